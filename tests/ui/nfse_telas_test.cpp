@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,6 +169,8 @@ class NfseTelasTest : public ::testing::Test {
   }
 
   NfseEmissaoDialog* abrirPagina() {
+    QTRY_VERIFY(janela_.findChild<NfseEmissaoDialog*>() == nullptr);
+    fechou_ = false;
     NfseEmissaoDialog::show(&janela_, [this](std::optional<NFSeEmissaoResultadoGeral> r) {
       retorno_ = r;
       fechou_ = true;
@@ -297,6 +300,7 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   p->abrirBuscaCliente();
   auto* picker = aberto<SelecionarTomadorDialog>("selecionarTomadorDialog");
   ASSERT_NE(picker, nullptr);
+  saveScreenshot(picker, QStringLiteral("nfse_seletor_tomador"));
   picker->abrirCadastroRapido();
   auto* cadastro = aberto<AppDialog>("cadastroRapidoTomador");
   ASSERT_NE(cadastro, nullptr);
@@ -343,9 +347,9 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
 
   // the log tells what happened, newest first
   QStringList passos;
-  for (const NfseLogItem& l : p->log()) passos << l.status + QLatin1Char(':') + l.mensagem.left(18);
+  for (const NfseLogItem& l : p->log()) passos << l.status + QLatin1Char(':') + l.mensagem.section(QLatin1Char(' '), 0, 1);
   EXPECT_EQ(s(passos.join(QLatin1Char('|'))),
-            "ENVIO:NFS-e autorizada|VALIDAÇÃO:XML validado com|ENVIO:Enviando NFS-e p|GERAÇÃO:Iniciando montag");
+            "ENVIO:NFS-e autorizada|VALIDAÇÃO:XML validado|ENVIO:Enviando NFS-e|GERAÇÃO:Iniciando montagem");
   ASSERT_TRUE(p->nfseAutorizada());
   EXPECT_EQ(p->xmlTexto(), p->nfseAutorizada()->xmlNfse);
   EXPECT_FALSE(p->xmlTexto().isEmpty());
@@ -374,6 +378,21 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
       QStringLiteral("12.ABC.345/01DE-35")));
   EXPECT_TRUE(tela.limparFiltrosVisivel());
   saveScreenshot(&tela, QStringLiteral("nfse_lista_autorizadas"));
+
+  // the details read the complete DPS and open on the tab asked for
+  tela.abrirDetalhes(tela.lista().first(), 5);
+  auto* detalhes = aberto<AppDialog>("nfseDetalhesModal");
+  ASSERT_NE(detalhes, nullptr);
+  EXPECT_EQ(filho<QTabWidget>(detalhes, "abasDetalhesNfse")->currentIndex(), 2);
+  EXPECT_EQ(filho<QLabel>(detalhes, "xmlDetalhe")->text(), tela.lista().first().xmlNfse);
+  EXPECT_EQ(s(filho<QLabel>(detalhes, "chipStatus")->text()), "AUTORIZADA");
+  EXPECT_NE(filho<AppButton>(detalhes, "visualizarDanfse"), nullptr);
+  filho<QTabWidget>(detalhes, "abasDetalhesNfse")->setCurrentIndex(0);
+  EXPECT_TRUE(avisos().contains(QStringLiteral("Retenção COFINS"))) << s(avisos());
+  saveScreenshot(detalhes, QStringLiteral("nfse_detalhes_resumo"));
+  filho<QTabWidget>(detalhes, "abasDetalhesNfse")->setCurrentIndex(1);
+  EXPECT_FALSE(detalhes->findChildren<QLabel*>(QStringLiteral("historicoLinha")).isEmpty());
+  detalhes->reject();
   tela.setFiltroStatus(QStringLiteral("CANCELADA"));
   EXPECT_TRUE(tela.lista().isEmpty());
 }

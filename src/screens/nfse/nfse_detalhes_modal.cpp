@@ -29,30 +29,30 @@
 
 namespace {
 
-QString ou(const std::optional<QString>& v, const QString& alternativa = QStringLiteral("—")) {
+QString dtOu(const std::optional<QString>& v, const QString& alternativa = QStringLiteral("—")) {
   return v && !v->trimmed().isEmpty() ? *v : alternativa;
 }
-QString ou(const QString& v, const QString& alternativa = QStringLiteral("—")) {
+QString dtOu(const QString& v, const QString& alternativa = QStringLiteral("—")) {
   return v.trimmed().isEmpty() ? alternativa : v;
 }
 
-QLabel* rotulo(const QString& t, const QString& estilo = {}) {
+QLabel* dtRotulo(const QString& t, const QString& estilo = {}) {
   auto* l = new QLabel(t);
   l->setWordWrap(true);
   if (!estilo.isEmpty()) l->setStyleSheet(estilo);
   return l;
 }
 
-QWidget* cartao(const QString& titulo, const QList<QPair<QString, QString>>& itens, const QStringList& negrito = {}) {
+QWidget* dtCartao(const QString& titulo, const QList<QPair<QString, QString>>& itens, const QStringList& negrito = {}) {
   auto* w = new QFrame;
   w->setObjectName(QStringLiteral("cartaoDetalhe"));
   w->setStyleSheet(QStringLiteral("#cartaoDetalhe{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* g = new QGridLayout(w);
-  g->addWidget(rotulo(QStringLiteral("<b>") + titulo.toHtmlEscaped() + QStringLiteral("</b>")), 0, 0, 1, 2);
+  g->addWidget(dtRotulo(QStringLiteral("<b>") + titulo.toHtmlEscaped() + QStringLiteral("</b>")), 0, 0, 1, 2);
   int r = 1;
   for (const auto& [k, v] : itens) {
-    g->addWidget(rotulo(k, QStringLiteral("color:#64748B;")), r, 0);
-    auto* valor = rotulo(v, negrito.contains(k) ? QStringLiteral("font-weight:700;color:%1;")
+    g->addWidget(dtRotulo(k, QStringLiteral("color:#64748B;")), r, 0);
+    auto* valor = dtRotulo(v, negrito.contains(k) ? QStringLiteral("font-weight:700;color:%1;")
                                                      .arg(QApplication::palette().color(QPalette::Highlight).name())
                                                : QString());
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +62,7 @@ QWidget* cartao(const QString& titulo, const QList<QPair<QString, QString>>& ite
   return w;
 }
 
-QString moeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+QString dtMoeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 }  // namespace
 
@@ -119,11 +119,11 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     cores = QStringLiteral("#B91C1C;background:#FEE2E2");
   else if (status == QLatin1String("TRANSMITINDO")) cores = QStringLiteral("#B45309;background:#FEF3C7");
   auto* chips = new QHBoxLayout;
-  auto* chipStatus = rotulo(status, QStringLiteral("color:%1;border-radius:6px;padding:2px 8px;font-weight:600;").arg(cores));
+  auto* chipStatus = dtRotulo(status, QStringLiteral("color:%1;border-radius:6px;padding:2px 8px;font-weight:600;").arg(cores));
   chipStatus->setObjectName(QStringLiteral("chipStatus"));
   chipStatus->setWordWrap(false);
   chips->addWidget(chipStatus);
-  auto* chipAmb = rotulo(ambiente == QLatin1String("1") ? QStringLiteral("PRODUÇÃO") : QStringLiteral("HOMOLOGAÇÃO"),
+  auto* chipAmb = dtRotulo(ambiente == QLatin1String("1") ? QStringLiteral("PRODUÇÃO") : QStringLiteral("HOMOLOGAÇÃO"),
                          ambiente == QLatin1String("1")
                              ? QStringLiteral("color:#475569;background:#F1F5F9;border-radius:6px;padding:2px 8px;")
                              : QStringLiteral("color:#B45309;background:#FEF3C7;border-radius:6px;padding:2px 8px;"));
@@ -134,7 +134,7 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
   v->addLayout(chips);
   const QString chave = d.nfse ? d.nfse->chaveAcesso : d.dps ? d.dps->dpsIdTag : QStringLiteral("Não gerada");
   auto* linhaChave = new QHBoxLayout;
-  auto* chaveLabel = rotulo(QStringLiteral("Chave / Tag: ") + chave, QStringLiteral("font-family:monospace;"));
+  auto* chaveLabel = dtRotulo(QStringLiteral("Chave / Tag: ") + chave, QStringLiteral("font-family:monospace;"));
   chaveLabel->setObjectName(QStringLiteral("chaveTag"));
   chaveLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   linhaChave->addWidget(chaveLabel, 1);
@@ -154,15 +154,15 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     auto* pagina = new QWidget;
     auto* pv = new QVBoxLayout(pagina);
     if (!d.dps && !d.nfse) {
-      auto* nada = rotulo(QStringLiteral("Nenhum dado fiscal localizado para este registro."));
+      auto* nada = dtRotulo(QStringLiteral("Nenhum dado fiscal localizado para este registro."));
       nada->setObjectName(QStringLiteral("resumoVazio"));
       nada->setAlignment(Qt::AlignCenter);
       pv->addWidget(nada);
     } else {
       if (d.dps && (d.dps->status == QLatin1String("REJEITADA") || !d.dps->erroMensagem.value_or(QString()).isEmpty())) {
-        auto* banner = rotulo(QStringLiteral("<b>Rejeição SEFIN Nacional: ") + d.dps->erroCodigo.value_or(QString()).toHtmlEscaped() +
+        auto* banner = dtRotulo(QStringLiteral("<b>Rejeição SEFIN Nacional: ") + d.dps->erroCodigo.value_or(QString()).toHtmlEscaped() +
                                   QStringLiteral("</b><br>") +
-                                  ou(d.dps->erroMensagem, QStringLiteral("DPS não autorizada pela SEFIN.")).toHtmlEscaped(),
+                                  dtOu(d.dps->erroMensagem, QStringLiteral("DPS não autorizada pela SEFIN.")).toHtmlEscaped(),
                               QStringLiteral("background:#FEF2F2;border:1px solid #FECACA;color:#B91C1C;border-radius:8px;padding:8px;"));
         banner->setObjectName(QStringLiteral("bannerRejeicao"));
         pv->addWidget(banner);
@@ -170,38 +170,38 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       const std::optional<NfseDpsModel>& p = d.dps;
       const std::optional<EmpresaModel>& e = d.empresa;
       auto* h = new QHBoxLayout;
-      h->addWidget(cartao(QStringLiteral("Prestador do Serviço"),
-                          {{QStringLiteral("Razão Social"), p ? ou(p->prestadorRazao, e ? ou(e->razaoSocial) : QStringLiteral("—"))
-                                                              : e ? ou(e->razaoSocial) : QStringLiteral("—")},
+      h->addWidget(dtCartao(QStringLiteral("Prestador do Serviço"),
+                          {{QStringLiteral("Razão Social"), p ? dtOu(p->prestadorRazao, e ? dtOu(e->razaoSocial) : QStringLiteral("—"))
+                                                              : e ? dtOu(e->razaoSocial) : QStringLiteral("—")},
                            {QStringLiteral("CNPJ / CPF"),
-                            DocumentFormatter::formatCpfCnpj(p ? ou(p->prestadorCnpjCpf, e ? ou(e->cnpj) : QStringLiteral("—"))
-                                                               : e ? ou(e->cnpj) : QStringLiteral("—"))},
+                            DocumentFormatter::formatCpfCnpj(p ? dtOu(p->prestadorCnpjCpf, e ? dtOu(e->cnpj) : QStringLiteral("—"))
+                                                               : e ? dtOu(e->cnpj) : QStringLiteral("—"))},
                            {QStringLiteral("Inscrição Municipal"),
-                            p && p->prestadorIm ? ou(p->prestadorIm) : e ? ou(e->inscricaoMunicipal) : QStringLiteral("—")},
+                            p && p->prestadorIm ? dtOu(p->prestadorIm) : e ? dtOu(e->inscricaoMunicipal) : QStringLiteral("—")},
                            {QStringLiteral("Município IBGE"),
-                            p ? ou(p->prestadorMunicipioIbge, e ? ou(e->codigoMunicipioIbge) : QStringLiteral("—"))
-                              : e ? ou(e->codigoMunicipioIbge) : QStringLiteral("—")}}));
-      h->addWidget(cartao(QStringLiteral("Tomador do Serviço"),
-                          {{QStringLiteral("Nome / Razão"), p ? ou(p->tomadorRazao) : QStringLiteral("—")},
+                            p ? dtOu(p->prestadorMunicipioIbge, e ? dtOu(e->codigoMunicipioIbge) : QStringLiteral("—"))
+                              : e ? dtOu(e->codigoMunicipioIbge) : QStringLiteral("—")}}));
+      h->addWidget(dtCartao(QStringLiteral("Tomador do Serviço"),
+                          {{QStringLiteral("Nome / Razão"), p ? dtOu(p->tomadorRazao) : QStringLiteral("—")},
                            {QStringLiteral("Documento"),
                             p && p->tomadorCnpjCpf && !p->tomadorCnpjCpf->isEmpty()
                                 ? DocumentFormatter::formatCpfCnpj(*p->tomadorCnpjCpf)
                                 : QStringLiteral("Consumidor Final")},
-                           {QStringLiteral("Telefone"), p ? ou(p->tomadorTelefone) : QStringLiteral("—")},
-                           {QStringLiteral("E-mail"), p ? ou(p->tomadorEmail) : QStringLiteral("—")}}));
+                           {QStringLiteral("Telefone"), p ? dtOu(p->tomadorTelefone) : QStringLiteral("—")},
+                           {QStringLiteral("E-mail"), p ? dtOu(p->tomadorEmail) : QStringLiteral("—")}}));
       pv->addLayout(h);
-      pv->addWidget(cartao(QStringLiteral("Discriminação do Serviço"),
-                           {{QStringLiteral("Código Tributação Nacional (cTribNac)"), p ? ou(p->codigoTributacaoNacional) : QStringLiteral("—")},
-                            {QStringLiteral("Município de Prestação"), p ? ou(p->municipioPrestacaoIbge) : QStringLiteral("—")},
-                            {QStringLiteral("Descrição:"), p ? ou(p->discriminacaoServico) : QStringLiteral("—")}},
+      pv->addWidget(dtCartao(QStringLiteral("Discriminação do Serviço"),
+                           {{QStringLiteral("Código Tributação Nacional (cTribNac)"), p ? dtOu(p->codigoTributacaoNacional) : QStringLiteral("—")},
+                            {QStringLiteral("Município de Prestação"), p ? dtOu(p->municipioPrestacaoIbge) : QStringLiteral("—")},
+                            {QStringLiteral("Descrição:"), p ? dtOu(p->discriminacaoServico) : QStringLiteral("—")}},
                            {QStringLiteral("Código Tributação Nacional (cTribNac)")}));
       const qint64 bruto = p ? p->valorServicoCentavos : 0;
       const qint64 liquido = p && p->valorLiquidoCentavos > 0 ? p->valorLiquidoCentavos : bruto;
       const QString rotuloIss = p && p->issRetido ? QStringLiteral("ISS Retido") : QStringLiteral("ISS Devido");
       QList<QPair<QString, QString>> valores{
-          {QStringLiteral("Valor Bruto do Serviço"), moeda(bruto)},
+          {QStringLiteral("Valor Bruto do Serviço"), dtMoeda(bruto)},
           {QStringLiteral("Alíquota ISS"), QString::number(p ? p->aliquotaIss : 0.0, 'f', 2) + QStringLiteral("%")},
-          {rotuloIss, moeda(p ? p->valorIssCentavos : 0)}};
+          {rotuloIss, dtMoeda(p ? p->valorIssCentavos : 0)}};
       // each federal withholding the DPS carries is shown with the net value it explains
       if (p) {
         const QList<QPair<QString, qint64>> ret{{QStringLiteral("Retenção PIS"), p->valorRetPisCentavos},
@@ -210,10 +210,10 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
                                                 {QStringLiteral("Retenção IR"), p->valorRetIrCentavos},
                                                 {QStringLiteral("Retenção CSLL"), p->valorRetCsllCentavos}};
         for (const auto& [k, c] : ret)
-          if (c > 0) valores.append({k, moeda(c)});
+          if (c > 0) valores.append({k, dtMoeda(c)});
       }
-      valores.append({QStringLiteral("Valor Líquido"), moeda(liquido)});
-      pv->addWidget(cartao(QStringLiteral("Valores & Apuração do ISS"), valores, {rotuloIss, QStringLiteral("Valor Líquido")}));
+      valores.append({QStringLiteral("Valor Líquido"), dtMoeda(liquido)});
+      pv->addWidget(dtCartao(QStringLiteral("Valores & Apuração do ISS"), valores, {rotuloIss, QStringLiteral("Valor Líquido")}));
     }
     pv->addStretch();
     auto* s = new QScrollArea;
@@ -249,7 +249,7 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       }
     }
     if (historico.isEmpty()) {
-      auto* nada = rotulo(QStringLiteral("Nenhum log ou registro de transmissão encontrado para este documento."));
+      auto* nada = dtRotulo(QStringLiteral("Nenhum log ou registro de transmissão encontrado para este documento."));
       nada->setObjectName(QStringLiteral("historicoVazio"));
       nada->setAlignment(Qt::AlignCenter);
       pv->addWidget(nada);
@@ -260,13 +260,13 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
                               ? QStringLiteral("#DC2626")
                           : r == QLatin1String("ALERTA") || r == QLatin1String("INFO") ? QStringLiteral("#D97706")
                                                                                        : QStringLiteral("#16A34A");
-      auto* linha = rotulo(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b> [%3] — %4")
+      auto* linha = dtRotulo(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b> [%3] — %4")
                                .arg(cor, a.operacao.toHtmlEscaped(), r.toHtmlEscaped(),
                                     a.criadoEm.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
       linha->setObjectName(QStringLiteral("historicoLinha"));
       pv->addWidget(linha);
       if (a.detalhes && !a.detalhes->isEmpty()) {
-        auto* det = rotulo(a.detalhes->toHtmlEscaped(), QStringLiteral("font-family:monospace;font-size:11px;background:#F8FAFC;padding:4px;"));
+        auto* det = dtRotulo(a.detalhes->toHtmlEscaped(), QStringLiteral("font-family:monospace;font-size:11px;background:#F8FAFC;padding:4px;"));
         det->setTextInteractionFlags(Qt::TextSelectableByMouse);
         pv->addWidget(det);
       }
@@ -280,7 +280,7 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
 
   // XML
   auto escolha = std::make_shared<QString>(d.xmlEscolha);
-  auto* xmlTexto = rotulo({}, QStringLiteral("font-family:monospace;font-size:11px;"));
+  auto* xmlTexto = dtRotulo({}, QStringLiteral("font-family:monospace;font-size:11px;"));
   xmlTexto->setObjectName(QStringLiteral("xmlDetalhe"));
   xmlTexto->setTextFormat(Qt::PlainText);
   xmlTexto->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -344,7 +344,7 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       topo->addWidget(a);
       topo->addWidget(b);
     } else {
-      topo->addWidget(rotulo(*escolha == QLatin1String("NFSE") ? QStringLiteral("<b>XML da NFS-e Autorizada</b>")
+      topo->addWidget(dtRotulo(*escolha == QLatin1String("NFSE") ? QStringLiteral("<b>XML da NFS-e Autorizada</b>")
                                                               : QStringLiteral("<b>XML da DPS Assinada</b>")));
     }
     topo->addStretch();

@@ -52,13 +52,13 @@
 
 namespace {
 
-const QColor kAzul(0x02, 0x84, 0xC7);
-const QColor kVerde(0x15, 0x80, 0x3D);
-const QColor kVermelho(0xDC, 0x26, 0x26);
-const QColor kCinza(0x94, 0xA3, 0xB8);
+const QColor emKAzul(0x02, 0x84, 0xC7);
+const QColor emKVerde(0x15, 0x80, 0x3D);
+const QColor emKVermelho(0xDC, 0x26, 0x26);
+const QColor emKCinza(0x94, 0xA3, 0xB8);
 
 // The authorised NFS-e to the taker through the company's SMTP server, its XML attached.
-void enviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& para, bool avisarSucesso,
+void emEnviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& para, bool avisarSucesso,
                         std::function<void()> aoEnviar) {
   auto pasta = std::make_shared<QTemporaryDir>();
   const QString arquivo = pasta->filePath(QStringLiteral("NFSe_%1.xml").arg(nfse.numeroNfse));
@@ -93,15 +93,15 @@ void enviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& par
       });
 }
 
-QColor corPrimaria() { return QApplication::palette().color(QPalette::Highlight); }
+QColor emCorPrimaria() { return QApplication::palette().color(QPalette::Highlight); }
 
-std::optional<QString> seNaoVazio(const QString& t) {
+std::optional<QString> emSeNaoVazio(const QString& t) {
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-qint64 centavos(double reais) { return static_cast<qint64>(std::llround(reais * 100.0)); }
+qint64 emCentavos(double reais) { return static_cast<qint64>(std::llround(reais * 100.0)); }
 
-QWidget* cartao(const QString& icone, const QString& titulo, QLayout* conteudo) {
+QWidget* emCartao(const QString& icone, const QString& titulo, QLayout* conteudo) {
   auto* w = new QFrame;
   w->setObjectName(QStringLiteral("cartaoEmissao"));
   w->setStyleSheet(QStringLiteral("#cartaoEmissao{background:white;border:1px solid #E2E8F0;border-radius:10px;}"));
@@ -115,7 +115,7 @@ QWidget* cartao(const QString& icone, const QString& titulo, QLayout* conteudo) 
   return w;
 }
 
-QString statusCorTexto(const QString& status) {
+QString emStatusCorTexto(const QString& status) {
   const QString s = status.toUpper();
   if (s == QLatin1String("ENVIO")) return QStringLiteral("#15803D;background:#DCFCE7");
   if (s == QStringLiteral("VALIDAÇÃO") || s == QLatin1String("VALIDACAO")) return QStringLiteral("#0284C7;background:#E0F2FE");
@@ -124,7 +124,7 @@ QString statusCorTexto(const QString& status) {
   return QStringLiteral("#475569;background:#F1F5F9");
 }
 
-const QStringList kRegimes{QStringLiteral("6 - Microempresa ou EPP (Simples Nacional)"),
+const QStringList emKRegimes{QStringLiteral("6 - Microempresa ou EPP (Simples Nacional)"),
                            QStringLiteral("Nenhum"),
                            QStringLiteral("1 - Ato cooperado (Cooperativa)"),
                            QStringLiteral("2 - Estimativa"),
@@ -133,10 +133,10 @@ const QStringList kRegimes{QStringLiteral("6 - Microempresa ou EPP (Simples Naci
                            QStringLiteral("5 - Profissional Autônomo"),
                            QStringLiteral("6 - Sociedade de Profissionais")};
 
-int codigoRegime(const QString& texto) {
+int emCodigoRegime(const QString& texto) {
   // the first option is the company's Simples Nacional regime, not a special one
-  for (int i = 2; i < kRegimes.size(); ++i)
-    if (texto == kRegimes.at(i)) return i - 1;
+  for (int i = 2; i < emKRegimes.size(); ++i)
+    if (texto == emKRegimes.at(i)) return i - 1;
   return 0;
 }
 
@@ -310,9 +310,9 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
 
   // the withholdings one by one, so that each reaches the DPS as it lowers the net value
   const NFSeTaxService::Opcoes opcoes =
-      NFSeTaxService::opcoesRetencoesFederais(simples, pj, centavos(lerValor(f.desconto)));
+      NFSeTaxService::opcoesRetencoesFederais(simples, pj, emCentavos(lerValor(f.desconto)));
   const NFSeTaxCalculationResult t =
-      NFSeTaxService::instance().calcular(false, centavos(lerValor(f.valorServico)), lerAliquota(f.aliquotaIss), opcoes);
+      NFSeTaxService::instance().calcular(false, emCentavos(lerValor(f.valorServico)), lerAliquota(f.aliquotaIss), opcoes);
 
   NfseDpsModel d;
   d.empresaId = empresa.id;
@@ -327,11 +327,11 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
   d.prestadorMunicipioIbge = municipio;
   d.prestadorOpSimpNac = empresa.regimeTributario.toLower().contains(QStringLiteral("mei")) ? 2 : simples ? 3 : 1;
   d.prestadorRegApTribSN = simples ? std::optional<int>(1) : std::nullopt;
-  d.prestadorRegEspTrib = codigoRegime(f.regimeEspecial);
+  d.prestadorRegEspTrib = emCodigoRegime(f.regimeEspecial);
   d.tomadorTipoPessoa = pj ? QStringLiteral("PJ") : QStringLiteral("PF");
-  d.tomadorCnpjCpf = seNaoVazio(documento);
+  d.tomadorCnpjCpf = emSeNaoVazio(documento);
   d.tomadorRazao = f.tomador.nome.trimmed();
-  d.tomadorIm = seNaoVazio(f.tomador.inscricaoMunicipal.trimmed());
+  d.tomadorIm = emSeNaoVazio(f.tomador.inscricaoMunicipal.trimmed());
   d.tomadorCep = DocumentNormalizer::normalizeDigits(f.tomador.cep);
   d.tomadorLogradouro = f.tomador.logradouro.trimmed();
   d.tomadorNumero = f.tomador.numero.trimmed();
@@ -341,7 +341,7 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
                                   ? municipio
                                   : DocumentNormalizer::normalizeDigits(f.tomador.ibge);
   d.tomadorMunicipioIbge = ibgeTomador;
-  d.tomadorUf = seNaoVazio(f.tomador.uf.trimmed().toUpper());
+  d.tomadorUf = emSeNaoVazio(f.tomador.uf.trimmed().toUpper());
   d.tomadorPaisCodigo = QStringLiteral("1058");
   d.tomadorEmail = f.tomador.email.trimmed();
   d.tomadorTelefone = DocumentNormalizer::normalizeDigits(f.tomador.telefone);
@@ -431,7 +431,7 @@ void NfseEmissaoDialog::construir() {
   titulo->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#0F172A;"));
   titulos->addWidget(titulo);
   auto* trilha = new QLabel(QStringLiteral("Fiscal &gt; NFS-e &gt; <span style='color:%1'>Nova NFS-e</span>")
-                                .arg(corPrimaria().name()));
+                                .arg(emCorPrimaria().name()));
   trilha->setStyleSheet(QStringLiteral("color:#64748B;"));
   titulos->addWidget(trilha);
   ch->addLayout(titulos);
@@ -513,7 +513,7 @@ void NfseEmissaoDialog::construir() {
     resumo->setStyleSheet(QStringLiteral("#resumoTomador{background:#F8FAFC;border:1px dashed #CBD5E1;border-radius:8px;}"));
     tomadorResumo_ = new QVBoxLayout(resumo);
     v->addWidget(resumo);
-    cv->addWidget(cartao(QStringLiteral("tomador"), QStringLiteral("Tomador do Serviço"), v));
+    cv->addWidget(emCartao(QStringLiteral("tomador"), QStringLiteral("Tomador do Serviço"), v));
   }
 
   // service
@@ -560,7 +560,7 @@ void NfseEmissaoDialog::construir() {
                          QStringLiteral("6 - Exigibilidade suspensa proc. adm.")},
                         {}, true));
     v->addLayout(l2);
-    cv->addWidget(cartao(QStringLiteral("servico"), QStringLiteral("Serviço Prestado"), v));
+    cv->addWidget(emCartao(QStringLiteral("servico"), QStringLiteral("Serviço Prestado"), v));
   }
 
   // values
@@ -600,14 +600,14 @@ void NfseEmissaoDialog::construir() {
     auto* vi = new AppTextField(iss);
     registrar("valorIss", vi);
     h->addWidget(vi);
-    cv->addWidget(cartao(QStringLiteral("valores"), QStringLiteral("Valores e Tributos"), h));
+    cv->addWidget(emCartao(QStringLiteral("valores"), QStringLiteral("Valores e Tributos"), h));
   }
 
   // fiscal information
   {
     auto* v = new QVBoxLayout;
     auto* h = new QHBoxLayout;
-    h->addWidget(lista("regimeEspecial", QStringLiteral("Regime Especial de Tributação"), kRegimes, {}, false), 2);
+    h->addWidget(lista("regimeEspecial", QStringLiteral("Regime Especial de Tributação"), emKRegimes, {}, false), 2);
     h->addWidget(lista("incentivo", QStringLiteral("Incentivo Fiscal"), {QStringLiteral("Não"), QStringLiteral("Sim")},
                        {}, false),
                  1);
@@ -626,7 +626,7 @@ void NfseEmissaoDialog::construir() {
     obs = new AppTextField(o);
     registrar("observacoes", obs);
     v->addWidget(obs);
-    cv->addWidget(cartao(QStringLiteral("fiscal"), QStringLiteral("Informações Fiscais"), v));
+    cv->addWidget(emCartao(QStringLiteral("fiscal"), QStringLiteral("Informações Fiscais"), v));
   }
 
   // emission and sending
@@ -645,7 +645,7 @@ void NfseEmissaoDialog::construir() {
     nota->setStyleSheet(QStringLiteral("color:#64748B;font-size:12px;"));
     ev->addWidget(nota);
     h->addLayout(ev);
-    cv->addWidget(cartao(QStringLiteral("emissao"), QStringLiteral("Emissão e Envio"), h));
+    cv->addWidget(emCartao(QStringLiteral("emissao"), QStringLiteral("Emissão e Envio"), h));
   }
 
   // lower tabs
@@ -733,9 +733,9 @@ void NfseEmissaoDialog::construir() {
       if (!self || !self->nfse_) return;
       const QString para = self->tomador_.email.trimmed();
       if (para.isEmpty()) return;
-      enviarNfsePorEmail(self, *self->nfse_, para, true, [self, para] {
+      emEnviarNfsePorEmail(self, *self->nfse_, para, true, [self, para] {
         if (self)
-          self->adicionarLog(corPrimaria(), QStringLiteral("E-mail reenviado para: ") + para, QStringLiteral("INFO"));
+          self->adicionarLog(emCorPrimaria(), QStringLiteral("E-mail reenviado para: ") + para, QStringLiteral("INFO"));
       });
     });
     reenviar_->setObjectName(QStringLiteral("reenviarEmail"));
@@ -862,7 +862,7 @@ void NfseEmissaoDialog::limparFormulario() {
   nfse_.reset();
   xml_.clear();
   recalcularImpostos();
-  adicionarLog(kCinza, QStringLiteral("Formulário limpo pelo operador."), QStringLiteral("INFO"));
+  adicionarLog(emKCinza, QStringLiteral("Formulário limpo pelo operador."), QStringLiteral("INFO"));
   atualizarResultado();
 }
 
@@ -1134,7 +1134,7 @@ void NfseEmissaoDialog::atualizarLog() {
     auto* badge = new QLabel(l.status.toUpper());
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(QStringLiteral("color:%1;border-radius:6px;padding:1px 6px;font-weight:600;font-size:11px;")
-                             .arg(statusCorTexto(l.status)));
+                             .arg(emStatusCorTexto(l.status)));
     t->setItem(i, 1, new QTableWidgetItem(l.status.toUpper()));
     t->setCellWidget(i, 1, badge);
     t->setItem(i, 2, new QTableWidgetItem(l.codigo));
@@ -1184,7 +1184,7 @@ void NfseEmissaoDialog::emitirNfse() {
   transmitindo_ = true;
   atualizarRodape();
   abas_->setCurrentIndex(0);
-  adicionarLog(kAzul, QStringLiteral("Iniciando montagem e estruturação da DPS Nacional..."), QStringLiteral("GERAÇÃO"));
+  adicionarLog(emKAzul, QStringLiteral("Iniciando montagem e estruturação da DPS Nacional..."), QStringLiteral("GERAÇÃO"));
   NfseDpsModel dps;
   try {
     dps = montarDps(f, *empresa_, config_, QDate::currentDate());
@@ -1199,7 +1199,7 @@ void NfseEmissaoDialog::emitirNfse() {
     Log::warn(QStringLiteral("[NfseEmissaoDialog] XML da DPS não montado: ") + QString::fromUtf8(e.what()));
   }
   atualizarResultado();
-  adicionarLog(kVerde, QStringLiteral("Enviando NFS-e para a SEFIN Nacional (") + f.ambiente + QStringLiteral(")..."),
+  adicionarLog(emKVerde, QStringLiteral("Enviando NFS-e para a SEFIN Nacional (") + f.ambiente + QStringLiteral(")..."),
                QStringLiteral("ENVIO"), QStringLiteral("E0178"));
   QPointer<NfseEmissaoDialog> self(this);
   const bool email = enviarEmail_;
@@ -1230,7 +1230,7 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
                                         bool enviarEmail, const QString& email, const QString&) {
   if (erro) {
     const QString texto = describeException(erro);
-    adicionarLog(kVermelho, QStringLiteral("Exceção não tratada na emissão: ") + texto, QStringLiteral("ERRO"),
+    adicionarLog(emKVermelho, QStringLiteral("Exceção não tratada na emissão: ") + texto, QStringLiteral("ERRO"),
                  QStringLiteral("E0178"));
     showBlurredPopup(this, QStringLiteral("Ocorreu um erro ao emitir a NFS-e: ") + texto, QStringLiteral("Erro Interno"),
                      PopupType::error);
@@ -1247,19 +1247,19 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
   const bool validado = r.dps && r.dps->xmlDpsAssinado && r.dps->xmlDpsAssinado->contains(QStringLiteral("<Signature")) &&
                         !r.dps->erroCodigo.value_or(QString()).startsWith(QStringLiteral("ERRO_SCHEMA"));
   if (validado || r.sucesso)
-    adicionarLog(kAzul, QStringLiteral("XML validado com sucesso conforme Schema XSD v1.01."), QStringLiteral("VALIDAÇÃO"));
+    adicionarLog(emKAzul, QStringLiteral("XML validado com sucesso conforme Schema XSD v1.01."), QStringLiteral("VALIDAÇÃO"));
   if (r.sucesso) {
     nfse_ = r.nfse;
     const QString numero = r.nfse ? QString::number(r.nfse->numeroNfse) : QStringLiteral("Autorizada");
-    adicionarLog(kVerde,
+    adicionarLog(emKVerde,
                  QStringLiteral("NFS-e autorizada com sucesso. Protocolo / Chave: ") +
                      (r.nfse ? r.nfse->chaveAcesso : numero),
                  QStringLiteral("ENVIO"));
     if (enviarEmail && !email.isEmpty() && nfse_) {
       QPointer<NfseEmissaoDialog> self(this);
-      enviarNfsePorEmail(this, *nfse_, email, false, [self, email] {
+      emEnviarNfsePorEmail(this, *nfse_, email, false, [self, email] {
         if (self)
-          self->adicionarLog(corPrimaria(), QStringLiteral("Disparando cópia da NFS-e para o e-mail: ") + email,
+          self->adicionarLog(emCorPrimaria(), QStringLiteral("Disparando cópia da NFS-e para o e-mail: ") + email,
                              QStringLiteral("INFO"));
       });
     }
@@ -1270,10 +1270,10 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
   } else {
     QString principal = r.erros.isEmpty() ? QString() : codigoDaLinha(r.erros.first());
     if (principal.isEmpty()) principal = QStringLiteral("E0178");
-    adicionarLog(kVermelho, r.mensagem, QStringLiteral("ERRO"), principal);
+    adicionarLog(emKVermelho, r.mensagem, QStringLiteral("ERRO"), principal);
     for (const QString& linha : r.erros) {
       const QString c = codigoDaLinha(linha);
-      adicionarLog(kVermelho, linha, QStringLiteral("ERRO"), c.isEmpty() ? principal : c);
+      adicionarLog(emKVermelho, linha, QStringLiteral("ERRO"), c.isEmpty() ? principal : c);
     }
     showBlurredPopup(this, r.mensagem, QStringLiteral("Falha na Emissão da NFS-e"), PopupType::error);
   }

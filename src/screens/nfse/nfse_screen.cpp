@@ -34,7 +34,7 @@
 
 namespace {
 
-AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a, const QString& chave) {
+AppDataColumn nsColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a, const QString& chave) {
   AppDataColumn c;
   c.label = rotulo;
   c.flex = flex;
@@ -44,7 +44,7 @@ AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> larg
   return c;
 }
 
-QString rotuloStatus(const QString& s) {
+QString nsRotuloStatus(const QString& s) {
   const QString u = s.toUpper();
   if (u == QLatin1String("AUTORIZADA")) return QStringLiteral("Autorizada");
   if (u == QLatin1String("CANCELADA")) return QStringLiteral("Cancelada");
@@ -52,7 +52,7 @@ QString rotuloStatus(const QString& s) {
   return s;
 }
 
-QColor corStatus(const QString& s) {
+QColor nsCorStatus(const QString& s) {
   const QString u = s.toUpper();
   if (u == QLatin1String("AUTORIZADA")) return QColor(0x16, 0xA3, 0x4A);
   if (u == QLatin1String("CANCELADA")) return QColor(0xDC, 0x26, 0x26);
@@ -139,15 +139,15 @@ void NfseScreen::construir() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {coluna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
-               coluna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
-               coluna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
-               coluna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
-               coluna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
-               coluna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {nsColuna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+               nsColuna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+               nsColuna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
+               nsColuna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
+               nsColuna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
+               nsColuna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[4].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
-  t.columns[5].color = [](const QVariantMap& r) { return corStatus(r.value(QStringLiteral("statusBruto")).toString()); };
-  AppDataColumn acoes = coluna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  t.columns[5].color = [](const QVariantMap& r) { return nsCorStatus(r.value(QStringLiteral("statusBruto")).toString()); };
+  AppDataColumn acoes = nsColuna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Ações da NFS-e"),
                                 [self](int r) {
                                   if (self) self->mostrarMenu(r);
@@ -251,7 +251,7 @@ void NfseScreen::atualizar() {
                                                 QStringLiteral("\nComp: ") + n.competencia},
                    {QStringLiteral("servico"), servico},
                    {QStringLiteral("valor"), valor},
-                   {QStringLiteral("status"), rotuloStatus(n.status)},
+                   {QStringLiteral("status"), nsRotuloStatus(n.status)},
                    {QStringLiteral("statusBruto"), n.status}});
   }
   tabela_->setItems(linhas);

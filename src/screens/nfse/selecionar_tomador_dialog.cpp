@@ -19,7 +19,7 @@
 
 namespace {
 
-const QList<QPair<QColor, QColor>> kCores{{QColor(0xE0, 0xF2, 0xFE), QColor(0x02, 0x84, 0xC7)},
+const QList<QPair<QColor, QColor>> stKCores{{QColor(0xE0, 0xF2, 0xFE), QColor(0x02, 0x84, 0xC7)},
                                           {QColor(0xDC, 0xFC, 0xE7), QColor(0x16, 0xA3, 0x4A)},
                                           {QColor(0xEA, 0xF0, 0xFD), QColor(0x02, 0x84, 0xC7)},
                                           {QColor(0xFF, 0xE4, 0xE6), QColor(0xE1, 0x1D, 0x1D)},
@@ -41,7 +41,7 @@ QString SelecionarTomadorDialog::gerarIniciais(const QString& nome) {
 QPair<QColor, QColor> SelecionarTomadorDialog::obterCoresAvatar(const QString& nome, int indice) {
   const qint64 h = static_cast<qint64>(qHash(nome));
   const qint64 i = (static_cast<qint64>(indice) + (h < 0 ? -h : h)) % 5;
-  return kCores.at(static_cast<int>(i < 0 ? i + 5 : i));
+  return stKCores.at(static_cast<int>(i < 0 ? i + 5 : i));
 }
 
 bool SelecionarTomadorDialog::linhaConsumidor(const ClienteModel& c) {
