@@ -441,6 +441,30 @@ TEST_F(NfseTelasTest, CamposObrigatoriosFaltandoNadaEnviado) {
   EXPECT_TRUE(servidor_.pedidos().isEmpty());
 }
 
+// A refusal logs the result's message and each error line with its own code, the last line on
+// top; the DPS was signed and sent, so its schema check is logged too.
+TEST_F(NfseTelasTest, RecusaRegistraCadaLinhaDeErro) {
+  servidor_.script(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"),
+                   NfseNacionalTestServer::Resposta{
+                       400,
+                       QByteArray("{\"erros\":[{\"Codigo\":\"E0456\",\"Descricao\":\"Município inválido\"},"
+                                  "{\"Codigo\":\"E0789\",\"Descricao\":\"Alíquota acima do limite\"}]}"),
+                       "application/json", 0});
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  preencher(p);
+  QSignalSpy concluida(p, &NfseEmissaoDialog::emissaoConcluida);
+  clicar(p, "emitirNfse");
+  ASSERT_TRUE(concluida.wait(60000));
+  EXPECT_FALSE(concluida.first().first().toBool());
+  QStringList linhas;
+  for (const NfseLogItem& l : p->log()) linhas << l.status + QLatin1Char(' ') + l.codigo;
+  EXPECT_EQ(s(linhas.join(QLatin1Char('|'))), "ERRO E0789|ERRO E0456|ERRO E0456|VALIDAÇÃO -|ENVIO E0178|GERAÇÃO -");
+  EXPECT_TRUE(p->log().at(0).mensagem.contains(QStringLiteral("Alíquota acima do limite")));
+  EXPECT_TRUE(avisos().contains(QStringLiteral("Falha na Emissão da NFS-e"))) << s(avisos());
+  EXPECT_FALSE(p->nfseAutorizada());
+}
+
 // The taker modal starts without a state it was not given, and "Buscar" fills the address
 // from the postal-code service (8 digits only).
 TEST_F(NfseTelasTest, DadosDoTomadorComConsultaDeCep) {
