@@ -18,6 +18,7 @@
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/nfse_nacional_test_server.h"
 #include "doubles/test_certificates.h"
@@ -71,11 +72,12 @@ QString avisos() {
 
 void fecharAlertas() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("appAlert") && w->isVisible())
+    if ((w->objectName() == QLatin1String("appAlert") || w->objectName() == QLatin1String("BlurredPopup")) &&
+        w->isVisible())
       if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
   for (QWidget* w : QApplication::allWidgets())
     if (w->objectName() == QLatin1String("appToastCard")) w->deleteLater();
-  QTest::qWait(5);
+  QTRY_VERIFY(!AppToast::isAlertOpen());
 }
 
 template <typename T>
@@ -254,6 +256,7 @@ TEST(NfseEmissaoRegrasTest, BuscaLc116EIniciaisDoTomador) {
 TEST(NfseEmissaoRegrasTest, RetencoesFederaisDeTomadorEmpresaEntramNaDps) {
   EmpresaModel e = EmpresaModel::criar(QStringLiteral("e1"), QStringLiteral("11222333000181"), QStringLiteral("X LTDA"),
                                        QStringLiteral("SP"), QStringLiteral("35"), QStringLiteral("Lucro Presumido"));
+  e.crt = QStringLiteral("3");
   e.codigoMunicipioIbge = QStringLiteral("3550308");
   NfseEmissaoFormulario f;
   f.tomador.nome = QStringLiteral("Cliente");
@@ -326,9 +329,9 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   p->abrirBuscaLc116();
   auto* lc = aberto<AppDialog>("lc116Dialog");
   ASSERT_NE(lc, nullptr);
-  filho<AppTextField>(lc, "buscaLc116")->setText(QStringLiteral("14.01"));
+  QTest::keyClicks(filho<AppTextField>(lc, "buscaLc116")->input(), QStringLiteral("LUBRIFICA"));
   auto* lista = filho<QListWidget>(lc, "listaLc116");
-  ASSERT_EQ(lista->count(), 1);
+  ASSERT_EQ(lista->count(), 1) << s(lista->item(0)->text()) << " / " << s(lista->item(lista->count() - 1)->text());
   emit lista->itemClicked(lista->item(0));
   EXPECT_EQ(s(lido(p, "codigoLc116")), "14.01");
   EXPECT_TRUE(lido(p, "descricao").startsWith(QStringLiteral("Lubrificação")));
@@ -354,8 +357,11 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   EXPECT_EQ(p->xmlTexto(), p->nfseAutorizada()->xmlNfse);
   EXPECT_FALSE(p->xmlTexto().isEmpty());
   saveScreenshot(&janela_, QStringLiteral("nfse_emissao_autorizada"));
+  saveScreenshot(p->abas(), QStringLiteral("nfse_emissao_log"));
+  p->abas()->setCurrentIndex(1);
+  saveScreenshot(p->abas(), QStringLiteral("nfse_emissao_xml"));
 
-  const auto envios = servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"));
+  const auto envios = servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse"));
   ASSERT_EQ(envios.size(), 1);
   const QString xml = envios.first().xml;
   EXPECT_TRUE(xml.contains(QStringLiteral("<CNPJ>") + kCnpjLetras + QStringLiteral("</CNPJ>"))) << s(xml);
@@ -416,6 +422,7 @@ TEST_F(NfseTelasTest, CamposObrigatoriosFaltandoNadaEnviado) {
     SCOPED_TRACE(c.nome);
     preencher(p);
     c.estragar(p);
+    QTest::qWait(AppButton::kGuardMs);  // the button takes one press per guard interval
     clicar(p, "emitirNfse");
     QTRY_VERIFY(avisos().contains(QString::fromUtf8(c.aviso)));
     EXPECT_FALSE(p->transmitindo());
@@ -484,6 +491,7 @@ TEST_F(NfseTelasTest, DadosDoTomadorComConsultaDeCep) {
   EXPECT_EQ(cep_.pedidos(), 0);
   cep->setText(QStringLiteral("68515-000"));
   QSignalSpy consultado(p, &NfseEmissaoDialog::cepConsultado);
+  QTest::qWait(AppButton::kGuardMs);
   clicar(modal, "buscarCep");
   ASSERT_TRUE(consultado.wait(10000));
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorLogradouro")->text()), "Rua Sete");
@@ -521,20 +529,21 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
   AppDialog* dialogo = tela.dialogoCancelamento();
   ASSERT_NE(dialogo, nullptr);
   auto* justificativa = filho<AppTextField>(dialogo, "justificativa");
-  justificativa->setText(QStringLiteral("   Erro de valor!   "));  // 14 once trimmed
+  QTest::keyClicks(justificativa->input(), QStringLiteral("   Erro de valor!   "));  // 14 once trimmed
   EXPECT_TRUE(filho<QLabel>(dialogo, "contadorJustificativa")->text().contains(QStringLiteral("faltam 1 para")));
   clicar(dialogo, "confirmarCancelamento");
   QTRY_VERIFY(avisos().contains(QStringLiteral("Justificativa Curta")));
   EXPECT_TRUE(dialogo->isVisible());
-  EXPECT_TRUE(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse/")).isEmpty());
+  EXPECT_TRUE(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse/")).isEmpty());
   fecharAlertas();
 
   justificativa->setText(QStringLiteral("Erro de valor no serviço"));
   QSignalSpy cancelado(&tela, &NfseScreen::cancelamentoConcluido);
+  QTest::qWait(AppButton::kGuardMs);
   clicar(dialogo, "confirmarCancelamento");
   ASSERT_TRUE(cancelado.wait(60000));
   EXPECT_TRUE(cancelado.first().first().toBool()) << s(avisos());
-  EXPECT_EQ(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse/")).size(), 1);
+  EXPECT_EQ(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse/")).size(), 1);
   ASSERT_EQ(tela.lista().size(), 1);
   EXPECT_EQ(s(tela.lista().first().status), "CANCELADA");
   EXPECT_EQ(NfseScreen::totais(tela.lista()).canceladas, 1);

@@ -275,7 +275,7 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     auto* s = new QScrollArea;
     s->setWidgetResizable(true);
     s->setWidget(pagina);
-    abas->addTab(s, QStringLiteral("Histórico & Logs"));
+    abas->addTab(s, QStringLiteral("Histórico && Logs"));
   }
 
   // XML

@@ -663,7 +663,7 @@ void NfseEmissaoDialog::construir() {
 
     auto* logPagina = new QWidget;
     logLayout_ = new QVBoxLayout(logPagina);
-    abas_->addTab(logPagina, QStringLiteral("Histórico & Logs"));
+    abas_->addTab(logPagina, QStringLiteral("Histórico && Logs"));
 
     auto* xmlPagina = new QWidget;
     auto* xv = new QVBoxLayout(xmlPagina);

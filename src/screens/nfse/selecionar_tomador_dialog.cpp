@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/icons/material_icons.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -176,7 +177,9 @@ void SelecionarTomadorDialog::atualizarLista() {
     avatar->setAlignment(Qt::AlignCenter);
     const bool consumidor = linhaConsumidor(c);
     if (consumidor) {
-      avatar->setText(QStringLiteral("👥"));
+      MaterialIcons::ensureLoaded();
+      avatar->setFont(MaterialIcons::font(20));
+      avatar->setText(MaterialIcons::glyph(QStringLiteral("groups")));
       avatar->setStyleSheet(QStringLiteral("background:#E2E8F0;color:#475569;border-radius:18px;"));
     } else {
       const auto [fundo, texto] = obterCoresAvatar(c.nome, i);
