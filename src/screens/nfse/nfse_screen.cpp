@@ -410,8 +410,12 @@ void NfseScreen::confirmarCancelamento(const NfseModel& nfse, const QString& mot
           cancelada = lida && lida->isCancelada();
         }
         const bool ok = r.sucesso && cancelada;
-        showBlurredPopup(self, ok || !r.mensagem.isEmpty() ? r.mensagem : QStringLiteral("O cancelamento não foi registrado."),
-                         ok ? QStringLiteral("NFS-e Cancelada") : QStringLiteral("Falha no Cancelamento"),
+        const QString texto = ok ? r.mensagem
+                              : r.sucesso ? QStringLiteral("O cancelamento foi aceito, mas a NFS-e não consta como "
+                                                           "cancelada no banco de dados local.")
+                              : r.mensagem.isEmpty() ? QStringLiteral("O cancelamento não foi registrado.")
+                                                     : r.mensagem;
+        showBlurredPopup(self, texto, ok ? QStringLiteral("NFS-e Cancelada") : QStringLiteral("Falha no Cancelamento"),
                          ok ? PopupType::success : PopupType::error);
         emit self->cancelamentoConcluido(ok);
       });
