@@ -525,6 +525,14 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
   tela.show();
   ASSERT_EQ(tela.lista().size(), 1);
   EXPECT_EQ(NfseScreen::acoesDoMenu(tela.lista().first()).last().first, QStringLiteral("cancelar"));
+  // the query at the national system answers with the status it keeps
+  QSignalSpy consultada(&tela, &NfseScreen::consultaConcluida);
+  tela.consultarSincronizar(tela.lista().first());
+  ASSERT_TRUE(consultada.wait(60000));
+  EXPECT_TRUE(consultada.first().first().toBool());
+  EXPECT_TRUE(avisos().contains(QStringLiteral("Status atual: AUTORIZADA"))) << s(avisos());
+  EXPECT_EQ(servidor_.pedidos(QStringLiteral("GET"), QStringLiteral("/nfse/")).size(), 1);
+  fecharAlertas();
   tela.cancelarNfse(tela.lista().first());
   AppDialog* dialogo = tela.dialogoCancelamento();
   ASSERT_NE(dialogo, nullptr);
