@@ -370,8 +370,22 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
     EXPECT_TRUE(xml.contains(QString::fromLatin1(tag))) << tag;
   EXPECT_EQ(s(valor(QStringLiteral("SELECT valor_liquido_centavos FROM nfse_dps"))), "93850");
 
+  // clearing drops the results and the form, keeps the choices, and says so in the log
+  fecharAlertas();
+  clicar(p, "limparCampos");
+  EXPECT_TRUE(p->xmlTexto().isEmpty());
+  EXPECT_FALSE(p->nfseAutorizada());
+  EXPECT_TRUE(p->tomador().nome.isEmpty());
+  EXPECT_TRUE(lido(p, "codigoLc116").isEmpty());
+  EXPECT_EQ(s(lido(p, "valorIss")), "0,00");
+  EXPECT_EQ(s(p->log().first().mensagem), "Formulário limpo pelo operador.");
+  EXPECT_EQ(p->log().size(), 5);
+  EXPECT_EQ(s(qobject_cast<AppDropdown*>(p->campo(QStringLiteral("ambiente")))->combo()->currentData().toString()),
+            "Homologação");
+
   clicar(p, "cancelar");
   QTRY_VERIFY(fechou_);
+  // the page hands back the last result it received, even after clearing the form
   ASSERT_TRUE(retorno_ && retorno_->sucesso);
 
   fecharAlertas();

@@ -162,7 +162,7 @@ void NfseEmissaoDialog::show(QWidget* contexto, std::function<void(std::optional
         auto* p = new NfseEmissaoDialog;
         QPointer<NfseEmissaoDialog> pp(p);
         p->fechar_ = [pp, guardado, fechar] {
-          if (pp) *guardado = pp->resultado_;
+          if (pp) *guardado = pp->recebido_;
           fechar();
         };
         return p;
@@ -1241,6 +1241,7 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
     return;
   }
   resultado_ = r;
+  recebido_ = r;
   if (r.nfse && !r.nfse->xmlNfse.isEmpty()) xml_ = r.nfse->xmlNfse;
   if (r.dps) dps_ = r.dps;
   // the DPS was checked against the schema once the provider signed it (it signs only a valid one)

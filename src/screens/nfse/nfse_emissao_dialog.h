@@ -159,6 +159,8 @@ class NfseEmissaoDialog : public QWidget {
   NfseTomadorValores tomador_;
   QList<NfseLogItem> log_;
   std::optional<NFSeEmissaoResultadoGeral> resultado_;
+  // what closing hands back: clearing the form does not take it away
+  std::optional<NFSeEmissaoResultadoGeral> recebido_;
   std::optional<NfseDpsModel> dps_;
   std::optional<NfseModel> nfse_;
   QString xml_;
