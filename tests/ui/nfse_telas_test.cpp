@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +43,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
+#include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -539,6 +542,24 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
   tela.show();
   ASSERT_EQ(tela.lista().size(), 1);
   EXPECT_EQ(NfseScreen::acoesDoMenu(tela.lista().first()).last().first, QStringLiteral("cancelar"));
+  // the XML goes where the user chose, under the suggested name; the key to the clipboard
+  const NfseModel nota = tela.lista().first();
+  {
+    SeletorArquivosTeste seletor;
+    seletor.resposta = dir_.filePath(QStringLiteral("nota.xml"));
+    tela.exportarXml(nota);
+    QFile f(seletor.resposta);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), nota.xmlNfse);
+    ASSERT_EQ(seletor.pedidos().size(), 1);
+    EXPECT_TRUE(seletor.pedidos().first().value(QStringLiteral("directory")).toString().endsWith(
+        QStringLiteral("NFSe_%1_%2.xml").arg(nota.numeroNfse).arg(nota.chaveAcesso)));
+    EXPECT_TRUE(avisos().contains(QStringLiteral("Arquivo XML salvo com sucesso em: "))) << s(avisos());
+  }
+  tela.copiarChave(nota);
+  EXPECT_EQ(QApplication::clipboard()->text(), nota.chaveAcesso);
+  fecharAlertas();
+
   // the query at the national system answers with the status it keeps
   QSignalSpy consultada(&tela, &NfseScreen::consultaConcluida);
   tela.consultarSincronizar(tela.lista().first());
