@@ -333,6 +333,7 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   auto* lc = aberto<AppDialog>("lc116Dialog");
   ASSERT_NE(lc, nullptr);
   QTest::keyClicks(filho<AppTextField>(lc, "buscaLc116")->input(), QStringLiteral("LUBRIFICA"));
+  saveScreenshot(lc, QStringLiteral("nfse_lc116"));
   auto* lista = filho<QListWidget>(lc, "listaLc116");
   ASSERT_EQ(lista->count(), 1) << s(lista->item(0)->text()) << " / " << s(lista->item(lista->count() - 1)->text());
   emit lista->itemClicked(lista->item(0));
@@ -515,6 +516,7 @@ TEST_F(NfseTelasTest, DadosDoTomadorComConsultaDeCep) {
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorBairro")->text()), "Minérios");
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorCidade")->text()), "Parauapebas");
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorUf")->text()), "PA");
+  saveScreenshot(modal, QStringLiteral("nfse_dados_tomador"));
   clicar(modal, "salvarTomador");
   EXPECT_EQ(s(p->tomador().nome), "Maria Souza");
   EXPECT_EQ(s(p->tomador().ibge), "1505536");
@@ -574,6 +576,7 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
   auto* justificativa = filho<AppTextField>(dialogo, "justificativa");
   QTest::keyClicks(justificativa->input(), QStringLiteral("   Erro de valor!   "));  // 14 once trimmed
   EXPECT_TRUE(filho<QLabel>(dialogo, "contadorJustificativa")->text().contains(QStringLiteral("faltam 1 para")));
+  saveScreenshot(dialogo, QStringLiteral("nfse_cancelamento"));
   clicar(dialogo, "confirmarCancelamento");
   QTRY_VERIFY(avisos().contains(QStringLiteral("Justificativa Curta")));
   EXPECT_TRUE(dialogo->isVisible());
