@@ -21,7 +21,7 @@ class NfseDetalhesModal {
     std::optional<QString> ordemServicoId;
     int initialTabIndex = 0;
   };
-  // What the modal shows once the missing pieces were looked up.
+  // What the modal shows once the missing records were looked up.
   struct Dados {
     std::optional<EmpresaModel> empresa;
     std::optional<NfseModel> nfse;

@@ -37,7 +37,7 @@ class SelecionarTomadorDialog : public AppDialog {
   const std::optional<ClienteModel>& selecionado() const { return selecionado_; }
   void selecionar(int linha);
   void confirmar();
-  // The quick registration; `aoSalvar` gets the stored customer.
+  // The quick registration; the stored customer becomes the selection.
   void abrirCadastroRapido();
 
  signals:
