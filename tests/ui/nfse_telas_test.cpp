@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include "core/widgets/app_toast.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/nfse_nacional_test_server.h"
+#include "doubles/smtp_test_server.h"
 #include "doubles/test_certificates.h"
 #include "doubles/test_pfx.h"
 #include "models/empresa_certificado_digital_model.h"
@@ -41,6 +43,7 @@
 #include "services/fiscal/xsd_validator.h"
 #include "services/nfse/national_nfse_api_client.h"
 #include "services/nfse/national_nfse_provider.h"
+#include "services/printing/documento_impressao_apoio.h"
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
@@ -127,6 +130,7 @@ class NfseTelasTest : public ::testing::Test {
     janela_.show();
   }
   void TearDown() override {
+    DocumentoImpressaoApoio::definirFonteSmtp({});
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
     QTest::qWait(5);
@@ -464,6 +468,40 @@ TEST_F(NfseTelasTest, CamposObrigatoriosFaltandoNadaEnviado) {
   EXPECT_TRUE(p->log().at(0).mensagem.startsWith(QStringLiteral("Exceção não tratada na emissão: O código IBGE")));
   EXPECT_TRUE(avisos().contains(QStringLiteral("Erro Interno"))) << s(avisos());
   EXPECT_TRUE(servidor_.pedidos().isEmpty());
+}
+
+// With the switch on, the authorised NFS-e goes to the taker's address through the company's
+// SMTP server, and the log says so only once the server took it.
+TEST_F(NfseTelasTest, EmailAposAutorizacaoPeloSmtpDaEmpresa) {
+  SmtpTestServer smtp({});
+  DocumentoImpressaoApoio::definirFonteSmtp([&smtp] {
+    ConfiguracaoSmtp c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.porta = smtp.port();
+    c.usuario = QStringLiteral("loja@teste.local");
+    c.senha = QStringLiteral("segredo");
+    c.ssl = false;
+    c.remetente = QStringLiteral("loja@teste.local");
+    return c;
+  });
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  preencher(p);
+  ClienteModel c;
+  c.nome = QStringLiteral("Cliente Empresa S/A");
+  c.cpfCnpj = QStringLiteral("33000167000101");
+  c.email = QStringLiteral("cliente@teste.local");
+  p->selecionarCliente(c);
+  filho<QCheckBox>(p, "enviarEmail")->setChecked(true);
+  QSignalSpy concluida(p, &NfseEmissaoDialog::emissaoConcluida);
+  clicar(p, "emitirNfse");
+  ASSERT_TRUE(concluida.wait(60000));
+  ASSERT_TRUE(concluida.first().first().toBool()) << s(avisos());
+  QTRY_VERIFY_WITH_TIMEOUT(p->log().first().mensagem ==
+                               QStringLiteral("Disparando cópia da NFS-e para o e-mail: cliente@teste.local"),
+                           20000);
+  ASSERT_EQ(smtp.mensagens().size(), 1);
+  EXPECT_TRUE(smtp.mensagens().first().rcptTo.first().contains("cliente@teste.local"));
 }
 
 // A refusal logs the result's message and each error line with its own code, the last line on
