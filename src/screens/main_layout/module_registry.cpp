@@ -44,6 +44,7 @@
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/nfse/nfse_screen.h"
 #include "screens/produtos/produtos_screen.h"
 #include "screens/etiquetas/etiquetas_screen.h"
 #include "screens/promocoes/promocoes_screen.h"
@@ -183,7 +184,7 @@ QList<NavGroup> build() {
               item("fiscal_nfe_55_gestao", QStringLiteral("NF-e"), "article", "fiscal"),
               item("fiscal_nfce_65_gestao", QStringLiteral("NFC-e"), "receipt", "fiscal"),
               item("fiscal_cte_57_gestao", QStringLiteral("CT-e"), "local_shipping", "fiscal"),
-              item("fiscal_nfse_gestao", QStringLiteral("NFS-e"), "design_services", "fiscal"),
+              item("fiscal_nfse_gestao", QStringLiteral("NFS-e"), "receipt", "fiscal"),
               item("fiscal_mdfe_58_gestao", QStringLiteral("MDF-e"), "route", "fiscal"),
               item("fiscal_naturezas", QStringLiteral("Naturezas de operação"), "alt_route", "fiscal"),
               item("fiscal_ncm_tabela", QStringLiteral("Tabela NCM"), "table_chart", "fiscal"),
@@ -359,6 +360,8 @@ QList<NavGroup> build() {
           d.transportadoras = std::make_shared<TransportadorasDoCadastro>();
           return new CteScreen(d, context);
         };
+      if (it.id == QLatin1String("fiscal_nfse_gestao"))
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* { return new NfseScreen(context); };
       if (it.id == QLatin1String("cad_transportadoras"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
           return new TransportadorasScreen({}, context);

@@ -46,17 +46,23 @@ NFSeTaxCalculationResult NFSeTaxService::calcular(bool issRetido, qint64 valorSe
   return r;
 }
 
-NFSeCalculoResultado NFSeTaxService::calcularTributos(bool simplesNacional, bool tomadorPessoaJuridica,
-                                                      double aliquotaIss, double desconto, double valorServico) {
-  const bool retem = !simplesNacional && tomadorPessoaJuridica;
+NFSeTaxService::Opcoes NFSeTaxService::opcoesRetencoesFederais(bool simplesNacional, bool tomadorPessoaJuridica,
+                                                               qint64 valorDescontoIncondicionadoCentavos) {
   Opcoes o;
-  o.valorDescontoIncondicionadoCentavos = centavosArredondados(desconto * 100.0);
-  if (retem) {
+  o.valorDescontoIncondicionadoCentavos = valorDescontoIncondicionadoCentavos;
+  if (!simplesNacional && tomadorPessoaJuridica) {
     o.aliquotaPis = 0.65;
     o.aliquotaCofins = 3;
     o.aliquotaIr = 1.5;
     o.aliquotaCsll = 1;
   }
+  return o;
+}
+
+NFSeCalculoResultado NFSeTaxService::calcularTributos(bool simplesNacional, bool tomadorPessoaJuridica,
+                                                      double aliquotaIss, double desconto, double valorServico) {
+  const Opcoes o = opcoesRetencoesFederais(simplesNacional, tomadorPessoaJuridica,
+                                          centavosArredondados(desconto * 100.0));
   const NFSeTaxCalculationResult c =
       instance().calcular(false, centavosArredondados(valorServico * 100.0), aliquotaIss, o);
   const auto reais = [](qint64 centavos) { return static_cast<double>(centavos) / 100.0; };

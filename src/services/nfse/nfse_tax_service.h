@@ -70,6 +70,9 @@ class NFSeTaxService {
   // provider outside Simples Nacional serving a legal entity.
   static NFSeCalculoResultado calcularTributos(bool simplesNacional, bool tomadorPessoaJuridica, double aliquotaIss,
                                                double desconto, double valorServico);
+  // The options of `calcular` with those standard withholding rates, when they are due.
+  static Opcoes opcoesRetencoesFederais(bool simplesNacional, bool tomadorPessoaJuridica,
+                                        qint64 valorDescontoIncondicionadoCentavos);
 
  private:
   NFSeTaxService() = default;

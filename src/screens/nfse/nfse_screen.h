@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+#include "models/empresa_model.h"
+#include "models/nfse_model.h"
+
+class AppDataTable;
+class AppDialog;
+class AppFilterDropdown;
+class ListActionBar;
+class QVBoxLayout;
+
+// "Notas Fiscais de Serviço (NFS-e)": the company's service invoices with their figures,
+// search and status filter; per row the details, history, key and XML copies, the XML file,
+// the DANFSe, the query at the national system and the cancellation (on workers); the
+// header's action opens the emission page.
+class NfseScreen : public QWidget {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(NfseScreen)
+
+ public:
+  explicit NfseScreen(QWidget* parent = nullptr);
+  ~NfseScreen() override;
+
+  // The row menu's entries (key, label), in order.
+  static QList<QPair<QString, QString>> acoesDoMenu(const NfseModel& nfse);
+  // What the four cards show: total, authorised, cancelled, authorised gross value.
+  struct Totais {
+    int total = 0;
+    int autorizadas = 0;
+    int canceladas = 0;
+    qint64 valorAutorizadoCentavos = 0;
+  };
+  static Totais totais(const QList<NfseModel>& lista);
+
+  void carregar();
+  void setBusca(const QString& texto);
+  void setFiltroStatus(const std::optional<QString>& status);
+  void limparFiltros();
+  bool limparFiltrosVisivel() const;
+  void executarAcao(const NfseModel& nfse, const QString& chave);
+
+  void abrirDetalhes(const NfseModel& nfse, int abaInicial = 0);
+  void cancelarNfse(const NfseModel& nfse);
+  void confirmarCancelamento(const NfseModel& nfse, const QString& motivo, const QString& justificativa);
+  void consultarSincronizar(const NfseModel& nfse);
+  void visualizarDanfse(const NfseModel& nfse);
+  void exportarXml(const NfseModel& nfse);
+  void copiarXml(const NfseModel& nfse);
+  void copiarChave(const NfseModel& nfse);
+  void novaNfse();
+
+  const QList<NfseModel>& lista() const { return lista_; }
+  AppDataTable* tabela() const { return tabela_; }
+  bool carregando() const { return carregando_; }
+  AppDialog* dialogoCancelamento() const { return cancelamento_.data(); }
+
+ signals:
+  void carregado();
+  void cancelamentoConcluido(bool sucesso);
+  void consultaConcluida(bool sucesso);
+
+ private:
+  void construir();
+  void carregarContexto();
+  void atualizar();
+  void mostrarMenu(int linha);
+
+  std::optional<EmpresaModel> empresa_;
+  QList<NfseModel> lista_;
+  QString busca_;
+  std::optional<QString> filtro_;
+  bool carregando_ = false;
+  QVBoxLayout* resumo_ = nullptr;
+  AppDataTable* tabela_ = nullptr;
+  ListActionBar* barra_ = nullptr;
+  AppFilterDropdown* status_ = nullptr;
+  QPointer<AppDialog> cancelamento_;
+};
