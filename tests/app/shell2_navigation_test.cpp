@@ -61,11 +61,18 @@ TEST(Shell2Registry, HoldsEveryModuleOnceInItsPlace) {
   EXPECT_FALSE(ModuleRegistry::find(QStringLiteral("cadastros")));  // groups with items match by their items only
 }
 
-TEST(Shell2Registry, LaterScreensOpenTheSharedNotYetAvailablePage) {
-  std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QStringLiteral("fiscal_nfse_gestao"))(nullptr, {}));
-  auto* page = qobject_cast<ModuloIndisponivelPage*>(w.get());
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->titulo(), QStringLiteral("NFS-e"));
+// Every menu entry has its screen today; an entry added before its screen opens this page,
+// which names it and goes back with its button or Escape.
+TEST(Shell2Registry, TheNotYetAvailablePageNamesItsModuleAndGoesBack) {
+  int voltou = 0;
+  ModuloIndisponivelPage page(QStringLiteral("NFS-e"), nullptr, [&voltou] { ++voltou; });
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  EXPECT_EQ(page.titulo(), QStringLiteral("NFS-e"));
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  QTest::keyClick(&page, Qt::Key_Escape);
+  EXPECT_EQ(voltou, 1);
 }
 
 TEST(Shell2Navigation, AliasesResolveToTheirModules) {

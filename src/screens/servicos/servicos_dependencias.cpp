@@ -5,16 +5,15 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "screens/nfse/nfse_detalhes_modal.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 
 void ServicosDependencias::completar() {
   if (!emitirNfse) emitirNfse = [](const NfseDpsModel& dps) { return NFSeService::instance().emitirNfse(dps); };
   if (!abrirDetalhesNfse) {
-    abrirDetalhesNfse = [](QWidget* context, const DetalhesNfsePedido&) {
-      Log::warn(QStringLiteral("[OS] Detalhes da NFS-e pedidos sem a tela de detalhes instalada."));
-      showBlurredPopup(context, QStringLiteral("Os detalhes, o histórico e o XML da NFS-e não estão disponíveis nesta versão."),
-                       QStringLiteral("Detalhes da NFS-e"), PopupType::warning);
+    abrirDetalhesNfse = [](QWidget* context, const DetalhesNfsePedido& p) {
+      NfseDetalhesModal::exibir(context, p.empresa, {p.dps, p.nfse, p.ordemServicoId, p.aba});
     };
   }
   if (!abrirArquivo) abrirArquivo = [](const QString& c) { return QDesktopServices::openUrl(QUrl::fromLocalFile(c)); };
