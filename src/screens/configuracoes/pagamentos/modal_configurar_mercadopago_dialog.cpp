@@ -11,6 +11,7 @@
 #include "core/widgets/payment_provider_links.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_erro_helper.h"
@@ -81,6 +82,11 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
   at->addWidget(K::rotulo(QStringLiteral("Veja onde encontrar os dados solicitados pelo Balcora."), "ajudaTexto", ajuda));
   a->addLayout(at, 1);
+  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
+    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::MERCADO_PAGO);
+  }, ajuda);
+  passoAPasso->setObjectName(QStringLiteral("mpVerPassoAPasso"));
+  a->addWidget(passoAPasso);
   a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
     PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kMercadoPagoDevelopers);
   }, ajuda));

@@ -12,6 +12,7 @@
 #include "core/widgets/payment_provider_links.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
 #include "services/payments/pagamento_erro_helper.h"
 #include "services/payments/pagamento_hub_service.h"
@@ -80,6 +81,11 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
   at->addWidget(K::rotulo(QStringLiteral("Veja o passo a passo ou acesse o site oficial da Stone."), "ajudaTexto", ajuda));
   a->addLayout(at, 1);
+  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
+    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::STONE);
+  }, ajuda);
+  passoAPasso->setObjectName(QStringLiteral("stoneVerPassoAPasso"));
+  a->addWidget(passoAPasso);
   a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
     PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kStoneConnect);
   }, ajuda));
