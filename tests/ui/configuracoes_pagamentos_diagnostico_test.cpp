@@ -395,8 +395,14 @@ TEST_F(PagamentosDiagnosticoTest, ALogRowOpensTheDialogWhoseHistoryFollowsThePro
   QTRY_VERIFY(!d->carregandoHistorico());
   // every company's requests of that provider, newest first
   ASSERT_EQ(d->historico().size(), 3);
-  EXPECT_EQ(d->historico().first().id, novo.id);
-  for (const auto& h : d->historico()) EXPECT_EQ(h.provider, QStringLiteral("MERCADO_PAGO"));
+  QStringList ids;
+  for (int i = 0; i < d->historico().size(); ++i) {
+    const auto& h = d->historico().at(i);
+    ids << h.id;
+    EXPECT_EQ(h.provider, QStringLiteral("MERCADO_PAGO"));
+    if (i > 0) EXPECT_LE(h.criadoEm, d->historico().at(i - 1).criadoEm) << "newest first";
+  }
+  EXPECT_TRUE(ids.contains(novo.id) && ids.contains(antigo.id));
   EXPECT_EQ(textoDe(d, QStringLiteral("bannerTitulo")), QStringLiteral("✔ Conexão com o Mercado Pago realizada com êxito!"));
 
   d->escolherAba(1);
@@ -548,6 +554,7 @@ TEST_F(PagamentosDiagnosticoTest, TheFilterBarAndProviderCardsFollowTheWidth) {
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), QSize(72, 40));
     saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_%1").arg(c.largura));
+    if (auto* secao = card->parentWidget()) saveScreenshot(secao, QStringLiteral("configuracoes_pagamentos_cartoes_%1").arg(c.largura));
   }
 }
 

@@ -752,7 +752,11 @@ QWidget* ModalDiagnosticoIntegracaoDialog::abaDetalhes() {
   e->addWidget(visaoJson(json), 1);
   l->addWidget(esq, 7);
 
-  auto* dir = dgPainel("detalhesResumoTecnico", w);
+  auto* dirRolagem = new QScrollArea(w);
+  dirRolagem->setWidgetResizable(true);
+  dirRolagem->setFrameShape(QFrame::NoFrame);
+  dirRolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* dir = dgPainel("detalhesResumoTecnico", nullptr);
   auto* d = new QVBoxLayout(dir);
   auto* dt = dgRotulo(QStringLiteral("Resumo técnico"), "resumoTecnicoTitulo", dir, false);
   dt->setStyleSheet(QStringLiteral("font-weight:bold;"));
@@ -770,8 +774,8 @@ QWidget* ModalDiagnosticoIntegracaoDialog::abaDetalhes() {
   linha(QStringLiteral("Tempo de resposta"),
         dgRotulo(QString::number(dgDuracao(log_)) + QStringLiteral(" ms"), "tecnicoTempo", dir, false));
   auto* url = new DgValorCortado(endpointExibido(log_), "tecnicoUrl", dir);
-  url->setMaximumWidth(220);
-  url->setMinimumWidth(160);
+  url->setMaximumWidth(200);
+  url->setMinimumWidth(120);
   linha(QStringLiteral("URL"), url);
   auto* req = dgRotulo(log_.requestId, "tecnicoRequisicao", dir, false);
   req->setFont(QFont(QStringLiteral("monospace")));
@@ -793,7 +797,8 @@ QWidget* ModalDiagnosticoIntegracaoDialog::abaDetalhes() {
                         "• Conta sem permissão para a operação.", "• Restrição de IP ou firewall da rede local."})
     d->addWidget(dgRotulo(QString::fromUtf8(s), "possivelCausa", dir));
   d->addStretch(1);
-  l->addWidget(dir, 4);
+  dirRolagem->setWidget(dir);
+  l->addWidget(dirRolagem, 4);
   return w;
 }
 

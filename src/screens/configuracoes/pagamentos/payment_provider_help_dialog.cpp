@@ -88,6 +88,22 @@ class PpPassoStepper : public QWidget {
   std::function<void()> aoTocar_;
 };
 
+// A useful link: the whole entry takes the click.
+class PpLinkUtil : public QFrame {
+ public:
+  PpLinkUtil(std::function<void()> aoTocar, QWidget* pai) : QFrame(pai), aoTocar_(std::move(aoTocar)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && aoTocar_) aoTocar_();
+  }
+
+ private:
+  std::function<void()> aoTocar_;
+};
+
 int ppLimitar(int passo) { return qBound(1, passo, 4); }
 
 }  // namespace
@@ -440,14 +456,28 @@ QWidget* PaymentProviderHelpDialog::linksUteis() {
   for (const auto& par : links) {
     const QString titulo = par.first;
     const QString url = par.second;
-    auto* b = AppButton::ghost(QStringLiteral("open_in_new"), titulo + QStringLiteral("  —  ") + url, [self, url] {
-      if (self) PaymentProviderLinks::abrirUrlOuCopiar(self, url);
-    }, s);
+    auto* b = new PpLinkUtil(
+        [self, url] {
+          if (self) PaymentProviderLinks::abrirUrlOuCopiar(self, url);
+        },
+        s);
     b->setObjectName(QStringLiteral("guiaLinkUtil"));
     b->setProperty("titulo", titulo);
     b->setProperty("url", url);
     b->setToolTip(url);
-    l->addWidget(b, 0, Qt::AlignLeft);
+    auto* bl = new QHBoxLayout(b);
+    bl->setContentsMargins(8, 4, 8, 4);
+    auto* textos = new QVBoxLayout();
+    auto* t = ppRotulo(titulo, "guiaLinkUtilTitulo", b, false);
+    t->setStyleSheet(QStringLiteral("font-weight:600;color:#0f172a;"));
+    textos->addWidget(t);
+    auto* e = ppRotulo(url, "guiaLinkUtilEndereco", b, false);
+    e->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    e->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textos->addWidget(e);
+    bl->addLayout(textos, 1);
+    bl->addWidget(ppRotulo(QStringLiteral("↗"), "guiaLinkUtilAbrir", b, false));
+    l->addWidget(b);
   }
   return s;
 }
