@@ -29,6 +29,8 @@
 #include "repositories/filial_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
+#include "screens/configuracoes/pagamentos/modal_configurar_mercadopago_dialog.h"
+#include "screens/configuracoes/pagamentos/modal_configurar_stone_dialog.h"
 #include "screens/configuracoes/pagamentos/modal_diagnostico_integracao_dialog.h"
 #include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
 #include "screenshot.h"
@@ -598,4 +600,39 @@ TEST_F(PagamentosDiagnosticoTest, ALoadPastTheLimitShowsTheBannerAndLandsLater) 
   // a retry within the limit clears the banner
   QTest::mouseClick(visivel<AppButton>(t, QStringLiteral("configPagamentosRecarregar")), Qt::LeftButton);
   EXPECT_FALSE(t->estado().erroCarga.has_value());
+}
+
+TEST_F(PagamentosDiagnosticoTest, TheProviderDialogsOpenTheGuideAtTheStepOfEachField) {
+  QWidget host;
+  host.resize(1200, 900);
+  host.show();
+  struct Caso {
+    bool stone;
+    const char* botao;
+    int passo;
+  };
+  const QList<Caso> casos{{true, "stoneVerPassoAPasso", 1},    {true, "stoneComoObterChave", 3},
+                          {true, "stoneComoObterStonecode", 3}, {false, "mpVerPassoAPasso", 1},
+                          {false, "mpComoObterToken", 3},       {false, "mpComoObterStore", 2},
+                          {false, "mpComoEncontrarConta", 4}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.botao);
+    AppNavigator::observer().reset();
+    QDialog* d = nullptr;
+    if (c.stone)
+      d = ModalConfigurarStoneDialog::show(&host, {std::nullopt, {}, db(), &outbox_});
+    else
+      d = ModalConfigurarMercadoPagoDialog::show(&host, {std::nullopt, {}, db(), &outbox_});
+    auto* b = visivel<AppButton>(d, QLatin1String(c.botao));
+    ASSERT_NE(b, nullptr);
+    AppNavigator::observer().reset();
+    QTest::mouseClick(b, Qt::LeftButton);
+    auto* guia = dialogoAberto<PaymentProviderHelpDialog>();
+    ASSERT_NE(guia, nullptr);
+    EXPECT_EQ(guia->passoAtual(), c.passo);
+    EXPECT_EQ(guia->guiaMercadoPago(), !c.stone);
+    delete guia;
+    delete d;
+    QCoreApplication::processEvents();
+  }
 }

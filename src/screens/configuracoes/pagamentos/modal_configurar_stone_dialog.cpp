@@ -96,6 +96,12 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   resultado_ = K::rotulo(QString(), "stoneResultadoTeste", corpo);
   resultado_->hide();
   c->addWidget(resultado_);
+  comoObter_ = AppButton::ghost(QString(), QStringLiteral("Como obter credenciais?"), [this] {
+    PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+  }, corpo);
+  comoObter_->setObjectName(QStringLiteral("stoneComoObterCredenciais"));
+  comoObter_->hide();
+  c->addWidget(comoObter_, 0, Qt::AlignLeft);
   AppDropdown::Options amb;
   amb.label = QStringLiteral("Ambiente");
   amb.items = {{QStringLiteral("PRODUCAO"), QStringLiteral("Produção"), {}},
@@ -112,10 +118,24 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   ao.initialValue = account;
   account_ = new AppTextField(ao, corpo);
   account_->setObjectName(QStringLiteral("stoneAccount"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterAccount"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(account_);
   chave_ = new K::CampoSegredo(QStringLiteral("Secret Key (Stone)"), QStringLiteral("Informe a Secret Key fornecida pela Stone"),
                                chave, QStringLiteral("Mostrar chave"), QStringLiteral("Ocultar chave"), corpo);
   chave_->setObjectName(QStringLiteral("stoneChave"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterChave"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(chave_);
   c->addWidget(K::rotulo(QStringLiteral("É a chave secreta da integração, fornecida pela Stone."), "notaCampo", corpo));
   AppTextField::Options so;
@@ -126,6 +146,13 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   stonecode_ = new AppTextField(so, corpo);
   stonecode_->setObjectName(QStringLiteral("stoneStonecode"));
   stonecode_->input()->setInputMethodHints(Qt::ImhDigitsOnly);
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterStonecode"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(stonecode_);
   auto* nota = K::rotulo(QStringLiteral("🔒 Suas credenciais são armazenadas localmente para comunicação direta com a API.\n"
                                         "Nunca compartilhe suas credenciais com outras pessoas."),
@@ -195,6 +222,7 @@ void ModalConfigurarStoneDialog::atualizar() {
   salvar_->setText(salvando_ ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"));
   salvar_->setEnabled(!salvando_);
   resultado_->setVisible(mensagem_.has_value());
+  comoObter_->setVisible(mensagem_.has_value() && !sucesso_);
   if (mensagem_) {
     resultado_->setText((sucesso_ ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + *mensagem_);
     resultado_->setStyleSheet(sucesso_ ? QStringLiteral("background:#e8f5e9;color:#2e7d32;padding:8px;border-radius:6px;")
