@@ -662,7 +662,11 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
   auto* sub = cpmRotulo(subtitulo, "provedorSubtitulo", partes->cabecalho, true);
   sub->setMinimumWidth(160);
   cab->addWidget(sub);
+  // each column's widest value, cut with an ellipsis beyond it
+  const QList<int> larguras = p == PaymentProviderType::TEF ? QList<int>{130, 160, 140} : QList<int>{140, 140, 135, 135};
+  int indiceColuna = 0;
   for (const auto& [rotulo, valor, rodape] : colunas) {
+    const int largura = larguras.value(indiceColuna++, 150);
     auto* col = new QWidget(interno);
     col->setObjectName(QStringLiteral("provedorColuna"));
     auto* c = new QVBoxLayout(col);
@@ -670,7 +674,8 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
     c->addWidget(cpmRotulo(rotulo, "provedorColunaTitulo", col));
     auto* v = cpmRotulo(valor, "provedorColunaValor", col);
     v->setToolTip(valor);
-    v->setMaximumWidth(150);
+    v->setMaximumWidth(largura);
+    v->setText(v->fontMetrics().elidedText(valor, Qt::ElideRight, largura));
     c->addWidget(v);
     if (!rodape.isEmpty()) {
       auto* r = cpmRotulo(rodape, "provedorColunaRodape", col);
