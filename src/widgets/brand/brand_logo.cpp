@@ -1,5 +1,6 @@
 #include "widgets/brand/brand_logo.h"
 
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -35,7 +36,29 @@ BrandLogo::BrandLogo(const QString& assetOrName, BrandCategory category, double 
 
 BrandLogo* BrandLogo::payment(PaymentProviderType provider, double height, double width, QWidget* parent) {
   const QString asset = AppBrandCatalog::findPaymentAsset(provider).value_or(AppBrandCatalog::providerName(provider));
-  return new BrandLogo(asset, BrandCategory::payment, width, height, QStringLiteral("credit_card"), parent);
+  auto* logo = new BrandLogo(asset, BrandCategory::payment, width, height, QStringLiteral("credit_card"), parent);
+  // no vendor artwork ships with the program: a plain mark of ours in the provider's colour
+  switch (provider) {
+    case PaymentProviderType::STONE:
+      logo->marca_ = QStringLiteral("stone");
+      logo->corMarca_ = QColor(0x00, 0xA8, 0x68);
+      break;
+    case PaymentProviderType::MERCADO_PAGO:
+      logo->marca_ = width >= 2 * height ? QStringLiteral("mercado pago") : QStringLiteral("MP");
+      logo->corMarca_ = QColor(0x00, 0x9E, 0xE3);
+      break;
+    case PaymentProviderType::TEF:
+      logo->marca_ = QStringLiteral("TEF");
+      logo->corMarca_ = QColor(0x47, 0x55, 0x69);
+      break;
+    case PaymentProviderType::INFINITE_PAY:
+      logo->marca_ = QStringLiteral("IP");
+      logo->corMarca_ = QColor(0x11, 0x18, 0x27);
+      break;
+    case PaymentProviderType::MANUAL:
+      break;
+  }
+  return logo;
 }
 
 BrandLogo* BrandLogo::bank(const QString& nameOrCode, double height, double width, const QString& fallbackIcon,
@@ -48,6 +71,22 @@ void BrandLogo::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (fallback_ && !marca_.isEmpty()) {
+    const QRectF caixa = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(corMarca_);
+    p.drawRoundedRect(caixa, caixa.height() * 0.22, caixa.height() * 0.22);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(qMax(7, qRound(caixa.height() * (marca_.size() > 6 ? 0.34 : 0.46))));
+    // shrink until the word fits its box
+    while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(marca_) > caixa.width() - 4)
+      f.setPixelSize(f.pixelSize() - 1);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(caixa, Qt::AlignCenter, marca_);
+    return;
+  }
   if (fallback_) {
     p.setFont(MaterialIcons::font(18));
     p.setPen(QColor(0x64, 0x74, 0x8B));

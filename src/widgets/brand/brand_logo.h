@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QWidget>
 
@@ -8,7 +9,8 @@
 class QSvgRenderer;
 
 // A payment brand's or a bank's logo from the shipped images, fitted whole into its box; the
-// fallback icon in the same box when there is no picture or it cannot be read.
+// fallback icon in the same box when there is no picture or it cannot be read (a payment
+// provider's own drawn word mark instead of the icon).
 class BrandLogo : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(BrandLogo)
@@ -24,6 +26,8 @@ class BrandLogo : public QWidget {
   // The asset path the logo resolved to (empty when none).
   QString assetPath() const { return asset_; }
   bool showsFallback() const { return fallback_; }
+  // The drawn word mark a payment provider shows when no picture is shipped (empty: the icon).
+  QString markText() const { return marca_; }
   QSize sizeHint() const override { return size_; }
 
  protected:
@@ -36,4 +40,6 @@ class BrandLogo : public QWidget {
   bool fallback_ = true;
   QPixmap raster_;
   QSvgRenderer* svg_ = nullptr;
+  QString marca_;
+  QColor corMarca_;
 };

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "core/database/database_helper.h"
@@ -17,6 +18,7 @@
 #include "screens/configuracoes/pagamentos/modal_configurar_mercadopago_dialog.h"
 #include "screens/configuracoes/pagamentos/modal_configurar_stone_dialog.h"
 #include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
+#include "screens/configuracoes/pagamentos/modal_diagnostico_integracao_dialog.h"
 #include "screens/configuracoes/pagamentos/widgets/modal_gerenciar_point_dialog.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_erro_helper.h"
@@ -26,6 +28,8 @@
 #include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/page/app_wrap_layout.h"
+#include "widgets/brand/brand_logo.h"
 
 namespace {
 
@@ -78,6 +82,74 @@ QString cpmCorTef(TefIntegrationStatus s) {
 
 QString cpmAgora() { return DateFormatter::formatDateTime(QDateTime::currentDateTime()); }
 
+// Lays the same children out anew when its width crosses one of the limits; `dispor` gets
+// the band (0: below the first limit) and builds the layout for it.
+class CpmFaixas : public QWidget {
+ public:
+  CpmFaixas(QList<int> limites, std::function<void(QWidget*, int)> dispor, QWidget* pai = nullptr)
+      : QWidget(pai), limites_(std::move(limites)), dispor_(std::move(dispor)) {}
+  int faixa() const { return faixa_; }
+  void montar(int largura) {
+    int f = 0;
+    for (int l : limites_)
+      if (largura >= l) ++f;
+    if (f == faixa_) return;
+    faixa_ = f;
+    // only the layout goes: the children stay as they are
+    delete layout();
+    dispor_(this, f);
+    setProperty("faixa", f);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    montar(width());
+  }
+
+ private:
+  QList<int> limites_;
+  std::function<void(QWidget*, int)> dispor_;
+  int faixa_ = -1;
+};
+
+// A logo beside a short text, tinted in the provider's colour.
+QWidget* cpmSeloProvedor(PaymentProviderType p, const QString& texto, const char* nome, QWidget* pai) {
+  auto* w = new QFrame(pai);
+  w->setObjectName(QLatin1String(nome));
+  const QString cor = p == PaymentProviderType::STONE          ? QStringLiteral("#00a868")
+                      : p == PaymentProviderType::MERCADO_PAGO ? QStringLiteral("#009ee3")
+                                                               : QStringLiteral("#546e7a");
+  w->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:4px;}QLabel{color:white;}")
+                       .arg(QLatin1String(nome), cor));
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(4, 2, 8, 2);
+  l->setSpacing(4);
+  l->addWidget(BrandLogo::payment(p, 16, 30, w));
+  auto* t = new QLabel(texto, w);
+  t->setObjectName(QStringLiteral("seloTexto"));
+  l->addWidget(t);
+  w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  return w;
+}
+
+// A row of the recent requests: the whole row takes the click.
+class CpmLinhaClicavel : public QFrame {
+ public:
+  CpmLinhaClicavel(std::function<void()> aoTocar, QWidget* pai) : QFrame(pai), aoTocar_(std::move(aoTocar)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && aoTocar_) aoTocar_();
+  }
+
+ private:
+  std::function<void()> aoTocar_;
+};
+
 }  // namespace
 
 QString ConfiguracoesPagamentosScreen::mascararMerchant(const std::optional<QString>& codigo) {
@@ -104,6 +176,20 @@ PagamentoIntegracaoModel ConfiguracoesPagamentosScreen::integracaoOuNova(Payment
   return PagamentoIntegracaoModel(e_.empresaId.value_or(QString()), p);
 }
 
+bool ConfiguracoesPagamentosScreen::servidaPeloCaixa(const PagamentoTerminalModel& t, const QString& caixaId) const {
+  if (!t.caixaPadraoId || t.caixaPadraoId->isEmpty()) return false;
+  // older TEF rows name the cash session itself
+  if (*t.caixaPadraoId == caixaId) return true;
+  // the binding names the computer: the session's own computer is the one on its device
+  for (const CaixaModel& c : e_.caixas) {
+    if (c.id != caixaId || !c.terminalId || c.terminalId->isEmpty()) continue;
+    for (const ComputadorModel& pc : e_.computadores)
+      if (pc.id == *t.caixaPadraoId && pc.deviceId && pc.deviceId->compare(*c.terminalId, Qt::CaseInsensitive) == 0)
+        return true;
+  }
+  return false;
+}
+
 QList<PagamentoTerminalModel> ConfiguracoesPagamentosScreen::filtrarTerminais() const {
   const QString busca = e_.busca.trimmed().toLower();
   QList<PagamentoTerminalModel> r;
@@ -118,6 +204,7 @@ QList<PagamentoTerminalModel> ConfiguracoesPagamentosScreen::filtrarTerminais() 
       continue;
     if (e_.filtroStatus == QLatin1String("ONLINE") && !cpmOnline(t)) continue;
     if (e_.filtroStatus == QLatin1String("OFFLINE") && cpmOnline(t)) continue;
+    if (e_.filtroCaixa != QLatin1String("TODOS") && !servidaPeloCaixa(t, e_.filtroCaixa)) continue;
     r << t;
   }
   return r;
@@ -169,8 +256,9 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
         (stone ? e_.sincronizandoStone : e_.sincronizandoMp) = false;
         if (r.log && r.log->finishedAt)
           (stone ? e_.ultimaSyncStone : e_.ultimaSyncMp) = DateFormatter::formatDateTime(r.log->finishedAt->toLocalTime());
+        const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
         carregarDados();
-        if (silencioso) return;
+        if (!vivo || silencioso) return;
         const QString nome = stone ? QStringLiteral("Stone") : QStringLiteral("Mercado Pago");
         if (falhaGravar)
           AppToast::error(this, QStringLiteral("As maquininhas foram lidas, mas não puderam ser gravadas."), *falhaGravar);
@@ -222,7 +310,9 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
       ts.setComputadorAtual(c);
     }
   }
+  const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
   carregarDados();
+  if (!vivo) return;
   if (!computadorId) {
     AppToast::info(this, QStringLiteral("Maquininha \"%1\" desvinculada e liberada.").arg(t.apelido));
     return;
@@ -298,7 +388,9 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
         (stone ? e_.conexaoStone : e_.conexaoMp) = ok;
         if (log && log->finishedAt)
           (stone ? e_.ultimoTesteStone : e_.ultimoTesteMp) = DateFormatter::formatDateTime(log->finishedAt->toLocalTime());
+        const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
         carregarDados();
+        if (!vivo) return;
         const QString nome = stone ? QStringLiteral("Stone") : QStringLiteral("Mercado Pago");
         if (ok) {
           AppToast::success(this, stone ? QStringLiteral("Stone: Conexão realizada com sucesso!")
@@ -314,7 +406,7 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
 void ConfiguracoesPagamentosScreen::abrirModalStone() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
   ModalConfigurarStoneDialog::show(this, {e_.stone, [self](const PagamentoIntegracaoModel&) {
-                                             if (self) self->carregarDados();
+                                             if (self) self->recarregarDepois();
                                            },
                                            db(), deps_.outbox});
 }
@@ -322,7 +414,7 @@ void ConfiguracoesPagamentosScreen::abrirModalStone() {
 void ConfiguracoesPagamentosScreen::abrirModalMercadoPago() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
   ModalConfigurarMercadoPagoDialog::show(this, {e_.mercadoPago, [self](const PagamentoIntegracaoModel&) {
-                                                   if (self) self->carregarDados();
+                                                   if (self) self->recarregarDepois();
                                                  },
                                                  db(), deps_.outbox});
 }
@@ -330,7 +422,7 @@ void ConfiguracoesPagamentosScreen::abrirModalMercadoPago() {
 void ConfiguracoesPagamentosScreen::abrirModalTef() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
   ModalConfigurarTefDialog::show(this, {e_.tef, [self](const PagamentoIntegracaoModel&) {
-                                          if (self) self->carregarDados();
+                                          if (self) self->recarregarDepois();
                                         },
                                         db(), deps_.outbox});
 }
@@ -341,7 +433,7 @@ void ConfiguracoesPagamentosScreen::abrirModalGerenciarPoint(const PagamentoTerm
   o.integracao = integracaoOuNova(PaymentProviderType::MERCADO_PAGO);
   o.terminal = t;
   o.aoRecarregar = [self] {
-    if (self) self->carregarDados();
+    if (self) self->recarregarDepois();
   };
   o.contexto.database = db();
   o.contexto.outbox = deps_.outbox;
@@ -350,38 +442,64 @@ void ConfiguracoesPagamentosScreen::abrirModalGerenciarPoint(const PagamentoTerm
 
 QWidget* ConfiguracoesPagamentosScreen::barraFiltros() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
-  auto* s = new QWidget();
-  s->setObjectName(QStringLiteral("configPagamentosFiltros"));
-  auto* l = new QHBoxLayout(s);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(10);
-  auto* busca = new QLineEdit(e_.busca, s);
+  // the search field first, then the four controls that wrap when the bar is narrow
+  auto partes = std::make_shared<QList<QWidget*>>();
+  auto* barra = new CpmFaixas({980}, [partes](QWidget* w, int faixa) {
+    if (faixa >= 1) {
+      auto* l = new QHBoxLayout(w);
+      l->setContentsMargins(0, 0, 0, 0);
+      l->setSpacing(10);
+      l->addWidget(partes->first(), 1);
+      for (QWidget* c : partes->mid(1)) l->addWidget(c);
+      return;
+    }
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    l->addWidget(partes->first());
+    auto* resto = new AppWrapLayout(nullptr, 10, 10);
+    for (QWidget* c : partes->mid(1)) resto->addWidget(c);
+    l->addLayout(resto);
+  });
+  barra->setObjectName(QStringLiteral("configPagamentosFiltros"));
+  auto* busca = new QLineEdit(e_.busca, barra);
   busca->setObjectName(QStringLiteral("configPagamentosBusca"));
   busca->setPlaceholderText(QStringLiteral("Pesquisar terminais, ID, serial..."));
+  busca->setMinimumWidth(180);
+  *partes << busca;
   QObject::connect(busca, &QLineEdit::textEdited, this, [self](const QString& t) {
     if (!self) return;
     self->e_.busca = t;
     self->redesenhar();
     // the redraw builds a new field: keep typing in it
-    if (auto* novo = self->findChild<QLineEdit*>(QStringLiteral("configPagamentosBusca"))) {
-      novo->setFocus();
-      novo->setCursorPosition(novo->text().size());
-    }
+    for (auto* novo : self->findChildren<QLineEdit*>(QStringLiteral("configPagamentosBusca")))
+      if (novo->isVisible()) {
+        novo->setFocus();
+        novo->setCursorPosition(novo->text().size());
+      }
   });
-  l->addWidget(busca, 1);
-  auto filtro = [&](const char* nome, const QList<AppDropdownItem>& itens, const QString& atual,
+  auto filtro = [&](const char* nome, const QList<AppDropdownItem>& bruto, const QString& atual,
                     QString ConfiguracoesPagamentosEstado::*campo) {
+    // one entry per value, the first kept; an absent value counts as empty text
+    QList<AppDropdownItem> itens;
+    QStringList vistos;
+    for (const AppDropdownItem& i : bruto) {
+      const QString v = i.value.isValid() ? i.value.toString() : QString();
+      if (vistos.contains(v)) continue;
+      vistos << v;
+      itens << i;
+    }
     AppDropdown::Options o;
     o.items = itens;
-    o.value = atual;
+    o.value = vistos.contains(atual) ? QVariant(atual) : (itens.isEmpty() ? QVariant() : itens.first().value);
     o.onChanged = [self, campo](const QVariant& v) {
       if (!self) return;
       self->e_.*campo = v.isValid() ? v.toString() : QStringLiteral("TODOS");
       self->redesenhar();
     };
-    auto* d = new AppDropdown(o, s);
+    auto* d = new AppDropdown(o, barra);
     d->setObjectName(QLatin1String(nome));
-    l->addWidget(d);
+    *partes << d;
   };
   filtro("configPagamentosFiltroProvedor",
          {{QStringLiteral("TODOS"), QStringLiteral("Todos os provedores"), {}},
@@ -394,10 +512,21 @@ QWidget* ConfiguracoesPagamentosScreen::barraFiltros() {
           {QStringLiteral("ONLINE"), QStringLiteral("Online / Operacional"), {}},
           {QStringLiteral("OFFLINE"), QStringLiteral("Offline / Sem comunicação"), {}}},
          e_.filtroStatus, &ConfiguracoesPagamentosEstado::filtroStatus);
-  l->addWidget(AppButton::secondary(QStringLiteral("Atualizar lista"), [self] {
+  QList<AppDropdownItem> caixas{{QStringLiteral("TODOS"), QStringLiteral("Todas as caixas"), {}}};
+  for (const CaixaModel& c : e_.caixas)
+    caixas << AppDropdownItem{c.id,
+                              c.numeroSessao && !c.numeroSessao->isEmpty()
+                                  ? QStringLiteral("Caixa Sessão ") + *c.numeroSessao
+                                  : QStringLiteral("Caixa Principal"),
+                              {}};
+  filtro("configPagamentosFiltroCaixa", caixas, e_.filtroCaixa, &ConfiguracoesPagamentosEstado::filtroCaixa);
+  auto* atualizar = AppButton::secondary(QStringLiteral("Atualizar lista"), [self] {
     if (self) self->carregarDados();
-  }, s));
-  return s;
+  }, barra);
+  atualizar->setObjectName(QStringLiteral("configPagamentosAtualizarLista"));
+  *partes << atualizar;
+  barra->montar(width());
+  return barra;
 }
 
 QWidget* ConfiguracoesPagamentosScreen::secaoProvedores() {
@@ -419,8 +548,67 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
   auto* card = new QFrame();
   card->setObjectName(QStringLiteral("configPagamentosProvedor_") + PaymentProviderTypeTexto::nome(p));
   card->setFrameShape(QFrame::StyledPanel);
-  auto* l = new QHBoxLayout(card);
-  auto* cab = new QVBoxLayout();
+  auto* moldura = new QVBoxLayout(card);
+  // logo, name block, columns, actions and divider: laid out by the card's inner width
+  struct Partes {
+    QWidget* logo = nullptr;
+    QWidget* cabecalho = nullptr;
+    QList<QWidget*> colunas;
+    QList<QWidget*> acoes;
+    QFrame* divisor = nullptr;
+  };
+  auto partes = std::make_shared<Partes>();
+  auto* interno = new CpmFaixas({720, 1150}, [partes](QWidget* w, int faixa) {
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto* topo = new QHBoxLayout();
+    topo->setSpacing(12);
+    topo->addWidget(partes->logo, 0, Qt::AlignTop);
+    if (faixa == 2) {
+      topo->addWidget(partes->cabecalho);
+      topo->addSpacing(8);
+      for (QWidget* c : partes->colunas) {
+        topo->addWidget(c);
+        topo->addSpacing(20 - topo->spacing());
+      }
+      topo->addStretch(1);
+      auto* acoes = new QHBoxLayout();
+      acoes->setSpacing(8);
+      for (QWidget* a : partes->acoes) acoes->addWidget(a);
+      topo->addLayout(acoes);
+      v->addLayout(topo);
+      partes->divisor->hide();
+      return;
+    }
+    auto* acoes = new AppWrapLayout(nullptr, 8, 8);
+    acoes->setRightAligned(faixa == 1);
+    for (QWidget* a : partes->acoes) acoes->addWidget(a);
+    topo->addWidget(partes->cabecalho, 1);
+    if (faixa == 1) {
+      topo->addLayout(acoes, 1);
+      v->addLayout(topo);
+    } else {
+      v->addLayout(topo);
+      v->addLayout(acoes);
+    }
+    partes->divisor->show();
+    v->addWidget(partes->divisor);
+    auto* colunas = new AppWrapLayout(nullptr, 28, 12);
+    for (QWidget* c : partes->colunas) colunas->addWidget(c);
+    v->addLayout(colunas);
+  }, card);
+  interno->setObjectName(QStringLiteral("provedorConteudo"));
+  moldura->addWidget(interno);
+  partes->logo = BrandLogo::payment(p, 40, 72, interno);
+  partes->logo->setObjectName(QStringLiteral("provedorLogo"));
+  partes->divisor = new QFrame(interno);
+  partes->divisor->setObjectName(QStringLiteral("provedorDivisor"));
+  partes->divisor->setFrameShape(QFrame::HLine);
+  partes->divisor->setStyleSheet(QStringLiteral("color:#e2e8f0;"));
+  partes->cabecalho = new QWidget(interno);
+  auto* cab = new QVBoxLayout(partes->cabecalho);
+  cab->setContentsMargins(0, 0, 0, 0);
   QString nome, subtitulo;
   bool ativo = false, testando = false;
   QList<std::tuple<QString, QString, QString>> colunas;  // label, value, footer
@@ -470,18 +658,27 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
             << std::make_tuple(QStringLiteral("Situação TEF"), e_.ultimoTesteTef.value_or(QStringLiteral("Aguardando verificação")),
                                TefIntegrationStatusTexto::rotulo(st));
   }
-  cab->addWidget(cpmRotulo(nome, "provedorNome", card));
-  cab->addWidget(cpmRotulo(subtitulo, "provedorSubtitulo", card, true));
-  l->addLayout(cab, 1);
+  cab->addWidget(cpmRotulo(nome, "provedorNome", partes->cabecalho));
+  auto* sub = cpmRotulo(subtitulo, "provedorSubtitulo", partes->cabecalho, true);
+  sub->setMinimumWidth(160);
+  cab->addWidget(sub);
+  // each column's widest value, cut with an ellipsis beyond it
+  const QList<int> larguras = p == PaymentProviderType::TEF ? QList<int>{130, 160, 140} : QList<int>{140, 140, 135, 135};
+  int indiceColuna = 0;
   for (const auto& [rotulo, valor, rodape] : colunas) {
-    auto* c = new QVBoxLayout();
-    c->addWidget(cpmRotulo(rotulo, "provedorColunaTitulo", card));
-    auto* v = cpmRotulo(valor, "provedorColunaValor", card);
+    const int largura = larguras.value(indiceColuna++, 150);
+    auto* col = new QWidget(interno);
+    col->setObjectName(QStringLiteral("provedorColuna"));
+    auto* c = new QVBoxLayout(col);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->addWidget(cpmRotulo(rotulo, "provedorColunaTitulo", col));
+    auto* v = cpmRotulo(valor, "provedorColunaValor", col);
     v->setToolTip(valor);
-    v->setMaximumWidth(150);
+    v->setMaximumWidth(largura);
+    v->setText(v->fontMetrics().elidedText(valor, Qt::ElideRight, largura));
     c->addWidget(v);
     if (!rodape.isEmpty()) {
-      auto* r = cpmRotulo(rodape, "provedorColunaRodape", card);
+      auto* r = cpmRotulo(rodape, "provedorColunaRodape", col);
       QString cor = rodape.contains(QLatin1String("Desconectado")) ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
       if (p == PaymentProviderType::TEF)
         cor = cpmCorTef(e_.tefStatus.value_or(e_.tef && e_.tef->ativo ? TefIntegrationStatus::aguardandoInstalacao
@@ -489,7 +686,7 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
       r->setStyleSheet(QStringLiteral("color:%1;").arg(cor));
       c->addWidget(r);
     }
-    l->addLayout(c);
+    partes->colunas << col;
   }
   auto* sw = new AppSwitch(
       ativo,
@@ -500,21 +697,28 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
                                                   : self->e_.tefAtivo) = v;
         self->redesenhar();
       },
-      {}, QStringLiteral("Ativo"), QStringLiteral("Desativado"), card);
+      {}, QStringLiteral("Ativo"), QStringLiteral("Desativado"), interno);
   sw->setObjectName(QStringLiteral("provedorSwitch"));
-  l->addWidget(sw);
+  partes->acoes << sw;
   auto* testar = AppButton::secondary(testando ? QStringLiteral("Testando...") : QStringLiteral("Testar conexão"), [self, p] {
     if (self) self->testarConexao(p);
-  }, card);
+  }, interno);
   testar->setObjectName(QStringLiteral("provedorTestar"));
   testar->setEnabled(!testando);
-  l->addWidget(testar);
+  partes->acoes << testar;
   if (p == PaymentProviderType::TEF) {
     auto* conf = AppButton::primary(QStringLiteral("Configurar"), [self] {
       if (self) self->abrirModalTef();
-    }, card);
+    }, interno);
     conf->setObjectName(QStringLiteral("provedorConfigurar"));
-    l->addWidget(conf);
+    partes->acoes << conf;
+    auto* logs = AppButton::ghost(QStringLiteral("receipt_long"), QString(), [self] {
+      if (self) self->abrirModalTodosLogs();
+    }, interno);
+    logs->setToolTip(QStringLiteral("Ver Logs TEF"));
+    logs->setObjectName(QStringLiteral("provedorVerLogsTef"));
+    partes->acoes << logs;
+    interno->montar(width());
     return card;
   }
   const bool sincronizando = p == PaymentProviderType::STONE ? e_.sincronizandoStone : e_.sincronizandoMp;
@@ -522,17 +726,18 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
                                     [self, p] {
                                       if (self) self->sincronizarTerminais(p);
                                     },
-                                    card);
+                                    interno);
   sync->setObjectName(QStringLiteral("provedorSincronizar"));
   sync->setEnabled(!sincronizando);
-  l->addWidget(sync);
+  partes->acoes << sync;
   auto* mais = AppButton::secondary(QStringLiteral("⋮"), [self, p] {
     if (!self) return;
     p == PaymentProviderType::STONE ? self->abrirModalStone() : self->abrirModalMercadoPago();
-  }, card);
+  }, interno);
   mais->setToolTip(QStringLiteral("Mais opções"));
   mais->setObjectName(QStringLiteral("provedorMaisOpcoes"));
-  l->addWidget(mais);
+  partes->acoes << mais;
+  interno->montar(width());
   return card;
 }
 
@@ -581,13 +786,8 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   if (dono) vinc->setStyleSheet(QStringLiteral("color:#2e7d32;"));
   c1->addWidget(vinc);
   l->addLayout(c1, 3);
-  auto* prov = cpmRotulo(cpmNomeProvedor(t.provider), "terminalProvedor", row);
-  prov->setStyleSheet(t.provider == PaymentProviderType::STONE
-                          ? QStringLiteral("color:white;background:#00a868;padding:2px 6px;border-radius:4px;")
-                      : t.provider == PaymentProviderType::MERCADO_PAGO
-                          ? QStringLiteral("color:white;background:#009ee3;padding:2px 6px;border-radius:4px;")
-                          : QStringLiteral("color:white;background:#546e7a;padding:2px 6px;border-radius:4px;"));
-  prov->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  auto* prov = cpmSeloProvedor(t.provider, cpmNomeProvedor(t.provider), "terminalProvedorSelo", row);
+  prov->findChild<QLabel*>(QStringLiteral("seloTexto"))->setObjectName(QStringLiteral("terminalProvedor"));
   l->addWidget(prov, 2, Qt::AlignLeft | Qt::AlignVCenter);
   auto* c3 = new QVBoxLayout();
   c3->addWidget(cpmRotulo(t.terminalIdExterno, "terminalIdExterno", row));
@@ -668,13 +868,34 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   return row;
 }
 
+void ConfiguracoesPagamentosScreen::abrirModalDiagnostico(const std::optional<PagamentoIntegracaoLogModel>& log) {
+  std::optional<PagamentoIntegracaoLogModel> alvo = log;
+  if (!alvo && !e_.logs.isEmpty()) alvo = e_.logs.first();
+  if (!alvo) {
+    AppToast::info(this, QStringLiteral("Nenhum log de integração registrado ainda."));
+    return;
+  }
+  const auto& integracao = alvo->provider.toUpper().contains(QLatin1String("STONE")) ? e_.stone : e_.mercadoPago;
+  ModalDiagnosticoIntegracaoDialog::show(this, *alvo, integracao);
+}
+
 QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
   auto* s = new QFrame();
   s->setObjectName(QStringLiteral("configPagamentosLogs"));
   s->setFrameShape(QFrame::StyledPanel);
   auto* l = new QVBoxLayout(s);
-  l->addWidget(cpmRotulo(QStringLiteral("ÚLTIMOS LOGS DE INTEGRAÇÃO"), "configPagamentosTitulo", s));
-  l->addWidget(cpmRotulo(QStringLiteral("Histórico das comunicações com Stone e Mercado Pago"), "configPagamentosTexto", s));
+  auto* topo = new QHBoxLayout();
+  auto* titulos = new QVBoxLayout();
+  titulos->addWidget(cpmRotulo(QStringLiteral("ÚLTIMOS LOGS DE INTEGRAÇÃO"), "configPagamentosTitulo", s));
+  titulos->addWidget(cpmRotulo(QStringLiteral("Histórico das comunicações com Stone e Mercado Pago"), "configPagamentosTexto", s));
+  topo->addLayout(titulos, 1);
+  auto* todos = AppButton::ghost(QString(), QStringLiteral("Ver todos os logs"), [self] {
+    if (self) self->abrirModalTodosLogs();
+  }, s);
+  todos->setObjectName(QStringLiteral("logsVerTodos"));
+  topo->addWidget(todos, 0, Qt::AlignTop);
+  l->addLayout(topo);
   auto* cab = new QHBoxLayout();
   const QList<std::pair<QString, int>> colunas{{QStringLiteral("Data/Hora"), 2}, {QStringLiteral("Provedor"), 2},
                                                {QStringLiteral("Operação"), 2},  {QStringLiteral("Terminal"), 1},
@@ -684,8 +905,15 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
   l->addLayout(cab);
   if (e_.logs.isEmpty()) l->addWidget(cpmRotulo(QStringLiteral("Nenhum log registrado ainda."), "logsVazio", s));
   for (const PagamentoIntegracaoLogModel& g : e_.logs) {
-    auto* row = new QWidget(s);
+    auto* row = new CpmLinhaClicavel(
+        [self, g] {
+          if (self) self->abrirModalDiagnostico(g);
+        },
+        s);
     row->setObjectName(QStringLiteral("logLinha"));
+    row->setProperty("logId", g.id);
+    row->setStyleSheet(QStringLiteral("QFrame#logLinha{border-bottom:1px solid #e2e8f0;}"
+                                      "QFrame#logLinha:hover{background:#f1f5f9;}"));
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(0, 2, 0, 2);
     const QString prov = g.provider.toUpper();
@@ -699,11 +927,17 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
     msg->setToolTip(msg->text());
     msg->setMinimumWidth(1);
     r->addWidget(cpmRotulo(DateFormatter::formatDateTime(g.startedAt.toLocalTime(), true), "logData", row), 2);
-    r->addWidget(cpmRotulo(prov == QLatin1String("STONE")          ? QStringLiteral("Stone")
-                           : prov == QLatin1String("MERCADO_PAGO") ? QStringLiteral("Mercado Pago")
-                                                                   : g.provider,
-                           "logProvedor", row),
-                 2);
+    const PaymentProviderType tipo = prov == QLatin1String("STONE")          ? PaymentProviderType::STONE
+                                     : prov == QLatin1String("MERCADO_PAGO") ? PaymentProviderType::MERCADO_PAGO
+                                     : prov.startsWith(QLatin1String("TEF"))   ? PaymentProviderType::TEF
+                                                                               : PaymentProviderType::MANUAL;
+    auto* selo = cpmSeloProvedor(tipo,
+                                 tipo == PaymentProviderType::STONE          ? QStringLiteral("Stone")
+                                 : tipo == PaymentProviderType::MERCADO_PAGO ? QStringLiteral("Mercado Pago")
+                                                                             : g.provider,
+                                 "logProvedorSelo", row);
+    selo->findChild<QLabel*>(QStringLiteral("seloTexto"))->setObjectName(QStringLiteral("logProvedor"));
+    r->addWidget(selo, 2, Qt::AlignLeft | Qt::AlignVCenter);
     r->addWidget(cpmRotulo(op, "logOperacao", row), 2);
     r->addWidget(cpmRotulo(QStringLiteral("-"), "logTerminal", row), 1);
     r->addWidget(st, 2);
@@ -712,6 +946,7 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
                  1);
     r->addWidget(cpmRotulo(QString::number(g.durationMs.value_or(0)) + QStringLiteral(" ms"), "logDuracao", row), 1);
     r->addWidget(msg, 5);
+    r->addWidget(cpmRotulo(QStringLiteral("›"), "logChevron", row));
     l->addWidget(row);
   }
   return s;

@@ -3,14 +3,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "core/navigation/app_navigator.h"
 #include "core/widgets/app_toast.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
@@ -18,6 +23,9 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "screens/configuracoes/pagamentos/modal_configurar_cobranca_online_dialog.h"
+#include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/main_layout/main_layout.h"
+#include "providers/app_state_registry.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "core/utils/date_formatter.h"
 #include "services/payments/pagamento_hub_service.h"
@@ -71,6 +79,137 @@ QString nomeCardGateway(CobrancaProvedor p) {
 
 }  // namespace
 
+namespace {
+
+// Every read of a reload, on the worker: each read that fails keeps its fallback.
+void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<Database>& banco, OutboxPort& fila,
+                        const std::optional<ComputadorModel>& atual) {
+  // each read falls back on its own and the load goes on
+  auto tentar = [](const char* oque, const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception& ex) {
+      Log::warn(QStringLiteral("[ConfigPagamentos] Falha ao ler %1: %2")
+                       .arg(QLatin1String(oque), QString::fromUtf8(ex.what())));
+    }
+  };
+  e.empresaId.reset();
+  tentar("empresa", [&] {
+    if (auto emp = EmpresaRepository(banco).getEmpresaPrincipal()) e.empresaId = emp->id;
+  });
+  const QString empresa = e.empresaId.value_or(QString());
+  tentar("lojas", [&] {
+    QList<FilialModel> lojas;
+    for (const FilialModel& f : FilialRepository(banco).listarAtivas(empresa)) {
+      bool repetida = false;
+      for (const FilialModel& j : lojas) repetida = repetida || j.id == f.id;
+      if (!repetida) lojas << f;
+    }
+    e.lojas = lojas;
+  });
+  {
+    std::optional<FilialModel> escolhida;
+    const auto porId = [&](const QString& id) -> std::optional<FilialModel> {
+      for (const FilialModel& f : e.lojas)
+        if (f.id == id) return f;
+      return std::nullopt;
+    };
+    if (e.loja) escolhida = porId(e.loja->id);
+    if (!escolhida) {
+      if (atual) escolhida = porId(atual->filialId);
+    }
+    if (!escolhida && !e.lojas.isEmpty()) escolhida = e.lojas.first();
+    e.loja = escolhida;
+    e.nomeLoja = escolhida ? escolhida->nomeExibicao() : QString();
+  }
+  e.computadores.clear();
+  if (e.loja) tentar("computadores", [&] { e.computadores = FilialRepository(banco).listarComputadores(e.loja->id, false); });
+  QList<PagamentoIntegracaoModel> integracoes;
+  tentar("integrações", [&] { integracoes = PagamentoIntegracaoRepository(banco).getAll(empresa); });
+  for (const PagamentoIntegracaoModel& i : integracoes) {
+    if (i.provider == PaymentProviderType::STONE) {
+      e.stone = i;
+      if (!i.stoneApiKey.isEmpty()) e.conexaoStone = i.ativo;
+    } else if (i.provider == PaymentProviderType::MERCADO_PAGO) {
+      e.mercadoPago = i;
+      if (!(i.mpAccessToken.isEmpty() ? i.mpPublicKey : i.mpAccessToken).isEmpty()) e.conexaoMp = i.ativo;
+    } else if (i.provider == PaymentProviderType::TEF) {
+      e.tef = i;
+      tentar("status TEF", [&] { e.tefStatus = TefPagamentoService::instance().obterStatusInicial(i); });
+    }
+  }
+  tentar("cobranças", [&] {
+    const auto rows = CobrancaIntegracaoRepository(banco).getAll(e.empresaCobranca());
+    e.cobrancas.clear();
+    for (const CobrancaIntegracaoModel& c : rows) {
+      e.cobrancas.insert(c.provedor, c);
+      const QString n = CobrancaNomes::nome(c.provedor);
+      if (c.provedorPadraoBoleto) e.cobrancaBoleto = n;
+      if (c.provedorPadraoPix) e.cobrancaPix = n;
+      if (c.provedorPadraoLink || c.provedorPadraoCartao) e.cobrancaLink = n;
+    }
+  });
+  e.caixas.clear();
+  tentar("caixas", [&] { e.caixas = CaixaRepository(banco, fila).getHistoricoCaixas(20); });
+  e.terminais.clear();
+  tentar("maquininhas", [&] { e.terminais = PagamentoTerminalRepository(banco).getAll(false, empresa); });
+  tentar("logs", [&] { e.logs = PagamentoLoggerService::instance().listarLogs(8, empresa); });
+  tentar("últimos testes", [&] {
+    auto hora = [](const PagamentoIntegracaoLogModel& l) { return DateFormatter::formatDateTime(l.finishedAt->toLocalTime()); };
+    auto ultimo = [&](const QString& prov, const QString& op) -> std::optional<PagamentoIntegracaoLogModel> {
+      for (const auto& l : PagamentoLoggerService::instance().listarLogs(1, empresa, prov, op))
+        if (l.finishedAt) return l;
+      return std::nullopt;
+    };
+    const QString teste = QStringLiteral("TESTAR_CONEXAO"), sync = QStringLiteral("SINCRONIZAR_TERMINAIS");
+    if (auto l = ultimo(QStringLiteral("STONE"), teste)) {
+      e.ultimoTesteStone = hora(*l);
+      e.conexaoStone = l->success;
+    }
+    if (auto l = ultimo(QStringLiteral("STONE"), sync)) e.ultimaSyncStone = hora(*l);
+    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), teste)) {
+      e.ultimoTesteMp = hora(*l);
+      e.conexaoMp = l->success;
+    }
+    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), sync)) e.ultimaSyncMp = hora(*l);
+    for (const auto& l : PagamentoLoggerService::instance().listarLogs(10, empresa, {}, teste)) {
+      if (!l.provider.startsWith(QLatin1String("TEF"))) continue;
+      if (l.finishedAt) {
+        e.ultimoTesteTef = hora(l);
+        e.tefStatus = l.success ? TefIntegrationStatus::comunicacaoValidada : TefIntegrationStatus::erroComunicacao;
+      }
+      break;
+    }
+  });
+
+  e.stoneAtivo = e.stone && e.stone->ativo;
+  e.mercadoPagoAtivo = e.mercadoPago && e.mercadoPago->ativo;
+  e.tefAtivo = e.tef && e.tef->ativo;
+  e.pointAtivo = !e.mercadoPago || e.mercadoPago->mpPointAtivo;
+  e.mpPixAtivo = !e.mercadoPago || e.mercadoPago->mpPixAtivo;
+
+  ConfiguracaoRepository cfg(banco);
+  auto ler = [&](const char* chave, const QString& padrao) {
+    QString v = padrao;
+    tentar(chave, [&] { v = cfg.get(QLatin1String(chave), padrao); });
+    return v;
+  };
+  e.padraoDebito = normalizarProvedorPadrao(ler("provedor_padrao_debito", {}));
+  e.padraoCredito = normalizarProvedorPadrao(ler("provedor_padrao_credito", {}));
+  e.padraoPix = normalizarProvedorPadrao(ler("provedor_padrao_pix", {}));
+  e.pagamentoManual = ler("permitir_pagamento_manual", QStringLiteral("true")).compare(QLatin1String("false"),
+                                                                                     Qt::CaseInsensitive) != 0;
+  const QString auto_ = ler("cobranca_auto_gerar_ao_cadastrar", QStringLiteral("false"));
+  e.autoGerar = auto_.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || auto_ == QLatin1String("1");
+  const QString modalidade = ler("cobranca_modalidade_padrao", QStringLiteral("BOLETO"));
+  e.modalidadePadrao = modalidade.isEmpty() ? QStringLiteral("BOLETO") : modalidade;
+  bool ok = false;
+  const int dias = ler("cobranca_dias_vencimento_padrao", QStringLiteral("30")).trimmed().toInt(&ok);
+  e.diasVencimento = ok ? dias : 30;
+}
+
+}  // namespace
+
 QString ConfiguracoesPagamentosEstado::empresaCobranca() const {
   return empresaId && !empresaId->isEmpty() ? *empresaId : EmpresaRepository::kIdPadrao;
 }
@@ -90,18 +229,119 @@ std::shared_ptr<Database> ConfiguracoesPagamentosScreen::db() const {
   return deps_.database ? deps_.database : DatabaseHelper::instance().database();
 }
 
+void ConfiguracoesPagamentosScreen::recarregarDepois() {
+  QTimer::singleShot(0, this, [this] { carregarDados(); });
+}
+
+void ConfiguracoesPagamentosScreen::descartarAntigos() {
+  if (aguardando_ > 0) return;
+  const QList<QPointer<QWidget>> lista = std::exchange(descartados_, {});
+  for (const QPointer<QWidget>& w : lista) delete w.data();
+}
+
 void ConfiguracoesPagamentosScreen::carregarDados() {
+  ++aguardando_;
   e_.carregando = true;
   e_.erroCarga.reset();
-  try {
-    executarCarregamento();
-  } catch (const std::exception& ex) {
-    Log::warn(QStringLiteral("[ConfigPagamentos] Erro ao carregar dados: %1").arg(QString::fromUtf8(ex.what())));
-    e_.erroCarga = QStringLiteral("Não foi possível carregar todas as integrações: ") + QString::fromUtf8(ex.what());
+  redesenhar();
+  // The reads run on a worker and race the limit; the caller waits here (user input held
+  // back) so that what follows a reload sees the reloaded values. A load that loses the race
+  // still lands when it ends, unless a newer one already has.
+  struct Corrida {
+    bool terminou = false;
+    bool expirou = false;
+    std::optional<QString> erro;
+    QPointer<QEventLoop> espera;
+  };
+  auto corrida = std::make_shared<Corrida>();
+  const int geracao = ++geracaoCarga_;
+  auto base = std::make_shared<ConfiguracoesPagamentosEstado>(e_);
+  const std::optional<ComputadorModel> atual = TerminalService::instance().computadorAtual();
+  const std::shared_ptr<Database> banco = db();
+  OutboxPort* fila = deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao();
+  const std::function<void()> antes = deps_.antesDaCarga;
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
+  runInBackground<std::shared_ptr<ConfiguracoesPagamentosEstado>>(
+      this,
+      [base, banco, fila, atual, antes] {
+        if (antes) antes();
+        lerDadosPagamentos(*base, banco, *fila, atual);
+        return base;
+      },
+      [self, corrida, geracao](std::shared_ptr<ConfiguracoesPagamentosEstado> lido, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) {
+          corrida->erro = describeException(erro);
+        } else if (lido && geracao > self->geracaoAplicada_) {
+          self->geracaoAplicada_ = geracao;
+          self->aplicarCarga(*lido);
+          self->agendarSincronizacaoAutomatica();
+        }
+        if (corrida->expirou) {
+          self->redesenhar();
+          return;
+        }
+        corrida->terminou = true;
+        if (corrida->espera) corrida->espera->quit();
+      });
+  if (!corrida->terminou) {
+    QEventLoop espera;
+    corrida->espera = &espera;
+    QTimer::singleShot(deps_.limiteCarga, &espera, [corrida, &espera] {
+      corrida->expirou = true;
+      espera.quit();
+    });
+    connect(this, &QObject::destroyed, &espera, &QEventLoop::quit);
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!self) return;
+  if (--aguardando_ == 0 && !descartados_.isEmpty()) QTimer::singleShot(0, this, [this] { descartarAntigos(); });
+  std::optional<QString> falha = corrida->erro;
+  if (!corrida->terminou) falha = QStringLiteral("Tempo limite ao carregar configurações de pagamento.");
+  if (falha) {
+    Log::warn(QStringLiteral("[ConfigPagamentos] Erro ao carregar dados: ") + *falha);
+    e_.erroCarga = QStringLiteral("Não foi possível carregar todas as integrações: ") + *falha;
   }
   e_.carregando = false;
   redesenhar();
-  agendarSincronizacaoAutomatica();
+}
+
+void ConfiguracoesPagamentosScreen::aplicarCarga(const ConfiguracoesPagamentosEstado& l) {
+  e_.empresaId = l.empresaId;
+  e_.nomeLoja = l.nomeLoja;
+  e_.lojas = l.lojas;
+  e_.loja = l.loja;
+  e_.computadores = l.computadores;
+  e_.stone = l.stone;
+  e_.mercadoPago = l.mercadoPago;
+  e_.tef = l.tef;
+  e_.cobrancas = l.cobrancas;
+  e_.terminais = l.terminais;
+  e_.logs = l.logs;
+  e_.caixas = l.caixas;
+  e_.tefAtivo = l.tefAtivo;
+  e_.stoneAtivo = l.stoneAtivo;
+  e_.mercadoPagoAtivo = l.mercadoPagoAtivo;
+  e_.pointAtivo = l.pointAtivo;
+  e_.mpPixAtivo = l.mpPixAtivo;
+  e_.padraoDebito = l.padraoDebito;
+  e_.padraoCredito = l.padraoCredito;
+  e_.padraoPix = l.padraoPix;
+  e_.cobrancaBoleto = l.cobrancaBoleto;
+  e_.cobrancaPix = l.cobrancaPix;
+  e_.cobrancaLink = l.cobrancaLink;
+  e_.autoGerar = l.autoGerar;
+  e_.modalidadePadrao = l.modalidadePadrao;
+  e_.diasVencimento = l.diasVencimento;
+  e_.pagamentoManual = l.pagamentoManual;
+  e_.ultimoTesteStone = l.ultimoTesteStone;
+  e_.ultimoTesteMp = l.ultimoTesteMp;
+  e_.ultimoTesteTef = l.ultimoTesteTef;
+  e_.ultimaSyncStone = l.ultimaSyncStone;
+  e_.ultimaSyncMp = l.ultimaSyncMp;
+  e_.conexaoStone = l.conexaoStone;
+  e_.conexaoMp = l.conexaoMp;
+  e_.tefStatus = l.tefStatus;
 }
 
 void ConfiguracoesPagamentosScreen::escolherLoja(const QString& id) {
@@ -142,129 +382,6 @@ void ConfiguracoesPagamentosScreen::agendarSincronizacaoAutomatica() {
     e_.autoSyncStone = true;
     agendar(PaymentProviderType::STONE);
   }
-}
-
-void ConfiguracoesPagamentosScreen::executarCarregamento() {
-  // each read falls back on its own and the load goes on
-  auto tentar = [](const char* oque, const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const std::exception& ex) {
-      Log::warn(QStringLiteral("[ConfigPagamentos] Falha ao ler %1: %2")
-                       .arg(QLatin1String(oque), QString::fromUtf8(ex.what())));
-    }
-  };
-  e_.empresaId.reset();
-  tentar("empresa", [&] {
-    if (auto emp = EmpresaRepository(db()).getEmpresaPrincipal()) e_.empresaId = emp->id;
-  });
-  const QString empresa = e_.empresaId.value_or(QString());
-  tentar("lojas", [&] {
-    QList<FilialModel> lojas;
-    for (const FilialModel& f : FilialRepository(db()).listarAtivas(empresa)) {
-      bool repetida = false;
-      for (const FilialModel& j : lojas) repetida = repetida || j.id == f.id;
-      if (!repetida) lojas << f;
-    }
-    e_.lojas = lojas;
-  });
-  {
-    std::optional<FilialModel> escolhida;
-    const auto porId = [&](const QString& id) -> std::optional<FilialModel> {
-      for (const FilialModel& f : e_.lojas)
-        if (f.id == id) return f;
-      return std::nullopt;
-    };
-    if (e_.loja) escolhida = porId(e_.loja->id);
-    if (!escolhida) {
-      if (const auto atual = TerminalService::instance().computadorAtual()) escolhida = porId(atual->filialId);
-    }
-    if (!escolhida && !e_.lojas.isEmpty()) escolhida = e_.lojas.first();
-    e_.loja = escolhida;
-    e_.nomeLoja = escolhida ? escolhida->nomeExibicao() : QString();
-  }
-  e_.computadores.clear();
-  if (e_.loja) tentar("computadores", [&] { e_.computadores = FilialRepository(db()).listarComputadores(e_.loja->id, false); });
-  QList<PagamentoIntegracaoModel> integracoes;
-  tentar("integrações", [&] { integracoes = PagamentoIntegracaoRepository(db()).getAll(empresa); });
-  for (const PagamentoIntegracaoModel& i : integracoes) {
-    if (i.provider == PaymentProviderType::STONE) {
-      e_.stone = i;
-      if (!i.stoneApiKey.isEmpty()) e_.conexaoStone = i.ativo;
-    } else if (i.provider == PaymentProviderType::MERCADO_PAGO) {
-      e_.mercadoPago = i;
-      if (!(i.mpAccessToken.isEmpty() ? i.mpPublicKey : i.mpAccessToken).isEmpty()) e_.conexaoMp = i.ativo;
-    } else if (i.provider == PaymentProviderType::TEF) {
-      e_.tef = i;
-      tentar("status TEF", [&] { e_.tefStatus = TefPagamentoService::instance().obterStatusInicial(i); });
-    }
-  }
-  tentar("cobranças", [&] {
-    const auto rows = CobrancaIntegracaoRepository(db()).getAll(e_.empresaCobranca());
-    e_.cobrancas.clear();
-    for (const CobrancaIntegracaoModel& c : rows) {
-      e_.cobrancas.insert(c.provedor, c);
-      const QString n = CobrancaNomes::nome(c.provedor);
-      if (c.provedorPadraoBoleto) e_.cobrancaBoleto = n;
-      if (c.provedorPadraoPix) e_.cobrancaPix = n;
-      if (c.provedorPadraoLink || c.provedorPadraoCartao) e_.cobrancaLink = n;
-    }
-  });
-  e_.terminais.clear();
-  tentar("maquininhas", [&] { e_.terminais = PagamentoTerminalRepository(db()).getAll(false, empresa); });
-  tentar("logs", [&] { e_.logs = PagamentoLoggerService::instance().listarLogs(8, empresa); });
-  tentar("últimos testes", [&] {
-    auto hora = [](const PagamentoIntegracaoLogModel& l) { return DateFormatter::formatDateTime(l.finishedAt->toLocalTime()); };
-    auto ultimo = [&](const QString& prov, const QString& op) -> std::optional<PagamentoIntegracaoLogModel> {
-      for (const auto& l : PagamentoLoggerService::instance().listarLogs(1, empresa, prov, op))
-        if (l.finishedAt) return l;
-      return std::nullopt;
-    };
-    const QString teste = QStringLiteral("TESTAR_CONEXAO"), sync = QStringLiteral("SINCRONIZAR_TERMINAIS");
-    if (auto l = ultimo(QStringLiteral("STONE"), teste)) {
-      e_.ultimoTesteStone = hora(*l);
-      e_.conexaoStone = l->success;
-    }
-    if (auto l = ultimo(QStringLiteral("STONE"), sync)) e_.ultimaSyncStone = hora(*l);
-    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), teste)) {
-      e_.ultimoTesteMp = hora(*l);
-      e_.conexaoMp = l->success;
-    }
-    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), sync)) e_.ultimaSyncMp = hora(*l);
-    for (const auto& l : PagamentoLoggerService::instance().listarLogs(10, empresa, {}, teste)) {
-      if (!l.provider.startsWith(QLatin1String("TEF"))) continue;
-      if (l.finishedAt) {
-        e_.ultimoTesteTef = hora(l);
-        e_.tefStatus = l.success ? TefIntegrationStatus::comunicacaoValidada : TefIntegrationStatus::erroComunicacao;
-      }
-      break;
-    }
-  });
-
-  e_.stoneAtivo = e_.stone && e_.stone->ativo;
-  e_.mercadoPagoAtivo = e_.mercadoPago && e_.mercadoPago->ativo;
-  e_.tefAtivo = e_.tef && e_.tef->ativo;
-  e_.pointAtivo = !e_.mercadoPago || e_.mercadoPago->mpPointAtivo;
-  e_.mpPixAtivo = !e_.mercadoPago || e_.mercadoPago->mpPixAtivo;
-
-  ConfiguracaoRepository cfg(db());
-  auto ler = [&](const char* chave, const QString& padrao) {
-    QString v = padrao;
-    tentar(chave, [&] { v = cfg.get(QLatin1String(chave), padrao); });
-    return v;
-  };
-  e_.padraoDebito = normalizarProvedorPadrao(ler("provedor_padrao_debito", {}));
-  e_.padraoCredito = normalizarProvedorPadrao(ler("provedor_padrao_credito", {}));
-  e_.padraoPix = normalizarProvedorPadrao(ler("provedor_padrao_pix", {}));
-  e_.pagamentoManual = ler("permitir_pagamento_manual", QStringLiteral("true")).compare(QLatin1String("false"),
-                                                                                     Qt::CaseInsensitive) != 0;
-  const QString auto_ = ler("cobranca_auto_gerar_ao_cadastrar", QStringLiteral("false"));
-  e_.autoGerar = auto_.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || auto_ == QLatin1String("1");
-  const QString modalidade = ler("cobranca_modalidade_padrao", QStringLiteral("BOLETO"));
-  e_.modalidadePadrao = modalidade.isEmpty() ? QStringLiteral("BOLETO") : modalidade;
-  bool ok = false;
-  const int dias = ler("cobranca_dias_vencimento_padrao", QStringLiteral("30")).trimmed().toInt(&ok);
-  e_.diasVencimento = ok ? dias : 30;
 }
 
 void ConfiguracoesPagamentosScreen::salvarAlteracoes() {
@@ -328,9 +445,42 @@ void ConfiguracoesPagamentosScreen::salvarAlteracoes() {
     }
     return;
   }
+  recarregarConfiguracoesDoApp();
   e_.salvando = false;
   carregarDados();
+  if (!self) return;
   AppToast::success(this, QStringLiteral("Configurações de integração e provedores padrão salvas com sucesso!"));
+}
+
+void ConfiguracoesPagamentosScreen::recarregarConfiguracoesDoApp() {
+  if (!deps_.configuracoes) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* l = qobject_cast<MainLayout*>(w); l && l->registry()) {
+        deps_.configuracoes = l->registry()->as<ConfiguracaoProvider>(HolderId::configuracao);
+        break;
+      }
+  }
+  if (!deps_.configuracoes) return;
+  // the point of sale reads the manual-payment and default-provider keys from the holder
+  try {
+    deps_.configuracoes->carregarConfiguracoes();
+  } catch (const std::exception& ex) {
+    Log::warn(QStringLiteral("[ConfigPagamentos] Configurações do aplicativo não recarregadas: %1")
+                  .arg(QString::fromUtf8(ex.what())));
+  }
+}
+
+void ConfiguracoesPagamentosScreen::abrirComputadoresFiscais() {
+  if (deps_.abrirComputadores) {
+    deps_.abrirComputadores();
+    return;
+  }
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* l = qobject_cast<MainLayout*>(w)) {
+      l->navegarPara(QStringLiteral("conf_terminais_equipamentos"));
+      return;
+    }
+  if (AppNavigatorView* nav = AppNavigator::currentState()) nav->push(new TerminaisScreen({}, nullptr));
 }
 
 void ConfiguracoesPagamentosScreen::limparConfiguracoes() {
@@ -384,7 +534,9 @@ void ConfiguracoesPagamentosScreen::executarLimpeza() {
     carregarDados();
     return;
   }
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
   carregarDados();
+  if (!self) return;
   AppToast::success(this, QStringLiteral("Configurações e terminais de adquirentes foram limpos com sucesso."));
 }
 
@@ -501,7 +653,8 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
   if (corpo_) {
     raiz_->removeWidget(corpo_);
     corpo_->hide();
-    corpo_->deleteLater();
+    descartados_ << corpo_;
+    QTimer::singleShot(0, this, [this] { descartarAntigos(); });
   }
   corpo_ = new QWidget(this);
   auto* col = new QVBoxLayout(corpo_);
@@ -527,6 +680,14 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
     lojas->setObjectName(QStringLiteral("configPagamentosLojas"));
     h.extraActions << lojas;
   }
+  {
+    QPointer<ConfiguracoesPagamentosScreen> self(this);
+    auto* computadores = AppButton::secondary(QStringLiteral("Computadores Fiscais"), [self] {
+      if (self) self->abrirComputadoresFiscais();
+    });
+    computadores->setObjectName(QStringLiteral("configPagamentosComputadores"));
+    h.extraActions << computadores;
+  }
   col->addWidget(new AppPageHeader(h, corpo_));
   if (e_.carregando) {
     col->addWidget(rotuloPagamentos(QStringLiteral("Carregando..."), "configPagamentosCarregando", corpo_));
@@ -543,16 +704,29 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
       auto* b = new QHBoxLayout(banner);
       b->addWidget(rotuloPagamentos(QStringLiteral("⚠ ") + *e_.erroCarga, "configPagamentosErroTexto", banner), 1);
       QPointer<ConfiguracoesPagamentosScreen> self(this);
-      b->addWidget(AppButton::secondary(QStringLiteral("Recarregar"), [self] {
+      auto* recarregar = AppButton::secondary(QStringLiteral("Recarregar"), [self] {
         if (self) self->carregarDados();
-      }, banner));
+      }, banner);
+      recarregar->setObjectName(QStringLiteral("configPagamentosRecarregar"));
+      b->addWidget(recarregar);
       c->addWidget(banner);
     }
     c->addWidget(secaoGeral());
     c->addWidget(barraFiltros());
     c->addWidget(secaoProvedores());
     c->addWidget(secaoGateways());
-    c->addWidget(secaoTerminais());
+    {
+      // the machines table keeps its width and scrolls sideways on a narrow page
+      auto* lado = new QScrollArea(conteudo);
+      lado->setObjectName(QStringLiteral("configPagamentosTerminaisRolagem"));
+      lado->setWidgetResizable(true);
+      lado->setFrameShape(QFrame::NoFrame);
+      lado->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      QWidget* tabela = secaoTerminais();
+      lado->setWidget(tabela);
+      lado->setFixedHeight(tabela->sizeHint().height() + lado->horizontalScrollBar()->sizeHint().height());
+      c->addWidget(lado);
+    }
     c->addWidget(secaoLogs());
     c->addStretch(1);
     rolagem->setWidget(conteudo);

@@ -5,16 +5,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "models/caixa_model.h"
 #include "models/cobranca_online_models.h"
 #include "models/pagamento_integracao_model.h"
 #include "models/computador_model.h"
 #include "models/filial_model.h"
 #include "models/pagamento_integracao_log_model.h"
 #include "models/pagamento_terminal_model.h"
+#include "providers/configuracao_provider.h"
 #include "services/payments/tef/tef_adapter_interface.h"
 
 class Database;
@@ -36,6 +39,7 @@ struct ConfiguracoesPagamentosEstado {
   std::optional<FilialModel> loja;
   QList<ComputadorModel> computadores;  // of the selected store, inactive ones included
   QList<PagamentoIntegracaoLogModel> logs;  // the newest requests
+  QList<CaixaModel> caixas;                 // the latest cash sessions, for the filter
   bool carregando = true;
   bool salvando = false;
   bool tefAtivo = true;
@@ -58,6 +62,7 @@ struct ConfiguracoesPagamentosEstado {
   QString busca;
   QString filtroProvedor = QStringLiteral("TODOS");
   QString filtroStatus = QStringLiteral("TODOS");
+  QString filtroCaixa = QStringLiteral("TODOS");
   // provider cards
   bool testandoStone = false;
   bool testandoMp = false;
@@ -94,6 +99,14 @@ class ConfiguracoesPagamentosScreen : public QWidget {
     OutboxPort* outbox = nullptr;         // the card machines' deletions; default: the sync service's
     // default: a confirmation dialog over the screen
     std::function<void(const Pergunta&, std::function<void(bool)>)> perguntar;
+    // the settings holder reloaded after a save; absent: the main layout's
+    QPointer<ConfiguracaoProvider> configuracoes;
+    // the computers register; default: the main layout's terminals page
+    std::function<void()> abrirComputadores;
+    // a load that takes longer shows the error banner; it goes on and lands later
+    std::chrono::milliseconds limiteCarga{6000};
+    // runs on the load's worker before it reads (lets a test hold a load back)
+    std::function<void()> antesDaCarga;
   };
   explicit ConfiguracoesPagamentosScreen(Dependencias deps, QWidget* parent = nullptr);
   ~ConfiguracoesPagamentosScreen() override;
@@ -102,6 +115,9 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   ConfiguracoesPagamentosEstado& estadoEditavel() { return e_; }
 
   void carregarDados();
+  // The reload once the caller's own handler has returned: a dialog's callback must not wait
+  // for it while that dialog's widgets are being replaced.
+  void recarregarDepois();
   void salvarAlteracoes();
   void limparConfiguracoes();
   void abrirModalCobrancaOnline(CobrancaProvedor p);
@@ -111,6 +127,8 @@ class ConfiguracoesPagamentosScreen : public QWidget {
 
   // card machines
   QList<PagamentoTerminalModel> filtrarTerminais() const;
+  // The machine is bound to that cash session, or to the computer the session was opened on.
+  bool servidaPeloCaixa(const PagamentoTerminalModel& t, const QString& caixaId) const;
   void sincronizarTerminais(PaymentProviderType p, bool silencioso = false);
   // The computers and the machine in one transaction; none frees the machine.
   void vincularTerminalAoPdv(const PagamentoTerminalModel& t, const std::optional<QString>& computadorId);
@@ -122,6 +140,10 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   void abrirModalMercadoPago();
   void abrirModalTef();
   void abrirModalGerenciarPoint(const PagamentoTerminalModel& t);
+  // The given request, else the newest one loaded; nothing to show without one.
+  void abrirModalDiagnostico(const std::optional<PagamentoIntegracaoLogModel>& log = std::nullopt);
+  void abrirModalTodosLogs() { abrirModalDiagnostico(); }
+  void abrirComputadoresFiscais();
 
   static QString mascararMerchant(const std::optional<QString>& codigo);
   // The "Mensagem" cell of a recent request.
@@ -133,7 +155,8 @@ class ConfiguracoesPagamentosScreen : public QWidget {
 
  private:
   std::shared_ptr<Database> db() const;
-  void executarCarregamento();
+  void aplicarCarga(const ConfiguracoesPagamentosEstado& lido);
+  void recarregarConfiguracoesDoApp();
   void executarLimpeza();
   void agendarSincronizacaoAutomatica();
   QWidget* secaoGeral();
@@ -155,4 +178,11 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   QScrollArea* rolagem_ = nullptr;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* corpo_ = nullptr;
+  int geracaoCarga_ = 0;
+  int geracaoAplicada_ = 0;
+  // A load waits in a local event loop: the replaced page bodies (which may hold the very
+  // button whose click is running) are deleted only once no load waits.
+  int aguardando_ = 0;
+  QList<QPointer<QWidget>> descartados_;
+  void descartarAntigos();
 };

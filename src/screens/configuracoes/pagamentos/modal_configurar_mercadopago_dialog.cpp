@@ -11,6 +11,7 @@
 #include "core/widgets/payment_provider_links.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_erro_helper.h"
@@ -81,6 +82,11 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
   at->addWidget(K::rotulo(QStringLiteral("Veja onde encontrar os dados solicitados pelo Balcora."), "ajudaTexto", ajuda));
   a->addLayout(at, 1);
+  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
+    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::MERCADO_PAGO);
+  }, ajuda);
+  passoAPasso->setObjectName(QStringLiteral("mpVerPassoAPasso"));
+  a->addWidget(passoAPasso);
   a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
     PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kMercadoPagoDevelopers);
   }, ajuda));
@@ -92,6 +98,12 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   resultado_ = K::rotulo(QString(), "mpResultadoTeste", corpo);
   resultado_->hide();
   c->addWidget(resultado_);
+  comoObter_ = AppButton::ghost(QString(), QStringLiteral("Como obter credenciais?"), [this] {
+    PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::MERCADO_PAGO);
+  }, corpo);
+  comoObter_->setObjectName(QStringLiteral("mpComoObterCredenciais"));
+  comoObter_->hide();
+  c->addWidget(comoObter_, 0, Qt::AlignLeft);
   AppDropdown::Options amb;
   amb.label = QStringLiteral("Ambiente");
   amb.items = {{QStringLiteral("PRODUCAO"), QStringLiteral("Produção"), {}},
@@ -105,6 +117,13 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
                                QStringLiteral("APP_USR-... (produção) ou TEST-... (testes)"), token,
                                QStringLiteral("Mostrar token"), QStringLiteral("Ocultar token"), corpo);
   token_->setObjectName(QStringLiteral("mpToken"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::MERCADO_PAGO);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("mpComoObterToken"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(token_);
   AppTextField::Options so;
   so.label = QStringLiteral("Store ID (Loja)");
@@ -113,6 +132,13 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   so.initialValue = store;
   store_ = new AppTextField(so, corpo);
   store_->setObjectName(QStringLiteral("mpStore"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 2, PaymentProviderType::MERCADO_PAGO);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("mpComoObterStore"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(store_);
   AppTextField::Options co;
   co.label = QStringLiteral("Conta / Nome do Estabelecimento");
@@ -122,6 +148,13 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   co.initialValue = conta;
   conta_ = new AppTextField(co, corpo);
   conta_->setObjectName(QStringLiteral("mpConta"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como encontrar?"), [this] {
+      PaymentProviderHelpDialog::show(this, 4, PaymentProviderType::MERCADO_PAGO);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("mpComoEncontrarConta"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(conta_);
   auto* nota = K::rotulo(QStringLiteral("🔒 Seu Access Token é armazenado localmente para comunicação direta com a API.\n"
                                         "Nunca compartilhe suas credenciais com outras pessoas."),
@@ -191,6 +224,7 @@ void ModalConfigurarMercadoPagoDialog::atualizar() {
   salvar_->setText(salvando_ ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"));
   salvar_->setEnabled(!salvando_);
   resultado_->setVisible(mensagem_.has_value());
+  comoObter_->setVisible(mensagem_.has_value() && !sucesso_);
   if (mensagem_) {
     resultado_->setText((sucesso_ ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + *mensagem_);
     resultado_->setStyleSheet(sucesso_ ? QStringLiteral("background:#e8f5e9;color:#2e7d32;padding:8px;border-radius:6px;")

@@ -12,6 +12,7 @@
 #include "core/widgets/payment_provider_links.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
 #include "services/payments/pagamento_erro_helper.h"
 #include "services/payments/pagamento_hub_service.h"
@@ -80,6 +81,11 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
   at->addWidget(K::rotulo(QStringLiteral("Veja o passo a passo ou acesse o site oficial da Stone."), "ajudaTexto", ajuda));
   a->addLayout(at, 1);
+  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
+    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::STONE);
+  }, ajuda);
+  passoAPasso->setObjectName(QStringLiteral("stoneVerPassoAPasso"));
+  a->addWidget(passoAPasso);
   a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
     PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kStoneConnect);
   }, ajuda));
@@ -90,6 +96,12 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   resultado_ = K::rotulo(QString(), "stoneResultadoTeste", corpo);
   resultado_->hide();
   c->addWidget(resultado_);
+  comoObter_ = AppButton::ghost(QString(), QStringLiteral("Como obter credenciais?"), [this] {
+    PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+  }, corpo);
+  comoObter_->setObjectName(QStringLiteral("stoneComoObterCredenciais"));
+  comoObter_->hide();
+  c->addWidget(comoObter_, 0, Qt::AlignLeft);
   AppDropdown::Options amb;
   amb.label = QStringLiteral("Ambiente");
   amb.items = {{QStringLiteral("PRODUCAO"), QStringLiteral("Produção"), {}},
@@ -106,10 +118,24 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   ao.initialValue = account;
   account_ = new AppTextField(ao, corpo);
   account_->setObjectName(QStringLiteral("stoneAccount"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterAccount"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(account_);
   chave_ = new K::CampoSegredo(QStringLiteral("Secret Key (Stone)"), QStringLiteral("Informe a Secret Key fornecida pela Stone"),
                                chave, QStringLiteral("Mostrar chave"), QStringLiteral("Ocultar chave"), corpo);
   chave_->setObjectName(QStringLiteral("stoneChave"));
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterChave"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(chave_);
   c->addWidget(K::rotulo(QStringLiteral("É a chave secreta da integração, fornecida pela Stone."), "notaCampo", corpo));
   AppTextField::Options so;
@@ -120,6 +146,13 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   stonecode_ = new AppTextField(so, corpo);
   stonecode_->setObjectName(QStringLiteral("stoneStonecode"));
   stonecode_->input()->setInputMethodHints(Qt::ImhDigitsOnly);
+  {
+    auto* guia = AppButton::ghost(QString(), QStringLiteral("Como obter?"), [this] {
+      PaymentProviderHelpDialog::show(this, 3, PaymentProviderType::STONE);
+    }, corpo);
+    guia->setObjectName(QStringLiteral("stoneComoObterStonecode"));
+    c->addWidget(guia, 0, Qt::AlignRight);
+  }
   c->addWidget(stonecode_);
   auto* nota = K::rotulo(QStringLiteral("🔒 Suas credenciais são armazenadas localmente para comunicação direta com a API.\n"
                                         "Nunca compartilhe suas credenciais com outras pessoas."),
@@ -189,6 +222,7 @@ void ModalConfigurarStoneDialog::atualizar() {
   salvar_->setText(salvando_ ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"));
   salvar_->setEnabled(!salvando_);
   resultado_->setVisible(mensagem_.has_value());
+  comoObter_->setVisible(mensagem_.has_value() && !sucesso_);
   if (mensagem_) {
     resultado_->setText((sucesso_ ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + *mensagem_);
     resultado_->setStyleSheet(sucesso_ ? QStringLiteral("background:#e8f5e9;color:#2e7d32;padding:8px;border-radius:6px;")

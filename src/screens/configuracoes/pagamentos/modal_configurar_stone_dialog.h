@@ -65,4 +65,5 @@ class ModalConfigurarStoneDialog : public AppOverlayDialog {
   QLabel* resultado_ = nullptr;
   AppButton* testar_ = nullptr;
   AppButton* salvar_ = nullptr;
+  AppButton* comoObter_ = nullptr;  // after a failed test: the guide at the credentials step
 };
