@@ -22,6 +22,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -46,8 +47,9 @@ class ConfiguracoesPagamentosScreenTest : public ::testing::Test {
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
 
-  ConfiguracoesPagamentosScreen* abrir() {
+  ConfiguracoesPagamentosScreen* abrir(std::function<void()> voltar = {}) {
     ConfiguracoesPagamentosScreen::Dependencias d;
+    d.onVoltar = std::move(voltar);
     d.database = db();
     d.outbox = &outbox_;
     d.perguntar = [this](const ConfiguracoesPagamentosScreen::Pergunta& p, std::function<void(bool)> r) {
@@ -244,6 +246,15 @@ TEST_F(ConfiguracoesPagamentosScreenTest, GatewayCardsMaskTheKeyAndConfigureOpen
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the cards of the previous drawing
   efi = achar<QWidget>(QStringLiteral("configPagamentosGateway_EFI_BANK"));
   EXPECT_EQ(achar<QLabel>(QStringLiteral("gatewayChave"), efi)->text(), QStringLiteral("chav••••0001"));
+}
+
+// The header says ESC: Escape leaves the screen wherever the focus is.
+TEST_F(ConfiguracoesPagamentosScreenTest, EscapeLeavesTheScreen) {
+  int voltou = 0;
+  auto* t = abrir([&voltou] { ++voltou; });
+  QTRY_VERIFY_WITH_TIMEOUT(!t->estado().carregando, 10000);
+  QTest::keyClick(t, Qt::Key_Escape);
+  EXPECT_EQ(voltou, 1);
 }
 
 TEST_F(ConfiguracoesPagamentosScreenTest, TheMenuEntryAndItsAliasesOpenTheScreen) {

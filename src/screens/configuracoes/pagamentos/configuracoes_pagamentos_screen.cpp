@@ -10,6 +10,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
@@ -220,6 +221,15 @@ ConfiguracoesPagamentosScreen::ConfiguracoesPagamentosScreen(Dependencias deps, 
   raiz_ = new QVBoxLayout(this);
   raiz_->setContentsMargins(24, 16, 24, 16);
   raiz_->setSpacing(12);
+  // the keys the header shows, wherever the focus is in the window
+  AppScreenShortcutActions teclas;
+  teclas.onBack = [this] {
+    if (deps_.onVoltar) deps_.onVoltar();
+  };
+  teclas.onSave = [this] {
+    if (!e_.salvando && !e_.carregando) salvarAlteracoes();
+  };
+  new AppScreenShortcuts(this, std::move(teclas));
   carregarDados();
 }
 
