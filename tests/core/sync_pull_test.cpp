@@ -26,6 +26,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_pendencias.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -283,6 +284,11 @@ TEST_F(SyncPullTest, AnEditAfterAPageWithAShortCursorEndsWithTheSameRowOnBoth) {
                                        "'CONFLICT'",
                                        {cliente.id}))
     EXPECT_FALSE(r.value("last_error").toString().isEmpty());
+  if (!linhas(b, sql).join('\n').contains("Bruno Lima (B)")) {
+    QStringList perdidos;
+    for (const QVariantMap& p : b.sync->obterConflitosCampos()) perdidos << p.value("valor_local").toString();
+    EXPECT_TRUE(perdidos.contains("Bruno Lima (B)")) << perdidos.join(',').toStdString();
+  }
 }
 
 TEST_F(SyncPullTest, APullNeverBringsAnotherTenantsChangesEvenWhenTheCnpjsDifferOnlyInLetters) {
@@ -460,10 +466,10 @@ TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) 
   EXPECT_EQ(holder.dinheiroEsperadoCentavos(), 10000);
 }
 
-// Two terminals edit one customer between synchronisations. a's change reaches the server
-// first; b's push fails and its pull brings a's change: b's unsent change has lost (sent now,
-// with a cursor past a's, it would win on the server and on a while b keeps a's name), so it
-// becomes a conflict with its reason and both terminals keep a's name.
+// Two terminals edit one customer's name between synchronisations. a's change reaches the
+// server first; b's push fails and its pull brings a's change: b's unsent change has lost (sent
+// now, with a cursor past a's, it would win on the server and on a while b keeps a's name), so
+// both terminals keep a's name and b's value is kept for its screen, not left in the queue.
 TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
@@ -491,13 +497,13 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   relogio_.advanceSecs(600);
   EXPECT_FALSE(b.sync->executarPush());
   ASSERT_TRUE(puxarAteOFim(b));
-  EXPECT_EQ(contar(b, pendente, {id, "CONFLICT"}), 1);
-  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')"), 0);
-  EXPECT_TRUE(b.db->rawQuery("SELECT last_error FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id})
-                  .value(0)
-                  .value("last_error")
-                  .toString()
-                  .contains("outro terminal"));
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT')"),
+            0);
+  const QList<QVariantMap> perdidos = b.sync->obterConflitosCampos();
+  ASSERT_EQ(perdidos.size(), 1);
+  EXPECT_EQ(perdidos.first().value("campo").toString(), "nome");
+  EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Nome dado em b");
+  EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Nome dado em a");
 
   b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
   relogio_.advanceSecs(600);
@@ -506,6 +512,101 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   const QString nome = "SELECT nome FROM clientes WHERE id = '" + id + "'";
   EXPECT_EQ(linhas(a, nome).join('\n').toStdString(), "nome=Nome dado em a");
   EXPECT_EQ(linhas(b, nome).join('\n').toStdString(), "nome=Nome dado em a");
+}
+
+// Edits of one customer on two terminals between synchronisations are merged field by field
+// against the row both last agreed with the server: a's name and b's telephone both survive on
+// both, whether b's edit was refused by the server (pushed after a's) or still waiting when a's
+// arrived. Nothing is left in b's queue and nothing is recorded as lost.
+TEST_F(SyncPullTest, EditsOfDifferentFieldsOnTwoTerminalsAreBothKeptOnBoth) {
+  for (const bool bEnviaAntes : {true, false}) {
+    SCOPED_TRACE(bEnviaAntes ? "b envia antes de receber" : "b recebe antes de enviar");
+    terminais_.clear();
+    Terminal& a = terminal(bEnviaAntes ? "a1" : "a2");
+    Terminal& b = terminal(bEnviaAntes ? "b1" : "b2");
+    ClienteModel c;
+    const QString id = UuidUtil::v7();
+    c.definirIdentidade(id, {});
+    c.nome = "Carla Dias";
+    c.telefone = "(11) 3333-0000";
+    ClienteRepository(a.db, *a.fila).insert(c);
+    ASSERT_TRUE(a.sync->executarPush());
+    ASSERT_TRUE(puxarAteOFim(b));
+    ASSERT_TRUE(puxarAteOFim(a));
+
+    ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
+    emA.nome = "Carla Dias Ramos";
+    ClienteRepository(a.db, *a.fila).update(emA);
+    ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
+    emB.telefone = "(11) 98888-7777";
+    ClienteRepository(b.db, *b.fila).update(emB);
+    ASSERT_TRUE(a.sync->executarPush());
+    if (bEnviaAntes) {
+      relogio_.advanceSecs(600);
+      ASSERT_TRUE(b.sync->executarPush());
+      ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id}), 1);
+    }
+    ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+    const QString linha = "SELECT nome, telefone FROM clientes WHERE id = '" + id + "'";
+    EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), "nome=Carla Dias Ramos|telefone=11988887777");
+    b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    relogio_.advanceSecs(600);
+    ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
+    ASSERT_TRUE(puxarAteOFim(a));
+    ASSERT_TRUE(puxarAteOFim(b));
+    EXPECT_EQ(linhas(a, linha).join('\n').toStdString(), "nome=Carla Dias Ramos|telefone=11988887777");
+    EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), linhas(a, linha).join('\n').toStdString());
+    for (Terminal* t : {&a, &b}) {
+      EXPECT_EQ(SyncPendencias::contarNaoEnviadas(*t->db), 0) << t->arquivo.toStdString();
+      EXPECT_TRUE(t->sync->obterConflitosCampos().isEmpty());
+    }
+  }
+}
+
+// Both terminals edit the same name, b its e-mail too: the name that reached the server first
+// (a's) stays on both, b's e-mail reaches a, and b's lost name is kept for its screen. The
+// merged conflict no longer counts as an unsent change (which refused clear-and-resync).
+TEST_F(SyncPullTest, BothEditingOneFieldKeepsTheFirstToReachTheServerAndShowsTheOther) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ClienteModel c;
+  const QString id = UuidUtil::v7();
+  c.definirIdentidade(id, {});
+  c.nome = "Davi Moura";
+  ClienteRepository(a.db, *a.fila).insert(c);
+  ASSERT_TRUE(a.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(b));
+
+  ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
+  emA.nome = "Davi Moura (a)";
+  ClienteRepository(a.db, *a.fila).update(emA);
+  ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
+  emB.nome = "Davi Moura (b)";
+  emB.email = "davi@exemplo.com.br";
+  ClienteRepository(b.db, *b.fila).update(emB);
+  ASSERT_TRUE(a.sync->executarPush());
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPush());
+  ASSERT_EQ(SyncPendencias::contarNaoEnviadas(*b.db), 1);  // the refused edit
+  ASSERT_TRUE(puxarAteOFim(b));
+  b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(a));
+  ASSERT_TRUE(puxarAteOFim(b));
+
+  const QString linha = "SELECT nome, email FROM clientes WHERE id = '" + id + "'";
+  EXPECT_EQ(linhas(a, linha).join('\n').toStdString(), "email=davi@exemplo.com.br|nome=Davi Moura (a)");
+  EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), linhas(a, linha).join('\n').toStdString());
+  EXPECT_EQ(SyncPendencias::contarNaoEnviadas(*b.db), 0);
+  const QList<QVariantMap> perdidos = b.sync->obterConflitosCampos();
+  ASSERT_EQ(perdidos.size(), 1);
+  EXPECT_EQ(perdidos.first().value("tabela").toString(), "clientes");
+  EXPECT_EQ(perdidos.first().value("registro_id").toString(), id);
+  EXPECT_EQ(perdidos.first().value("campo").toString(), "nome");
+  EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Davi Moura (b)");
+  EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Davi Moura (a)");
+  EXPECT_TRUE(a.sync->obterConflitosCampos().isEmpty());
 }
 
 // Two installations of one company, each made on its own computer: the seeded categories and

@@ -303,8 +303,20 @@ bool SyncService::executarPush() {
     QStringList confirmadosIds;
     auto gravarConfirmados = [&] {
       if (confirmadosIds.isEmpty()) return;
+      // what the server took is the row as agreed: a later conflict is merged against it
+      QHash<QString, const DbRow*> porId;
+      QStringList tabelasBase{QStringLiteral("sync_versoes_base"), QStringLiteral("sync_conflitos_campos")};
+      for (const DbRow& r : enviar) {
+        porId.insert(r.value(QStringLiteral("id")).toString(), &r);
+        const QString t = tabelaMesclavel(r.value(QStringLiteral("entity")).toString());
+        if (!t.isEmpty() && !tabelasBase.contains(t)) tabelasBase << t;
+      }
+      prepararColunas(*db, tabelasBase);
       db->transaction([&](DatabaseTransaction& tx) {
-        for (const QString& id : confirmadosIds) fila.markAcknowledged(tx, id);
+        for (const QString& id : confirmadosIds) {
+          fila.markAcknowledged(tx, id);
+          if (const DbRow* r = porId.value(id)) gravarVersaoBaseConfirmada(tx, *r);
+        }
       });
       confirmados += static_cast<int>(confirmadosIds.size());
     };
