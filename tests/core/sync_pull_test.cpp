@@ -27,6 +27,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -607,6 +608,104 @@ TEST_F(SyncPullTest, BothEditingOneFieldKeepsTheFirstToReachTheServerAndShowsThe
   EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Davi Moura (b)");
   EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Davi Moura (a)");
   EXPECT_TRUE(a.sync->obterConflitosCampos().isEmpty());
+}
+
+// Every table both sent and received: a row written on a with every column filled arrives on b
+// equal column for column, except what is this terminal's own (when and how it was synchronised,
+// its version counter, when it was last written here). References are left empty: resolving
+// them is each branch's own business, tested with it.
+TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  static const QSet<QString> kLocais = {"sync_status",    "version",      "atualizado_em", "synced_at",
+                                        "last_synced_at", "payload_hash", "deletado_em",   "deletado_por",
+                                        "motivo_delecao", "motivo_exclusao"};
+  // what each terminal derives or keeps for itself: the default customer and its balance, a
+  // session's figures (from its movements here), a user's own account state on this computer
+  static const QHash<QString, QSet<QString>> kDerivadas = {
+      {"clientes", {"is_padrao", "saldo_devedor_centavos"}},
+      {"caixas",
+       {"total_dinheiro_centavos", "total_pix_centavos", "total_debito_centavos", "total_credito_centavos",
+        "total_outros_centavos", "sangrias_centavos", "suprimentos_centavos", "devolucoes_centavos",
+        "valor_esperado_centavos"}},
+      {"usuarios",
+       {"senha", "bloqueado_ate", "tentativas_login_falhas", "ultimo_acesso", "foto_path", "criado_por",
+        "atualizado_por"}}};
+  // their branches keep their own rules for every column: secrets sealed on each computer,
+  // pictures fetched as files
+  static const QSet<QString> kRamosProprios = {"payment_integrations", "payment_terminals", "product_images"};
+  QStringList tabelas;
+  QHash<QString, QVariantMap> enviadas;
+  QHash<QString, QStringList> tiposDe;
+  for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (def.direction != SyncDirection::bidirecional) continue;
+    const QString t = def.localTable.trimmed().toLower();
+    if (t.isEmpty() || tabelas.contains(t) || !a.db->hasTable(t) || SyncService::entidadeSomenteLocal(t) ||
+        kRamosProprios.contains(t))
+      continue;
+    const DbRows colunas = a.db->rawQuery("PRAGMA table_info(" + t + ")");
+    bool temId = false;
+    for (const DbRow& c : colunas) temId = temId || c.value("name").toString() == "id";
+    if (!temId) continue;
+    const QString id = UuidUtil::v7();
+    QVariantMap linha;
+    for (const DbRow& c : colunas) {
+      const QString nome = c.value("name").toString();
+      const QString tipo = c.value("type").toString().toUpper();
+      if (nome == "id" || nome == "sync_id" || nome == "uuid") {
+        linha.insert(nome, id);
+      } else if (nome == "tenant_id" || nome == "empresa_id") {
+        linha.insert(nome, a.sync->tenantId());
+      } else if (kLocais.contains(nome) || kDerivadas.value(t).contains(nome)) {
+        continue;
+      } else if (nome.endsWith("_id")) {
+        // a reference: present only where the table demands one
+        linha.insert(nome, c.value("notnull").toInt() ? QVariant("ref-" + nome) : QVariant());
+      } else if (nome == "criado_em") {
+        linha.insert(nome, "2026-03-04T05:06:07.000Z");
+      } else if (nome == "ativo") {
+        linha.insert(nome, 1);
+      } else if (tipo.contains("INT")) {
+        linha.insert(nome, 7);
+      } else if (tipo.contains("REAL") || tipo.contains("NUM") || tipo.contains("DEC")) {
+        linha.insert(nome, 2.5);
+      } else if (tipo.contains("BLOB")) {
+        if (c.value("notnull").toInt()) linha.insert(nome, "V-" + nome.toUpper());
+      } else {
+        linha.insert(nome, "V-" + nome.toUpper());
+      }
+    }
+    tabelas << t;
+    enviadas.insert(t, linha);
+    a.sync->adicionarOutbox(*a.db, t, id, "INSERT", linha);
+  }
+  ASSERT_GT(tabelas.size(), 20);
+  for (int i = 0; i < 20 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+    relogio_.advanceSecs(600);
+    a.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    a.sync->executarPush();
+  }
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  QStringList faltas;
+  for (const QString& t : tabelas) {
+    const QVariantMap& enviada = enviadas[t];
+    const DbRows r = b.db->rawQuery("SELECT * FROM " + t + " WHERE id = ? OR sync_id = ?",
+                                    {enviada.value("id"), enviada.value("id")});
+    if (r.isEmpty()) {
+      faltas << t + ": linha não chegou";
+      continue;
+    }
+    QStringList campos;
+    for (auto it = enviada.cbegin(); it != enviada.cend(); ++it) {
+      if (it.key().endsWith("_id") && it.key() != "empresa_id" && it.key() != "tenant_id") continue;
+      const QVariant recebido = r.first().value(it.key());
+      const bool igual = it.value().isNull() ? recebido.isNull()
+                                             : !recebido.isNull() && recebido.toString() == it.value().toString();
+      if (!igual) campos << it.key() + "=" + (recebido.isNull() ? QStringLiteral("NULL") : recebido.toString());
+    }
+    if (!campos.isEmpty()) faltas << t + ": " + campos.join(", ");
+  }
+  EXPECT_TRUE(faltas.isEmpty()) << faltas.join('\n').toStdString();
 }
 
 // Two installations of one company, each made on its own computer: the seeded categories and

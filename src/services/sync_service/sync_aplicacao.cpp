@@ -233,6 +233,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
                            .arg(a.entidade, a.entityId));
   const std::optional<LinhaAntesDoPull> antes = lerLinhaAntesDoPull(tx, a);
   if (!(this->*ramo)(tx, a)) return;
+  if (ramo != &SyncService::aplicarGenerico) SyncCampos::completarComPayload(*this, tx, a);
   if (antes)
     mesclarComVersaoBase(tx, a, *antes);
   else
