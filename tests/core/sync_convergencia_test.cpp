@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -653,6 +654,36 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
       const DbRow& c = r.first();
       EXPECT_EQ(c.value("nome").toString(), nome);
       if (deB >= 0) EXPECT_EQ(c.value("telefone").toString(), telefone);
+    }
+  }
+  {
+    // every column of the tables the workload writes, alike on the two selling terminals, except
+    // each terminal's own synchronisation state and its write times
+    static const QSet<QString> kLocais = {"sync_status", "version", "atualizado_em", "synced_at",
+                                          "last_synced_at", "payload_hash", "numero_venda"};
+    // a promotion's row id is each terminal's own (its uuid travels); this run opens its sessions
+    // without a terminal, which a pulled session names as its origin
+    static const QHash<QString, QSet<QString>> kProprias = {
+        {"promocoes", {"id"}}, {"promocao_itens", {"id", "promocao_id"}}, {"caixas", {"terminal_id"}}};
+    for (const char* tabela : {"produtos", "clientes", "vendas", "venda_itens", "venda_pagamentos", "caixas",
+                               "movimentacoes_caixa", "movimentacoes_estoque", "promocoes", "promocao_itens"}) {
+      QStringList colunas;
+      for (const DbRow& c : da->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+        if (!kLocais.contains(c.value("name").toString()) &&
+            !kProprias.value(QString::fromLatin1(tabela)).contains(c.value("name").toString()))
+          colunas << c.value("name").toString();
+      // the products loaded from the server alone were never on a
+      const QString filtro = QString::fromLatin1(tabela) == "produtos" ? " WHERE codigo_interno LIKE 'CONV-%'" : "";
+      const QString sql =
+          QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(colunas.join(", "), tabela, filtro);
+      const QStringList deA = texto(*da, sql);
+      const QStringList deB = texto(*db, sql);
+      QStringList so;
+      for (const QString& l : deA)
+        if (!deB.contains(l)) so << "a: " + l;
+      for (const QString& l : deB)
+        if (!deA.contains(l)) so << "b: " + l;
+      EXPECT_TRUE(so.isEmpty()) << tabela << "\n" << so.mid(0, 6).join('\n').toStdString();
     }
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";

@@ -68,4 +68,8 @@ QString numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QStr
 // throws; a failure leaves the branch's write as it was.
 void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a);
 
+// An acknowledged outbox entry's row without a sync id takes the one it travelled with (its
+// payload's sync id, else its entity id), as the other terminals hold it.
+void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada);
+
 }  // namespace SyncCampos

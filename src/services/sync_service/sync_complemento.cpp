@@ -96,7 +96,9 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
 }  // namespace
 
 void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a) {
-  if (a.exclusao) return;
+  // a deletion arrives with its own marks (when, by whom, why), not the apply time's
+  static const QSet<QString> kMarcasExclusao = {QStringLiteral("deletado_em"), QStringLiteral("deletado_por"),
+                                                QStringLiteral("motivo_exclusao"), QStringLiteral("motivo_delecao")};
   const QString tabela = tabelaDoRamo(a.entidade);
   if (tabela.isEmpty()) return;
   const QSet<QString> cols = sync.obterColunasTabela(tx, tabela);
@@ -106,8 +108,13 @@ void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx,
   QVariantMap valores;
   for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
     const QString& c = it.key();
-    if (!cols.contains(c) || colunaDoRamo(tabela, c)) continue;
+    if (!cols.contains(c)) continue;
+    if (kMarcasExclusao.contains(c) ? !a.exclusao : colunaDoRamo(tabela, c)) continue;
     const QVariant v = SyncService::sanitizarValor(it.value());
+    // a company a branch decided (the tenant's, over what the payload says) stays
+    if (c == QLatin1String("empresa_id") && !SyncCampos::texto(local->value(c)).trimmed().isEmpty()) continue;
+    // a deletion's payload may carry no time of its own: the branch's mark stays
+    if (a.exclusao && kMarcasExclusao.contains(c) && v.isNull()) continue;
     if (chaveComplemento(v) == chaveComplemento(local->value(c))) continue;
     valores.insert(c, v);
   }

@@ -238,6 +238,25 @@ void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoS
           .arg(antes.tabela, id, nomesMantidos.join(QStringLiteral(", ")), nomesPerdidos.join(QStringLiteral(", "))));
 }
 
+void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada) {
+  // the other terminals key the row by the sync id it travelled with (else its entity id): the
+  // origin's row takes the same once the server holds it
+  QString tabela = entrada.value(QStringLiteral("entity")).toString().trimmed().toLower();
+  if (const auto def = SyncRegistry::instance().obter(tabela)) tabela = def->localTable.trimmed().toLower();
+  const QSet<QString> cols = sync.obterColunasTabela(ex, tabela);
+  if (!cols.contains(QStringLiteral("sync_id")) || !cols.contains(QStringLiteral("id"))) return;
+  const QJsonDocument d = QJsonDocument::fromJson(entrada.value(QStringLiteral("payload")).toString().toUtf8());
+  const QVariantMap payload = d.isObject() ? d.object().toVariantMap() : QVariantMap{};
+  const QString entityId = entrada.value(QStringLiteral("entity_id")).toString().trimmed();
+  QString syncId = SyncCampos::texto(payload.value(QStringLiteral("sync_id"))).trimmed();
+  if (syncId.isEmpty()) syncId = entityId;
+  QString id = SyncCampos::id(payload.value(QStringLiteral("id")));
+  if (id.isEmpty()) id = entityId;
+  if (syncId.isEmpty() || id.isEmpty()) return;
+  ex.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = ? WHERE id = ? AND (sync_id IS NULL OR sync_id = '')").arg(tabela),
+               {syncId, id});
+}
+
 void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada) {
   const QString tabela = tabelaMesclavel(entrada.value(QStringLiteral("entity")).toString());
   if (tabela.isEmpty() || !versoesBaseDisponiveis(ex)) return;
