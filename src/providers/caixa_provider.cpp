@@ -1,6 +1,7 @@
 #include "providers/caixa_provider.h"
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -55,7 +56,9 @@ void CaixaProvider::carregarCaixaAberto() {
   iniciar();
   try {
     diaOperacionalAtual_ = repo_.dias().getDiaOperacionalAberto();
-    caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
+    // the session of this terminal and of the operator logged in here
+    const std::optional<QString> operador = AuditContext::current().usuarioId();
+    caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal(), operador);
     if (!caixaAtual_) {
       movimentacoes_.clear();
       totaisPorForma_.clear();
@@ -64,7 +67,7 @@ void CaixaProvider::carregarCaixaAberto() {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
         diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
       repo_.recalcularTotaisCaixa(caixaAtual_->id);
-      caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal());
+      caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal(), operador);
       if (caixaAtual_) {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
         totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);

@@ -77,6 +77,7 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
 
 std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QString>& filialId,
                                                           const std::optional<QString>& terminalId,
+                                                          const std::optional<QString>& operadorId,
                                                           DatabaseExecutor* txn) const {
   auto keep = txn ? nullptr : db();
   DatabaseExecutor& ex = txn ? *txn : *keep;
@@ -91,6 +92,10 @@ std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QS
   if (terminal) {
     condicoes += QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
     args << *terminal;
+  }
+  if (const auto operador = textoAparado(operadorId)) {
+    condicoes += QStringLiteral(" AND (usuario_id = ? OR usuario_id IS NULL OR usuario_id = '')");
+    args << *operador;
   }
   const DbRows r = ex.rawQuery(QStringLiteral("SELECT * FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA')%1 "
                                               "ORDER BY data_abertura DESC LIMIT 1")

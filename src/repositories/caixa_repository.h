@@ -39,10 +39,18 @@ class CaixaRepository {
                         const std::optional<QString>& terminalId = std::nullopt) const;
   // The open session of the store and, when `terminalId` is given, of that terminal: its own
   // sessions and those that name no terminal (opened here before sessions carried one; a pulled
-  // session always names its origin). Without a terminal: any terminal's.
+  // session always names its origin). Without a terminal: any terminal's. When `operadorId` is
+  // given too, only a session that operator opened (or one that names no operator): another
+  // operator's drawer on this terminal is not this one's to sell into.
   std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId,
                                            const std::optional<QString>& terminalId,
+                                           const std::optional<QString>& operadorId,
                                            DatabaseExecutor* txn = nullptr) const;
+  std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId,
+                                           const std::optional<QString>& terminalId,
+                                           DatabaseExecutor* txn = nullptr) const {
+    return getCaixaAberto(filialId, terminalId, std::nullopt, txn);
+  }
   std::optional<CaixaModel> getCaixaAberto(const std::optional<QString>& filialId = std::nullopt,
                                            DatabaseExecutor* txn = nullptr) const {
     return getCaixaAberto(filialId, std::nullopt, txn);

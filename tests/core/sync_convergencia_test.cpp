@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -197,11 +198,7 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         }
       }
     } else {
-      int acao = static_cast<int>(g.bounded(4));
-      // the shared customer is edited on a alone: of two edits of one row on two terminals the
-      // server keeps the first, and the loser's own copy stays as it was until its conflict is
-      // settled, which this run does not do
-      if (acao == 1 && papel != QLatin1String("a")) acao = 0;
+      const int acao = static_cast<int>(g.bounded(4));
       if (acao == 0 || acao == 3) {
         const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
         ASSERT_TRUE(caixa.has_value());
@@ -221,9 +218,15 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         dep.outbox = &fila;
         VendaRepository(dep).finalizarVenda(venda, false);
       } else if (acao == 1) {
+        // the shared customer: a changes its name, b its telephone, each edit merged with the
+        // other's field by field whatever order they reach the server in
         ClienteModel c = *clientes.getClienteById(clienteComum);
-        c.nome = QStringLiteral("Cliente comum %1-%2").arg(papel).arg(passo);
+        if (papel == QLatin1String("a"))
+          c.nome = QStringLiteral("Cliente comum a-%1").arg(passo);
+        else
+          c.telefone = QStringLiteral("(11) 3000-%1").arg(passo, 4, 10, QLatin1Char('0'));
         clientes.update(c);
+        std::printf("CLIENTE %s %d\n", qPrintable(papel), passo);
       } else {
         const QString id =
             db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {proprio}).value(0).value("id").toString();
@@ -602,7 +605,8 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
   const QStringList consultas = {
       "SELECT id, codigo_interno, descricao, preco_venda_centavos, estoque, deletado_em IS NULL AS vivo FROM produtos "
       "WHERE codigo_interno LIKE 'CONV-%' ORDER BY id",
-      "SELECT id, nome, cpf_cnpj, deletado_em IS NULL AS vivo FROM clientes WHERE nome LIKE 'Cliente %' ORDER BY id",
+      "SELECT id, nome, cpf_cnpj, telefone, deletado_em IS NULL AS vivo FROM clientes WHERE nome LIKE 'Cliente %' "
+      "ORDER BY id",
       // a sale's number is compared below (one numbered before the blocks is suffixed elsewhere)
       "SELECT id, status, total_centavos, caixa_id FROM vendas ORDER BY id",
       "SELECT id, venda_id, produto_id, quantidade, total_centavos FROM venda_itens ORDER BY id",
@@ -626,6 +630,60 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
     EXPECT_EQ(texto(*db, sql).join('\n').toStdString(), esperado.join('\n').toStdString());
     if (carregadas.contains(sql.section(QStringLiteral(" FROM "), 1).section(' ', 0, 0))) {
       EXPECT_EQ(texto(*dc, sql).join('\n').toStdString(), esperado.join('\n').toStdString()) << "terminal novo";
+    }
+  }
+  {
+    // the shared customer ends with a's last name and b's last telephone on all three: neither
+    // edit was lost to the other's
+    auto ultimoPasso = [this](quint32 papel) {
+      int ultimo = -1;
+      for (int passo = 1; passo < kPassos; ++passo) {
+        QRandomGenerator g(semente_ * 131u + papel + static_cast<quint32>(passo) * 1009u);
+        if (g.bounded(4) == 1) ultimo = passo;
+      }
+      return ultimo;
+    };
+    const int deA = ultimoPasso(7u);
+    const int deB = ultimoPasso(11u);
+    const QString nome = deA < 0 ? QStringLiteral("Cliente comum") : QStringLiteral("Cliente comum a-%1").arg(deA);
+    // the telephone is kept in digits
+    const QString telefone = deB < 0 ? QString() : QStringLiteral("113000%1").arg(deB, 4, 10, QLatin1Char('0'));
+    for (Database* d : {da.get(), db.get(), dc.get()}) {
+      const DbRows r = d->rawQuery("SELECT nome, telefone FROM clientes WHERE nome LIKE 'Cliente comum%'");
+      ASSERT_EQ(r.size(), 1);
+      const DbRow& c = r.first();
+      EXPECT_EQ(c.value("nome").toString(), nome);
+      if (deB >= 0) EXPECT_EQ(c.value("telefone").toString(), telefone);
+    }
+  }
+  {
+    // every column of the tables the workload writes, alike on the two selling terminals, except
+    // each terminal's own synchronisation state and its write times
+    static const QSet<QString> kLocais = {"sync_status", "version", "atualizado_em", "synced_at",
+                                          "last_synced_at", "payload_hash", "numero_venda"};
+    // a promotion's row id is each terminal's own (its uuid travels); this run opens its sessions
+    // without a terminal, which a pulled session names as its origin
+    static const QHash<QString, QSet<QString>> kProprias = {
+        {"promocoes", {"id"}}, {"promocao_itens", {"id", "promocao_id"}}, {"caixas", {"terminal_id"}}};
+    for (const char* tabela : {"produtos", "clientes", "vendas", "venda_itens", "venda_pagamentos", "caixas",
+                               "movimentacoes_caixa", "movimentacoes_estoque", "promocoes", "promocao_itens"}) {
+      QStringList colunas;
+      for (const DbRow& c : da->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+        if (!kLocais.contains(c.value("name").toString()) &&
+            !kProprias.value(QString::fromLatin1(tabela)).contains(c.value("name").toString()))
+          colunas << c.value("name").toString();
+      // the products loaded from the server alone were never on a
+      const QString filtro = QString::fromLatin1(tabela) == "produtos" ? " WHERE codigo_interno LIKE 'CONV-%'" : "";
+      const QString sql =
+          QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(colunas.join(", "), tabela, filtro);
+      const QStringList deA = texto(*da, sql);
+      const QStringList deB = texto(*db, sql);
+      QStringList so;
+      for (const QString& l : deA)
+        if (!deB.contains(l)) so << "a: " + l;
+      for (const QString& l : deB)
+        if (!deA.contains(l)) so << "b: " + l;
+      EXPECT_TRUE(so.isEmpty()) << tabela << "\n" << so.mid(0, 6).join('\n').toStdString();
     }
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";

@@ -26,6 +26,8 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_pendencias.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -283,6 +285,11 @@ TEST_F(SyncPullTest, AnEditAfterAPageWithAShortCursorEndsWithTheSameRowOnBoth) {
                                        "'CONFLICT'",
                                        {cliente.id}))
     EXPECT_FALSE(r.value("last_error").toString().isEmpty());
+  if (!linhas(b, sql).join('\n').contains("Bruno Lima (B)")) {
+    QStringList perdidos;
+    for (const QVariantMap& p : b.sync->obterConflitosCampos()) perdidos << p.value("valor_local").toString();
+    EXPECT_TRUE(perdidos.contains("Bruno Lima (B)")) << perdidos.join(',').toStdString();
+  }
 }
 
 TEST_F(SyncPullTest, APullNeverBringsAnotherTenantsChangesEvenWhenTheCnpjsDifferOnlyInLetters) {
@@ -460,10 +467,10 @@ TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) 
   EXPECT_EQ(holder.dinheiroEsperadoCentavos(), 10000);
 }
 
-// Two terminals edit one customer between synchronisations. a's change reaches the server
-// first; b's push fails and its pull brings a's change: b's unsent change has lost (sent now,
-// with a cursor past a's, it would win on the server and on a while b keeps a's name), so it
-// becomes a conflict with its reason and both terminals keep a's name.
+// Two terminals edit one customer's name between synchronisations. a's change reaches the
+// server first; b's push fails and its pull brings a's change: b's unsent change has lost (sent
+// now, with a cursor past a's, it would win on the server and on a while b keeps a's name), so
+// both terminals keep a's name and b's value is kept for its screen, not left in the queue.
 TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
@@ -491,13 +498,13 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   relogio_.advanceSecs(600);
   EXPECT_FALSE(b.sync->executarPush());
   ASSERT_TRUE(puxarAteOFim(b));
-  EXPECT_EQ(contar(b, pendente, {id, "CONFLICT"}), 1);
-  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')"), 0);
-  EXPECT_TRUE(b.db->rawQuery("SELECT last_error FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id})
-                  .value(0)
-                  .value("last_error")
-                  .toString()
-                  .contains("outro terminal"));
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT')"),
+            0);
+  const QList<QVariantMap> perdidos = b.sync->obterConflitosCampos();
+  ASSERT_EQ(perdidos.size(), 1);
+  EXPECT_EQ(perdidos.first().value("campo").toString(), "nome");
+  EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Nome dado em b");
+  EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Nome dado em a");
 
   b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
   relogio_.advanceSecs(600);
@@ -506,6 +513,199 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   const QString nome = "SELECT nome FROM clientes WHERE id = '" + id + "'";
   EXPECT_EQ(linhas(a, nome).join('\n').toStdString(), "nome=Nome dado em a");
   EXPECT_EQ(linhas(b, nome).join('\n').toStdString(), "nome=Nome dado em a");
+}
+
+// Edits of one customer on two terminals between synchronisations are merged field by field
+// against the row both last agreed with the server: a's name and b's telephone both survive on
+// both, whether b's edit was refused by the server (pushed after a's) or still waiting when a's
+// arrived. Nothing is left in b's queue and nothing is recorded as lost.
+TEST_F(SyncPullTest, EditsOfDifferentFieldsOnTwoTerminalsAreBothKeptOnBoth) {
+  for (const bool bEnviaAntes : {true, false}) {
+    SCOPED_TRACE(bEnviaAntes ? "b envia antes de receber" : "b recebe antes de enviar");
+    terminais_.clear();
+    Terminal& a = terminal(bEnviaAntes ? "a1" : "a2");
+    Terminal& b = terminal(bEnviaAntes ? "b1" : "b2");
+    ClienteModel c;
+    const QString id = UuidUtil::v7();
+    c.definirIdentidade(id, {});
+    c.nome = "Carla Dias";
+    c.telefone = "(11) 3333-0000";
+    ClienteRepository(a.db, *a.fila).insert(c);
+    ASSERT_TRUE(a.sync->executarPush());
+    ASSERT_TRUE(puxarAteOFim(b));
+    ASSERT_TRUE(puxarAteOFim(a));
+
+    ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
+    emA.nome = "Carla Dias Ramos";
+    ClienteRepository(a.db, *a.fila).update(emA);
+    ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
+    emB.telefone = "(11) 98888-7777";
+    ClienteRepository(b.db, *b.fila).update(emB);
+    ASSERT_TRUE(a.sync->executarPush());
+    if (bEnviaAntes) {
+      relogio_.advanceSecs(600);
+      ASSERT_TRUE(b.sync->executarPush());
+      ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id}), 1);
+    }
+    ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+    const QString linha = "SELECT nome, telefone FROM clientes WHERE id = '" + id + "'";
+    EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), "nome=Carla Dias Ramos|telefone=11988887777");
+    b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    relogio_.advanceSecs(600);
+    ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
+    ASSERT_TRUE(puxarAteOFim(a));
+    ASSERT_TRUE(puxarAteOFim(b));
+    EXPECT_EQ(linhas(a, linha).join('\n').toStdString(), "nome=Carla Dias Ramos|telefone=11988887777");
+    EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), linhas(a, linha).join('\n').toStdString());
+    for (Terminal* t : {&a, &b}) {
+      EXPECT_EQ(SyncPendencias::contarNaoEnviadas(*t->db), 0) << t->arquivo.toStdString();
+      EXPECT_TRUE(t->sync->obterConflitosCampos().isEmpty());
+    }
+  }
+}
+
+// Both terminals edit the same name, b its e-mail too: the name that reached the server first
+// (a's) stays on both, b's e-mail reaches a, and b's lost name is kept for its screen. The
+// merged conflict no longer counts as an unsent change (which refused clear-and-resync).
+TEST_F(SyncPullTest, BothEditingOneFieldKeepsTheFirstToReachTheServerAndShowsTheOther) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ClienteModel c;
+  const QString id = UuidUtil::v7();
+  c.definirIdentidade(id, {});
+  c.nome = "Davi Moura";
+  ClienteRepository(a.db, *a.fila).insert(c);
+  ASSERT_TRUE(a.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(b));
+
+  ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
+  emA.nome = "Davi Moura (a)";
+  ClienteRepository(a.db, *a.fila).update(emA);
+  ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
+  emB.nome = "Davi Moura (b)";
+  emB.email = "davi@exemplo.com.br";
+  ClienteRepository(b.db, *b.fila).update(emB);
+  ASSERT_TRUE(a.sync->executarPush());
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPush());
+  ASSERT_EQ(SyncPendencias::contarNaoEnviadas(*b.db), 1);  // the refused edit
+  ASSERT_TRUE(puxarAteOFim(b));
+  b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  relogio_.advanceSecs(600);
+  ASSERT_TRUE(b.sync->executarPush());
+  ASSERT_TRUE(puxarAteOFim(a));
+  ASSERT_TRUE(puxarAteOFim(b));
+
+  const QString linha = "SELECT nome, email FROM clientes WHERE id = '" + id + "'";
+  EXPECT_EQ(linhas(a, linha).join('\n').toStdString(), "email=davi@exemplo.com.br|nome=Davi Moura (a)");
+  EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), linhas(a, linha).join('\n').toStdString());
+  EXPECT_EQ(SyncPendencias::contarNaoEnviadas(*b.db), 0);
+  const QList<QVariantMap> perdidos = b.sync->obterConflitosCampos();
+  ASSERT_EQ(perdidos.size(), 1);
+  EXPECT_EQ(perdidos.first().value("tabela").toString(), "clientes");
+  EXPECT_EQ(perdidos.first().value("registro_id").toString(), id);
+  EXPECT_EQ(perdidos.first().value("campo").toString(), "nome");
+  EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Davi Moura (b)");
+  EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Davi Moura (a)");
+  EXPECT_TRUE(a.sync->obterConflitosCampos().isEmpty());
+}
+
+// Every table both sent and received: a row written on a with every column filled arrives on b
+// equal column for column, except what is this terminal's own (when and how it was synchronised,
+// its version counter, when it was last written here). References are left empty: resolving
+// them is each branch's own business, tested with it.
+TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  static const QSet<QString> kLocais = {"sync_status",    "version",      "atualizado_em", "synced_at",
+                                        "last_synced_at", "payload_hash", "deletado_em",   "deletado_por",
+                                        "motivo_delecao", "motivo_exclusao"};
+  // what each terminal derives or keeps for itself: the default customer and its balance, a
+  // session's figures (from its movements here), a user's own account state on this computer
+  static const QHash<QString, QSet<QString>> kDerivadas = {
+      {"clientes", {"is_padrao", "saldo_devedor_centavos"}},
+      {"caixas",
+       {"total_dinheiro_centavos", "total_pix_centavos", "total_debito_centavos", "total_credito_centavos",
+        "total_outros_centavos", "sangrias_centavos", "suprimentos_centavos", "devolucoes_centavos",
+        "valor_esperado_centavos"}},
+      {"usuarios",
+       {"senha", "bloqueado_ate", "tentativas_login_falhas", "ultimo_acesso", "foto_path", "criado_por",
+        "atualizado_por"}}};
+  // their branches keep their own rules for every column: secrets sealed on each computer,
+  // pictures fetched as files
+  static const QSet<QString> kRamosProprios = {"payment_integrations", "payment_terminals", "product_images"};
+  QStringList tabelas;
+  QHash<QString, QVariantMap> enviadas;
+  QHash<QString, QStringList> tiposDe;
+  for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (def.direction != SyncDirection::bidirecional) continue;
+    const QString t = def.localTable.trimmed().toLower();
+    if (t.isEmpty() || tabelas.contains(t) || !a.db->hasTable(t) || SyncService::entidadeSomenteLocal(t) ||
+        kRamosProprios.contains(t))
+      continue;
+    const DbRows colunas = a.db->rawQuery("PRAGMA table_info(" + t + ")");
+    bool temId = false;
+    for (const DbRow& c : colunas) temId = temId || c.value("name").toString() == "id";
+    if (!temId) continue;
+    const QString id = UuidUtil::v7();
+    QVariantMap linha;
+    for (const DbRow& c : colunas) {
+      const QString nome = c.value("name").toString();
+      const QString tipo = c.value("type").toString().toUpper();
+      if (nome == "id" || nome == "sync_id" || nome == "uuid") {
+        linha.insert(nome, id);
+      } else if (nome == "tenant_id" || nome == "empresa_id") {
+        linha.insert(nome, a.sync->tenantId());
+      } else if (kLocais.contains(nome) || kDerivadas.value(t).contains(nome)) {
+        continue;
+      } else if (nome.endsWith("_id")) {
+        // a reference: present only where the table demands one
+        linha.insert(nome, c.value("notnull").toInt() ? QVariant("ref-" + nome) : QVariant());
+      } else if (nome == "criado_em") {
+        linha.insert(nome, "2026-03-04T05:06:07.000Z");
+      } else if (nome == "ativo") {
+        linha.insert(nome, 1);
+      } else if (tipo.contains("INT")) {
+        linha.insert(nome, 7);
+      } else if (tipo.contains("REAL") || tipo.contains("NUM") || tipo.contains("DEC")) {
+        linha.insert(nome, 2.5);
+      } else if (tipo.contains("BLOB")) {
+        if (c.value("notnull").toInt()) linha.insert(nome, "V-" + nome.toUpper());
+      } else {
+        linha.insert(nome, "V-" + nome.toUpper());
+      }
+    }
+    tabelas << t;
+    enviadas.insert(t, linha);
+    a.sync->adicionarOutbox(*a.db, t, id, "INSERT", linha);
+  }
+  ASSERT_GT(tabelas.size(), 20);
+  for (int i = 0; i < 20 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+    relogio_.advanceSecs(600);
+    a.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    a.sync->executarPush();
+  }
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  QStringList faltas;
+  for (const QString& t : tabelas) {
+    const QVariantMap& enviada = enviadas[t];
+    const DbRows r = b.db->rawQuery("SELECT * FROM " + t + " WHERE id = ? OR sync_id = ?",
+                                    {enviada.value("id"), enviada.value("id")});
+    if (r.isEmpty()) {
+      faltas << t + ": linha não chegou";
+      continue;
+    }
+    QStringList campos;
+    for (auto it = enviada.cbegin(); it != enviada.cend(); ++it) {
+      if (it.key().endsWith("_id") && it.key() != "empresa_id" && it.key() != "tenant_id") continue;
+      const QVariant recebido = r.first().value(it.key());
+      const bool igual = it.value().isNull() ? recebido.isNull()
+                                             : !recebido.isNull() && recebido.toString() == it.value().toString();
+      if (!igual) campos << it.key() + "=" + (recebido.isNull() ? QStringLiteral("NULL") : recebido.toString());
+    }
+    if (!campos.isEmpty()) faltas << t + ": " + campos.join(", ");
+  }
+  EXPECT_TRUE(faltas.isEmpty()) << faltas.join('\n').toStdString();
 }
 
 // Two installations of one company, each made on its own computer: the seeded categories and

@@ -212,6 +212,38 @@ TEST_P(EngineSuite, CaixaEachTerminalOfAStoreHasItsOwnSession) {
   EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t3"))->id, doT2.id);
 }
 
+// A drawer also belongs to the operator who opened it: another operator logged in at the same
+// terminal finds no session to sell into, cannot open a second one there (the refusal names the
+// open one), and a session that names no operator is anyone's at its terminal.
+TEST_P(EngineSuite, CaixaSessionIsFoundOnlyForItsTerminalAndOperator) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  const QString loja = QStringLiteral("f1");
+  const CaixaModel sessao =
+      repo.abrirCaixa(1000, std::nullopt, loja, std::nullopt, QStringLiteral("u1"), QStringLiteral("t1"));
+  struct Caso {
+    const char* terminal;
+    const char* operador;  // nullptr: the look-up names none
+    bool acha;
+  };
+  for (const Caso& c : {Caso{"t1", "u1", true}, Caso{"t1", "u2", false}, Caso{"t1", nullptr, true},
+                        Caso{"t2", "u1", false}}) {
+    const auto achada = repo.getCaixaAberto(
+        loja, QString::fromLatin1(c.terminal),
+        c.operador ? std::optional<QString>(QString::fromLatin1(c.operador)) : std::nullopt);
+    EXPECT_EQ(achada.has_value(), c.acha) << c.terminal << " " << (c.operador ? c.operador : "-");
+    if (achada) EXPECT_EQ(achada->id, sessao.id);
+  }
+  try {
+    repo.abrirCaixa(10, std::nullopt, loja, std::nullopt, QStringLiteral("u2"), QStringLiteral("t1"));
+    ADD_FAILURE() << "um segundo caixa no mesmo terminal foi aberto";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(sessao.rotulo())) << e.what();
+  }
+  b.db_.execute(QStringLiteral("UPDATE caixas SET usuario_id = NULL WHERE id = ?"), {sessao.id});
+  EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t1"), QStringLiteral("u2"))->id, sessao.id);
+}
+
 TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
   CAIXA_BANCO();
   CaixaRepository repo = b.repo();

@@ -105,3 +105,34 @@ TEST(SyncEntityRegistryTest, CountsLocalPendingAndServerRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using SyncVersoesBaseTest = SchemaTest;
+
+// The merge of a conflict needs the agreed rows and a place for the values that lost: a file of
+// the previous revision gets both tables at its next open.
+TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheAgreedRowsAndTheLostFieldsTables) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE sync_versoes_base"));
+    raw->execute(QStringLiteral("DROP TABLE sync_conflitos_campos"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* coluna : {"tabela", "registro_id", "versao", "dados", "atualizado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_versoes_base"), QString::fromLatin1(coluna))) << coluna;
+  for (const char* coluna : {"tabela", "registro_id", "campo", "valor_local", "valor_servidor", "criado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_conflitos_campos"), QString::fromLatin1(coluna))) << coluna;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -667,6 +668,40 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   saveScreenshot(tela_.get(), "sincronizacao_tela");
   clicar("headerBack");
   EXPECT_EQ(voltas_, 1);
+}
+
+// A field another terminal's edit won is listed on the pending tab with both values, also when
+// nothing waits in the queue.
+TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTerminal) {
+  db_->insert("sync_conflitos_campos", {{"id", "cf-1"},
+                                        {"tabela", "clientes"},
+                                        {"registro_id", "cli-7"},
+                                        {"campo", "nome"},
+                                        {"valor_local", "Davi Moura (b)"},
+                                        {"valor_servidor", "Davi Moura (a)"},
+                                        {"criado_em", "2026-12-18T15:30:00.000Z"}});
+  db_->insert("sync_conflitos_campos", {{"id", "cf-2"},
+                                        {"tabela", "clientes"},
+                                        {"registro_id", "cli-7"},
+                                        {"campo", "email"},
+                                        {"valor_local", QVariant()},
+                                        {"valor_servidor", "davi@exemplo.com.br"},
+                                        {"criado_em", "2026-12-18T15:29:00.000Z"}});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("conflitoTitulo").size(), 2);
+  EXPECT_EQ(textos("blocoTitulo"), QStringList{"Zero Pendências na Outbox"});
+  EXPECT_EQ(textos("conflitosCabecalho"),
+            QStringList{"2 campos alterados aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor."});
+  EXPECT_EQ(textos("conflitoTitulo").value(0), "clientes (ID: cli-7) • campo nome");
+  const QString quando = QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs)
+                             .toLocalTime()
+                             .toString("dd/MM/yyyy HH:mm");
+  EXPECT_EQ(textos("conflitoSubtitulo").value(0),
+            "Mantido: \"Davi Moura (a)\" • Valor deste terminal, não aplicado: \"Davi Moura (b)\" • em " + quando);
+  EXPECT_TRUE(textos("conflitoSubtitulo").value(1).contains("não aplicado: (vazio)"));
+  saveScreenshot(tela_.get(), "sincronizacao_conflitos_campos");
 }
 
 TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutAServer) {

@@ -231,8 +231,13 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
   if (ramo == &SyncService::aplicarGenerico && !SyncRegistry::instance().obter(a.entidade))
     throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
                            .arg(a.entidade, a.entityId));
+  const std::optional<LinhaAntesDoPull> antes = lerLinhaAntesDoPull(tx, a);
   if (!(this->*ramo)(tx, a)) return;
-  marcarAlteracoesLocaisSuperadas(tx, a);
+  if (ramo != &SyncService::aplicarGenerico) SyncCampos::completarComPayload(*this, tx, a);
+  if (antes)
+    mesclarComVersaoBase(tx, a, *antes);
+  else
+    marcarAlteracoesLocaisSuperadas(tx, a);
   derivarTotaisDoCaixa(tx, a);
 
   if (a.eventId.isEmpty()) return;

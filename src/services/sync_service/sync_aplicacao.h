@@ -12,6 +12,8 @@
 #include <optional>
 
 class DatabaseExecutor;
+class DatabaseTransaction;
+class SyncService;
 
 // One pulled change, read once before its branch runs.
 struct AlteracaoServidor {
@@ -60,5 +62,14 @@ QString idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const Alteracao
 // suffix of its server id, or that whole id when the suffix is taken too.
 QString numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QString& idLocal,
                          const QString& idServidor);
+
+// After a branch wrote a pulled row: the row takes the payload's other columns spelt as the local
+// ones (references, deletion marks, this terminal's own state and derived figures aside). Never
+// throws; a failure leaves the branch's write as it was.
+void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a);
+
+// An acknowledged outbox entry's row without a sync id takes the one it travelled with (its
+// payload's sync id, else its entity id), as the other terminals hold it.
+void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada);
 
 }  // namespace SyncCampos

@@ -163,6 +163,8 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
   // columns are read now: a failed catalogue read inside the page would spoil a server transaction.
   // Kept for the service's life (the program changes its structure only at start).
   QStringList tabelas = tabelasDosRamos();
+  tabelas << QStringLiteral("sync_outbox") << QStringLiteral("sync_versoes_base")
+          << QStringLiteral("sync_conflitos_campos");
   for (const QVariantMap& c : ordenadas) {
     if (auto def = SyncRegistry::instance().obter(c.value(QStringLiteral("entity")).toString()))
       tabelas << def->localTable;

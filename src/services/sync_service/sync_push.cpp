@@ -14,6 +14,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_http.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -303,8 +304,26 @@ bool SyncService::executarPush() {
     QStringList confirmadosIds;
     auto gravarConfirmados = [&] {
       if (confirmadosIds.isEmpty()) return;
+      // what the server took is the row as agreed: a later conflict is merged against it
+      QHash<QString, const DbRow*> porId;
+      QStringList tabelasBase{QStringLiteral("sync_versoes_base"), QStringLiteral("sync_conflitos_campos")};
+      for (const DbRow& r : enviar) {
+        porId.insert(r.value(QStringLiteral("id")).toString(), &r);
+        const QString t = tabelaMesclavel(r.value(QStringLiteral("entity")).toString());
+        if (!t.isEmpty() && !tabelasBase.contains(t)) tabelasBase << t;
+        QString local = r.value(QStringLiteral("entity")).toString().trimmed().toLower();
+        if (const auto def = SyncRegistry::instance().obter(local)) local = def->localTable.trimmed().toLower();
+        if (!local.isEmpty() && !tabelasBase.contains(local)) tabelasBase << local;
+      }
+      prepararColunas(*db, tabelasBase);
       db->transaction([&](DatabaseTransaction& tx) {
-        for (const QString& id : confirmadosIds) fila.markAcknowledged(tx, id);
+        for (const QString& id : confirmadosIds) {
+          fila.markAcknowledged(tx, id);
+          if (const DbRow* r = porId.value(id)) {
+            SyncCampos::marcarIdentidadeConfirmada(*this, tx, *r);
+            gravarVersaoBaseConfirmada(tx, *r);
+          }
+        }
       });
       confirmados += static_cast<int>(confirmadosIds.size());
     };

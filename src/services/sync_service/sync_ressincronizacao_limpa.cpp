@@ -107,7 +107,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     try {
       QStringList procurar = tabelasRessincronizacao();
       procurar << QStringLiteral("sync_outbox") << QStringLiteral("sync_dead_letter")
-               << QStringLiteral("sync_processed_events");
+               << QStringLiteral("sync_processed_events") << QStringLiteral("sync_versoes_base");
       for (const QString& t : procurar) {
         if (db->hasTable(t)) existentes.insert(t);
       }
@@ -190,6 +190,19 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
                         ConflictAlgorithm::Ignore);
             }
           }
+        });
+        // the emptied tables come back from the server: their agreed rows with them
+        etapa(QStringLiteral("versões acordadas"), [&] {
+          if (!existentes.contains(QStringLiteral("sync_versoes_base"))) return;
+          QStringList marcas;
+          QVariantList args;
+          for (const QString& t : tabelasRessincronizacao()) {
+            marcas << QStringLiteral("?");
+            args << t;
+          }
+          tx.rawDelete(QStringLiteral("DELETE FROM sync_versoes_base WHERE tabela IN (%1)")
+                           .arg(marcas.join(QStringLiteral(", "))),
+                       args);
         });
         etapa(QStringLiteral("cursor"), [&] {
           tx.insert(QStringLiteral("configuracoes"),

@@ -191,6 +191,10 @@ class SyncService : public QObject {
   // The registry's per-table counts, the six categories here and on the central server (5 s),
   // then the registry's pending total. Blocking (one request). Failures go to the console.
   void carregarContagens();
+  // The 100 newest fields both this terminal and another changed before they met: keys "tabela",
+  // "registro_id", "campo", "valor_local" (this terminal's, not kept), "valor_servidor" (the one
+  // that reached the server first, kept), "criado_em". Empty on any failure.
+  QList<QVariantMap> obterConflitosCampos();
   // The 100 acknowledged entries, newest first; the 100 newest entries not acknowledged.
   // Empty on any failure.
   QList<QVariantMap> obterDadosEnviadosRecentes();
@@ -378,6 +382,25 @@ class SyncService : public QObject {
   bool aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServidor& a);
   // This terminal's unsent changes of the row an applied change wrote become conflicts.
   void marcarAlteracoesLocaisSuperadas(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // The merge of a pulled row with this terminal's unsent edits of it, against the row as last
+  // agreed with the server (written here when a pull applies a row and when the server
+  // acknowledges a push).
+  struct LinhaAntesDoPull {
+    QString tabela;
+    QString id;           // the local row's, empty when there was none
+    QVariantMap linha;    // the row before the pulled change wrote it
+    QList<QVariantMap> entradas;  // its outbox entries not yet on the server
+  };
+  // The local table whose rows are merged for an entity key; empty for append-only records,
+  // sessions, settings and pictures.
+  static QString tabelaMesclavel(const QString& entidade);
+  bool versoesBaseDisponiveis(DatabaseExecutor& ex);
+  std::optional<LinhaAntesDoPull> lerLinhaAntesDoPull(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  void mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoServidor& a, const LinhaAntesDoPull& antes);
+  std::optional<QVariantMap> lerVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id);
+  void gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id, const QVariantMap& linha);
+  // An acknowledged outbox entry: what it sent is now the agreed row.
+  void gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);

@@ -12,7 +12,10 @@ namespace DatabaseMigrations {
 namespace {
 
 const CompanyTables::Registro kTabelasDaEmpresaSync{CompanyTables::Papel::daEmpresa,
-                                                    {{"sync_processed_events", 8}, {"sync_inconsistencias", 8}}};
+                                                    {{"sync_processed_events", 8},
+                                                     {"sync_inconsistencias", 8},
+                                                     {"sync_versoes_base", 8},
+                                                     {"sync_conflitos_campos", 8}}};
 
 // Tables that get a sync identity when the registry does not know them.
 const QSet<QString>& fallbackTables() {
@@ -94,6 +97,28 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
 ))"));
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_inconsistencias_entity ON sync_inconsistencias(entity, entity_sync_id)"));
+  // the row as last agreed with the server (applied from a pull or acknowledged after a push),
+  // kept apart from the outbox: the merge of a conflict compares both sides against it
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_versoes_base (
+  tabela TEXT NOT NULL,
+  registro_id TEXT NOT NULL,
+  versao INTEGER,
+  dados TEXT NOT NULL,
+  atualizado_em TEXT NOT NULL,
+  PRIMARY KEY (tabela, registro_id)
+))"));
+  // a field both sides changed: the server's value stayed, this terminal's is kept here to be shown
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_conflitos_campos (
+  id TEXT PRIMARY KEY,
+  tabela TEXT NOT NULL,
+  registro_id TEXT NOT NULL,
+  campo TEXT NOT NULL,
+  valor_local TEXT,
+  valor_servidor TEXT,
+  criado_em TEXT NOT NULL
+))"));
+  db.execute(QStringLiteral(
+      "CREATE INDEX IF NOT EXISTS idx_conflitos_campos_registro ON sync_conflitos_campos(tabela, registro_id)"));
 
   const DbRows tables =
       db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%';"));

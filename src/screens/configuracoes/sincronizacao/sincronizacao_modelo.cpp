@@ -1,5 +1,6 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -319,6 +320,29 @@ QString subtituloPendencia(const QVariantMap& linha) {
 QString cabecalhoPendencias(int linhas) {
   return Plural::contagem(linhas, QStringLiteral("registro aguardando"), QStringLiteral("registros aguardando")) +
          QStringLiteral(" processamento.");
+}
+
+QString cabecalhoConflitosCampos(int linhas) {
+  return Plural::contagem(linhas, QStringLiteral("campo alterado"), QStringLiteral("campos alterados")) +
+         QStringLiteral(" aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor.");
+}
+
+QString tituloConflitoCampo(const QVariantMap& linha) {
+  return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
+         QStringLiteral(") • campo ") + textoLinhaSinc(linha, "campo");
+}
+
+QString subtituloConflitoCampo(const QVariantMap& linha) {
+  auto valor = [&](const char* chave) {
+    const QVariant v = linha.value(QLatin1String(chave));
+    return v.isValid() && !v.isNull() ? QStringLiteral("\"") + v.toString() + QLatin1Char('"')
+                                      : QStringLiteral("(vazio)");
+  };
+  QString s = QStringLiteral("Mantido: ") + valor("valor_servidor") +
+              QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
+  const QDateTime quando = QDateTime::fromString(textoLinhaSinc(linha, "criado_em"), Qt::ISODateWithMs);
+  if (quando.isValid()) s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+  return s;
 }
 
 QString tituloEnviado(const QVariantMap& linha) {

@@ -113,6 +113,10 @@ bool pendenciaComErro(const QVariantMap& linha);
 QString tituloPendencia(const QVariantMap& linha);
 QString subtituloPendencia(const QVariantMap& linha);
 QString cabecalhoPendencias(int linhas);
+// A field both this terminal and another changed (a row of SyncService::obterConflitosCampos).
+QString cabecalhoConflitosCampos(int linhas);
+QString tituloConflitoCampo(const QVariantMap& linha);
+QString subtituloConflitoCampo(const QVariantMap& linha);
 QString tituloEnviado(const QVariantMap& linha);
 QString subtituloEnviado(const QVariantMap& linha);
 

@@ -33,6 +33,7 @@ namespace {
 struct CargaAbasSinc {
   QList<QVariantMap> pendencias;
   QList<QVariantMap> enviados;
+  QList<QVariantMap> conflitos;
   BootstrapDiagnosticInfo diagnostico;
 };
 
@@ -262,6 +263,7 @@ void SincronizacaoScreen::carregarDadosAbas() {
         CargaAbasSinc c;
         c.pendencias = sync->obterPendenciasDetalhadas();
         c.enviados = sync->obterDadosEnviadosRecentes();
+        c.conflitos = sync->obterConflitosCampos();
         c.diagnostico = diagnostico();
         return c;
       },
@@ -277,6 +279,7 @@ void SincronizacaoScreen::carregarDadosAbas() {
         // the last load to finish wins
         self->pendencias_ = std::move(c.pendencias);
         self->dadosEnviados_ = std::move(c.enviados);
+        self->conflitosCampos_ = std::move(c.conflitos);
         self->diagnosticoBootstrap_ = std::move(c.diagnostico);
         self->carregandoAbas_ = false;
         self->agendarRedesenho();

@@ -52,6 +52,7 @@ class SincronizacaoScreen : public QWidget {
   bool carregandoAbas() const { return carregandoAbas_; }
   const QList<QVariantMap>& pendencias() const { return pendencias_; }
   const QList<QVariantMap>& dadosEnviados() const { return dadosEnviados_; }
+  const QList<QVariantMap>& conflitosCampos() const { return conflitosCampos_; }
   const std::optional<BootstrapDiagnosticInfo>& diagnosticoBootstrap() const { return diagnosticoBootstrap_; }
   QString filtroTabela() const { return filtroTabela_; }
   QString moduloSelecionado() const { return moduloSelecionado_; }
@@ -108,6 +109,8 @@ class SincronizacaoScreen : public QWidget {
   void desenharLogs(const SincronizacaoModelo::Retrato& r);
   void desenharResumo(const SincronizacaoModelo::Retrato& r);
   QWidget* construirPendencias();
+  QWidget* construirFilaPendencias();
+  QWidget* construirConflitosCampos();
   // data and tables-by-module tabs
   QWidget* construirAbaTabelas();
   void desenharTabelas(const SincronizacaoModelo::Retrato& r);
@@ -124,6 +127,7 @@ class SincronizacaoScreen : public QWidget {
   bool diagnosticando_ = false;
   QList<QVariantMap> pendencias_;
   QList<QVariantMap> dadosEnviados_;
+  QList<QVariantMap> conflitosCampos_;  // fields another terminal's edit won
   std::optional<BootstrapDiagnosticInfo> diagnosticoBootstrap_;
   bool carregandoAbas_ = false;
   QString filtroTabela_;

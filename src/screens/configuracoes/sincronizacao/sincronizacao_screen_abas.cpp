@@ -216,6 +216,50 @@ void SincronizacaoScreen::desenharResumo(const SincronizacaoModelo::Retrato& r) 
 }
 
 QWidget* SincronizacaoScreen::construirPendencias() {
+  QWidget* fila = construirFilaPendencias();
+  if (conflitosCampos_.isEmpty()) return fila;
+  auto* w = new QWidget;
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(14);
+  l->addWidget(fila);
+  l->addWidget(construirConflitosCampos());
+  return w;
+}
+
+QWidget* SincronizacaoScreen::construirConflitosCampos() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("listaConflitosCampos"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(6);
+  l->addWidget(rotuloSinc(SincronizacaoModelo::cabecalhoConflitosCampos(static_cast<int>(conflitosCampos_.size())),
+                          QStringLiteral("color:#334155;font-weight:600;"), QStringLiteral("conflitosCabecalho")));
+  for (int i = 0; i < conflitosCampos_.size(); ++i) {
+    const QVariantMap& c = conflitosCampos_.at(i);
+    if (i > 0) l->addWidget(separadorSinc());
+    auto* linha = new QWidget;
+    linha->setObjectName(QStringLiteral("conflitoCampo"));
+    auto* ll = new QHBoxLayout(linha);
+    ll->setContentsMargins(4, 4, 4, 4);
+    ll->addWidget(iconeSinc(QStringLiteral("call_split"), corSinc(Tom::ambar), 20));
+    auto* textos = new QWidget;
+    auto* tl = new QVBoxLayout(textos);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(1);
+    tl->addWidget(rotuloSinc(SincronizacaoModelo::tituloConflitoCampo(c), QStringLiteral("font-weight:600;color:#0F172A;"),
+                             QStringLiteral("conflitoTitulo")));
+    auto* sub = rotuloSinc(SincronizacaoModelo::subtituloConflitoCampo(c),
+                           QStringLiteral("color:#64748B;font-size:11px;"), QStringLiteral("conflitoSubtitulo"));
+    sub->setWordWrap(true);
+    tl->addWidget(sub);
+    ll->addWidget(textos, 1);
+    l->addWidget(linha);
+  }
+  return w;
+}
+
+QWidget* SincronizacaoScreen::construirFilaPendencias() {
   if (pendencias_.isEmpty())
     return blocoCentralSinc(QStringLiteral("verified"), corSinc(Tom::verde),
                             QStringLiteral("Zero Pendências na Outbox"), corSinc(Tom::verde),

@@ -1,0 +1,142 @@
+// After a branch wrote a pulled row through its field map, the row takes every other column the
+// payload carries under the local column's own name, so that it equals the server's row. Left
+// to the branches: references (resolved to local rows), deletion marks, this terminal's own
+// synchronisation state, and the figures a branch derives here (stock, a session's totals).
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_entity_registry.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+QString chaveComplemento(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QStringLiteral("\x01");
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("v1") : QStringLiteral("v0");
+  if (v.typeId() == QMetaType::Double) {
+    const double d = v.toDouble();
+    if (d == static_cast<double>(static_cast<qint64>(d)))
+      return QStringLiteral("v") + QString::number(static_cast<qint64>(d));
+  }
+  return QStringLiteral("v") + v.toString();
+}
+
+// The table a branch writes for its entity key; empty where the branch keeps its own rules for
+// every column (the company's settings, users, payment integrations with their secrets sealed
+// here, pictures).
+QString tabelaDoRamo(const QString& entidade) {
+  static const QHash<QString, QString> k = {
+      {QStringLiteral("product"), QStringLiteral("produtos")},
+      {QStringLiteral("produtos"), QStringLiteral("produtos")},
+      {QStringLiteral("category"), QStringLiteral("categorias")},
+      {QStringLiteral("categorias"), QStringLiteral("categorias")},
+      {QStringLiteral("customer"), QStringLiteral("clientes")},
+      {QStringLiteral("clientes"), QStringLiteral("clientes")},
+      {QStringLiteral("supplier"), QStringLiteral("fornecedores")},
+      {QStringLiteral("fornecedores"), QStringLiteral("fornecedores")},
+      {QStringLiteral("cash_register"), QStringLiteral("caixas")},
+      {QStringLiteral("caixas"), QStringLiteral("caixas")},
+      {QStringLiteral("account_payable"), QStringLiteral("contas_pagar")},
+      {QStringLiteral("contas_pagar"), QStringLiteral("contas_pagar")},
+      {QStringLiteral("account_receivable"), QStringLiteral("contas_receber")},
+      {QStringLiteral("contas_receber"), QStringLiteral("contas_receber")},
+      {QStringLiteral("payment_method"), QStringLiteral("formas_pagamento")},
+      {QStringLiteral("formas_pagamento"), QStringLiteral("formas_pagamento")},
+      {QStringLiteral("promotion"), QStringLiteral("promocoes")},
+      {QStringLiteral("promocoes"), QStringLiteral("promocoes")},
+      {QStringLiteral("fiscal_document"), QStringLiteral("fiscal_documento")},
+      {QStringLiteral("fiscal_documento"), QStringLiteral("fiscal_documento")},
+      {QStringLiteral("fiscal_documentos"), QStringLiteral("fiscal_documento")},
+      {QStringLiteral("servicos"), QStringLiteral("servicos")},
+      {QStringLiteral("servico"), QStringLiteral("servicos")},
+      {QStringLiteral("services"), QStringLiteral("servicos")},
+      {QStringLiteral("ordens_servico"), QStringLiteral("ordens_servico")},
+      {QStringLiteral("ordem_servico"), QStringLiteral("ordens_servico")},
+      {QStringLiteral("service_orders"), QStringLiteral("ordens_servico")},
+      {QStringLiteral("financial_ledger"), QStringLiteral("livro_caixa")},
+      {QStringLiteral("livro_caixa"), QStringLiteral("livro_caixa")},
+      {QStringLiteral("product_package"), QStringLiteral("produto_embalagens")},
+      {QStringLiteral("produto_embalagens"), QStringLiteral("produto_embalagens")},
+      {QStringLiteral("promotion_item"), QStringLiteral("promocao_itens")},
+      {QStringLiteral("promocao_itens"), QStringLiteral("promocao_itens")},
+      {QStringLiteral("promotion_branch"), QStringLiteral("promocao_filiais")},
+      {QStringLiteral("promocao_filiais"), QStringLiteral("promocao_filiais")},
+      {QStringLiteral("stock_movement"), QStringLiteral("movimentacoes_estoque")},
+      {QStringLiteral("movimentacoes_estoque"), QStringLiteral("movimentacoes_estoque")},
+      {QStringLiteral("cash_movement"), QStringLiteral("movimentacoes_caixa")},
+      {QStringLiteral("movimentacoes_caixa"), QStringLiteral("movimentacoes_caixa")}};
+  return k.value(entidade.trimmed().toLower());
+}
+
+// Columns a branch decides itself, by table.
+bool colunaDoRamo(const QString& tabela, const QString& coluna) {
+  static const QSet<QString> kTodas = {
+      QStringLiteral("id"),          QStringLiteral("sync_id"),     QStringLiteral("uuid"),
+      QStringLiteral("sync_status"), QStringLiteral("version"),     QStringLiteral("atualizado_em"),
+      QStringLiteral("deletado_em"), QStringLiteral("deletado_por"), QStringLiteral("motivo_exclusao"),
+      QStringLiteral("ativo"),       QStringLiteral("synced_at"),
+      QStringLiteral("last_synced_at")};
+  if (kTodas.contains(coluna)) return true;
+  // a reference names a row of the sending terminal; the branch finds this terminal's own
+  if (coluna.endsWith(QLatin1String("_id")) && coluna != QLatin1String("empresa_id")) return true;
+  static const QHash<QString, QSet<QString>> kPorTabela = {
+      // stock comes from the movements applied here
+      {QStringLiteral("produtos"), {QStringLiteral("estoque")}},
+      // the default customer is this file's own; its balance comes from its receivables here
+      {QStringLiteral("clientes"), {QStringLiteral("is_padrao"), QStringLiteral("saldo_devedor_centavos")}},
+      // a session's figures come from its movements here
+      {QStringLiteral("caixas"),
+       {QStringLiteral("total_dinheiro_centavos"), QStringLiteral("total_pix_centavos"),
+        QStringLiteral("total_debito_centavos"), QStringLiteral("total_credito_centavos"),
+        QStringLiteral("total_outros_centavos"), QStringLiteral("sangrias_centavos"),
+        QStringLiteral("suprimentos_centavos"), QStringLiteral("devolucoes_centavos"),
+        QStringLiteral("valor_esperado_centavos")}}};
+  return kPorTabela.value(tabela).contains(coluna);
+}
+
+}  // namespace
+
+void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  // a deletion arrives with its own marks (when, by whom, why), not the apply time's
+  static const QSet<QString> kMarcasExclusao = {QStringLiteral("deletado_em"), QStringLiteral("deletado_por"),
+                                                QStringLiteral("motivo_exclusao"), QStringLiteral("motivo_delecao")};
+  const QString tabela = tabelaDoRamo(a.entidade);
+  if (tabela.isEmpty()) return;
+  const QSet<QString> cols = sync.obterColunasTabela(tx, tabela);
+  if (cols.isEmpty()) return;
+  const auto local = sync.localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  if (!local) return;
+  QVariantMap valores;
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
+    const QString& c = it.key();
+    if (!cols.contains(c)) continue;
+    if (kMarcasExclusao.contains(c) ? !a.exclusao : colunaDoRamo(tabela, c)) continue;
+    const QVariant v = SyncService::sanitizarValor(it.value());
+    // a company a branch decided (the tenant's, over what the payload says) stays
+    if (c == QLatin1String("empresa_id") && !SyncCampos::texto(local->value(c)).trimmed().isEmpty()) continue;
+    // a deletion's payload may carry no time of its own: the branch's mark stays
+    if (a.exclusao && kMarcasExclusao.contains(c) && v.isNull()) continue;
+    if (chaveComplemento(v) == chaveComplemento(local->value(c))) continue;
+    valores.insert(c, v);
+  }
+  if (valores.isEmpty()) return;
+  auto gravar = [&](const QVariantMap& v) {
+    tx.nested([&](DatabaseTransaction& n) {
+      n.update(tabela, v, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
+    });
+  };
+  try {
+    gravar(valores);
+  } catch (const std::exception&) {
+    // a column this file keeps NOT NULL, sent empty: the others still arrive
+    QVariantMap semNulos;
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+      if (!it.value().isNull()) semNulos.insert(it.key(), it.value());
+    try {
+      if (!semNulos.isEmpty() && semNulos.size() < valores.size()) gravar(semNulos);
+    } catch (const std::exception& e) {
+      // the branch's own write stands; only the columns beyond its map are missing
+      sync.log(QStringLiteral("[PULL][COMPLEMENTO] %1 %2: colunas além do mapa do ramo não gravadas: %3")
+                   .arg(tabela, a.entityId, QString::fromUtf8(e.what())));
+    }
+  }
+}

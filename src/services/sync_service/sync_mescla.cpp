@@ -1,0 +1,293 @@
+// Field-by-field merge of a pulled row with this terminal's unsent edits of it, against the
+// row as last agreed with the server (`sync_versoes_base`). A field changed here only is kept
+// and sent again; a field changed on both sides keeps the value that reached the server first
+// (the pulled one), and this terminal's value is kept in `sync_conflitos_campos` for the
+// synchronisation screen.
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_entity_registry.h"
+#include "core/utils/date_formatter.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_outbox_repository.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+const QString kTabelaBase = QStringLiteral("sync_versoes_base");
+const QString kTabelaConflitos = QStringLiteral("sync_conflitos_campos");
+
+// Where and when a row was written, not what it holds: never compared.
+bool colunaForaDaMescla(const QString& c) {
+  static const QSet<QString> k = {QStringLiteral("id"),           QStringLiteral("sync_id"),
+                                  QStringLiteral("sync_status"),  QStringLiteral("version"),
+                                  QStringLiteral("criado_em"),    QStringLiteral("atualizado_em"),
+                                  QStringLiteral("criado_por"),   QStringLiteral("atualizado_por"),
+                                  QStringLiteral("synced_at"),    QStringLiteral("last_synced_at"),
+                                  QStringLiteral("sincronizado_em")};
+  return k.contains(c);
+}
+
+// A value as compared: NULL is not the empty text, 5000 read back from JSON is 5000.
+QString chaveMescla(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QStringLiteral("\x01");
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("v1") : QStringLiteral("v0");
+  if (v.typeId() == QMetaType::Double) {
+    const double d = v.toDouble();
+    if (d == static_cast<double>(static_cast<qint64>(d)))
+      return QStringLiteral("v") + QString::number(static_cast<qint64>(d));
+  }
+  return QStringLiteral("v") + v.toString();
+}
+
+bool valorBinario(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
+
+QString textoMostrado(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  return v.toString();
+}
+
+}  // namespace
+
+QString SyncService::tabelaMesclavel(const QString& entidade) {
+  const QString e = entidade.trimmed().toLower();
+  if (e.isEmpty() || SyncOutboxRepository::isAppendOnly(e)) return {};
+  // the branch keys the registry spells otherwise
+  static const QHash<QString, QString> kRamos = {
+      {QStringLiteral("customer"), QStringLiteral("clientes")},
+      {QStringLiteral("product"), QStringLiteral("produtos")},
+      {QStringLiteral("category"), QStringLiteral("categorias")},
+      {QStringLiteral("supplier"), QStringLiteral("fornecedores")},
+      {QStringLiteral("payment_method"), QStringLiteral("formas_pagamento")},
+      {QStringLiteral("promotion"), QStringLiteral("promocoes")},
+      {QStringLiteral("promotion_item"), QStringLiteral("promocao_itens")},
+      {QStringLiteral("promotion_branch"), QStringLiteral("promocao_filiais")},
+      {QStringLiteral("product_package"), QStringLiteral("produto_embalagens")},
+      {QStringLiteral("account_payable"), QStringLiteral("contas_pagar")},
+      {QStringLiteral("account_receivable"), QStringLiteral("contas_receber")},
+      {QStringLiteral("financial_ledger"), QStringLiteral("livro_caixa")}};
+  QString tabela = kRamos.value(e);
+  if (tabela.isEmpty()) {
+    if (const auto def = SyncRegistry::instance().obter(e)) tabela = def->localTable.trimmed().toLower();
+  }
+  if (tabela.isEmpty() || SyncOutboxRepository::isAppendOnly(tabela)) return {};
+  // a session's totals come from its movements, the settings hold this terminal's own keys,
+  // pictures are files: none of them is merged field by field
+  static const QSet<QString> kFora = {QStringLiteral("caixas"), QStringLiteral("configuracoes"),
+                                      QStringLiteral("empresa"), QStringLiteral("product_images"),
+                                      QStringLiteral("sync_outbox")};
+  return kFora.contains(tabela) ? QString() : tabela;
+}
+
+bool SyncService::versoesBaseDisponiveis(DatabaseExecutor& ex) {
+  return !obterColunasTabela(ex, kTabelaBase).isEmpty() && !obterColunasTabela(ex, kTabelaConflitos).isEmpty();
+}
+
+std::optional<QVariantMap> SyncService::lerVersaoBase(DatabaseExecutor& ex, const QString& tabela,
+                                                      const QString& id) {
+  const DbRows r =
+      ex.rawQuery(QStringLiteral("SELECT dados FROM sync_versoes_base WHERE tabela = ? AND registro_id = ? LIMIT 1"),
+                  {tabela, id});
+  if (r.isEmpty()) return std::nullopt;
+  const QJsonDocument d = QJsonDocument::fromJson(r.first().value(QStringLiteral("dados")).toString().toUtf8());
+  if (!d.isObject()) return std::nullopt;
+  return d.object().toVariantMap();
+}
+
+void SyncService::gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
+                                   const QVariantMap& linha) {
+  QVariantMap dados;
+  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
+    if (colunaForaDaMescla(it.key()) || valorBinario(it.value())) continue;
+    dados.insert(it.key(), it.value().isValid() && !it.value().isNull() ? it.value() : QVariant::fromValue(nullptr));
+  }
+  const QVariant versao = linha.value(QStringLiteral("version"));
+  ex.insert(kTabelaBase,
+            {{QStringLiteral("tabela"), tabela},
+             {QStringLiteral("registro_id"), id},
+             {QStringLiteral("versao"), SyncCampos::ehNumero(versao) ? versao : QVariant()},
+             {QStringLiteral("dados"),
+              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(dados)).toJson(QJsonDocument::Compact))},
+             {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
+            ConflictAlgorithm::Replace);
+}
+
+std::optional<SyncService::LinhaAntesDoPull> SyncService::lerLinhaAntesDoPull(DatabaseTransaction& tx,
+                                                                               const AlteracaoServidor& a) {
+  const QString tabela = tabelaMesclavel(a.entidade);
+  if (tabela.isEmpty() || !versoesBaseDisponiveis(tx)) return std::nullopt;
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  if (!cols.contains(QStringLiteral("id"))) return std::nullopt;
+  LinhaAntesDoPull antes;
+  antes.tabela = tabela;
+  if (const auto local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) {
+    antes.linha = *local;
+    antes.id = local->value(QStringLiteral("id")).toString();
+  }
+  QStringList ids{a.entityId, a.syncId};
+  if (!antes.id.isEmpty()) ids << antes.id << SyncCampos::texto(antes.linha.value(QStringLiteral("sync_id")));
+  ids.removeAll(QString());
+  ids.removeDuplicates();
+  QStringList marcas;
+  for (int i = 0; i < ids.size(); ++i) marcas << QStringLiteral("?");
+  QVariantList args{a.entidade, tabela};
+  for (const QString& i : ids) args << i;
+  antes.entradas = tx.rawQuery(
+      QStringLiteral("SELECT * FROM sync_outbox WHERE LOWER(TRIM(entity)) IN (?, ?) AND entity_id IN (%1) AND status "
+                     "IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT') ORDER BY created_at")
+          .arg(marcas.join(QStringLiteral(", "))),
+      args);
+  return antes;
+}
+
+void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoServidor& a,
+                                       const LinhaAntesDoPull& antes) {
+  std::optional<QVariantMap> servidor;
+  if (!antes.id.isEmpty()) {
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(antes.tabela), {antes.id});
+    if (!r.isEmpty()) servidor = r.first();
+  } else {
+    servidor = localizarEntidadeLocal(tx, antes.tabela, a.entityId, a.syncId);
+  }
+  if (!servidor) {
+    // removed here: nothing to merge into; the unsent edits lose as before
+    if (!antes.id.isEmpty())
+      tx.rawDelete(QStringLiteral("DELETE FROM sync_versoes_base WHERE tabela = ? AND registro_id = ?"),
+                   {antes.tabela, antes.id});
+    if (!antes.entradas.isEmpty()) marcarAlteracoesLocaisSuperadas(tx, a);
+    return;
+  }
+  const QString id = servidor->value(QStringLiteral("id")).toString();
+  const std::optional<QVariantMap> base = lerVersaoBase(tx, antes.tabela, id);
+  gravarVersaoBase(tx, antes.tabela, id, *servidor);
+  if (antes.entradas.isEmpty() || antes.linha.isEmpty()) return;
+
+  QVariantMap mantidos;
+  struct Perdido {
+    QString campo;
+    QVariant local;
+    QVariant servidor;
+  };
+  QList<Perdido> perdidos;
+  for (auto it = servidor->cbegin(); it != servidor->cend(); ++it) {
+    const QString& c = it.key();
+    if (colunaForaDaMescla(c) || !antes.linha.contains(c)) continue;
+    const QVariant& s = it.value();
+    const QVariant l = antes.linha.value(c);
+    if (valorBinario(s) || valorBinario(l)) continue;
+    if (base && base->contains(c)) {
+      const QString b = chaveMescla(base->value(c));
+      if (chaveMescla(l) == b) continue;  // not changed here: the server's value stands
+      // changed here only (a branch that keeps the local value where the server sent none
+      // leaves it as it was): kept, and sent again with the merged row
+      if (chaveMescla(s) == b || chaveMescla(s) == chaveMescla(l)) {
+        mantidos.insert(c, l);
+        continue;
+      }
+    } else if (chaveMescla(l) == chaveMescla(s)) {
+      continue;
+    }
+    // changed on both sides, or without the agreed row nothing tells which side changed it: the
+    // value that reached the server first stays
+    perdidos.append({c, l, s});
+  }
+
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  const QSet<QString> cols = obterColunasTabela(tx, antes.tabela);
+  const qint64 versaoServidor =
+      SyncCampos::ehNumero(servidor->value(QStringLiteral("version"))) ? servidor->value(QStringLiteral("version")).toLongLong()
+                                                                       : a.versao;
+  QVariantMap mesclada = *servidor;
+  if (!mantidos.isEmpty()) {
+    QVariantMap escrita;
+    for (auto it = mantidos.cbegin(); it != mantidos.cend(); ++it)
+      if (chaveMescla(it.value()) != chaveMescla(servidor->value(it.key()))) escrita.insert(it.key(), it.value());
+    // the merged row is a new edit over the server's version
+    if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
+    if (cols.contains(QStringLiteral("atualizado_em"))) escrita.insert(QStringLiteral("atualizado_em"), agora);
+    tx.update(antes.tabela, escrita, QStringLiteral("id = ?"), {id});
+    for (auto it = escrita.cbegin(); it != escrita.cend(); ++it) mesclada.insert(it.key(), it.value());
+  }
+  // the unsent edits are now the merged row (queued below) or lost to the server's values (kept
+  // for the screen): neither is a change waiting to be sent
+  for (const DbRow& e : antes.entradas)
+    tx.remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {e.value(QStringLiteral("id"))});
+  if (!mantidos.isEmpty()) {
+    const DbRow& primeira = antes.entradas.first();
+    adicionarOutbox(tx, primeira.value(QStringLiteral("entity")).toString(),
+                    primeira.value(QStringLiteral("entity_id")).toString(), QStringLiteral("UPDATE"), mesclada,
+                    static_cast<int>(versaoServidor));
+  }
+  for (const Perdido& p : perdidos) {
+    tx.insert(kTabelaConflitos,
+              {{QStringLiteral("id"), gerarUuidV4()},
+               {QStringLiteral("tabela"), antes.tabela},
+               {QStringLiteral("registro_id"), id},
+               {QStringLiteral("campo"), p.campo},
+               {QStringLiteral("valor_local"), p.local.isNull() ? QVariant() : QVariant(textoMostrado(p.local))},
+               {QStringLiteral("valor_servidor"),
+                p.servidor.isNull() ? QVariant() : QVariant(textoMostrado(p.servidor))},
+               {QStringLiteral("criado_em"), agora}});
+  }
+  QStringList nomesMantidos = mantidos.keys();
+  QStringList nomesPerdidos;
+  for (const Perdido& p : perdidos) nomesPerdidos << p.campo;
+  log(QStringLiteral("[PULL][MESCLA] %1 %2: mantidos deste terminal [%3]; do servidor, alterados nos dois [%4].")
+          .arg(antes.tabela, id, nomesMantidos.join(QStringLiteral(", ")), nomesPerdidos.join(QStringLiteral(", "))));
+}
+
+void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada) {
+  // the other terminals key the row by the sync id it travelled with (else its entity id): the
+  // origin's row takes the same once the server holds it
+  QString tabela = entrada.value(QStringLiteral("entity")).toString().trimmed().toLower();
+  if (const auto def = SyncRegistry::instance().obter(tabela)) tabela = def->localTable.trimmed().toLower();
+  const QSet<QString> cols = sync.obterColunasTabela(ex, tabela);
+  if (!cols.contains(QStringLiteral("sync_id")) || !cols.contains(QStringLiteral("id"))) return;
+  const QJsonDocument d = QJsonDocument::fromJson(entrada.value(QStringLiteral("payload")).toString().toUtf8());
+  const QVariantMap payload = d.isObject() ? d.object().toVariantMap() : QVariantMap{};
+  const QString entityId = entrada.value(QStringLiteral("entity_id")).toString().trimmed();
+  QString syncId = SyncCampos::texto(payload.value(QStringLiteral("sync_id"))).trimmed();
+  if (syncId.isEmpty()) syncId = entityId;
+  QString id = SyncCampos::id(payload.value(QStringLiteral("id")));
+  if (id.isEmpty()) id = entityId;
+  if (syncId.isEmpty() || id.isEmpty()) return;
+  ex.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = ? WHERE id = ? AND (sync_id IS NULL OR sync_id = '')").arg(tabela),
+               {syncId, id});
+}
+
+void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada) {
+  const QString tabela = tabelaMesclavel(entrada.value(QStringLiteral("entity")).toString());
+  if (tabela.isEmpty() || !versoesBaseDisponiveis(ex)) return;
+  const QSet<QString> cols = obterColunasTabela(ex, tabela);
+  if (!cols.contains(QStringLiteral("id"))) return;
+  const QJsonDocument d = QJsonDocument::fromJson(entrada.value(QStringLiteral("payload")).toString().toUtf8());
+  if (!d.isObject()) return;
+  const QVariantMap payload = d.object().toVariantMap();
+  const auto local = localizarEntidadeLocal(ex, tabela, entrada.value(QStringLiteral("entity_id")).toString(),
+                                            SyncCampos::texto(payload.value(QStringLiteral("sync_id"))));
+  if (!local) return;
+  const QString id = local->value(QStringLiteral("id")).toString();
+  // what the server now holds: the sent columns over the row as agreed before
+  QVariantMap linha = lerVersaoBase(ex, tabela, id).value_or(QVariantMap{});
+  for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+    if (cols.contains(it.key())) linha.insert(it.key(), it.value());
+  }
+  gravarVersaoBase(ex, tabela, id, linha);
+}
+
+QList<QVariantMap> SyncService::obterConflitosCampos() {
+  try {
+    const auto db = database();
+    if (!db->hasTable(kTabelaConflitos)) return {};
+    QList<QVariantMap> out;
+    for (const DbRow& r : db->rawQuery(
+             QStringLiteral("SELECT tabela, registro_id, campo, valor_local, valor_servidor, criado_em FROM "
+                            "sync_conflitos_campos ORDER BY criado_em DESC LIMIT 100")))
+      out.append(r);
+    return out;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
