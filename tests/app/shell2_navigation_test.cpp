@@ -1,5 +1,6 @@
 #include "screens/main_layout/main_sidebar.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"
@@ -154,6 +155,18 @@ TEST(Shell2Navigation, RefusedModuleShowsAcessoRestritoWithTheUsersName) {
             QStringLiteral("O usuário \"Ana\" não possui permissão para acessar o módulo \"Caixa\"."));
   EXPECT_EQ(MainSidebar::mensagemNegado(QStringLiteral("Ana"), QStringLiteral("Divergências"), true),
             QStringLiteral("O usuário \"Ana\" não possui permissão para acessar \"Divergências\"."));
+}
+
+// Leaving the payment settings by Escape goes back where the user came from.
+TEST(Shell2Navigation, PaymentSettingsGoBackToThePreviousScreen) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("cad_clientes"));
+  f.layout->navegarPara(QStringLiteral("conf_integracoes"));
+  auto* tela = qobject_cast<ConfiguracoesPagamentosScreen*>(f.layout->telaAtual());
+  ASSERT_NE(tela, nullptr);
+  tela->voltar();
+  EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("cad_clientes"));
 }
 
 TEST(Shell2Navigation, HistoryGoesBackInOrderRebuildingOnlyTheTarget) {

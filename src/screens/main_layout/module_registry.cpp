@@ -248,10 +248,8 @@ QList<NavGroup> build() {
           return new CaixaScreen({}, context);
         };
       if (it.id == QLatin1String("conf_integracoes"))
-        it.builder = [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
-          ConfiguracoesPagamentosScreen::Dependencias d;
-          d.onVoltar = voltar;
-          return new ConfiguracoesPagamentosScreen(std::move(d), context);
+        it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {
+          return new ConfiguracoesPagamentosScreen({}, context);
         };
       if (it.id == QLatin1String("conf_atualizacoes"))
         it.builder = [](QWidget* context, const std::function<void()>&) -> QWidget* {

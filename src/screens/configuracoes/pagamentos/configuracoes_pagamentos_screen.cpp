@@ -224,7 +224,7 @@ ConfiguracoesPagamentosScreen::ConfiguracoesPagamentosScreen(Dependencias deps, 
   // the keys the header shows, wherever the focus is in the window
   AppScreenShortcutActions teclas;
   teclas.onBack = [this] {
-    if (deps_.onVoltar) deps_.onVoltar();
+    voltar();
   };
   teclas.onSave = [this] {
     if (!e_.salvando && !e_.carregando) salvarAlteracoes();
@@ -234,6 +234,19 @@ ConfiguracoesPagamentosScreen::ConfiguracoesPagamentosScreen(Dependencias deps, 
 }
 
 ConfiguracoesPagamentosScreen::~ConfiguracoesPagamentosScreen() = default;
+
+void ConfiguracoesPagamentosScreen::voltar() {
+  if (deps_.onVoltar) {
+    deps_.onVoltar();
+    return;
+  }
+  // inside the main window: back to the screen the user came from
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* layout = qobject_cast<MainLayout*>(w)) {
+      layout->voltarNavegacao();
+      return;
+    }
+}
 
 std::shared_ptr<Database> ConfiguracoesPagamentosScreen::db() const {
   return deps_.database ? deps_.database : DatabaseHelper::instance().database();
@@ -674,7 +687,7 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
   h.title = QStringLiteral("Integrações de Pagamentos");
   h.subtitle = QStringLiteral("Configurações > Integrações de Pagamentos • ") +
                (e_.nomeLoja.isEmpty() ? QStringLiteral("Loja Principal") : e_.nomeLoja);
-  h.onBack = deps_.onVoltar;
+  h.onBack = [this] { voltar(); };
   if (!e_.lojas.isEmpty()) {
     QPointer<ConfiguracoesPagamentosScreen> self(this);
     AppDropdown::Options o;
@@ -1000,7 +1013,7 @@ QWidget* ConfiguracoesPagamentosScreen::rodape() {
   l->addWidget(limpar);
   l->addStretch(1);
   l->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [self] {
-    if (self && self->deps_.onVoltar) self->deps_.onVoltar();
+    if (self) self->voltar();
   }, f));
   auto* salvar = AppButton::primary(e_.salvando ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"),
                                     [self] {

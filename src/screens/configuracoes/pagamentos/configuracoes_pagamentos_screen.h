@@ -115,6 +115,8 @@ class ConfiguracoesPagamentosScreen : public QWidget {
   ConfiguracoesPagamentosEstado& estadoEditavel() { return e_; }
 
   void carregarDados();
+  // the previous screen: the caller's, or the main window's navigation
+  void voltar();
   // The reload once the caller's own handler has returned: a dialog's callback must not wait
   // for it while that dialog's widgets are being replaced.
   void recarregarDepois();
