@@ -54,19 +54,7 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   }
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(24, 18, 24, 16);
-  auto* cab = new QHBoxLayout();
-  auto* tit = new QVBoxLayout();
-  auto* t = K::rotulo(QStringLiteral("Editar Integração de Pagamento"), "dialogTitulo", card(), false);
-  t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;"));
-  tit->addWidget(t);
-  tit->addWidget(K::rotulo(QStringLiteral("Configure sua conta do Mercado Pago para conectar as maquininhas Point"),
-                           "dialogSubtitulo", card()));
-  cab->addLayout(tit, 1);
-  cab->addWidget(K::rotulo(QStringLiteral("Integração ativa"), "dialogAtivoRotulo", card(), false));
-  auto* sw = new AppSwitch(ativo_, [this](bool v) { ativo_ = v; }, {}, {}, {}, card());
-  sw->setObjectName(QStringLiteral("mpAtivo"));
-  cab->addWidget(sw);
-  raiz->addLayout(cab);
+  K::cabecalho(card(), raiz, QStringLiteral("Configure sua conta do Mercado Pago para conectar as maquininhas Point"), &ativo_, "mpAtivo");
 
   auto* rolagem = new QScrollArea(card());
   rolagem->setWidgetResizable(true);
@@ -75,22 +63,10 @@ ModalConfigurarMercadoPagoDialog::ModalConfigurarMercadoPagoDialog(QWidget* cont
   rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* corpo = new QWidget(rolagem);
   auto* c = new QVBoxLayout(corpo);
-  auto* ajuda = new QFrame(corpo);
-  ajuda->setStyleSheet(QStringLiteral("QFrame{background:#e3f2fd;border-radius:6px;}"));
-  auto* a = new QHBoxLayout(ajuda);
-  auto* at = new QVBoxLayout();
-  at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
-  at->addWidget(K::rotulo(QStringLiteral("Veja onde encontrar os dados solicitados pelo Balcora."), "ajudaTexto", ajuda));
-  a->addLayout(at, 1);
-  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
-    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::MERCADO_PAGO);
-  }, ajuda);
-  passoAPasso->setObjectName(QStringLiteral("mpVerPassoAPasso"));
-  a->addWidget(passoAPasso);
-  a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
-    PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kMercadoPagoDevelopers);
-  }, ajuda));
-  c->addWidget(ajuda);
+  c->addWidget(K::caixaAjuda(
+      corpo, QStringLiteral("#e3f2fd"), QStringLiteral("Veja onde encontrar os dados solicitados pelo Balcora."), "mpVerPassoAPasso",
+      [this] { PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::MERCADO_PAGO); },
+      [this] { PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kMercadoPagoDevelopers); }));
 
   c->addWidget(K::titulo(QStringLiteral("DADOS DA INTEGRAÇÃO"), corpo));
   c->addWidget(K::rotulo(QStringLiteral("Informações fornecidas pelo Mercado Pago para autenticação da sua conta."),

@@ -53,19 +53,7 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   }
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(24, 18, 24, 16);
-  auto* cab = new QHBoxLayout();
-  auto* tit = new QVBoxLayout();
-  auto* t = K::rotulo(QStringLiteral("Editar Integração de Pagamento"), "dialogTitulo", card(), false);
-  t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;"));
-  tit->addWidget(t);
-  tit->addWidget(K::rotulo(QStringLiteral("Configure os dados da sua conta na Stone para conectar as maquininhas."),
-                           "dialogSubtitulo", card()));
-  cab->addLayout(tit, 1);
-  cab->addWidget(K::rotulo(QStringLiteral("Integração ativa"), "dialogAtivoRotulo", card(), false));
-  auto* sw = new AppSwitch(ativo_, [this](bool v) { ativo_ = v; }, {}, {}, {}, card());
-  sw->setObjectName(QStringLiteral("stoneAtivo"));
-  cab->addWidget(sw);
-  raiz->addLayout(cab);
+  K::cabecalho(card(), raiz, QStringLiteral("Configure os dados da sua conta na Stone para conectar as maquininhas."), &ativo_, "stoneAtivo");
 
   auto* rolagem = new QScrollArea(card());
   rolagem->setWidgetResizable(true);
@@ -74,22 +62,10 @@ ModalConfigurarStoneDialog::ModalConfigurarStoneDialog(QWidget* contexto, Opcoes
   rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* corpo = new QWidget(rolagem);
   auto* c = new QVBoxLayout(corpo);
-  auto* ajuda = new QFrame(corpo);
-  ajuda->setStyleSheet(QStringLiteral("QFrame{background:#e8f5e9;border-radius:6px;}"));
-  auto* a = new QHBoxLayout(ajuda);
-  auto* at = new QVBoxLayout();
-  at->addWidget(K::rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
-  at->addWidget(K::rotulo(QStringLiteral("Veja o passo a passo ou acesse o site oficial da Stone."), "ajudaTexto", ajuda));
-  a->addLayout(at, 1);
-  auto* passoAPasso = AppButton::secondary(QStringLiteral("Ver passo a passo"), [this] {
-    PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::STONE);
-  }, ajuda);
-  passoAPasso->setObjectName(QStringLiteral("stoneVerPassoAPasso"));
-  a->addWidget(passoAPasso);
-  a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), [this] {
-    PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kStoneConnect);
-  }, ajuda));
-  c->addWidget(ajuda);
+  c->addWidget(K::caixaAjuda(
+      corpo, QStringLiteral("#e8f5e9"), QStringLiteral("Veja o passo a passo ou acesse o site oficial da Stone."), "stoneVerPassoAPasso",
+      [this] { PaymentProviderHelpDialog::show(this, 1, PaymentProviderType::STONE); },
+      [this] { PaymentProviderLinks::abrirUrlOuCopiar(this, PaymentProviderLinks::kStoneConnect); }));
 
   c->addWidget(K::titulo(QStringLiteral("DADOS DA INTEGRAÇÃO"), corpo));
   c->addWidget(K::rotulo(QStringLiteral("Informe os dados fornecidos pela Stone para a sua integração."), "secaoSubtitulo", corpo));

@@ -1,5 +1,6 @@
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,38 @@ QLabel* titulo(const QString& texto, QWidget* pai) {
   return l;
 }
 
+void cabecalho(QWidget* card, QVBoxLayout* raiz, const QString& subtitulo, bool* ativo, const char* nomeSwitch) {
+  auto* cab = new QHBoxLayout();
+  auto* tit = new QVBoxLayout();
+  auto* t = rotulo(QStringLiteral("Editar Integração de Pagamento"), "dialogTitulo", card, false);
+  t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;"));
+  tit->addWidget(t);
+  tit->addWidget(rotulo(subtitulo, "dialogSubtitulo", card));
+  cab->addLayout(tit, 1);
+  cab->addWidget(rotulo(QStringLiteral("Integração ativa"), "dialogAtivoRotulo", card, false));
+  auto* sw = new AppSwitch(
+      *ativo, [ativo](bool v) { *ativo = v; }, {}, {}, {}, card);
+  sw->setObjectName(QLatin1String(nomeSwitch));
+  cab->addWidget(sw);
+  raiz->addLayout(cab);
+}
+
+QFrame* caixaAjuda(QWidget* pai, const QString& fundo, const QString& texto, const char* nomePassoAPasso,
+                   std::function<void()> passoAPasso, std::function<void()> site) {
+  auto* ajuda = new QFrame(pai);
+  ajuda->setStyleSheet(QStringLiteral("QFrame{background:%1;border-radius:6px;}").arg(fundo));
+  auto* a = new QHBoxLayout(ajuda);
+  auto* at = new QVBoxLayout();
+  at->addWidget(rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));
+  at->addWidget(rotulo(texto, "ajudaTexto", ajuda));
+  a->addLayout(at, 1);
+  auto* botao = AppButton::secondary(QStringLiteral("Ver passo a passo"), std::move(passoAPasso), ajuda);
+  botao->setObjectName(QLatin1String(nomePassoAPasso));
+  a->addWidget(botao);
+  a->addWidget(AppButton::secondary(QStringLiteral("Abrir site oficial ↗"), std::move(site), ajuda));
+  return ajuda;
+}
+
 QWidget* linhaSwitch(QWidget* pai, const char* nome, const QString& tit, const QString& descricao, bool* valor) {
   auto* w = new QWidget(pai);
   w->setObjectName(QLatin1String(nome));
@@ -35,7 +68,8 @@ QWidget* linhaSwitch(QWidget* pai, const char* nome, const QString& tit, const Q
   d->setStyleSheet(QStringLiteral("color:#607d8b;"));
   textos->addWidget(d);
   l->addLayout(textos, 1);
-  auto* estado = rotulo(*valor ? QStringLiteral("Habilitado") : QStringLiteral("Desabilitado"), "linhaSwitchEstado", w, false);
+  auto* estado =
+      rotulo(*valor ? QStringLiteral("Habilitado") : QStringLiteral("Desabilitado"), "linhaSwitchEstado", w, false);
   auto* sw = new AppSwitch(
       *valor,
       [valor, estado](bool v) {
@@ -63,16 +97,22 @@ CampoSegredo::CampoSegredo(const QString& rot, const QString& dica, const QStrin
   campo_ = new AppTextField(o, this);
   campo_->setObjectName(QStringLiteral("campoSegredo"));
   l->addWidget(campo_, 1);
-  olho_ = AppButton::secondary(QStringLiteral("👁"), [this] {
-    mostrar_ = !mostrar_;
-    aplicar();
-  }, this);
+  olho_ = AppButton::secondary(
+      QStringLiteral("👁"),
+      [this] {
+        mostrar_ = !mostrar_;
+        aplicar();
+      },
+      this);
   olho_->setObjectName(QStringLiteral("campoSegredoOlho"));
   l->addWidget(olho_, 0, Qt::AlignBottom);
-  alterar_ = AppButton::secondary(QStringLiteral("Alterar"), [this] {
-    destravado_ = true;
-    aplicar();
-  }, this);
+  alterar_ = AppButton::secondary(
+      QStringLiteral("Alterar"),
+      [this] {
+        destravado_ = true;
+        aplicar();
+      },
+      this);
   alterar_->setObjectName(QStringLiteral("campoSegredoAlterar"));
   l->addWidget(alterar_, 0, Qt::AlignBottom);
   aplicar();

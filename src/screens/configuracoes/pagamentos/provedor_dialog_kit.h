@@ -7,7 +7,9 @@
 
 class AppButton;
 class AppTextField;
+class QFrame;
 class QLabel;
+class QVBoxLayout;
 
 // Pieces the card-machine providers' settings dialogs share.
 namespace ProvedorDialogKit {
@@ -16,6 +18,11 @@ QLabel* rotulo(const QString& texto, const char* nome, QWidget* pai, bool quebra
 QLabel* titulo(const QString& texto, QWidget* pai);
 // Title and description at the left, the switch with "Habilitado"/"Desabilitado" at the right.
 QWidget* linhaSwitch(QWidget* pai, const char* nome, const QString& titulo, const QString& descricao, bool* valor);
+// The dialog's head: "Editar Integração de Pagamento", the provider's line and the "Integração ativa" switch.
+void cabecalho(QWidget* card, QVBoxLayout* raiz, const QString& subtitulo, bool* ativo, const char* nomeSwitch);
+// "Precisa de ajuda para configurar?" in the provider's colour, with "Ver passo a passo" and its site.
+QFrame* caixaAjuda(QWidget* pai, const QString& fundo, const QString& texto, const char* nomePassoAPasso,
+                   std::function<void()> passoAPasso, std::function<void()> site);
 
 // A saved secret opens locked and hidden: read-only until "Alterar", an eye shows it.
 class CampoSegredo : public QWidget {
