@@ -20,6 +20,7 @@
 #include "core/navigation/app_navigator.h"
 #include "core/widgets/payment_provider_links.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"
 #include "platform/seletor_arquivos.h"
 #include "providers/configuracao_provider.h"
@@ -324,7 +325,8 @@ class PagamentosDiagnosticoTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-diagnostico-03"));
-    PagamentoLoggerService::instance().configurar(db(), nullptr, logs_.path());
+    // a standing clock: every log of a test shares its criado_em, as requests within one millisecond do
+    PagamentoLoggerService::instance().configurar(db(), &relogio_, logs_.path());
     empresa_ = EmpresaRepository(db()).getEmpresaPrincipal()->id;
     AppNavigator::observer().reset();
   }
@@ -369,6 +371,7 @@ class PagamentosDiagnosticoTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QTemporaryDir logs_;
+  ManualClock relogio_;
   QString fraseAntes_;
   QString empresa_;
   OutboxDeTeste outbox_;

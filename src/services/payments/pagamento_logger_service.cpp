@@ -242,7 +242,8 @@ QList<PagamentoIntegracaoLogModel> PagamentoLoggerService::listarLogs(int limite
   }
   QString sql = QStringLiteral("SELECT * FROM integration_logs");
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-  sql += QStringLiteral(" ORDER BY criado_em DESC LIMIT %1").arg(qMax(0, limite));
+  // two requests in one millisecond share criado_em; the time-ordered id keeps the newest first
+  sql += QStringLiteral(" ORDER BY criado_em DESC, id DESC LIMIT %1").arg(qMax(0, limite));
   QList<PagamentoIntegracaoLogModel> out;
   for (const DbRow& r : db()->rawQuery(sql, args)) out << PagamentoIntegracaoLogModel::fromMap(r);
   return out;
