@@ -1,9 +1,12 @@
 #include "core/widgets/app_overlay_dialog.h"
 
+#include "platform/composicao_janelas.h"
+
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -28,6 +31,7 @@ void AppOverlayDialog::setCardMaxWidth(int width) {
 
 void AppOverlayDialog::openOver() {
   if (host_) {
+    fotografarHost();
     setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
   } else {
     resize(800, 600);
@@ -52,8 +56,26 @@ void AppOverlayDialog::place() {
   card_->move((width() - w) / 2, std::max(margin, (height() - h) / 2));
 }
 
+void AppOverlayDialog::fotografarHost() {
+  // the host's own rendering, not the screen, so this window never shows in it
+  hostPintado_ = host_ && !ComposicaoJanelas::translucidezDisponivel() ? host_->grab() : QPixmap();
+  if (hostPintado_.isNull()) return;
+  // the host goes on changing beneath (a clock, a list that finishes loading)
+  if (!refoto_) {
+    refoto_ = new QTimer(this);
+    refoto_->setInterval(1000);
+    connect(refoto_, &QTimer::timeout, this, [this] {
+      if (!host_ || !isVisible()) return;
+      hostPintado_ = host_->grab();
+      update();
+    });
+  }
+  refoto_->start();
+}
+
 void AppOverlayDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (!hostPintado_.isNull()) p.drawPixmap(rect(), hostPintado_);
   p.fillRect(rect(), barrier_);
 }
 
@@ -73,6 +95,7 @@ void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
 bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
+    if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();
     setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
   }
   return QDialog::eventFilter(watched, event);

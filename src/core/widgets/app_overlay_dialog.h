@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 
+class QTimer;
 class QVBoxLayout;
 
 // A modal dialog drawn as a card over a dimmed barrier that covers the caller's window.
@@ -32,10 +34,14 @@ class AppOverlayDialog : public QDialog {
 
  private:
   void place();
+  // Where transparent pixels show black, the barrier is drawn over a picture of the host.
+  void fotografarHost();
 
   QPointer<QWidget> host_;
   QWidget* card_;
   QColor barrier_;
+  QPixmap hostPintado_;
+  QTimer* refoto_ = nullptr;
   bool dismissible_;
   int maxWidth_ = 480;
 };
