@@ -168,35 +168,21 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   secoes << new AppFormSection(QStringLiteral("STATUS DA TRANSPORTADORA"), ativo_,
                                QStringLiteral("Disponibilidade para emissão de frete e manifesto"));
 
-  AppPageHeader::Options h;
-  h.title = novo ? QStringLiteral("Nova Transportadora") : QStringLiteral("Editar Transportadora");
-  h.subtitle = QStringLiteral("Cadastros > Fiscal > Transportadoras > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
-  h.onBack = [self] {
+  CadastroTransporte::Formulario form;
+  form.titulo = novo ? QStringLiteral("Nova Transportadora") : QStringLiteral("Editar Transportadora");
+  form.trilha = QStringLiteral("Cadastros > Fiscal > Transportadoras > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Transportadora") : QStringLiteral("Salvar Alterações");
+  form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Transportadora");
+  form.voltar = [self] {
     if (self && self->sair_) self->sair_();
   };
-  h.backInTitle = true;
-  AppFormFooter::Options f;
-  f.onCancel = h.onBack;
-  f.saveLabel = novo ? QStringLiteral("Cadastrar Transportadora") : QStringLiteral("Salvar Alterações");
-  f.onSave = [self] {
+  form.salvar = [self] {
     if (self) self->salvar();
   };
-  if (!novo) {
-    f.onDelete = [self] {
-      if (self) self->excluir();
-    };
-    f.deleteLabel = QStringLiteral("Excluir Transportadora");
-  }
-  rodape_ = new AppFormFooter(f);
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = f.onSave;
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->addWidget(new AppFormPage(p, this));
+  form.excluir = [self] {
+    if (self) self->excluir();
+  };
+  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
 }
 
 TransportadoraFormPage::~TransportadoraFormPage() = default;

@@ -14,6 +14,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_form_page.h"
 
 namespace CadastroTransporte {
 
@@ -132,6 +133,33 @@ void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form) {
   pilha->setCurrentWidget(lista);
   pilha->removeWidget(form);
   form->deleteLater();
+}
+
+AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f) {
+  AppPageHeader::Options h;
+  h.title = f.titulo;
+  h.subtitle = f.trilha;
+  h.onBack = f.voltar;
+  h.backInTitle = true;
+  AppFormFooter::Options o;
+  o.onCancel = f.voltar;
+  o.saveLabel = f.rotuloSalvar;
+  o.onSave = f.salvar;
+  if (!f.rotuloExcluir.isEmpty()) {
+    o.onDelete = f.excluir;
+    o.deleteLabel = f.rotuloExcluir;
+  }
+  auto* rodape = new AppFormFooter(o);
+  AppFormPage::Options p;
+  p.header = new AppPageHeader(h);
+  p.children = secoes;
+  p.footer = rodape;
+  p.width = AppFormWidth::compact;
+  p.onSave = f.salvar;
+  auto* raiz = new QVBoxLayout(pagina);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->addWidget(new AppFormPage(p, pagina));
+  return rodape;
 }
 
 }  // namespace CadastroTransporte

@@ -12,6 +12,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_page_header.h"
 
+class AppFormFooter;
 class AppListPage;
 class Database;
 class ListActionBar;
@@ -53,6 +54,20 @@ void mostrarLimparFiltros(ListActionBar* barra, bool visivel);
 // `depois` runs only after a deletion. Nothing runs once `tela` is gone.
 void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,
                        std::function<void()> excluir, std::function<void()> depois);
+
+// A register's form: the header with its way back, the sections, the footer (save; delete
+// only when `rotuloExcluir` is given), laid out in `pagina`. Returns the footer, whose
+// buttons the form turns on and off while it saves.
+struct Formulario {
+  QString titulo;
+  QString trilha;
+  QString rotuloSalvar;
+  QString rotuloExcluir;
+  std::function<void()> voltar;
+  std::function<void()> salvar;
+  std::function<void()> excluir;
+};
+AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f);
 
 // The screen's stack, for its list page and the form over it.
 QStackedWidget* pilhaDaTela(QWidget* tela);

@@ -79,35 +79,21 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
       QStringLiteral("Inativo / Fora de escala"));
   secoes << new AppFormSection(QStringLiteral("STATUS DO MOTORISTA"), ativo,
                                QStringLiteral("Disponibilidade para escala de viagens e manifestos de carga"));
-  AppPageHeader::Options h;
-  h.title = novo ? QStringLiteral("Novo Motorista") : QStringLiteral("Editar Motorista");
-  h.subtitle = QStringLiteral("Transporte > Motoristas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
-  h.onBack = [self] {
+  CadastroTransporte::Formulario form;
+  form.titulo = novo ? QStringLiteral("Novo Motorista") : QStringLiteral("Editar Motorista");
+  form.trilha = QStringLiteral("Transporte > Motoristas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Motorista") : QStringLiteral("Salvar Alterações");
+  form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Motorista");
+  form.voltar = [self] {
     if (self && self->sair_) self->sair_();
   };
-  h.backInTitle = true;
-  AppFormFooter::Options f;
-  f.onCancel = h.onBack;
-  f.saveLabel = novo ? QStringLiteral("Cadastrar Motorista") : QStringLiteral("Salvar Alterações");
-  f.onSave = [self] {
+  form.salvar = [self] {
     if (self) self->salvar();
   };
-  if (!novo) {
-    f.onDelete = [self] {
-      if (self) self->excluir();
-    };
-    f.deleteLabel = QStringLiteral("Excluir Motorista");
-  }
-  rodape_ = new AppFormFooter(f);
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = f.onSave;
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->addWidget(new AppFormPage(p, this));
+  form.excluir = [self] {
+    if (self) self->excluir();
+  };
+  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
 }
 
 MotoristaFormPage::~MotoristaFormPage() = default;

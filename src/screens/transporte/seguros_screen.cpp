@@ -75,35 +75,21 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
   secoes << new AppFormSection(
       QStringLiteral("APÓLICE & AVERBAÇÃO"), apolice,
       QStringLiteral("Número da apólice, responsável legal e códigos de averbação da carga (MDF-e seg)"));
-  AppPageHeader::Options h;
-  h.title = novo ? QStringLiteral("Nova Seguradora") : QStringLiteral("Editar Seguradora");
-  h.subtitle = QStringLiteral("Transporte > Seguros > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
-  h.onBack = [self] {
+  CadastroTransporte::Formulario form;
+  form.titulo = novo ? QStringLiteral("Nova Seguradora") : QStringLiteral("Editar Seguradora");
+  form.trilha = QStringLiteral("Transporte > Seguros > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Seguradora") : QStringLiteral("Salvar Alterações");
+  form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Seguradora");
+  form.voltar = [self] {
     if (self && self->sair_) self->sair_();
   };
-  h.backInTitle = true;
-  AppFormFooter::Options f;
-  f.onCancel = h.onBack;
-  f.saveLabel = novo ? QStringLiteral("Cadastrar Seguradora") : QStringLiteral("Salvar Alterações");
-  f.onSave = [self] {
+  form.salvar = [self] {
     if (self) self->salvar();
   };
-  if (!novo) {
-    f.onDelete = [self] {
-      if (self) self->excluir();
-    };
-    f.deleteLabel = QStringLiteral("Excluir Seguradora");
-  }
-  rodape_ = new AppFormFooter(f);
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = f.onSave;
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->addWidget(new AppFormPage(p, this));
+  form.excluir = [self] {
+    if (self) self->excluir();
+  };
+  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
 }
 
 SeguradoraFormPage::~SeguradoraFormPage() = default;

@@ -169,30 +169,17 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
                                    QStringLiteral("Habilitado para viagens e manifestos de carga"),
                                    QStringLiteral("Inativo / Manutenção")),
                                QStringLiteral("Disponibilidade para operações de transporte e emissão de MDF-e"));
-  AppPageHeader::Options h;
-  h.title = novo ? QStringLiteral("Novo Veículo") : QStringLiteral("Editar Veículo");
-  h.subtitle =
-      QStringLiteral("Transporte > Veículos & Frotas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
-  h.onBack = [self] {
+  CadastroTransporte::Formulario form;
+  form.titulo = novo ? QStringLiteral("Novo Veículo") : QStringLiteral("Editar Veículo");
+  form.trilha = QStringLiteral("Transporte > Veículos & Frotas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Veículo") : QStringLiteral("Salvar Alterações");
+  form.voltar = [self] {
     if (self && self->sair_) self->sair_();
   };
-  h.backInTitle = true;
-  AppFormFooter::Options f;
-  f.onCancel = h.onBack;
-  f.saveLabel = novo ? QStringLiteral("Cadastrar Veículo") : QStringLiteral("Salvar Alterações");
-  f.onSave = [self] {
+  form.salvar = [self] {
     if (self) self->salvar();
   };
-  rodape_ = new AppFormFooter(f);
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = f.onSave;
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->addWidget(new AppFormPage(p, this));
+  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
 }
 
 VeiculoFormPage::~VeiculoFormPage() = default;
