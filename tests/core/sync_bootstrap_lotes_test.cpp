@@ -330,3 +330,37 @@ TEST_F(SyncBootstrapLotesTest, AResumedLoadPullsWhatChangedBetweenTheSummariesAn
   EXPECT_EQ(vistos.join(' '), "prod-00010:7.0 prod-00020:10.0 prod-00550:6.0 prod-00560:10.0");
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM movimentacoes_estoque WHERE id IN ('mov-1', 'mov-2')"), 2);
 }
+
+// A sale judges the warehouse balance: a loaded product holds its loaded stock there, and a
+// movement pulled after the load moves both alike.
+TEST_F(SyncBootstrapLotesTest, ALoadedProductHoldsItsStockInTheWarehouseTheCounterSellsFrom) {
+  TerminalLotes& a = terminal("a");
+  auto enviarTudo = [&] {
+    for (int i = 0; i < 40 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  };
+  a.sync->adicionarOutbox(*a.db, "produtos", "prod-saldo", "INSERT",
+                          {{"id", "prod-saldo"}, {"sku", "SKU-SALDO"}, {"description", "Produto do saldo"},
+                           {"sale_price_cents", 100}, {"estoque", 10.0}});
+  a.sync->adicionarOutbox(
+      *a.db, "movimentacoes_estoque", "mov-antes", "INSERT",
+      {{"id", "mov-antes"}, {"produto_id", "prod-saldo"}, {"filial_id", "STORE-001"}, {"tipo", "SAIDA"}, {"quantidade", -3.0}, {"motivo", "Venda"}});
+  enviarTudo();
+
+  TerminalLotes& b = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  const QString saldo = "SELECT COALESCE(SUM(quantidade), -1) FROM armazem_estoque_saldos WHERE produto_id = 'prod-saldo'";
+  const QString total = "SELECT estoque FROM produtos WHERE id = 'prod-saldo'";
+  EXPECT_EQ(texto(b, total).toDouble(), 7.0);
+  EXPECT_EQ(texto(b, saldo).toDouble(), 7.0);
+
+  a.sync->adicionarOutbox(
+      *a.db, "movimentacoes_estoque", "mov-depois", "INSERT",
+      {{"id", "mov-depois"}, {"produto_id", "prod-saldo"}, {"filial_id", "STORE-001"}, {"tipo", "SAIDA"}, {"quantidade", -2.0}, {"motivo", "Venda"}});
+  enviarTudo();
+  for (int i = 0; i < 10 && b.sync->obterUltimoCursor() < fimDoLog(a); ++i)
+    ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(texto(b, total).toDouble(), 5.0);
+  EXPECT_EQ(texto(b, saldo).toDouble(), 5.0);
+}

@@ -1215,3 +1215,39 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that joined late holds the rows its first load brought and records no event of
+// them; a page sent again from before its cursor must not put those rows back in an older state.
+TEST_F(SyncPullTest, APageSentAgainFromBeforeTheCursorLeavesALoadedRowAtItsNewestState) {
+  Terminal& a = terminal("a");
+  Terminal& c = terminal("c");
+  ClienteModel cliente;
+  cliente.definirIdentidade(UuidUtil::v7(), {});
+  cliente.nome = "Carla Souza";
+  ClienteRepository(a.db, *a.fila).insert(cliente);
+  auto renomear = [&](const QString& nome) {
+    ClienteModel lido = *ClienteRepository(a.db, *a.fila).getClienteById(cliente.id);
+    lido.nome = nome;
+    ClienteRepository(a.db, *a.fila).update(lido);
+    for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  };
+  renomear("Carla Souza (2)");
+  ASSERT_TRUE(puxarAteOFim(c));
+  // as a first load leaves it: the rows and the cursor, no event of its own
+  c.db->execute("DELETE FROM sync_processed_events");
+  renomear("Carla Souza (3)");
+  ASSERT_TRUE(puxarAteOFim(c));
+  const QString sql = "SELECT nome FROM clientes WHERE id = ?";
+  ASSERT_EQ(c.db->rawQuery(sql, {cliente.id}).value(0).value("nome").toString().toStdString(), "Carla Souza (3)");
+
+  servidor_->definirFalhasPull(1, 0, 0);
+  ASSERT_TRUE(c.sync->executarPull()) << c.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(c));
+  EXPECT_EQ(c.db->rawQuery(sql, {cliente.id}).value(0).value("nome").toString().toStdString(), "Carla Souza (3)");
+  EXPECT_EQ(c.sync->obterUltimoCursor(), fimDoLog(c));
+}
+
+}  // namespace

@@ -118,6 +118,14 @@ QVariantList CentralServerProcesso::terminais(const QString& tenantId) const {
       .toList();
 }
 
+QVariantList CentralServerProcesso::linhas(const QString& tenantId, const QString& entidade) const {
+  return controle("GET", QStringLiteral("/__controle/linhas?tenant_id=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(tenantId)) + QStringLiteral("&entity=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(entidade)))
+      .value(QStringLiteral("linhas"))
+      .toList();
+}
+
 QVariantMap CentralServerProcesso::midias() const { return controle("GET", QStringLiteral("/__controle/midia")); }
 
 void CentralServerProcesso::publicarTabelasFiscais(const QByteArray& indice, const QMap<QString, QByteArray>& arquivos,

@@ -6,6 +6,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_lote.h"
 #include "services/sync_service/sync_bootstrap_mapeamento_util.h"
@@ -62,6 +63,23 @@ namespace {
 const QString& textoVazioBoot() {
   static const QString n;
   return n;
+}
+
+// A sale judges the warehouse balance, not the product's total: a loaded product without one
+// could not be sold here, and the movements pulled after the load would take it below zero. The
+// loaded stock goes to the default warehouse (the one a pulled movement without its own moves),
+// unless the product already has a balance somewhere.
+void semearSaldoCarregado(DatabaseExecutor& tx, const QString& agora, const QString& produtoId, double estoque) {
+  if (!tx.hasTable(QStringLiteral("armazens")) || !tx.hasTable(QStringLiteral("armazem_estoque_saldos"))) return;
+  if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM armazem_estoque_saldos WHERE produto_id = ? LIMIT 1"), {produtoId})
+           .isEmpty())
+    return;
+  const DbRows a = tx.rawQuery(
+      QStringLiteral("SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL ORDER BY id "
+                     "LIMIT 1"));
+  if (a.isEmpty()) return;
+  MovimentacaoEstoqueRepository::semearSaldo(tx, a.first().value(QStringLiteral("id")).toString(), produtoId, estoque,
+                                             agora);
 }
 
 }  // namespace
@@ -398,6 +416,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       row.insert(QStringLiteral("id"), id);
       _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row, item);
     }
+    semearSaldoCarregado(l.tx, l.agora, local.isEmpty() ? id : local, row.value(QStringLiteral("estoque")).toDouble());
   }
 }
 
