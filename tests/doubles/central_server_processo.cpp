@@ -97,7 +97,9 @@ void CentralServerProcesso::cadastrarEscritorioContabil(const QString& tenantId,
 }
 
 QVariantList CentralServerProcesso::pedidosContabilidade() const {
-  return controle("GET", QStringLiteral("/__controle/contabilidade_recebida")).value(QStringLiteral("pedidos")).toList();
+  return controle("GET", QStringLiteral("/__controle/contabilidade_recebida"))
+      .value(QStringLiteral("pedidos"))
+      .toList();
 }
 
 void CentralServerProcesso::cadastrarEmpresa(const QVariantMap& empresa) {

@@ -600,10 +600,10 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
       {tenant, cursor})
       .executar();
   Json counts = Json::object();
-  for (const char* e : {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos",
-                        "embalagens", "plano_contas", "locais_conta", "caixas", "payment_integrations",
-                        "payment_terminals", "vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque",
-                        "movimentacoes_caixa"})
+  for (const char* e :
+       {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos", "embalagens",
+        "plano_contas", "locais_conta", "caixas", "payment_integrations", "payment_terminals", "vendas", "venda_itens",
+        "venda_pagamentos", "movimentacoes_estoque", "movimentacoes_caixa"})
     counts[e] = linhasAte(tenant, e, cursor).size();
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {

@@ -222,7 +222,8 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     QVariant empresaId = SyncCampos::primeiro(item, {"tenant_id", "empresa_id"});
     if (!SyncCampos::temValor(empresaId)) empresaId = SyncCampos::primeiro(empresa, {"id", "code"});
     if (!SyncCampos::temValor(empresaId)) empresaId = QStringLiteral("empresa-principal");
-    const QVariant permissoes = item.value(QStringLiteral("permissions_json"));
+    // the terminals' own writers send the local name: without it an operator would arrive with none
+    const QVariant permissoes = SyncCampos::primeiro(item, {"permissions_json", "permissoes_json"});
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("empresa_id"), empresaId},
@@ -384,8 +385,10 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       local = buscar(QStringLiteral("codigo_interno = ? AND deletado_em IS NULL"), {codigo});
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});
+    // the id the other terminals and the server key the product by, which its own id need not be
+    const QVariant syncDoServidor = SyncCampos::primeiro(item, {"sync_id"});
     QVariantMap row = {
-        {QStringLiteral("sync_id"), id},
+        {QStringLiteral("sync_id"), SyncCampos::temValor(syncDoServidor) ? SyncCampos::texto(syncDoServidor) : id},
         {QStringLiteral("codigo_interno"), codigo},
         {QStringLiteral("codigo_barras"), barras},
         {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},

@@ -244,9 +244,9 @@ bool SyncService::executarPull() {
         std::lock_guard lock(mutex_);
         limite = tamanhoPaginaPull_;
       }
-      const QString url =
-          base + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(limite) +
-          QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
+      const QString url = base +
+                          QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(limite) +
+                          QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
       log(QStringLiteral("[PULL][REQ] GET ") + url + QStringLiteral(" (Página %1)").arg(pagina));
       int timeoutMs = 0;
       {
