@@ -1,11 +1,13 @@
-// Two terminal processes, each running the real synchronisation cycle in its own home (its
-// file, its per-machine store and device id; the company's one passphrase), and the central
-// server's stand-in process. A seeded workload runs on both while terminals are killed
+// Three terminal processes, each running the real synchronisation cycle on the system clock in
+// its own home (its file, its per-machine store and device id; the company's one passphrase),
+// and the central server's stand-in process. A seeded workload (sales, cash supplies, edits of
+// shared and own rows, a deletion, a promotion) runs on all three while terminals are killed
 // (SIGKILL) and restarted, and the stand-in closes connections after committing, redelivers,
-// shuffles and holds back pages, answers 500, HTML and late, and is itself killed and
-// restarted. Meanwhile a third terminal, in a home of its own, makes its first load from the
-// stand-in and is killed during its batches. Then the faults stop, cycles run until nothing
-// waits, and the files must hold the same rows. The seed is printed;
+// shuffles and holds back pages, answers 500, HTML and late, and is itself killed and restarted.
+// The third terminal joins late: its first load is killed during its batches and resumed, then
+// it sells like the others. Then the faults stop, cycles run until nothing waits, and every
+// synchronised table must hold the same rows, column for column, on the three files and on the
+// server (its rows as its change log leaves them). The seed is printed;
 // BALCORA_CONVERGENCIA_SEMENTE replays one.
 #include "services/sync_service/sync_service.h"
 
@@ -542,7 +544,7 @@ class SyncConvergenciaTest : public ::testing::Test {
   QRandomGenerator gerador_;
 };
 
-TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheSameRows) {
+TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWithTheServersRows) {
   QElapsedTimer desdeOInicio;
   desdeOInicio.start();
   preparar();
@@ -561,6 +563,7 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
   int mortes = 0;
   int rodadas = 0;
   const int servidorMorreNa = 2 + static_cast<int>(gerador_.bounded(6));
+  const int terminalMorreNa = 1 + static_cast<int>(gerador_.bounded(4));
   while (total.elapsed() < 300000) {
     bool todos = true;
     for (TerminalConv& t : terminais_) {
@@ -586,7 +589,8 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
       registro << "servidor morto e reiniciado";
       continue;
     }
-    const int sorteio = static_cast<int>(gerador_.bounded(10));
+    int sorteio = static_cast<int>(gerador_.bounded(10));
+    if (rodadas == terminalMorreNa) sorteio = 0;  // and a terminal at least once
     if (sorteio < 4) {
       TerminalConv& t = terminais_[gerador_.bounded(static_cast<quint32>(terminais_.size()))];
       if (t.terminou || t.processo->state() == QProcess::NotRunning) continue;
