@@ -330,3 +330,72 @@ TEST_F(SyncBootstrapLotesTest, AResumedLoadPullsWhatChangedBetweenTheSummariesAn
   EXPECT_EQ(vistos.join(' '), "prod-00010:7.0 prod-00020:10.0 prod-00550:6.0 prod-00560:10.0");
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM movimentacoes_estoque WHERE id IN ('mov-1', 'mov-2')"), 2);
 }
+
+// A sale judges the warehouse balance: a loaded product holds its loaded stock there, and a
+// movement pulled after the load moves both alike; the product keeps the sync id it travels by.
+TEST_F(SyncBootstrapLotesTest, ALoadedProductHoldsItsStockInTheWarehouseTheCounterSellsFrom) {
+  TerminalLotes& a = terminal("a");
+  auto enviarTudo = [&] {
+    for (int i = 0; i < 40 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  };
+  // keyed by its sync id, which is not its row id
+  a.sync->adicionarOutbox(*a.db, "produtos", "sync-saldo", "INSERT",
+                          {{"id", "prod-saldo"},
+                           {"sync_id", "sync-saldo"},
+                           {"sku", "SKU-SALDO"},
+                           {"description", "Produto do saldo"},
+                           {"sale_price_cents", 100},
+                           {"estoque", 10.0}});
+  a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-antes", "INSERT",
+                          {{"id", "mov-antes"},
+                           {"produto_id", "prod-saldo"},
+                           {"filial_id", "STORE-001"},
+                           {"tipo", "SAIDA"},
+                           {"quantidade", -3.0},
+                           {"motivo", "Venda"}});
+  enviarTudo();
+
+  TerminalLotes& b = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  const QString saldo =
+      "SELECT COALESCE(SUM(quantidade), -1) FROM armazem_estoque_saldos WHERE produto_id = 'prod-saldo'";
+  const QString total = "SELECT estoque FROM produtos WHERE id = 'prod-saldo'";
+  EXPECT_EQ(texto(b, total).toDouble(), 7.0);
+  EXPECT_EQ(texto(b, saldo).toDouble(), 7.0);
+  EXPECT_EQ(texto(b, "SELECT sync_id FROM produtos WHERE id = 'prod-saldo'").toStdString(), "sync-saldo");
+
+  a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-depois", "INSERT",
+                          {{"id", "mov-depois"},
+                           {"produto_id", "prod-saldo"},
+                           {"filial_id", "STORE-001"},
+                           {"tipo", "SAIDA"},
+                           {"quantidade", -2.0},
+                           {"motivo", "Venda"}});
+  enviarTudo();
+  for (int i = 0; i < 10 && b.sync->obterUltimoCursor() < fimDoLog(a); ++i)
+    ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(texto(b, total).toDouble(), 5.0);
+  EXPECT_EQ(texto(b, saldo).toDouble(), 5.0);
+}
+
+// A user keeps the modules and actions it may use, as the writer that pushed it named them.
+TEST_F(SyncBootstrapLotesTest, ALoadedUserKeepsItsPermissions) {
+  TerminalLotes& a = terminal("a");
+  const QString permissoes = R"({"modulos":["pdv","caixa"],"acoes":["ver","abrir_fechar_caixa"]})";
+  a.sync->adicionarOutbox(*a.db, "usuarios", "usuario-caixa2", "INSERT",
+                          {{"id", "usuario-caixa2"},
+                           {"login", "caixa2"},
+                           {"nome", "Caixa Dois"},
+                           {"password_hash", "$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA"},
+                           {"is_admin", 0},
+                           {"permissoes_json", permissoes}});
+  for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  TerminalLotes& b = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  EXPECT_EQ(texto(b, "SELECT permissoes_json FROM usuarios WHERE login = 'caixa2'").toStdString(),
+            permissoes.toStdString());
+}

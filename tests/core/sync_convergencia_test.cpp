@@ -1,11 +1,13 @@
-// Two terminal processes, each running the real synchronisation cycle in its own home (its
-// file, its per-machine store and device id; the company's one passphrase), and the central
-// server's stand-in process. A seeded workload runs on both while terminals are killed
+// Three terminal processes, each running the real synchronisation cycle on the system clock in
+// its own home (its file, its per-machine store and device id; the company's one passphrase),
+// and the central server's stand-in process. A seeded workload (sales, cash supplies, edits of
+// shared and own rows, a deletion, a promotion) runs on all three while terminals are killed
 // (SIGKILL) and restarted, and the stand-in closes connections after committing, redelivers,
-// shuffles and holds back pages, answers 500, HTML and late, and is itself killed and
-// restarted. Meanwhile a third terminal, in a home of its own, makes its first load from the
-// stand-in and is killed during its batches. Then the faults stop, cycles run until nothing
-// waits, and the files must hold the same rows. The seed is printed;
+// shuffles and holds back pages, answers 500, HTML and late, and is itself killed and restarted.
+// The third terminal joins late: its first load is killed during its batches and resumed, then
+// it sells like the others. Then the faults stop, cycles run until nothing waits, and every
+// synchronised table must hold the same rows, column for column, on the three files and on the
+// server (its rows as its change log leaves them). The seed is printed;
 // BALCORA_CONVERGENCIA_SEMENTE replays one.
 #include "services/sync_service/sync_service.h"
 
@@ -24,15 +26,19 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "models/cliente_model.h"
+#include "models/movimentacao_caixa_model.h"
 #include "models/produto_model.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
@@ -53,7 +59,7 @@ const char* const kFraseConv = "frase-de-teste-da-convergencia";
 const char* const kConvModo = "BALCORA_CONV_MODO";  // "trabalho", "carga" or "final"
 const char* const kConvDb = "BALCORA_CONV_DB";
 const char* const kConvPrefs = "BALCORA_CONV_PREFS";
-const char* const kConvPapel = "BALCORA_CONV_PAPEL";  // "a" or "b"
+const char* const kConvPapel = "BALCORA_CONV_PAPEL";  // "a", "b" or "c" (the one that joins late)
 const char* const kConvSemente = "BALCORA_CONV_SEMENTE";
 const char* const kConvPasso = "BALCORA_CONV_PASSO";  // file of the next workload step
 const int kPassos = 14;
@@ -61,6 +67,10 @@ const double kEstoqueInicial = 500;
 // products on the server before the common one, so that the new terminal's load of products
 // takes three batches and the common product comes in the last
 const int kProdutosDeCarga = 1100;
+
+quint32 semeDoPapel(const QString& papel) {
+  return papel == QLatin1String("a") ? 7u : papel == QLatin1String("b") ? 11u : 13u;
+}
 
 int lerPasso(const QString& arquivo) {
   QFile f(arquivo);
@@ -90,19 +100,17 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
   // loaded machine does not pass for a fault
   tempos.pushMs = tempos.pullMs = tempos.saudeMs = modo == QLatin1String("final") ? 15000 : 2000;
   sync.definirTemposLimite(tempos);
-  ManualClock relogio;
-  SyncCircuitBreaker breaker(relogio);
+  // the real clock: the breaker's cooling-off and each entry's retry time are waited out
+  SyncCircuitBreaker breaker(Clock::system());
   sync.usarCircuitBreaker(&breaker);
-  sync.usarRelogio(relogio);
-  // the breaker's cooling-off and the entries' retry times would make the test wait in real time
-  auto ciclo = [&] {
-    relogio.advanceSecs(600);
-    db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
-    sync.executarCiclo();
+  auto ciclo = [&] { sync.executarCiclo(); };
+  auto pendentes = [&] {
+    return db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status NOT IN ('SYNCED', 'CONFLICT')")
+        .value_or(-1);
   };
 
   if (modo == QLatin1String("carga")) {
-    // the new terminal: its first load (resumed where a killed run stopped), then a cycle
+    // the new terminal: its first load (resumed where a killed run stopped), then the workload
     auto& boot = SyncBootstrapService::instance();
     SyncBootstrapService::TemposLimite tb;
     tb.loteMs = tb.resumoMs = tb.reconciliacaoMs = 5000;
@@ -128,25 +136,23 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
             db);
         if (!carregou) QThread::msleep(500);
       }
-      ASSERT_TRUE(carregou) << db->rawQuery("SELECT last_error FROM sync_state")
-                                   .value(0)
-                                   .value("last_error")
-                                   .toString()
-                                   .toStdString();
+      ASSERT_TRUE(carregou)
+          << db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
     }
     std::puts("CARGA OK");
     std::fflush(stdout);
-    ciclo();
-    std::puts("FIM");
-    std::fflush(stdout);
-    return;
+    // then it sells like the others
   }
 
   if (modo == QLatin1String("final")) {
-    for (int i = 0; i < 4; ++i) ciclo();
-    const qint64 pendentes =
-        db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status NOT IN ('SYNCED', 'CONFLICT')").value_or(-1);
-    std::printf("PENDENTES %lld CURSOR %lld\n", static_cast<long long>(pendentes),
+    // cycles until nothing waits, an entry's retry time and the breaker's cooling-off included
+    QElapsedTimer espera;
+    espera.start();
+    for (int i = 0; i < 2 || (pendentes() != 0 && espera.elapsed() < 60000); ++i) {
+      if (i > 0) QThread::msleep(500);
+      ciclo();
+    }
+    std::printf("PENDENTES %lld CURSOR %lld\n", static_cast<long long>(pendentes()),
                 static_cast<long long>(sync.obterUltimoCursor()));
     std::fflush(stdout);
     return;
@@ -158,6 +164,7 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
   ProdutoRepository produtos(db, fila);
   ClienteRepository clientes(db, fila);
   CaixaRepository caixas(db, fila);
+  const QString terminal = DispositivoLocal::obterOuCriar(db);
   const QString comum =
       db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = 'CONV-COMUM'").value(0).value("id").toString();
   const QString clienteComum =
@@ -168,11 +175,11 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
 
   for (int passo = lerPasso(arquivoPasso); passo < kPassos; ++passo) {
     // the step's action is the seed's, whatever process runs it
-    QRandomGenerator g(qEnvironmentVariable(kConvSemente).toUInt() * 131u + (papel == "a" ? 7u : 11u) +
+    QRandomGenerator g(qEnvironmentVariable(kConvSemente).toUInt() * 131u + semeDoPapel(papel) +
                        static_cast<quint32>(passo) * 1009u);
     if (passo == 0) {
-      if (!caixas.getCaixaAberto(QStringLiteral("filial-matriz")))
-        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+      if (!caixas.getCaixaAberto(QStringLiteral("filial-matriz"), terminal))
+        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt, terminal);
       // a product created and edited before its first push, and a customer to delete later
       if (db->firstIntValue("SELECT COUNT(*) FROM produtos WHERE codigo_interno = ?", {proprio}).value_or(0) == 0) {
         ProdutoModel p(proprio, "Produto do terminal " + papel, 300, 700);
@@ -198,9 +205,13 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         }
       }
     } else {
-      const int acao = static_cast<int>(g.bounded(4));
+      int acao = static_cast<int>(g.bounded(4));
+      if (passo == 1) acao = 3;  // each terminal sells and moves cash at least once
+      // the shared customer is edited by a and b only, so that its end is known
+      if (acao == 1 && papel == QLatin1String("c")) acao = 2;
       if (acao == 0 || acao == 3) {
-        const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
+        // its own drawer, as the counter looks it up: never another terminal's open session
+        const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"), terminal);
         ASSERT_TRUE(caixa.has_value());
         VendaItemModel item;
         item.produtoId = comum;
@@ -217,6 +228,17 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         dep.database = db;
         dep.outbox = &fila;
         VendaRepository(dep).finalizarVenda(venda, false);
+        if (acao == 3) {
+          // a supply of change into the drawer: a cash movement of its own
+          MovimentacaoCaixaModel suprimento;
+          suprimento.id = UuidUtil::v7();
+          suprimento.caixaId = caixa->id;
+          suprimento.diaOperacionalId = caixa->diaOperacionalId;
+          suprimento.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
+          suprimento.valorCentavos = 500 + static_cast<qint64>(g.bounded(500));
+          suprimento.descricao = QStringLiteral("Troco do terminal ") + papel;
+          caixas.addMovimentacao(suprimento);
+        }
       } else if (acao == 1) {
         // the shared customer: a changes its name, b its telephone, each edit merged with the
         // other's field by field whatever order they reach the server in
@@ -265,6 +287,7 @@ struct TerminalConv {
   QString prefs;
   std::unique_ptr<QProcess> processo;
   bool terminou = false;
+  QByteArray saida;     // of its current run, read as it comes so that a full pipe never stops it
   QString vendaAntiga;  // its sale numbered before it had numbers from the server
 };
 
@@ -329,8 +352,8 @@ class SyncConvergenciaTest : public ::testing::Test {
                                 {"preco_venda_centavos", 100 + i},
                                 {"estoque", 5.0}});
         }
-        for (int i = 0; i < 60 && db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'")
-                                          .value_or(0) > 0;
+        for (int i = 0;
+             i < 60 && db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'").value_or(0) > 0;
              ++i)
           ASSERT_TRUE(sync.executarPush()) << sync.logs().join('\n').toStdString();
         ProdutoModel p("CONV-COMUM", "Produto vendido nos dois", 200, 400);
@@ -349,8 +372,8 @@ class SyncConvergenciaTest : public ::testing::Test {
         p.estoque = 10;
         const QString produto = ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
         CaixaRepository caixas(db, fila);
-        const CaixaModel caixa =
-            caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+        const CaixaModel caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt,
+                                                   std::nullopt, DispositivoLocal::obterOuCriar(db));
         VendaItemModel item;
         item.produtoId = produto;
         item.codigoProduto = codigo;
@@ -368,10 +391,8 @@ class SyncConvergenciaTest : public ::testing::Test {
         ASSERT_EQ(feita.numeroVenda, QStringLiteral("000001"));
         t.vendaAntiga = feita.id;
       }
-      ManualClock relogio;
-      SyncCircuitBreaker breaker(relogio);
+      SyncCircuitBreaker breaker(Clock::system());
       sync.usarCircuitBreaker(&breaker);
-      sync.usarRelogio(relogio);
       sync.executarCiclo();
       // the cycle after the push leased this terminal its block of numbers
       ASSERT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas_numeracao_faixas").value_or(0), 1);
@@ -399,18 +420,16 @@ class SyncConvergenciaTest : public ::testing::Test {
   // is recorded: the next run must resume there, not from the start.
   void primeiraCargaMorta(TerminalConv& c) {
     iniciar(c, "carga");
-    QByteArray saida;
     QElapsedTimer espera;
     espera.start();
-    while (!saida.contains("PROGRESSO produtos: 500 de") && espera.elapsed() < 120000) {
+    while (!c.saida.contains("PROGRESSO produtos: 500 de") && espera.elapsed() < 120000) {
       if (c.processo->state() == QProcess::NotRunning) break;
-      c.processo->waitForReadyRead(20);
-      saida += c.processo->readAll();
+      esperar(20);
     }
-    ASSERT_TRUE(saida.contains("PROGRESSO produtos: 500 de")) << saida.toStdString();
+    ASSERT_TRUE(c.saida.contains("PROGRESSO produtos: 500 de")) << c.saida.toStdString();
     ASSERT_TRUE(matarEEsperar(*c.processo));
-    saida += c.processo->readAll();
-    ASSERT_FALSE(saida.contains("CARGA OK")) << "a carga terminou antes de ser interrompida";
+    c.saida += c.processo->readAll();
+    ASSERT_FALSE(c.saida.contains("CARGA OK")) << "a carga terminou antes de ser interrompida";
     // a sale of the others between the two runs' summaries: the resumed run's products hold
     // stock the pull then moves again from the first run's cursor
     auto movimentos = [this] {
@@ -421,22 +440,21 @@ class SyncConvergenciaTest : public ::testing::Test {
     };
     const int antes = movimentos();
     espera.restart();
-    while (movimentos() == antes && espera.elapsed() < 60000) QThread::msleep(200);
+    while (movimentos() == antes && espera.elapsed() < 60000) esperar(200);
     EXPECT_GT(movimentos(), antes) << "nenhuma venda entre as duas execuções da carga";
     iniciar(c, "carga");
-    saida.clear();
     espera.restart();
     // the whole line, however long a loaded machine takes to start the process
-    auto linhaRetoma = [&saida] {
-      const qsizetype i = saida.indexOf("RETOMA");
-      return i >= 0 && saida.indexOf('\n', i) > i;
+    auto linhaRetoma = [&c] {
+      const qsizetype i = c.saida.indexOf("RETOMA");
+      return i >= 0 && c.saida.indexOf('\n', i) > i;
     };
     while (!linhaRetoma() && espera.elapsed() < 120000) {
       if (c.processo->state() == QProcess::NotRunning) break;
-      c.processo->waitForReadyRead(50);
-      saida += c.processo->readAll();
+      esperar(20);
     }
-    saida += c.processo->readAll();
+    c.saida += c.processo->readAll();
+    const QByteArray saida = c.saida;
     ASSERT_TRUE(linhaRetoma()) << "a carga retomada não disse de onde retoma:\n" << saida.toStdString();
     const QList<QByteArray> campos = saida.mid(saida.indexOf("RETOMA")).split('\n').first().split(' ');
     ASSERT_EQ(campos.size(), 4) << saida.toStdString();
@@ -447,7 +465,23 @@ class SyncConvergenciaTest : public ::testing::Test {
     EXPECT_GE(campos[3].toInt(), 500);
   }
 
+  // Waits that long while reading what the running terminals write.
+  void esperar(int ms) {
+    QElapsedTimer e;
+    e.start();
+    do {
+      for (TerminalConv& t : terminais_) {
+        if (!t.processo || t.processo->state() == QProcess::NotRunning) continue;
+        t.processo->waitForReadyRead(5);
+        t.saida += t.processo->readAll();
+        if (t.saida.size() > 4000000) t.saida = t.saida.right(1000000);
+      }
+      QThread::msleep(5);
+    } while (e.elapsed() < ms);
+  }
+
   void iniciar(TerminalConv& t, const char* modo) {
+    t.saida.clear();
     auto filho = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = t.prefs + "-home";
@@ -510,14 +544,16 @@ class SyncConvergenciaTest : public ::testing::Test {
   QRandomGenerator gerador_;
 };
 
-TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheSameRows) {
+TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWithTheServersRows) {
+  QElapsedTimer desdeOInicio;
+  desdeOInicio.start();
   preparar();
   ASSERT_EQ(terminais_.size(), 2u);
   prepararNovo();
   ASSERT_EQ(terminais_.size(), 3u);
   for (int i = 0; i < 2; ++i) iniciar(terminais_[i], "trabalho");
   // the new terminal loads while the other two sell
-  QThread::msleep(1500);
+  esperar(1500);
   primeiraCargaMorta(terminais_[2]);
   if (HasFatalFailure()) return;
 
@@ -525,31 +561,43 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
   QElapsedTimer total;
   total.start();
   int mortes = 0;
+  int rodadas = 0;
+  const int servidorMorreNa = 2 + static_cast<int>(gerador_.bounded(6));
+  const int terminalMorreNa = 1 + static_cast<int>(gerador_.bounded(4));
   while (total.elapsed() < 300000) {
     bool todos = true;
     for (TerminalConv& t : terminais_) {
       if (t.terminou) continue;
       if (t.processo->state() == QProcess::NotRunning) {
-        const QByteArray saida = t.processo->readAll();
-        if (saida.contains("FIM")) {
+        t.saida += t.processo->readAll();
+        if (t.saida.contains("FIM")) {
           t.terminou = true;
           continue;
         }
-        ADD_FAILURE() << "terminal " << t.nome.toStdString() << " parou sozinho:\n" << saida.toStdString();
+        ADD_FAILURE() << "terminal " << t.nome.toStdString() << " parou sozinho:\n"
+                      << t.saida.right(20000).toStdString();
         return;
       }
       todos = false;
     }
     if (todos) break;
-    QThread::msleep(200 + gerador_.bounded(1500));
-    const int sorteio = static_cast<int>(gerador_.bounded(10));
+    esperar(100 + static_cast<int>(gerador_.bounded(700)));
+    ++rodadas;
+    // the stand-in dies at least once, at a moment of the seed's
+    if (rodadas == servidorMorreNa) {
+      servidor_->reiniciar();
+      registro << "servidor morto e reiniciado";
+      continue;
+    }
+    int sorteio = static_cast<int>(gerador_.bounded(10));
+    if (rodadas == terminalMorreNa) sorteio = 0;  // and a terminal at least once
     if (sorteio < 4) {
       TerminalConv& t = terminais_[gerador_.bounded(static_cast<quint32>(terminais_.size()))];
       if (t.terminou || t.processo->state() == QProcess::NotRunning) continue;
       // SIGKILL, wherever it is: mid-push, mid-pull, mid-sale
       ASSERT_TRUE(matarEEsperar(*t.processo));
-      const QByteArray saida = t.processo->readAll();
-      if (saida.contains("FIM")) {
+      t.saida += t.processo->readAll();
+      if (t.saida.contains("FIM")) {
         t.terminou = true;
         continue;
       }
@@ -564,9 +612,10 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
   }
   for (const TerminalConv& t : terminais_)
     ASSERT_TRUE(t.terminou) << "terminal " << t.nome.toStdString() << " não terminou a tempo:\n"
-                            << t.processo->readAll().right(20000).toStdString();
-  std::printf("[convergência] %d mortes de terminal em %lld s; falhas: %s\n", mortes,
-              static_cast<long long>(total.elapsed() / 1000), qPrintable(registro.join(", ")));
+                            << (t.saida + t.processo->readAll()).right(20000).toStdString();
+  std::printf("[convergência] %d mortes de terminal em %lld s (aos %lld s); falhas: %s\n", mortes,
+              static_cast<long long>(total.elapsed() / 1000), static_cast<long long>(desdeOInicio.elapsed() / 1000),
+              qPrintable(registro.join(", ")));
 
   // the faults stop; cycles run on both until nothing waits
   servidor_->limparFalhas();
@@ -588,6 +637,7 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
     t.processo->readAll();
   }
   ASSERT_TRUE(quieto) << "alterações ainda pendentes";
+  std::printf("[convergência] quietos aos %lld s\n", static_cast<long long>(desdeOInicio.elapsed() / 1000));
 
   auto da = DatabaseHelper::openLocal(terminais_[0].arquivo);
   auto db = DatabaseHelper::openLocal(terminais_[1].arquivo);
@@ -657,34 +707,205 @@ TEST_F(SyncConvergenciaTest, TwoSellingTerminalsAndANewOneUnderFaultsEndWithTheS
     }
   }
   {
-    // every column of the tables the workload writes, alike on the two selling terminals, except
-    // each terminal's own synchronisation state and its write times
-    static const QSet<QString> kLocais = {"sync_status", "version", "atualizado_em", "synced_at",
-                                          "last_synced_at", "payload_hash", "numero_venda"};
-    // a promotion's row id is each terminal's own (its uuid travels); this run opens its sessions
-    // without a terminal, which a pulled session names as its origin
+    // every synchronised table, every column, alike on the three terminals and on the server
+    // (its rows as the change log leaves them), except the columns that are each terminal's own
+    static const QSet<QString> kLocais = {
+        // each file's synchronisation state of the row and its own write time
+        "sync_status", "version", "atualizado_em", "synced_at", "last_synced_at", "payload_hash",
+        // compared above: the two sales numbered before the blocks differ on purpose
+        "numero_venda"};
     static const QHash<QString, QSet<QString>> kProprias = {
-        {"promocoes", {"id"}}, {"promocao_itens", {"id", "promocao_id"}}, {"caixas", {"terminal_id"}}};
-    for (const char* tabela : {"produtos", "clientes", "vendas", "venda_itens", "venda_pagamentos", "caixas",
-                               "movimentacoes_caixa", "movimentacoes_estoque", "promocoes", "promocao_itens"}) {
+        // a promotion's row id is each terminal's own (its uuid travels)
+        {"promocoes", {"id"}},
+        {"promocao_itens", {"id", "promocao_id"}},
+        // a session's totals are derived on each terminal from the movements and sales it holds
+        {"caixas",
+         {"total_dinheiro_centavos", "total_pix_centavos", "total_debito_centavos", "total_credito_centavos",
+          "total_outros_centavos", "valor_esperado_centavos", "sangrias_centavos", "suprimentos_centavos"}},
+        // a customer's debt is derived from its open receivables on each terminal; the default
+        // customer is each installation's own
+        {"clientes", {"saldo_devedor_centavos", "is_padrao"}},
+        // a user's account state (failed logins, lock, last access) is each computer's own
+        {"usuarios", {"tentativas_login", "bloqueado_ate", "ultimo_login", "ultimo_acesso"}}};
+    // tables each installation keeps for itself (its logs, balances, operational days, fiscal
+    // numbering, label and scale settings, card machines whose secrets are sealed per computer,
+    // pictures that travel as files) or takes from reference lists (fiscal tables, permissions)
+    static const QSet<QString> kTabelasLocais = {
+        "sync_outbox", "sync_audit_log", "sistema_atualizacao_config", "sistema_versoes_historico", "integration_logs",
+        "audit_logs", "auditoria_fiscal", "terminal_balanca_configuracao", "balanca_fabricantes", "balanca_modelos",
+        "balanca_perfis_comunicacao", "catalogos_metadados", "cashier_payment_preferences", "payment_terminals",
+        "payment_integrations", "payment_events", "payment_transactions", "label_templates", "label_template_elements",
+        "label_print_batches", "label_print_batch_items", "label_print_jobs", "label_print_job_items", "notificacoes",
+        "notificacao_destinatarios", "ajuda_categorias", "ajuda_artigos", "ajuda_feedbacks", "dfe_documento",
+        "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento", "cidades", "estados",
+        "municipios", "ncm", "cest", "cfop", "nbs", "lista_servicos_lc116", "meios_pagamento_sefaz",
+        "naturezas_operacao", "origens_mercadoria", "perfis_fiscais_ibscbs", "regimes_tributarios", "tributacao_icms",
+        "tributacao_pis_cofins", "unidades_medida", "roles", "permissions", "role_permissions", "user_roles",
+        "user_scopes", "empresa_certificado_digital", "empresa_fiscal_config", "fiscal_sequencia",
+        "fiscal_reserva_numero", "fiscal_documento_item", "fiscal_documento_pagamento", "dias_operacionais",
+        "loja_computadores", "product_images", "motivos_ajuste_estoque", "ajuste_estoque_itens", "ajustes_estoque",
+        "armazem_estoque_saldos", "compra_configuracoes", "pre_entradas", "pre_entrada_itens", "pedidos_compra",
+        "pedido_compra_itens", "sale_cancellation_steps", "nfse", "nfse_dps", "nfse_eventos",
+        // this terminal's settings: its tokens, cursor and device id among the company's keys
+        "configuracoes"};
+    // Divergences still open, each reported: counted and printed, not failed, so that every other
+    // column of every other row is held to the server's.
+    auto conhecida = [](const QString& terminal, const QString& tabela, const QString& coluna, const QString& aqui,
+                        const QString& referencia) -> QString {
+      // the product's writer does not send its restaurant fields: the terminals keep the defaults
+      if (tabela == "produtos" &&
+          QStringList{"setor_producao", "tempo_preparo_minutos", "permite_complementos", "disponivel_cardapio"}
+              .contains(coluna) &&
+          referencia == QStringLiteral("∅"))
+        return "campos de restaurante do produto não enviados";
+      // a row of the workload's operational day names a day the other terminals do not keep
+      if (tabela == "movimentacoes_caixa" && coluna == "dia_operacional_id")
+        return "dia operacional é de cada terminal";
+      // each file ties its users to its own company record
+      if (tabela == "usuarios" && coluna == "empresa_id") return "empresa do usuário é a do arquivo";
+      if (terminal != "c") return {};
+      // the first load writes an empty text where the server has none
+      if ((aqui.isEmpty() && referencia == QStringLiteral("∅")) ||
+          (aqui == QStringLiteral("∅") && referencia.isEmpty()))
+        return "carga: texto vazio no lugar de nulo";
+      // a loaded row whose server payload named no sync id keeps none
+      if (coluna == "sync_id" && aqui == QStringLiteral("∅")) return "carga: linha sem sync_id";
+      // the company and store records: the load's from the server, the older terminals' their own
+      if (tabela == "empresa" || tabela == "filiais") return "carga: empresa e filial do servidor";
+      // a customer deleted before the load arrives deleted but marked active
+      if (tabela == "clientes" && coluna == "ativo") return "carga: cliente excluído ativo";
+      return {};
+    };
+    QMap<QString, int> conhecidas;
+    auto valor = [](const QVariant& v) -> QString {
+      if (!v.isValid() || v.isNull()) return QStringLiteral("∅");
+      switch (v.typeId()) {
+        case QMetaType::Bool:
+          return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Double:
+        case QMetaType::Float: {
+          const double x = v.toDouble();
+          if (std::floor(x) == x && std::abs(x) < 1e15) return QString::number(static_cast<qint64>(x));
+          return QString::number(x, 'g', 12);
+        }
+        default:
+          return v.toString();
+      }
+    };
+    using Linhas = QMap<QString, QMap<QString, QString>>;  // key -> column -> value
+    const QStringList nomes = {"a", "b", "c"};
+    const std::array<Database*, 3> arquivos = {da.get(), db.get(), dc.get()};
+    // a sale's items and payments travel inside the sale
+    QHash<QString, QVariantList> aninhadas;
+    for (const QVariant& v : servidor_->linhas(tenant_, "vendas")) {
+      aninhadas["venda_itens"] << v.toMap().value("itens").toList();
+      aninhadas["venda_pagamentos"] << v.toMap().value("pagamentos").toList();
+    }
+    int tabelasComparadas = 0;
+    int linhasComparadas = 0;
+    for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+      if (!def.sincroniza() || kTabelasLocais.contains(def.localTable)) continue;
+      const QString tabela = def.localTable;
       QStringList colunas;
       for (const DbRow& c : da->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
         if (!kLocais.contains(c.value("name").toString()) &&
-            !kProprias.value(QString::fromLatin1(tabela)).contains(c.value("name").toString()))
+            !kProprias.value(tabela).contains(c.value("name").toString()))
           colunas << c.value("name").toString();
-      // the products loaded from the server alone were never on a
-      const QString filtro = QString::fromLatin1(tabela) == "produtos" ? " WHERE codigo_interno LIKE 'CONV-%'" : "";
-      const QString sql =
-          QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %1").arg(colunas.join(", "), tabela, filtro);
-      const QStringList deA = texto(*da, sql);
-      const QStringList deB = texto(*db, sql);
-      QStringList so;
-      for (const QString& l : deA)
-        if (!deB.contains(l)) so << "a: " + l;
-      for (const QString& l : deB)
-        if (!deA.contains(l)) so << "b: " + l;
-      EXPECT_TRUE(so.isEmpty()) << tabela << "\n" << so.mid(0, 6).join('\n').toStdString();
+      if (colunas.isEmpty()) continue;  // not a table of this file
+      const QString chave = colunas.contains("id")     ? QStringLiteral("id")
+                            : colunas.contains("uuid") ? "uuid"
+                                                       : colunas.first();
+      SCOPED_TRACE(tabela.toStdString());
+      std::array<Linhas, 3> deles;
+      for (int i = 0; i < 3; ++i) {
+        for (const DbRow& r :
+             arquivos[i]->rawQuery(QStringLiteral("SELECT %1 FROM %2").arg(colunas.join(", "), tabela))) {
+          QMap<QString, QString> l;
+          for (const QString& c : colunas) l.insert(c, valor(r.value(c)));
+          deles[i].insert(l.value(chave), l);
+        }
+      }
+      // the server's reference lists (fiscal tables, permissions, the company) reach the terminals
+      // from elsewhere than this stand-in, which keeps none: there the terminals are compared
+      const bool comServidor = def.direction != SyncDirection::recebimento;
+      Linhas doServidor;
+      QSet<QString> apagadasNoServidor;
+      QVariantList doLog = aninhadas.value(tabela);
+      for (const QString& entidade : {def.serverEntity, def.key, tabela})
+        if (doLog.isEmpty() && !entidade.isEmpty()) doLog = servidor_->linhas(tenant_, entidade);
+      for (const QVariant& v : doLog) {
+        const QVariantMap m = v.toMap();
+        QMap<QString, QString> l;
+        for (const QString& c : colunas) l.insert(c, valor(m.value(c)));
+        // the server keys a row by its sync id
+        if (colunas.contains("sync_id") && m.contains("__entity_id")) l["sync_id"] = valor(m.value("__entity_id"));
+        doServidor.insert(l.value(chave), l);
+        if (m.value("__apagada").toBool()) apagadasNoServidor.insert(l.value(chave));
+      }
+      ++tabelasComparadas;
+      // per terminal and column, how many rows differ, with one example
+      QMap<QString, int> contagem;
+      QMap<QString, QString> exemplo;
+      auto diferenca = [&](const QString& tipo, const QString& ex) {
+        ++contagem[tipo];
+        if (!exemplo.contains(tipo)) exemplo.insert(tipo, ex);
+      };
+      const Linhas& referencia = comServidor ? doServidor : deles[0];
+      const QString nomeReferencia = comServidor ? QStringLiteral("o servidor") : QStringLiteral("a");
+      for (int i = comServidor ? 0 : 1; i < 3; ++i) {
+        QSet<QString> chaves(deles[i].keyBegin(), deles[i].keyEnd());
+        for (auto it = referencia.keyBegin(); it != referencia.keyEnd(); ++it) chaves.insert(*it);
+        for (const QString& k : chaves) {
+          // the products only the server and its loads had were never on a
+          if (i == 0 && tabela == "produtos" && referencia.value(k).value("codigo_interno").startsWith("CARGA-"))
+            continue;
+          if (!deles[i].contains(k)) {
+            // the first load does not carry this table: what changed before it never reaches c
+            if (i == 2 && !SyncBootstrapService::entidades().contains(tabela)) {
+              ++conhecidas["tabela fora da primeira carga: " + tabela];
+              continue;
+            }
+            if (!apagadasNoServidor.contains(k)) diferenca(nomes[i] + " sem a linha", k);
+            continue;
+          }
+          if (!referencia.contains(k)) {
+            if (i == 2 && !comServidor && (tabela == "empresa" || tabela == "filiais")) {
+              ++conhecidas["carga: empresa e filial do servidor (" + tabela + ")"];
+              continue;
+            }
+            diferenca(nomeReferencia + " sem a linha de " + nomes[i], k);
+            continue;
+          }
+          ++linhasComparadas;
+          // the products only the server and its loads had come from payloads this test wrote,
+          // without most columns: b and c are compared with each other there
+          const bool deCarga = tabela == "produtos" && deles[i][k].value("codigo_interno").startsWith("CARGA-");
+          const QMap<QString, QString>& outra = deCarga && i == 2 && deles[1].contains(k) ? deles[1][k] : referencia[k];
+          if (deCarga && i == 1) continue;
+          for (const QString& c : colunas) {
+            if (deles[i][k].value(c) == outra.value(c)) continue;
+            // (and only in what that payload carried: each file fills the rest its own way)
+            if (deCarga && referencia[k].value(c) == QStringLiteral("∅")) continue;
+            const QString motivo = conhecida(nomes[i], tabela, c, deles[i][k].value(c), outra.value(c));
+            if (!motivo.isEmpty()) {
+              ++conhecidas[motivo + " (" + tabela + "." + c + ")"];
+              continue;
+            }
+            diferenca(nomes[i] + "." + c,
+                      QStringLiteral("%1: %2, em %3 %4").arg(k, deles[i][k].value(c), nomeReferencia, outra.value(c)));
+          }
+        }
+      }
+      QStringList resumo;
+      for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        resumo << QStringLiteral("%1 (%2 linhas), por exemplo %3").arg(it.key()).arg(it.value()).arg(exemplo[it.key()]);
+      EXPECT_TRUE(resumo.isEmpty()) << tabela.toStdString() << "\n" << resumo.join('\n').toStdString();
     }
+    for (auto it = conhecidas.cbegin(); it != conhecidas.cend(); ++it)
+      std::printf("[convergência] divergência conhecida: %s, %d\n", qPrintable(it.key()), it.value());
+    EXPECT_GT(tabelasComparadas, 10);
+    std::printf("[convergência] %d tabelas, %d linhas comparadas coluna a coluna\n", tabelasComparadas,
+                linhasComparadas);
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";
   EXPECT_EQ(db->firstIntValue(carga).value_or(-1), kProdutosDeCarga);

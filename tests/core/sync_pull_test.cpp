@@ -26,8 +26,8 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
-#include "core/database/sync_pendencias.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/sync_pendencias.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -390,8 +390,10 @@ TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAnd
   EXPECT_FALSE(a->sync->recusaAutorizacao());
 
   auto errosNoLog = [](Terminal& t) {
-    return t.db->firstIntValue("SELECT COUNT(*) FROM sync_audit_log WHERE tipo = 'ERRO' AND descricao = "
-                               "'Terminal não autorizado'")
+    return t.db
+        ->firstIntValue(
+            "SELECT COUNT(*) FROM sync_audit_log WHERE tipo = 'ERRO' AND descricao = "
+            "'Terminal não autorizado'")
         .value_or(-1);
   };
   const struct {
@@ -402,8 +404,8 @@ TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAnd
   for (const auto& c : casos) {
     SCOPED_TRACE(c.rota);
     servidor_->limparFalhas();
-    servidor_->definirFalha(c.rota, {c.status, "{\"sucesso\":false,\"message\":\"Token do terminal inválido.\"}",
-                                     "application/json"});
+    servidor_->definirFalha(
+        c.rota, {c.status, "{\"sucesso\":false,\"message\":\"Token do terminal inválido.\"}", "application/json"});
     // something to send, so that the push asks too
     a->sync->adicionarOutbox(*a->db, "categorias", UuidUtil::v7(), "INSERT", {{"nome", "Categoria recusada"}});
     const qint64 antes = errosNoLog(*a);
@@ -449,9 +451,8 @@ TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) 
   }
   for (Terminal* t : {&a, &b}) ASSERT_TRUE(puxarAteOFim(*t)) << t->sync->logs().join('\n').toStdString();
   ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 2);
-  EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM caixas WHERE id = ? AND terminal_id = ?",
-                   {antiga["id"], b.sync->deviceId()}),
-            1);
+  EXPECT_EQ(
+      contar(a, "SELECT COUNT(*) FROM caixas WHERE id = ? AND terminal_id = ?", {antiga["id"], b.sync->deviceId()}), 1);
 
   EXPECT_EQ(caixasA.getCaixaAberto(loja, a.sync->deviceId())->id, sessaoA.id);
   EXPECT_EQ(caixasB.getCaixaAberto(loja, b.sync->deviceId())->id, sessaoB.id);
@@ -491,7 +492,8 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   // check cannot refuse it, so only the terminal can keep the two apart
   b.db->execute("UPDATE clientes SET nome = 'Nome dado em b' WHERE id = ?", {id});
   b.sync->adicionarOutbox(*b.db, "clientes", id, "UPDATE", {{"id", id}, {"nome", "Nome dado em b"}});
-  const QString pendente = "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ? AND status = ?";
+  const QString pendente =
+      "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ? AND status = ?";
   ASSERT_EQ(contar(b, pendente, {id, "PENDING"}), 1);
 
   servidor_->definirFalha("/api/sync/push", {500, "{\"sucesso\":false}", "application/json", 0, false, 1});
@@ -617,8 +619,8 @@ TEST_F(SyncPullTest, BothEditingOneFieldKeepsTheFirstToReachTheServerAndShowsThe
 TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
-  static const QSet<QString> kLocais = {"sync_status",    "version",      "atualizado_em", "synced_at",
-                                        "last_synced_at", "payload_hash", "deletado_em",   "deletado_por",
+  static const QSet<QString> kLocais = {"sync_status",    "version",        "atualizado_em", "synced_at",
+                                        "last_synced_at", "payload_hash",   "deletado_em",   "deletado_por",
                                         "motivo_delecao", "motivo_exclusao"};
   // what each terminal derives or keeps for itself: the default customer and its balance, a
   // session's figures (from its movements here), a user's own account state on this computer
@@ -699,8 +701,8 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
     for (auto it = enviada.cbegin(); it != enviada.cend(); ++it) {
       if (it.key().endsWith("_id") && it.key() != "empresa_id" && it.key() != "tenant_id") continue;
       const QVariant recebido = r.first().value(it.key());
-      const bool igual = it.value().isNull() ? recebido.isNull()
-                                             : !recebido.isNull() && recebido.toString() == it.value().toString();
+      const bool igual =
+          it.value().isNull() ? recebido.isNull() : !recebido.isNull() && recebido.toString() == it.value().toString();
       if (!igual) campos << it.key() + "=" + (recebido.isNull() ? QStringLiteral("NULL") : recebido.toString());
     }
     if (!campos.isEmpty()) faltas << t + ": " + campos.join(", ");
@@ -991,10 +993,9 @@ class SyncPullProcessosTest : public SyncPullTest {
 qint64 cursorDe(const QString& arquivo) {
   auto olhar = SqliteDatabase::open(arquivo);
   olhar->setBusyTimeout(5000);
-  const qint64 c = olhar
-                       ->firstIntValue(
-                           "SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = 'last_server_cursor'")
-                       .value_or(0);
+  const qint64 c =
+      olhar->firstIntValue("SELECT CAST(valor AS INTEGER) FROM configuracoes WHERE chave = 'last_server_cursor'")
+          .value_or(0);
   olhar->close();
   return c;
 }
@@ -1136,7 +1137,8 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   venda.caixaId = caixa.id;
   VendaRepository(dep).finalizarVenda(venda, false);
   const QString armazemA =
-      a.db->rawQuery("SELECT armazem_id FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA'", {produtoId})
+      a.db->rawQuery("SELECT armazem_id FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA'",
+                     {produtoId})
           .value(0)
           .value("armazem_id")
           .toString();
@@ -1165,14 +1167,20 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   }
 
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
-  const QString armazemB =
-      b.db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1").value(0).value("id").toString();
+  const QString armazemB = b.db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1")
+                               .value(0)
+                               .value("id")
+                               .toString();
   auto totalB = [&] {
-    return b.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId}).value(0).value("estoque").toDouble();
+    return b.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId})
+        .value(0)
+        .value("estoque")
+        .toDouble();
   };
   auto saldoB = [&] {
-    return b.db->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
-                          {armazemB, produtoId})
+    return b.db
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazemB, produtoId})
         .value(0)
         .value("quantidade")
         .toDouble();
@@ -1212,6 +1220,42 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
             QStringLiteral("filial-matriz"));
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
       << linhas(b, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal that joined late holds the rows its first load brought and records no event of
+// them; a page sent again from before its cursor must not put those rows back in an older state.
+TEST_F(SyncPullTest, APageSentAgainFromBeforeTheCursorLeavesALoadedRowAtItsNewestState) {
+  Terminal& a = terminal("a");
+  Terminal& c = terminal("c");
+  ClienteModel cliente;
+  cliente.definirIdentidade(UuidUtil::v7(), {});
+  cliente.nome = "Carla Souza";
+  ClienteRepository(a.db, *a.fila).insert(cliente);
+  auto renomear = [&](const QString& nome) {
+    ClienteModel lido = *ClienteRepository(a.db, *a.fila).getClienteById(cliente.id);
+    lido.nome = nome;
+    ClienteRepository(a.db, *a.fila).update(lido);
+    for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+  };
+  renomear("Carla Souza (2)");
+  ASSERT_TRUE(puxarAteOFim(c));
+  // as a first load leaves it: the rows and the cursor, no event of its own
+  c.db->execute("DELETE FROM sync_processed_events");
+  renomear("Carla Souza (3)");
+  ASSERT_TRUE(puxarAteOFim(c));
+  const QString sql = "SELECT nome FROM clientes WHERE id = ?";
+  ASSERT_EQ(c.db->rawQuery(sql, {cliente.id}).value(0).value("nome").toString().toStdString(), "Carla Souza (3)");
+
+  servidor_->definirFalhasPull(1, 0, 0);
+  ASSERT_TRUE(c.sync->executarPull()) << c.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(c));
+  EXPECT_EQ(c.db->rawQuery(sql, {cliente.id}).value(0).value("nome").toString().toStdString(), "Carla Souza (3)");
+  EXPECT_EQ(c.sync->obterUltimoCursor(), fimDoLog(c));
 }
 
 }  // namespace

@@ -172,6 +172,31 @@ TEST_P(EngineSuite, OutboxDueBatchIsTheHundredOldestAndSkipsRetriesNotYetDue) {
   EXPECT_TRUE(ids.contains(v001));
 }
 
+// A row's later change waits while an earlier one of the same row waits for its retry: sent
+// first, an edit would reach the server ahead of the row's creation.
+TEST_P(EngineSuite, OutboxChangeOfARowWaitsForItsEarlierChangeRetry) {
+  OUTBOX_FIXTURE();
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana"}}, "INSERT"));
+  f.clock.advanceMs(10);
+  const QString criacao = f.rows().first().value("id").toString();
+  f.repo.markSending(*db, {criacao});
+  f.repo.markFailure(*db, criacao, "HTTP 503");
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Maria"}}, "UPDATE"));
+  f.clock.advanceMs(10);
+  f.enqueue(f.evento("clientes", "c2", {{"nome", "Bia"}}, "INSERT"));
+  f.clock.advanceMs(10);
+  f.enqueue(f.evento("vendas", "v1", {}, "INSERT"));
+  auto lote = [&] {
+    QStringList out;
+    for (const DbRow& r : f.repo.fetchPendingBatch(*db))
+      out << r.value("entity_id").toString() + ":" + r.value("operation").toString();
+    return out.join(' ').toStdString();
+  };
+  EXPECT_EQ(lote(), "c2:INSERT v1:INSERT");
+  f.clock.advanceSecs(7);  // past the first back-off
+  EXPECT_EQ(lote(), "c1:INSERT c1:UPDATE c2:INSERT v1:INSERT");
+}
+
 TEST_P(EngineSuite, OutboxTenthFailureMovesTheEventToTheDeadLetters) {
   OUTBOX_FIXTURE();
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana"}}));

@@ -97,7 +97,9 @@ void CentralServerProcesso::cadastrarEscritorioContabil(const QString& tenantId,
 }
 
 QVariantList CentralServerProcesso::pedidosContabilidade() const {
-  return controle("GET", QStringLiteral("/__controle/contabilidade_recebida")).value(QStringLiteral("pedidos")).toList();
+  return controle("GET", QStringLiteral("/__controle/contabilidade_recebida"))
+      .value(QStringLiteral("pedidos"))
+      .toList();
 }
 
 void CentralServerProcesso::cadastrarEmpresa(const QVariantMap& empresa) {
@@ -115,6 +117,14 @@ QVariantList CentralServerProcesso::terminais(const QString& tenantId) const {
   return controle("GET", QStringLiteral("/__controle/terminais?tenant_id=") +
                              QString::fromLatin1(QUrl::toPercentEncoding(tenantId)))
       .value(QStringLiteral("terminais"))
+      .toList();
+}
+
+QVariantList CentralServerProcesso::linhas(const QString& tenantId, const QString& entidade) const {
+  return controle("GET", QStringLiteral("/__controle/linhas?tenant_id=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(tenantId)) + QStringLiteral("&entity=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(entidade)))
+      .value(QStringLiteral("linhas"))
       .toList();
 }
 

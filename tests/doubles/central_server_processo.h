@@ -43,6 +43,8 @@ class CentralServerProcesso {
   void cadastrarEmpresa(const QVariantMap& empresa);
   QVariantList mudancas(const QString& tenantId) const;
   QVariantList terminais(const QString& tenantId) const;
+  // The rows the change log leaves of an entity, deleted ones marked "__apagada".
+  QVariantList linhas(const QString& tenantId, const QString& entidade) const;
   // {"midias": [{"caminho", "tamanho"}], "downloads": media downloads answered so far}
   QVariantMap midias() const;
   // An office with access to the tenant's data on the accountant portal.

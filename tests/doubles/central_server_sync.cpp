@@ -192,7 +192,9 @@ struct CentralServerSync::Impl {
   void enviarMidia(const Json& b, httplib::Response& res);
   // The latest row of every entity id of the bootstrap entity up to the cursor (deleted ones
   // left out), in the order the ids first appeared.
-  std::vector<Json> linhasAte(const std::string& tenant, const std::string& entidade, std::int64_t cursor);
+  // With `comApagadas`, the deleted ones too, marked "__apagada".
+  std::vector<Json> linhasAte(const std::string& tenant, const std::string& entidade, std::int64_t cursor,
+                              bool comApagadas = false);
   std::optional<Json> autorizado(const httplib::Request& req, httplib::Response& res);
   void contagens(const httplib::Request& req, httplib::Response& res);
   // Why a change of a versioned row is refused: its base version is older than the server's.
@@ -514,7 +516,7 @@ std::optional<Json> CentralServerSync::Impl::autorizado(const httplib::Request& 
 }
 
 std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, const std::string& entidade,
-                                                     std::int64_t cursor) {
+                                                     std::int64_t cursor, bool comApagadas) {
   std::vector<std::string> ordem;
   std::map<std::string, std::pair<Json, bool>> ultimo;  // entity_id -> merged row, deleted
   std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that created it
@@ -572,9 +574,13 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
   std::vector<Json> out;
   for (const std::string& id : ordem) {
     const auto& [linha, apagada] = ultimo[id];
-    if (apagada) continue;
+    if (apagada && !comApagadas) continue;
     Json l = linha;
     if (!l.contains("id") || l["id"].is_null()) l["id"] = id;
+    if (comApagadas) {
+      l["__apagada"] = apagada;
+      l["__entity_id"] = id;
+    }
     out.push_back(l);
   }
   return out;
@@ -594,10 +600,10 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
       {tenant, cursor})
       .executar();
   Json counts = Json::object();
-  for (const char* e : {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos",
-                        "embalagens", "plano_contas", "locais_conta", "caixas", "payment_integrations",
-                        "payment_terminals", "vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque",
-                        "movimentacoes_caixa"})
+  for (const char* e :
+       {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos", "embalagens",
+        "plano_contas", "locais_conta", "caixas", "payment_integrations", "payment_terminals", "vendas", "venda_itens",
+        "venda_pagamentos", "movimentacoes_estoque", "movimentacoes_caixa"})
     counts[e] = linhasAte(tenant, e, cursor).size();
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
@@ -903,6 +909,18 @@ void CentralServerSync::mount(httplib::Server& server) {
       lista.push_back(*m);
     }
     responder(res, 200, {{"mudancas", lista}});
+  });
+  // the rows the log leaves of one entity, as a bootstrap batch would give them at the log's end,
+  // deleted ones included and marked, each with its "__entity_id"
+  server.Get("/__controle/linhas", [d](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(d->mutex);
+    const std::string tenant = req.get_param_value("tenant_id");
+    const auto fim =
+        Sql(d->db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha();
+    Json lista = Json::array();
+    for (Json& l : d->linhasAte(tenant, req.get_param_value("entity"), (*fim)["fim"].get<std::int64_t>(), true))
+      lista.push_back(std::move(l));
+    responder(res, 200, {{"linhas", lista}});
   });
   server.Get("/__controle/midia", [d](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(d->mutex);

@@ -49,6 +49,8 @@ class Server;
 //                               "filial_token", "dados"}]}
 //   GET  /__controle/mudancas?tenant_id=   the change log of a tenant, oldest first
 //   GET  /__controle/terminais?tenant_id=  the terminals of a tenant, with their tokens
+//   GET  /__controle/linhas?tenant_id=&entity=   the rows the log leaves of an entity (as a bootstrap
+//                               batch at the log's end), deleted ones too with "__apagada": true, each with "__entity_id"
 //   GET  /__controle/midia                 the stored pictures and the count of media downloads answered
 // Faults of the bootstrap and media routes go through /__controle/falha like the others (a failing
 // batch: a status; a non-JSON answer: status 200 with a text body); the media downloads' route is

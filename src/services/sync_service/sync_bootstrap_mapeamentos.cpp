@@ -6,6 +6,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_lote.h"
 #include "services/sync_service/sync_bootstrap_mapeamento_util.h"
@@ -62,6 +63,23 @@ namespace {
 const QString& textoVazioBoot() {
   static const QString n;
   return n;
+}
+
+// A sale judges the warehouse balance, not the product's total: a loaded product without one
+// could not be sold here, and the movements pulled after the load would take it below zero. The
+// loaded stock goes to the default warehouse (the one a pulled movement without its own moves),
+// unless the product already has a balance somewhere.
+void semearSaldoCarregado(DatabaseExecutor& tx, const QString& agora, const QString& produtoId, double estoque) {
+  if (!tx.hasTable(QStringLiteral("armazens")) || !tx.hasTable(QStringLiteral("armazem_estoque_saldos"))) return;
+  if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM armazem_estoque_saldos WHERE produto_id = ? LIMIT 1"), {produtoId})
+           .isEmpty())
+    return;
+  const DbRows a = tx.rawQuery(
+      QStringLiteral("SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL ORDER BY id "
+                     "LIMIT 1"));
+  if (a.isEmpty()) return;
+  MovimentacaoEstoqueRepository::semearSaldo(tx, a.first().value(QStringLiteral("id")).toString(), produtoId, estoque,
+                                             agora);
 }
 
 }  // namespace
@@ -204,7 +222,8 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     QVariant empresaId = SyncCampos::primeiro(item, {"tenant_id", "empresa_id"});
     if (!SyncCampos::temValor(empresaId)) empresaId = SyncCampos::primeiro(empresa, {"id", "code"});
     if (!SyncCampos::temValor(empresaId)) empresaId = QStringLiteral("empresa-principal");
-    const QVariant permissoes = item.value(QStringLiteral("permissions_json"));
+    // the terminals' own writers send the local name: without it an operator would arrive with none
+    const QVariant permissoes = SyncCampos::primeiro(item, {"permissions_json", "permissoes_json"});
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("empresa_id"), empresaId},
@@ -366,8 +385,10 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       local = buscar(QStringLiteral("codigo_interno = ? AND deletado_em IS NULL"), {codigo});
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});
+    // the id the other terminals and the server key the product by, which its own id need not be
+    const QVariant syncDoServidor = SyncCampos::primeiro(item, {"sync_id"});
     QVariantMap row = {
-        {QStringLiteral("sync_id"), id},
+        {QStringLiteral("sync_id"), SyncCampos::temValor(syncDoServidor) ? SyncCampos::texto(syncDoServidor) : id},
         {QStringLiteral("codigo_interno"), codigo},
         {QStringLiteral("codigo_barras"), barras},
         {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},
@@ -398,6 +419,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       row.insert(QStringLiteral("id"), id);
       _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row, item);
     }
+    semearSaldoCarregado(l.tx, l.agora, local.isEmpty() ? id : local, row.value(QStringLiteral("estoque")).toDouble());
   }
 }
 

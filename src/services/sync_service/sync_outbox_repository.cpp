@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
@@ -245,8 +246,45 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
                            .arg(limite),
                        args);
   };
+  // A change of a row never overtakes an earlier one of the same row still waiting for its retry:
+  // an edit reaching the server before the row's creation would be taken as the newer version,
+  // and the creation then refused, so the other terminals would never get the row.
+  auto emOrdem = [&](DbRows lote) {
+    QStringList marcas;
+    QVariantList ids;
+    QSet<QString> noLote;
+    for (const DbRow& r : lote) {
+      const QString entidade = r.value(QStringLiteral("entity")).toString();
+      noLote.insert(r.value(QStringLiteral("id")).toString());
+      if (isAppendOnly(entidade)) continue;
+      marcas << QStringLiteral("?");
+      ids << r.value(QStringLiteral("entity_id"));
+    }
+    if (ids.isEmpty()) return lote;
+    QHash<QString, QString> esperaDesde;  // entity|entity_id -> created_at of its oldest entry left out
+    for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT id, entity, entity_id, created_at FROM %1 WHERE status IN "
+                                                     "('PENDING', 'ERROR', 'SENDING') AND entity_id IN (%2)")
+                                          .arg(t_.outbox, marcas.join(QLatin1Char(','))),
+                                      ids)) {
+      if (noLote.contains(r.value(QStringLiteral("id")).toString())) continue;
+      const QString chave = r.value(QStringLiteral("entity")).toString() + QLatin1Char('|') +
+                            r.value(QStringLiteral("entity_id")).toString();
+      const QString quando = r.value(QStringLiteral("created_at")).toString();
+      if (!esperaDesde.contains(chave) || quando < esperaDesde.value(chave)) esperaDesde.insert(chave, quando);
+    }
+    if (esperaDesde.isEmpty()) return lote;
+    DbRows out;
+    for (const DbRow& r : lote) {
+      const QString chave = r.value(QStringLiteral("entity")).toString() + QLatin1Char('|') +
+                            r.value(QStringLiteral("entity_id")).toString();
+      const auto it = esperaDesde.constFind(chave);
+      if (it != esperaDesde.constEnd() && *it <= r.value(QStringLiteral("created_at")).toString()) continue;
+      out.append(r);
+    }
+    return out;
+  };
   try {
-    return lote(true);
+    return emOrdem(lote(true));
   } catch (const AppException& e) {
     if (!e.mensagem().toLower().contains(QStringLiteral("next_attempt_at"))) throw;
   }
@@ -259,7 +297,7 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
     } catch (const std::exception&) {
     }
   }
-  return lote(false);
+  return emOrdem(lote(false));
 }
 
 void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& ids) {

@@ -244,9 +244,9 @@ bool SyncService::executarPull() {
         std::lock_guard lock(mutex_);
         limite = tamanhoPaginaPull_;
       }
-      const QString url =
-          base + QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(limite) +
-          QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
+      const QString url = base +
+                          QStringLiteral("/sync/pull?cursor=%1&limit=%2&exclude_device_id=").arg(cursor).arg(limite) +
+                          QString::fromLatin1(QUrl::toPercentEncoding(deviceId()));
       log(QStringLiteral("[PULL][REQ] GET ") + url + QStringLiteral(" (Página %1)").arg(pagina));
       int timeoutMs = 0;
       {
@@ -297,6 +297,26 @@ bool SyncService::executarPull() {
       // in its log not yet settled). They wait for that page: applied now, the cursor the push
       // reports would understate what this terminal holds, and an edit of such a row would be
       // refused as based on a state it never received.
+      // A change at or below the asked cursor was already here: applied past, or (on a terminal
+      // that joined late) inside its first load, which records no event of its own. A page sent
+      // again from before the cursor would otherwise put an older state over a newer row.
+      bool repetidas = false;
+      {
+        QVariantList novas;
+        novas.reserve(changes.size());
+        for (const QVariant& v : changes) {
+          const QVariant s = v.toMap().value(QStringLiteral("server_sequence"));
+          if (SyncCampos::ehNumero(s) && s.toLongLong() <= cursor) continue;
+          novas.append(v);
+        }
+        if (novas.size() != changes.size()) {
+          log(QStringLiteral("[PULL] %1 alteração(ões) até o cursor %2 já recebidas: ignoradas.")
+                  .arg(changes.size() - novas.size())
+                  .arg(cursor));
+          changes = std::move(novas);
+          repetidas = true;
+        }
+      }
       bool retidas = false;
       {
         QVariantList ate;
@@ -315,7 +335,7 @@ bool SyncService::executarPull() {
         }
       }
       continuar = (corpo.contains("has_more") && corpo["has_more"].is_boolean() && corpo["has_more"].get<bool>() &&
-                   !changes.isEmpty()) ||
+                   (!changes.isEmpty() || (repetidas && novoCursor > cursor))) ||
                   (retidas && novoCursor > cursor);
       log(QStringLiteral("[PULL] Recebidas %1 alterações. Cursor anterior: %2 ➔ Novo: %3 (has_more: %4)")
               .arg(changes.size())
