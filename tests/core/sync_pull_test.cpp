@@ -750,6 +750,10 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
   }
   // b's own admin was pushed after a's: it holds a's row now, tied to the company
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = ?", {tenant}), 1);
+  // one password per user on both: b's seeded admin, based on a state it never received, is
+  // refused and takes a's, rather than each terminal ending with the other's
+  const QString senhas = "SELECT login, password_hash FROM usuarios ORDER BY login";
+  EXPECT_EQ(linhas(b, senhas), linhas(a, senhas));
 }
 
 // Sale numbers leased by the server: two terminals that sell between two synchronisations
