@@ -148,7 +148,12 @@ QString ensureModel(DatabaseType type) {
                  QStringLiteral("SELECT schema_name FROM information_schema.schemata WHERE schema_name LIKE ?"),
                  {modelPrefix() + QLatin1Char('%')})) {
           const QString old = r.value(QStringLiteral("schema_name")).toString();
-          if (old != name) conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+          if (old == name) continue;
+          try {
+            conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+          } catch (const std::exception&) {
+            // in use by a run of that build: left to the next one
+          }
         }
       }
     }
@@ -177,26 +182,28 @@ void copyMySqlModel(const QString& model, const DatabaseConfiguration& c) {
                                                 "information_schema.tables WHERE table_schema = '%1' ORDER BY "
                                                 "table_type, table_name")
                                      .arg(model));
-  for (const DbRow& t : tables) try {
+  for (const DbRow& t : tables) {
     const QString table = t.value(QStringLiteral("nome")).toString();
     if (table == QLatin1String(kModelComplete)) continue;
     const QString source = QStringLiteral("`%1`.`%2`").arg(model, table);
-    if (t.value(QStringLiteral("tipo")).toString() != QLatin1String("BASE TABLE")) {
-      // the one view the migrations make, made as they make it (the server's own text of it
-      // names the model's database)
-      if (table != QLatin1String("sqlite_master"))
-        throw std::runtime_error("modelo do servidor com uma visão que a cópia não conhece: " + table.toStdString());
-      raw.run(DatabaseMigrationManager::sqliteMasterViewSql(DatabaseType::mysql));
-      continue;
+    try {
+      if (t.value(QStringLiteral("tipo")).toString() != QLatin1String("BASE TABLE")) {
+        // the one view the migrations make, made as they make it (the server's own text of it
+        // names the model's database)
+        if (table != QLatin1String("sqlite_master")) throw std::runtime_error("visão que a cópia não conhece");
+        raw.run(DatabaseMigrationManager::sqliteMasterViewSql(DatabaseType::mysql));
+        continue;
+      }
+      const QString ddl = raw.rows(QStringLiteral("SHOW CREATE TABLE ") + source)
+                              .value(0)
+                              .value(QStringLiteral("Create Table"))
+                              .toString();
+      if (ddl.isEmpty()) throw std::runtime_error("tabela sem definição");
+      raw.run(ddl);
+      raw.run(QStringLiteral("INSERT INTO `%1` SELECT * FROM %2").arg(table, source));
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cópia do modelo do servidor, " + table.toStdString() + ": " + e.what());
     }
-    const QString ddl =
-        raw.rows(QStringLiteral("SHOW CREATE TABLE ") + source).value(0).value(QStringLiteral("Create Table")).toString();
-    if (ddl.isEmpty()) throw std::runtime_error("modelo do servidor: tabela sem definição");
-    raw.run(ddl);
-    raw.run(QStringLiteral("INSERT INTO `%1` SELECT * FROM %2").arg(table, source));
-  } catch (const std::exception& e) {
-    throw std::runtime_error("cópia do modelo, " + t.value(QStringLiteral("nome")).toString().toStdString() + ": " +
-                             e.what());
   }
   raw.run(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
   raw.close();

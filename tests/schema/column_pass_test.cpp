@@ -208,7 +208,7 @@ TEST_F(ColumnPassTest, AddColumnVariants) {
 }
 
 TEST_F(ColumnPassTest, GuardsAreIdempotent) {
-  startAfterOpens(1);
+  startAfterOpens(2);
   auto db = openAsNewProcess();
   const QByteArray before = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaAuditoriaGlobal(*db);
@@ -337,7 +337,7 @@ namespace {
 
 // A file made before the terminal columns: the table has only its first columns.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTerminalColumns) {
-  startAfterOpens(1);
+  startAfterOpens(2);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::garantirEstruturaFiliais(*db);

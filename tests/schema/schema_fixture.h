@@ -42,8 +42,8 @@ class SchemaTest : public ::testing::Test {
   // The file as `opens` opens as new processes leave it (one: the creation; two: the full pass
   // after it), copied from one made once per build; the next open is again a new process's.
   void startAfterOpens(int opens) {
-    const QString model = BancoModelo::arquivoModelo(
-        QStringLiteral("esquema-%1-aberturas.db").arg(opens), [opens](const QString& file) {
+    const QString model =
+        BancoModelo::arquivoModelo(QStringLiteral("esquema-%1-aberturas.db").arg(opens), [opens](const QString& file) {
           for (int i = 0; i < opens; ++i) {
             DatabaseMigrations::resetColumnsEnsuredCache();
             DatabaseHelper::openLocal(file)->close();

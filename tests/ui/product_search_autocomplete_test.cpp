@@ -20,8 +20,8 @@
 #include "repositories/produto_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
-#include "widgets/form/app_search_field.h"
 #include "support/banco_modelo.h"
+#include "widgets/form/app_search_field.h"
 
 namespace {
 
