@@ -8,6 +8,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ class CatalogoFiscalRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);  // a file made in this process gets its columns here
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     for (const char* t : {"cfop", "cest", "tributacao_icms", "unidades_medida"})
       db_->execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
     const char* linhas[] = {

@@ -12,6 +12,7 @@
 #include "providers/categoria_provider.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ class ProdutoProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);  // a file made in this process gets its columns here
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     sync_ = std::make_unique<SyncService>(db_);
     port_ = std::make_unique<SyncOutboxPort>(*sync_);
     repo_ = std::make_shared<ProdutoRepository>(db_, *port_);

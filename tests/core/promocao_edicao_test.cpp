@@ -10,6 +10,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "services/labels/etiqueta_selecao_auxiliares.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -155,9 +156,7 @@ class AuxiliaresEtiquetasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
   }
   void TearDown() override {
     db_->close();

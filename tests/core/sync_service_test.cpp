@@ -16,6 +16,7 @@
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ class SyncServiceTest : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
     for (const char* k : {"saas_tenant_id", "cnpj_cpf", "saas_device_id", "local_terminal_device_id", "saas_store_id"})
       db_->remove("configuracoes", "chave = ?", {QString::fromLatin1(k)});

@@ -6,6 +6,8 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,160 @@ class DropAtEnd : public ::testing::Environment {
   }
 };
 
+// Statements in the engine's own SQL, past the program's translation: the model's copy
+// replays what the server itself reports of its tables.
+class RawMySql : public MySqlConnection {
+ public:
+  DbRows rows(const QString& sql) { return runEngine(sql, {}, Kind::Query).rows; }
+  void run(const QString& sql) { runEngine(sql, {}, Kind::Execute); }
+};
+
+// The model of this test program's build: a rebuilt program may migrate differently.
+QString modelPrefix() {
+  const QFileInfo exe(QCoreApplication::applicationFilePath());
+  return QStringLiteral("balcora_modelo_%1_").arg(exe.fileName().toLower().replace(QLatin1Char('-'), QLatin1Char('_')));
+}
+
+QString modelName() {
+  const QFileInfo exe(QCoreApplication::applicationFilePath());
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(exe.absoluteFilePath().toUtf8());
+  h.addData(QByteArray::number(exe.lastModified().toMSecsSinceEpoch()));
+  h.addData(QByteArray::number(exe.size()));
+  return modelPrefix() + QString::fromLatin1(h.result().toHex().left(12));
+}
+
+// written last into a MariaDB model, which cannot be renamed into place: a model without it
+// was left half made by a process that died
+constexpr const char* kModelComplete = "_modelo_completo";
+
+void migrateInto(const DatabaseConfiguration& c) {
+  auto conn = connect(c);
+  DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+  conn->close();
+}
+
+// Makes the model when this build has none yet; test programs run in parallel, so under the
+// server's own lock.
+QString ensureModel(DatabaseType type) {
+  const QString name = modelName();
+  DatabaseConfiguration admin = shared(type);
+  auto conn = connect(admin);
+  const QString lockKey = name;
+  if (type == DatabaseType::postgresql) {
+    conn->rawQuery(QStringLiteral("SELECT pg_advisory_lock(hashtext(?))"), {lockKey});
+  } else {
+    const DbRows got = conn->rawQuery(QStringLiteral("SELECT GET_LOCK(?, 900) AS ok"), {lockKey});
+    if (got.isEmpty() || got.first().value(QStringLiteral("ok")).toInt() != 1)
+      throw std::runtime_error("modelo do servidor: trava não obtida");
+  }
+  const auto unlock = [&] {
+    conn->rawQuery(type == DatabaseType::postgresql ? QStringLiteral("SELECT pg_advisory_unlock(hashtext(?))")
+                                                    : QStringLiteral("SELECT RELEASE_LOCK(?)"),
+                   {lockKey});
+    conn->close();
+  };
+  try {
+    DatabaseConfiguration model = admin;
+    model.database = name;
+    if (type == DatabaseType::postgresql) {
+      if (conn->rawQuery(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}).isEmpty()) {
+        // made under another name and renamed: a model that exists is complete
+        const QString work = name + QStringLiteral("_obra");
+        conn->execute(dropSql(type, work));
+        conn->execute(QStringLiteral("CREATE DATABASE %1").arg(work));
+        DatabaseConfiguration w = admin;
+        w.database = work;
+        migrateInto(w);
+        conn->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(work, name));
+        // earlier builds' models of this program are of no more use
+        for (const DbRow& r : conn->rawQuery(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ?"),
+                                             {modelPrefix() + QLatin1Char('%')})) {
+          const QString old = r.value(QStringLiteral("datname")).toString();
+          if (old == name) continue;
+          try {
+            conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+          } catch (const std::exception&) {
+            // in use by a run of that build: left to the next one
+          }
+        }
+      }
+    } else {
+      const bool complete =
+          !conn->rawQuery(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND "
+                                         "table_name = ?"),
+                          {name, QString::fromLatin1(kModelComplete)})
+               .isEmpty();
+      if (!complete) {
+        conn->execute(dropSql(type, name));
+        conn->execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name));
+        migrateInto(model);
+        conn->execute(QStringLiteral("CREATE TABLE %1.%2 (id INTEGER)").arg(name, QLatin1String(kModelComplete)));
+        for (const DbRow& r : conn->rawQuery(
+                 QStringLiteral("SELECT schema_name FROM information_schema.schemata WHERE schema_name LIKE ?"),
+                 {modelPrefix() + QLatin1Char('%')})) {
+          const QString old = r.value(QStringLiteral("schema_name")).toString();
+          if (old == name) continue;
+          try {
+            conn->execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(old));
+          } catch (const std::exception&) {
+            // in use by a run of that build: left to the next one
+          }
+        }
+      }
+    }
+  } catch (...) {
+    unlock();
+    throw;
+  }
+  unlock();
+  return name;
+}
+
+// The model's tables (rows included) and its catalogue view into the empty database `c`. The server
+// migrations make neither triggers nor routines; a model that has them is refused rather
+// than copied short.
+void copyMySqlModel(const QString& model, const DatabaseConfiguration& c) {
+  RawMySql raw;
+  raw.open(c);
+  const DbRows extra = raw.rows(
+      QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1') + (SELECT "
+                     "COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1') AS n")
+          .arg(model));
+  if (extra.isEmpty() || extra.first().value(QStringLiteral("n")).toInt() != 0)
+    throw std::runtime_error("modelo do servidor com gatilhos ou rotinas: a cópia não os leva");
+  raw.run(QStringLiteral("SET FOREIGN_KEY_CHECKS = 0"));
+  const DbRows tables = raw.rows(QStringLiteral("SELECT table_name AS nome, table_type AS tipo FROM "
+                                                "information_schema.tables WHERE table_schema = '%1' ORDER BY "
+                                                "table_type, table_name")
+                                     .arg(model));
+  for (const DbRow& t : tables) {
+    const QString table = t.value(QStringLiteral("nome")).toString();
+    if (table == QLatin1String(kModelComplete)) continue;
+    const QString source = QStringLiteral("`%1`.`%2`").arg(model, table);
+    try {
+      if (t.value(QStringLiteral("tipo")).toString() != QLatin1String("BASE TABLE")) {
+        // the one view the migrations make, made as they make it (the server's own text of it
+        // names the model's database)
+        if (table != QLatin1String("sqlite_master")) throw std::runtime_error("visão que a cópia não conhece");
+        raw.run(DatabaseMigrationManager::sqliteMasterViewSql(DatabaseType::mysql));
+        continue;
+      }
+      const QString ddl = raw.rows(QStringLiteral("SHOW CREATE TABLE ") + source)
+                              .value(0)
+                              .value(QStringLiteral("Create Table"))
+                              .toString();
+      if (ddl.isEmpty()) throw std::runtime_error("tabela sem definição");
+      raw.run(ddl);
+      raw.run(QStringLiteral("INSERT INTO `%1` SELECT * FROM %2").arg(table, source));
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cópia do modelo do servidor, " + table.toStdString() + ": " + e.what());
+    }
+  }
+  raw.run(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+  raw.close();
+}
+
 void registerDrop() {
   static std::once_flag once;
   std::call_once(once, [] { ::testing::AddGlobalTestEnvironment(new DropAtEnd); });
@@ -92,7 +248,9 @@ std::shared_ptr<DatabaseConnection> connect(const DatabaseConfiguration& c) {
   return conn;
 }
 
-DatabaseConfiguration fresh(DatabaseType type, const QString& tag) {
+namespace {
+
+DatabaseConfiguration created(DatabaseType type, const QString& tag, const QString& pgTemplate) {
   registerDrop();
   DatabaseConfiguration c = shared(type);
   const QString name = QStringLiteral("balcora_%1_%2").arg(tag.toLower()).arg(QCoreApplication::applicationPid());
@@ -100,13 +258,26 @@ DatabaseConfiguration fresh(DatabaseType type, const QString& tag) {
   conn->execute(dropSql(type, name));
   conn->execute(type == DatabaseType::mysql
                     ? QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name)
-                    : QStringLiteral("CREATE DATABASE %1").arg(name));
+                : pgTemplate.isEmpty() ? QStringLiteral("CREATE DATABASE %1").arg(name)
+                                       : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, pgTemplate));
   conn->close();
   {
     std::lock_guard g(lock());
     createdList().append({type, name});
   }
   c.database = name;
+  return c;
+}
+
+}  // namespace
+
+DatabaseConfiguration fresh(DatabaseType type, const QString& tag) { return created(type, tag, {}); }
+
+DatabaseConfiguration migratedCopy(DatabaseType type, const QString& tag) {
+  const QString model = ensureModel(type);
+  if (type == DatabaseType::postgresql) return created(type, tag, model);
+  DatabaseConfiguration c = created(type, tag, {});
+  copyMySqlModel(model, c);
   return c;
 }
 
@@ -118,11 +289,7 @@ DatabaseConfiguration migrated(DatabaseType type) {
   std::lock_guard g(m);
   const int key = static_cast<int>(type);
   if (!done.contains(key)) {
-    DatabaseConfiguration c = fresh(type, QStringLiteral("migrado"));
-    auto conn = connect(c);
-    DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
-    conn->close();
-    done.insert(key, c);
+    done.insert(key, migratedCopy(type, QStringLiteral("migrado")));
   }
   return done.value(key);
 }

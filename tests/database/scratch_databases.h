@@ -23,8 +23,13 @@ DatabaseConfiguration fresh(DatabaseType type, const QString& tag);
 // An open connection (PostgreSQL or MariaDB).
 std::shared_ptr<DatabaseConnection> connect(const DatabaseConfiguration& c);
 
+// A new database on the engine's server, named after `tag` and this process, holding what the
+// program's migrations build on an empty one: a copy of a model database the migrations built
+// once per test program build (kept on the server for the next processes of the same build).
+DatabaseConfiguration migratedCopy(DatabaseType type, const QString& tag);
+
 // When BALCORA_TEST_MIGRATED_SERVERS is set, the engine suite runs on a database of this
-// process that the program's migrations built first (once per engine and process).
+// process that the program's migrations built (a copy of the model, once per engine and process).
 bool migratedMode();
 DatabaseConfiguration migrated(DatabaseType type);
 

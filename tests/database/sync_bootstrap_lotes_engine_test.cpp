@@ -9,7 +9,6 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
-#include "core/database/services/database_migration_manager.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -113,9 +112,8 @@ TEST_P(SyncBootstrapLotesEngineTest, ACompanyLoadsInPagesResumesAfterAFailedOneA
     BancoModelo::usarCopia(dir_.filePath("b.db"));
     b_ = DatabaseHelper::instance().database();
   } else {
-    const DatabaseConfiguration c = ScratchDatabases::fresh(GetParam().tipo, QStringLiteral("boot_lotes"));
+    const DatabaseConfiguration c = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("boot_lotes"));
     auto conn = ScratchDatabases::connect(c);
-    DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
     b_ = std::make_shared<ServerDatabaseProxy>(conn, c.describe());
   }
   // a terminal without any active user: the final check makes the administrator

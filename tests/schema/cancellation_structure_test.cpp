@@ -7,8 +7,7 @@ using CancellationStructureTest = SchemaTest;
 // A file from before the cancellation records: its next open makes both tables with their
 // defaults and the four indexes, and the returns tables beside them keep their rows.
 TEST_F(CancellationStructureTest, OlderFileGetsTheCancellationTables) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();  // the first open of a new file records no revision
+  startAfterOpens(2);  // the first open of a new file records no revision
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE IF EXISTS sale_cancellation_steps"));

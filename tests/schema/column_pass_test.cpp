@@ -79,8 +79,7 @@ TEST_F(ColumnPassTest, InMemoryDatabaseRunsEveryTime) {
 }
 
 TEST_F(ColumnPassTest, UpgradeForcesTheFullPass) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("PRAGMA user_version = 3"));
@@ -95,7 +94,7 @@ TEST_F(ColumnPassTest, UpgradeForcesTheFullPass) {
 // Tables of an old layout in a file of ours: integer ids and references, a column the
 // current form lacks.
 TEST_F(ColumnPassTest, OldLayoutIsRebuiltWithTextIds) {
-  openAsNewProcess()->close();
+  startAfterOpens(1);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral(
@@ -209,9 +208,8 @@ TEST_F(ColumnPassTest, AddColumnVariants) {
 }
 
 TEST_F(ColumnPassTest, GuardsAreIdempotent) {
+  startAfterOpens(2);
   auto db = openAsNewProcess();
-  db->close();
-  db = openAsNewProcess();
   const QByteArray before = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaAuditoriaGlobal(*db);
   DatabaseMigrations::garantirEstruturaCatalogos(*db);
@@ -256,7 +254,7 @@ TEST_F(ColumnPassTest, AuditGuardAppendsItsColumnsToAnOlderAuditTable) {
 // A first start stopped after the marker columns exist but before the last guards ran:
 // nothing recorded the revision, so the next open runs the whole pass.
 TEST_F(ColumnPassTest, PassStoppedAfterTheMarkersCompletesAtTheNextOpen) {
-  openAsNewProcess()->close();  // the creation
+  startAfterOpens(1);  // the creation
   struct Stop : std::runtime_error {
     Stop() : std::runtime_error("parada") {}
   };
@@ -286,8 +284,7 @@ TEST_F(ColumnPassTest, PassStoppedAfterTheMarkersCompletesAtTheNextOpen) {
 // What a guard gains reaches a file made before the change: the file's recorded revision
 // is older, so the quick check does not end the pass early.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsWhatAGuardGained) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   auto dropTableAndSetRevision = [&](int revision) {
     auto raw = SqliteDatabase::open(path());
     EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*raw), DatabaseMigrations::kStructureRevision);
@@ -318,8 +315,7 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsWhatAGuardGained) {
 namespace {
 
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyFiscalSettingsTable) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();  // the revision is recorded by the second open
+  startAfterOpens(2);  // the revision is recorded by the second open
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE empresa_fiscal_config"));
@@ -341,7 +337,7 @@ namespace {
 
 // A file made before the terminal columns: the table has only its first columns.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTerminalColumns) {
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::garantirEstruturaFiliais(*db);
@@ -371,8 +367,7 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTerminalColumns) {
 
 // The supplier column of products and the scale-code index reach a file made before them.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));
@@ -396,8 +391,7 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
 namespace {
 
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheScaleLabelSettingsTable) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE filial_etiqueta_balanca_config"));
@@ -420,8 +414,7 @@ namespace {
 // The sale's payment attempts, its returns and the consumer document column reach a file
 // made before them.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheSaleTables) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     for (const char* t : {"devolucao_itens", "devolucoes_venda", "payment_transactions"})
@@ -441,8 +434,7 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheSaleTables) {
 }
 
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheReservationAndScaleTables) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   const QStringList tabelas{QStringLiteral("fiscal_reserva_numero"), QStringLiteral("balanca_fabricantes"),
                             QStringLiteral("balanca_modelos"), QStringLiteral("balanca_perfis_comunicacao"),
                             QStringLiteral("terminal_balanca_configuracao")};
@@ -469,8 +461,7 @@ namespace {
 
 // The company's certificate table reaches a file made before it.
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheNotificationTablesAndRights) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE notificacao_destinatarios"));
@@ -492,8 +483,7 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheNotificationTablesAndRigh
 }
 
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheCompanyCertificateTable) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE empresa_certificado_digital"));
@@ -515,8 +505,7 @@ namespace {
 // The standard payment methods carry their NF-e codes (cash "01", not "99 - Outros"); a file made
 // before keeps every code an operator chose and has the untouched seeded rows corrected.
 TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsChoiceStays) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   auto codigos = [](Database& db) {
     QMap<QString, QString> r;
     for (const DbRow& l : db.rawQuery(QStringLiteral("SELECT tipo, codigo_fiscal_sefaz FROM formas_pagamento")))

@@ -7,8 +7,7 @@ using FiscalStructureTest = SchemaTest;
 // A file from before the numbering series had their store, terminal and allocation, and
 // before the natures of operation: its next open gives it both and keeps its counters.
 TEST_F(FiscalStructureTest, OlderFileGetsTheSeriesColumnsAndTheNatures) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();  // the first open of a new file records no revision
+  startAfterOpens(2);  // the first open of a new file records no revision
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE naturezas_operacao"));
@@ -44,8 +43,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheSeriesColumnsAndTheNatures) {
 // A file whose natures kept no author of a logical delete: the next open adds the author and
 // update columns and keeps the rows.
 TEST_F(FiscalStructureTest, OlderNaturesTableGetsTheDeleteAuthorColumns) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE naturezas_operacao"));
@@ -76,8 +74,7 @@ TEST_F(FiscalStructureTest, OlderNaturesTableGetsTheDeleteAuthorColumns) {
 // A file from before the fiscal documents: its next open makes the four tables with their
 // keys. A table left by an older migration with a few columns gets the others, its rows kept.
 TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     for (const char* t :
@@ -124,8 +121,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
 // A file from before the IBS/CBS profiles and rules gets both tables and their indexes at its
 // next open, and the audit guard's logical-delete column on the rules.
 TEST_F(FiscalStructureTest, OlderFileGetsTheIbsCbsProfilesAndRules) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE IF EXISTS regras_fiscais_ibscbs"));
@@ -166,8 +162,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheIbsCbsProfilesAndRules) {
 // A file from before the number voiding record: its next open makes the table, with the sync
 // identity of a synchronised table.
 TEST_F(FiscalStructureTest, OlderFileGetsTheNumberVoidingTable) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE fiscal_inutilizacao"));
@@ -188,8 +183,7 @@ namespace {
 // A file from before the DF-e distribution: its next open makes the documents, the runs, their
 // state and the manifestation events, one document per company, environment and NSU.
 TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     for (const char* t : {"dfe_documento", "dfe_sincronizacao_estado", "dfe_sincronizacao",
@@ -227,8 +221,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
 // A file from before the NBS service codes: its next open makes the table, with its unique
 // code.
 TEST_F(FiscalStructureTest, OlderFileGetsTheNbsTable) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE nbs"));

@@ -65,8 +65,7 @@ TEST(MunicipiosRegistroTest, EveryBuiltInCityHasItsRealCode) {
 // unit's code and the position. At its next open it gets the real codes, its rows keep
 // their ids, and a row with any other code is left alone.
 TEST_F(MunicipiosTest, MadeUpCodesOfAnOlderFileBecomeTheRealOnes) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   QHash<QString, qint64> idAntigo;  // "UF|nome" -> id
   {
     auto raw = SqliteDatabase::open(path());

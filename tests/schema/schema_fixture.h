@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "support/banco_modelo.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,21 @@ class SchemaTest : public ::testing::Test {
   std::shared_ptr<SqliteDatabase> openAsNewProcess() {
     DatabaseMigrations::resetColumnsEnsuredCache();
     return DatabaseHelper::openLocal(path());
+  }
+
+  // The file as `opens` opens as new processes leave it (one: the creation; two: the full pass
+  // after it), copied from one made once per build; the next open is again a new process's.
+  void startAfterOpens(int opens) {
+    const QString model =
+        BancoModelo::arquivoModelo(QStringLiteral("esquema-%1-aberturas.db").arg(opens), [opens](const QString& file) {
+          for (int i = 0; i < opens; ++i) {
+            DatabaseMigrations::resetColumnsEnsuredCache();
+            DatabaseHelper::openLocal(file)->close();
+          }
+        });
+    ASSERT_TRUE(QFile::copy(model, path()));
+    QFile(path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DatabaseMigrations::resetColumnsEnsuredCache();
   }
 
   static qint64 count(DatabaseExecutor& db, const QString& sql, const QVariantList& args = {}) {

@@ -7,8 +7,7 @@ using SyncQueueStructureTest = SchemaTest;
 // A file last brought to the previous revision has no dead letters or sync log; its next
 // open gives it both.
 TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheDeadLettersAndTheSyncLog) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     EXPECT_TRUE(hasTable(*raw, QStringLiteral("sync_dead_letter")));
@@ -38,8 +37,7 @@ TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheDeadLettersAndThe
 // The push reads each status's oldest rows through (status, created_at); a file of the
 // previous revision gets that index at its next open.
 TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheOutboxOrderIndex) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   const QString consulta =
       QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_outbox_status_criado'");
   {
@@ -71,8 +69,7 @@ TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheOutboxOrderIndex)
 TEST_F(SyncQueueStructureTest, TheStatusOnlyOutboxIndexLeavesNewAndOlderFiles) {
   const QString consulta =
       QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_outbox_status'");
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     EXPECT_EQ(count(*raw, consulta), 0);

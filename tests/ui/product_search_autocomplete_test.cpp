@@ -20,6 +20,7 @@
 #include "repositories/produto_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
 #include "widgets/form/app_search_field.h"
 
 namespace {
@@ -37,9 +38,7 @@ class ProductAutocompleteTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     qputenv(InitialPassword::kEnvVar, "senha-de-teste");
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("pdv.db")));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath(QStringLiteral("pdv.db")));
     sync_ = std::make_unique<SyncService>(db_);
     port_ = std::make_unique<SyncOutboxPort>(*sync_);
     repo_ = std::make_unique<ProdutoRepository>(db_, *port_);

@@ -28,6 +28,7 @@
 #include "services/fiscal/fiscal_validation_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/xsd_validator.h"
+#include "support/banco_modelo.h"
 
 using namespace fiscal_teste;
 
@@ -73,9 +74,7 @@ class DocumentoDeVendaAceite : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     produtos_ = std::make_unique<ProdutoRepository>(db_, outbox_);
     formasRepo_ = std::make_unique<FormaPagamentoRepository>(db_, outbox_);
     transacoes_ = std::make_unique<PagamentoTransacaoRepository>(db_, &outbox_);

@@ -16,6 +16,7 @@
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_tax_engine.h"
+#include "support/banco_modelo.h"
 
 namespace itens_venda_teste {
 
@@ -43,9 +44,7 @@ class ItensVendaFiscal : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     repo_ = std::make_unique<ProdutoRepository>(db_, outbox_);
   }
   void TearDown() override {
