@@ -95,6 +95,8 @@ void NotificacaoProvider::carregarNotificacoes(bool apenasNaoLidas, const Filtro
     return;
   }
   carregando_ = true;
+  // loads overlap when filters change quickly; only the latest one's answer is shown
+  const quint64 esta = ++ultimaCarga_;
   emit changed();
   struct Carga {
     std::optional<QList<NotificacaoModel>> lista;
@@ -117,7 +119,11 @@ void NotificacaoProvider::carregarNotificacoes(bool apenasNaoLidas, const Filtro
         }
         return carga;
       },
-      [this, feito](Carga carga, std::exception_ptr erro) {
+      [this, feito, esta](Carga carga, std::exception_ptr erro) {
+        if (esta != ultimaCarga_) {
+          if (feito) feito();
+          return;
+        }
         // what was read before an error stays: the list may be new while the counters are old
         if (carga.lista) notificacoes_ = *carga.lista;
         if (carga.contadores) {

@@ -81,6 +81,7 @@ class NotificacaoProvider : public AppStateHolder, public ContadorDeNotificacoes
   QDateTime agora() const;
 
   std::shared_ptr<NotificacaoRepository> repository_;
+  quint64 ultimaCarga_ = 0;
   Varredura varredura_;
   ResolverUsuario resolver_;
   Clock* clock_;
