@@ -470,8 +470,8 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
     // as qCompress writes it, without its length prefix, plus the tag byte)
     for (const auto& linha : venda.linhas) {
       if (linha.tabela != QLatin1String("sync_outbox")) continue;
-      const QString tipo = linha.payload.contains(QLatin1String("\"itens\"")) ? QStringLiteral("venda")
-                                                                              : QStringLiteral("movimento");
+      const QString tipo =
+          linha.payload.contains(QLatin1String("\"itens\"")) ? QStringLiteral("venda") : QStringLiteral("movimento");
       const QByteArray texto = linha.payload.toUtf8();
       state.counters[(tipo + QStringLiteral("_texto_B")).toStdString()] = static_cast<double>(texto.size());
       state.counters[(tipo + QStringLiteral("_gravado_B")).toStdString()] =

@@ -203,11 +203,12 @@ TEST_F(SyncPushTest, AcknowledgedRowsAreSyncedConflictsStayInConflictAndTheServe
 // as the same request either way, and the server holds the same data.
 TEST_F(SyncPushTest, ADeflatedRowAndAnOlderTextRowOfTheSameChangeLeaveAsTheSameRequest) {
   registrar(*sync_);
-  const QVariantMap cliente{{"nome", QString::fromUtf8("José da Conceição — Açougue São João")},
-                            {"email", QVariant()},
-                            {"ativo", true},
-                            {"limite_credito_centavos", 150000},
-                            {"observacao", QString::fromUtf8("Entregar nos fundos; não tocar a campainha. ").repeated(4)}};
+  const QVariantMap cliente{
+      {"nome", QString::fromUtf8("José da Conceição — Açougue São João")},
+      {"email", QVariant()},
+      {"ativo", true},
+      {"limite_credito_centavos", 150000},
+      {"observacao", QString::fromUtf8("Entregar nos fundos; não tocar a campainha. ").repeated(4)}};
   alterar("clientes", "cli-novo", "INSERT", cliente);
   const DbRow nova = entrada("cli-novo");
   ASSERT_TRUE(SyncPayloadCodec::compactado(nova.value("payload")));
@@ -231,8 +232,9 @@ TEST_F(SyncPushTest, ADeflatedRowAndAnOlderTextRowOfTheSameChangeLeaveAsTheSameR
                               {"created_at", nova.value("created_at")}});
   ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
   EXPECT_EQ(entrada("cli-velh").value("status"), "SYNCED");
-  EXPECT_EQ(sync_->bytesEnviados() - corpoNovo, corpoNovo);  // one body each, of the same bytes
-  EXPECT_EQ(SyncPayloadCodec::texto(entrada("cli-velh").value("payload")), texto);  // never rewritten
+  // one body each, of the same bytes; the older row is never rewritten
+  EXPECT_EQ(sync_->bytesEnviados() - corpoNovo, corpoNovo);
+  EXPECT_EQ(SyncPayloadCodec::texto(entrada("cli-velh").value("payload")), texto);
 
   QMap<QString, QVariantMap> recebidos;
   for (const QVariant& m : mudancas())
@@ -559,7 +561,8 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   EXPECT_EQ(vivo.value("base_version").toInt(), 3);
   const DbRow morto = entrada("p-morto");
   ASSERT_EQ(morto.value("operation"), "DELETE");
-  const QVariantMap pm = QJsonDocument::fromJson(SyncPayloadCodec::texto(morto.value("payload")).toUtf8()).object().toVariantMap();
+  const QVariantMap pm =
+      QJsonDocument::fromJson(SyncPayloadCodec::texto(morto.value("payload")).toUtf8()).object().toVariantMap();
   EXPECT_EQ(pm.value("deletado_em"), "2026-02-01T10:00:00.000Z");
   EXPECT_EQ(pm.value("deleted_at"), "2026-02-01T10:00:00.000Z");
   EXPECT_EQ(pm.value("ativo").toInt(), 0);
@@ -569,7 +572,8 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
 
   const DbRow venda = entrada("v-1");
   ASSERT_EQ(venda.value("operation"), "INSERT");
-  const QVariantMap pv = QJsonDocument::fromJson(SyncPayloadCodec::texto(venda.value("payload")).toUtf8()).object().toVariantMap();
+  const QVariantMap pv =
+      QJsonDocument::fromJson(SyncPayloadCodec::texto(venda.value("payload")).toUtf8()).object().toVariantMap();
   EXPECT_EQ(pv.value("itens").toList().size(), 2);
   EXPECT_EQ(pv.value("pagamentos").toList().size(), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('venda_itens', 'venda_pagamentos')"), 0);

@@ -75,7 +75,8 @@ TEST_F(SalesLinesIndexTest, TheSessionOnlySalesIndexLeavesNewAndOlderFiles) {
       passos << r.value(QStringLiteral("detail")).toString();
     const QString plano = passos.join('\n');
     EXPECT_TRUE(plano.contains(QStringLiteral("SEARCH vendas USING")) && plano.contains(QStringLiteral("caixa_id=?")))
-        << sql << "\n" << plano.toStdString();
+        << sql << "\n"
+        << plano.toStdString();
   }
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();

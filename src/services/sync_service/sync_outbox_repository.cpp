@@ -190,7 +190,8 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
             e.operation == QLatin1String("UPDATE")) {
           operation = QStringLiteral("INSERT");
-          json = comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), json);
+          json =
+              comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), json);
         }
         break;
       }
@@ -280,10 +281,10 @@ void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& 
        db.rawQuery(QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, in), args)) {
     casos << QStringLiteral("WHEN ? THEN ?");
     hashArgs << r.value(QStringLiteral("id"))
-             << QString::fromLatin1(
-                    QCryptographicHash::hash(SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
-                                             QCryptographicHash::Sha256)
-                        .toHex());
+             << QString::fromLatin1(QCryptographicHash::hash(
+                                        SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
+                                        QCryptographicHash::Sha256)
+                                        .toHex());
   }
   if (casos.isEmpty()) return;
   try {
