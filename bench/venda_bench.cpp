@@ -3,6 +3,7 @@
 // the screen's thread included, against the bare SQLite statements of the same rows (prepared
 // once, one transaction); and the history's first page with its totals.
 #include "catalogo_semente.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "percentis.h"
@@ -253,7 +254,7 @@ LinhasDaVenda capturarVenda(Loja& l, VendaRepository& repo) {
   for (const auto& [tabela, r] : novas) {
     LinhasDaVenda::Linha linha;
     linha.tabela = tabela;
-    linha.payload = r.value(QStringLiteral("payload")).toString();
+    linha.payload = SyncPayloadCodec::texto(r.value(QStringLiteral("payload")));
     QStringList colunas;
     for (auto it = r.begin(); it != r.end(); ++it) {
       colunas << QLatin1Char('"') + it.key() + QLatin1Char('"');
@@ -343,6 +344,9 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
           sqlite3_bind_int64(linha.insercao, c + 1, v.toLongLong());
         } else if (v.typeId() == QMetaType::Double) {
           sqlite3_bind_double(linha.insercao, c + 1, v.toDouble());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+          const QByteArray b = v.toByteArray();
+          sqlite3_bind_blob(linha.insercao, c + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
         } else {
           texto(linha.insercao, c + 1, textos.at(li).at(c));
         }
@@ -406,6 +410,9 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
             sqlite3_bind_text(linha.insercao, c + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
           } else if (v.isNull()) {
             sqlite3_bind_null(linha.insercao, c + 1);
+          } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(linha.insercao, c + 1, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
           } else if (v.typeId() == QMetaType::Double) {
             sqlite3_bind_double(linha.insercao, c + 1, v.toDouble());
           } else {
@@ -459,6 +466,21 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
       semNulos += QJsonDocument(limpar(doc.object()).toObject()).toJson(QJsonDocument::Compact).size();
     }
     if (inteiro > 0) state.counters["payloads_sem_nulos_MiB"] = state.counters["payloads_MiB"] * semNulos / inteiro;
+    // one sale's payloads as text, as stored, and deflated without the dictionary (a zlib stream
+    // as qCompress writes it, without its length prefix, plus the tag byte)
+    for (const auto& linha : venda.linhas) {
+      if (linha.tabela != QLatin1String("sync_outbox")) continue;
+      const QString tipo =
+          linha.payload.contains(QLatin1String("\"itens\"")) ? QStringLiteral("venda") : QStringLiteral("movimento");
+      const QByteArray texto = linha.payload.toUtf8();
+      state.counters[(tipo + QStringLiteral("_texto_B")).toStdString()] = static_cast<double>(texto.size());
+      state.counters[(tipo + QStringLiteral("_gravado_B")).toStdString()] =
+          static_cast<double>(SyncPayloadCodec::paraGravar(*l.db, linha.payload).toByteArray().size());
+      state.counters[(tipo + QStringLiteral("_sem_dicionario_B")).toStdString()] =
+          static_cast<double>(qCompress(texto).size() - 4 + 1);
+    }
+    // the same payloads as JSON text, as the server receives them
+    state.counters["payloads_texto_MiB"] = static_cast<double>(inteiro) * static_cast<double>(state.range(0)) / mib;
     // the queue's pages, its indexes apart: what a compaction of the queue alone can win
     try {
       auto paginasDe = [&](const QString& onde) {

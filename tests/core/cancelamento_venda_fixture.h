@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "services/cancelamento/cancelamento_portas.h"
@@ -120,6 +121,15 @@ class CancelamentoFixture : public VendaFixture {
   }
   QString statusVenda(const QString& id) {
     return db()->rawQuery("SELECT status FROM vendas WHERE id = ?", {id}).value(0).value("status").toString();
+  }
+  // queued changes of `entidade` (and of the row `id`, when given) whose payload text holds `trecho`
+  int naFilaCom(const QString& entidade, const QString& trecho, const QString& id = {}) {
+    int n = 0;
+    for (const DbRow& r : db()->rawQuery("SELECT entity_id, payload FROM sync_outbox WHERE entity = ?", {entidade}))
+      if ((id.isEmpty() || r.value("entity_id").toString() == id) &&
+          SyncPayloadCodec::texto(r.value("payload")).contains(trecho))
+        ++n;
+    return n;
   }
   QMap<QString, DbRow> etapasPorTipo(const QString& cancelamentoId) {
     QMap<QString, DbRow> m;

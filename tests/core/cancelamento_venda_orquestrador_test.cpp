@@ -193,28 +193,17 @@ TEST_F(CancelamentoOrquestradorTest, ACashSaleIsUndoneWholeAndEveryWriteIsQueued
   EXPECT_TRUE(reg.value("authorized_by").isNull());
 
   // the server hears of the sale, its stock and cash movements and the record with its steps
-  auto naFila = [&](const QString& entidade, const QString& extra = QString()) {
-    return contar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = ?") + extra, {entidade});
+  auto naFila = [&](const QString& entidade) {
+    return contar(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = ?"), {entidade});
   };
   EXPECT_GE(contar("SELECT COUNT(*) FROM sync_outbox") - filaAntes, 1);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'vendas' AND entity_id = ? AND payload LIKE "
-                   "'%CANCELADA%'",
-                   {v.id}),
-            1);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'movimentacoes_estoque' AND payload LIKE "
-                   "'%CANCELAMENTO_VENDA%'"),
-            2);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'movimentacoes_caixa' AND payload LIKE "
-                   "'%DEVOLUCAO%'"),
-            1);
-  EXPECT_EQ(naFila("sale_cancellations", QStringLiteral(" AND payload LIKE '%COMPLETED%'")), 1);
+  EXPECT_EQ(naFilaCom("vendas", "CANCELADA", v.id), 1);
+  EXPECT_EQ(naFilaCom("movimentacoes_estoque", "CANCELAMENTO_VENDA"), 2);
+  EXPECT_EQ(naFilaCom("movimentacoes_caixa", "DEVOLUCAO"), 1);
+  EXPECT_EQ(naFilaCom("sale_cancellations", "COMPLETED"), 1);
   EXPECT_GE(naFila("sale_cancellation_steps"), 4);
   for (const auto& e : r.steps)
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'sale_cancellation_steps' AND entity_id = ? "
-                     "AND payload LIKE '%SUCCESS%'",
-                     {e.id}),
-              1)
-        << e.description.toStdString();
+    EXPECT_EQ(naFilaCom("sale_cancellation_steps", "SUCCESS", e.id), 1) << e.description.toStdString();
 
   // a second attempt finds the sale cancelled
   try {

@@ -116,9 +116,7 @@ TEST_F(CancelamentoQuedaTest, AKilledRunIsFinishedWithoutReturningAnythingTwice)
   EXPECT_EQ(contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa}), esperadoAntes - 2500);
   EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
   // the killed run's stock movements reached the outbox with it
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'movimentacoes_estoque' AND payload LIKE "
-                   "'%CANCELAMENTO_VENDA%'"),
-            2);
+  EXPECT_EQ(naFilaCom("movimentacoes_estoque", "CANCELAMENTO_VENDA"), 2);
 }
 
 }  // namespace

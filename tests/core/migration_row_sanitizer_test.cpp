@@ -1,4 +1,5 @@
 #include "core/app_exception.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 
@@ -47,6 +48,23 @@ TEST_F(MigrationRowSanitizerTest, OlderColumnNamesFillTheNewOnesAndExtraColumnsG
                                 "id,nome,nome_normalizado,codigo_ibge");
   EXPECT_EQ(municipio.value("id").toLongLong(), 5200258);
   EXPECT_EQ(municipio.value("nome_normalizado").toString(), QStringLiteral("águas lindas"));
+}
+
+// The local file keeps queued payloads deflated; the server's column takes their text, and
+// text written before goes as it is.
+TEST_F(MigrationRowSanitizerTest, QueuedPayloadsReachTheServerAsText) {
+  const QString json = QString::fromUtf8(R"({"nome":"João","limite":null,"itens":[1,2,3],"obs":"%1"})")
+                           .arg(QString(200, QLatin1Char('z')));
+  for (const char* tabela : {"sync_outbox", "sync_dead_letter"}) {
+    for (const QVariant& guardado : {QVariant(SyncPayloadCodec::compactar(json)), QVariant(json)}) {
+      const auto linha = limpar(tabela, {{"id", "e1"}, {"payload", guardado}}, "id,payload");
+      EXPECT_EQ(linha.value("payload").typeId(), QMetaType::QString) << tabela;
+      EXPECT_EQ(linha.value("payload").toString(), json) << tabela;
+    }
+  }
+  // bytes that cannot be read fail the row, never reach the server as something else
+  EXPECT_THROW(limpar("sync_outbox", {{"id", "e2"}, {"payload", QByteArray("\x01garbage", 8)}}, "id,payload"),
+               AppException);
 }
 
 TEST_F(MigrationRowSanitizerTest, AnAuthorIsNeverMadeUp) {

@@ -2,6 +2,7 @@
 // synchronisation, against the central server's stand-in running as its own process.
 #include "services/sync_service/sync_service.h"
 
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/log.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,52 @@ TEST_F(SyncPushTest, AcknowledgedRowsAreSyncedConflictsStayInConflictAndTheServe
   ASSERT_TRUE(sync_->executarPush());
   EXPECT_TRUE(sync_->logs().last().contains("Nenhuma alteração pendente"));
   EXPECT_EQ(mudancas().size(), 2);
+}
+
+// The file keeps new payloads deflated and those of older files as text: the same change leaves
+// as the same request either way, and the server holds the same data.
+TEST_F(SyncPushTest, ADeflatedRowAndAnOlderTextRowOfTheSameChangeLeaveAsTheSameRequest) {
+  registrar(*sync_);
+  const QVariantMap cliente{
+      {"nome", QString::fromUtf8("José da Conceição — Açougue São João")},
+      {"email", QVariant()},
+      {"ativo", true},
+      {"limite_credito_centavos", 150000},
+      {"observacao", QString::fromUtf8("Entregar nos fundos; não tocar a campainha. ").repeated(4)}};
+  alterar("clientes", "cli-novo", "INSERT", cliente);
+  const DbRow nova = entrada("cli-novo");
+  ASSERT_TRUE(SyncPayloadCodec::compactado(nova.value("payload")));
+  const QString texto = SyncPayloadCodec::texto(nova.value("payload"));
+  ASSERT_TRUE(texto.startsWith('{')) << texto.toStdString();
+  ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
+  const qint64 corpoNovo = sync_->bytesEnviados();
+  ASSERT_EQ(entrada("cli-novo").value("status"), "SYNCED");
+
+  // the same change as an older file kept it (an id of the same length, the text as it is)
+  QString outroId = nova.value("id").toString();
+  outroId[0] = outroId[0] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
+  db_->insert("sync_outbox", {{"id", outroId},
+                              {"entity", "clientes"},
+                              {"entity_id", "cli-velh"},
+                              {"operation", "INSERT"},
+                              {"base_version", nova.value("base_version")},
+                              {"attempts", 0},
+                              {"payload", texto},
+                              {"status", "PENDING"},
+                              {"created_at", nova.value("created_at")}});
+  ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
+  EXPECT_EQ(entrada("cli-velh").value("status"), "SYNCED");
+  // one body each, of the same bytes; the older row is never rewritten
+  EXPECT_EQ(sync_->bytesEnviados() - corpoNovo, corpoNovo);
+  EXPECT_EQ(SyncPayloadCodec::texto(entrada("cli-velh").value("payload")), texto);
+
+  QMap<QString, QVariantMap> recebidos;
+  for (const QVariant& m : mudancas())
+    recebidos.insert(m.toMap().value("entity_id").toString(), m.toMap().value("payload").toMap());
+  ASSERT_EQ(recebidos.size(), 2);
+  EXPECT_EQ(recebidos.value("cli-novo"), recebidos.value("cli-velh"));
+  EXPECT_EQ(recebidos.value("cli-novo").value("nome"), cliente.value("nome"));
+  EXPECT_EQ(recebidos.value("cli-novo").value("observacao"), cliente.value("observacao"));
 }
 
 TEST_F(SyncPushTest, RefusalsCountAFailedAttemptWhileLostAnswersReturnRowsToPending) {
@@ -514,7 +561,8 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   EXPECT_EQ(vivo.value("base_version").toInt(), 3);
   const DbRow morto = entrada("p-morto");
   ASSERT_EQ(morto.value("operation"), "DELETE");
-  const QVariantMap pm = QJsonDocument::fromJson(morto.value("payload").toString().toUtf8()).object().toVariantMap();
+  const QVariantMap pm =
+      QJsonDocument::fromJson(SyncPayloadCodec::texto(morto.value("payload")).toUtf8()).object().toVariantMap();
   EXPECT_EQ(pm.value("deletado_em"), "2026-02-01T10:00:00.000Z");
   EXPECT_EQ(pm.value("deleted_at"), "2026-02-01T10:00:00.000Z");
   EXPECT_EQ(pm.value("ativo").toInt(), 0);
@@ -524,7 +572,8 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
 
   const DbRow venda = entrada("v-1");
   ASSERT_EQ(venda.value("operation"), "INSERT");
-  const QVariantMap pv = QJsonDocument::fromJson(venda.value("payload").toString().toUtf8()).object().toVariantMap();
+  const QVariantMap pv =
+      QJsonDocument::fromJson(SyncPayloadCodec::texto(venda.value("payload")).toUtf8()).object().toVariantMap();
   EXPECT_EQ(pv.value("itens").toList().size(), 2);
   EXPECT_EQ(pv.value("pagamentos").toList().size(), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('venda_itens', 'venda_pagamentos')"), 0);

@@ -13,6 +13,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -281,7 +282,7 @@ TEST_F(SyncServiceTest, OutboxEntriesRideTheWritersTransaction) {
   EXPECT_EQ(rows[0].value("tenant_id").toString(), "TENANT-12345678000190");
   EXPECT_EQ(rows[0].value("device_id").toString(), s->deviceId());
   // stored normalised: the server's names beside the local ones
-  EXPECT_EQ(rows[0].value("payload").toString(),
+  EXPECT_EQ(SyncPayloadCodec::texto(rows[0].value("payload")),
             R"({"created_at":"2026-01-02T10:00:00Z","criado_em":"2026-01-02T10:00:00Z","name":"Ana Maria",)"
             R"("nome":"Ana Maria","updated_at":"2026-01-02T10:00:00Z"})");
   EXPECT_EQ(linhas("sync_outbox"), 3);
@@ -307,7 +308,7 @@ TEST_F(SyncServiceTest, DeletionEntryCarriesItsMarksAndTheCallersExtras) {
   const DbRow row = db_->rawQuery("SELECT * FROM sync_outbox").first();
   EXPECT_EQ(row.value("operation").toString(), "DELETE");
   EXPECT_EQ(row.value("base_version").toInt(), 4);
-  const QString p = row.value("payload").toString();
+  const QString p = SyncPayloadCodec::texto(row.value("payload"));
   for (const char* part : {R"("ativo":0)", R"("active":0)", R"("deletado_por":"u1")", R"("sync_id":"p1")"})
     EXPECT_TRUE(p.contains(QString::fromLatin1(part))) << p.toStdString();
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/caixa_repository.h"
@@ -91,7 +92,9 @@ class CaixaBanco {
             .arg(outbox_),
         {entity, id});
     if (r.isEmpty()) return {};
-    return QJsonDocument::fromJson(r.first().value("payload").toString().toUtf8()).object().toVariantMap();
+    return QJsonDocument::fromJson(SyncPayloadCodec::texto(r.first().value("payload")).toUtf8())
+        .object()
+        .toVariantMap();
   }
   qint64 contar(const char* tabela) {
     return db_.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tabela))).value_or(-1);

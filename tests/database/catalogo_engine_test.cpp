@@ -7,6 +7,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_payload_codec.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -272,7 +273,7 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
   EXPECT_EQ(out[0].value("entity").toString(), "produtos");
   EXPECT_EQ(out[0].value("entity_id").toString(), "sync-ref");
   EXPECT_EQ(out[0].value("operation").toString(), "INSERT");
-  EXPECT_TRUE(out[0].value("payload").toString().contains("cat-sync-1"));
+  EXPECT_TRUE(SyncPayloadCodec::texto(out[0].value("payload")).contains("cat-sync-1"));
   const DbRows saldo = db->rawQuery("SELECT * FROM armazem_estoque_saldos WHERE produto_id = ?", {p.id});
   ASSERT_EQ(saldo.size(), 1);
   EXPECT_EQ(saldo[0].value("armazem_id").toString(), "arm-padrao");

@@ -1,6 +1,7 @@
 // The outbox queue on every engine: each test works on outbox and dead-letter tables of its own.
 #include "engine_suite.h"
 
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -48,8 +49,13 @@ class OutboxFixture {
   void enqueue(const SyncOutboxEvento& e) {
     db_.transaction([&](DatabaseTransaction& tx) { repo.enqueueInTransaction(tx, e); });
   }
+  // the payloads as text, however the file keeps them
   DbRows rows(const QString& where = QStringLiteral("1 = 1")) {
-    return db_.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY created_at, entity_id").arg(outbox_, where));
+    DbRows out;
+    for (const DbRow& r :
+         db_.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY created_at, entity_id").arg(outbox_, where)))
+      out << SyncPayloadCodec::comTexto(r);
+    return out;
   }
   QString now() const { return DateFormatter::toIsoString(clock.now()); }
 
@@ -247,6 +253,118 @@ TEST_P(EngineSuite, OutboxFetchAddsAMissingRetryColumn) {
   EXPECT_EQ(f.repo.fetchPendingBatch(*db).size(), 1);  // now through the time condition
   EXPECT_TRUE(
       db->rawQuery(QStringLiteral("SELECT next_attempt_at FROM %1").arg(t)).first().contains("next_attempt_at"));
+}
+
+// A sale with its lines and payments, as the sale repository queues it.
+QVariantMap vendaDeExemplo() {
+  QVariantList itens, pagamentos;
+  for (int i = 0; i < 5; ++i)
+    itens << QVariantMap{{"id", QStringLiteral("0192f0a1-7c3e-7b21-9f00-00000000000%1").arg(i)},
+                         {"venda_id", "0192f0a1-7c3e-7b21-9f00-0000000000aa"},
+                         {"produto_id", QStringLiteral("0192f0a1-7c3e-7b21-9f00-0000000001%1").arg(i)},
+                         {"produto_nome", QString::fromUtf8("Café torrado moído 500 g")},
+                         {"codigo_barras", QStringLiteral("789100000000%1").arg(i)},
+                         {"quantidade", 1.5},
+                         {"preco_unitario_centavos", 1299 + i},
+                         {"desconto_centavos", 0},
+                         {"cest", QVariant()},
+                         {"sync_id", QStringLiteral("0192f0a1-7c3e-7b21-9f00-00000000000%1").arg(i)}};
+  pagamentos << QVariantMap{{"forma_pagamento_id", "dinheiro"}, {"valor_centavos", 9743}, {"troco_centavos", 257}};
+  return {{"id", "0192f0a1-7c3e-7b21-9f00-0000000000aa"},
+          {"numero_venda", 1042},
+          {"data_hora", "2026-03-01T12:00:00.000Z"},
+          {"cliente_id", QVariant()},
+          {"cliente_nome", QVariant()},
+          {"subtotal_centavos", 9743},
+          {"total_centavos", 9743},
+          {"status", "FINALIZADA"},
+          {"observacao", QString::fromUtf8("Entrega às 14h — portão azul")},
+          {"itens", itens},
+          {"pagamentos", pagamentos},
+          {"version", 1}};
+}
+
+// What is read back is the text the queue was given, byte for byte, on every engine; only the
+// local file keeps it deflated, and rows it kept as text before are read as they are.
+TEST_P(EngineSuite, OutboxPayloadsReadBackAsGivenAndAreDeflatedOnlyOnTheLocalFile) {
+  OUTBOX_FIXTURE();
+  const bool arquivoLocal = GetParam().name == "sqlite";
+  const QVariantMap movimento{{"id", "0192f0a1-7c3e-7b21-9f00-0000000000bb"},
+                              {"produto_id", "0192f0a1-7c3e-7b21-9f00-000000000100"},
+                              {"tipo", "SAIDA"},
+                              {"motivo", "VENDA"},
+                              {"quantidade", 1.5},
+                              {"quantidade_anterior", 10},
+                              {"quantidade_nova", 8.5},
+                              {"origem_id", "0192f0a1-7c3e-7b21-9f00-0000000000aa"},
+                              {"lote_id", QVariant()},
+                              {"criado_em", "2026-03-01T12:00:00.000Z"}};
+  const struct {
+    const char* entity;
+    QVariantMap payload;
+    bool grande;  // long enough to be kept deflated
+  } casos[] = {
+      {"vendas", vendaDeExemplo(), true},
+      {"movimentacoes_estoque", movimento, true},
+      {"clientes", {{"nome", QString::fromUtf8("João Ção 😀 \"aspas\" \\ barra")}, {"apelido", QVariant()}}, false},
+      {"tabela_desconhecida", {{"a", 1}, {"b", QVariant()}, {"c", true}}, false},
+  };
+  int n = 0;
+  for (const auto& c : casos) f.enqueue(f.evento(c.entity, QStringLiteral("r%1").arg(n++), c.payload, "INSERT"));
+  n = 0;
+  for (const auto& c : casos) {
+    const QString esperado = SyncOutboxRepository::encodePayload(c.payload);
+    const DbRows linhas = db->rawQuery(QStringLiteral("SELECT payload FROM %1 WHERE entity_id = ?").arg(f.outbox_),
+                                       {QStringLiteral("r%1").arg(n++)});
+    ASSERT_EQ(linhas.size(), 1) << c.entity;
+    const QVariant guardado = linhas.first().value("payload");
+    EXPECT_EQ(SyncPayloadCodec::texto(guardado), esperado) << c.entity;
+    if (arquivoLocal && c.grande) {
+      EXPECT_TRUE(SyncPayloadCodec::compactado(guardado)) << c.entity;
+      EXPECT_LT(guardado.toByteArray().size() * 2, esperado.toUtf8().size()) << c.entity;
+    } else if (!arquivoLocal) {
+      EXPECT_EQ(guardado.typeId(), QMetaType::QString) << c.entity;  // the server's column stays text
+    }
+  }
+  EXPECT_EQ(SyncPayloadCodec::texto(f.rows("entity = 'tabela_desconhecida'").first().value("payload")),
+            R"({"a":1,"b":null,"c":true})");
+
+  // a row written as text before, and an edit merged into a deflated pending row
+  db->insert(f.outbox_, {{"id", "antiga"},
+                         {"entity", "clientes"},
+                         {"entity_id", "velho"},
+                         {"operation", "UPDATE"},
+                         {"payload", R"({"nome":"Texto antigo","limite":null})"},
+                         {"status", "PENDING"},
+                         {"created_at", "2000-01-01T00:00:00.000Z"}});
+  const DbRows lote = f.repo.fetchPendingBatch(*db);
+  ASSERT_FALSE(lote.isEmpty());
+  EXPECT_EQ(lote.first().value("id").toString(), "antiga");
+  EXPECT_EQ(SyncPayloadCodec::texto(lote.first().value("payload")), R"({"nome":"Texto antigo","limite":null})");
+  f.enqueue(f.evento("produtos", "p1", {{"descricao", QString(300, QLatin1Char('x'))}, {"estoque", 7}}, "INSERT"));
+  f.enqueue(f.evento("produtos", "p1", {{"descricao", QString(300, QLatin1Char('y'))}, {"estoque", 99}}));
+  const DbRows produto = f.rows("entity_id = 'p1'");
+  ASSERT_EQ(produto.size(), 1);
+  EXPECT_EQ(produto.first().value("payload").toString(),
+            QStringLiteral(R"({"descricao":"%1","estoque":7})").arg(QString(300, QLatin1Char('y'))));
+}
+
+// The stored forms apart from any engine: untagged bytes are text, damaged deflated bytes are refused.
+TEST(SyncPayloadCodecTest, ReadsEveryStoredFormAndRefusesDamagedBytes) {
+  const QString json = SyncOutboxRepository::encodePayload(vendaDeExemplo());
+  const QByteArray compacto = SyncPayloadCodec::compactar(json);
+  EXPECT_EQ(SyncPayloadCodec::texto(compacto), json);
+  EXPECT_EQ(SyncPayloadCodec::texto(json), json);
+  EXPECT_EQ(SyncPayloadCodec::texto(json.toUtf8()), json);  // a blob holding the text itself
+  EXPECT_EQ(SyncPayloadCodec::texto(QVariant()), QString());
+  EXPECT_FALSE(SyncPayloadCodec::compactado(json.toUtf8()));
+
+  QByteArray virado = compacto;
+  virado[virado.size() / 2] = static_cast<char>(virado.at(virado.size() / 2) ^ 0x55);
+  for (const QByteArray& ruim : {virado, compacto.left(compacto.size() - 3), QByteArray("\x01", 1)}) {
+    EXPECT_THROW(SyncPayloadCodec::texto(ruim), AppException);
+    EXPECT_EQ(SyncPayloadCodec::textoOuVazio(ruim), QString());
+  }
 }
 
 // On a server every terminal reads the same settings table: an id found there is another

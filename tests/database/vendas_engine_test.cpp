@@ -7,6 +7,7 @@
 #include "engine_suite.h"
 
 #include "core/app_exception.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/venda_repository.h"
@@ -211,10 +212,10 @@ class VendaBanco {
     return out;
   }
   QVariantMap payloadDaVenda() {
-    const QString json = db_->rawQuery(QStringLiteral("SELECT payload FROM %1 WHERE entity = 'vendas'").arg(outbox_))
-                             .value(0)
-                             .value("payload")
-                             .toString();
+    const QString json = SyncPayloadCodec::texto(
+        db_->rawQuery(QStringLiteral("SELECT payload FROM %1 WHERE entity = 'vendas'").arg(outbox_))
+            .value(0)
+            .value("payload"));
     return QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
   }
 

@@ -46,4 +46,40 @@ TEST_F(SalesLinesIndexTest, SaleLinesHaveOneIndexBySaleOnNewAndOlderFiles) {
   }
 }
 
+// The sales were indexed by session twice, alone and with the status: the pair answers every read
+// of a session's sales, so a new file has only the pair and an older one loses the single index.
+TEST_F(SalesLinesIndexTest, TheSessionOnlySalesIndexLeavesNewAndOlderFiles) {
+  const QString consulta =
+      QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_vendas_caixa'");
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_EQ(count(*raw, consulta), 0);
+    raw->execute(QStringLiteral("CREATE INDEX idx_vendas_caixa ON vendas(caixa_id)"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(count(*db, consulta), 0);
+  // a session's sales are still found through an index, never by reading every sale
+  for (const char* sql : {"SELECT COUNT(*) FROM vendas WHERE caixa_id = 'c1'",
+                          "SELECT id, total_centavos FROM vendas WHERE caixa_id = 'c1'",
+                          "SELECT SUM(total_centavos) FROM vendas WHERE caixa_id = 'c1' AND status = 'FINALIZADA'"}) {
+    QStringList passos;
+    for (const DbRow& r : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql)))
+      passos << r.value(QStringLiteral("detail")).toString();
+    const QString plano = passos.join('\n');
+    EXPECT_TRUE(plano.contains(QStringLiteral("SEARCH vendas USING")) && plano.contains(QStringLiteral("caixa_id=?")))
+        << sql << "\n"
+        << plano.toStdString();
+  }
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

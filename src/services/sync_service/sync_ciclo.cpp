@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -378,7 +379,7 @@ QList<QVariantMap> SyncService::obterDadosEnviadosRecentes() {
     QList<QVariantMap> out;
     for (const DbRow& r : database()->rawQuery(
              QStringLiteral("SELECT * FROM sync_outbox WHERE status = 'SYNCED' ORDER BY synced_at DESC LIMIT 100")))
-      out.append(r);
+      out.append(SyncPayloadCodec::comTexto(r));
     return out;
   } catch (const std::exception&) {
     return {};
@@ -390,7 +391,7 @@ QList<QVariantMap> SyncService::obterPendenciasDetalhadas() {
     QList<QVariantMap> out;
     for (const DbRow& r : database()->rawQuery(
              QStringLiteral("SELECT * FROM sync_outbox WHERE status != 'SYNCED' ORDER BY created_at DESC LIMIT 100")))
-      out.append(r);
+      out.append(SyncPayloadCodec::comTexto(r));
     return out;
   } catch (const std::exception&) {
     return {};

@@ -9,6 +9,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -245,7 +246,8 @@ void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor&
   if (const auto def = SyncRegistry::instance().obter(tabela)) tabela = def->localTable.trimmed().toLower();
   const QSet<QString> cols = sync.obterColunasTabela(ex, tabela);
   if (!cols.contains(QStringLiteral("sync_id")) || !cols.contains(QStringLiteral("id"))) return;
-  const QJsonDocument d = QJsonDocument::fromJson(entrada.value(QStringLiteral("payload")).toString().toUtf8());
+  const QJsonDocument d =
+      QJsonDocument::fromJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))).toUtf8());
   const QVariantMap payload = d.isObject() ? d.object().toVariantMap() : QVariantMap{};
   const QString entityId = entrada.value(QStringLiteral("entity_id")).toString().trimmed();
   QString syncId = SyncCampos::texto(payload.value(QStringLiteral("sync_id"))).trimmed();
@@ -262,7 +264,8 @@ void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVarian
   if (tabela.isEmpty() || !versoesBaseDisponiveis(ex)) return;
   const QSet<QString> cols = obterColunasTabela(ex, tabela);
   if (!cols.contains(QStringLiteral("id"))) return;
-  const QJsonDocument d = QJsonDocument::fromJson(entrada.value(QStringLiteral("payload")).toString().toUtf8());
+  const QJsonDocument d =
+      QJsonDocument::fromJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))).toUtf8());
   if (!d.isObject()) return;
   const QVariantMap payload = d.object().toVariantMap();
   const auto local = localizarEntidadeLocal(ex, tabela, entrada.value(QStringLiteral("entity_id")).toString(),

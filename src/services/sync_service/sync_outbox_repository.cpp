@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -190,7 +191,8 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
             e.operation == QLatin1String("UPDATE")) {
           operation = QStringLiteral("INSERT");
-          json = comEstoqueDaCriacao(e.entity, c.value(QStringLiteral("payload")).toString(), json);
+          json =
+              comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), json);
         }
         break;
       }
@@ -199,7 +201,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
-                   {operation, e.baseVersion, json, now, now, waitingId});
+                   {operation, e.baseVersion, SyncPayloadCodec::paraGravar(tx, json), now, now, waitingId});
       return {};
     }
   }
@@ -213,7 +215,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
              {QStringLiteral("entity_id"), e.entityId},
              {QStringLiteral("operation"), e.operation},
              {QStringLiteral("base_version"), e.baseVersion},
-             {QStringLiteral("payload"), json},
+             {QStringLiteral("payload"), SyncPayloadCodec::paraGravar(tx, json)},
              {QStringLiteral("status"), QStringLiteral("PENDING")},
              {QStringLiteral("attempts"), 0},
              {QStringLiteral("created_at"), now},
@@ -317,8 +319,9 @@ void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& 
        db.rawQuery(QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, in), args)) {
     casos << QStringLiteral("WHEN ? THEN ?");
     hashArgs << r.value(QStringLiteral("id"))
-             << QString::fromLatin1(QCryptographicHash::hash(r.value(QStringLiteral("payload")).toString().toUtf8(),
-                                                             QCryptographicHash::Sha256)
+             << QString::fromLatin1(QCryptographicHash::hash(
+                                        SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
+                                        QCryptographicHash::Sha256)
                                         .toHex());
   }
   if (casos.isEmpty()) return;
@@ -355,13 +358,19 @@ void SyncOutboxRepository::markFailure(DatabaseExecutor& db, const QString& id, 
   }
   Log::warn(QStringLiteral("[DEAD_LETTER] Evento ") + id + QStringLiteral(" excedeu ") + QString::number(attempts) +
             QStringLiteral(" tentativas. Isolando na Dead Letter Queue."));
+  // the letter keeps the text, readable on its own; bytes that cannot be read go as they are
+  QVariant cartaPayload = row.value(QStringLiteral("payload"));
+  try {
+    cartaPayload = SyncPayloadCodec::texto(cartaPayload);
+  } catch (const AppException&) {
+  }
   auto mover = [&](DatabaseExecutor& x) {
     x.insert(t_.deadLetter, {{QStringLiteral("id"), id},
                              {QStringLiteral("event_id"), id},
                              {QStringLiteral("entity"), row.value(QStringLiteral("entity"))},
                              {QStringLiteral("entity_id"), row.value(QStringLiteral("entity_id"))},
                              {QStringLiteral("operation"), row.value(QStringLiteral("operation"))},
-                             {QStringLiteral("payload"), row.value(QStringLiteral("payload"))},
+                             {QStringLiteral("payload"), cartaPayload},
                              {QStringLiteral("attempts"), attempts},
                              {QStringLiteral("failed_at"), DateFormatter::toIsoString(now)},
                              {QStringLiteral("error_reason"), error}});

@@ -13,6 +13,7 @@
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_circuit_breaker.h"
@@ -84,6 +85,16 @@ QString identidadeDaLinha(const DbRow& row, const QString& chave) {
   return {};
 }
 
+// A letter goes back to the queue in the queue's stored form; bytes that cannot be read go back
+// as they are and fail again on their own.
+QVariant payloadReaberto(DatabaseExecutor& ex, const QVariant& carta) {
+  try {
+    return SyncPayloadCodec::paraGravar(ex, SyncPayloadCodec::texto(carta));
+  } catch (const AppException&) {
+    return carta;
+  }
+}
+
 }  // namespace
 
 bool SyncService::entidadeSomenteLocal(const QString& entity) {
@@ -142,7 +153,7 @@ int SyncService::reabrirDeadLetters() {
                    {QStringLiteral("entity"), d.value(QStringLiteral("entity"))},
                    {QStringLiteral("entity_id"), d.value(QStringLiteral("entity_id"))},
                    {QStringLiteral("operation"), d.value(QStringLiteral("operation"))},
-                   {QStringLiteral("payload"), d.value(QStringLiteral("payload"))},
+                   {QStringLiteral("payload"), payloadReaberto(tx, d.value(QStringLiteral("payload")))},
                    {QStringLiteral("base_version"), 1},
                    {QStringLiteral("status"), QStringLiteral("PENDING")},
                    {QStringLiteral("attempts"), 0},
@@ -217,7 +228,7 @@ bool SyncService::executarPush() {
       PushJson c = PushJson::object();
       try {
         const PushJson payload =
-            PushJson::parse(r.value(QStringLiteral("payload")).toString().toStdString(), nullptr, false);
+            PushJson::parse(SyncPayloadCodec::texto(r.value(QStringLiteral("payload"))).toStdString(), nullptr, false);
         if (payload.is_discarded() || !payload.is_object())
           throw AppException(QStringLiteral("os dados da alteração não são um objeto JSON"));
         const QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());

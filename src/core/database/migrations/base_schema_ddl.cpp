@@ -354,7 +354,6 @@ QList<Table> build() {
   atualizado_em TEXT
 ))"),
             {QStringLiteral("CREATE INDEX idx_vendas_data ON vendas(data_hora)"),
-             QStringLiteral("CREATE INDEX idx_vendas_caixa ON vendas(caixa_id)"),
              QStringLiteral("CREATE INDEX idx_vendas_dia_op ON vendas(dia_operacional_id)")}});
   t.append({QStringLiteral("venda_itens"),
             QStringLiteral(R"(CREATE TABLE venda_itens (

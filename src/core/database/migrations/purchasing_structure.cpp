@@ -152,6 +152,9 @@ const char* const kPurchasingTables[] = {
 
 void _criarIndicesPerformance(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas(caixa_id, status)"));
+  // its first column answers every read of a session's sales: an index of the session alone
+  // only cost one more entry per sale
+  db.execute(QStringLiteral("DROP INDEX IF EXISTS idx_vendas_caixa"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_status_caixa_data ON vendas(status, caixa_id, data_hora)"));
   // the history's totals and count read this index alone, never the sales' rows

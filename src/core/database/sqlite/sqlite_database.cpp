@@ -1,4 +1,5 @@
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sqlite/sqlite_executor.h"
 
 #include <sqlite3.h>
 
@@ -173,6 +174,11 @@ class SqliteTransaction : public DatabaseTransaction {
   SqliteDatabase& db_;
   bool active_ = true;
 };
+
+bool isSqliteExecutor(const DatabaseExecutor& executor) {
+  return dynamic_cast<const SqliteDatabase*>(&executor) != nullptr ||
+         dynamic_cast<const SqliteTransaction*>(&executor) != nullptr;
+}
 
 SqliteDatabase::SqliteDatabase(sqlite3* db, QString path)
     : db_(db), path_(std::move(path)), impl_(std::make_unique<Impl>(db)) {}

@@ -2,6 +2,7 @@
 // columns hold one value (numero and numero_sessao, senha and senha_hash...), the new row
 // gets both from whichever the source has.
 #include "core/app_exception.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
@@ -349,6 +350,11 @@ QVariantMap DatabaseMigrationService::sanitizeRowForTarget(const QString& table,
   QVariantMap row;
   for (auto it = sourceRow.cbegin(); it != sourceRow.cend(); ++it)
     if (targetColumns.contains(it.key().toLower())) row.insert(it.key(), it.value());
+  // a local file keeps queued payloads deflated: the target gets their text
+  if (table == QLatin1String("sync_outbox") || table == QLatin1String("sync_dead_letter")) {
+    const auto p = row.find(QStringLiteral("payload"));
+    if (p != row.end() && SyncPayloadCodec::compactado(p.value())) p.value() = SyncPayloadCodec::texto(p.value());
+  }
 
   // 2. now, once per row
   const QString agora = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
