@@ -123,6 +123,7 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
       soma += 1000 + i;
       ++finalizadas;
     }
+  QTRY_VERIFY(!vendas_->totaisPendentes());
   const QStringList cartoes = screen_->lista()->cartoesTexto();
   EXPECT_EQ(cartoes.at(0), CurrencyFormatter::formatCentavos(soma));
   EXPECT_EQ(cartoes.at(1), QStringLiteral("%1 vendas finalizadas").arg(finalizadas));
