@@ -39,11 +39,12 @@ TEST_F(VendaProviderTest, PagesOfFiftyUntilTheEnd) {
   auto p = provider();
   p->carregarVendas();
   EXPECT_EQ(p->vendas().size(), 50);
+  EXPECT_FALSE(p->fimDaLista());
+  p->carregarMaisVendas();  // before the worker's count is in
+  EXPECT_EQ(p->vendas().size(), 100);
+  EXPECT_FALSE(p->fimDaLista());
   QTRY_VERIFY(!p->totaisPendentes());
   EXPECT_EQ(p->totalVendas(), 120);
-  EXPECT_FALSE(p->fimDaLista());
-  p->carregarMaisVendas();
-  EXPECT_EQ(p->vendas().size(), 100);
   EXPECT_FALSE(p->fimDaLista());
   p->carregarMaisVendas();
   EXPECT_EQ(p->vendas().size(), 120);
