@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -16,12 +17,13 @@ class Percentis {
   void fim() {
     amostras_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0_).count());
   }
-  void publicar(benchmark::State& state) {
+  // `prefixo` names a second phase measured in the same iterations.
+  void publicar(benchmark::State& state, const std::string& prefixo = std::string()) {
     if (amostras_.empty()) return;
     std::sort(amostras_.begin(), amostras_.end());
     auto p = [&](double q) { return amostras_[std::min(amostras_.size() - 1, size_t(q * amostras_.size()))]; };
-    state.counters["p50_us"] = p(0.50);
-    state.counters["p99_us"] = p(0.99);
+    state.counters[prefixo + "p50_us"] = p(0.50);
+    state.counters[prefixo + "p99_us"] = p(0.99);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "core/utils/uuid_util.h"
 #include "percentis.h"
 #include "principal.h"
+#include "providers/venda_provider.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -502,31 +503,40 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
 }
 BENCHMARK(BM_TamanhoDoArquivoCom100kVendas)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The history's first page as the screen loads it for its store: the count and totals of its
-// filter, 50 sales newest first with their lines and payments, and the returns.
+// The history's first page as the screen loads it for its store, through its holder: 50 sales
+// newest first with their lines and payments, and the returns, until the list can show
+// (p50_us, p99_us); then the count and totals of the whole filter, which the holder sums on a
+// worker after the page shows, until they are in (totais_p50_us, totais_p99_us).
 void primeiraPagina(benchmark::State& state, const std::shared_ptr<SqliteDatabase>& db) {
   VendaRepository::Dependencias d;
   d.database = db;
   OutboxNulo outbox;
   d.outbox = &outbox;
-  VendaRepository repo(d);
-  const FiltroVendas daLoja{std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("filial-matriz")};
+  VendaProvider::Dependencias deps;
+  deps.repository = std::make_shared<VendaRepository>(d);
+  deps.sincronizar = [] {};
+  VendaProvider historico(deps);
+  historico.atualizarFilial(QStringLiteral("filial-matriz"));
   bench::Percentis pct;
+  bench::Percentis totais;
   for (auto _ : state) {
     pct.inicio();
-    auto total = repo.countVendas(daLoja);
-    auto resumo = repo.resumirVendas(daLoja);
-    auto pagina = repo.getAll(50, daLoja);
-    auto devolucoes = repo.listarTodasDevolucoes(std::nullopt, std::nullopt);
+    historico.carregarVendas();
     pct.fim();
-    if (pagina.size() != 50 || total < state.range(0) || resumo.finalizadas < state.range(0)) {
-      bench::falhar(state,
-                    QStringLiteral("a página não trouxe as vendas da loja (%1 de %2)").arg(pagina.size()).arg(total));
+    totais.inicio();
+    historico.aguardarTotais();
+    totais.fim();
+    if (historico.vendas().size() != 50 || historico.totalVendas() < state.range(0) ||
+        historico.resumo().finalizadas < state.range(0) || historico.erro()) {
+      bench::falhar(state, QStringLiteral("a página não trouxe as vendas da loja (%1 de %2)")
+                               .arg(historico.vendas().size())
+                               .arg(historico.totalVendas()));
       break;
     }
-    benchmark::DoNotOptimize(devolucoes);
+    benchmark::DoNotOptimize(historico.devolucoes());
   }
   pct.publicar(state);
+  totais.publicar(state, "totais_");
 }
 
 void BM_HistoricoPrimeiraPagina(benchmark::State& state) {

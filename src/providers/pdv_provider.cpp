@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,9 +42,16 @@ struct PdvFilaGravacao {
   PdvFilaGravacao() { pool.setMaxThreadCount(1); }
   ~PdvFilaGravacao() { pool.waitForDone(); }
 
+  // Another draft (or none) from now on: the lines stored under it are not known.
+  void trocarRascunho(std::optional<QString> id) {
+    rascunhoId = std::move(id);
+    linhasGuardadas.reset();
+  }
+
   QThreadPool pool;
   std::mutex mutex;
   std::optional<QString> rascunhoId;
+  std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
   std::optional<VendaModel> rascunhoPendente;  // the header; its lines are itensPendentes
   LinhasVendaPdv itensPendentes;
   bool salvarAgendado = false;
@@ -329,7 +337,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   } else {
     std::lock_guard lock(fila_->mutex);
     fila_->rascunhoPendente.reset();
-    fila_->rascunhoId.reset();
+    fila_->trocarRascunho(std::nullopt);
   }
   Q_UNUSED(tinhaRascunho);
   try {
@@ -414,20 +422,30 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
       [fila, database]() -> IdENumero {
         std::optional<VendaModel> venda;
         LinhasVendaPdv itens;
+        std::optional<QSet<QString>> guardadas;
         {
           std::lock_guard lock(fila->mutex);
           venda.swap(fila->rascunhoPendente);
           std::swap(itens, fila->itensPendentes);
           fila->salvarAgendado = false;
-          if (venda && fila->rascunhoId) venda->id = *fila->rascunhoId;
+          if (venda && fila->rascunhoId) {
+            venda->id = *fila->rascunhoId;
+            guardadas = fila->linhasGuardadas;
+          }
         }
         if (!venda) return std::nullopt;
         venda->itens.reserve(itens.size());
         itens.forEach([&venda](const VendaItemModel& i) { venda->itens.append(i); });
         VendaRepository repo = novoVendaRepository(database);
-        const VendaModel gravada = repo.salvarRascunhoVenda(*venda, false);
+        // only the lines changed since the last save are written: the draft is stored after
+        // every scan, and a long cart must not make each scan's save longer
+        const VendaModel gravada = repo.gravarRascunhoDoBalcao(*venda, guardadas);
+        QSet<QString> ids;
+        ids.reserve(gravada.itens.size());
+        for (const VendaItemModel& i : gravada.itens) ids.insert(i.id);
         std::lock_guard lock(fila->mutex);
         fila->rascunhoId = gravada.id;
+        fila->linhasGuardadas = std::move(ids);
         return std::make_pair(gravada.id, gravada.numeroVenda);
       },
       [self, geracao](IdENumero gravada, std::exception_ptr erro) {
@@ -453,6 +471,7 @@ void PDVProvider::agendarDescarte() {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
           id.swap(fila->rascunhoId);
+          fila->linhasGuardadas.reset();
         }
         if (!id) return false;
         novoVendaRepository(database).descartarVendaRascunho(*id);
@@ -525,7 +544,7 @@ bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caix
     numeroVendaEmAberto_ = rascunho->numeroVenda;
     {
       std::lock_guard lock(fila_->mutex);
-      fila_->rascunhoId = rascunho->id;
+      fila_->trocarRascunho(rascunho->id);
     }
     descontoVendaCentavos_ = rascunho->descontoCentavos;
     acrescimoVendaCentavos_ = rascunho->acrescimoCentavos;
@@ -575,7 +594,7 @@ bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optiona
     novoVendaRepository(db()).salvarRascunhoVenda(venda, true);
     {
       std::lock_guard lock(fila_->mutex);
-      fila_->rascunhoId.reset();
+      fila_->trocarRascunho(std::nullopt);
       fila_->rascunhoPendente.reset();
     }
     vendaEmAbertoId_.reset();
@@ -646,7 +665,7 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
     {
       std::lock_guard lock(fila_->mutex);
       fila_->rascunhoPendente.reset();
-      fila_->rascunhoId = venda.id;
+      fila_->trocarRascunho(venda.id);
     }
     vendaEmAbertoId_ = venda.id;
     numeroVendaEmAberto_ = retomada.numeroVenda;
@@ -678,7 +697,7 @@ bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::opti
       vendaEmAbertoId_.reset();
       numeroVendaEmAberto_.reset();
       std::lock_guard lock(fila_->mutex);
-      fila_->rascunhoId.reset();
+      fila_->trocarRascunho(std::nullopt);
     }
     carregarVendasSuspensas(caixaId);
     return true;
@@ -846,7 +865,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
         s.venda = repo.finalizarVenda(venda, permitirNegativo);
         {
           std::lock_guard lock(fila->mutex);
-          fila->rascunhoId.reset();
+          fila->trocarRascunho(std::nullopt);
         }
         try {
           const auto empresa = EmpresaRepository(database).getEmpresaPrincipal();

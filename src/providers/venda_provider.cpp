@@ -1,9 +1,13 @@
 #include "providers/venda_provider.h"
 
+#include <QFutureWatcher>
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/utils/log.h"
+#include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/sync_service/sync_service.h"
 #include "services/vendas/vendas_repositorio.h"
 
@@ -17,9 +21,32 @@ VendaProvider::VendaProvider(Dependencias d, QObject* parent)
     registrarDevolucao_ = [repo](const DevolucaoVendaModel& dev) { repo->processarDevolucao(dev); };
   }
   if (!sincronizar_) sincronizar_ = [] { SyncService::instance().sincronizarCompleto(); };
+  leitura_ = std::make_shared<LeituraParalela>();
+  vigiaTotais_ = new QFutureWatcher<Totais>(this);
+  connect(vigiaTotais_, &QFutureWatcherBase::finished, this, [this] { aplicarTotais(vigiaTotais_->result()); });
 }
 
-VendaProvider::~VendaProvider() = default;
+// the worker holds what it reads through (the database, the read-only connection) itself
+VendaProvider::~VendaProvider() { totais_.waitForFinished(); }
+
+void VendaProvider::aplicarTotais(const Totais& t) {
+  if (!totaisPendentes_ || t.geracao != geracaoTotais_) return;  // a newer load asked again
+  totaisPendentes_ = false;
+  if (!t.erro.isEmpty()) {
+    erro_ = QStringLiteral("Erro ao carregar vendas: ") + t.erro;
+  } else {
+    totalVendas_ = t.total;
+    resumo_ = t.resumo;
+    fimDaLista_ = fimDaLista_ || vendas_.size() >= totalVendas_;
+  }
+  emit changed();
+}
+
+void VendaProvider::aguardarTotais() {
+  if (!totaisPendentes_) return;
+  totais_.waitForFinished();
+  aplicarTotais(totais_.result());
+}
 
 void VendaProvider::carregarVendas(const std::optional<QDateTime>& dataInicio, const std::optional<QDateTime>& dataFim,
                                    const std::optional<QString>& status, const std::optional<QString>& numeroVenda) {
@@ -32,16 +59,41 @@ void VendaProvider::carregarVendas(const std::optional<QDateTime>& dataInicio, c
   fimDaLista_ = false;
   emit changed();
   FiltroVendas f{dataInicio_, dataFim_, status_, numeroVenda_, filialId_};
+  totalVendas_ = 0;
+  resumo_ = ResumoVendas{};
+  totaisPendentes_ = false;
+  ++geracaoTotais_;
   try {
-    totalVendas_ = repo_->countVendas(f);
-    resumo_ = repo_->resumirVendas(f);
     vendas_ = repo_->getAll(kTamanhoPagina, f, 0);
-    fimDaLista_ = vendas_.size() >= totalVendas_ || vendas_.size() < kTamanhoPagina;
+    fimDaLista_ = vendas_.size() < kTamanhoPagina;
     devolucoes_ = repo_->listarTodasDevolucoes(dataInicio_, dataFim_);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao carregar vendas: ") + QString::fromUtf8(e.what());
   }
   carregando_ = false;
+  if (!erro_) {
+    totaisPendentes_ = true;
+    const quint64 geracao = geracaoTotais_;
+    auto ativo = repo_->database();
+    auto leitura = leitura_;
+    totais_ = QtConcurrent::run([ativo, leitura, f, geracao] {
+      Totais t;
+      t.geracao = geracao;
+      try {
+        static OutboxNulo semFila;  // reads only
+        VendaRepository::Dependencias d;
+        d.database = leitura->para(ativo);
+        d.outbox = &semFila;
+        const VendaRepository leitor(d);
+        t.total = leitor.countVendas(f);
+        t.resumo = leitor.resumirVendas(f);
+      } catch (const std::exception& e) {
+        t.erro = QString::fromUtf8(e.what());
+      }
+      return t;
+    });
+    vigiaTotais_->setFuture(totais_);
+  }
   emit changed();
 }
 
@@ -57,7 +109,7 @@ void VendaProvider::carregarMaisVendas() {
       fimDaLista_ = true;
     } else {
       vendas_ += pagina;
-      fimDaLista_ = vendas_.size() >= totalVendas_ || pagina.size() < kTamanhoPagina;
+      fimDaLista_ = (!totaisPendentes_ && vendas_.size() >= totalVendas_) || pagina.size() < kTamanhoPagina;
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Erro ao carregar mais vendas: ") + QString::fromUtf8(e.what()));

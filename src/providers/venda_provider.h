@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,9 @@
 #include "repositories/venda_repository.h"
 
 class VendaRepository;
+class LeituraParalela;
+template <typename T>
+class QFutureWatcher;
 
 // The sales history of the current store: pages of 50 sales with their filters, the
 // matching total, the returns list, the loading flags and the last error. Operations
@@ -42,9 +46,14 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool carregando() const { return carregando_; }
   bool carregandoMais() const { return carregandoMais_; }
   bool fimDaLista() const { return fimDaLista_; }
+  // The count and the finished sales' totals of the whole filter of the last first-page load.
+  // They walk every sale of the filter, so they come from a worker after the page shows:
+  // meanwhile totaisPendentes() is true, the count is 0 and the totals are empty.
   int totalVendas() const { return totalVendas_; }
-  // Finished sales of the whole filter of the last first-page load.
   const ResumoVendas& resumo() const { return resumo_; }
+  bool totaisPendentes() const { return totaisPendentes_; }
+  // Waits for the worker's count and totals (an export, tests).
+  void aguardarTotais();
   const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
   const std::optional<QDateTime>& dataFim() const { return dataFim_; }
   const std::optional<QString>& status() const { return status_; }
@@ -83,4 +92,17 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   std::optional<QString> numeroVenda_;
   std::optional<QString> filialId_;
   std::optional<QString> erro_;
+
+  struct Totais {
+    quint64 geracao = 0;
+    int total = 0;
+    ResumoVendas resumo;
+    QString erro;
+  };
+  void aplicarTotais(const Totais& t);
+  std::shared_ptr<LeituraParalela> leitura_;  // the worker's read-only connection on a local file
+  QFuture<Totais> totais_;
+  QFutureWatcher<Totais>* vigiaTotais_ = nullptr;
+  quint64 geracaoTotais_ = 0;
+  bool totaisPendentes_ = false;
 };

@@ -994,48 +994,118 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
 // ---------------------------------------------------------------------------------------
 // Drafts and held sales
 
+namespace {
+
+// A draft's row written (inserted, or its header replaced) with its number; whether the row
+// was there already. Refused when the row is a finished or cancelled sale.
+std::pair<VendaModel, bool> vrGravarCabecalhoRascunho(DatabaseTransaction& tx, const VendaRepository& repo,
+                                                      const VendaModel& venda, bool suspender) {
+  const QString id = venda.id;
+  QString numero = venda.numeroVenda;
+  // a draft never joins a session that is no longer open: it waits, unattached, for the next
+  VendaModel rascunho = venda;
+  if (!vrVazio(rascunho.caixaId) &&
+      tx.rawQuery(QStringLiteral("SELECT 1 FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                 "LIMIT 1"),
+                  {*rascunho.caixaId})
+          .isEmpty())
+    rascunho.caixaId.reset();
+  // the row of this id only: another cart of the same session (a second seller) has its own
+  const DbRows guardada = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {id});
+  const QString statusGuardado =
+      guardada.isEmpty() ? QString() : guardada.first().value(QStringLiteral("status")).toString();
+  if (!guardada.isEmpty() && statusGuardado != QStringLiteral("EM_ABERTO") &&
+      statusGuardado != QStringLiteral("SUSPENSA"))
+    throw AppException(QStringLiteral("Esta venda já foi finalizada ou cancelada; o rascunho não foi gravado."));
+  if (!vrSoDigitos(numero) && !guardada.isEmpty())
+    numero = guardada.first().value(QStringLiteral("numero_venda")).toString();
+  if (!vrSoDigitos(numero)) numero = repo.gerarProximoNumeroVenda(&tx);
+  VendaModel::Alteracoes alt;
+  alt.id = id;
+  alt.numeroVenda = numero;
+  alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
+  VendaModel registro = rascunho.copyWith(alt);
+  if (guardada.isEmpty()) {
+    tx.insert(kVrVendas, registro.toMap());
+    return {std::move(registro), false};
+  }
+  // only the columns that changed: a column set to its own value still rewrites the entries
+  // of every index over it, and the draft is saved after every scan
+  QVariantMap mudou = registro.toMap();
+  const DbRow& antes = guardada.first();
+  for (auto it = mudou.begin(); it != mudou.end();) {
+    const auto guardado = antes.constFind(it.key());
+    const bool igual = guardado != antes.constEnd() &&
+                       (it.value().isNull() || guardado.value().isNull()
+                            ? it.value().isNull() && guardado.value().isNull()
+                            : it.value().toString() == guardado.value().toString());
+    it = igual ? mudou.erase(it) : std::next(it);
+  }
+  if (!mudou.isEmpty()) tx.update(kVrVendas, mudou, QStringLiteral("id = ?"), {id});
+  return {std::move(registro), true};
+}
+
+}  // namespace
+
 VendaModel VendaRepository::salvarRascunhoVenda(const VendaModel& venda, bool suspender) const {
   auto d = database();
   return vrComRetentativa(*d, QStringLiteral("gravar a venda em aberto"), [&](DatabaseTransaction& tx) {
-    QString id = venda.id;
-    QString numero = venda.numeroVenda;
-    // a draft never joins a session that is no longer open: it waits, unattached, for the next
-    VendaModel rascunho = venda;
-    if (!vrVazio(rascunho.caixaId) &&
-        tx.rawQuery(QStringLiteral("SELECT 1 FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
-                                   "LIMIT 1"),
-                    {*rascunho.caixaId})
-            .isEmpty())
-      rascunho.caixaId.reset();
-    // the row of this id only: another cart of the same session (a second seller) has its own
-    const DbRows guardada = tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {id});
-    const QString statusGuardado =
-        guardada.isEmpty() ? QString() : guardada.first().value(QStringLiteral("status")).toString();
-    if (!guardada.isEmpty() && statusGuardado != QStringLiteral("EM_ABERTO") &&
-        statusGuardado != QStringLiteral("SUSPENSA"))
-      throw AppException(QStringLiteral("Esta venda já foi finalizada ou cancelada; o rascunho não foi gravado."));
-    if (!vrSoDigitos(numero)) numero = vrNumeroGuardado(tx, id);
-    if (!vrSoDigitos(numero)) numero = gerarProximoNumeroVenda(&tx);
-    VendaModel::Alteracoes alt;
-    alt.id = id;
-    alt.numeroVenda = numero;
-    alt.status = suspender ? StatusVenda::SUSPENSA : StatusVenda::EM_ABERTO;
-    VendaModel registro = rascunho.copyWith(alt);
-    if (!guardada.isEmpty()) {
-      tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {id});
-      tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {id});
-    } else {
-      tx.insert(kVrVendas, registro.toMap());
-    }
+    auto [registro, existia] = vrGravarCabecalhoRascunho(tx, *this, venda, suspender);
+    if (existia) tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {registro.id});
     QList<VendaItemModel> gravados;
     for (const VendaItemModel& original : registro.itens) {
       VendaItemModel item = original;
       item.id = UuidUtil::v7();
-      item.vendaId = id;
+      item.vendaId = registro.id;
       tx.insert(kVrItens, item.toMap());
       gravados << item;
     }
     registro.itens = gravados;
+    return registro;
+  });
+}
+
+VendaModel VendaRepository::gravarRascunhoDoBalcao(const VendaModel& venda,
+                                                   const std::optional<QSet<QString>>& guardadas) const {
+  auto d = database();
+  return vrComRetentativa(*d, QStringLiteral("gravar a venda em aberto"), [&](DatabaseTransaction& tx) {
+    auto cabecalho = vrGravarCabecalhoRascunho(tx, *this, venda, false);
+    VendaModel registro = std::move(cabecalho.first);
+    const bool existia = cabecalho.second;
+    QSet<QString> novas;
+    novas.reserve(registro.itens.size());
+    for (VendaItemModel& item : registro.itens) {
+      item.vendaId = registro.id;
+      novas.insert(item.id);
+    }
+    const auto escreverTodas = [&] {
+      tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {registro.id});
+      for (const VendaItemModel& item : registro.itens) tx.insert(kVrItens, item.toMap());
+    };
+    if (!existia || !guardadas) {
+      if (existia) {
+        escreverTodas();
+      } else {
+        for (const VendaItemModel& item : registro.itens) tx.insert(kVrItens, item.toMap());
+      }
+      return registro;
+    }
+    qsizetype mantidas = 0;
+    for (const QString& id : *guardadas) mantidas += novas.contains(id) ? 1 : 0;
+    if (mantidas == 0) {  // the cart rebuilt: one statement clears the old lines
+      escreverTodas();
+      return registro;
+    }
+    for (const QString& id : *guardadas)
+      if (!novas.contains(id)) tx.remove(kVrItens, QStringLiteral("id = ? AND venda_id = ?"), {id, registro.id});
+    for (const VendaItemModel& item : registro.itens)
+      if (!guardadas->contains(item.id)) tx.insert(kVrItens, item.toMap());
+    // what the counter believed stored, checked on the row itself: lines written meanwhile by
+    // anything else make it write the whole cart again, in this same transaction
+    const qint64 naLinha =
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"), {registro.id})
+            .value_or(-1);
+    if (naLinha != registro.itens.size()) escreverTodas();
     return registro;
   });
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -93,6 +94,11 @@ class VendaRepository {
   // every cart has its own row and number, so two sellers of one session never share one.
   // Only the row and its lines are written.
   VendaModel salvarRascunhoVenda(const VendaModel& venda, bool suspender) const;
+  // The counter's live draft, written over what it stored last: `guardadas` are the ids of
+  // the lines the row holds (none: not known, every line written again). The lines keep
+  // their own ids, so a line the cart did not change is not written again and a scan costs
+  // one line whatever the cart holds.
+  VendaModel gravarRascunhoDoBalcao(const VendaModel& venda, const std::optional<QSet<QString>>& guardadas) const;
   // The newest draft of the session (or without one); with a terminal, only that terminal's
   // drafts (or drafts without a terminal), never the live cart of another seller.
   std::optional<VendaModel> obterUltimaVendaEmAberto(const std::optional<QString>& caixaId = std::nullopt,

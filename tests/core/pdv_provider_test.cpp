@@ -320,6 +320,81 @@ TEST_F(PdvProviderTest, TheStoredDraftOfALongCartHoldsEveryLineAsTheCartDoes) {
   EXPECT_EQ(soma, somaCarrinho);
 }
 
+// The draft is written line by line (only what changed since the last save): after every kind
+// of change, and after a restart that takes up the stored draft, the row holds the cart's
+// lines exactly, and a line the cart did not touch keeps its row.
+TEST_F(PdvProviderTest, TheDraftFollowsEveryChangeOfTheCartLineByLine) {
+  for (int i = 0; i < 4; ++i) produto(QStringLiteral("p%1").arg(i), 1000);
+  auto pdv = novo();
+  const auto conferir = [&](PDVProvider& p, const char* passo) {
+    SCOPED_TRACE(passo);
+    p.aguardarGravacoes();
+    ASSERT_TRUE(p.vendaEmAbertoId().has_value());
+    QStringList guardadas;
+    for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT produto_id, quantidade, total_centavos FROM "
+                                                        "venda_itens WHERE venda_id = ?"),
+                                         {*p.vendaEmAbertoId()}))
+      guardadas << QStringLiteral("%1 %2 %3")
+                       .arg(r.value(QStringLiteral("produto_id")).toString())
+                       .arg(r.value(QStringLiteral("quantidade")).toDouble())
+                       .arg(r.value(QStringLiteral("total_centavos")).toLongLong());
+    QStringList noCarrinho;
+    for (const PDVItemCart& l : p.cart())
+      noCarrinho << QStringLiteral("%1 %2 %3").arg(l.produto.id).arg(l.quantidade).arg(l.totalCentavos());
+    guardadas.sort();
+    noCarrinho.sort();
+    EXPECT_EQ(guardadas, noCarrinho);
+  };
+  const auto rowidDe = [&](const QString& produtoId) {
+    return db()
+        ->firstIntValue(QStringLiteral("SELECT rowid FROM venda_itens WHERE venda_id = ? AND produto_id = ?"),
+                        {*pdv->vendaEmAbertoId(), produtoId})
+        .value_or(-1);
+  };
+  pdv->adicionarProduto(lido(QStringLiteral("p0")), std::nullopt, 1);
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  conferir(*pdv, "two new lines");
+  const qint64 primeira = rowidDe(QStringLiteral("p0"));
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  conferir(*pdv, "a third line and a merge into the second");
+  EXPECT_EQ(rowidDe(QStringLiteral("p0")), primeira);
+  pdv->removerItem(0);
+  conferir(*pdv, "the first line removed");
+  pdv->aplicarDescontoVendaCentavos(500);
+  pdv->adicionarProduto(lido(QStringLiteral("p3")), std::nullopt, 3);
+  conferir(*pdv, "a discount and a line");
+  pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));  // every line priced again
+  pdv->adicionarProduto(lido(QStringLiteral("p3")), std::nullopt, 1);
+  conferir(*pdv, "the cart rebuilt, then a merge");
+
+  pdv.reset();
+  auto depois = novo();
+  ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
+  depois->adicionarProduto(lido(QStringLiteral("p0")), std::nullopt, 1);
+  depois->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  conferir(*depois, "scans over the draft taken up after a restart");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 1);
+}
+
+// A counter closed or dropped right after its scans, before anything waited for the saves:
+// the draft of every scan is in the file for the next start.
+TEST_F(PdvProviderTest, ACounterDroppedRightAfterItsScansLeavesTheDraftOfEveryScan) {
+  for (int i = 0; i < 3; ++i) produto(QStringLiteral("p%1").arg(i), 1000);
+  {
+    auto pdv = novo();
+    for (int i = 0; i < 3; ++i) pdv->adicionarProduto(lido(QStringLiteral("p%1").arg(i)), std::nullopt, i + 1);
+    pdv->adicionarProduto(lido(QStringLiteral("p0")), std::nullopt, 1);
+  }
+  auto depois = novo();
+  ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
+  ASSERT_EQ(depois->cart().size(), 3);
+  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade +
+                       depois->cart().at(2).quantidade,
+                   2 + 2 + 3);
+  EXPECT_EQ(depois->subtotalCentavos(), 7 * 1000);
+}
+
 TEST_F(PdvProviderTest, AHeldSaleResumedKeepsItsLivePromotion) {
   produto(QStringLiteral("p1"), 100);
   promocoes = {promocao(QStringLiteral("p1"), 750)};

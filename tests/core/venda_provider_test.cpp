@@ -5,6 +5,7 @@
 
 #include "core/app_exception.h"
 #include "providers/venda_provider.h"
+#include "support/qtry_gtest.h"
 
 namespace {
 
@@ -38,10 +39,12 @@ TEST_F(VendaProviderTest, PagesOfFiftyUntilTheEnd) {
   auto p = provider();
   p->carregarVendas();
   EXPECT_EQ(p->vendas().size(), 50);
-  EXPECT_EQ(p->totalVendas(), 120);
   EXPECT_FALSE(p->fimDaLista());
-  p->carregarMaisVendas();
+  p->carregarMaisVendas();  // before the worker's count is in
   EXPECT_EQ(p->vendas().size(), 100);
+  EXPECT_FALSE(p->fimDaLista());
+  QTRY_VERIFY(!p->totaisPendentes());
+  EXPECT_EQ(p->totalVendas(), 120);
   EXPECT_FALSE(p->fimDaLista());
   p->carregarMaisVendas();
   EXPECT_EQ(p->vendas().size(), 120);
@@ -105,8 +108,14 @@ TEST_F(VendaProviderTest, TotalsOfTheWholeFilterBeforeTheSecondPage) {
   for (int i = 0; i < 120; ++i)
     if (i % 10 != 0) soma += 100 + i;
   auto p = provider();
+  // the page shows at once; the totals of the whole filter follow from the worker
+  p->carregarVendas(std::nullopt, std::nullopt, QStringLiteral("CANCELADA"));
   p->carregarVendas();
   ASSERT_EQ(p->vendas().size(), 50);
+  EXPECT_TRUE(p->totaisPendentes());
+  EXPECT_EQ(p->resumo().finalizadas, 0);
+  QTRY_VERIFY(!p->totaisPendentes());
+  EXPECT_EQ(p->totalVendas(), 120);
   EXPECT_EQ(p->resumo().finalizadas, 108);
   EXPECT_EQ(p->resumo().totalFinalizadasCentavos, soma);
   EXPECT_EQ(p->resumo().ticketMedioCentavos(), soma / 108);
@@ -115,6 +124,9 @@ TEST_F(VendaProviderTest, TotalsOfTheWholeFilterBeforeTheSecondPage) {
 
   // a status filter narrows the totals with it
   p->carregarVendas(std::nullopt, std::nullopt, QStringLiteral("CANCELADA"));
+  p->aguardarTotais();
+  EXPECT_FALSE(p->totaisPendentes());
+  EXPECT_EQ(p->totalVendas(), 12);
   EXPECT_EQ(p->resumo().finalizadas, 0);
   EXPECT_EQ(p->resumo().ticketMedioCentavos(), 0);
 }

@@ -110,6 +110,41 @@ TEST_F(VendaRascunhoTest, EachCartKeepsItsOwnDraftAndFinishingItKeepsItsIdAndNum
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'EM_ABERTO'", {outro.id}), 1);
 }
 
+// The counter's draft writes only the lines that changed, under their own ids; what it believes
+// stored is checked on the row, and a wrong belief (a line lost meanwhile) rewrites the cart.
+TEST_F(VendaRascunhoTest, TheCountersDraftWritesItsChangedLinesAndHealsAWrongBelief) {
+  produto("p1", 10);
+  produto("p2", 10);
+  produto("p3", 10);
+  const QString caixa = abrirCaixa();
+  const VendaItemModel a = item("p1", 1, 100);
+  const VendaItemModel b = item("p2", 2, 100);
+  const VendaItemModel c = item("p3", 3, 100);
+  const auto ids = [&](const QString& vendaId) {
+    QStringList out;
+    for (const DbRow& r : db()->rawQuery("SELECT id FROM venda_itens WHERE venda_id = ? ORDER BY id", {vendaId}))
+      out << r.value("id").toString();
+    return out;
+  };
+  const auto ordenados = [](QStringList l) {
+    l.sort();
+    return l;
+  };
+  VendaModel v = venda({a, b}, caixa);
+  const VendaModel primeiro = repo().gravarRascunhoDoBalcao(v, std::nullopt);
+  EXPECT_EQ(ids(primeiro.id), ordenados({a.id, b.id}));
+  v.id = primeiro.id;
+  v.itens = {a, c};  // b gone, c new
+  repo().gravarRascunhoDoBalcao(v, QSet<QString>{a.id, b.id});
+  EXPECT_EQ(ids(v.id), ordenados({a.id, c.id}));
+
+  db()->execute(QStringLiteral("DELETE FROM venda_itens WHERE id = ?"), {a.id});
+  v.itens = {a, c, b};
+  repo().gravarRascunhoDoBalcao(v, QSet<QString>{a.id, c.id});
+  EXPECT_EQ(ids(v.id), ordenados({a.id, b.id, c.id}));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 1);
+}
+
 TEST_F(VendaRascunhoTest, DraftsWithoutASessionAreKeyedByTheirOwnId) {
   produto("p1", 10);
   const QString caixa = abrirCaixa();

@@ -581,10 +581,26 @@ TEST_P(CatalogoBuscaIndexadaTest, TheServerStatementStandsOnTheSearchIndex) {
                   .contains(QString::fromLatin1(pg ? BuscaProdutosServidor::kIndicePostgres
                                                    : BuscaProdutosServidor::kIndiceMariaDb)))
       << plano.join(QLatin1Char(' ')).toStdString();
-  if (pg) servidor->connection().execute(QStringLiteral("SET enable_seqscan = on"));
+  if (pg) {
+    servidor->connection().execute(QStringLiteral("SET enable_seqscan = on"));
+    // and left to itself: the planner knows that a walk folds every row's text, so it takes
+    // the index even for a table this small (without that price it walked even 100,000 rows)
+    plano.clear();
+    for (const DbRow& r : servidor->connection().rawQuery(sql))
+      for (const QVariant& v : r) plano << v.toString();
+    EXPECT_TRUE(plano.join(QLatin1Char(' ')).contains(QString::fromLatin1(BuscaProdutosServidor::kIndicePostgres)))
+        << plano.join(QLatin1Char(' ')).toStdString();
+  }
   const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 15, QStringLiteral("caicara 500"));
   ASSERT_EQ(hits.size(), 1);
   EXPECT_EQ(hits[0].produto.descricao, "Detergente Caiçara 500ml");
+  if (pg) {
+    // a database whose migrations could not make the folding function searches without it
+    servidor->connection().execute(QStringLiteral("DROP FUNCTION texto_busca_produto(text, text, text, text) CASCADE"));
+    const auto semFuncao = ProdutoBuscaInteligenteService::instance().buscar(*db, 15, QStringLiteral("caicara 500"));
+    ASSERT_EQ(semFuncao.size(), 1);
+    EXPECT_EQ(semFuncao[0].produto.descricao, "Detergente Caiçara 500ml");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

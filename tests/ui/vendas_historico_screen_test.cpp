@@ -123,12 +123,26 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
       soma += 1000 + i;
       ++finalizadas;
     }
+  QTRY_VERIFY(!vendas_->totaisPendentes());
   const QStringList cartoes = screen_->lista()->cartoesTexto();
   EXPECT_EQ(cartoes.at(0), CurrencyFormatter::formatCentavos(soma));
   EXPECT_EQ(cartoes.at(1), QStringLiteral("%1 vendas finalizadas").arg(finalizadas));
   EXPECT_EQ(cartoes.at(3), CurrencyFormatter::formatCentavos(soma / finalizadas));
   EXPECT_EQ(screen_->lista()->tabela()->items().size(), 50);
   saveScreenshot(screen_.get(), QStringLiteral("vendas_historico_lista"));
+
+  // loaded again: the list is there at once, and the cards wait for the totals instead of
+  // showing a figure that is not the filter's
+  vendas_->carregarVendas();
+  ASSERT_TRUE(vendas_->totaisPendentes());
+  ASSERT_EQ(screen_->lista()->tabela()->items().size(), 50);
+  const QStringList pendentes = screen_->lista()->cartoesTexto();
+  EXPECT_EQ(pendentes.at(0), QStringLiteral("…"));
+  EXPECT_EQ(pendentes.at(1), QStringLiteral("calculando os totais"));
+  EXPECT_EQ(pendentes.at(3), QStringLiteral("…"));
+  saveScreenshot(screen_.get(), QStringLiteral("vendas_historico_totais_pendentes"));
+  QTRY_VERIFY(!vendas_->totaisPendentes());
+  EXPECT_EQ(screen_->lista()->cartoesTexto().at(0), CurrencyFormatter::formatCentavos(soma));
 
   // a payment choice hides rows without reloading
   screen_->lista()->escolherPagamento(QStringLiteral("PIX"));

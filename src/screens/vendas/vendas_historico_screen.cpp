@@ -319,13 +319,25 @@ void VendasListPage::aplicarFiltros() {
 
 QStringList VendasListPage::cartoesTexto() const {
   const QList<VendaModel> vazias;
-  const auto c = VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{},
-                             deps_.vendas ? deps_.vendas->vendas() : vazias, listadas_, deps_.corPrimaria);
+  const auto c = cartoesDaLista(deps_.vendas ? deps_.vendas->vendas() : vazias);
   return {c.vendasPeriodo.valor, c.vendasPeriodo.subtitulo, c.quantidade.valor,
           c.ticketMedio.valor,   c.estornos.valor,          c.estornos.subtitulo};
 }
 
+VH::Cartoes VendasListPage::cartoesDaLista(const QList<VendaModel>& carregadas) const {
+  VH::Cartoes c =
+      VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, carregadas, listadas_, deps_.corPrimaria);
+  if (deps_.vendas && deps_.vendas->totaisPendentes()) {
+    // the list shows before the totals of the whole filter are summed: no figure until then
+    c.vendasPeriodo.valor = QStringLiteral("…");
+    c.vendasPeriodo.subtitulo = QStringLiteral("calculando os totais");
+    c.ticketMedio.valor = QStringLiteral("…");
+  }
+  return c;
+}
+
 void VendasListPage::exportar() {
+  if (deps_.vendas) deps_.vendas->aguardarTotais();
   const QList<VendaModel> vazias;
   const auto l = VH::listagem(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{},
                               deps_.vendas ? deps_.vendas->vendas() : vazias, listadas_);
@@ -352,7 +364,7 @@ void VendasListPage::redesenhar() {
   texto(chipPagamento_, pag);
 
   const auto c =
-      VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, carregadas, listadas_, deps_.corPrimaria);
+      cartoesDaLista(carregadas);
   if (resumo_) {
     // out of the tree at once, so nothing finds the old one; deleted once its events are done
     resumo_->hide();

@@ -10,6 +10,7 @@
 #include "models/empresa_model.h"
 #include "models/venda_model.h"
 #include "services/fiscal/venda_fiscal_service.h"
+#include "services/vendas/vendas_historico_regras.h"
 
 class AppDataTable;
 class AppListPage;
@@ -58,6 +59,7 @@ class VendasListPage : public QWidget {
 
  private:
   void redesenhar();
+  VendasHistorico::Cartoes cartoesDaLista(const QList<VendaModel>& carregadas) const;
   QWidget* construirFiltros();
   QToolButton* chip(const QString& legenda);
 

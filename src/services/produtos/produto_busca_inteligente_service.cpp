@@ -344,30 +344,43 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
       if (!feito) {
         // on PostgreSQL the product's text is the trigram index's expression, with or without
         // the category beside it
-        const QString texto =
-            motor == Motor::postgresql ? BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")) : QString();
-        for (const QString& w : palavras) {
-          const QVariant p = padrao(w);
-          QString produto;
-          if (motor == Motor::postgresql) {
-            produto = QStringLiteral("%1 LIKE ?%2").arg(texto, esc);
-            args << p;
-          } else {
-            produto = QStringLiteral(
-                          "p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
-                          "p.codigo_balanca LIKE ?%1")
-                          .arg(esc);
-            args << p << p << p << p;
+        const auto porPalavras = [&](const QString& texto) {
+          QString w2 = where;
+          QVariantList a = args;
+          for (const QString& w : palavras) {
+            const QVariant p = padrao(w);
+            QString produto;
+            if (motor == Motor::postgresql) {
+              produto = QStringLiteral("%1 LIKE ?%2").arg(texto, esc);
+              a << p;
+            } else {
+              produto = QStringLiteral(
+                            "p.descricao LIKE ?%1 OR p.codigo_interno LIKE ?%1 OR p.codigo_barras LIKE ?%1 OR "
+                            "p.codigo_balanca LIKE ?%1")
+                            .arg(esc);
+              a << p << p << p << p;
+            }
+            if (categoriaResponde) {
+              w2 += QStringLiteral(" AND (%1 OR %2 LIKE ?%3)").arg(produto, categoria, esc);
+              a << p;
+            } else {
+              w2 += QStringLiteral(" AND (%1)").arg(produto);
+            }
           }
-          if (categoriaResponde) {
-            where += QStringLiteral(" AND (%1 OR %2 LIKE ?%3)").arg(produto, categoria, esc);
-            args << p;
-          } else {
-            where += QStringLiteral(" AND (%1)").arg(produto);
+          a << maxHits * 2;
+          acolher(db.rawQuery(selectBusca() + w2 + QStringLiteral(" LIMIT ?"), a));
+        };
+        if (motor != Motor::postgresql) {
+          porPalavras(QString());
+        } else {
+          try {
+            porPalavras(BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")));
+          } catch (const std::exception& e) {
+            // a database whose migrations could not make the folding function
+            logBusca(QStringLiteral("Função de busca indisponível"), e);
+            porPalavras(BuscaProdutosServidor::textoPostgresSemFuncao(QStringLiteral("p.")));
           }
         }
-        args << maxHits * 2;
-        acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
       }
     }
   } catch (const std::exception& e) {

@@ -21,14 +21,32 @@ bool indiceDeBuscaExiste(DatabaseConnection& c, const QString& nome) {
 
 namespace BuscaProdutosServidor {
 
-QString textoPostgres(const QString& p) {
-  // translate() folds the accents the counter folds and, unlike unaccent(), may stand in an
-  // index; ILIKE (what LIKE becomes on PostgreSQL) folds the case
+namespace {
+
+// the index of the written-out text, before the function: its statements walked the table,
+// the planner taking the folding of each row for a cheap comparison
+constexpr const char* kIndicePostgresAnterior = "idx_produtos_busca_trgm";
+
+// translate() folds the accents the counter folds and, unlike unaccent(), may stand in an
+// index; ILIKE (what LIKE becomes on PostgreSQL) folds the case
+QString textoDobrado(const QString& d, const QString& i, const QString& b, const QString& s) {
   return QStringLiteral(
-             "(translate(%1descricao, 'áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ', "
-             "'aaaaaeeeeiiiiooooouuuucaaaaaeeeeiiiiooooouuuuc') || ' ' || COALESCE(%1codigo_interno, '') || ' ' || "
-             "COALESCE(%1codigo_barras, '') || ' ' || COALESCE(%1codigo_balanca, ''))")
+             "(translate(%1, 'áàãâäéèêëíìîïóòõôöúùûüçÁÀÃÂÄÉÈÊËÍÌÎÏÓÒÕÔÖÚÙÛÜÇ', "
+             "'aaaaaeeeeiiiiooooouuuucaaaaaeeeeiiiiooooouuuuc') || ' ' || COALESCE(%2, '') || ' ' || "
+             "COALESCE(%3, '') || ' ' || COALESCE(%4, ''))")
+      .arg(d, i, b, s);
+}
+
+}  // namespace
+
+QString textoPostgres(const QString& p) {
+  return QStringLiteral("texto_busca_produto(%1descricao, %1codigo_interno, %1codigo_barras, %1codigo_balanca)")
       .arg(p);
+}
+
+QString textoPostgresSemFuncao(const QString& p) {
+  return textoDobrado(p + QStringLiteral("descricao"), p + QStringLiteral("codigo_interno"),
+                      p + QStringLiteral("codigo_barras"), p + QStringLiteral("codigo_balanca"));
 }
 
 QString colunasMariaDb(const QString& p) {
@@ -40,6 +58,13 @@ void garantir(DatabaseConnection& c) {
   try {
     if (c.type() == DatabaseType::postgresql) {
       if (indiceDeBuscaExiste(c, QString::fromLatin1(kIndicePostgres))) return;
+      // PL/pgSQL and not SQL: an SQL function is written out into the statement, and its price
+      // with it; the price makes the planner take the index over a walk that folds every row
+      c.execute(QStringLiteral("CREATE OR REPLACE FUNCTION texto_busca_produto(d text, i text, b text, s text) "
+                               "RETURNS text LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE COST 1000 AS $$ BEGIN "
+                               "RETURN %1; END $$")
+                    .arg(textoDobrado(QStringLiteral("d"), QStringLiteral("i"), QStringLiteral("b"),
+                                      QStringLiteral("s"))));
       try {
         c.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
       } catch (const std::exception& e) {
@@ -47,8 +72,11 @@ void garantir(DatabaseConnection& c) {
                               .arg(QString::fromUtf8(e.what())));
         return;
       }
-      c.execute(QStringLiteral("CREATE INDEX %1 ON produtos USING gin (%2 gin_trgm_ops)")
+      // written straight into the index, not kept in a pending list that every search reads
+      // through until the next vacuum (a catalogue import fills it)
+      c.execute(QStringLiteral("CREATE INDEX %1 ON produtos USING gin (%2 gin_trgm_ops) WITH (fastupdate = off)")
                     .arg(QString::fromLatin1(kIndicePostgres), textoPostgres(QString())));
+      c.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(kIndicePostgresAnterior)));
     } else if (c.type() == DatabaseType::mysql) {
       if (indiceDeBuscaExiste(c, QString::fromLatin1(kIndiceMariaDb))) return;
       c.execute(QStringLiteral("ALTER TABLE produtos ADD FULLTEXT INDEX %1 (%2)")
