@@ -232,6 +232,37 @@ TEST_P(SyncPullEngineTest, SalesKeepTheirNumbersAreNeverReopenedAndUpdatesWriteO
   EXPECT_TRUE(linha("venda_pagamentos", id("pg")).isEmpty());
 }
 
+// The counter's draft travels with its own lines, then the closed sale with its lines under new
+// ids: the other terminals end with the closed sale's lines only, not both.
+TEST_P(SyncPullEngineTest, AClosedSaleArrivingAfterItsDraftKeepsOnlyItsOwnLines) {
+  const QString prod = id("pd");
+  pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("bd"), 1890))});
+  const QString venda = id("vd");
+  auto item = [&](const QString& itemId) {
+    return QVariantMap{{"id", itemId},          {"produto_id", prod},       {"descricao_produto", "Café"},
+                       {"quantidade", 1.0},     {"preco_unitario_centavos", 1890}, {"total_centavos", 1890}};
+  };
+  pagina({mudanca("vendas", venda, "INSERT",
+                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 1890},
+                   {"itens", QVariantList{item(venda + "-rasc1")}}})});
+  pagina({mudanca("vendas", venda, "INSERT",
+                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 3780},
+                   {"itens", QVariantList{item(venda + "-rasc1"), item(venda + "-rasc2")}}})});
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 2) << "a draft keeps its lines";
+  pagina({mudanca("vendas", venda, "INSERT",
+                  {{"numero_venda", id("000001")}, {"status", "FINALIZADA"}, {"total_centavos", 1890},
+                   {"itens", QVariantList{item(venda + "-f1")}}})});
+  EXPECT_EQ(linha("vendas", venda).value("status").toString(), "FINALIZADA");
+  const DbRows itens = db_->rawQuery("SELECT id, total_centavos FROM venda_itens WHERE venda_id = ?", {venda});
+  ASSERT_EQ(itens.size(), 1);
+  EXPECT_EQ(itens.first().value("id").toString(), venda + "-f1");
+  EXPECT_EQ(contar("SELECT SUM(total_centavos) FROM venda_itens WHERE venda_id = ?", {venda}),
+            linha("vendas", venda).value("total_centavos").toLongLong());
+  // an UPDATE without a list (a fiscal status, a change) leaves the lines alone
+  pagina({mudanca("vendas", venda, "UPDATE", {{"troco_centavos", 110}})});
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 1);
+}
+
 TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADeletionNeverCreatesOne) {
   const QString prod = id("pe");
   // a store's default warehouse, as every terminal has one (the servers' new databases hold none yet)

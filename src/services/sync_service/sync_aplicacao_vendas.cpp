@@ -174,6 +174,7 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
   }
 
   const QVariantList itens = SyncCampos::ou(p, {"itens", "items"}, QVariantList()).toList();
+  QVariantList itensGravados;
   int ordem = 0;
   for (const QVariant& e : itens) {
     if (e.typeId() != QMetaType::QVariantMap) continue;
@@ -227,6 +228,17 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
          {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
     completarComOServidor(linhaItem, i, {"venda_id", "produto_id"});
     safeInsert(tx, kVdItens, linhaItem, ConflictAlgorithm::Replace);
+    itensGravados << id;
+  }
+  // A sale travels first as the counter's draft (with the draft's lines) and again once closed,
+  // with its lines under new ids: the closed sale's list is the whole sale, so a line it does not
+  // name was the draft's and goes, or the sale would count its items twice here.
+  if (!itensGravados.isEmpty() && status != QLatin1String("EM_ABERTO") && status != QLatin1String("RASCUNHO")) {
+    QStringList marcas;
+    for (qsizetype n = 0; n < itensGravados.size(); ++n) marcas << QStringLiteral("?");
+    QVariantList args{localId};
+    args << itensGravados;
+    tx.remove(kVdItens, QStringLiteral("venda_id = ? AND id NOT IN (%1)").arg(marcas.join(QLatin1Char(','))), args);
   }
 
   const QVariantList pagamentos = SyncCampos::ou(p, {"pagamentos", "payments"}, QVariantList()).toList();
