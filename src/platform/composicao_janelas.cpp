@@ -16,8 +16,8 @@ namespace {
 std::atomic<int> g_teste{-1};
 
 #ifdef BALCORA_COM_XCB
-// The compositing manager of screen 0 owns this selection while it runs (the desktop
-// specification's convention); asked at every call, since one may start or stop at any time.
+// The compositing manager of screen 0 owns this selection while it runs (the X desktops'
+// common convention); asked at every call, since one may start or stop at any time.
 bool compositorX11Ativo(xcb_connection_t* c) {
   static const char kNome[] = "_NET_WM_CM_S0";
   xcb_intern_atom_reply_t* atomo =
