@@ -5,11 +5,16 @@
 #include "core/utils/log.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
 #include <QMutex>
+#include <QSettings>
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -71,6 +76,35 @@ bool guardarLinha(bool paraStderr, const QByteArray& linha) {
   return true;
 }
 
+// Preferences of a run live in a folder of its own, never in the developer's ~/.config, which
+// parallel test programs would share. A test that points them at its own folder gets them back
+// here when it ends, so a later write cannot bring its removed folder back to life in /tmp.
+QString pastaPreferencias;
+
+// Named after the process: the folders of test processes killed on purpose (the sync tests kill
+// their children) are found again and removed by the next run, once their process is gone.
+QString pastaDePreferenciasDoProcesso() {
+  const QString prefixo = QStringLiteral("balcora-tests-prefs-");
+  QDir tmp(QDir::tempPath());
+  for (const QString& nome : tmp.entryList({prefixo + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const qint64 pid = nome.mid(prefixo.size()).toLongLong(&ok);
+    if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      QDir(tmp.filePath(nome)).removeRecursively();
+  }
+  return tmp.filePath(prefixo + QString::number(QCoreApplication::applicationPid()));
+}
+
+void preferenciasDoProcesso() {
+  for (const auto formato : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (const auto escopo : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(formato, escopo, pastaPreferencias);
+}
+
+class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
+};
+
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     QMutexLocker lock(&logMutex);
@@ -106,9 +140,21 @@ int main(int argc, char** argv) {
     qputenv(var, "http://127.0.0.1:9");
   qputenv("no_proxy", "127.0.0.1,localhost");
   qputenv("NO_PROXY", "127.0.0.1,localhost");
+  // made before the application, so it goes after it: nothing written at the end brings it back
+  struct Pasta {
+    QString caminho = pastaDePreferenciasDoProcesso();
+    ~Pasta() { QDir(caminho).removeRecursively(); }
+  } preferencias;
+  if (!QDir().mkpath(preferencias.caminho)) {
+    std::fprintf(stderr, "sem pasta temporária para as preferências do teste\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   ::testing::InitGoogleTest(&argc, argv);
+  pastaPreferencias = preferencias.caminho;
+  preferenciasDoProcesso();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
     destinoInicial[1] = destinoAtual(1);
     destinoInicial[2] = destinoAtual(2);
