@@ -11,8 +11,8 @@
 #include <QSettings>
 #include <QStringList>
 
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
