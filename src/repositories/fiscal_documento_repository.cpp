@@ -382,7 +382,7 @@ void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutori
                                                      const QString& protocolo, const QString& xmlAutorizado,
                                                      const OpcoesAutorizacaoFiscal& opcoes) const {
   Desfecho d;
-  d.colunas = [&](const DbRow& antes) {
+  d.colunas = [&](const DbRow& /*antes*/) {
     // stored as the caller read it from the authority's answer (the nfeProc built by the XML
     // library): no code or reason is made up here
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("AUTORIZADO")},

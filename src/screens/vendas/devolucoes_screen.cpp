@@ -92,7 +92,7 @@ DevolucoesScreen::DevolucoesScreen(DevolucoesScreenDeps deps, QWidget* parent)
     if (self) self->definirBusca(t);
   });
   fh->addWidget(buscaEdit_, 1);
-  auto chip = [this](const QString& nome) {
+  auto chip = [](const QString& nome) {
     auto* b = new QToolButton;
     b->setObjectName(nome);
     b->setPopupMode(QToolButton::InstantPopup);

@@ -5,10 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
-#include <openssl/provider.h>
 #include <openssl/x509.h>
-
-#include <mutex>
 
 #include "services/fiscal/xmlsec_inicio.h"
 
@@ -21,18 +18,6 @@ const QString kMsgSenhaErrada = QStringLiteral("A senha informada para o certifi
 const QString kMsgLeitura = QStringLiteral("Falha ao ler o certificado digital: ");
 
 using Motivo = CertificadoAssinaturaException::Motivo;
-
-void carregarProvedorLegadoAssinatura() {
-  static std::once_flag once;
-  // older A1 files use RC2/3DES bags; retain_fallbacks keeps the default provider beside it
-  std::call_once(once, [] {
-    // xmlsec loads OpenSSL's configuration when it starts; a provider loaded before that is
-    // never released, so xmlsec starts first. The provider is kept for the life of the process.
-    assinaturaxml::iniciarXmlsec();
-    static OSSL_PROVIDER* legado = nullptr;
-    legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
-  });
-}
 
 // True when the queued OpenSSL errors say the password did not open the file.
 bool falhaDeSenhaOpenSsl() {
@@ -83,7 +68,7 @@ CertificadoAssinatura CertificadoAssinatura::abrirPkcs12(const QByteArray& pfx, 
   if (static_cast<unsigned char>(pfx.at(0)) != 0x30) {
     throw CertificadoAssinaturaException(Motivo::formatoInvalido, kMsgArquivoFormato);
   }
-  carregarProvedorLegadoAssinatura();
+  assinaturaxml::carregarProvedorLegadoOpenSsl();
   ERR_clear_error();
   const auto* bytes = reinterpret_cast<const unsigned char*>(pfx.constData());
   PKCS12* p12 = d2i_PKCS12(nullptr, &bytes, static_cast<long>(pfx.size()));

@@ -8,6 +8,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/certificado_digital_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/xmlsec_inicio.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
-#include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -40,14 +39,6 @@ const QString kMsgFormato =
 const QString kMsgSenhaBranco = QStringLiteral("A senha do certificado digital não pode estar em branco.");
 const QString kMsgSenhaIncorreta = QStringLiteral("A senha informada para o certificado digital está incorreta.");
 const QString kMsgFalhaLeitura = QStringLiteral("Falha ao ler o certificado digital: ");
-
-void carregarProvedorLegado() {
-  static std::once_flag once;
-  // loaded for the whole process; the handle is kept so that the leak check sees it held
-  static OSSL_PROVIDER* legado = nullptr;
-  // retain_fallbacks keeps the default provider next to the legacy one
-  std::call_once(once, [] { legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
-}
 
 QString ultimoErroOpenSsl() {
   const unsigned long code = ERR_peek_last_error();
@@ -265,7 +256,7 @@ CertificadoParseResult CertificadoDigitalService::validarEParsearCertificadoPfx(
   if (static_cast<unsigned char>(bytes.at(0)) != 0x30) return CertificadoParseResult::falha(kMsgFormato, hash);
   if (senha.isEmpty()) return CertificadoParseResult::falha(kMsgSenhaBranco, hash);
 
-  carregarProvedorLegado();
+  assinaturaxml::carregarProvedorLegadoOpenSsl();
   ERR_clear_error();
   const auto* dados = reinterpret_cast<const unsigned char*>(bytes.constData());
   std::unique_ptr<PKCS12, LiberarPkcs12> p12(d2i_PKCS12(nullptr, &dados, static_cast<long>(bytes.size())));

@@ -48,13 +48,6 @@ std::optional<QString> fpPresente(const std::optional<QString>& t) {
   return s;
 }
 
-QString fpDigitos(const QString& t) {
-  QString r;
-  for (const QChar c : t)
-    if (c.isDigit() && c.unicode() < 128) r.append(c);
-  return r;
-}
-
 bool fpNomeGenerico(const QString& nome) {
   const QString u = nome.trimmed().toUpper();
   return u == QLatin1String("CONSUMIDOR FINAL") || u == QLatin1String("CONSUMIDOR NAO IDENTIFICADO") ||

@@ -6,29 +6,19 @@
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
+#include "services/fiscal/xmlsec_inicio.h"
 
 #include <QXmlStreamReader>
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
-#include <openssl/provider.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <mutex>
 
 namespace {
 
 const QString kSemCertificado = QStringLiteral("Certificado digital não fornecido para autenticação mTLS com a SEFAZ.");
 const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; MS Web Services Client Protocol 4.0.30319.42000)";
-
-// PFX files of older issuers use RC2/3DES bags, which OpenSSL 3 reads only through the
-// legacy provider (kept beside the default one).
-void provedorLegadoTransporte() {
-  static std::once_flag once;
-  static OSSL_PROVIDER* legado = nullptr;  // held for the process, as the certificate readers hold theirs
-  std::call_once(once, [] { legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
-}
 
 size_t juntarRespostaSefaz(char* dados, size_t tamanho, size_t n, void* destino) {
   static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
@@ -143,7 +133,7 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
     Log::info(QStringLiteral("[SEFAZ-SOAP] Chamada SOAP 1.2 | Endpoint: ") + url + QStringLiteral(" | Ação: ") +
               soapAction + QStringLiteral(" | Certificado: ") + certificado.origem);
 
-    provedorLegadoTransporte();
+    assinaturaxml::carregarProvedorLegadoOpenSsl();
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init");
     char erroCurl[CURL_ERROR_SIZE] = {0};

@@ -6,6 +6,8 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <openssl/provider.h>
+
 #include <mutex>
 
 #include "services/fiscal/fiscal_xml_leitura.h"
@@ -60,5 +62,14 @@ bool iniciarXmlsec() {
 QString ultimoErroXmlsec() { return t_ultimoErroXmlsec; }
 
 void limparErroXmlsec() { t_ultimoErroXmlsec.clear(); }
+
+void carregarProvedorLegadoOpenSsl() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    iniciarXmlsec();
+    // retain_fallbacks keeps the default provider next to the legacy one
+    [[maybe_unused]] static OSSL_PROVIDER* legado = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+  });
+}
 
 }  // namespace assinaturaxml

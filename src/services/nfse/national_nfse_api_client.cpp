@@ -7,28 +7,20 @@
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
 #include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/xmlsec_inicio.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
-#include <openssl/provider.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <zlib.h>
 
-#include <mutex>
-
 namespace {
 
 const QString kTagApiNfse = QStringLiteral("[NationalNFSeApiClient]");
-
-void provedorLegadoNfse() {
-  static std::once_flag once;
-  // older issuers' PFX bags need it; held for the process
-  std::call_once(once, [] { (void)OSSL_PROVIDER_try_load(nullptr, "legacy", 1); });
-}
 
 size_t juntarRespostaNfse(char* dados, size_t tamanho, size_t n, void* destino) {
   static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
@@ -139,8 +131,8 @@ QString NationalNFSeApiClient::compactarXml(const QString& xml) {
 }
 
 std::optional<QString> NationalNFSeApiClient::descompactarXml(const QString& base64) {
-  const auto decodificado = QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+  const auto decodificado =
+      QByteArray::fromBase64Encoding(base64.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decodificado || decodificado.decoded.isEmpty()) return std::nullopt;
   const QByteArray& entrada = decodificado.decoded;
   z_stream z{};
@@ -212,7 +204,7 @@ NationalNFSeHttpResposta NationalNFSeApiClient::executar(const EmpresaCertificad
     }
     Log::info(log.join(QLatin1Char('\n')));
 
-    provedorLegadoNfse();
+    assinaturaxml::carregarProvedorLegadoOpenSsl();
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init");
     char erroCurl[CURL_ERROR_SIZE] = {0};
@@ -285,8 +277,7 @@ NationalNFSeHttpResposta NationalNFSeApiClient::executar(const EmpresaCertificad
     }
     r.statusCode = static_cast<int>(status);
     r.body = QString::fromUtf8(resposta);
-    if (status < 200 || status > 299)
-      r.error = QStringLiteral("O servidor remoto retornou um erro: (%1).").arg(status);
+    if (status < 200 || status > 299) r.error = QStringLiteral("O servidor remoto retornou um erro: (%1).").arg(status);
     QStringList retorno{kTagApiNfse + QStringLiteral("[RETORNO] Resposta da SEFIN Nacional:"),
                         QStringLiteral("  • Status Code: %1").arg(r.statusCode)};
     if (r.error) retorno << QStringLiteral("  • WebException / Erro: ") + *r.error;
