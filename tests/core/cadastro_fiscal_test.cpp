@@ -205,7 +205,9 @@ TEST_F(CadastroFiscalTest, ACertificateOfAnotherCompanyIsRefusedAndAnExpiredOneW
     EXPECT_EQ(texto("SELECT cnpj_certificado FROM empresa_certificado_digital"), *c.cnpjGuardado);
     EXPECT_EQ(r.aviso.has_value(), c.aviso);
     EXPECT_EQ(r.titulo == QStringLiteral("Configurações Salvas com Sucesso!"), !c.aviso) << r.titulo.toStdString();
-    if (c.aviso) EXPECT_TRUE(r.aviso->contains(QStringLiteral("venceu em"))) << r.aviso->toStdString();
+    if (c.aviso) {
+      EXPECT_TRUE(r.aviso->contains(QStringLiteral("venceu em"))) << r.aviso->toStdString();
+    }
   }
   EXPECT_EQ(texto("SELECT cnpj FROM empresa WHERE id = 'emp-1'"), QStringLiteral("11222333000181"));
 }

@@ -247,8 +247,12 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
   auto lido = pedidos().getPedidoPorId(p.id);
   EXPECT_EQ(lido->status, StatusPedidoCompra::kParcialmenteRecebido);
   for (const auto& l : lido->itens) {
-    if (l.id == la.id) EXPECT_EQ(l.statusItem, StatusItemPedidoCompra::kRecebido);
-    if (l.id == lb.id) EXPECT_EQ(l.statusItem, StatusItemPedidoCompra::kPendente);
+    if (l.id == la.id) {
+      EXPECT_EQ(l.statusItem, StatusItemPedidoCompra::kRecebido);
+    }
+    if (l.id == lb.id) {
+      EXPECT_EQ(l.statusItem, StatusItemPedidoCompra::kPendente);
+    }
   }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE recebimento_id = ?"), {r.id}),
             1);

@@ -235,7 +235,9 @@ TEST_P(EngineSuite, CaixaSessionIsFoundOnlyForItsTerminalAndOperator) {
         loja, QString::fromLatin1(c.terminal),
         c.operador ? std::optional<QString>(QString::fromLatin1(c.operador)) : std::nullopt);
     EXPECT_EQ(achada.has_value(), c.acha) << c.terminal << " " << (c.operador ? c.operador : "-");
-    if (achada) EXPECT_EQ(achada->id, sessao.id);
+    if (achada) {
+      EXPECT_EQ(achada->id, sessao.id);
+    }
   }
   try {
     repo.abrirCaixa(10, std::nullopt, loja, std::nullopt, QStringLiteral("u2"), QStringLiteral("t1"));

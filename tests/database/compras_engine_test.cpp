@@ -151,7 +151,9 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   segundo.numeroPedido = salvo.numeroPedido;
   const PedidoCompraModel segundoSalvo = pedidos.salvarPedido(segundo, {});
   EXPECT_NE(segundoSalvo.numeroPedido, salvo.numeroPedido);
-  if (anoLivre) EXPECT_EQ(segundoSalvo.numeroPedido, QStringLiteral("PC-2091-0002"));
+  if (anoLivre) {
+    EXPECT_EQ(segundoSalvo.numeroPedido, QStringLiteral("PC-2091-0002"));
+  }
 
   fila_.entradas.clear();
   PedidoCompraRecebimentoRepository recebimentos(db_, fila_);

@@ -433,7 +433,9 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
     } catch (const AppException& e) {
       EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.mensagem));
     }
-    if (c.falhaEm) EXPECT_TRUE(vendaNaFila);  // the failure came after the sale's rows
+    if (c.falhaEm) {  // the failure came after the sale's rows
+      EXPECT_TRUE(vendaNaFila);
+    }
     EXPECT_EQ(vendasDoCaixa(caixa), 0);
     EXPECT_EQ(restaurante().listarPedidosAtivosPorMesa(mesa_).size(), 2);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND venda_id IS NOT NULL", {mesa_}), 0);

@@ -133,11 +133,12 @@ TEST_F(TransporteCadastroTest, ExclusaoDeCadaCadastroEhUmaTransacao) {
               1);
     EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?"), {id}), 0);
     EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM fila_teste")), filaAntes);
-    if (c.filhos)
+    if (c.filhos) {
       EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND deletado_em IS NOT NULL")
                            .arg(QLatin1String(c.filhos), QLatin1String(c.pai)),
                        {id}),
                 0);
+    }
 
     c.excluir(id);
     EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ? AND deletado_em IS NOT NULL AND ativo = 0 "
@@ -153,11 +154,12 @@ TEST_F(TransporteCadastroTest, ExclusaoDeCadaCadastroEhUmaTransacao) {
                                     "operacao = 'DELETE' AND versao = 4"),
                      {t, id}),
               1);
-    if (c.filhos)
+    if (c.filhos) {
       EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND deletado_em IS NULL")
                            .arg(QLatin1String(c.filhos), QLatin1String(c.pai)),
                        {id}),
                 0);
+    }
   }
   // the payload carries the whole stamp map
   const QVariantMap payload = fila_.entradas.last().row;
