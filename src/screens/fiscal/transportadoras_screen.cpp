@@ -20,6 +20,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -373,7 +374,7 @@ void TransportadoraFormPage::consultarCnpj() {
 TransportadorasScreen::TransportadorasScreen(Dependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Transportadoras"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -583,13 +584,10 @@ void TransportadorasScreen::abrirFormulario(const std::optional<TransportadoraMo
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, t ? t->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, t ? t->id : QStringLiteral("novo"));
 }
 
 void TransportadorasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  TransportadoraFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

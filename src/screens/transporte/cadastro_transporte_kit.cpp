@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/database/database_helper.h"
@@ -101,38 +100,6 @@ void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mens
     }
     if (depois) depois();
   });
-}
-
-QStackedWidget* pilhaDaTela(QWidget* tela) {
-  auto* v = new QVBoxLayout(tela);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* pilha = new QStackedWidget(tela);
-  v->addWidget(pilha);
-  return pilha;
-}
-
-AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
-                         ListActionBar* barra, AppDataTable* tabela) {
-  AppListPage::Options p;
-  p.header = new AppPageHeader(cabecalho);
-  p.summary = resumo;
-  p.actionBar = barra;
-  p.body = tabela;
-  auto* pagina = new AppListPage(p);
-  pilha->addWidget(pagina);
-  return pagina;
-}
-
-void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome) {
-  form->setObjectName(nome);
-  pilha->addWidget(form);
-  pilha->setCurrentWidget(form);
-}
-
-void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form) {
-  pilha->setCurrentWidget(lista);
-  pilha->removeWidget(form);
-  form->deleteLater();
 }
 
 AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f) {

@@ -13,16 +13,14 @@
 #include "widgets/page/app_page_header.h"
 
 class AppFormFooter;
-class AppListPage;
 class Database;
 class ListActionBar;
-class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
 // What the transport register screens (carriers, drivers, vehicles, insurers, routes) build
 // alike: their repositories' dependencies, form rows, table columns, the summary box, the
-// deletion's confirmation and the list/form stack.
+// deletion's confirmation. Their list/form stack is the kit's.
 namespace CadastroTransporte {
 
 std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database);  // none: the process-wide one
@@ -68,14 +66,5 @@ struct Formulario {
   std::function<void()> excluir;
 };
 AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f);
-
-// The screen's stack, for its list page and the form over it.
-QStackedWidget* pilhaDaTela(QWidget* tela);
-// The list page (header, summary box, search bar, table), first in the stack.
-AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
-                         ListActionBar* barra, AppDataTable* tabela);
-// Shows `form` over the list; back to the list, the form leaves the stack and goes.
-void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome);
-void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form);
 
 }  // namespace CadastroTransporte

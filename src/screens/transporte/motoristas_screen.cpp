@@ -17,6 +17,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -166,7 +167,7 @@ void MotoristaFormPage::excluir() {
 
 MotoristasScreen::MotoristasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Motoristas"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -234,7 +235,7 @@ void MotoristasScreen::construir() {
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar motoristas e condutores de carga.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void MotoristasScreen::carregar() {
@@ -319,13 +320,10 @@ void MotoristasScreen::abrirFormulario(const std::optional<MotoristaModel>& m) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, m ? m->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, m ? m->id : QStringLiteral("novo"));
 }
 
 void MotoristasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  MotoristaFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

@@ -24,6 +24,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -700,7 +701,7 @@ QString RotasScreen::distanciaTexto(double km) {
 
 RotasScreen::RotasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Rotas"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -745,7 +746,7 @@ void RotasScreen::construir() {
       QStringLiteral("Clique no botão acima para cadastrar origens, destinos e UFs de percurso para MDF-e.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void RotasScreen::carregar() {
@@ -811,13 +812,10 @@ void RotasScreen::abrirFormulario(const std::optional<RotaModel>& rota) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
 }
 
 void RotasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  RotaFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

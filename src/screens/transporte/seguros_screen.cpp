@@ -16,6 +16,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -162,7 +163,7 @@ void SeguradoraFormPage::excluir() {
 
 SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Seguros"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -212,7 +213,7 @@ void SegurosScreen::construir() {
       QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void SegurosScreen::carregar() {
@@ -283,13 +284,10 @@ void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, s ? s->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, s ? s->id : QStringLiteral("novo"));
 }
 
 void SegurosScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  SeguradoraFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

@@ -17,6 +17,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -261,7 +262,7 @@ void VeiculoFormPage::salvar() {
 
 VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Veiculos"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -332,7 +333,7 @@ void VeiculosScreen::construir() {
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void VeiculosScreen::carregar() {
@@ -415,13 +416,10 @@ void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, v ? v->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, v ? v->id : QStringLiteral("novo"));
 }
 
 void VeiculosScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  VeiculoFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }
