@@ -18,6 +18,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_list_form_stack.h"
@@ -390,9 +391,7 @@ void TransportadorasScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Nova Transportadora");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
                                    {{QStringLiteral("TODOS"), QStringLiteral("Status: Todas")},
                                     {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativas")},
@@ -401,16 +400,9 @@ void TransportadorasScreen::construir() {
                                      if (self) self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                    },
                                    QStringLiteral("Status: Todas")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (self) self->limparFiltros();
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
+  barra_ =
+      AppListBars::filterBar(this, QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa..."),
+                             status_, &TransportadorasScreen::setBusca, &TransportadorasScreen::limparFiltros);
 
   AppDataTable::Options t;
   t.columns = {ct::coluna(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
@@ -523,15 +515,14 @@ void TransportadorasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
        {QStringLiteral("Ativas"), QString::number(ativas_), QStringLiteral("disponíveis para emissão"),
         QColor(0x16, 0xA3, 0x4A), {}},
        {QStringLiteral("Inativas / Bloqueadas"), QString::number(inativas_), QStringLiteral("suspensas no sistema"), {},
-        {}}},
-      QStringLiteral("TOTALIZADORES")));
+        {}}});
 }
 
 void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {

@@ -11,8 +11,6 @@
 #include "services/policy/politica_exclusao_transporte.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
-#include "widgets/button/app_button.h"
-#include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 
 namespace CadastroTransporte {
@@ -68,22 +66,6 @@ AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dica
   acoes.actions = {AppRowAction{QStringLiteral("edit"), dicaEditar, std::move(editar), QColor(0x25, 0x63, 0xEB)},
                    AppRowAction{QStringLiteral("delete"), dicaExcluir, std::move(excluir), QColor(0xDC, 0x26, 0x26)}};
   return acoes;
-}
-
-void esvaziarResumo(QVBoxLayout* resumo) {
-  while (QLayoutItem* item = resumo->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
-
-void mostrarLimparFiltros(ListActionBar* barra, bool visivel) {
-  if (!barra) return;
-  for (AppButton* b : barra->findChildren<AppButton*>())
-    if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(visivel);
 }
 
 void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,

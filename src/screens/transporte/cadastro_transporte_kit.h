@@ -14,13 +14,11 @@
 
 class AppFormFooter;
 class Database;
-class ListActionBar;
-class QVBoxLayout;
 class QWidget;
 
 // What the transport register screens (carriers, drivers, vehicles, insurers, routes) build
-// alike: their repositories' dependencies, form rows, table columns, the summary box, the
-// deletion's confirmation. Their list/form stack is the kit's.
+// alike: their repositories' dependencies, form rows, table columns, the deletion's
+// confirmation. Their list/form stack, summary box and search bar are the widget kit's.
 namespace CadastroTransporte {
 
 std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database);  // none: the process-wide one
@@ -43,10 +41,6 @@ AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> larg
 // The row's edit (blue) and delete (red) icons; each receives the row index.
 AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dicaExcluir,
                                   std::function<void(int)> editar, std::function<void(int)> excluir);
-
-// Empties the summary box for its new figures.
-void esvaziarResumo(QVBoxLayout* resumo);
-void mostrarLimparFiltros(ListActionBar* barra, bool visivel);
 
 // Asks before deleting; a failure is shown in a popup titled `tituloErro` over `tela`, and
 // `depois` runs only after a deletion. Nothing runs once `tela` is gone.

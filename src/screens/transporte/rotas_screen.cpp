@@ -22,6 +22,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_list_form_stack.h"
@@ -717,9 +718,7 @@ void RotasScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Nova Rota");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("Buscar rota por nome, origem ou destino...");
   b.onSearchChanged = [self](const QString& t) {
@@ -782,13 +781,12 @@ void RotasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Rotas Cadastradas"), QString::number(lista_.size()), QStringLiteral("trajetos registrados"), {},
         {}},
        {QStringLiteral("Distância Total"), distanciaTexto(total) + QStringLiteral(" km"),
-        QStringLiteral("soma das rotas listadas"), {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+        QStringLiteral("soma das rotas listadas"), {}, {}}});
 }
 
 void RotasScreen::excluir(const RotaModel& rota) {

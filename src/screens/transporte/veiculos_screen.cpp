@@ -15,6 +15,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_list_form_stack.h"
@@ -278,9 +279,7 @@ void VeiculosScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Novo Veículo");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   tipo_ = new AppFilterDropdown({QString(),
                                  {{QString(), QStringLiteral("Tipo: Todos")},
                                   {QStringLiteral("1"), QStringLiteral("Tipo: Tração")},
@@ -381,17 +380,16 @@ void VeiculosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_);
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_);
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total de Veículos"), QString::number(lista_.size()), QStringLiteral("cadastrados na frota"), {},
         {}},
        {QStringLiteral("Veículos de Tração"), QString::number(tracao), QStringLiteral("cavalos e caminhões"), {}, {}},
        {QStringLiteral("Reboques / Implementos"), QString::number(lista_.size() - tracao),
         QStringLiteral("semirreboques e carretas"), {}, {}},
        {QStringLiteral("Proprietários Terceiros"), QString::number(terceiros), QStringLiteral("veículos agregados (TAC)"),
-        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}},
-      QStringLiteral("TOTALIZADORES")));
+        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}});
 }
 
 void VeiculosScreen::excluir(const VeiculoModel& v) {
