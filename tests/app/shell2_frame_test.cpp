@@ -6,6 +6,7 @@
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "shell2_fixture.h"
 #include "test_paths.h"
+#include "ui/screenshot.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -193,6 +194,7 @@ TEST(Shell2Header, TheUserChipNamesWhoIsLoggedInAndNobodyWhenNoOneIs) {
     EXPECT_EQ(chip()->property("inicial").toString(), c.inicial);
     EXPECT_EQ(cartao(chip()), QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
     EXPECT_FALSE(!c.logado && cartao(chip()).contains(QStringLiteral("Administrador")));
+    if (!c.logado) saveScreenshot(&f.window, QStringLiteral("cabecalho_sem_usuario"));
   }
 }
 
