@@ -6,6 +6,7 @@
 #include "screens/usuarios/meu_perfil_screen.h"
 #include "shell2_fixture.h"
 #include "test_paths.h"
+#include "ui/screenshot.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -156,6 +158,44 @@ TEST(Shell2Header, BadgeStoreSwitchRefusalsAndNotificationContext) {
   f.caixa->aberto = false;
   header->trocarLoja(f.lojas->todas.at(1));
   EXPECT_EQ(f.lojas->atual->id, QStringLiteral("l2"));
+}
+
+TEST(Shell2Header, TheUserChipNamesWhoIsLoggedInAndNobodyWhenNoOneIs) {
+  Shell2Fixture f;
+  auto chip = [&f] { return f.layout->findChild<QToolButton*>(QStringLiteral("headerUsuario")); };
+  auto cartao = [](QToolButton* c) {
+    for (QAction* a : c->menu()->actions())
+      if (auto* w = qobject_cast<QWidgetAction*>(a))
+        if (auto* l = qobject_cast<QLabel*>(w->defaultWidget())) return l->text();
+    return QString();
+  };
+  struct Caso {
+    const char* quando;
+    std::optional<UsuarioDoTerminal> logado;
+    QString nome, cargo, inicial;
+  };
+  const Caso casos[] = {
+      {"an administrator logged in", f.usuarios->lista.at(0), QStringLiteral("Ana Souza"),
+       QStringLiteral("Administrador"), QStringLiteral("A")},
+      {"an operator logged in", f.usuarios->lista.at(1), QStringLiteral("Bruno Lima"), QStringLiteral("Operador"),
+       QStringLiteral("B")},
+      // a terminal just paired by code: every module locked, and the header must not claim an administrator
+      {"nobody logged in", std::nullopt, QStringLiteral("Nenhum usuário"), QStringLiteral("Sessão não iniciada"),
+       QStringLiteral("N")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.quando);
+    f.usuarios->logado = c.logado;
+    emit f.usuarios->changed();
+    QTest::qWait(20);
+    ASSERT_NE(chip(), nullptr);
+    ASSERT_NE(chip()->menu(), nullptr);
+    EXPECT_EQ(chip()->text(), c.nome + QLatin1Char('\n') + c.cargo + QStringLiteral("  ▾"));
+    EXPECT_EQ(chip()->property("inicial").toString(), c.inicial);
+    EXPECT_EQ(cartao(chip()), QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
+    EXPECT_FALSE(!c.logado && cartao(chip()).contains(QStringLiteral("Administrador")));
+    if (!c.logado) saveScreenshot(&f.window, QStringLiteral("cabecalho_sem_usuario"));
+  }
 }
 
 TEST(Shell2Frame, DrawerBelowTheWidthThresholdSidebarAbove) {

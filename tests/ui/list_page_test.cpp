@@ -1,8 +1,11 @@
-// The list page: search field and table tied together, and the page's function keys.
+// The list page: search field and table tied together, and the page's function keys; the list/form
+// stack and the bars over the table.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,7 +14,9 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -183,4 +188,87 @@ TEST(AppListPage, HeaderActionsAreThePageKeys) {
   }
   EXPECT_EQ(ran, QStringList({"print", "header help", "page import"})) << "the page's own import wins";
   EXPECT_EQ(sink->keys, QList<int>({Qt::Key_E, Qt::Key_F2, Qt::Key_Escape}));
+}
+
+TEST(AppListFormStack, AFormOpensOverTheListAndClosingItClearsRemovesAndDeletesIt) {
+  QWidget screen;
+  QStackedWidget* stack = AppListFormStack::fill(&screen);
+  ASSERT_EQ(stack->parentWidget(), &screen);
+  EXPECT_EQ(screen.layout()->contentsMargins(), QMargins());
+  AppPageHeader::Options h;
+  h.title = QStringLiteral("Serviços");
+  AppListPage* list = AppListFormStack::addList(stack, h, new QWidget, nullptr, new QWidget);
+  EXPECT_EQ(stack->currentWidget(), list);
+
+  // a raw pointer and a QPointer, as the screens hold their forms
+  QWidget* raw = new QWidget;
+  AppListFormStack::open(stack, raw, QStringLiteral("novo"));
+  EXPECT_EQ(stack->currentWidget(), raw);
+  EXPECT_EQ(raw->objectName(), QStringLiteral("novo"));
+  QPointer<QWidget> rawSeen(raw);
+  EXPECT_TRUE(AppListFormStack::closeForm(stack, list, raw));
+  EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(stack->currentWidget(), list);
+  EXPECT_EQ(stack->count(), 1);
+  ASSERT_TRUE(rawSeen);
+  EXPECT_FALSE(rawSeen->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(rawSeen);
+
+  QPointer<QWidget> guarded = new QWidget;
+  guarded->setObjectName(QStringLiteral("antes"));
+  AppListFormStack::open(stack, guarded);
+  EXPECT_EQ(guarded->objectName(), QStringLiteral("antes"));  // no name given: its own stays
+  QPointer<QWidget> guardedSeen(guarded);
+  EXPECT_TRUE(AppListFormStack::closeForm(stack, list, guarded));
+  EXPECT_TRUE(guarded.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(guardedSeen);
+  // nothing open any more: nothing to close
+  EXPECT_FALSE(AppListFormStack::closeForm(stack, list, guarded));
+  EXPECT_EQ(stack->currentWidget(), list);
+}
+
+TEST(AppListBars, TheSummaryIsReplacedAndClearFiltersFollowsTheFilters) {
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  QWidget* box = AppListBars::summaryBox(column);
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->parentWidget(), box);
+  EXPECT_EQ(column->contentsMargins(), QMargins());
+  auto cards = [](int n) {
+    QList<SummaryCardItem> out;
+    for (int i = 0; i < n; ++i) out.append({QStringLiteral("Total %1").arg(i), QString::number(i), {}, {}, {}});
+    return out;
+  };
+  AppListBars::showSummary(column, cards(4));
+  AppListBars::showSummary(column, cards(2));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto headers = box->findChildren<SummaryHeader*>();
+  ASSERT_EQ(headers.size(), 1);  // the old figures went, not piled up under the new
+  EXPECT_EQ(headers.first()->itemWidgets().size(), 2);
+  EXPECT_EQ(column->count(), 1);
+
+  int clears = 0;
+  auto* filter = new QWidget;
+  ListActionBar* bar = AppListBars::filterBar(
+      QStringLiteral("Buscar viagem por número ou CIOT..."), filter, [](const QString&) {}, [&] { ++clears; });
+  bar->setParent(&window);
+  (new QVBoxLayout(&window))->addWidget(bar);
+  window.resize(900, 200);
+  window.show();
+  EXPECT_TRUE(
+      bar->searchField()->input()->placeholderText().endsWith(QStringLiteral("Buscar viagem por número ou CIOT...")));
+  EXPECT_TRUE(bar->isAncestorOf(filter));
+  AppButton* clear = nullptr;
+  for (auto* b : bar->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Limpar filtros")) clear = b;
+  ASSERT_NE(clear, nullptr);
+  for (bool narrowed : {true, false, true}) {
+    AppListBars::showClearFilters(bar, narrowed);
+    EXPECT_EQ(clear->isVisible(), narrowed);
+  }
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_EQ(clears, 1);
+  AppListBars::showClearFilters(nullptr, true);  // a screen whose bar is not built yet
 }

@@ -29,6 +29,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -56,10 +57,7 @@ AppDataColumn colunaCliente(const QString& rotulo, int flex, std::optional<doubl
 
 ClientesScreen::ClientesScreen(ClientesDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   deps_.completar();
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construirLista();
   if (deps_.clientes) resolver();
 }
@@ -344,18 +342,11 @@ void ClientesScreen::abrirFormulario(const std::optional<ClienteModel>& cliente)
     if (self) self->fecharFormulario();
   };
   form_ = new ClienteFormPage(cliente, d);
-  form_->setObjectName(novo ? QStringLiteral("novo") : cliente->id);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, novo ? QStringLiteral("novo") : cliente->id);
 }
 
 void ClientesScreen::fecharFormulario() {
-  if (!form_) return;
-  ClienteFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   atualizar();
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -44,10 +45,7 @@ AppDataColumn fsColuna(const QString& rotulo, int flex, std::optional<double> la
 FornecedoresScreen::FornecedoresScreen(ComprasDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   deps_.completar();
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construirLista();
   if (deps_.fornecedores) resolver();
 }
@@ -275,18 +273,11 @@ void FornecedoresScreen::abrirFormulario(const std::optional<FornecedorModel>& f
     if (self) self->fecharFormulario();
   };
   form_ = new FornecedorFormPage(fornecedor, d);
-  form_->setObjectName(novo ? QStringLiteral("novo") : fornecedor->id);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, novo ? QStringLiteral("novo") : fornecedor->id);
 }
 
 void FornecedoresScreen::fecharFormulario() {
-  if (!form_) return;
-  FornecedorFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   atualizar();
 }
 

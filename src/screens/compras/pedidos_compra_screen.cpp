@@ -26,6 +26,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -59,10 +60,7 @@ QString plIconeAcao(const PedidoCompraModel& p) {
 PedidosCompraScreen::PedidosCompraScreen(ComprasDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   deps_.completar();
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   if (deps_.compras) resolver();
 }
@@ -376,18 +374,11 @@ void PedidosCompraScreen::executarMenu(int i, const QString& valor) {
 void PedidosCompraScreen::empilhar(QWidget* pagina) {
   if (pagina_) desempilhar();
   pagina_ = pagina;
-  pilha_->addWidget(pagina);
-  pilha_->setCurrentWidget(pagina);
+  AppListFormStack::open(pilha_, pagina);
 }
 
 void PedidosCompraScreen::desempilhar() {
-  if (!pagina_) return;
-  QWidget* p = pagina_;
-  pagina_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(p);
-  p->hide();
-  p->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, pagina_)) return;
   if (deps_.compras) deps_.compras->carregarPedidos();
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -40,10 +41,7 @@ QString arAspas(const QString& t) { return QLatin1Char('"') + t + QLatin1Char('"
 
 ArmazensScreen::ArmazensScreen(EstoqueDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("ArmazensScreen"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construir();
 }
 
@@ -326,18 +324,12 @@ void ArmazensScreen::abrirFormulario(const std::optional<ArmazemModel>& armazem)
         if (self) self->fecharFormulario();
       });
   });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
   form_->setFocus();
 }
 
 void ArmazensScreen::fecharFormulario() {
-  if (!form_) return;
-  ArmazemFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   carregar();
 }
 

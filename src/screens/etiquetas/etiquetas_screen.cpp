@@ -58,6 +58,7 @@
 #include "services/pricing/price_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_list_form_stack.h"
 
 namespace {
 
@@ -1216,18 +1217,12 @@ QList<EtiquetaModeloModel> EtiquetasScreen::modelosFiltrados() const {
 void EtiquetasScreen::abrirEditor(const EtiquetaModeloModel& modelo) {
   if (editor_) return;
   editor_ = new EtiquetaEditorScreen(modelo, *deps_.outbox, deps_.database);
-  pilha_->addWidget(editor_);
-  pilha_->setCurrentWidget(editor_);
+  AppListFormStack::open(pilha_, editor_);
   connect(editor_, &EtiquetaEditorScreen::fechar, this, &EtiquetasScreen::fecharEditor);
 }
 
 void EtiquetasScreen::fecharEditor() {
-  if (!editor_) return;
-  EtiquetaEditorScreen* e = editor_;
-  editor_ = nullptr;
-  pilha_->setCurrentIndex(0);
-  pilha_->removeWidget(e);
-  e->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, pilha_->widget(0), editor_)) return;
   carregarModelos();  // saved or not
 }
 

@@ -23,6 +23,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -55,10 +56,7 @@ bool cpsPassaStatus(const ContaPagarModel& c, const QString& s) {
 }  // namespace
 
 ContasPagarScreen::ContasPagarScreen(TitulosTelaDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construirLista();
   if (deps_.financeiro) ligar();
 }
@@ -213,13 +211,7 @@ void ContasPagarScreen::construirLista() {
   };
   tabela_ = new AppDataTable(t);
 
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  lista_ = new AppListPage(p);
-  pilha_->addWidget(lista_);
+  lista_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
   atualizar();
 }
 
@@ -402,18 +394,11 @@ void ContasPagarScreen::abrirFormulario(const std::optional<ContaPagarModel>& co
       });
   });
   *alvo = form_;
-  form_->setObjectName(novo ? QStringLiteral("novo") : conta->id);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, novo ? QStringLiteral("novo") : conta->id);
 }
 
 void ContasPagarScreen::fecharFormulario() {
-  if (!form_) return;
-  ContaPagarFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   atualizar();
 }
 

@@ -32,6 +32,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/origin/origin_reference_banner.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -99,10 +100,7 @@ QString crsErro(const std::exception& e) {
 
 ContasReceberScreen::ContasReceberScreen(TitulosTelaDeps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construirLista();
   if (deps_.financeiro) ligar();
 }
@@ -288,13 +286,7 @@ void ContasReceberScreen::construirLista() {
   };
   tabela_ = new AppDataTable(t);
 
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  lista_ = new AppListPage(p);
-  pilha_->addWidget(lista_);
+  lista_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
   atualizar();
 }
 
@@ -505,18 +497,11 @@ void ContasReceberScreen::abrirFormulario(const std::optional<ContaReceberModel>
       });
   });
   *alvo = form_;
-  form_->setObjectName(novo ? QStringLiteral("novo") : conta->id);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, novo ? QStringLiteral("novo") : conta->id);
 }
 
 void ContasReceberScreen::fecharFormulario() {
-  if (!form_) return;
-  ContaReceberFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   atualizar();
 }
 

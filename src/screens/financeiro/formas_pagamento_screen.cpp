@@ -21,6 +21,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -59,10 +60,7 @@ bool FormasPagamentoDependencias::verificar(QWidget* context, const QString& aca
 
 FormasPagamentoScreen::FormasPagamentoScreen(FormasPagamentoDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construirLista();
   if (deps_.formas) resolver();
 }
@@ -282,9 +280,7 @@ void FormasPagamentoScreen::abrirNovo() {
   form_ = new FormaPagamentoFormPage(std::nullopt, deps_, [self] {
     if (self) self->fecharFormulario();
   });
-  form_->setObjectName(QStringLiteral("nova"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, QStringLiteral("nova"));
 }
 
 void FormasPagamentoScreen::abrirEdicao(const FormaPagamentoModel& forma) {
@@ -294,18 +290,11 @@ void FormasPagamentoScreen::abrirEdicao(const FormaPagamentoModel& forma) {
   form_ = new FormaPagamentoFormPage(forma, deps_, [self] {
     if (self) self->fecharFormulario();
   });
-  form_->setObjectName(forma.id);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, forma.id);
 }
 
 void FormasPagamentoScreen::fecharFormulario() {
-  if (!form_) return;
-  FormaPagamentoFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(lista_);
-  pilha_->removeWidget(f);
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
   // the list comes back with an empty search
   busca_.clear();
   if (barra_) barra_->searchField()->setText({});

@@ -35,6 +35,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -219,9 +220,7 @@ void CteScreen::construir() {
   };
   h.newLabel = QStringLiteral("Emitir CT-e");
 
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
 
   status_ = new AppFilterDropdown({QString(),
                                    {{QString(), QStringLiteral("Status: Todos")},
@@ -239,16 +238,8 @@ void CteScreen::construir() {
                                      self->setFiltroStatus(s);
                                    },
                                    QStringLiteral("Status: Todos")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (self) self->limparFiltros();
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
+  barra_ = AppListBars::filterBar(this, QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade..."),
+                                  status_, &CteScreen::setBusca, &CteScreen::limparFiltros);
 
   AppDataTable::Options t;
   t.columns = {ctColuna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
@@ -371,17 +362,7 @@ void CteScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(carregando_ || transmitindo_);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   QList<SummaryCardItem> cards{
       {QStringLiteral("Total de CT-e"), QString::number(lista_.size()), QStringLiteral("conhecimentos registrados"), {}, {}},
       {QStringLiteral("Autorizados (SEFAZ)"), QString::number(autorizados), QStringLiteral("com protocolo de autorização"),
@@ -389,7 +370,7 @@ void CteScreen::atualizar() {
       {QStringLiteral("Rascunhos / Rejeitados"), QString::number(pendentes), QStringLiteral("pendentes de envio"),
        pendentes == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xD9, 0x77, 0x06), {}},
       {QStringLiteral("Valor Total Frete"), ctMoeda(total), QStringLiteral("volume prestado acumulado"), {}, {}}};
-  resumo_->addWidget(new SummaryHeader(cards, QStringLiteral("TOTALIZADORES")));
+  AppListBars::showSummary(resumo_, cards);
 }
 
 void CteScreen::transmitir(const CteModel& cte) {

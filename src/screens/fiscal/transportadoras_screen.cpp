@@ -18,8 +18,10 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -373,7 +375,7 @@ void TransportadoraFormPage::consultarCnpj() {
 TransportadorasScreen::TransportadorasScreen(Dependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Transportadoras"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -389,9 +391,7 @@ void TransportadorasScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Nova Transportadora");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
                                    {{QStringLiteral("TODOS"), QStringLiteral("Status: Todas")},
                                     {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativas")},
@@ -400,16 +400,9 @@ void TransportadorasScreen::construir() {
                                      if (self) self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                    },
                                    QStringLiteral("Status: Todas")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (self) self->limparFiltros();
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
+  barra_ =
+      AppListBars::filterBar(this, QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa..."),
+                             status_, &TransportadorasScreen::setBusca, &TransportadorasScreen::limparFiltros);
 
   AppDataTable::Options t;
   t.columns = {ct::coluna(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
@@ -522,15 +515,14 @@ void TransportadorasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
        {QStringLiteral("Ativas"), QString::number(ativas_), QStringLiteral("disponíveis para emissão"),
         QColor(0x16, 0xA3, 0x4A), {}},
        {QStringLiteral("Inativas / Bloqueadas"), QString::number(inativas_), QStringLiteral("suspensas no sistema"), {},
-        {}}},
-      QStringLiteral("TOTALIZADORES")));
+        {}}});
 }
 
 void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
@@ -583,13 +575,10 @@ void TransportadorasScreen::abrirFormulario(const std::optional<TransportadoraMo
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, t ? t->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, t ? t->id : QStringLiteral("novo"));
 }
 
 void TransportadorasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  TransportadoraFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

@@ -80,8 +80,9 @@ MainHeader::MainHeader(MainLayout* layout, QWidget* parent) : QWidget(parent), l
 
 QString MainHeader::nomeExibicao() const {
   const auto u = layout_->access().usuarioAtual();
-  if (u && !u->nome.isEmpty()) return u->nome;
-  return QStringLiteral("Administrador");
+  // nobody logged in (a terminal just paired, every module locked): said plainly, never an administrator
+  if (!u) return QStringLiteral("Nenhum usuário");
+  return u->nome.isEmpty() ? QStringLiteral("Administrador") : u->nome;
 }
 
 bool MainHeader::vendaEmAndamento() const {
@@ -299,7 +300,7 @@ void MainHeader::rebuild(bool desktop) {
   // user chip and menu
   const auto u = layout_->access().usuarioAtual();
   const QString nome = nomeExibicao();
-  const QString cargo = u ? u->cargo : QStringLiteral("Perfil Administrador");
+  const QString cargo = u ? u->cargo : QStringLiteral("Sessão não iniciada");
   const QString inicial = Iniciais::de(nome).isEmpty() ? QStringLiteral("A") : Iniciais::de(nome).left(1);
   const bool temFoto = u && !u->fotoPath.trimmed().isEmpty() && QFileInfo::exists(u->fotoPath);
   auto* chip = new QToolButton(inner_);

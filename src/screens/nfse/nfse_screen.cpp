@@ -29,6 +29,7 @@
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -111,9 +112,7 @@ void NfseScreen::construir() {
   };
   h.newLabel = QStringLiteral("Nova NFS-e");
 
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
 
   status_ = new AppFilterDropdown({QString(),
                                    {{QString(), QStringLiteral("Status: Todas")},
@@ -127,16 +126,8 @@ void NfseScreen::construir() {
                                    },
                                    QStringLiteral("Status: Todas")});
   status_->setObjectName(QStringLiteral("filtroStatus"));
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Pesquisar por número, chave, tomador ou serviço...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (self) self->limparFiltros();
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
+  barra_ = AppListBars::filterBar(this, QStringLiteral("Pesquisar por número, chave, tomador ou serviço..."), status_,
+                                  &NfseScreen::setBusca, &NfseScreen::limparFiltros);
 
   AppDataTable::Options t;
   t.columns = {nsColuna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
@@ -257,17 +248,7 @@ void NfseScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(carregando_ && lista_.isEmpty());
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
-  }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   const Totais t = totais(lista_);
   QList<SummaryCardItem> cards{
       {QStringLiteral("Total de NFS-e"), QString::number(t.total), QStringLiteral("emitidas no sistema"), {}, {}},
@@ -277,7 +258,7 @@ void NfseScreen::atualizar() {
        t.canceladas > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B), {}},
       {QStringLiteral("Valor Autorizado"), CurrencyFormatter::formatCentavos(t.valorAutorizadoCentavos),
        QStringLiteral("volume fiscal prestado"), QApplication::palette().color(QPalette::Highlight), {}}};
-  resumo_->addWidget(new SummaryHeader(cards, QStringLiteral("TOTALIZADORES")));
+  AppListBars::showSummary(resumo_, cards);
 }
 
 void NfseScreen::mostrarMenu(int linha) {

@@ -31,6 +31,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -68,10 +69,7 @@ QLabel* rotuloPromocoes(const QString& texto, const QString& estilo, QWidget* pa
 PromocoesScreen::PromocoesScreen(std::optional<QString> produtoIdInicial, PromocoesDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), produtoIdInicial_(std::move(produtoIdInicial)) {
   setObjectName(QStringLiteral("promocoesScreen"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
 }
 
 PromocoesScreen::~PromocoesScreen() = default;
@@ -517,8 +515,7 @@ void PromocoesScreen::abrirFormulario(const std::optional<PromocaoModel>& promoc
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void PromocoesScreen::abrirFormularioComProduto(const QString& produtoId) {
@@ -542,19 +539,11 @@ void PromocoesScreen::abrirFormularioComProduto(const QString& produtoId) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void PromocoesScreen::fecharFormulario(bool recarregar) {
-  if (form_) {
-    PromocaoFormPage* f = form_;
-    form_ = nullptr;
-    pilha_->setCurrentWidget(lista_);
-    pilha_->removeWidget(f);
-    f->hide();
-    f->deleteLater();
-  }
+  AppListFormStack::closeForm(pilha_, lista_, form_);
   if (recarregar) carregarPromocoes();
 }
 

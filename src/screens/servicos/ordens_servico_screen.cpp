@@ -28,6 +28,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -66,10 +67,7 @@ QColor ossCorStatus(const QString& status) {
 OrdensServicoScreen::OrdensServicoScreen(ServicosDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("OrdensServicoScreen"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construir();
 }
 
@@ -185,13 +183,7 @@ void OrdensServicoScreen::construir() {
     if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
   };
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void OrdensServicoScreen::acaoDaLinha(int linha, const QString& a) {
@@ -314,18 +306,11 @@ void OrdensServicoScreen::abrirFormulario(const std::optional<OrdemServicoModel>
     if (self) self->visualizarNfse(o);
   };
   form_ = new OrdemServicoFormPage(*empresa_, os, emitirNfse, deps_, a);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void OrdensServicoScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  OrdemServicoFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->hide();
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }
 

@@ -30,6 +30,7 @@
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -750,10 +751,7 @@ void ServicoFormPage::excluir() {
 ServicosScreen::ServicosScreen(ServicosDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("ServicosScreen"));
   deps_.completar();
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  pilha_ = new QStackedWidget(this);
-  v->addWidget(pilha_);
+  pilha_ = AppListFormStack::fill(this);
   construir();
 }
 
@@ -823,13 +821,7 @@ void ServicosScreen::construir() {
     if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
   };
   tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void ServicosScreen::carregar() {
@@ -909,19 +901,11 @@ void ServicosScreen::abrirFormulario(const std::optional<ServicoModel>& servico)
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  form_->setObjectName(servico ? servico->id : QStringLiteral("novo"));
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_, servico ? servico->id : QStringLiteral("novo"));
 }
 
 void ServicosScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  ServicoFormPage* f = form_;
-  form_ = nullptr;
-  pilha_->setCurrentWidget(listaPagina_);
-  pilha_->removeWidget(f);
-  f->hide();
-  f->deleteLater();
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }
 

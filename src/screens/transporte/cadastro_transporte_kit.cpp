@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/database/database_helper.h"
@@ -12,8 +11,6 @@
 #include "services/policy/politica_exclusao_transporte.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
-#include "widgets/button/app_button.h"
-#include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 
 namespace CadastroTransporte {
@@ -71,22 +68,6 @@ AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dica
   return acoes;
 }
 
-void esvaziarResumo(QVBoxLayout* resumo) {
-  while (QLayoutItem* item = resumo->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
-
-void mostrarLimparFiltros(ListActionBar* barra, bool visivel) {
-  if (!barra) return;
-  for (AppButton* b : barra->findChildren<AppButton*>())
-    if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(visivel);
-}
-
 void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,
                        std::function<void()> excluir, std::function<void()> depois) {
   QPointer<QWidget> self(tela);
@@ -101,38 +82,6 @@ void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mens
     }
     if (depois) depois();
   });
-}
-
-QStackedWidget* pilhaDaTela(QWidget* tela) {
-  auto* v = new QVBoxLayout(tela);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* pilha = new QStackedWidget(tela);
-  v->addWidget(pilha);
-  return pilha;
-}
-
-AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
-                         ListActionBar* barra, AppDataTable* tabela) {
-  AppListPage::Options p;
-  p.header = new AppPageHeader(cabecalho);
-  p.summary = resumo;
-  p.actionBar = barra;
-  p.body = tabela;
-  auto* pagina = new AppListPage(p);
-  pilha->addWidget(pagina);
-  return pagina;
-}
-
-void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome) {
-  form->setObjectName(nome);
-  pilha->addWidget(form);
-  pilha->setCurrentWidget(form);
-}
-
-void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form) {
-  pilha->setCurrentWidget(lista);
-  pilha->removeWidget(form);
-  form->deleteLater();
 }
 
 AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f) {

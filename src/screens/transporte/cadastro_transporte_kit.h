@@ -13,16 +13,12 @@
 #include "widgets/page/app_page_header.h"
 
 class AppFormFooter;
-class AppListPage;
 class Database;
-class ListActionBar;
-class QStackedWidget;
-class QVBoxLayout;
 class QWidget;
 
 // What the transport register screens (carriers, drivers, vehicles, insurers, routes) build
-// alike: their repositories' dependencies, form rows, table columns, the summary box, the
-// deletion's confirmation and the list/form stack.
+// alike: their repositories' dependencies, form rows, table columns, the deletion's
+// confirmation. Their list/form stack, summary box and search bar are the widget kit's.
 namespace CadastroTransporte {
 
 std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database);  // none: the process-wide one
@@ -46,10 +42,6 @@ AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> larg
 AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dicaExcluir,
                                   std::function<void(int)> editar, std::function<void(int)> excluir);
 
-// Empties the summary box for its new figures.
-void esvaziarResumo(QVBoxLayout* resumo);
-void mostrarLimparFiltros(ListActionBar* barra, bool visivel);
-
 // Asks before deleting; a failure is shown in a popup titled `tituloErro` over `tela`, and
 // `depois` runs only after a deletion. Nothing runs once `tela` is gone.
 void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mensagem, const QString& tituloErro,
@@ -68,14 +60,5 @@ struct Formulario {
   std::function<void()> excluir;
 };
 AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f);
-
-// The screen's stack, for its list page and the form over it.
-QStackedWidget* pilhaDaTela(QWidget* tela);
-// The list page (header, summary box, search bar, table), first in the stack.
-AppListPage* paginaLista(QStackedWidget* pilha, const AppPageHeader::Options& cabecalho, QWidget* resumo,
-                         ListActionBar* barra, AppDataTable* tabela);
-// Shows `form` over the list; back to the list, the form leaves the stack and goes.
-void mostrarFormulario(QStackedWidget* pilha, QWidget* form, const QString& nome);
-void voltarParaLista(QStackedWidget* pilha, QWidget* lista, QWidget* form);
 
 }  // namespace CadastroTransporte

@@ -15,8 +15,10 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -166,7 +168,7 @@ void MotoristaFormPage::excluir() {
 
 MotoristasScreen::MotoristasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Motoristas"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -182,9 +184,7 @@ void MotoristasScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Novo Motorista");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   status_ = new AppFilterDropdown({QStringLiteral("ATIVOS"),
                                    {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
                                     {QStringLiteral("ATIVOS"), QStringLiteral("Status: Apenas Ativos")},
@@ -234,7 +234,7 @@ void MotoristasScreen::construir() {
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar motoristas e condutores de carga.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void MotoristasScreen::carregar() {
@@ -282,10 +282,10 @@ void MotoristasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true));
-  ct::esvaziarResumo(resumo_);
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true));
   const int inativos = static_cast<int>(lista_.size()) - ativos;
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total de Motoristas"), QString::number(lista_.size()), QStringLiteral("cadastrados no sistema"),
         {}, {}},
        {QStringLiteral("Motoristas Ativos"), QString::number(ativos), QStringLiteral("aptos para viagens"),
@@ -293,8 +293,7 @@ void MotoristasScreen::atualizar() {
        {QStringLiteral("Inativos / Afastados"), QString::number(inativos), QStringLiteral("fora de escala"),
         inativos > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B), {}},
        {QStringLiteral("Cat. Pesada (C/D/E)"), QString::number(pesada), QStringLiteral("habilitados para carga pesada"),
-        {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+        {}, {}}});
 }
 
 void MotoristasScreen::excluir(const MotoristaModel& m) {
@@ -319,13 +318,10 @@ void MotoristasScreen::abrirFormulario(const std::optional<MotoristaModel>& m) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, m ? m->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, m ? m->id : QStringLiteral("novo"));
 }
 
 void MotoristasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  MotoristaFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

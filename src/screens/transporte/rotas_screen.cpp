@@ -22,8 +22,10 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -700,7 +702,7 @@ QString RotasScreen::distanciaTexto(double km) {
 
 RotasScreen::RotasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Rotas"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -716,9 +718,7 @@ void RotasScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Nova Rota");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("Buscar rota por nome, origem ou destino...");
   b.onSearchChanged = [self](const QString& t) {
@@ -745,7 +745,7 @@ void RotasScreen::construir() {
       QStringLiteral("Clique no botão acima para cadastrar origens, destinos e UFs de percurso para MDF-e.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void RotasScreen::carregar() {
@@ -781,13 +781,12 @@ void RotasScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Rotas Cadastradas"), QString::number(lista_.size()), QStringLiteral("trajetos registrados"), {},
         {}},
        {QStringLiteral("Distância Total"), distanciaTexto(total) + QStringLiteral(" km"),
-        QStringLiteral("soma das rotas listadas"), {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+        QStringLiteral("soma das rotas listadas"), {}, {}}});
 }
 
 void RotasScreen::excluir(const RotaModel& rota) {
@@ -811,13 +810,10 @@ void RotasScreen::abrirFormulario(const std::optional<RotaModel>& rota) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
 }
 
 void RotasScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  RotaFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

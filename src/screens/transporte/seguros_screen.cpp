@@ -14,8 +14,10 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -162,7 +164,7 @@ void SeguradoraFormPage::excluir() {
 
 SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Seguros"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -178,9 +180,7 @@ void SegurosScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Nova Seguradora");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   ListActionBar::Options b;
   b.searchHint = QStringLiteral("Buscar por seguradora, CNPJ ou apólice...");
   b.onSearchChanged = [self](const QString& t) {
@@ -212,7 +212,7 @@ void SegurosScreen::construir() {
       QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void SegurosScreen::carregar() {
@@ -252,15 +252,14 @@ void SegurosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty());
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty());
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total de Seguradoras"), QString::number(lista_.size()), QStringLiteral("cadastradas"), {}, {}},
        {QStringLiteral("Apólices Registradas"), QString::number(apolices), QStringLiteral("apólices ativas"), {}, {}},
        {QStringLiteral("Seguro do Emitente"), QString::number(emitente), QStringLiteral("transportador contratante"),
         {}, {}},
-       {QStringLiteral("Seguro do Tomador"), QString::number(tomador), QStringLiteral("cliente contratante"), {}, {}}},
-      QStringLiteral("TOTALIZADORES")));
+       {QStringLiteral("Seguro do Tomador"), QString::number(tomador), QStringLiteral("cliente contratante"), {}, {}}});
 }
 
 void SegurosScreen::excluir(const SeguradoraModel& s) {
@@ -283,13 +282,10 @@ void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, s ? s->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, s ? s->id : QStringLiteral("novo"));
 }
 
 void SegurosScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  SeguradoraFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

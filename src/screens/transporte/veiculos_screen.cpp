@@ -15,8 +15,10 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace ct = CadastroTransporte;
@@ -261,7 +263,7 @@ void VeiculoFormPage::salvar() {
 
 VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
   ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Veiculos"));
-  pilha_ = ct::pilhaDaTela(this);
+  pilha_ = AppListFormStack::fill(this);
   construir();
   carregar();
 }
@@ -277,9 +279,7 @@ void VeiculosScreen::construir() {
     if (self) self->abrirFormulario(std::nullopt);
   };
   h.newLabel = QStringLiteral("Novo Veículo");
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
   tipo_ = new AppFilterDropdown({QString(),
                                  {{QString(), QStringLiteral("Tipo: Todos")},
                                   {QStringLiteral("1"), QStringLiteral("Tipo: Tração")},
@@ -332,7 +332,7 @@ void VeiculosScreen::construir() {
   t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
   t.onRowTap = abrir;
   tabela_ = new AppDataTable(t);
-  listaPagina_ = ct::paginaLista(pilha_, h, resumo, barra_, tabela_);
+  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
 }
 
 void VeiculosScreen::carregar() {
@@ -380,17 +380,16 @@ void VeiculosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, !busca_.trimmed().isEmpty() || filtro_);
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_);
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total de Veículos"), QString::number(lista_.size()), QStringLiteral("cadastrados na frota"), {},
         {}},
        {QStringLiteral("Veículos de Tração"), QString::number(tracao), QStringLiteral("cavalos e caminhões"), {}, {}},
        {QStringLiteral("Reboques / Implementos"), QString::number(lista_.size() - tracao),
         QStringLiteral("semirreboques e carretas"), {}, {}},
        {QStringLiteral("Proprietários Terceiros"), QString::number(terceiros), QStringLiteral("veículos agregados (TAC)"),
-        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}},
-      QStringLiteral("TOTALIZADORES")));
+        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}});
 }
 
 void VeiculosScreen::excluir(const VeiculoModel& v) {
@@ -415,13 +414,10 @@ void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
       [self] {
         if (self) self->fecharFormulario(true);
       });
-  ct::mostrarFormulario(pilha_, form_, v ? v->id : QStringLiteral("novo"));
+  AppListFormStack::open(pilha_, form_, v ? v->id : QStringLiteral("novo"));
 }
 
 void VeiculosScreen::fecharFormulario(bool recarregar) {
-  if (!form_) return;
-  VeiculoFormPage* f = form_;
-  form_ = nullptr;
-  ct::voltarParaLista(pilha_, listaPagina_, f);
+  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
   if (recarregar) carregar();
 }

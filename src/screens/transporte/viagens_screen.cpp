@@ -22,6 +22,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -92,9 +93,7 @@ void ViagensScreen::construir() {
   };
   h.newLabel = QStringLiteral("Nova Viagem");
 
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
+  auto* resumo = AppListBars::summaryBox(resumo_);
 
   status_ = new AppFilterDropdown({QString(),
                                    {{QString(), QStringLiteral("Status: Todos")},
@@ -109,16 +108,8 @@ void ViagensScreen::construir() {
                                                                        : std::optional<ViagemStatus>(statusViagemDe(t)));
                                    },
                                    QStringLiteral("Status: Todos")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar viagem por número ou CIOT...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (self) self->limparFiltros();
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
+  barra_ = AppListBars::filterBar(this, QStringLiteral("Buscar viagem por número ou CIOT..."), status_,
+                                  &ViagensScreen::setBusca, &ViagensScreen::limparFiltros);
 
   AppDataTable::Options t;
   t.columns = {ct::coluna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
@@ -218,17 +209,16 @@ void ViagensScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  ct::mostrarLimparFiltros(barra_, limparFiltrosVisivel());
-  ct::esvaziarResumo(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
+  AppListBars::showSummary(
+      resumo_,
       {{QStringLiteral("Total de Operações"), QString::number(lista_.size()), QStringLiteral("viagens registradas"), {},
         {}},
        {QStringLiteral("Em Trânsito"), QString::number(transito), QStringLiteral("cargas na estrada"), {}, {}},
        {QStringLiteral("Concluídas / Encerradas"), QString::number(encerradas), QStringLiteral("entregas finalizadas"),
         QColor(0x16, 0xA3, 0x4A), {}},
        {QStringLiteral("Planejadas / Prontas"), QString::number(prontas), QStringLiteral("aguardando saída"),
-        QColor(0xD9, 0x77, 0x06), {}}},
-      QStringLiteral("TOTALIZADORES")));
+        QColor(0xD9, 0x77, 0x06), {}}});
 }
 
 void ViagensScreen::abrirNovaViagem() {

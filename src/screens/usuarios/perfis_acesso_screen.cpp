@@ -29,6 +29,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -644,8 +645,7 @@ void PerfisAcessoScreen::abrirNovo() {
   form_ = new PerfilAcessoFormPage(std::nullopt, catalogo_, [self] {
     if (self) self->fecharFormulario();
   });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void PerfisAcessoScreen::abrirEdicao(int posicao) {
@@ -653,17 +653,11 @@ void PerfisAcessoScreen::abrirEdicao(int posicao) {
   form_ = new PerfilAcessoFormPage(perfilDoCartao(posicao), catalogo_, [self] {
     if (self) self->fecharFormulario();
   });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void PerfisAcessoScreen::fecharFormulario() {
-  if (form_) {
-    pilha_->removeWidget(form_);
-    form_->deleteLater();
-    form_ = nullptr;
-  }
-  pilha_->setCurrentWidget(lista_);
+  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) pilha_->setCurrentWidget(lista_);
   carregar();
 }
 
@@ -676,8 +670,7 @@ void PerfisAcessoScreen::duplicar(int posicao, const QString& novoNome) {
     form_ = new PerfilAcessoFormPage(copia, catalogo_, [self] {
       if (self) self->fecharFormulario();
     });
-    pilha_->addWidget(form_);
-    pilha_->setCurrentWidget(form_);
+    AppListFormStack::open(pilha_, form_);
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível duplicar o perfil: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Duplicar"), PopupType::error);

@@ -38,6 +38,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -998,8 +999,7 @@ void UsuariosScreen::abrirNovo() {
   form_ = new UsuarioFormPage(std::nullopt, deps_.usuarios, deps_.configuracoes, [self] {
     if (self) self->fecharFormulario();
   });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void UsuariosScreen::abrirEdicao(const UsuarioModel& u) {
@@ -1007,8 +1007,7 @@ void UsuariosScreen::abrirEdicao(const UsuarioModel& u) {
   form_ = new UsuarioFormPage(u, deps_.usuarios, deps_.configuracoes, [self] {
     if (self) self->fecharFormulario();
   });
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 void UsuariosScreen::fecharFormulario() {

@@ -23,6 +23,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 #include "widgets/page/app_wrap_layout.h"
 
@@ -358,22 +359,14 @@ void TerminaisScreen::construirLista() {
 
 void TerminaisScreen::abrirConfiguracao(const ComputadorModel& computador) {
   QPointer<TerminaisScreen> self(this);
-  if (form_) {
-    pilha_->removeWidget(form_);
-    form_->deleteLater();
-  }
+  AppListFormStack::closeForm(pilha_, lista_, form_);
   TerminalFormScreen::Dependencias d;
   d.terminalService = deps_.terminalService;
   d.onSaved = [self] {
     if (self) self->carregarDados();
   };
   d.onFechar = [self] {
-    if (!self || !self->form_) return;
-    QPointer<TerminalFormScreen> f = self->form_;
-    self->form_ = nullptr;
-    self->pilha_->setCurrentWidget(self->lista_);
-    self->pilha_->removeWidget(f);
-    if (f) f->deleteLater();
+    if (self) AppListFormStack::closeForm(self->pilha_, self->lista_, self->form_);
   };
   d.abrirCentralPagamentos = [self] {
     if (!self) return;
@@ -381,19 +374,16 @@ void TerminaisScreen::abrirConfiguracao(const ComputadorModel& computador) {
     ConfiguracoesPagamentosScreen::Dependencias p;
     p.onVoltar = [self, aberta] {
       if (!self || !*aberta) return;
-      QWidget* t = *aberta;
-      self->pilha_->setCurrentWidget(self->form_ ? static_cast<QWidget*>(self->form_.data()) : self->lista_.data());
-      self->pilha_->removeWidget(t);
-      t->deleteLater();
+      // back to the terminal's form it came from, or to the list once that has gone
+      QWidget* volta = self->form_ ? static_cast<QWidget*>(self->form_.data()) : self->lista_.data();
+      AppListFormStack::closeForm(self->pilha_, volta, *aberta);
     };
     auto* tela = new ConfiguracoesPagamentosScreen(std::move(p), self->pilha_);
     *aberta = tela;
-    self->pilha_->addWidget(tela);
-    self->pilha_->setCurrentWidget(tela);
+    AppListFormStack::open(self->pilha_, tela);
   };
   form_ = new TerminalFormScreen(computador, filiais_, d);
-  pilha_->addWidget(form_);
-  pilha_->setCurrentWidget(form_);
+  AppListFormStack::open(pilha_, form_);
 }
 
 ComputadorModel TerminaisScreen::cadastrarTerminal(const QString& nome, const QString& filialId, const QString& tipo,
