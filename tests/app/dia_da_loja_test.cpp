@@ -56,11 +56,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -151,11 +153,13 @@ QString dlTextosVisiveis() {
   return out.join(QLatin1Char('\n'));
 }
 
-// The popups that report an outcome: closed with Esc, as the cashier does.
+// The popups that report an outcome: closed with Esc, as the cashier does; each one awaited
+// until it is no longer the one on top.
 void dlFecharAvisos() {
   for (int i = 0; i < 6 && QApplication::activeModalWidget(); ++i) {
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-    QTest::qWait(80);
+    QPointer<QWidget> aviso = QApplication::activeModalWidget();
+    QTest::keyClick(aviso, Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return aviso.isNull() || QApplication::activeModalWidget() != aviso; }, 1000);
   }
 }
 
@@ -165,10 +169,28 @@ AppButton* dlBotao(QWidget* raiz, const QString& rotulo) {
   return nullptr;
 }
 
+// A button ignores a second press within its guard time: a button this scenario pressed that
+// recently is waited for until the guard lets the press through; any other goes at once.
+void dlPassarGuarda(QWidget* b) {
+  struct Toque {
+    QPointer<QWidget> botao;
+    QElapsedTimer quando;
+  };
+  static QList<Toque> toques;
+  const qint64 guarda = AppButton::kGuardMs + 30;
+  toques.removeIf([&](const Toque& t) { return t.botao.isNull() || t.quando.elapsed() >= guarda; });
+  for (const Toque& t : toques)
+    if (t.botao == b) QTest::qWait(int(std::max<qint64>(0, guarda - t.quando.elapsed())));
+  toques.removeIf([b](const Toque& t) { return t.botao == b; });
+  Toque novo{b, {}};
+  novo.quando.start();
+  toques << novo;
+}
+
 // A button reached and pressed by the keyboard: focus on it, then Space.
 void dlPressionar(QWidget* b) {
   ASSERT_NE(b, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(b);
   b->setFocus(Qt::TabFocusReason);
   QTest::keyClick(b, Qt::Key_Space);
 }
@@ -489,7 +511,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   reativar();
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(sair);
   sair->click();
   AppButton* painel = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -1215,7 +1237,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   dlComoGerenciadorDeJanelas();
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(sair);
   sair->click();  // the counter was opened from the back office: it goes straight back
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000)) << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_vendas")) != nullptr; }));
