@@ -36,6 +36,7 @@
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
 #include "screens/pdv/dialogs/suspender_venda_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/pdv/pdv_cart_table.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
@@ -245,6 +246,14 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       30000));
   PDVScreen* tela = layout->telaPdv();
   PDVProvider* pdv = tela->pdv();
+  // the counter ready for the next key: no dialog, popup or suggestion over it, the code field focused
+  const auto balcaoPronto = [&] {
+    return waitUntil([&] {
+      reativar();
+      return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !tela->sugestoesAbertas() &&
+             tela->campoCodigo()->hasFocus();
+    });
+  };
   // the demonstration says once, plainly, that it makes no fiscal documents; its chip is quiet
   EXPECT_EQ(dlValor("SELECT emitir_nfce FROM empresa_fiscal_config"), 0);
   ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("não emite documentos fiscais")); }))
@@ -288,17 +297,19 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(pdv->totalCentavos(), 950);
 
   // ---- by internal code, a quantity for the next scan, a line removed
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlDigitar(QStringLiteral("1002"));
   // the suggestions follow the typing; Enter takes the one shown for the whole code
-  QTest::qWait(700);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& hits = tela->sugestoes()->hits();
+    const int i = tela->sugestoes()->destacado();
+    return tela->sugestoesAbertas() && i >= 0 && i < hits.size() && hits.at(i).produto.codigoInterno == QLatin1String("1002");
+  })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
   EXPECT_EQ(pdv->totalCentavos(), 1250);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F4);
   QLineEdit* quantidade = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -315,15 +326,13 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 3; }));
   EXPECT_EQ(pdv->cart().last().quantidade, 3);
   EXPECT_EQ(pdv->totalCentavos(), 1250 + 3 * 450);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F5);  // the newest line goes
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
   EXPECT_EQ(pdv->totalCentavos(), 1250);
 
   // ---- held with F7 and Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F7);
   ASSERT_TRUE(waitUntil([] { return dlModal<SuspenderVendaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
   QTest::qWait(100);
@@ -335,14 +344,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a second sale: Pix and cash with change; the change closed with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000000004"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   // the beans found by name in the catalogue (F2), picked with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F2);
   PesquisaProdutoDialog* pesquisa = nullptr;
@@ -359,8 +366,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   EXPECT_EQ(pdv->totalCentavos(), 2050);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
@@ -416,8 +422,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- the held sale back with F7 and Enter, paid in cash
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().isEmpty(); }));
   dlTeclar(Qt::Key_F7);
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
@@ -427,8 +432,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(pdv->totalCentavos(), 1250);
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   // a discount of R$ 0,50 on the whole sale (F6), typed and applied with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F6);
   DescontoVendaDialog* desconto = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (desconto = dlModal<DescontoVendaDialog>()) != nullptr; }))
@@ -439,8 +443,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 1200; })) << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
@@ -465,8 +468,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a supply typed: Tab from the amount reaches the reason, its spaces stay text
-  reativar();
-  QTest::qWait(300);
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F9);
   PdvMovimentoCaixaDialog* movimento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
@@ -488,8 +490,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a withdrawal above the drawer (R$ 300,00 of R$ 172,50): refused, nothing written
-  reativar();
-  QTest::qWait(300);
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F8);
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); }))
@@ -507,8 +508,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- the back office: the sale detail in Vendas
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
   dlPassarGuarda(sair);

@@ -29,8 +29,8 @@ class SyncService;
 // Where a user follows the exchange with the central server, inspects what is queued, sent and
 // registered, and drives it: a cycle now, everything again from cursor zero, reprocess or
 // discard queued changes, clear the log, the first-load and integrity diagnostics, and the
-// settings tab. It redraws on every notice of the sync service and of the settings holder;
-// whatever touches the database or the network runs on a worker.
+// settings tab. Each notice of the sync service and of the settings holder redraws the sections
+// whose figures changed, and no other; whatever touches the database or the network runs on a worker.
 class SincronizacaoScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SincronizacaoScreen)
