@@ -11,6 +11,7 @@
 // with a table's bill paid into the same drawer, and the closing with a counted difference and
 // its reason.
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
@@ -124,9 +125,24 @@ QWidget* dlAlvoDoTeclado() {
   return QApplication::activeWindow();
 }
 
+// A screen takes one function key per interval of its shortcuts: the next key waits out what is
+// left of it (a key inside it is dropped, as a bounced key is).
+void dlPassarIntervaloDasTeclas(QWidget* alvo) {
+  static QElapsedTimer ultima;
+  int intervalo = 300;
+  for (QWidget* w = alvo; w; w = w->parentWidget())
+    if (auto* a = w->findChild<AppScreenShortcuts*>(QString(), Qt::FindDirectChildrenOnly)) {
+      intervalo = a->debouncer().intervalMs() + 30;
+      break;
+    }
+  if (ultima.isValid() && ultima.elapsed() < intervalo) QTest::qWait(int(intervalo - ultima.elapsed()));
+  ultima.start();
+}
+
 void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
   QWidget* alvo = dlAlvoDoTeclado();
   ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) dlPassarIntervaloDasTeclas(alvo);
   QTest::keyClick(alvo, k, mod);
 }
 
