@@ -1181,6 +1181,14 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       << dlTextosVisiveis().toStdString();
   PDVScreen* tela = layout->telaPdv();
   PDVProvider* pdv = tela->pdv();
+  // the counter ready for the next key: no dialog, popup or suggestion over it, the code field focused
+  const auto balcaoPronto = [&] {
+    return waitUntil([&] {
+      dlComoGerenciadorDeJanelas();
+      return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !tela->sugestoesAbertas() &&
+             tela->campoCodigo()->hasFocus();
+    });
+  };
   QTest::qWait(300);
   dlFecharAvisos();
   dlComoGerenciadorDeJanelas();
@@ -1193,9 +1201,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   dlDigitar(QStringLiteral("5000"));
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }));
-  QTest::qWait(300);
-  dlComoGerenciadorDeJanelas();
-  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   QTest::qWait(150);
@@ -1204,8 +1210,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   QTest::qWait(150);
   dlLerCodigo(QStringLiteral("7891000100103"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890 + 2790; }));
-  QTest::qWait(300);
-  dlComoGerenciadorDeJanelas();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
