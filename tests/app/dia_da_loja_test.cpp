@@ -561,7 +561,10 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
 
   // the resumed sale cancelled with a reason; its detail names the session, not its id
   ASSERT_TRUE(abrirVenda(vendaRetomada));
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTextosVisiveis().contains(QStringLiteral("Caixa #SESSAO-0001")) &&
+           dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda"));
+  })) << dlTextosVisiveis().toStdString();
   const QString caixaId = dlTexto("SELECT id FROM caixas");
   EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Caixa #SESSAO-0001"))) << dlTextosVisiveis().toStdString();
   for (const QString& l : dlTextosVisiveis().split(QLatin1Char('\n')))
@@ -576,7 +579,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_NE(motivo, nullptr);
   motivo->setFocus(Qt::TabFocusReason);
   QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
-  QTest::qWait(100);
+  QTest::qWait(100);  // the dialog takes the pick at its next turn, with nothing to show for it
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
   ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
       << dlTextosVisiveis().toStdString();
@@ -591,11 +594,15 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // part of the mixed sale returned: the beans, R$ 8,50 back from the drawer
   ASSERT_TRUE(waitUntil([&] { return vendas->lista() && vendas->lista()->isVisible(); }));
   ASSERT_TRUE(abrirVenda(vendaMista));
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return dlBotao(vendas->detalhe(), QStringLiteral("Estornar / Devolução")) != nullptr; }))
+      << dlTextosVisiveis().toStdString();
   dlPressionar(dlBotao(vendas->detalhe(), QStringLiteral("Estornar / Devolução")));
   ModalDevolucaoVenda* devolucao = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (devolucao = dlModal<ModalDevolucaoVenda>()) != nullptr; }));
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] {
+    QPushButton* parcial = nullptr;
+    return (devolucao = dlModal<ModalDevolucaoVenda>()) && !devolucao->carregando() &&
+           (parcial = devolucao->findChild<QPushButton*>("modoParcial")) && parcial->isVisible();
+  })) << dlTextosVisiveis().toStdString();
   dlPressionar(devolucao->findChild<QPushButton*>("modoParcial"));
   // only the beans: each line's box set as wanted, by the keyboard
   int linhas = 0;
@@ -614,7 +621,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     EXPECT_EQ(combo->currentData().toString(), QStringLiteral("PIX"));
     combo->setFocus(Qt::TabFocusReason);
     QTest::keyClick(combo, Qt::Key_Up);
-    QTest::qWait(100);
+    (void)waitUntil([&] { return devolucao->selecao().formaReembolso() == QStringLiteral("DINHEIRO"); }, 2000);
     EXPECT_EQ(devolucao->selecao().formaReembolso(), QStringLiteral("DINHEIRO"));
     auto* caixaDaDevolucao = devolucao->findChild<QCheckBox*>("devolucaoCaixa");
     ASSERT_NE(caixaDaDevolucao, nullptr);
@@ -622,7 +629,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     if (!caixaDaDevolucao->isChecked()) {
       caixaDaDevolucao->setFocus(Qt::TabFocusReason);
       QTest::keyClick(caixaDaDevolucao, Qt::Key_Space);
-      QTest::qWait(50);
+      (void)waitUntil([&] { return devolucao->selecao().devolverAoCaixa(); }, 2000);
     }
     EXPECT_TRUE(devolucao->selecao().devolverAoCaixa());
   }
@@ -634,7 +641,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     if (c->isChecked() == feijao) continue;
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Space);
-    QTest::qWait(50);
+    (void)waitUntil([&] { return c->isChecked() == feijao; }, 2000);
   }
   QTest::qWait(100);
   dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
