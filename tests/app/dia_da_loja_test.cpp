@@ -11,6 +11,7 @@
 // with a table's bill paid into the same drawer, and the closing with a counted difference and
 // its reason.
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
@@ -36,6 +37,7 @@
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
 #include "screens/pdv/dialogs/suspender_venda_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/pdv/pdv_cart_table.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
@@ -56,11 +58,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -121,9 +125,24 @@ QWidget* dlAlvoDoTeclado() {
   return QApplication::activeWindow();
 }
 
+// A screen takes one function key per interval of its shortcuts: the next key waits out what is
+// left of it (a key inside it is dropped, as a bounced key is).
+void dlPassarIntervaloDasTeclas(QWidget* alvo) {
+  static QElapsedTimer ultima;
+  int intervalo = 300;
+  for (QWidget* w = alvo; w; w = w->parentWidget())
+    if (auto* a = w->findChild<AppScreenShortcuts*>(QString(), Qt::FindDirectChildrenOnly)) {
+      intervalo = a->debouncer().intervalMs() + 30;
+      break;
+    }
+  if (ultima.isValid() && ultima.elapsed() < intervalo) QTest::qWait(int(intervalo - ultima.elapsed()));
+  ultima.start();
+}
+
 void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
   QWidget* alvo = dlAlvoDoTeclado();
   ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) dlPassarIntervaloDasTeclas(alvo);
   QTest::keyClick(alvo, k, mod);
 }
 
@@ -151,11 +170,13 @@ QString dlTextosVisiveis() {
   return out.join(QLatin1Char('\n'));
 }
 
-// The popups that report an outcome: closed with Esc, as the cashier does.
+// The popups that report an outcome: closed with Esc, as the cashier does; each one awaited
+// until it is no longer the one on top.
 void dlFecharAvisos() {
   for (int i = 0; i < 6 && QApplication::activeModalWidget(); ++i) {
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-    QTest::qWait(80);
+    QPointer<QWidget> aviso = QApplication::activeModalWidget();
+    QTest::keyClick(aviso, Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return aviso.isNull() || QApplication::activeModalWidget() != aviso; }, 1000);
   }
 }
 
@@ -165,10 +186,28 @@ AppButton* dlBotao(QWidget* raiz, const QString& rotulo) {
   return nullptr;
 }
 
+// A button ignores a second press within its guard time: a button this scenario pressed that
+// recently is waited for until the guard lets the press through; any other goes at once.
+void dlPassarGuarda(QWidget* b) {
+  struct Toque {
+    QPointer<QWidget> botao;
+    QElapsedTimer quando;
+  };
+  static QList<Toque> toques;
+  const qint64 guarda = AppButton::kGuardMs + 30;
+  toques.removeIf([&](const Toque& t) { return t.botao.isNull() || t.quando.elapsed() >= guarda; });
+  for (const Toque& t : toques)
+    if (t.botao == b) QTest::qWait(int(std::max<qint64>(0, guarda - t.quando.elapsed())));
+  toques.removeIf([b](const Toque& t) { return t.botao == b; });
+  Toque novo{b, {}};
+  novo.quando.start();
+  toques << novo;
+}
+
 // A button reached and pressed by the keyboard: focus on it, then Space.
 void dlPressionar(QWidget* b) {
   ASSERT_NE(b, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(b);
   b->setFocus(Qt::TabFocusReason);
   QTest::keyClick(b, Qt::Key_Space);
 }
@@ -223,6 +262,14 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       30000));
   PDVScreen* tela = layout->telaPdv();
   PDVProvider* pdv = tela->pdv();
+  // the counter ready for the next key: no dialog, popup or suggestion over it, the code field focused
+  const auto balcaoPronto = [&] {
+    return waitUntil([&] {
+      reativar();
+      return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !tela->sugestoesAbertas() &&
+             tela->campoCodigo()->hasFocus();
+    });
+  };
   // the demonstration says once, plainly, that it makes no fiscal documents; its chip is quiet
   EXPECT_EQ(dlValor("SELECT emitir_nfce FROM empresa_fiscal_config"), 0);
   ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("não emite documentos fiscais")); }))
@@ -266,17 +313,19 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(pdv->totalCentavos(), 950);
 
   // ---- by internal code, a quantity for the next scan, a line removed
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlDigitar(QStringLiteral("1002"));
   // the suggestions follow the typing; Enter takes the one shown for the whole code
-  QTest::qWait(700);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& hits = tela->sugestoes()->hits();
+    const int i = tela->sugestoes()->destacado();
+    return tela->sugestoesAbertas() && i >= 0 && i < hits.size() && hits.at(i).produto.codigoInterno == QLatin1String("1002");
+  })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
   EXPECT_EQ(pdv->totalCentavos(), 1250);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F4);
   QLineEdit* quantidade = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -293,15 +342,13 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 3; }));
   EXPECT_EQ(pdv->cart().last().quantidade, 3);
   EXPECT_EQ(pdv->totalCentavos(), 1250 + 3 * 450);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F5);  // the newest line goes
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
   EXPECT_EQ(pdv->totalCentavos(), 1250);
 
   // ---- held with F7 and Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F7);
   ASSERT_TRUE(waitUntil([] { return dlModal<SuspenderVendaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
   QTest::qWait(100);
@@ -313,14 +360,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a second sale: Pix and cash with change; the change closed with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000000004"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   // the beans found by name in the catalogue (F2), picked with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F2);
   PesquisaProdutoDialog* pesquisa = nullptr;
@@ -337,8 +382,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   EXPECT_EQ(pdv->totalCentavos(), 2050);
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
@@ -394,8 +438,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- the held sale back with F7 and Enter, paid in cash
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().isEmpty(); }));
   dlTeclar(Qt::Key_F7);
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
@@ -405,8 +448,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(pdv->totalCentavos(), 1250);
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   // a discount of R$ 0,50 on the whole sale (F6), typed and applied with Enter
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F6);
   DescontoVendaDialog* desconto = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (desconto = dlModal<DescontoVendaDialog>()) != nullptr; }))
@@ -417,8 +459,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 1200; })) << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
@@ -443,8 +484,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a supply typed: Tab from the amount reaches the reason, its spaces stay text
-  reativar();
-  QTest::qWait(300);
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F9);
   PdvMovimentoCaixaDialog* movimento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
@@ -466,8 +506,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- a withdrawal above the drawer (R$ 300,00 of R$ 172,50): refused, nothing written
-  reativar();
-  QTest::qWait(300);
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F8);
   ASSERT_TRUE(waitUntil([&] { return (movimento = dlModal<PdvMovimentoCaixaDialog>()) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return movimento->campoValor()->input()->hasFocus(); }))
@@ -485,11 +524,10 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   // ---- the back office: the sale detail in Vendas
-  QTest::qWait(300);
-  reativar();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(sair);
   sair->click();
   AppButton* painel = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -523,7 +561,10 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
 
   // the resumed sale cancelled with a reason; its detail names the session, not its id
   ASSERT_TRUE(abrirVenda(vendaRetomada));
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTextosVisiveis().contains(QStringLiteral("Caixa #SESSAO-0001")) &&
+           dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda"));
+  })) << dlTextosVisiveis().toStdString();
   const QString caixaId = dlTexto("SELECT id FROM caixas");
   EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Caixa #SESSAO-0001"))) << dlTextosVisiveis().toStdString();
   for (const QString& l : dlTextosVisiveis().split(QLatin1Char('\n')))
@@ -538,7 +579,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_NE(motivo, nullptr);
   motivo->setFocus(Qt::TabFocusReason);
   QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
-  QTest::qWait(100);
+  QTest::qWait(100);  // the dialog takes the pick at its next turn, with nothing to show for it
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
   ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
       << dlTextosVisiveis().toStdString();
@@ -553,11 +594,15 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // part of the mixed sale returned: the beans, R$ 8,50 back from the drawer
   ASSERT_TRUE(waitUntil([&] { return vendas->lista() && vendas->lista()->isVisible(); }));
   ASSERT_TRUE(abrirVenda(vendaMista));
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return dlBotao(vendas->detalhe(), QStringLiteral("Estornar / Devolução")) != nullptr; }))
+      << dlTextosVisiveis().toStdString();
   dlPressionar(dlBotao(vendas->detalhe(), QStringLiteral("Estornar / Devolução")));
   ModalDevolucaoVenda* devolucao = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (devolucao = dlModal<ModalDevolucaoVenda>()) != nullptr; }));
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] {
+    QPushButton* parcial = nullptr;
+    return (devolucao = dlModal<ModalDevolucaoVenda>()) && !devolucao->carregando() &&
+           (parcial = devolucao->findChild<QPushButton*>("modoParcial")) && parcial->isVisible();
+  })) << dlTextosVisiveis().toStdString();
   dlPressionar(devolucao->findChild<QPushButton*>("modoParcial"));
   // only the beans: each line's box set as wanted, by the keyboard
   int linhas = 0;
@@ -576,7 +621,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     EXPECT_EQ(combo->currentData().toString(), QStringLiteral("PIX"));
     combo->setFocus(Qt::TabFocusReason);
     QTest::keyClick(combo, Qt::Key_Up);
-    QTest::qWait(100);
+    (void)waitUntil([&] { return devolucao->selecao().formaReembolso() == QStringLiteral("DINHEIRO"); }, 2000);
     EXPECT_EQ(devolucao->selecao().formaReembolso(), QStringLiteral("DINHEIRO"));
     auto* caixaDaDevolucao = devolucao->findChild<QCheckBox*>("devolucaoCaixa");
     ASSERT_NE(caixaDaDevolucao, nullptr);
@@ -584,7 +629,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     if (!caixaDaDevolucao->isChecked()) {
       caixaDaDevolucao->setFocus(Qt::TabFocusReason);
       QTest::keyClick(caixaDaDevolucao, Qt::Key_Space);
-      QTest::qWait(50);
+      (void)waitUntil([&] { return devolucao->selecao().devolverAoCaixa(); }, 2000);
     }
     EXPECT_TRUE(devolucao->selecao().devolverAoCaixa());
   }
@@ -596,7 +641,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     if (c->isChecked() == feijao) continue;
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Space);
-    QTest::qWait(50);
+    (void)waitUntil([&] { return c->isChecked() == feijao; }, 2000);
   }
   QTest::qWait(100);
   dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
@@ -1143,6 +1188,14 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       << dlTextosVisiveis().toStdString();
   PDVScreen* tela = layout->telaPdv();
   PDVProvider* pdv = tela->pdv();
+  // the counter ready for the next key: no dialog, popup or suggestion over it, the code field focused
+  const auto balcaoPronto = [&] {
+    return waitUntil([&] {
+      dlComoGerenciadorDeJanelas();
+      return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !tela->sugestoesAbertas() &&
+             tela->campoCodigo()->hasFocus();
+    });
+  };
   QTest::qWait(300);
   dlFecharAvisos();
   dlComoGerenciadorDeJanelas();
@@ -1155,9 +1208,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   dlDigitar(QStringLiteral("5000"));
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }));
-  QTest::qWait(300);
-  dlComoGerenciadorDeJanelas();
-  ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   QTest::qWait(150);
@@ -1166,8 +1217,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   QTest::qWait(150);
   dlLerCodigo(QStringLiteral("7891000100103"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890 + 2790; }));
-  QTest::qWait(300);
-  dlComoGerenciadorDeJanelas();
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   FinalizarVendaDialog* checkout = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr; }));
@@ -1215,7 +1265,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   dlComoGerenciadorDeJanelas();
   auto* sair = tela->findChild<AppButton*>("pdvSair");
   ASSERT_NE(sair, nullptr);
-  QTest::qWait(AppButton::kGuardMs + 30);
+  dlPassarGuarda(sair);
   sair->click();  // the counter was opened from the back office: it goes straight back
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000)) << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_vendas")) != nullptr; }));

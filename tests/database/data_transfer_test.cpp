@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "scratch_databases.h"
 #include "server_test_database.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
@@ -211,20 +212,23 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
         << eventos.back().error->toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("[DIVERGÊNCIA CONTEÚDO] medidas.valor")));
   }
-  // a local file takes a column the program does not know, with its values
+  // a local file takes a column the program does not know, with its values (a file the program
+  // made: a new one's creation is the first case's)
   {
     const QString fonte = fonteCom(corFavorita);
     const QString alvo = dir.filePath(QStringLiteral("alvo%1.db").arg(n));
+    ASSERT_TRUE(QFile::copy(modelo, alvo));
     const auto eventos = copiarDe(fonte, sqlite(alvo));
     ASSERT_FALSE(eventos.empty());
     EXPECT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
     auto b = SqliteDatabase::open(alvo);
     EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE cor_favorita = 'azul'")), 6);
   }
-  // a server the copy does not widen: the column's values have nowhere to go
+  // a server the copy does not widen: the column's values have nowhere to go (a database the
+  // server migrations built, copied: building one from nothing is the round trip's)
   if (!qEnvironmentVariableIsEmpty("BALCORA_TEST_PG_HOST")) {
-    ServerTestDatabase pg(DatabaseType::postgresql);
-    const auto eventos = copiarDe(fonteCom(corFavorita), pg.configuration());
+    const DatabaseConfiguration pg = ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("sem_coluna"));
+    const auto eventos = copiarDe(fonteCom(corFavorita), pg);
     ASSERT_FALSE(eventos.empty());
     ASSERT_TRUE(eventos.back().error.has_value()) << eventos.back().message.toStdString();
     EXPECT_TRUE(eventos.back().error->contains(QStringLiteral(
@@ -235,6 +239,7 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
 
 TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
   const QString alvo = dir.filePath("destino.db");
+  ASSERT_TRUE(QFile::copy(modelo, alvo));  // a file the program made, as a new one is
   const auto eventos = copiar(sqlite(alvo), [](const MigrationProgress& p) {
     return p.message.startsWith(QStringLiteral("Migrando produtos"));
   });
@@ -243,7 +248,7 @@ TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
   EXPECT_FALSE(eventos.back().error.has_value());
   EXPECT_TRUE(log().contains(QStringLiteral("[FINALIZAÇÃO] Conexões fechadas.")));
   auto b = SqliteDatabase::open(alvo);
-  // nothing of the tables after the cancelled one (the new file's own first rows are there, the copied ones not)
+  // nothing of the tables after the cancelled one (the file's own first rows are there, the copied ones not)
   EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE id = 'c1'")), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "database/server_test_database.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
 #include "support/test_env.h"
 #include "test_paths.h"
@@ -30,7 +31,8 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
     ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio(
         [this](QWidget*, const QString&, const QString& titulo) { reinicios << titulo; });
     DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+    // the program's file as it leaves it, copied: its creation is tested elsewhere
+    BancoModelo::usarCopia(dir.filePath("pdv.db"));
     auto db = DatabaseHelper::instance().database();
     for (int i = 1; i <= 30; ++i)
       db->insert(QStringLiteral("produtos"), {{"id", QStringLiteral("p%1").arg(i)},

@@ -1,5 +1,6 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_pecas.h"
 
+#include <QHash>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -75,6 +76,11 @@ QLabel* iconeSinc(const QString& nome, const QColor& c, int tamanho) {
 }
 
 QIcon iconeImagemSinc(const QString& nome, const QColor& c, int tamanho) {
+  // the same few icons are asked for at every redraw: each painted once
+  // (kept for the process: no pixmap outlives the application at exit)
+  static auto* feitos = new QHash<QString, QIcon>;
+  const QString chave = QStringLiteral("%1|%2|%3").arg(nome, c.name(QColor::HexArgb)).arg(tamanho);
+  if (auto it = feitos->constFind(chave); it != feitos->constEnd()) return *it;
   MaterialIcons::ensureLoaded();
   QPixmap p(tamanho * 2, tamanho * 2);
   p.setDevicePixelRatio(2);
@@ -84,7 +90,7 @@ QIcon iconeImagemSinc(const QString& nome, const QColor& c, int tamanho) {
   painter.setPen(c);
   painter.drawText(QRect(0, 0, tamanho, tamanho), Qt::AlignCenter, MaterialIcons::glyph(nome));
   painter.end();
-  return QIcon(p);
+  return *feitos->insert(chave, QIcon(p));
 }
 
 QFrame* cartaoSinc(const QString& nome) {
@@ -95,12 +101,16 @@ QFrame* cartaoSinc(const QString& nome) {
   return f;
 }
 
+QString estiloEtiquetaSinc(const QColor& c) {
+  return QStringLiteral("background:transparent;color:%1;background:%2;border-radius:9px;padding:2px 8px;"
+                        "font-size:11px;font-weight:600;")
+      .arg(c.name(), rgbaSinc(c, 30));
+}
+
 QLabel* etiquetaSinc(const QString& texto, const QColor& c, const QString& nome) {
-  return rotuloSinc(texto,
-                    QStringLiteral("color:%1;background:%2;border-radius:9px;padding:2px 8px;font-size:11px;"
-                                   "font-weight:600;")
-                        .arg(c.name(), rgbaSinc(c, 30)),
-                    nome);
+  auto* l = rotuloSinc(texto, {}, nome);
+  l->setStyleSheet(estiloEtiquetaSinc(c));
+  return l;
 }
 
 QFrame* separadorSinc() {
@@ -159,6 +169,28 @@ void esvaziarSinc(QWidget* w) {
     }
     delete item;
   }
+}
+
+bool trocouChaveSinc(QString& guardada, const QStringList& partes) {
+  QString chave = partes.join(QChar(0x1F));
+  if (chave == guardada && !guardada.isNull()) return false;
+  guardada = std::move(chave);
+  if (guardada.isNull()) guardada = QStringLiteral("");  // drawn once, even with nothing to show
+  return true;
+}
+
+void mostrarSeSinc(QWidget* w, bool visivel) {
+  if (!w) return;
+  if (w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden() != visivel) return;
+  w->setVisible(visivel);
+}
+
+void textoSinc(QLabel* l, const QString& texto) {
+  if (l && l->text() != texto) l->setText(texto);
+}
+
+void estiloSinc(QWidget* w, const QString& estilo) {
+  if (w && w->styleSheet() != estilo) w->setStyleSheet(estilo);
 }
 
 }  // namespace SincronizacaoPecas

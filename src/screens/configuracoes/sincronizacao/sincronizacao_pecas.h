@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
 
@@ -31,7 +32,8 @@ QLabel* iconeSinc(const QString& nome, const QColor& cor, int tamanho = 18);
 QIcon iconeImagemSinc(const QString& nome, const QColor& cor, int tamanho = 18);
 // A white card with a light border; `nome` names it for styles and tests.
 QFrame* cartaoSinc(const QString& nome);
-// A small rounded tag.
+// A small rounded tag, and its style for that colour.
+QString estiloEtiquetaSinc(const QColor& cor);
 QLabel* etiquetaSinc(const QString& texto, const QColor& cor, const QString& nome = {});
 // A thin line between list rows.
 QFrame* separadorSinc();
@@ -43,5 +45,13 @@ QWidget* blocoCentralSinc(const QString& nomeIcone, const QColor& corIcone, cons
 void mostrarSinc(QWidget* w);
 // Drops the children of `w`'s layout (they go at the next turn of the event loop).
 void esvaziarSinc(QWidget* w);
+// Whether what a section shows (`partes`) differs from what it last drew (`guardada`); when it
+// does, `guardada` takes it.
+bool trocouChaveSinc(QString& guardada, const QStringList& partes);
+// Shows or hides `w`, leaving it alone when it already is so (each change lays the page out again).
+void mostrarSeSinc(QWidget* w, bool visivel);
+// Sets a label's text or style only when it differs.
+void textoSinc(QLabel* l, const QString& texto);
+void estiloSinc(QWidget* w, const QString& estilo);
 
 }  // namespace SincronizacaoPecas

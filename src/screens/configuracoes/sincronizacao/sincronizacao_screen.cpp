@@ -281,6 +281,7 @@ void SincronizacaoScreen::carregarDadosAbas() {
         self->dadosEnviados_ = std::move(c.enviados);
         self->conflitosCampos_ = std::move(c.conflitos);
         self->diagnosticoBootstrap_ = std::move(c.diagnostico);
+        ++self->geracaoDados_;
         self->carregandoAbas_ = false;
         self->agendarRedesenho();
         emit self->dadosAbasCarregados();
@@ -425,7 +426,10 @@ void SincronizacaoScreen::agendarRedesenho() {
 
 void SincronizacaoScreen::redesenhar() {
   const SincronizacaoModelo::Retrato r = retrato();
-  if (botaoDiagnostico_) {
+  // each setter of the button lays it out again: only when the state changed
+  const QString chaveBotao = diagnosticando_ ? QStringLiteral("1") : QStringLiteral("0");
+  if (botaoDiagnostico_ && chaveBotao != chaveBotaoDiagnostico_) {
+    chaveBotaoDiagnostico_ = chaveBotao;
     botaoDiagnostico_->setLoading(diagnosticando_);
     botaoDiagnostico_->setLabel(diagnosticando_ ? QStringLiteral("Verificando...")
                                                 : QStringLiteral("Configurações de Sincronização"));

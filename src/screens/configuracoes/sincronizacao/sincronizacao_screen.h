@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -13,10 +14,14 @@
 
 class AppButton;
 class AppPageHeader;
+class AppStatusBadge;
 class ConfiguracaoProvider;
 class QLabel;
 class QLineEdit;
+class QFrame;
+class QHBoxLayout;
 class QListWidget;
+class QPushButton;
 class QVBoxLayout;
 class SincronizacaoConfiguracoesTab;
 class SyncService;
@@ -24,8 +29,8 @@ class SyncService;
 // Where a user follows the exchange with the central server, inspects what is queued, sent and
 // registered, and drives it: a cycle now, everything again from cursor zero, reprocess or
 // discard queued changes, clear the log, the first-load and integrity diagnostics, and the
-// settings tab. It redraws on every notice of the sync service and of the settings holder;
-// whatever touches the database or the network runs on a worker.
+// settings tab. Each notice of the sync service and of the settings holder redraws the sections
+// whose figures changed, and no other; whatever touches the database or the network runs on a worker.
 class SincronizacaoScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SincronizacaoScreen)
@@ -102,6 +107,8 @@ class SincronizacaoScreen : public QWidget {
   AppPageHeader* construirCabecalho();
   void desenharKpis(const SincronizacaoModelo::Retrato& r);
   void desenharEtapasEAcao(const SincronizacaoModelo::Retrato& r);
+  void desenharEtapas(const QList<SincronizacaoModelo::Etapa>& lista);
+  void desenharAcao(const SincronizacaoModelo::CartaoAcao& a, bool sincronizando);
   // tabs, log and summary
   void desenharAbas(const SincronizacaoModelo::Retrato& r);
   void desenharConteudoAba(const SincronizacaoModelo::Retrato& r);
@@ -114,6 +121,8 @@ class SincronizacaoScreen : public QWidget {
   // data and tables-by-module tabs
   QWidget* construirAbaTabelas();
   void desenharTabelas(const SincronizacaoModelo::Retrato& r);
+  void desenharChips(const QList<SyncEntityDefinition>& entidades);
+  void construirLinhasEntidades(const QList<SyncEntityDefinition>& entidades);
   QWidget* construirDadosEnviados();
   QWidget* construirDadosRecebidos();
   QWidget* construirHistorico(const SincronizacaoModelo::Retrato& r);
@@ -150,4 +159,34 @@ class SincronizacaoScreen : public QWidget {
   SincronizacaoConfiguracoesTab* abaConfiguracoes_ = nullptr;
   QListWidget* listaLogs_ = nullptr;
   QWidget* resumo_ = nullptr;
+
+  // What each section last drew: a notice that changes none of its figures leaves it as it is
+  // (a rebuilt section costs a layout pass of the whole page).
+  QString chaveKpis_;
+  QString chaveEtapas_;
+  QString chaveAcao_;
+  QString chaveAbas_;
+  QString chaveConteudoAba_;
+  QString chaveResumo_;
+  QString chaveBotaoDiagnostico_;
+  QStringList linhasLogDesenhadas_;
+  bool logDesenhado_ = false;
+  int geracaoDados_ = 0;  // one more at each load of the tab data
+
+  // tab 0: one row per table, built when the set of tables changes, then updated and shown or
+  // hidden by the filter in place
+  struct LinhaEntidade {
+    QWidget* linha = nullptr;
+    QFrame* separador = nullptr;
+    QLabel* local = nullptr;
+    QLabel* servidor = nullptr;
+    QLabel* status = nullptr;
+    QLabel* registros = nullptr;
+  };
+  QList<LinhaEntidade> linhasEntidades_;
+  QString chaveEntidades_;
+  QWidget* chipsModulos_ = nullptr;
+  QString chaveChips_;
+  QWidget* linhasTabelas_ = nullptr;
+  QWidget* tabelasVazio_ = nullptr;
 };

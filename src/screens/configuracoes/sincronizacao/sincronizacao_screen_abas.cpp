@@ -23,6 +23,9 @@ const char* const kIconesAbasSinc[SincronizacaoModelo::kAbas] = {"table_view",  
 }  // namespace
 
 void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
+  QStringList chave = {QString::number(abaSelecionada_), AppColors::primary().name()};
+  for (int i = 0; i < SincronizacaoModelo::kAbas; ++i) chave << SincronizacaoModelo::rotuloAba(i, r.pendentes);
+  if (!trocouChaveSinc(chaveAbas_, chave)) return;
   esvaziarSinc(barraAbas_);
   auto* l = static_cast<QHBoxLayout*>(barraAbas_->layout());
   for (int i = 0; i < SincronizacaoModelo::kAbas; ++i) {
@@ -68,6 +71,15 @@ void SincronizacaoScreen::desenharConteudoAba(const SincronizacaoModelo::Retrato
     mostrarPagina(abaConfiguracoes_);
     return;
   }
+  // tabs 1 to 4 show the loaded lists (or the history's figures): drawn again only when those change
+  QStringList chave = {QString::number(abaSelecionada_), QString::number(geracaoDados_)};
+  if (abaSelecionada_ == 1) chave << QString::number(int(carregandoAbas_));
+  if (abaSelecionada_ == 4)
+    chave << SincronizacaoModelo::tituloHistorico(r) << SincronizacaoModelo::subtituloHistorico(r);
+  if (!trocouChaveSinc(chaveConteudoAba_, chave)) {
+    mostrarPagina(abaDinamica_);
+    return;
+  }
   esvaziarSinc(abaDinamica_);
   QWidget* conteudo = nullptr;
   switch (abaSelecionada_) {
@@ -101,6 +113,9 @@ void SincronizacaoScreen::mostrarPagina(QWidget* pagina) {
 
 void SincronizacaoScreen::desenharLogs(const SincronizacaoModelo::Retrato& r) {
   const QStringList linhas = SincronizacaoModelo::linhasLogCard(r.logs, r.itensLog);
+  if (logDesenhado_ && linhas == linhasLogDesenhadas_) return;
+  logDesenhado_ = true;
+  linhasLogDesenhadas_ = linhas;
   listaLogs_->setUpdatesEnabled(false);
   listaLogs_->clear();
   if (linhas.isEmpty()) {
@@ -138,6 +153,11 @@ void SincronizacaoScreen::desenharLogs(const SincronizacaoModelo::Retrato& r) {
 }
 
 void SincronizacaoScreen::desenharResumo(const SincronizacaoModelo::Retrato& r) {
+  QStringList chave;
+  for (const auto& c : SincronizacaoModelo::caixasResumo(r)) chave << c.legenda << c.valor << c.detalhe;
+  const auto notaAtual = SincronizacaoModelo::notaResumo(r);
+  chave << notaAtual.titulo << notaAtual.texto << AppColors::primary().name();
+  if (!trocouChaveSinc(chaveResumo_, chave)) return;
   esvaziarSinc(resumo_);
   auto* corpo = new QWidget;
   auto* l = new QVBoxLayout(corpo);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,13 +32,14 @@ QWidget* celulaTabelaSinc(QWidget* conteudo) {
   return conteudo;
 }
 
-QWidget* numeroComIconeSinc(const QString& nomeIcone, const QColor& c, qint64 n, const QString& nome) {
+QWidget* numeroComIconeSinc(const QString& nomeIcone, const QColor& c, qint64 n, const QString& nome, QLabel** numero) {
   auto* w = new QWidget;
   auto* l = new QHBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
   l->addWidget(iconeSinc(nomeIcone, c, 14));
-  l->addWidget(rotuloSinc(_formatarNumero(n), QStringLiteral("color:#0F172A;"), nome), 1);
+  *numero = rotuloSinc(_formatarNumero(n), QStringLiteral("color:#0F172A;"), nome);
+  l->addWidget(*numero, 1);
   return w;
 }
 
@@ -80,6 +82,47 @@ QWidget* SincronizacaoScreen::construirAbaTabelas() {
   dl->setContentsMargins(0, 0, 0, 0);
   dl->setSpacing(0);
   l->addWidget(tabelasDinamico_);
+
+  // module chips, in a row that scrolls sideways
+  chipsModulos_ = new QWidget;
+  chipsModulos_->setObjectName(QStringLiteral("chipsModulos"));
+  chipsModulos_->setStyleSheet(QStringLiteral("QWidget#chipsModulos{background:transparent;}"));
+  auto* cl = new QHBoxLayout(chipsModulos_);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(6);
+  auto* rolagemChips = new QScrollArea;
+  rolagemChips->setFrameShape(QFrame::NoFrame);
+  rolagemChips->setWidgetResizable(true);
+  rolagemChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rolagemChips->setFixedHeight(44);
+  rolagemChips->setWidget(chipsModulos_);
+  dl->addWidget(rolagemChips);
+
+  // header band
+  auto* cab = new QWidget;
+  cab->setObjectName(QStringLiteral("cabecalhoTabelas"));
+  cab->setStyleSheet(QStringLiteral("QWidget#cabecalhoTabelas{background:#F8FAFC;border-radius:6px;}"));
+  auto* hl = new QHBoxLayout(cab);
+  hl->setContentsMargins(8, 6, 8, 6);
+  const char* const colunas[] = {"TABELA / MÓDULO", "FLUXO", "LOCAL (SQLite)", "SERVIDOR (SaaS)", "STATUS",
+                                 "REGISTROS",       "AÇÃO"};
+  for (int i = 0; i < 7; ++i)
+    hl->addWidget(celulaTabelaSinc(rotuloSinc(QString::fromUtf8(colunas[i]),
+                                              QStringLiteral("color:#64748B;font-size:10px;font-weight:700;"))),
+                  i == 0 ? kPesoPrimeiraColunaSinc : kPesoOutrasColunasSinc);
+  dl->addWidget(cab);
+
+  linhasTabelas_ = new QWidget;
+  linhasTabelas_->setObjectName(QStringLiteral("linhasTabelas"));
+  auto* ll = new QVBoxLayout(linhasTabelas_);
+  ll->setContentsMargins(0, 0, 0, 0);
+  ll->setSpacing(0);
+  dl->addWidget(linhasTabelas_);
+  tabelasVazio_ = blocoCentralSinc(QStringLiteral("search_off"), QColor(0x94, 0xA3, 0xB8),
+                                   QStringLiteral("Nenhuma tabela encontrada para o filtro atual."),
+                                   QColor(0x47, 0x55, 0x69), {}, QStringLiteral("tabelasVazio"));
+  tabelasVazio_->hide();
+  dl->addWidget(tabelasVazio_);
   return w;
 }
 
@@ -99,68 +142,81 @@ void SincronizacaoScreen::selecionarModulo(const QString& modulo) {
 
 void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r) {
   const auto mostradas = SincronizacaoModelo::filtrarEntidades(r.entidades, filtroTabela_, moduloSelecionado_);
-  contadorTabelas_->setText(
-      SincronizacaoModelo::contadorTabelas(static_cast<int>(mostradas.size()), static_cast<int>(r.entidades.size())));
-  botaoLimparBusca_->setVisible(!filtroTabela_.isEmpty());
-  esvaziarSinc(tabelasDinamico_);
-  auto* dl = tabelasDinamico_->layout();
+  textoSinc(contadorTabelas_, SincronizacaoModelo::contadorTabelas(static_cast<int>(mostradas.size()),
+                                                                  static_cast<int>(r.entidades.size())));
+  mostrarSeSinc(botaoLimparBusca_, !filtroTabela_.isEmpty());
+  desenharChips(r.entidades);
 
-  // module chips, in a row that scrolls sideways
-  auto* chips = new QWidget;
-  chips->setObjectName(QStringLiteral("chipsModulos"));
-  chips->setStyleSheet(QStringLiteral("QWidget#chipsModulos{background:transparent;}"));
-  auto* cl = new QHBoxLayout(chips);
-  cl->setContentsMargins(0, 0, 0, 0);
-  cl->setSpacing(6);
+  // the rows are made again only when the tables or what names them change; counts, status and
+  // the filter are applied to the rows in place
+  QStringList chave = {AppColors::primary().name()};
+  for (const SyncEntityDefinition& e : r.entidades)
+    chave << e.key << e.label << e.moduleGroup << QString::number(e.color) << QString::number(int(e.direction));
+  if (trocouChaveSinc(chaveEntidades_, chave)) construirLinhasEntidades(r.entidades);
+
+  QSet<QString> visiveis;
+  for (const SyncEntityDefinition& e : mostradas) visiveis.insert(e.key);
+  const bool concluido = r.cicloConcluido();
+  bool primeira = true;
+  for (int i = 0; i < linhasEntidades_.size() && i < r.entidades.size(); ++i) {
+    const SyncEntityDefinition& e = r.entidades.at(i);
+    const LinhaEntidade& l = linhasEntidades_.at(i);
+    textoSinc(l.local, _formatarNumero(e.localCount));
+    textoSinc(l.servidor, _formatarNumero(e.serverCount));
+    textoSinc(l.registros, _formatarNumero(e.localCount));
+    const bool emDia = e.pendingCount < 1 && concluido;
+    textoSinc(l.status, QStringLiteral("● ") + SincronizacaoModelo::statusEntidade(e, concluido));
+    estiloSinc(l.status, estiloEtiquetaSinc(emDia ? corSinc(Tom::verde) : corSinc(Tom::ambar)));
+    const bool mostrar = visiveis.contains(e.key);
+    mostrarSeSinc(l.separador, mostrar && !primeira);
+    mostrarSeSinc(l.linha, mostrar);
+    if (mostrar) primeira = false;
+  }
+  mostrarSeSinc(tabelasVazio_, mostradas.isEmpty());
+}
+
+void SincronizacaoScreen::desenharChips(const QList<SyncEntityDefinition>& entidades) {
+  const auto lista = SincronizacaoModelo::modulos(entidades);
+  QStringList chave = {AppColors::primary().name()};
+  for (const auto& m : lista) chave << m.nome << QString::number(m.quantidade);
+  if (trocouChaveSinc(chaveChips_, chave)) {
+    esvaziarSinc(chipsModulos_);
+    auto* cl = static_cast<QHBoxLayout*>(chipsModulos_->layout());
+    for (const auto& m : lista) {
+      auto* chip = new QPushButton(QStringLiteral("%1 (%2)").arg(m.nome).arg(m.quantidade));
+      chip->setObjectName(QStringLiteral("chipModulo"));
+      chip->setProperty("modulo", m.nome);
+      chip->setCursor(Qt::PointingHandCursor);
+      const QString nome = m.nome;
+      connect(chip, &QPushButton::clicked, this, [this, nome] { selecionarModulo(nome); });
+      cl->addWidget(chip);
+    }
+    cl->addStretch();
+    mostrarSinc(chipsModulos_);
+  }
   const QColor p = AppColors::primary();
-  for (const auto& m : SincronizacaoModelo::modulos(r.entidades)) {
-    const bool sel = m.nome == moduloSelecionado_;
-    auto* chip = new QPushButton(QStringLiteral("%1 (%2)").arg(m.nome).arg(m.quantidade));
-    chip->setObjectName(QStringLiteral("chipModulo"));
-    chip->setProperty("modulo", m.nome);
+  for (QPushButton* chip : chipsModulos_->findChildren<QPushButton*>(QStringLiteral("chipModulo"),
+                                                                     Qt::FindDirectChildrenOnly)) {
+    const bool sel = chip->property("modulo").toString() == moduloSelecionado_;
+    if (chip->property("selecionado").isValid() && chip->property("selecionado").toBool() == sel) continue;
     chip->setProperty("selecionado", sel);
-    chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(sel ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %2;"
                                              "border-radius:14px;padding:4px 10px;font-weight:600;}")
                                   .arg(AppColors::primarySubtle().name(), p.name())
                             : QStringLiteral("QPushButton{background:white;color:#475569;border:1px solid #E2E8F0;"
                                              "border-radius:14px;padding:4px 10px;}"));
-    const QString nome = m.nome;
-    connect(chip, &QPushButton::clicked, this, [this, nome] { selecionarModulo(nome); });
-    cl->addWidget(chip);
   }
-  cl->addStretch();
-  auto* rolagemChips = new QScrollArea;
-  rolagemChips->setFrameShape(QFrame::NoFrame);
-  rolagemChips->setWidgetResizable(true);
-  rolagemChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  rolagemChips->setFixedHeight(44);
-  rolagemChips->setWidget(chips);
-  dl->addWidget(rolagemChips);
+}
 
-  // header band
-  auto* cab = new QWidget;
-  cab->setObjectName(QStringLiteral("cabecalhoTabelas"));
-  cab->setStyleSheet(QStringLiteral("QWidget#cabecalhoTabelas{background:#F8FAFC;border-radius:6px;}"));
-  auto* hl = new QHBoxLayout(cab);
-  hl->setContentsMargins(8, 6, 8, 6);
-  const char* const colunas[] = {"TABELA / MÓDULO", "FLUXO", "LOCAL (SQLite)", "SERVIDOR (SaaS)", "STATUS",
-                                 "REGISTROS",       "AÇÃO"};
-  for (int i = 0; i < 7; ++i)
-    hl->addWidget(celulaTabelaSinc(rotuloSinc(QString::fromUtf8(colunas[i]),
-                                              QStringLiteral("color:#64748B;font-size:10px;font-weight:700;"))),
-                  i == 0 ? kPesoPrimeiraColunaSinc : kPesoOutrasColunasSinc);
-  dl->addWidget(cab);
-
-  if (mostradas.isEmpty()) {
-    dl->addWidget(blocoCentralSinc(QStringLiteral("search_off"), QColor(0x94, 0xA3, 0xB8),
-                                   QStringLiteral("Nenhuma tabela encontrada para o filtro atual."),
-                                   QColor(0x47, 0x55, 0x69), {}, QStringLiteral("tabelasVazio")));
-    return;
-  }
-  for (int i = 0; i < mostradas.size(); ++i) {
-    const SyncEntityDefinition& e = mostradas.at(i);
-    if (i > 0) dl->addWidget(separadorSinc());
+void SincronizacaoScreen::construirLinhasEntidades(const QList<SyncEntityDefinition>& entidades) {
+  esvaziarSinc(linhasTabelas_);
+  linhasEntidades_.clear();
+  auto* dl = linhasTabelas_->layout();
+  for (const SyncEntityDefinition& e : entidades) {
+    LinhaEntidade item;
+    item.separador = separadorSinc();
+    item.separador->hide();
+    dl->addWidget(item.separador);
     auto* linha = new QWidget;
     linha->setObjectName(QStringLiteral("linhaEntidade"));
     linha->setProperty("chave", e.key);
@@ -193,22 +249,22 @@ void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r)
     fl->addStretch();
     ll->addWidget(celulaTabelaSinc(fluxo), kPesoOutrasColunasSinc);
     ll->addWidget(celulaTabelaSinc(numeroComIconeSinc(QStringLiteral("check_circle"), corSinc(Tom::verde), e.localCount,
-                                                      QStringLiteral("entidadeLocal"))),
+                                                      QStringLiteral("entidadeLocal"), &item.local)),
                   kPesoOutrasColunasSinc);
     ll->addWidget(celulaTabelaSinc(numeroComIconeSinc(QStringLiteral("cloud"), AppColors::primary(), e.serverCount,
-                                                      QStringLiteral("entidadeServidor"))),
+                                                      QStringLiteral("entidadeServidor"), &item.servidor)),
                   kPesoOutrasColunasSinc);
     auto* status = new QWidget;
     auto* sl = new QHBoxLayout(status);
     sl->setContentsMargins(0, 0, 0, 0);
-    const bool emDia = e.pendingCount < 1 && r.cicloConcluido();
-    sl->addWidget(etiquetaSinc(QStringLiteral("● ") + SincronizacaoModelo::statusEntidade(e, r.cicloConcluido()),
-                               emDia ? corSinc(Tom::verde) : corSinc(Tom::ambar), QStringLiteral("entidadeStatus")));
+    // text and colour set by the redraw that follows
+    item.status = etiquetaSinc({}, corSinc(Tom::ambar), QStringLiteral("entidadeStatus"));
+    sl->addWidget(item.status);
     sl->addStretch();
     ll->addWidget(celulaTabelaSinc(status), kPesoOutrasColunasSinc);
-    ll->addWidget(celulaTabelaSinc(rotuloSinc(_formatarNumero(e.localCount), QStringLiteral("color:#0F172A;"),
-                                              QStringLiteral("entidadeRegistros"))),
-                  kPesoOutrasColunasSinc);
+    item.registros =
+        rotuloSinc(_formatarNumero(e.localCount), QStringLiteral("color:#0F172A;"), QStringLiteral("entidadeRegistros"));
+    ll->addWidget(celulaTabelaSinc(item.registros), kPesoOutrasColunasSinc);
 
     auto* acao = new QWidget;
     auto* al = new QHBoxLayout(acao);
@@ -236,9 +292,11 @@ void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r)
     al->addWidget(mais);
     al->addStretch();
     ll->addWidget(celulaTabelaSinc(acao), kPesoOutrasColunasSinc);
+    linha->hide();  // shown by the filter
     dl->addWidget(linha);
+    item.linha = linha;
+    linhasEntidades_ << item;
   }
-  mostrarSinc(tabelasDinamico_);
 }
 
 void SincronizacaoScreen::exibirDetalhesEntidade(const QString& chave) {

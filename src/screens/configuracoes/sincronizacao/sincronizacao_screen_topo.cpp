@@ -118,14 +118,32 @@ QWidget* conectorEtapaSinc(bool verde, int depoisDe) {
 }  // namespace
 
 void SincronizacaoScreen::desenharKpis(const SincronizacaoModelo::Retrato& r) {
-  esvaziarSinc(kpis_);
   const auto cartoes = SincronizacaoModelo::cartoesKpi(r, diagnosticoBootstrap_);
+  QStringList chave = {AppColors::primary().name()};
+  for (const auto& k : cartoes) chave << k.legenda << k.valor << k.subtitulo << k.selo << QString::number(int(k.tom));
+  if (!trocouChaveSinc(chaveKpis_, chave)) return;
+  esvaziarSinc(kpis_);
   for (int i = 0; i < cartoes.size(); ++i)
     static_cast<QHBoxLayout*>(kpis_->layout())->addWidget(cartaoKpiSinc(cartoes.at(i), i), 1);
   mostrarSinc(kpis_);
 }
 
 void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato& r) {
+  const auto lista = SincronizacaoModelo::etapas(r);
+  QStringList chaveEtapas = {AppColors::primary().name()};
+  for (const auto& e : lista)
+    chaveEtapas << e.titulo << e.legenda << e.tempo << QString::number(int(e.estado))
+                << QString::number(int(e.conectorVerde));
+  if (trocouChaveSinc(chaveEtapas_, chaveEtapas)) desenharEtapas(lista);
+
+  const auto a = SincronizacaoModelo::cartaoAcao(r);
+  const QStringList chaveAcao = {a.titulo, a.subtitulo, a.botaoPrincipal, QString::number(int(a.botoesAtivos)),
+                                 QString::number(int(a.tom)), QString::number(int(r.sincronizando)),
+                                 AppColors::primary().name()};
+  if (trocouChaveSinc(chaveAcao_, chaveAcao)) desenharAcao(a, r.sincronizando);
+}
+
+void SincronizacaoScreen::desenharEtapas(const QList<SincronizacaoModelo::Etapa>& lista) {
   esvaziarSinc(etapas_);
   auto* conteudo = new QWidget;
   auto* cl = new QVBoxLayout(conteudo);
@@ -134,7 +152,6 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
       rotuloSinc(QStringLiteral("Etapas da sincronização"), QStringLiteral("font-weight:700;font-size:14px;")));
   auto* linha = new QHBoxLayout;
   linha->setSpacing(6);
-  const auto lista = SincronizacaoModelo::etapas(r);
   for (const auto& e : lista) {
     linha->addWidget(itemEtapaSinc(e), 2);
     if (e.numero < 5) linha->addWidget(conectorEtapaSinc(e.conectorVerde, e.numero), 1);
@@ -142,10 +159,11 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   cl->addLayout(linha);
   etapas_->layout()->addWidget(conteudo);
   mostrarSinc(etapas_);
+}
 
+void SincronizacaoScreen::desenharAcao(const SincronizacaoModelo::CartaoAcao& a, bool sincronizando) {
   esvaziarSinc(acao_);
-  const auto a = SincronizacaoModelo::cartaoAcao(r);
-  const QColor tinta = r.sincronizando          ? AppColors::primarySubtle()
+  const QColor tinta = sincronizando          ? AppColors::primarySubtle()
                        : a.tom == Tom::verde    ? QColor(0xF0, 0xFD, 0xF4)
                        : a.tom == Tom::vermelho ? QColor(0xFE, 0xF2, 0xF2)
                                                 : QColor(0xFF, 0xFB, 0xEB);
@@ -157,7 +175,7 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   al->setSpacing(8);
   auto* topo = new QHBoxLayout;
   QWidget* status = nullptr;
-  if (r.sincronizando) {
+  if (sincronizando) {
     status = new AppSpinner(32, corpo);
   } else {
     status = a.tom == Tom::verde
@@ -179,7 +197,7 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   principal->setObjectName(QStringLiteral("botaoSincronizarAgora"));
   principal->setIconName(QStringLiteral("sync"));
   principal->setFullWidth(true);
-  if (r.sincronizando) {
+  if (sincronizando) {
     principal->setLoadingLabel(a.botaoPrincipal);
     principal->setLoading(true);
   }
