@@ -216,10 +216,12 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
       hash = recebido;
     }
 
-    // a loaded user belongs to this company here, as a pulled one does
-    const QVariant empresaId = SyncCampos::empresaDoUsuario(
-        l.tx, SyncCampos::primeiro(item, {"empresa_id", "tenant_id"}),
-        SyncCampos::texto(l.resumo.value(QStringLiteral("empresa")).toMap().value(QStringLiteral("id"))));
+    // a loaded user belongs to this company here, as a pulled one does (one naming no company
+    // takes the summary's)
+    const QVariant daEmpresa = l.resumo.value(QStringLiteral("empresa")).toMap().value(QStringLiteral("id"));
+    QVariant nomeada = SyncCampos::primeiro(item, {"empresa_id", "tenant_id"});
+    if (!SyncCampos::temValor(nomeada)) nomeada = daEmpresa;
+    const QVariant empresaId = SyncCampos::empresaDoUsuario(l.tx, nomeada, SyncCampos::texto(daEmpresa));
     // the terminals' own writers send the local name: without it an operator would arrive with none
     const QVariant permissoes = SyncCampos::primeiro(item, {"permissions_json", "permissoes_json"});
     QVariantMap row = {
