@@ -264,7 +264,7 @@ TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOf
   EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("segredo-9", hash));
   EXPECT_EQ(u1.value("senha").toString(), "");
   EXPECT_EQ(u1.value("ativo").toLongLong(), 0);
-  EXPECT_EQ(u1.value("empresa_id"), "emp-1");
+  EXPECT_EQ(u1.value("empresa_id").toString().toStdString(), "emp-1");
   EXPECT_EQ(u1.value("permissoes_json"), "{}");
   EXPECT_EQ(u1.value("cargo"), "Operador de Caixa");
 
