@@ -140,6 +140,24 @@ void sanitizarChaves(DatabaseExecutor& db, QVariantMap& row) {
 // The row as the central server gets it: the sync ids of its category and supplier.
 QVariantMap payloadComSyncIds(DatabaseExecutor& db, const QVariantMap& row, const ProdutoModel& p) {
   QVariantMap payload = row;
+  // the columns the record does not hold (the restaurant fields among them) go as stored, so the
+  // server and the other terminals keep the whole row
+  const QString id = row.value(QStringLiteral("id")).toString();
+  if (!id.isEmpty()) {
+    const DbRows guardada = db.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {id});
+    if (!guardada.isEmpty()) {
+      const DbRow& g = guardada.first();
+      for (auto it = g.cbegin(); it != g.cend(); ++it) {
+        const QString& c = it.key();
+        // this file's own synchronisation state of the row stays here
+        if (payload.contains(c) || (c.startsWith(QLatin1String("sync_")) && c != QLatin1String("sync_id")) ||
+            c == QLatin1String("synced_at") || c == QLatin1String("last_synced_at") ||
+            c == QLatin1String("payload_hash"))
+          continue;
+        payload.insert(c, it.value());
+      }
+    }
+  }
   auto syncDe = [&](const std::optional<QString>& id, const char* tabela, const char* chave) {
     if (!id || id->isEmpty()) return;
     const DbRows r = db.rawQuery(

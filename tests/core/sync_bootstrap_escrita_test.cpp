@@ -264,7 +264,7 @@ TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOf
   EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("segredo-9", hash));
   EXPECT_EQ(u1.value("senha").toString(), "");
   EXPECT_EQ(u1.value("ativo").toLongLong(), 0);
-  EXPECT_EQ(u1.value("empresa_id"), "emp-1");
+  EXPECT_EQ(u1.value("empresa_id").toString().toStdString(), "emp-1");
   EXPECT_EQ(u1.value("permissoes_json"), "{}");
   EXPECT_EQ(u1.value("cargo"), "Operador de Caixa");
 
@@ -431,4 +431,29 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
   EXPECT_EQ(erro.erros, 1);
   EXPECT_TRUE(erro.ultimoErro.has_value());
   EXPECT_TRUE(erro.empresa.isEmpty());
+}
+
+// A row the server still lists after its deletion is loaded inactive, whatever flag it carries;
+// a user naming a company this terminal does not know (one its writer had before it knew its
+// company) belongs to this file's company record.
+TEST_F(SyncBootstrapEscritaTest, ADeletedRowIsLoadedInactiveAndAUserOfAnUnknownCompanyIsThisCompanys) {
+  gravar("clientes", itensJson(R"([{"id":"cli-apagado","name":"Cliente apagado","active":1,
+                                    "deleted_at":"2026-02-02T10:00:00.000Z"},
+                                   {"id":"cli-vivo","name":"Cliente vivo","active":1}])"));
+  EXPECT_EQ(linha("SELECT ativo FROM clientes WHERE id = 'cli-apagado'").value("ativo").toLongLong(), 0);
+  EXPECT_EQ(linha("SELECT deletado_em FROM clientes WHERE id = 'cli-apagado'").value("deletado_em").toString(),
+            "2026-02-02T10:00:00.000Z");
+  EXPECT_EQ(linha("SELECT ativo FROM clientes WHERE id = 'cli-vivo'").value("ativo").toLongLong(), 1);
+
+  // this file's company record: its company row, else the one its main store belongs to
+  const QString daLoja = linha("SELECT COALESCE((SELECT id FROM empresa ORDER BY criado_em LIMIT 1), (SELECT empresa_id "
+                               "FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL)) AS e")
+                             .value("e")
+                             .toString();
+  ASSERT_FALSE(daLoja.isEmpty());
+  gravar("usuarios", itensJson(R"([{"id":"u-prov","login":"prov","name":"Provisório","empresa_id":"tenant-prov-1"},
+                                   {"id":"u-emp","login":"emp","name":"Da empresa","empresa_id":"emp-1"}])"),
+         {{"empresa", QVariantMap{{"id", "emp-1"}}}});
+  EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-prov'").value("empresa_id").toString(), daLoja);
+  EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-emp'").value("empresa_id").toString(), "emp-1");
 }

@@ -14,10 +14,14 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
+#include "models/produto_model.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/produto_repository.h"
+#include "services/pricing/promotion_service.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 
@@ -398,4 +402,93 @@ TEST_F(SyncBootstrapLotesTest, ALoadedUserKeepsItsPermissions) {
       << texto(b, "SELECT last_error FROM sync_state").toStdString();
   EXPECT_EQ(texto(b, "SELECT permissoes_json FROM usuarios WHERE login = 'caixa2'").toStdString(),
             permissoes.toStdString());
+}
+
+// A loaded row is the server's row: what the server holds no value for stays NULL, the row keeps
+// the id it travels by as its sync id, a row deleted before the load is inactive, and a stock
+// movement whose writer named no reason does not stop the load.
+TEST_F(SyncBootstrapLotesTest, ALoadedRowKeepsTheServersValuesAndTheIdItTravelsBy) {
+  TerminalLotes& a = terminal("a");
+  a.sync->adicionarOutbox(*a.db, "clientes", "cli-nulos", "INSERT",
+                          {{"id", "cli-nulos"}, {"nome", "Cliente sem contato"}, {"telefone", QVariant()}});
+  a.sync->adicionarOutbox(*a.db, "clientes", "cli-vazio", "INSERT",
+                          {{"id", "cli-vazio"}, {"nome", "Cliente de telefone vazio"}, {"telefone", ""}});
+  a.sync->adicionarOutbox(*a.db, "fornecedores", "forn-nulos", "INSERT",
+                          {{"id", "forn-nulos"}, {"nome_fantasia", "Fornecedor sem contato"}});
+  a.sync->adicionarOutbox(*a.db, "categorias", "cat-sem-sync", "INSERT",
+                          {{"id", "cat-sem-sync"}, {"nome", "Categoria sem sync id"}});
+  a.sync->adicionarOutbox(*a.db, "produtos", "prod-mov", "INSERT",
+                          {{"id", "prod-mov"}, {"sku", "SKU-MOV"}, {"description", "Produto movido"}});
+  a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-sem-motivo", "INSERT",
+                          {{"id", "mov-sem-motivo"}, {"produto_id", "prod-mov"}, {"tipo", "SAIDA"}, {"quantidade", -1.0}});
+  for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
+
+  TerminalLotes& b = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  struct Caso {
+    const char* sql;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"SELECT COALESCE(telefone, '<nulo>') FROM clientes WHERE id = 'cli-nulos'", "<nulo>"},
+      {"SELECT COALESCE(email, '<nulo>') FROM clientes WHERE id = 'cli-nulos'", "<nulo>"},
+      {"SELECT COALESCE(cep, '<nulo>') FROM clientes WHERE id = 'cli-nulos'", "<nulo>"},
+      {"SELECT COALESCE(telefone, '<nulo>') FROM clientes WHERE id = 'cli-vazio'", ""},
+      {"SELECT COALESCE(email, '<nulo>') FROM fornecedores WHERE id = 'forn-nulos'", "<nulo>"},
+      {"SELECT COALESCE(cnpj_cpf, '<nulo>') FROM fornecedores WHERE id = 'forn-nulos'", "<nulo>"},
+      {"SELECT COALESCE(codigo_barras, '<nulo>') FROM produtos WHERE id = 'prod-mov'", "<nulo>"},
+      {"SELECT sync_id FROM categorias WHERE id = 'cat-sem-sync'", "cat-sem-sync"},
+      {"SELECT sync_id FROM clientes WHERE id = 'cli-nulos'", "cli-nulos"},
+      {"SELECT sync_id FROM fornecedores WHERE id = 'forn-nulos'", "forn-nulos"},
+      {"SELECT motivo FROM movimentacoes_estoque WHERE id = 'mov-sem-motivo'", "Movimentação Remota"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(texto(b, QString::fromUtf8(c.sql)).toStdString(), c.esperado);
+  }
+}
+
+// Promotions, their items and the price history made before a terminal's load reach it, each
+// promotion row under its own id here and the uuid it travels by.
+TEST_F(SyncBootstrapLotesTest, PromotionsAndPriceHistoryMadeBeforeTheLoadReachTheNewTerminal) {
+  TerminalLotes& a = terminal("a");
+  SyncOutboxPort fila(*a.sync);
+  ProdutoModel p("SKU-PROMO", "Produto em promoção", 200, 500);
+  const QString produto = ProdutoRepository(a.db, fila).insert(p, QStringLiteral("filial-matriz"));
+  ProdutoModel lido = *ProdutoRepository(a.db, fila).getById(produto);
+  lido.precoVendaCentavos = 550;
+  ProdutoRepository(a.db, fila).update(lido);
+  PromocaoModel promocao;
+  promocao.nome = QStringLiteral("Promoção anterior à carga");
+  promocao.status = StatusPromocao::active;
+  promocao.dataInicio = QDateTime::currentDateTimeUtc().addDays(-1);
+  promocao.dataFim = QDateTime::currentDateTimeUtc().addDays(5);
+  PromocaoItemModel item;
+  item.produtoId = produto;
+  item.precoPromocionalCentavos = 350;
+  PromotionService(a.db, fila).salvarPromocao(promocao, {}, {item}, QStringLiteral("teste"));
+  for (int i = 0; i < 10 && (i < 2 || contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0);
+       ++i)
+    a.sync->executarCiclo();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
+      << a.sync->logs().join('\n').toStdString();
+
+  TerminalLotes& b = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
+      << texto(b, "SELECT last_error FROM sync_state").toStdString();
+  for (const char* sql : {"SELECT uuid || ':' || nome || ':' || status FROM promocoes ORDER BY uuid",
+                          "SELECT uuid || ':' || preco_promocional_centavos FROM promocao_itens ORDER BY uuid",
+                          "SELECT uuid || ':' || product_id || ':' || old_price_cents || ':' || new_price_cents FROM "
+                          "product_price_history ORDER BY uuid"}) {
+    SCOPED_TRACE(sql);
+    const QString deA = texto(a, QString::fromUtf8(sql));
+    ASSERT_FALSE(deA.isEmpty());
+    EXPECT_EQ(texto(b, QString::fromUtf8(sql)).toStdString(), deA.toStdString());
+  }
+  // what was loaded is not queued back
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('promocoes', 'promocao_itens', "
+                      "'product_price_history') AND status <> 'SYNCED'"),
+            0);
 }

@@ -670,7 +670,10 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
       "convergência'",
       "SELECT i.uuid, i.produto_id, i.preco_promocional_centavos FROM promocao_itens i ORDER BY i.uuid"};
   // the tables the first load brings: the new terminal holds what the other two hold
-  const QStringList carregadas = {"produtos", "clientes", "vendas", "venda_itens", "venda_pagamentos", "caixas"};
+  const QStringList carregadas = {"produtos",    "clientes",          "vendas",
+                                  "venda_itens", "venda_pagamentos",  "caixas",
+                                  "promocoes",   "promocao_itens",    "movimentacoes_caixa",
+                                  "movimentacoes_estoque"};
   for (const QString& sql : consultas) {
     SCOPED_TRACE(sql.toStdString());
     const QStringList esperado = texto(*da, sql);
@@ -747,36 +750,11 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         "armazem_estoque_saldos", "compra_configuracoes", "pre_entradas", "pre_entrada_itens", "pedidos_compra",
         "pedido_compra_itens", "sale_cancellation_steps", "nfse", "nfse_dps", "nfse_eventos",
         // this terminal's settings: its tokens, cursor and device id among the company's keys
-        "configuracoes"};
-    // Divergences still open, each reported: counted and printed, not failed, so that every other
-    // column of every other row is held to the server's.
-    auto conhecida = [](const QString& terminal, const QString& tabela, const QString& coluna, const QString& aqui,
-                        const QString& referencia) -> QString {
-      // the product's writer does not send its restaurant fields: the terminals keep the defaults
-      if (tabela == "produtos" &&
-          QStringList{"setor_producao", "tempo_preparo_minutos", "permite_complementos", "disponivel_cardapio"}
-              .contains(coluna) &&
-          referencia == QStringLiteral("∅"))
-        return "campos de restaurante do produto não enviados";
-      // a row of the workload's operational day names a day the other terminals do not keep
-      if (tabela == "movimentacoes_caixa" && coluna == "dia_operacional_id")
-        return "dia operacional é de cada terminal";
-      // each file ties its users to its own company record
-      if (tabela == "usuarios" && coluna == "empresa_id") return "empresa do usuário é a do arquivo";
-      if (terminal != "c") return {};
-      // the first load writes an empty text where the server has none
-      if ((aqui.isEmpty() && referencia == QStringLiteral("∅")) ||
-          (aqui == QStringLiteral("∅") && referencia.isEmpty()))
-        return "carga: texto vazio no lugar de nulo";
-      // a loaded row whose server payload named no sync id keeps none
-      if (coluna == "sync_id" && aqui == QStringLiteral("∅")) return "carga: linha sem sync_id";
-      // the company and store records: the load's from the server, the older terminals' their own
-      if (tabela == "empresa" || tabela == "filiais") return "carga: empresa e filial do servidor";
-      // a customer deleted before the load arrives deleted but marked active
-      if (tabela == "clientes" && coluna == "ativo") return "carga: cliente excluído ativo";
-      return {};
-    };
-    QMap<QString, int> conhecidas;
+        "configuracoes",
+        // the company and store records each file rebuilds from its own settings; they reach the
+        // others only through the company screen's upload and the server's company change, and a
+        // new terminal takes the server's copy at its first load
+        "empresa", "filiais"};
     auto valor = [](const QVariant& v) -> QString {
       if (!v.isValid() || v.isNull()) return QStringLiteral("∅");
       switch (v.typeId()) {
@@ -860,19 +838,10 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
           if (i == 0 && tabela == "produtos" && referencia.value(k).value("codigo_interno").startsWith("CARGA-"))
             continue;
           if (!deles[i].contains(k)) {
-            // the first load does not carry this table: what changed before it never reaches c
-            if (i == 2 && !SyncBootstrapService::entidades().contains(tabela)) {
-              ++conhecidas["tabela fora da primeira carga: " + tabela];
-              continue;
-            }
             if (!apagadasNoServidor.contains(k)) diferenca(nomes[i] + " sem a linha", k);
             continue;
           }
           if (!referencia.contains(k)) {
-            if (i == 2 && !comServidor && (tabela == "empresa" || tabela == "filiais")) {
-              ++conhecidas["carga: empresa e filial do servidor (" + tabela + ")"];
-              continue;
-            }
             diferenca(nomeReferencia + " sem a linha de " + nomes[i], k);
             continue;
           }
@@ -886,11 +855,6 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
             if (deles[i][k].value(c) == outra.value(c)) continue;
             // (and only in what that payload carried: each file fills the rest its own way)
             if (deCarga && referencia[k].value(c) == QStringLiteral("∅")) continue;
-            const QString motivo = conhecida(nomes[i], tabela, c, deles[i][k].value(c), outra.value(c));
-            if (!motivo.isEmpty()) {
-              ++conhecidas[motivo + " (" + tabela + "." + c + ")"];
-              continue;
-            }
             diferenca(nomes[i] + "." + c,
                       QStringLiteral("%1: %2, em %3 %4").arg(k, deles[i][k].value(c), nomeReferencia, outra.value(c)));
           }
@@ -901,8 +865,6 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         resumo << QStringLiteral("%1 (%2 linhas), por exemplo %3").arg(it.key()).arg(it.value()).arg(exemplo[it.key()]);
       EXPECT_TRUE(resumo.isEmpty()) << tabela.toStdString() << "\n" << resumo.join('\n').toStdString();
     }
-    for (auto it = conhecidas.cbegin(); it != conhecidas.cend(); ++it)
-      std::printf("[convergência] divergência conhecida: %s, %d\n", qPrintable(it.key()), it.value());
     EXPECT_GT(tabelasComparadas, 10);
     std::printf("[convergência] %d tabelas, %d linhas comparadas coluna a coluna\n", tabelasComparadas,
                 linhasComparadas);

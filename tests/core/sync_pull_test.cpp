@@ -748,8 +748,15 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
     EXPECT_EQ(linhas(*t, "SELECT id, nome FROM categorias ORDER BY id"),
               linhas(a, "SELECT id, nome FROM categorias ORDER BY id"));
   }
-  // b's own admin was pushed after a's: it holds a's row now, tied to the company
-  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = ?", {tenant}), 1);
+  // b's own admin was pushed after a's: it holds a's row now, tied to the company record its
+  // store belongs to, the one a's users name too
+  for (Terminal* t : {&a, &b})
+    EXPECT_EQ(contar(*t,
+                     "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = (SELECT empresa_id FROM "
+                     "filiais WHERE is_matriz = 1)"),
+              1);
+  EXPECT_EQ(linhas(b, "SELECT id, empresa_id FROM usuarios ORDER BY id"),
+            linhas(a, "SELECT id, empresa_id FROM usuarios ORDER BY id"));
   // one password per user on both: b's seeded admin, based on a state it never received, is
   // refused and takes a's, rather than each terminal ending with the other's
   const QString senhas = "SELECT login, password_hash FROM usuarios ORDER BY login";
@@ -1263,3 +1270,30 @@ TEST_F(SyncPullTest, APageSentAgainFromBeforeTheCursorLeavesALoadedRowAtItsNewes
 }
 
 }  // namespace
+
+// An edit through the product's writer sends the whole row as stored, the restaurant fields it
+// does not hold among them, and the other terminal's pulled product keeps them.
+TEST_F(SyncPullTest, AProductEditCarriesTheColumnsItsRecordDoesNotHold) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  ProdutoModel produto("PIZ-1", "Pizza média", 1500, 3900);
+  const QString id = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  a.db->execute("UPDATE produtos SET setor_producao = 'BAR', tempo_preparo_minutos = 25, permite_complementos = 1, "
+                "disponivel_cardapio = 0 WHERE id = '" + id + "'");
+  ProdutoModel lido = *ProdutoRepository(a.db, *a.fila).getById(id);
+  lido.precoVendaCentavos = 4100;
+  ProdutoRepository(a.db, *a.fila).update(lido);
+  for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+    relogio_.advanceSecs(600);
+    a.sync->executarPush();
+  }
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  const QString sql =
+      "SELECT preco_venda_centavos, setor_producao, tempo_preparo_minutos, permite_complementos, disponivel_cardapio "
+      "FROM produtos WHERE codigo_interno = 'PIZ-1'";
+  EXPECT_EQ(linhas(b, sql).join('\n').toStdString(), linhas(a, sql).join('\n').toStdString());
+  EXPECT_EQ(linhas(a, sql).join('\n').toStdString(),
+            "disponivel_cardapio=0|permite_complementos=1|preco_venda_centavos=4100|setor_producao=BAR|"
+            "tempo_preparo_minutos=25");
+}

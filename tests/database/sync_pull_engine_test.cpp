@@ -310,15 +310,49 @@ TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADe
                   {{"produto_id", prod}, {"movement_type", "entrada"}, {"quantity", -3.0}})});
   EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 11.0);
 
-  // cash: a register and its movement from another terminal arrive as rows
+  // cash: a register and its movement from another terminal arrive as rows, both naming the
+  // sending terminal's day as its sales do
   const QString caixa = id("cx");
+  const QString dia = id("dia");
   pagina({mudanca("movimentacoes_caixa", id("mc"), "INSERT",
-                  {{"caixa_id", caixa}, {"tipo", "SUPRIMENTO"}, {"valor_centavos", 2000}}),
+                  {{"caixa_id", caixa}, {"tipo", "SUPRIMENTO"}, {"valor_centavos", 2000}, {"dia_operacional_id", dia}}),
           mudanca("caixas", caixa, "INSERT",
-                  {{"valor_abertura_centavos", 10000}, {"data_abertura", "2026-01-01T08:00:00Z"}})});
+                  {{"valor_abertura_centavos", 10000},
+                   {"data_abertura", "2026-01-01T08:00:00Z"},
+                   {"dia_operacional_id", dia}})});
   EXPECT_EQ(linha("caixas", caixa).value("status").toString(), "ABERTO");
   EXPECT_EQ(linha("movimentacoes_caixa", id("mc")).value("caixa_id").toString(), caixa);
   EXPECT_EQ(linha("movimentacoes_caixa", id("mc")).value("status").toString(), "ATIVA");
+  EXPECT_EQ(linha("caixas", caixa).value("dia_operacional_id").toString(), dia);
+  EXPECT_EQ(linha("movimentacoes_caixa", id("mc")).value("dia_operacional_id").toString(), dia);
+}
+
+// A pulled user belongs to this company: the company it names is kept when it is this company,
+// and one a terminal had before it knew its company becomes this file's company record.
+TEST_P(SyncPullEngineTest, APulledUserBelongsToThisCompany) {
+  const QString doArquivo = [&] {
+    const DbRows e = db_->rawQuery("SELECT id FROM empresa ORDER BY criado_em LIMIT 1");
+    if (!e.isEmpty()) return e.first().value("id").toString();
+    const DbRows f = db_->rawQuery("SELECT empresa_id FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL");
+    return f.isEmpty() ? QStringLiteral("empresa-principal") : f.first().value("empresa_id").toString();
+  }();
+  struct Caso {
+    const char* nome;
+    QVariant empresa;
+    QString esperada;
+  };
+  const QList<Caso> casos = {{"provisoria", QStringLiteral("tenant-5b1f0c2e-provisorio"), doArquivo},
+                             {"sem", QVariant(), doArquivo},
+                             {"do-arquivo", doArquivo, doArquivo}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString uid = id(c.nome);
+    QVariantMap p{{"id", uid}, {"login", uid}, {"nome", "Operador " + uid}, {"cargo", "Operador de Caixa"},
+                  {"permissoes_json", "{}"}};
+    if (c.empresa.isValid()) p.insert("empresa_id", c.empresa);
+    pagina({mudanca("usuarios", uid, "INSERT", p)});
+    EXPECT_EQ(linha("usuarios", uid).value("empresa_id").toString(), c.esperada);
+  }
 }
 
 std::string nomeMotorPull(const ::testing::TestParamInfo<MotorPull>& info) { return info.param.nome; }

@@ -565,8 +565,9 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
         const Json& criado = estoqueCriado[id];
         const bool criadoSemEstoque = !criado.is_number() || criado.get<double>() == 0.0;
         if (!criadoSemEstoque && (*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
-        const double atual =
-            linha.first.value("estoque", Json(0.0)).is_number() ? linha.first["estoque"].get<double>() : 0.0;
+        // a product its writer sent without stock starts at 0
+        const Json estoque = linha.first.value("estoque", Json(0.0));
+        const double atual = estoque.is_number() ? estoque.get<double>() : 0.0;
         linha.first["estoque"] = atual + qtd.get<double>();
       }
     }
@@ -602,7 +603,7 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
   Json counts = Json::object();
   for (const char* e :
        {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos", "embalagens",
-        "plano_contas", "locais_conta", "caixas", "payment_integrations", "payment_terminals", "vendas", "venda_itens",
+        "promocoes", "promocao_itens", "product_price_history", "plano_contas", "locais_conta", "caixas", "payment_integrations", "payment_terminals", "vendas", "venda_itens",
         "venda_pagamentos", "movimentacoes_estoque", "movimentacoes_caixa"})
     counts[e] = linhasAte(tenant, e, cursor).size();
   Json empresa = {{"id", tenant}};

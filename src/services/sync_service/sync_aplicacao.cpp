@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/empresa_repository.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 
@@ -38,6 +39,28 @@ bool marcaExclusao(const QVariant& v) {
 }
 
 }  // namespace
+
+QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) {
+  for (const auto& [tabela, sql] :
+       {std::pair{QStringLiteral("empresa"), QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1")},
+        std::pair{QStringLiteral("filiais"),
+                  QStringLiteral("SELECT empresa_id AS id FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL "
+                                 "ORDER BY id LIMIT 1")}}) {
+    if (!ex.hasTable(tabela)) continue;
+    const QString id = ex.rawQuery(sql).value(0).value(QStringLiteral("id")).toString().trimmed();
+    if (!id.isEmpty()) return id;
+  }
+  return EmpresaRepository::kIdPadrao;
+}
+
+QString SyncCampos::empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida, const QString& tenant) {
+  const QString doArquivo = empresaDoArquivo(ex);
+  const QString nomeada = temValor(recebida) ? texto(recebida).trimmed() : QString();
+  if (!nomeada.isEmpty() &&
+      (nomeada == doArquivo || (!tenant.trimmed().isEmpty() && nomeada.compare(tenant.trimmed(), Qt::CaseInsensitive) == 0)))
+    return nomeada;
+  return doArquivo;
+}
 
 QString SyncCampos::idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a) {
   const QString proprio = SyncCampos::id(a.payload.value(QStringLiteral("id")));
@@ -337,10 +360,11 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     // no hash received keeps the local one
     const QString hash = SyncCampos::texto(valores.value(QStringLiteral("password_hash"))).trimmed();
     if (hash.isEmpty() || hash == QLatin1String("hash")) valores.remove(QStringLiteral("password_hash"));
-    // a user pulled for this company is this company's, whatever the sending terminal had
-    const QString empresa = tenantId().trimmed();
-    if (!empresa.isEmpty() && cols.contains(QStringLiteral("empresa_id")))
-      valores.insert(QStringLiteral("empresa_id"), empresa);
+    // a user pulled for this company belongs to it here, whatever provisional company the sending
+    // terminal had; one naming this company keeps it, so every file holds the same value
+    if (cols.contains(QStringLiteral("empresa_id")))
+      valores.insert(QStringLiteral("empresa_id"),
+                     SyncCampos::empresaDoUsuario(tx, a.payload.value(QStringLiteral("empresa_id")), tenantId()));
   }
   if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
     valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);

@@ -196,7 +196,8 @@ bool SyncService::aplicarMovimentoCaixa(DatabaseTransaction& tx, const Alteracao
       {QStringLiteral("status"), QStringLiteral("ATIVA")},
       {QStringLiteral("version"), a.versao},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
-  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id"}) {
+  // the day is named as on the sale and the session the movement belongs to
+  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id", "dia_operacional_id"}) {
     const QVariant v = p.value(QString::fromLatin1(c));
     if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
   }

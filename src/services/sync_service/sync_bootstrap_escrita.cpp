@@ -32,6 +32,9 @@ QStringList tabelasDaEntidade(const QString& entidade) {
       {QStringLiteral("clientes"), {QStringLiteral("clientes")}},
       {QStringLiteral("produtos"), {QStringLiteral("produtos")}},
       {QStringLiteral("embalagens"), {QStringLiteral("produto_embalagens")}},
+      {QStringLiteral("promocoes"), {QStringLiteral("promocoes")}},
+      {QStringLiteral("promocao_itens"), {QStringLiteral("promocao_itens")}},
+      {QStringLiteral("product_price_history"), {QStringLiteral("product_price_history")}},
       {QStringLiteral("plano_contas"), {QStringLiteral("plano_contas")}},
       {QStringLiteral("locais_conta"), {QStringLiteral("locais_conta")}},
       {QStringLiteral("caixas"), {QStringLiteral("caixas")}},
@@ -50,6 +53,13 @@ QStringList tabelasDaEntidade(const QString& entidade) {
 // This terminal's own synchronisation state of a row, never taken from another's.
 bool colunaDeEstadoLocal(const QString& coluna) {
   return coluna.startsWith(QLatin1String("sync_")) && coluna != QLatin1String("sync_id");
+}
+
+// The entities the load writes through the pull's own branches.
+const QStringList& tabelasPeloPull() {
+  static const QStringList t = {QStringLiteral("promocoes"), QStringLiteral("promocao_itens"),
+                                QStringLiteral("product_price_history")};
+  return t;
 }
 
 bool identificadorValido(const QString& nome) {
@@ -109,6 +119,15 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
     if (!cols.contains(c) || linha.contains(c) || colunaDeEstadoLocal(c)) continue;
     valores.insert(c, _sanitizarValorSqlite(it.value()));
   }
+  // the id a row travels by: the server keys it by the id its writer gave, which a pulled row
+  // keeps as its sync id too
+  if (cols.contains(QStringLiteral("sync_id")) && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))) &&
+      SyncCampos::temValor(valores.value(QStringLiteral("id"))))
+    valores.insert(QStringLiteral("sync_id"), SyncCampos::texto(valores.value(QStringLiteral("id"))));
+  // a row deleted before the load is inactive, whatever flag its last payload carried
+  if (cols.contains(QStringLiteral("ativo")) && SyncCampos::temValor(valores.value(QStringLiteral("deletado_em"))) &&
+      !SyncCampos::texto(valores.value(QStringLiteral("deletado_em"))).trimmed().isEmpty())
+    valores.insert(QStringLiteral("ativo"), 0);
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   auto preencher = [&](const char* coluna, std::initializer_list<const char*> chaves, const QVariant& padrao,
                        bool comoTexto = false) {
@@ -185,6 +204,40 @@ void SyncBootstrapService::_safeUpdate(DatabaseExecutor& tx, const QVariantMap& 
   tx.update(QStringLiteral("produtos"), valores, QStringLiteral("id = ?"), args);
 }
 
+void SyncBootstrapService::mapearComoPull(Lote& l, const QString& entidade) {
+  for (const QVariant& v : l.itens) {
+    if (v.typeId() != QMetaType::QVariantMap) continue;
+    const QVariantMap item = v.toMap();
+    // the id the writer queued the row by: its sync id, else its id
+    QString id;
+    for (const char* c : {"sync_id", "id", "uuid"}) {
+      id = SyncCampos::texto(item.value(QString::fromLatin1(c))).trimmed();
+      if (!id.isEmpty()) break;
+    }
+    if (id.isEmpty()) {
+      Log::warn(QStringLiteral("[BOOTSTRAP] Linha de %1 sem identificação recusada.").arg(entidade));
+      continue;
+    }
+    const QVariantMap alteracao{{QStringLiteral("entity"), entidade},
+                                {QStringLiteral("entity_id"), id},
+                                {QStringLiteral("operation"), QStringLiteral("INSERT")},
+                                {QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(entidade, id)},
+                                {QStringLiteral("payload"), item}};
+    // a row this terminal cannot place is refused with its identity; the rest of the page goes on
+    try {
+      l.tx.nested([&](DatabaseTransaction& n) { SyncService::instance().aplicarAlteracaoServidor(n, alteracao); });
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[BOOTSTRAP] Linha %1 de %2 recusada: %3").arg(id, entidade, erroEscrita(e)));
+    }
+  }
+}
+
+void SyncBootstrapService::mapearPromocoes(Lote& l) { mapearComoPull(l, QStringLiteral("promocoes")); }
+void SyncBootstrapService::mapearItensPromocao(Lote& l) { mapearComoPull(l, QStringLiteral("promocao_itens")); }
+void SyncBootstrapService::mapearHistoricoPrecos(Lote& l) {
+  mapearComoPull(l, QStringLiteral("product_price_history"));
+}
+
 void SyncBootstrapService::_garantirDownloadLogo(const QString& caminho) {
   try {
     ProdutoMidiaDownloader::instance().downloadImageFile(caminho, false, [](bool) {});
@@ -207,6 +260,7 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   }
   // read now: a failed catalogue read inside the transaction would spoil it on a server
   prepararColunas(*db, entidade);
+  if (tabelasPeloPull().contains(entidade)) SyncService::instance().prepararColunas(*db, tabelasDaEntidade(entidade));
   using Mapa = void (SyncBootstrapService::*)(Lote&);
   static const QHash<QString, Mapa> kMapas = {
       {QStringLiteral("configuracoes"), &SyncBootstrapService::mapearConfiguracoes},
@@ -217,6 +271,9 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
       {QStringLiteral("clientes"), &SyncBootstrapService::mapearClientes},
       {QStringLiteral("produtos"), &SyncBootstrapService::mapearProdutos},
       {QStringLiteral("embalagens"), &SyncBootstrapService::mapearEmbalagens},
+      {QStringLiteral("promocoes"), &SyncBootstrapService::mapearPromocoes},
+      {QStringLiteral("promocao_itens"), &SyncBootstrapService::mapearItensPromocao},
+      {QStringLiteral("product_price_history"), &SyncBootstrapService::mapearHistoricoPrecos},
       {QStringLiteral("plano_contas"), &SyncBootstrapService::mapearPlanoContas},
       {QStringLiteral("locais_conta"), &SyncBootstrapService::mapearLocaisConta},
       {QStringLiteral("caixas"), &SyncBootstrapService::mapearCaixas},

@@ -60,10 +60,8 @@ void padroes(QVariantMap& row, const QVariantMap& item, const QString& agora, bo
 
 namespace {
 
-const QString& textoVazioBoot() {
-  static const QString n;
-  return n;
-}
+// An optional text the server has no value for stays NULL, as on the terminal that wrote it.
+QVariant semValorBoot() { return QVariant(); }
 
 // A sale judges the warehouse balance, not the product's total: a loaded product without one
 // could not be sold here, and the movements pulled after the load would take it below zero. The
@@ -159,7 +157,6 @@ void SyncBootstrapService::mapearConfiguracoes(Lote& l) {
 // ---- users ------------------------------------------------------------------------------
 
 void SyncBootstrapService::mapearUsuarios(Lote& l) {
-  const QVariantMap empresa = l.resumo.value(QStringLiteral("empresa")).toMap();
   for (const auto& par : itensComId(l.itens)) {
     // named, not bound: lambdas below refer to them
     const auto& id = par.first;
@@ -219,9 +216,12 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
       hash = recebido;
     }
 
-    QVariant empresaId = SyncCampos::primeiro(item, {"tenant_id", "empresa_id"});
-    if (!SyncCampos::temValor(empresaId)) empresaId = SyncCampos::primeiro(empresa, {"id", "code"});
-    if (!SyncCampos::temValor(empresaId)) empresaId = QStringLiteral("empresa-principal");
+    // a loaded user belongs to this company here, as a pulled one does (one naming no company
+    // takes the summary's)
+    const QVariant daEmpresa = l.resumo.value(QStringLiteral("empresa")).toMap().value(QStringLiteral("id"));
+    QVariant nomeada = SyncCampos::primeiro(item, {"empresa_id", "tenant_id"});
+    if (!SyncCampos::temValor(nomeada)) nomeada = daEmpresa;
+    const QVariant empresaId = SyncCampos::empresaDoUsuario(l.tx, nomeada, SyncCampos::texto(daEmpresa));
     // the terminals' own writers send the local name: without it an operator would arrive with none
     const QVariant permissoes = SyncCampos::primeiro(item, {"permissions_json", "permissoes_json"});
     QVariantMap row = {
@@ -262,7 +262,7 @@ void SyncBootstrapService::mapearFormasPagamento(Lote& l) {
         {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("payments"))},
         {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
         {QStringLiteral("permite_troco"), SyncCampos::ou(item, {"allows_change", "permite_troco"}, 0)},
-        {QStringLiteral("atalho_teclado"), SyncCampos::ou(item, {"shortcut_key", "atalho_teclado"}, textoVazioBoot())},
+        {QStringLiteral("atalho_teclado"), SyncCampos::ou(item, {"shortcut_key", "atalho_teclado"}, semValorBoot())},
         {QStringLiteral("ordem"), SyncCampos::ou(item, {"sort_order", "ordem"}, 0)},
         {QStringLiteral("tipo_taxa"), taxa},
         {QStringLiteral("taxa_tipo"), taxa},
@@ -288,10 +288,10 @@ void SyncBootstrapService::mapearCategorias(Lote& l) {
 
 void SyncBootstrapService::mapearFornecedores(Lote& l) {
   for (const auto& [id, item] : itensComId(l.itens)) {
-    const QVariant doc = SyncCampos::ou(item, {"document", "cnpj_cpf", "cnpj"}, textoVazioBoot());
-    const QVariant ie = SyncCampos::ou(item, {"rg_ie", "ie_rg", "ie"}, textoVazioBoot());
-    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
-    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
+    const QVariant doc = SyncCampos::ou(item, {"document", "cnpj_cpf", "cnpj"}, semValorBoot());
+    const QVariant ie = SyncCampos::ou(item, {"rg_ie", "ie_rg", "ie"}, semValorBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, semValorBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, semValorBoot());
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("nome_fantasia"),
@@ -302,15 +302,15 @@ void SyncBootstrapService::mapearFornecedores(Lote& l) {
         {QStringLiteral("cnpj_cpf"), doc},
         {QStringLiteral("ie"), ie},
         {QStringLiteral("ie_rg"), ie},
-        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
-        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
-        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
-        {QStringLiteral("contato_nome"), SyncCampos::ou(item, {"contact_name", "contato_nome"}, textoVazioBoot())},
-        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
-        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "logradouro"}, textoVazioBoot())},
-        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
-        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
-        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, semValorBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, semValorBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, semValorBoot())},
+        {QStringLiteral("contato_nome"), SyncCampos::ou(item, {"contact_name", "contato_nome"}, semValorBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, semValorBoot())},
+        {QStringLiteral("logradouro"), SyncCampos::ou(item, {"address_street", "logradouro"}, semValorBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, semValorBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, semValorBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, semValorBoot())},
         {QStringLiteral("cidade"), cidade},
         {QStringLiteral("cidade_nome"), cidade},
         {QStringLiteral("uf"), uf},
@@ -329,25 +329,25 @@ void SyncBootstrapService::mapearClientes(Lote& l) {
     const QVariant marca = SyncCampos::primeiro(item, {"is_padrao", "is_default"});
     const bool padraoServidor = SyncCampos::ehNumero(marca) && marca.toDouble() == 1.0;
     const bool padrao = padraoLocal || padraoServidor;
-    const QVariant doc = SyncCampos::ou(item, {"document", "cpf_cnpj", "cnpj"}, textoVazioBoot());
-    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, textoVazioBoot());
-    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, textoVazioBoot());
+    const QVariant doc = SyncCampos::ou(item, {"document", "cpf_cnpj", "cnpj"}, semValorBoot());
+    const QVariant cidade = SyncCampos::ou(item, {"city_name", "cidade_nome", "cidade"}, semValorBoot());
+    const QVariant uf = SyncCampos::ou(item, {"state_uf", "estado_sigla", "uf"}, semValorBoot());
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("nome"), SyncCampos::ou(item, {"name", "nome"}, QStringLiteral("Cliente"))},
         {QStringLiteral("tipo_pessoa"), SyncCampos::ou(item, {"person_type", "tipo_pessoa"}, QStringLiteral("PF"))},
         {QStringLiteral("cpf_cnpj"), doc},
         {QStringLiteral("cnpj"), doc},
-        {QStringLiteral("rg_ie"), SyncCampos::ou(item, {"rg_ie", "rg"}, textoVazioBoot())},
-        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, textoVazioBoot())},
-        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, textoVazioBoot())},
-        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, textoVazioBoot())},
-        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, textoVazioBoot())},
+        {QStringLiteral("rg_ie"), SyncCampos::ou(item, {"rg_ie", "rg"}, semValorBoot())},
+        {QStringLiteral("email"), SyncCampos::ou(item, {"email"}, semValorBoot())},
+        {QStringLiteral("telefone"), SyncCampos::ou(item, {"phone", "telefone"}, semValorBoot())},
+        {QStringLiteral("celular"), SyncCampos::ou(item, {"mobile", "celular"}, semValorBoot())},
+        {QStringLiteral("cep"), SyncCampos::ou(item, {"zip_code", "cep"}, semValorBoot())},
         {QStringLiteral("logradouro"),
-         SyncCampos::ou(item, {"address_street", "address", "logradouro"}, textoVazioBoot())},
-        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, textoVazioBoot())},
-        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, textoVazioBoot())},
-        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, textoVazioBoot())},
+         SyncCampos::ou(item, {"address_street", "address", "logradouro"}, semValorBoot())},
+        {QStringLiteral("numero"), SyncCampos::ou(item, {"address_number", "numero"}, semValorBoot())},
+        {QStringLiteral("complemento"), SyncCampos::ou(item, {"address_complement", "complemento"}, semValorBoot())},
+        {QStringLiteral("bairro"), SyncCampos::ou(item, {"neighborhood", "bairro"}, semValorBoot())},
         {QStringLiteral("cidade"), cidade},
         {QStringLiteral("cidade_nome"), cidade},
         {QStringLiteral("uf"), uf},
@@ -390,7 +390,8 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     QVariantMap row = {
         {QStringLiteral("sync_id"), SyncCampos::temValor(syncDoServidor) ? SyncCampos::texto(syncDoServidor) : id},
         {QStringLiteral("codigo_interno"), codigo},
-        {QStringLiteral("codigo_barras"), barras},
+        {QStringLiteral("codigo_barras"),
+         SyncCampos::temValor(SyncCampos::primeiro(item, {"barcode", "codigo_barras"})) ? QVariant(barras) : QVariant()},
         {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},
         {QStringLiteral("categoria_id"), SyncCampos::ou(item, {"category_id", "categoria_id"}, QVariant())},
         {QStringLiteral("preco_custo_centavos"), SyncCampos::ou(item, {"cost_price_cents", "preco_custo_centavos"}, 0)},
@@ -430,7 +431,7 @@ void SyncBootstrapService::mapearEmbalagens(Lote& l) {
     QVariantMap row = {
         {QStringLiteral("id"), id},
         {QStringLiteral("produto_id"), SyncCampos::ou(item, {"product_id", "produto_id"}, QVariant())},
-        {QStringLiteral("codigo_barras"), SyncCampos::ou(item, {"barcode", "codigo_barras"}, textoVazioBoot())},
+        {QStringLiteral("codigo_barras"), SyncCampos::ou(item, {"barcode", "codigo_barras"}, QString())},
         {QStringLiteral("tipo_embalagem"),
          SyncCampos::ou(item, {"package_type", "tipo_embalagem"}, QStringLiteral("UN"))},
         {QStringLiteral("descricao"), descricao},

@@ -351,6 +351,8 @@ void SyncBootstrapService::mapearMovimentosEstoque(Lote& l) {
         {QStringLiteral("produto_id"), SyncCampos::primeiro(item, {"produto_id", "product_id"})},
         {QStringLiteral("tipo"), SyncCampos::ou(item, {"tipo", "movement_type"}, QStringLiteral("AJUSTE"))},
         {QStringLiteral("quantidade"), realDe(item, {"quantidade", "quantity"}, 0.0)},
+        // the reason a pulled movement gets when its writer named none (the column is required)
+        {QStringLiteral("motivo"), SyncCampos::ou(item, {"motivo", "reason"}, QStringLiteral("Movimentação Remota"))},
         {QStringLiteral("data_hora"), SyncCampos::ou(item, {"data_hora", "movement_time"}, l.agora)},
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
     };
@@ -366,6 +368,8 @@ void SyncBootstrapService::mapearMovimentosCaixa(Lote& l) {
         {QStringLiteral("caixa_id"), SyncCampos::primeiro(item, {"caixa_id", "cash_register_id"})},
         {QStringLiteral("tipo"), SyncCampos::ou(item, {"tipo", "movement_type"}, QStringLiteral("SUPRIMENTO"))},
         {QStringLiteral("valor_centavos"), inteiroDe(item, {"valor_centavos", "amount_cents"}, 0)},
+        {QStringLiteral("descricao"),
+         SyncCampos::ou(item, {"descricao", "description"}, QStringLiteral("Movimentação"))},
         {QStringLiteral("data_hora"), SyncCampos::ou(item, {"data_hora", "movement_time"}, l.agora)},
         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
     };

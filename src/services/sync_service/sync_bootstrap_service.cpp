@@ -75,7 +75,8 @@ const QStringList& SyncBootstrapService::entidades() {
   static const QStringList e = {
       QStringLiteral("configuracoes"),     QStringLiteral("usuarios"),     QStringLiteral("formas_pagamento"),
       QStringLiteral("categorias"),        QStringLiteral("fornecedores"), QStringLiteral("clientes"),
-      QStringLiteral("produtos"),          QStringLiteral("embalagens"),   QStringLiteral("plano_contas"),
+      QStringLiteral("produtos"),          QStringLiteral("embalagens"),   QStringLiteral("promocoes"),
+      QStringLiteral("promocao_itens"),    QStringLiteral("product_price_history"), QStringLiteral("plano_contas"),
       QStringLiteral("locais_conta"),      QStringLiteral("caixas"),       QStringLiteral("payment_integrations"),
       QStringLiteral("payment_terminals"), QStringLiteral("vendas"),       QStringLiteral("venda_itens"),
       QStringLiteral("venda_pagamentos"),  QStringLiteral("movimentacoes_estoque"),

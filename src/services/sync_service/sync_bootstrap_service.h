@@ -176,6 +176,12 @@ class SyncBootstrapService {
   void mapearVendas(Lote& l);
   void mapearItensVenda(Lote& l);
   void mapearPagamentosVenda(Lote& l);
+  // Promotions, their items and the price history: each row written as the pull writes it
+  // (their row ids are each terminal's own; the id they travel by is kept).
+  void mapearComoPull(Lote& l, const QString& entidade);
+  void mapearPromocoes(Lote& l);
+  void mapearItensPromocao(Lote& l);
+  void mapearHistoricoPrecos(Lote& l);
   void gravarItemVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
   void gravarPagamentoVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
 
