@@ -17,6 +17,7 @@
 #include "models/produto_model.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/promocao_repository.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_bootstrap_service.h"
@@ -487,6 +488,13 @@ TEST_F(SyncBootstrapLotesTest, PromotionsAndPriceHistoryMadeBeforeTheLoadReachTh
     ASSERT_FALSE(deA.isEmpty());
     EXPECT_EQ(texto(b, QString::fromUtf8(sql)).toStdString(), deA.toStdString());
   }
+  // the items join their promotion, so the promotion applies on the new terminal too
+  EXPECT_EQ(texto(b, "SELECT p.uuid FROM promocao_itens i JOIN promocoes p ON p.id = i.promocao_id"),
+            texto(a, "SELECT uuid FROM promocoes"));
+  SyncOutboxPort filaB(*b.sync);
+  const auto vigente = PromocaoRepository(b.db, filaB).buscarPromocaoAtivaParaProduto(produto);
+  ASSERT_TRUE(vigente.has_value());
+  EXPECT_EQ(vigente->nome, promocao.nome);
   // what was loaded is not queued back
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('promocoes', 'promocao_itens', "
                       "'product_price_history') AND status <> 'SYNCED'"),

@@ -718,9 +718,6 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         // compared above: the two sales numbered before the blocks differ on purpose
         "numero_venda"};
     static const QHash<QString, QSet<QString>> kProprias = {
-        // a promotion's row id is each terminal's own (its uuid travels)
-        {"promocoes", {"id"}},
-        {"promocao_itens", {"id", "promocao_id"}},
         // a session's totals are derived on each terminal from the movements and sales it holds
         {"caixas",
          {"total_dinheiro_centavos", "total_pix_centavos", "total_debito_centavos", "total_credito_centavos",

@@ -70,7 +70,7 @@ void SyncService::gravarPorMapa(DatabaseTransaction& tx, const QString& tabela, 
     valores.insert(QStringLiteral("sync_id"), s.isEmpty() ? a.entityId : s);
   }
   if (!local) {
-    valores.insert(QStringLiteral("id"), a.entityId);
+    if (!valores.contains(QStringLiteral("id"))) valores.insert(QStringLiteral("id"), a.entityId);
     valores.insert(QStringLiteral("criado_em"), criadoEm.isValid() ? criadoEm : QVariant(a.agora));
     safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);
   } else {
@@ -265,6 +265,19 @@ bool SyncService::aplicarFormaPagamento(DatabaseTransaction& tx, const Alteracao
   return true;
 }
 
+namespace {
+
+// A promotion travels by its uuid, but its items and the sales name it by its row id: a new
+// row here takes the origin's id (when free), so that they find it.
+void manterIdDaOrigem(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a, QVariantMap& v) {
+  const QString id = SyncCampos::texto(a.payload.value(QStringLiteral("id"))).trimmed();
+  if (id.isEmpty() || id == a.entityId) return;
+  if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty()) return;
+  v.insert(QStringLiteral("id"), id);
+}
+
+}  // namespace
+
 bool SyncService::aplicarPromocao(DatabaseTransaction& tx, const AlteracaoServidor& a) {
   const QString tabela = QStringLiteral("promocoes");
   const QString syncId = SyncMapa::syncIdDe(a, true);
@@ -293,6 +306,7 @@ bool SyncService::aplicarPromocao(DatabaseTransaction& tx, const AlteracaoServid
     v.insert(QStringLiteral("uuid"), syncId);
     v.insert(QStringLiteral("sync_id"), syncId);
     v.insert(QStringLiteral("version"), a.versao);
+    if (!local) manterIdDaOrigem(tx, tabela, a, v);
   }
   gravarPorMapa(tx, tabela, a, local, syncId, exclusao, v,
                 SyncCampos::ou(a.payload, {"created_at", "criado_em"}, a.agora));
@@ -331,6 +345,7 @@ bool SyncService::aplicarPromocaoItem(DatabaseTransaction& tx, const AlteracaoSe
     // item finds it once it arrives
     v.insert(QStringLiteral("produto_id"), produto ? QVariant(*produto) : produtoBruto);
     v.insert(QStringLiteral("version"), a.versao);
+    if (!local) manterIdDaOrigem(tx, tabela, a, v);
   }
   gravarPorMapa(tx, tabela, a, local, syncId, exclusao, v,
                 SyncCampos::ou(a.payload, {"created_at", "criado_em"}, a.agora));
