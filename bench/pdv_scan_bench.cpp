@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -115,13 +117,67 @@ void BM_ScanToCartLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanToCartLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// From the scan until its cart's draft is stored by the holder's worker (and read back).
+// SQLite's automatic checkpoint as it runs inside a commit, timed: the draft's commit that
+// takes the log past 1,000 pages pays for copying it back into the file.
+struct CheckpointNoCommit {
+  static int gancho(void* self, sqlite3* db, const char* nome, int quadros) {
+    auto* c = static_cast<CheckpointNoCommit*>(self);
+    if (quadros < 1000) return SQLITE_OK;
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3_wal_checkpoint_v2(db, nome, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    c->micros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    ++c->vezes;
+    return SQLITE_OK;
+  }
+  double micros = 0;
+  int vezes = 0;
+};
+
+// The moment a COMMIT of the connection returns: the draft is stored then, before the
+// worker's result travels back to the screen's thread.
+struct MomentoDoCommit {
+  static int rastro(unsigned, void* self, void* stmt, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && qstrnicmp(sql, "COMMIT", 6) == 0)
+      static_cast<MomentoDoCommit*>(self)->quando.store(std::chrono::steady_clock::now());
+    return 0;
+  }
+  std::atomic<std::chrono::steady_clock::time_point> quando{};
+};
+
+// From the scan until its cart's draft is stored by the holder's worker (and read back on the
+// screen's thread; commit_: until the worker's COMMIT returned). The log is copied back
+// inside the commits (0, as SQLite does by itself), by the file's checkpointer thread (1, the
+// program's), or not at all during the run (2: the floor, what no checkpoint can explain).
 void BM_ScanToDraftSaved(benchmark::State& state) {
   auto& c = catalogoPdv();
+  const bool emSegundoPlano = state.range(0) == 1;
+  CheckpointNoCommit noCommit;
+  c.pdv->aguardarGravacoes();
+  c.db->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  if (state.range(0) == 0) {
+    c.db->stopCheckpointer();
+    sqlite3_wal_hook(c.db->handle(), &CheckpointNoCommit::gancho, &noCommit);
+  } else if (state.range(0) == 2) {
+    c.db->stopCheckpointer();
+    SqliteCheckpointerSettings nunca;
+    nunca.thresholdPages = 1 << 30;
+    nunca.ceilingPages = 1 << 30;
+    nunca.quiet = std::chrono::hours(1);
+    c.db->startCheckpointer(nunca);
+  } else if (!c.db->startCheckpointer()) {
+    bench::falhar(state, QStringLiteral("checkpoint em segundo plano indisponível"));
+  }
+  const int antes = c.db->backgroundCheckpoints();
+  MomentoDoCommit commit;
+  sqlite3_trace_v2(c.db->handle(), SQLITE_TRACE_PROFILE, &MomentoDoCommit::rastro, &commit);
   bench::Percentis pct;
+  bench::Percentis gravado;
   int i = 0;
   for (auto _ : state) {
+    const auto inicio = std::chrono::steady_clock::now();
     pct.inicio();
+    gravado.inicio();
     const ResolucaoCodigoPdv r =
         c.leituraParalela->resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
     if (!r.produto) {
@@ -131,6 +187,12 @@ void BM_ScanToDraftSaved(benchmark::State& state) {
     c.pdv->adicionarProduto(*r.produto, r.embalagem, 1);
     c.pdv->aguardarGravacoes();
     pct.fim();
+    const auto gravouEm = commit.quando.load();
+    if (gravouEm < inicio) {
+      bench::falhar(state, QStringLiteral("a leitura não gravou o rascunho"));
+      break;
+    }
+    gravado.fimEm(gravouEm);
     if (i % 40 == 0) {
       state.PauseTiming();
       if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
@@ -142,9 +204,23 @@ void BM_ScanToDraftSaved(benchmark::State& state) {
   }
   c.pdv->limparCarrinho();
   c.pdv->aguardarGravacoes();
+  sqlite3_trace_v2(c.db->handle(), 0, nullptr, nullptr);
   pct.publicar(state);
+  gravado.publicar(state, "commit_");
+  if (state.range(0) == 2) {
+    c.db->stopCheckpointer();
+    c.db->startCheckpointer();
+  } else if (emSegundoPlano) {
+    state.counters["checkpoints"] = c.db->backgroundCheckpoints() - antes;
+  } else {
+    sqlite3_wal_hook(c.db->handle(), nullptr, nullptr);
+    state.counters["checkpoints"] = noCommit.vezes;
+    state.counters["checkpoint_us"] = noCommit.vezes ? noCommit.micros / noCommit.vezes : 0;
+    // the program's own from here on
+    if (!c.db->startCheckpointer()) bench::falhar(state, QStringLiteral("checkpoint em segundo plano indisponível"));
+  }
 }
-BENCHMARK(BM_ScanToDraftSaved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanToDraftSaved)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The look-up alone through the counter's road.
 void BM_ScanResolveOnly(benchmark::State& state) {

@@ -14,8 +14,10 @@ namespace bench {
 class Percentis {
  public:
   void inicio() { t0_ = std::chrono::steady_clock::now(); }
-  void fim() {
-    amostras_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0_).count());
+  void fim() { fimEm(std::chrono::steady_clock::now()); }
+  // The iteration ended at `momento`, taken elsewhere (another thread's).
+  void fimEm(std::chrono::steady_clock::time_point momento) {
+    amostras_.push_back(std::chrono::duration<double, std::micro>(momento - t0_).count());
   }
   // `prefixo` names a second phase measured in the same iterations.
   void publicar(benchmark::State& state, const std::string& prefixo = std::string()) {

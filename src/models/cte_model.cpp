@@ -5,7 +5,7 @@
 
 namespace {
 
-QString idOuNovo(const QVariant& v) {
+QString idDaLinhaCteOuNovo(const QVariant& v) {
   const QString t = v.isValid() && !v.isNull() ? v.toString() : QString();
   return t.isEmpty() ? UuidUtil::v7() : t;
 }
@@ -143,7 +143,7 @@ std::optional<QString> CteParticipanteModel::cepLimpo() const {
 
 CteParticipanteModel CteParticipanteModel::fromMap(const QVariantMap& r) {
   CteParticipanteModel p;
-  p.id = idOuNovo(r.value(QStringLiteral("id")));
+  p.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   p.cteId = textoOpc(r, "cte_id");
   p.tipoPapel = tipoPapelCteDeNome(r.value(QStringLiteral("tipo_papel")));
   p.pessoaId = textoOpc(r, "pessoa_id");
@@ -195,7 +195,7 @@ CteComponenteValorModel::CteComponenteValorModel() : id(UuidUtil::v7()) {}
 
 CteComponenteValorModel CteComponenteValorModel::fromMap(const QVariantMap& r) {
   CteComponenteValorModel c;
-  c.id = idOuNovo(r.value(QStringLiteral("id")));
+  c.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   c.cteId = textoOpc(r, "cte_id");
   c.nome = cteTextoOu(r, "nome", {});
   c.valorCentavos = cteInteiroOu(r, "valor_centavos", 0);
@@ -207,7 +207,7 @@ CteQuantidadeCargaModel::CteQuantidadeCargaModel() : id(UuidUtil::v7()) {}
 
 CteQuantidadeCargaModel CteQuantidadeCargaModel::fromMap(const QVariantMap& r) {
   CteQuantidadeCargaModel q;
-  q.id = idOuNovo(r.value(QStringLiteral("id")));
+  q.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   q.cteId = textoOpc(r, "cte_id");
   q.codigoUnidade = cteTextoOu(r, "codigo_unidade", QStringLiteral("01"));
   q.tipoMedida = cteTextoOu(r, "tipo_medida", QStringLiteral("PESO BRUTO"));
@@ -223,7 +223,7 @@ QString CteDocumentoOriginarioModel::chaveLimpa() const { return caracteresChave
 
 CteDocumentoOriginarioModel CteDocumentoOriginarioModel::fromMap(const QVariantMap& r) {
   CteDocumentoOriginarioModel d;
-  d.id = idOuNovo(r.value(QStringLiteral("id")));
+  d.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   d.cteId = textoOpc(r, "cte_id");
   d.tipoDocumento = cteTextoOu(r, "tipo_documento", QStringLiteral("NFE"));
   d.documentoFiscalId = textoOpc(r, "documento_fiscal_id");
@@ -258,7 +258,7 @@ CteEventoModel::CteEventoModel() : id(UuidUtil::v7()) {}
 
 CteEventoModel CteEventoModel::fromMap(const QVariantMap& r) {
   CteEventoModel e;
-  e.id = idOuNovo(r.value(QStringLiteral("id")));
+  e.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   e.cteId = cteTextoOu(r, "cte_id", {});
   e.tipoEvento = cteTextoOu(r, "tipo_evento", {});
   e.descricaoEvento = cteTextoOu(r, "descricao_evento", {});
@@ -331,7 +331,7 @@ CteModel CteModel::copyWith(const QString& novoStatus, const Alteracao& a) const
 
 CteModel CteModel::fromMap(const QVariantMap& r, const Filhos& f) {
   CteModel c;
-  c.id = idOuNovo(r.value(QStringLiteral("id")));
+  c.id = idDaLinhaCteOuNovo(r.value(QStringLiteral("id")));
   c.empresaId = textoOpc(r, "empresa_id");
   c.filialId = textoOpc(r, "filial_id");
   c.viagemId = textoOpc(r, "viagem_id");

@@ -122,6 +122,8 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
           "PRAGMA temp_store = MEMORY;", "PRAGMA mmap_size = 268435456;"}) {
       runLogged(QString::fromLatin1(pragma), [&] { db.rawQuery(QString::fromLatin1(pragma)); });
     }
+    // the counter's commits (the draft after every scan) never pay for copying the log back
+    runLogged(QStringLiteral("checkpoint em segundo plano"), [&] { db.startCheckpointer(); });
     OwnerOnly::restrictDatabaseFiles(db.path());
     ensurePerformanceIndexes(db);
     DatabaseMigrations::ensureColumnsExist(db);

@@ -446,6 +446,8 @@ std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>&
       return ativo;
     }
     nova->execute(QStringLiteral("PRAGMA query_only = ON"));
+    // the log is copied back by the writing connection's checkpointer, never from here
+    nova->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
   } catch (const std::exception& e) {
     logBusca(QStringLiteral("Conexão de leitura indisponível"), e);
     if (nova) nova->close();

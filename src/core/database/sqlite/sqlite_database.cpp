@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QTime>
 
+#include <cstdio>
 #include <list>
 
 namespace {
@@ -229,6 +230,12 @@ bool SqliteDatabase::isOpen() const {
 void SqliteDatabase::close() {
   std::lock_guard lock(mutex_);
   if (!db_) return;
+  if (checkpointer_) {
+    // no commit can run meanwhile (they hold this lock): the hook is gone before the thread
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpointer_->stop(checkpointOnClose_);
+    checkpointer_.reset();
+  }
   impl_->clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -367,7 +374,51 @@ bool SqliteDatabase::isReadOnly() const {
 
 void SqliteDatabase::setCheckpointOnClose(bool enabled) {
   std::lock_guard lock(mutex_);
+  checkpointOnClose_ = enabled;
   if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, enabled ? 0 : 1, nullptr);
+}
+
+namespace {
+int reportCommit(void* checkpointer, sqlite3* db, const char* name, int framesInLog) {
+  // past the ceiling the thread is not keeping up: a passive copy here, as SQLite's own would
+  if (static_cast<SqliteCheckpointer*>(checkpointer)->afterCommit(framesInLog))
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+}  // namespace
+
+bool SqliteDatabase::startCheckpointer(const SqliteCheckpointerSettings& settings) {
+  std::lock_guard lock(mutex_);
+  if (!db_) return false;
+  if (checkpointer_) return true;
+  if (path_.isEmpty() || path_ == QLatin1String(":memory:")) return false;
+  const DbRows mode = rawQuery(QStringLiteral("PRAGMA journal_mode"));
+  if (mode.isEmpty() || mode.first().first().toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    return false;
+  try {
+    checkpointer_ = std::make_unique<SqliteCheckpointer>(path_, settings);
+  } catch (const DatabaseException& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+  execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+  // the hook takes the automatic checkpoint's place: the commit only reports the log's size
+  sqlite3_wal_hook(db_, &reportCommit, checkpointer_.get());
+  return true;
+}
+
+void SqliteDatabase::stopCheckpointer() {
+  std::lock_guard lock(mutex_);
+  if (!checkpointer_) return;
+  sqlite3_wal_hook(db_, nullptr, nullptr);
+  checkpointer_->stop(false);
+  checkpointer_.reset();
+  sqlite3_wal_autocheckpoint(db_, 1000);
+}
+
+int SqliteDatabase::backgroundCheckpoints() const {
+  std::lock_guard lock(mutex_);
+  return checkpointer_ ? checkpointer_->checkpointsDone() : -1;
 }
 
 void SqliteDatabase::backupTo(const QString& destinationPath) {

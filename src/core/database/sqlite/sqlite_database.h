@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/sqlite/sqlite_checkpointer.h"
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,16 @@ class SqliteDatabase : public Database {
   // Off: closing the last connection of a WAL file leaves the file as it is (no checkpoint).
   void setCheckpointOnClose(bool enabled);
 
+  // From now on this connection's commits never copy the log back into the file: a thread
+  // with a connection of its own does (see SqliteCheckpointer), stopped by close(). False,
+  // and SQLite's own automatic checkpoint kept, for a file not in WAL mode or when the
+  // thread's connection cannot be opened.
+  bool startCheckpointer(const SqliteCheckpointerSettings& settings = {});
+  // Back to SQLite's automatic checkpoint inside the commits, the log left as it is.
+  void stopCheckpointer();
+  // Checkpoints the thread has done (-1: none running).
+  int backgroundCheckpoints() const;
+
   // Copies the whole database into a new file through SQLite's online backup, while
   // the database stays in use. Throws on failure; a partial file is removed.
   void backupTo(const QString& destinationPath);
@@ -88,6 +99,8 @@ class SqliteDatabase : public Database {
   sqlite3* db_ = nullptr;
   QString path_;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<SqliteCheckpointer> checkpointer_;
+  bool checkpointOnClose_ = true;
   mutable std::recursive_mutex mutex_;
   int transactionDepth_ = 0;
 };
