@@ -1,5 +1,6 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/migrations/current_file_open.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
@@ -529,6 +530,27 @@ void _criarTabelasFiscais(DatabaseExecutor& db) {
   criado_em TEXT NOT NULL
 ))"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_auditoria_fiscal_empresa ON auditoria_fiscal(empresa_id)"));
+}
+
+void garantirDadosFiscaisDeArquivoAtual(Database& db) {
+  const QString key = memoKey(db);
+  {
+    QMutexLocker lock(&memo().mutex);
+    if (memo().keys.contains(key)) return;
+  }
+  try {
+    semearNaturezasOficiais(db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Migration] Erro ao sincronizar naturezas oficiais ou séries fiscais: ") +
+              QString::fromUtf8(e.what()));
+  }
+  try {
+    semearListaServicosLc116(db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Migration] Erro ao semear a lista de serviços LC 116: ") + QString::fromUtf8(e.what()));
+  }
+  QMutexLocker lock(&memo().mutex);
+  memo().keys.insert(key);
 }
 
 void garantirEstruturaFiscal(DatabaseExecutor& db) {
