@@ -261,10 +261,8 @@ void LoginScreen::construir() {
       QStringLiteral("QPushButton { background:#EEF2FF; color:#4338CA; border:1px solid #C7D2FE; border-radius:12px; "
                      "padding:3px 12px; font-size:12px; font-weight:bold; }"));
   badgeAtualizacao_->setVisible(false);
-  {
-    badgeAtualizacao_->setIcon(iconeDoKit(QStringLiteral("rocket_launch"), QColor(0x4338CA)));
-    badgeAtualizacao_->setIconSize(QSize(16, 16));
-  }
+  badgeAtualizacao_->setIcon(iconeDoKit(QStringLiteral("rocket_launch"), QColor(0x4338CA)));
+  badgeAtualizacao_->setIconSize(QSize(16, 16));
   connect(badgeAtualizacao_, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
   topo->addWidget(badgeAtualizacao_);
   auto janela = [this, topo](const QString& nome, const QString& glifo, const QString& tip, std::function<void()> f) {

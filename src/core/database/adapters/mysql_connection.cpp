@@ -1,6 +1,6 @@
 #include "core/database/adapters/mysql_connection.h"
 
-#include "core/database/adapters/row_layout.h"
+#include "core/database/interfaces/row_layout.h"
 
 #include <mysql.h>
 

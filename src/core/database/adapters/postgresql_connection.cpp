@@ -1,6 +1,6 @@
 #include "core/database/adapters/postgresql_connection.h"
 
-#include "core/database/adapters/row_layout.h"
+#include "core/database/interfaces/row_layout.h"
 
 #include <libpq-fe.h>
 

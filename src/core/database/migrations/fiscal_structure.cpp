@@ -236,9 +236,15 @@ void semearNaturezasOficiais(DatabaseExecutor& db) {
                                            "cfop_st_estadual", "cfop_st_interestadual", "operacao_fiscal",
                                            "permite_nfe",      "permite_nfce",          "observacoes_fiscais"};
   QStringList sets;
-  for (const char* c : kPreencher) sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
+  QStringList vazias;
+  for (const char* c : kPreencher) {
+    sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
+    vazias << QStringLiteral("%1 IS NULL").arg(QLatin1String(c));
+  }
+  // only a row with an empty column is written: a complete one would be rewritten as it is
   const QString preencher = QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) +
-                            QStringLiteral(" WHERE id = ?");
+                            QStringLiteral(" WHERE id = ? AND (") + vazias.join(QStringLiteral(" OR ")) +
+                            QLatin1Char(')');
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
     item.insert(QStringLiteral("criado_em"), agora);
     db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
