@@ -311,9 +311,15 @@ struct CatalogoServidor {
   std::shared_ptr<ServerDatabaseProxy> db;
 };
 
-CatalogoServidor& catalogoServidor(DatabaseType tipo) {
+// Emptied by main before the program's exit: dropping a database runs statements through
+// caches that the exit may already have destroyed.
+std::map<int, std::unique_ptr<CatalogoServidor>>& catalogosServidor() {
   static std::map<int, std::unique_ptr<CatalogoServidor>> c;
-  auto& p = c[static_cast<int>(tipo)];
+  return c;
+}
+
+CatalogoServidor& catalogoServidor(DatabaseType tipo) {
+  auto& p = catalogosServidor()[static_cast<int>(tipo)];
   if (!p) p = std::make_unique<CatalogoServidor>(tipo);
   return *p;
 }
@@ -407,5 +413,7 @@ void registrarServidores() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   registrarServidores();
-  return bench::executar(argc, argv);
+  const int status = bench::executar(argc, argv);
+  catalogosServidor().clear();
+  return status;
 }

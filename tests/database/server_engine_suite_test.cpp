@@ -339,6 +339,37 @@ INSTANTIATE_TEST_SUITE_P(
                       EngineCase{"mariadb", "BALCORA_TEST_MYSQL_HOST", serverFactory(DatabaseType::mysql)}),
     EngineCaseName());
 
+// Rows are keyed by column name whatever the order the statement names them in; a name given
+// twice keeps the value of its later column.
+TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn) {
+  createItemTables();
+  const QString itens = table("itens");
+  db->insert(itens, item(QStringLiteral("b"), QStringLiteral("e1"), QStringLiteral("l1"), QStringLiteral("Bolo")));
+  db->insert(itens, item(QStringLiteral("a"), QStringLiteral("e2"), QStringLiteral("l2"), QStringLiteral("Arroz")));
+  const DbRows rows = db->rawQuery(
+      QStringLiteral("SELECT nome, id, loja_id AS z_loja, empresa_id AS b_empresa, 'x' AS dup, id AS dup FROM %1 "
+                     "ORDER BY id")
+          .arg(itens));
+  ASSERT_EQ(rows.size(), 2);
+  struct Esperado {
+    const char* id;
+    const char* nome;
+    const char* empresa;
+    const char* loja;
+  };
+  const Esperado esperados[] = {{"a", "Arroz", "e2", "l2"}, {"b", "Bolo", "e1", "l1"}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].keys(), (QStringList{QStringLiteral("b_empresa"), QStringLiteral("dup"), QStringLiteral("id"),
+                                           QStringLiteral("nome"), QStringLiteral("z_loja")}));
+    EXPECT_EQ(rows[i].value(QStringLiteral("id")).toString(), QString::fromLatin1(esperados[i].id));
+    EXPECT_EQ(rows[i].value(QStringLiteral("nome")).toString(), QString::fromLatin1(esperados[i].nome));
+    EXPECT_EQ(rows[i].value(QStringLiteral("b_empresa")).toString(), QString::fromLatin1(esperados[i].empresa));
+    EXPECT_EQ(rows[i].value(QStringLiteral("z_loja")).toString(), QString::fromLatin1(esperados[i].loja));
+    EXPECT_EQ(rows[i].value(QStringLiteral("dup")).toString(), QString::fromLatin1(esperados[i].id));
+  }
+}
+
 TEST_P(EngineSuite, BackslashesInLiteralsAndDefaultsAreKeptAsInSqlite) {
   const QString t = table("caminhos");
   db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, pasta TEXT DEFAULT 'C:\\PAYGO\\REQ')").arg(t));

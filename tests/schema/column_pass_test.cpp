@@ -539,3 +539,53 @@ TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsCh
 }
 
 }  // namespace
+
+namespace {
+
+using CurrentFileOpenTest = SchemaTest;
+
+// A file whose recorded revision is current opens without the structure guards (its column pass
+// already ran them), so a table taken from it stays away, even when a repository asks for the
+// fiscal structure again; the seeds still put back the rows the program brings. The same file
+// recorded at the previous revision gets the guards again, and the revision.
+TEST_F(CurrentFileOpenTest, ACurrentFileSkipsTheStructureGuardsAndAnOlderOneGetsThem) {
+  startAfterOpens(2);
+  const QStringList tirados = {QStringLiteral("mdfe_documentos"), QStringLiteral("session_audit")};
+  auto tirar = [&] {
+    auto raw = SqliteDatabase::open(path());
+    for (const QString& t : tirados) raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
+    raw->execute(QStringLiteral("DELETE FROM naturezas_operacao WHERE id = 'nat-venda-mercadoria'"));
+    raw->execute(QStringLiteral("DELETE FROM lista_servicos_lc116 WHERE codigo = '01.01'"));
+    raw->close();
+  };
+  auto sementes = [&](DatabaseExecutor& db) {
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-venda-mercadoria'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116 WHERE codigo = '01.01'")), 1);
+  };
+  tirar();
+  {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    for (const QString& t : tirados) EXPECT_FALSE(hasTable(*db, t)) << t.toStdString();
+    sementes(*db);
+    DatabaseMigrations::garantirEstruturaFiscal(*db);
+    EXPECT_FALSE(hasTable(*db, QStringLiteral("mdfe_documentos")));
+    db->close();
+  }
+  tirar();
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    for (const QString& t : tirados) EXPECT_TRUE(hasTable(*db, t)) << t.toStdString();
+    sementes(*db);
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -301,6 +302,44 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
   EXPECT_FALSE(s->isLoading());
   EXPECT_EQ(LoginScreen::formatarDocumentoCartao(""), QStringLiteral("12.345.678/0001-90"));
   EXPECT_EQ(LoginScreen::formatarDocumentoCartao("12345678000195"), QStringLiteral("12.345.678/0001-95"));
+}
+
+// The eye and the support link draw from the icon font: an emoji (outside the basic plane)
+// would send the first paint looking through every installed font for one that has it.
+TEST_F(LoginScreenTest, ThePasswordEyeTogglesTheMaskAndTheScreenUsesNoEmoji) {
+  auto* s = abrir(false);
+  auto* senha = w<QLineEdit>(s, "loginSenha");
+  auto* olho = w<QPushButton>(s, "loginMostrarSenha");
+  ASSERT_TRUE(senha && olho);
+  EXPECT_EQ(olho->font().family(), MaterialIcons::family());
+  digitar(senha, QStringLiteral("s3gredo"));
+  senha->setCursorPosition(2);
+  struct Passo {
+    QLineEdit::EchoMode modo;
+    const char* glifo;
+  };
+  // masked at start with the crossed-out eye, then readable with the open one, then masked again
+  const Passo passos[] = {{QLineEdit::Password, "visibility_off"},
+                          {QLineEdit::Normal, "visibility"},
+                          {QLineEdit::Password, "visibility_off"}};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) olho->click();
+    EXPECT_EQ(senha->echoMode(), passos[i].modo) << i;
+    EXPECT_EQ(olho->text(), MaterialIcons::glyph(QString::fromLatin1(passos[i].glifo))) << i;
+    EXPECT_EQ(senha->text(), QStringLiteral("s3gredo"));
+    EXPECT_EQ(senha->cursorPosition(), 2);
+  }
+  auto* suporte = w<QPushButton>(s, "loginSuporte");
+  EXPECT_EQ(suporte->text(), QStringLiteral("Falar com o suporte"));
+  EXPECT_FALSE(suporte->icon().isNull());
+  QStringList comEmoji;
+  for (auto* b : s->findChildren<QAbstractButton*>())
+    for (const QChar c : b->text())
+      if (c.isSurrogate()) comEmoji << b->objectName() + QLatin1Char(':') + b->text();
+  for (auto* l : s->findChildren<QLabel*>())
+    for (const QChar c : l->text())
+      if (c.isSurrogate()) comEmoji << l->objectName() + QLatin1Char(':') + l->text();
+  EXPECT_TRUE(comEmoji.isEmpty()) << comEmoji.join(QLatin1Char(' ')).toStdString();
 }
 
 // A window paired by code to a company without a CNPJ starts, after a restart, on its login with

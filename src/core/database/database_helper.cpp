@@ -2,6 +2,7 @@
 
 #include "core/database/database_seeder.h"
 #include "core/database/local_database_check.h"
+#include "core/database/migrations/current_file_open.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/server_database_opener.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -99,16 +100,19 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
   if (created) *created = false;
   LocalDatabaseCheck::beforeOpen(path);
   bool madeNow = false;
+  // an existing file at the current version and structure revision: its column pass already
+  // ran every structure guard, which the open then leaves out
+  bool estruturaAtual = false;
   SqliteOpenOptions options;
   options.version = DatabaseMigrations::kSchemaVersion;
-  options.onInspect = [](SqliteDatabase& db) {
+  options.onInspect = [&estruturaAtual](SqliteDatabase& db) {
     const bool isNew = LocalDatabaseCheck::inspectOpened(db, DatabaseMigrations::kSchemaVersion);
     // accepted: ours from here on, and only the owner's (companions made later inherit the mode)
     OwnerOnly::restrictDatabaseFiles(db.path());
-    if (!isNew &&
-        (db.schemaVersion() < DatabaseMigrations::kSchemaVersion || !DatabaseMigrations::structureIsCurrent(db))) {
-      backupBeforeStructureChange(db);
-    }
+    if (isNew) return;
+    estruturaAtual =
+        db.schemaVersion() >= DatabaseMigrations::kSchemaVersion && DatabaseMigrations::structureIsCurrent(db);
+    if (!estruturaAtual) backupBeforeStructureChange(db);
   };
   options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON;")); };
   options.onCreate = [path, &madeNow](DatabaseTransaction& tx, int version) {
@@ -139,12 +143,20 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
     throw LocalDatabaseCheck::classify(path, e);
   }
   if (created) *created = madeNow;
-  runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
-  // the column pass skips a file this process has just created; the audit writer needs its full table
+  if (estruturaAtual) {
+    runLogged(QStringLiteral("garantirDadosFiscaisDeArquivoAtual"),
+              [&] { DatabaseMigrations::garantirDadosFiscaisDeArquivoAtual(*db); });
+  } else {
+    runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+  }
+  // the column pass skips a file this process has just created; the audit writer needs its full
+  // table (the guard also seeds the update settings and the audit rights, so it runs every time)
   runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
             [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db); });
-  runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
-            [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
+  if (!estruturaAtual) {
+    runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
+              [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
+  }
   runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),
             [&] { DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db); });
   runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),

@@ -85,6 +85,19 @@ QPushButton* link(const QString& nome, const QString& texto, QWidget* parent) {
   return b;
 }
 
+// A glyph of the icon font as an icon. Emoji are missing from many fonts, and looking for one
+// that has them costs the first paint a search through every installed font.
+QIcon iconeDoKit(const QString& nome, const QColor& cor) {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter pintor(&p);
+  pintor.setFont(MaterialIcons::font(28));
+  pintor.setPen(cor);
+  pintor.drawText(p.rect(), Qt::AlignCenter, MaterialIcons::glyph(nome));
+  pintor.end();
+  return QIcon(p);
+}
+
 QPushButton* cartao(const QString& nome, const QString& titulo, const QString& descricao, const QString& badge,
                     const QString& corBadge, bool recomendado, QWidget* parent) {
   auto* b = new QPushButton(parent);
@@ -248,42 +261,33 @@ void LoginScreen::construir() {
       QStringLiteral("QPushButton { background:#EEF2FF; color:#4338CA; border:1px solid #C7D2FE; border-radius:12px; "
                      "padding:3px 12px; font-size:12px; font-weight:bold; }"));
   badgeAtualizacao_->setVisible(false);
-  {
-    // the rocket from the icon font: emoji are missing from many fonts
-    QPixmap foguete(32, 32);
-    foguete.fill(Qt::transparent);
-    QPainter pintor(&foguete);
-    pintor.setFont(MaterialIcons::font(28));
-    pintor.setPen(QColor(0x4338CA));
-    pintor.drawText(foguete.rect(), Qt::AlignCenter, MaterialIcons::glyph(QStringLiteral("rocket_launch")));
-    pintor.end();
-    badgeAtualizacao_->setIcon(QIcon(foguete));
-    badgeAtualizacao_->setIconSize(QSize(16, 16));
-  }
+  badgeAtualizacao_->setIcon(iconeDoKit(QStringLiteral("rocket_launch"), QColor(0x4338CA)));
+  badgeAtualizacao_->setIconSize(QSize(16, 16));
   connect(badgeAtualizacao_, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
   topo->addWidget(badgeAtualizacao_);
-  auto janela = [this, topo](const QString& nome, const QString& texto, const QString& tip, std::function<void()> f) {
-    auto* b = new QPushButton(texto, this);
+  auto janela = [this, topo](const QString& nome, const QString& glifo, const QString& tip, std::function<void()> f) {
+    auto* b = new QPushButton(MaterialIcons::glyph(glifo), this);
     b->setObjectName(nome);
     b->setToolTip(tip);
     b->setFixedSize(32, 28);
     b->setFlat(true);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { border:none; color:#475569; font-size:15px; } "
-                       "QPushButton:hover { background:#F1F5F9; border-radius:6px; }"));
+    b->setFont(MaterialIcons::font(18));
+    b->setStyleSheet(QStringLiteral("QPushButton { border:none; color:#475569; font-family:'%1'; font-size:18px; } "
+                                    "QPushButton:hover { background:#F1F5F9; border-radius:6px; }")
+                         .arg(MaterialIcons::family()));
     connect(b, &QPushButton::clicked, this, std::move(f));
     topo->addWidget(b);
   };
-  janela(QStringLiteral("loginTelaCheia"), QStringLiteral("⛶"), QStringLiteral("Tela Cheia (F11)"), [this] {
+  janela(QStringLiteral("loginTelaCheia"), QStringLiteral("fullscreen"), QStringLiteral("Tela Cheia (F11)"), [this] {
     QWidget* w = window();
     if (w->isFullScreen())
       w->showMaximized();
     else
       w->showFullScreen();
   });
-  janela(QStringLiteral("loginMinimizar"), QStringLiteral("—"), QStringLiteral("Minimizar"),
+  janela(QStringLiteral("loginMinimizar"), QStringLiteral("remove"), QStringLiteral("Minimizar"),
          [this] { window()->showMinimized(); });
-  janela(QStringLiteral("loginFechar"), QStringLiteral("✕"), QStringLiteral("Fechar"), [this] {
+  janela(QStringLiteral("loginFechar"), QStringLiteral("close"), QStringLiteral("Fechar"), [this] {
     if (window() != this) window()->close();
   });
   raiz_->addLayout(topo);
@@ -437,11 +441,14 @@ QWidget* LoginScreen::construirPainelLogin() {
       QStringLiteral("QFrame { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }"
                      " QLabel { border:none; background:transparent; }"));
   auto* cr = new QHBoxLayout(card);
-  // no emoji: not every Windows font has them
-  auto* ic = new QLabel(QStringLiteral("▦"), card);
+  // the building from the icon font: symbols outside the text font send the paint hunting for one
+  auto* ic = new QLabel(MaterialIcons::glyph(QStringLiteral("business")), card);
   ic->setFixedSize(36, 36);
   ic->setAlignment(Qt::AlignCenter);
-  ic->setStyleSheet(QStringLiteral("background:#DBEAFE; color:#1D4ED8; border-radius:8px; font-size:18px;"));
+  ic->setFont(MaterialIcons::font(20));
+  ic->setStyleSheet(
+      QStringLiteral("background:#DBEAFE; color:#1D4ED8; border-radius:8px; font-family:'%1'; font-size:20px;")
+          .arg(MaterialIcons::family()));
   auto* cc = new QVBoxLayout;
   empresaNome_ = rotulo({}, QStringLiteral("font-weight:bold; font-size:14px; color:#0F172A;"), card);
   empresaNome_->setObjectName(QStringLiteral("loginEmpresaNome"));
@@ -500,17 +507,23 @@ QWidget* LoginScreen::construirPainelLogin() {
 
   login_ = campo(QStringLiteral("loginUsuario"), QStringLiteral("Usuário"), p);
   senha_ = campo(QStringLiteral("loginSenha"), QStringLiteral("Senha"), p, true);
-  auto* olho = new QPushButton(QStringLiteral("👁"), senha_);
+  // the eye is crossed out while the text is hidden
+  auto* olho = new QPushButton(MaterialIcons::glyph(QStringLiteral("visibility_off")), senha_);
   olho->setObjectName(QStringLiteral("loginMostrarSenha"));
   olho->setFlat(true);
   olho->setCursor(Qt::PointingHandCursor);
-  olho->setStyleSheet(QStringLiteral("border:none; background:transparent;"));
+  olho->setFont(MaterialIcons::font(20));
+  olho->setStyleSheet(
+      QStringLiteral("border:none; background:transparent; color:#64748B; font-family:'%1'; font-size:20px;")
+          .arg(MaterialIcons::family()));
   auto* sl = new QHBoxLayout(senha_);
   sl->setContentsMargins(0, 0, 8, 0);
   sl->addStretch();
   sl->addWidget(olho);
-  connect(olho, &QPushButton::clicked, this, [this] {
-    senha_->setEchoMode(senha_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+  connect(olho, &QPushButton::clicked, this, [this, olho] {
+    const bool oculta = senha_->echoMode() != QLineEdit::Password;
+    senha_->setEchoMode(oculta ? QLineEdit::Password : QLineEdit::Normal);
+    olho->setText(MaterialIcons::glyph(oculta ? QStringLiteral("visibility_off") : QStringLiteral("visibility")));
   });
   connect(login_, &QLineEdit::returnPressed, senha_, qOverload<>(&QWidget::setFocus));
   connect(senha_, &QLineEdit::returnPressed, this, [this] { executarLogin(); });
@@ -560,8 +573,22 @@ QWidget* LoginScreen::construirPainelLogin() {
   });
   c->addWidget(entrarDiretoPdv_);
 
-  c->addWidget(rotulo(QStringLiteral("──────────  ou  ──────────"),
-                      QStringLiteral("color:#94A3B8; qproperty-alignment:AlignCenter;"), p));
+  {
+    // two drawn lines around the word, not box-drawing characters the text font lacks
+    auto* separador = new QHBoxLayout;
+    auto traco = [p] {
+      auto* l = new QFrame(p);
+      l->setFixedSize(72, 1);
+      l->setStyleSheet(QStringLiteral("background:#CBD5E1; border:none;"));
+      return l;
+    };
+    separador->addStretch();
+    separador->addWidget(traco());
+    separador->addWidget(rotulo(QStringLiteral("ou"), QStringLiteral("color:#94A3B8;"), p));
+    separador->addWidget(traco());
+    separador->addStretch();
+    c->addLayout(separador);
+  }
   auto* cards = new QHBoxLayout;
   auto* cad = cartao(QStringLiteral("loginCadastrarEmpresa"), QStringLiteral("Cadastrar empresa"),
                      QStringLiteral("Configurar nova empresa no PC"), {}, {}, false, p);
@@ -577,7 +604,9 @@ QWidget* LoginScreen::construirPainelLogin() {
   c->addLayout(cards);
 
   auto* rodape = new QHBoxLayout;
-  auto* suporte = link(QStringLiteral("loginSuporte"), QStringLiteral("🎧 Falar com o suporte"), p);
+  auto* suporte = link(QStringLiteral("loginSuporte"), QStringLiteral("Falar com o suporte"), p);
+  suporte->setIcon(iconeDoKit(QStringLiteral("headset_mic"), QColor(0x2563EB)));
+  suporte->setIconSize(QSize(16, 16));
   connect(suporte, &QPushButton::clicked, this, &LoginScreen::abrirSuporte);
   rodape->addStretch();
   rodape->addWidget(suporte);

@@ -1,5 +1,7 @@
 #include "screens/login/login_side_panel.h"
 
+#include "core/icons/material_icons.h"
+
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,12 +104,14 @@ class BenefitCard : public QFrame {
     setObjectName(QStringLiteral("beneficio"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
-    auto* ic = new QLabel(icone, this);
+    // a glyph of the icon font: emoji send the first paint through every installed font
+    auto* ic = new QLabel(MaterialIcons::glyph(icone), this);
     ic->setFixedSize(38, 38);
     ic->setAlignment(Qt::AlignCenter);
+    ic->setFont(MaterialIcons::font(22));
     ic->setStyleSheet(
-        QStringLiteral("background:%1; color:white; border-radius:10px; font-size:18px; font-weight:bold;")
-            .arg(cor.name()));
+        QStringLiteral("background:%1; color:white; border-radius:10px; font-family:'%2'; font-size:22px;")
+            .arg(cor.name(), MaterialIcons::family()));
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     auto* tr = new QHBoxLayout;
@@ -205,13 +209,13 @@ LoginSidePanel::LoginSidePanel(QWidget* parent) : QWidget(parent) {
   col->addLayout(barras);
   col->addSpacing(8);
 
-  col->addWidget(new BenefitCard(QStringLiteral("⚡"), QColor(0x25, 0x63, 0xEB), QStringLiteral("Mais produtividade"),
+  col->addWidget(new BenefitCard(QStringLiteral("bolt"), QColor(0x25, 0x63, 0xEB), QStringLiteral("Mais produtividade"),
                                  QStringLiteral("Venda no balcão em poucos toques."), QStringLiteral("Agilidade"),
                                  this));
-  col->addWidget(new BenefitCard(QStringLiteral("🛡"), QColor(0x05, 0x96, 0x69), QStringLiteral("Mais segurança"),
+  col->addWidget(new BenefitCard(QStringLiteral("shield"), QColor(0x05, 0x96, 0x69), QStringLiteral("Mais segurança"),
                                  QStringLiteral("Seus dados sempre protegidos, locais e em nuvem."),
                                  QStringLiteral("Backup"), this));
-  col->addWidget(new BenefitCard(QStringLiteral("📈"), QColor(0xD9, 0x77, 0x06), QStringLiteral("Mais crescimento"),
+  col->addWidget(new BenefitCard(QStringLiteral("show_chart"), QColor(0xD9, 0x77, 0x06), QStringLiteral("Mais crescimento"),
                                  QStringLiteral("Informações para tomar melhores decisões."),
                                  QStringLiteral("Relatórios"), this));
   col->addStretch();

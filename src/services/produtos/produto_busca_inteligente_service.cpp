@@ -240,10 +240,60 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
     logBusca(QStringLiteral("Erro busca exata"), e);
   }
 
+  std::optional<Motor> motorLido;
+  try {
+    motorLido = motorDe(db);
+  } catch (const std::exception& e) {
+    logBusca(QStringLiteral("Erro busca textual multi-palavras"), e);
+  }
+  const Motor motor = motorLido.value_or(Motor::sqliteSemIndice);
+  const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
+  auto padrao = [](const QString& w) {
+    return QVariant(QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%'));
+  };
+  const bool servidor = motorLido && (motor == Motor::postgresql || motor == Motor::mysql);
+  // on a server, whether a word is in a category's name (the text statement's form depends on it)
+  QString emCategoria;
+  QVariantList argsCategoria;
+  if (servidor) {
+    QStringList cond;
+    for (const QString& w : palavras) {
+      cond << QStringLiteral("%1 LIKE ?%2").arg(dobrado(motor, QStringLiteral("nome")), esc);
+      argsCategoria << padrao(w);
+    }
+    emCategoria = QStringLiteral("SELECT 1 FROM categorias WHERE ") + cond.join(QStringLiteral(" OR "));
+  }
+  std::optional<bool> categoriaNoServidor;
+  DbRows embalagens;
+  bool embalagensLidas = false;
+  if (servidor) {
+    // one trip to the server for both: the packagings of the code, beside the category answer
+    // (a row of nulls when no packaging has the code)
+    try {
+      QVariantList a = argsCategoria;
+      a << r;
+      const DbRows linhas = db.rawQuery(
+          QStringLiteral("SELECT pe.*, CASE WHEN EXISTS (") + emCategoria +
+              QStringLiteral(") THEN 1 ELSE 0 END AS busca_categoria FROM (SELECT 1 AS um) d LEFT JOIN (SELECT * "
+                             "FROM produto_embalagens WHERE codigo_barras = ? LIMIT 3) pe ON 1 = 1"),
+          a);
+      for (DbRow row : linhas) {
+        categoriaNoServidor = row.take(QStringLiteral("busca_categoria")).toLongLong() != 0;
+        const QVariant id = row.value(QStringLiteral("id"));
+        if (id.isValid() && !id.isNull()) embalagens << row;
+      }
+      embalagensLidas = categoriaNoServidor.has_value();
+    } catch (const std::exception& e) {
+      logBusca(QStringLiteral("Erro busca embalagens e categorias"), e);
+    }
+  }
+
   QHash<QString, ProdutoEmbalagemModel> embalagemDe;
   try {
-    for (const DbRow& row : db.rawQuery(
-             QStringLiteral("SELECT pe.* FROM produto_embalagens pe WHERE pe.codigo_barras = ? LIMIT 3"), {r})) {
+    if (!embalagensLidas)
+      embalagens =
+          db.rawQuery(QStringLiteral("SELECT pe.* FROM produto_embalagens pe WHERE pe.codigo_barras = ? LIMIT 3"), {r});
+    for (const DbRow& row : embalagens) {
       const ProdutoEmbalagemModel emb = ProdutoEmbalagemModel::fromMap(row);
       embalagemDe.insert(emb.produtoId, emb);
       if (!candidatos.contains(emb.produtoId))
@@ -255,7 +305,7 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   }
 
   try {
-    const Motor motor = motorDe(db);
+    if (!motorLido) throw std::bad_optional_access();
     QString where = ativos;
     QVariantList args;
     if (motor == Motor::sqliteIndexado) {
@@ -281,24 +331,12 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
       args << maxHits * 2;
       acolher(db.rawQuery(selectBusca() + where + QStringLiteral(" LIMIT ?"), args));
     } else {
-      const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
       const QString categoria = dobrado(motor, QStringLiteral("c.nome"));
-      auto padrao = [](const QString& w) {
-        return QVariant(QLatin1Char('%') + ProdutoRepository::escaparLike(w) + QLatin1Char('%'));
-      };
       // the index holds the product's own text only: a word found in a category's name keeps
       // the category beside it, which no index answers (a rare entry: the plain statement)
-      QStringList emCategoria;
-      QVariantList argsCategoria;
-      for (const QString& w : palavras) {
-        emCategoria << QStringLiteral("%1 LIKE ?%2").arg(dobrado(motor, QStringLiteral("nome")), esc);
-        argsCategoria << padrao(w);
-      }
-      const bool categoriaResponde =
-          !db.rawQuery(QStringLiteral("SELECT 1 FROM categorias WHERE ") + emCategoria.join(QStringLiteral(" OR ")) +
-                           QStringLiteral(" LIMIT 1"),
-                       argsCategoria)
-               .isEmpty();
+      if (!categoriaNoServidor)
+        categoriaNoServidor = !db.rawQuery(emCategoria + QStringLiteral(" LIMIT 1"), argsCategoria).isEmpty();
+      const bool categoriaResponde = *categoriaNoServidor;
       bool feito = false;
       if (!categoriaResponde && motor == Motor::mysql) {
         // FULLTEXT answers whole words and their prefixes of three letters or more; shorter

@@ -56,6 +56,24 @@ const QRegularExpression& existeTabelaRe() {
       QRegularExpression::CaseInsensitiveOption);
   return re;
 }
+// The dialect's normal form of a row, changed where it stands: the engines hand over texts,
+// whole numbers, doubles and bytes already, which stay as they are without a copy.
+void normalizarNoLugar(DbRow& row) {
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    const QVariant& v = it.value();
+    switch (v.metaType().id()) {
+      case QMetaType::UnknownType:
+      case QMetaType::QString:
+      case QMetaType::QByteArray:
+      case QMetaType::LongLong:
+      case QMetaType::Double:
+        if (v.isValid() && v.isNull()) it.value() = QVariant();
+        break;
+      default:
+        it.value() = DatabaseDialect::normalizeValue(v);
+    }
+  }
+}
 const QRegularExpression& ddlRe() {
   static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -75,7 +93,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
     if (auto it = colunasCache_.constFind(tabela); it != colunasCache_.cend()) return Result{*it};
     const DialectQuery info = d.getTableInfoQuery(m.captured(1));
     Result r = runEngine(traduzido(info.sql), d.formatArguments(info.args), Kind::Query);
-    for (DbRow& row : r.rows) row = d.normalizeRow(row);
+    for (DbRow& row : r.rows) normalizarNoLugar(row);
     // a table without columns does not exist yet: asked again next time
     if (!r.rows.isEmpty()) colunasCache_.insert(tabela, r.rows);
     return r;
@@ -90,7 +108,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   }
   if (ddlRe().match(sql).hasMatch()) forgetSchema();
   Result r = runEngine(traduzido(sql), d.formatArguments(args), kind);
-  for (DbRow& row : r.rows) row = d.normalizeRow(row);
+  for (DbRow& row : r.rows) normalizarNoLugar(row);
   // only a table seen to exist is remembered: one created later is asked about again
   if (perguntaTabela && !r.rows.isEmpty() && !r.rows.first().isEmpty() && r.rows.first().first().toLongLong() > 0)
     tabelasVistas_.insert(args.first().toString().toLower());

@@ -1,5 +1,7 @@
 #include "core/database/adapters/mysql_connection.h"
 
+#include "core/database/interfaces/row_layout.h"
+
 #include <mysql.h>
 
 #include <QRegularExpression>
@@ -120,13 +122,12 @@ DatabaseConnection::Result MySqlConnection::runText(const QByteArray& sql, Kind 
   if (res) {
     const unsigned int cols = mysql_num_fields(res);
     MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    QStringList names;
+    for (unsigned int c = 0; c < cols; ++c) names << QString::fromUtf8(fields[c].name);
+    const RowLayout layout(std::move(names));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
       unsigned long* lens = mysql_fetch_lengths(res);
-      DbRow out;
-      for (unsigned int c = 0; c < cols; ++c) {
-        out.insert(QString::fromUtf8(fields[c].name), row[c] ? decodeMysql(fields[c], row[c], lens[c]) : QVariant());
-      }
-      r.rows << out;
+      r.rows << layout.build([&](int c) { return row[c] ? decodeMysql(fields[c], row[c], lens[c]) : QVariant(); });
     }
     mysql_free_result(res);
   } else if (mysql_field_count(conn_) != 0) {
@@ -226,6 +227,7 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
       out[c].length = &lens[c];
       out[c].is_null = &nulls[c];
     }
+    const RowLayout layout(std::move(names));
     if (mysql_stmt_bind_result(st, out.data()) != 0) {
       mysql_free_result(meta);
       fail(mysql_stmt_error(st), mysql_stmt_errno(st));
@@ -238,12 +240,8 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
         mysql_stmt_free_result(st);
         fail(mysql_stmt_error(st), mysql_stmt_errno(st));
       }
-      DbRow row;
-      for (unsigned int c = 0; c < cols; ++c) {
-        if (nulls[c]) {
-          row.insert(names.at(c), QVariant());
-          continue;
-        }
+      r.rows << layout.build([&](int c) {
+        if (nulls[c]) return QVariant();
         if (lens[c] > out[c].buffer_length) {
           // longer than the buffer: fetch the whole value of this column
           QByteArray big(static_cast<qsizetype>(lens[c]), '\0');
@@ -252,13 +250,11 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
           one.buffer_type = out[c].buffer_type;
           one.buffer = big.data();
           one.buffer_length = lens[c];
-          mysql_stmt_fetch_column(st, &one, c, 0);
-          row.insert(names.at(c), decodeMysql(fields[c], big.constData(), lens[c]));
-        } else {
-          row.insert(names.at(c), decodeMysql(fields[c], data[c].constData(), lens[c]));
+          mysql_stmt_fetch_column(st, &one, static_cast<unsigned int>(c), 0);
+          return decodeMysql(fields[c], big.constData(), lens[c]);
         }
-      }
-      r.rows << row;
+        return decodeMysql(fields[c], data[c].constData(), lens[c]);
+      });
     }
     mysql_stmt_free_result(st);
     mysql_free_result(meta);

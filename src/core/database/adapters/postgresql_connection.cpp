@@ -1,5 +1,7 @@
 #include "core/database/adapters/postgresql_connection.h"
 
+#include "core/database/interfaces/row_layout.h"
+
 #include <libpq-fe.h>
 
 #include <QThread>
@@ -143,12 +145,9 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
     const int cols = PQnfields(res);
     QStringList names;
     for (int c = 0; c < cols; ++c) names << QString::fromUtf8(PQfname(res, c));
+    const RowLayout layout(std::move(names));
     r.rows.reserve(rows);
-    for (int i = 0; i < rows; ++i) {
-      DbRow row;
-      for (int c = 0; c < cols; ++c) row.insert(names.at(c), decode(res, i, c));
-      r.rows << row;
-    }
+    for (int i = 0; i < rows; ++i) r.rows << layout.build([&](int c) { return decode(res, i, c); });
   }
   r.affected = QByteArray(PQcmdTuples(res)).toLongLong();
   PQclear(res);

@@ -1,5 +1,6 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/migrations/current_file_open.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
@@ -235,9 +236,15 @@ void semearNaturezasOficiais(DatabaseExecutor& db) {
                                            "cfop_st_estadual", "cfop_st_interestadual", "operacao_fiscal",
                                            "permite_nfe",      "permite_nfce",          "observacoes_fiscais"};
   QStringList sets;
-  for (const char* c : kPreencher) sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
+  QStringList vazias;
+  for (const char* c : kPreencher) {
+    sets << QStringLiteral("%1 = COALESCE(%1, ?)").arg(QLatin1String(c));
+    vazias << QStringLiteral("%1 IS NULL").arg(QLatin1String(c));
+  }
+  // only a row with an empty column is written: a complete one would be rewritten as it is
   const QString preencher = QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) +
-                            QStringLiteral(" WHERE id = ?");
+                            QStringLiteral(" WHERE id = ? AND (") + vazias.join(QStringLiteral(" OR ")) +
+                            QLatin1Char(')');
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
     item.insert(QStringLiteral("criado_em"), agora);
     db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
@@ -529,6 +536,27 @@ void _criarTabelasFiscais(DatabaseExecutor& db) {
   criado_em TEXT NOT NULL
 ))"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_auditoria_fiscal_empresa ON auditoria_fiscal(empresa_id)"));
+}
+
+void garantirDadosFiscaisDeArquivoAtual(Database& db) {
+  const QString key = memoKey(db);
+  {
+    QMutexLocker lock(&memo().mutex);
+    if (memo().keys.contains(key)) return;
+  }
+  try {
+    semearNaturezasOficiais(db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Migration] Erro ao sincronizar naturezas oficiais ou séries fiscais: ") +
+              QString::fromUtf8(e.what()));
+  }
+  try {
+    semearListaServicosLc116(db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[Migration] Erro ao semear a lista de serviços LC 116: ") + QString::fromUtf8(e.what()));
+  }
+  QMutexLocker lock(&memo().mutex);
+  memo().keys.insert(key);
 }
 
 void garantirEstruturaFiscal(DatabaseExecutor& db) {

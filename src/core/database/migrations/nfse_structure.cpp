@@ -305,9 +305,14 @@ void criarOrdensServico(DatabaseExecutor& db) {
 }  // namespace
 
 void semearListaServicosLc116(DatabaseExecutor& db) {
-  // an existing sub-item stays as it is (a user may have changed its rates)
+  // an existing sub-item stays as it is (a user may have changed its rates); read once, so an
+  // open of a complete list writes nothing
+  QSet<QString> existentes;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT subitem FROM lista_servicos_lc116")))
+    existentes.insert(row.value(QStringLiteral("subitem")).toString());
   for (const ItemLc116& item : kItensLc116) {
     const QString codigo = QString::fromUtf8(item.codigo);
+    if (existentes.contains(codigo + QStringLiteral(".01"))) continue;
     db.insert(QStringLiteral("lista_servicos_lc116"),
               {{QStringLiteral("id"), UuidUtil::v7()},
                {QStringLiteral("codigo"), codigo},

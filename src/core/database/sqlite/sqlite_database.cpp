@@ -1,4 +1,6 @@
 #include "core/database/sqlite/sqlite_database.h"
+
+#include "core/database/interfaces/row_layout.h"
 #include "core/database/sqlite/sqlite_executor.h"
 
 #include <sqlite3.h>
@@ -251,12 +253,9 @@ DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   QStringList names;
   names.reserve(columns);
   for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+  const RowLayout layout(std::move(names));
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    DbRow row;
-    for (int i = 0; i < columns; ++i) row.insert(names[i], columnValue(st, i));
-    rows.append(std::move(row));
-  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.append(layout.build([st](int i) { return columnValue(st, i); }));
   if (rc != SQLITE_DONE) {
     sqlite3_reset(st);
     fail(db_, rc, sql);
