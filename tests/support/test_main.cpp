@@ -77,8 +77,7 @@ bool guardarLinha(bool paraStderr, const QByteArray& linha) {
 }
 
 // Preferences of a run live in a folder of its own, never in the developer's ~/.config, which
-// parallel test programs would share. A test that points them at its own folder gets them back
-// here when it ends, so a later write cannot bring its removed folder back to life in /tmp.
+// parallel test programs would share.
 QString pastaPreferencias;
 
 // Named after the process: the folders of test processes killed on purpose (the sync tests kill
@@ -95,15 +94,7 @@ QString pastaDePreferenciasDoProcesso() {
   return tmp.filePath(prefixo + QString::number(QCoreApplication::applicationPid()));
 }
 
-void preferenciasDoProcesso() {
-  for (const auto formato : {QSettings::NativeFormat, QSettings::IniFormat})
-    for (const auto escopo : {QSettings::UserScope, QSettings::SystemScope})
-      QSettings::setPath(formato, escopo, pastaPreferencias);
-}
-
-class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
-};
+void preferenciasDoProcesso() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias); }
 
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
@@ -154,7 +145,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   pastaPreferencias = preferencias.caminho;
   preferenciasDoProcesso();
-  ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
     destinoInicial[1] = destinoAtual(1);
     destinoInicial[2] = destinoAtual(2);
