@@ -10,8 +10,11 @@
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                      \
   EXPECT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, static_cast<int>(timeout))) \
       << "a espera acabou: " #expr
+// A wait that is met returns at once; the bound only matters when it is not, and a two-core
+// machine running the sanitised build needs more than Qt's 5 s for a stand-in's answer.
+#define BALCORA_QTRY_ESPERA 15000
 #undef QTRY_VERIFY
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, BALCORA_QTRY_ESPERA)
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                    \
   do {                                                                                          \
@@ -19,4 +22,4 @@
     EXPECT_EQ(actual, expected) << "a espera acabou: " #actual;                                 \
   } while (0)
 #undef QTRY_COMPARE
-#define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
+#define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, BALCORA_QTRY_ESPERA)

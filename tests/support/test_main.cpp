@@ -20,9 +20,12 @@
 
 // Under the sanitizers the first report ends the test with a failure; the build stops at the first
 // undefined behaviour already, these make the address and leak checks as strict.
+// The runtime's record of dynamic TLS (libraries loaded at run time, Qt's plugins) is misread
+// with this glibc: the leak check at exit then scanned a bogus range and crashed after every
+// test had passed, depending only on where memory happened to lie. It is left unrecorded.
 extern "C" const char* __asan_default_options() {
   return "halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
-         "strict_init_order=1";
+         "strict_init_order=1:intercept_tls_get_addr=0";
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 // fontconfig keeps its caches for the life of the process and sometimes leaves part of them
@@ -77,7 +80,8 @@ bool guardarLinha(bool paraStderr, const QByteArray& linha) {
 }
 
 // Preferences of a run live in a folder of its own, never in the developer's ~/.config, which
-// parallel test programs would share.
+// parallel test programs would share. A test that points them at its own folder gets them back
+// here when it ends, so a later write cannot bring its removed folder back to life in /tmp.
 QString pastaPreferencias;
 
 // Named after the process: the folders of test processes killed on purpose (the sync tests kill
@@ -94,7 +98,13 @@ QString pastaDePreferenciasDoProcesso() {
   return tmp.filePath(prefixo + QString::number(QCoreApplication::applicationPid()));
 }
 
-void preferenciasDoProcesso() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias); }
+void preferenciasDoProcesso() {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias);
+}
+
+class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
+};
 
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
@@ -145,6 +155,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   pastaPreferencias = preferencias.caminho;
   preferenciasDoProcesso();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
     destinoInicial[1] = destinoAtual(1);
     destinoInicial[2] = destinoAtual(2);
