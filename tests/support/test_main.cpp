@@ -29,8 +29,12 @@ extern "C" const char* __asan_default_options() {
 }
 extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 // fontconfig keeps its caches for the life of the process and sometimes leaves part of them
-// at exit: a leak report of its own, not of this program, that failed whole suites at random
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// at exit: a leak report of its own, not of this program, that failed whole suites at random.
+// glibc keeps the last dlerror() text of each thread in that thread's TLS, which the leak check
+// no longer sees (above): a thread alive at exit that met a failed dlopen showed it as a leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:_dlerror_run\nleak:__vasprintf_internal\n";
+}
 
 namespace {
 
