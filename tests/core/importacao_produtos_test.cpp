@@ -227,7 +227,9 @@ TEST_F(ImportacaoProdutosTest, TheCsvTemplateInsertsThenUpdatesThenIgnores) {
       EXPECT_EQ(e.entityId, e.row.value("sync_id").toString());
       EXPECT_EQ(e.row.value("estoque").toDouble(), 0.0);  // the stock goes out as ledger rows
     }
-    if (e.entity == QLatin1String("categorias")) EXPECT_EQ(e.entityId, e.row.value("sync_id").toString());
+    if (e.entity == QLatin1String("categorias")) {
+      EXPECT_EQ(e.entityId, e.row.value("sync_id").toString());
+    }
   }
   EXPECT_EQ(produtosNaFila, 3);
 

@@ -295,6 +295,8 @@ TEST_F(MonitorTest, ServerCallsOnlyWhenPairedAndOwnRowIsKept) {
   EXPECT_EQ(pedidos.first().token, "tok-9");
   EXPECT_EQ(m.sessions().size(), 2);
   for (const auto& s : m.sessions())
-    if (s.id == own.id) EXPECT_EQ(s.currentModule, "Configurações");
+    if (s.id == own.id) {
+      EXPECT_EQ(s.currentModule, "Configurações");
+    }
   EXPECT_TRUE(m.isBloqueado());
 }

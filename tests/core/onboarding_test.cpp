@@ -255,7 +255,9 @@ TEST_F(OnboardingTest, RegistrationOutcomes) {
     r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(p);
     EXPECT_EQ(r.sucesso, c.sucesso) << c.nome;
     EXPECT_TRUE(r.mensagem.startsWith(QString::fromUtf8(c.mensagem))) << c.nome << ": " << r.mensagem.toStdString();
-    if (!r.sucesso) EXPECT_FALSE(r.empresa) << c.nome;
+    if (!r.sucesso) {
+      EXPECT_FALSE(r.empresa) << c.nome;
+    }
   }
 }
 

@@ -252,7 +252,9 @@ TEST(ProdutoBuscaEntradaTest, LookUpsByCodeUseTheirCodeIndexOnAFileWithoutStatis
     for (const QString& passo : plano) {
       const bool produtos = passo.contains(QStringLiteral(" p ")) || passo.contains(QStringLiteral(" produtos ")) ||
                             passo.endsWith(QStringLiteral(" p")) || passo.endsWith(QStringLiteral(" produtos"));
-      if (produtos) EXPECT_TRUE(passo.startsWith(QStringLiteral("SEARCH"))) << passo.toStdString();
+      if (produtos) {
+        EXPECT_TRUE(passo.startsWith(QStringLiteral("SEARCH"))) << passo.toStdString();
+      }
     }
   }
   EXPECT_GE(porCodigo, 10);

@@ -47,8 +47,9 @@ TEST(ProdutoFormularioRegras, StoredUnitsOpenAsTheirOptionOrTheirOwnText) {
     const QString opcao = ProdutoFormulario::opcaoDaUnidade(QString::fromUtf8(c.armazenada));
     EXPECT_EQ(opcao, QString::fromUtf8(c.opcao)) << c.armazenada;
     // saving stores the unit unchanged
-    if (*c.armazenada)
+    if (*c.armazenada) {
       EXPECT_EQ(ProdutoFormulario::siglaDaUnidade(opcao), QString::fromUtf8(c.armazenada).trimmed().toUpper());
+    }
   }
   EXPECT_EQ(ProdutoFormulario::siglaDaUnidade(QString()), QStringLiteral("UN"));
   for (const char* u : {"KG", "G", "LT", "L"}) EXPECT_TRUE(ProdutoFormulario::unidadeDePeso(QString::fromLatin1(u)));

@@ -706,7 +706,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
       ASSERT_EQ(r.size(), 1);
       const DbRow& c = r.first();
       EXPECT_EQ(c.value("nome").toString(), nome);
-      if (deB >= 0) EXPECT_EQ(c.value("telefone").toString(), telefone);
+      if (deB >= 0) {
+        EXPECT_EQ(c.value("telefone").toString(), telefone);
+      }
     }
   }
   {

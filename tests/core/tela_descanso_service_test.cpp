@@ -200,7 +200,9 @@ TEST_F(CampanhasTest, PicturesCleaningDuplicationAndRemoval) {
   n.sort();
   EXPECT_EQ(n, (QStringList{QStringLiteral("com foto"), QStringLiteral("só endereço")}));
   for (const auto& c : devidas)
-    if (c.nomeCampanha == QStringLiteral("com foto")) EXPECT_EQ(c.imagemPathLocal, arquivo);
+    if (c.nomeCampanha == QStringLiteral("com foto")) {
+      EXPECT_EQ(c.imagemPathLocal, arquivo);
+    }
 
   // cleaning: this company's rows with neither picture nor address, soft-deleted; the others stay
   EXPECT_EQ(servico_.limparCampanhasSemImagem(*db_, QStringLiteral("emp-1")), 1);

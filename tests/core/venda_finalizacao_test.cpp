@@ -203,7 +203,9 @@ TEST_F(VendaFinalizacaoTest, OnTheDefaultMethodsOnlyCardsAndOnAccountBecomeRecei
     for (const Forma& f : formas) {
       ASSERT_TRUE(esperado.count(f.tipo)) << f.tipo.toStdString();
       const auto& [diasSemeados, hoje, antigo] = esperado.at(f.tipo);
-      if (!arquivoAntigo) EXPECT_EQ(f.dias, diasSemeados) << f.nome.toStdString();
+      if (!arquivoAntigo) {
+        EXPECT_EQ(f.dias, diasSemeados) << f.nome.toStdString();
+      }
       const int dias = arquivoAntigo ? 1 : f.dias;
       // the payment as the checkout builds it from the method
       VendaPagamentoModel p = pagamento(f.nome, 1000);

@@ -69,7 +69,9 @@ TEST(SqliteCheckpointer, ACommitPastTheThresholdNeverCopiesTheLogItself) {
     QTemporaryDir dir;
     const QString arquivo = dir.filePath(QStringLiteral("c.db"));
     auto db = abrirWal(arquivo);
-    if (caso.comCheckpointer) ASSERT_TRUE(db->startCheckpointer(semPressa()));
+    if (caso.comCheckpointer) {
+      ASSERT_TRUE(db->startCheckpointer(semPressa()));
+    }
     gravar(*db, 10);
     db->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qint64 antes = bytesOf(arquivo);

@@ -213,8 +213,9 @@ TEST_F(AnaliseVendasHorariosScreenTest, SeletorDePeriodoSoAplicaAoConfirmar) {
   EXPECT_EQ(tela_->analise()->indicadores.quantidadeVendas, 2 * 11);
   // no pill is highlighted for a custom period
   for (QPushButton* b : tela_->findChildren<QPushButton*>())
-    if (b->objectName().startsWith(QStringLiteral("pilula")))
+    if (b->objectName().startsWith(QStringLiteral("pilula"))) {
       EXPECT_FALSE(b->property("ativa").toBool()) << b->objectName().toStdString();
+    }
 
   // a past year runs to 31 December; the current year to now
   tela_->selecionarAno(2025);

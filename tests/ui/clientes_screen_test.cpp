@@ -535,7 +535,9 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   for (const char* ruim : ruins) {
     const QString doc = QString::fromUtf8(ruim);
     // the counter refuses the same (it drops marks before reading, so the last one is its to clean)
-    if (!doc.endsWith(QLatin1Char('#'))) EXPECT_FALSE(IdentificacaoNfceDialog::validar(doc).isEmpty()) << ruim;
+    if (!doc.endsWith(QLatin1Char('#'))) {
+      EXPECT_FALSE(IdentificacaoNfceDialog::validar(doc).isEmpty()) << ruim;
+    }
     EXPECT_FALSE(MaskUtils::erroCpfCnpj(doc).isEmpty()) << ruim;
     ClienteModel c(QStringLiteral("Documento Ruim"));
     c.cpfCnpj = doc;

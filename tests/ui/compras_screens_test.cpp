@@ -705,7 +705,9 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     cfg.campo(QStringLiteral("tolPreco"))->setText(QString::fromLatin1(c.tolerancia));
     const auto l = cfg.ler();
     EXPECT_EQ(l.erro.isEmpty(), c.aceito) << c.cobertura << " " << c.tolerancia;
-    if (c.aceito) EXPECT_EQ(l.registro.coberturaDiasPadrao, c.salvo) << c.cobertura;
+    if (c.aceito) {
+      EXPECT_EQ(l.registro.coberturaDiasPadrao, c.salvo) << c.cobertura;
+    }
   }
   cfg.campo(QStringLiteral("cobertura"))->setText(QStringLiteral("-5"));
   cfg.salvar();

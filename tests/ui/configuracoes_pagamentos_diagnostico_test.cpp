@@ -405,7 +405,9 @@ TEST_F(PagamentosDiagnosticoTest, ALogRowOpensTheDialogWhoseHistoryFollowsThePro
     const auto& h = d->historico().at(i);
     ids << h.id;
     EXPECT_EQ(h.provider, QStringLiteral("MERCADO_PAGO"));
-    if (i > 0) EXPECT_LE(h.criadoEm, d->historico().at(i - 1).criadoEm) << "newest first";
+    if (i > 0) {
+      EXPECT_LE(h.criadoEm, d->historico().at(i - 1).criadoEm) << "newest first";
+    }
   }
   EXPECT_TRUE(ids.contains(novo.id) && ids.contains(antigo.id));
   EXPECT_EQ(textoDe(d, QStringLiteral("bannerTitulo")), QStringLiteral("✔ Conexão com o Mercado Pago realizada com êxito!"));
@@ -553,7 +555,9 @@ TEST_F(PagamentosDiagnosticoTest, TheFilterBarAndProviderCardsFollowTheWidth) {
     ASSERT_NE(interno, nullptr);
     const int faixa = interno->property("faixa").toInt();
     EXPECT_EQ(faixa, interno->width() >= 1150 ? 2 : interno->width() >= 720 ? 1 : 0) << interno->width();
-    if (c.faixaCard >= 0) EXPECT_EQ(faixa, c.faixaCard) << interno->width();
+    if (c.faixaCard >= 0) {
+      EXPECT_EQ(faixa, c.faixaCard) << interno->width();
+    }
     EXPECT_EQ(visivel<QWidget>(card, QStringLiteral("provedorDivisor")) != nullptr, faixa < 2);
     auto* logo = visivel<BrandLogo>(card, QStringLiteral("provedorLogo"));
     ASSERT_NE(logo, nullptr);

@@ -264,8 +264,9 @@ TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
   const bool alertaLivre = !AppToast::isAlertOpen();
   QTest::keyClick(s.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(s->etapa(), 2);
-  if (alertaLivre)
+  if (alertaLivre) {
     EXPECT_EQ(emToast(s.get()), QStringLiteral("Vincule ou cadastre os 3 produto(s) pendente(s) antes de avançar."));
+  }
   emFecharDialogos();
 
   // the list's own keys move the selection; F3 then acts on the selected item

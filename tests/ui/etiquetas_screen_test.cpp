@@ -337,7 +337,9 @@ TEST_F(EtiquetasScreenTest, ColumnChipsChangeOnlyTheScreensCopyOfTheTemplate) {
   ASSERT_EQ(original.columns, 1);
   s->definirColunas(2);
   EXPECT_EQ(s->modeloSelecionado()->columns, 2);
-  if (original.horizontalGapMm == 0) EXPECT_DOUBLE_EQ(s->modeloSelecionado()->horizontalGapMm, 2.0);
+  if (original.horizontalGapMm == 0) {
+    EXPECT_DOUBLE_EQ(s->modeloSelecionado()->horizontalGapMm, 2.0);
+  }
   EXPECT_TRUE(s->resumoImpressao().at(4).second.startsWith(QStringLiteral("2 Colunas (Gap ")));
   s->selecionarModelo(original.id);
   EXPECT_EQ(s->modeloSelecionado()->columns, 1) << "choosing it again brings back the stored count";

@@ -93,8 +93,9 @@ class MapaMesasTela : public ::testing::Test {
     tela_->resize(1366, 800);
     tela_->show();
     EXPECT_TRUE(iniciado.wait(5000));
-    if (tela_->modalidade() == ModalidadeAtendimento::mesas && !tela_->mesas().isEmpty())
+    if (tela_->modalidade() == ModalidadeAtendimento::mesas && !tela_->mesas().isEmpty()) {
       EXPECT_TRUE(comanda.count() > 0 || comanda.wait(5000));
+    }
     return tela_.get();
   }
 

@@ -186,7 +186,9 @@ class NfseTelasTest : public ::testing::Test {
     });
     auto* p = janela_.findChild<NfseEmissaoDialog*>();
     EXPECT_NE(p, nullptr);
-    if (p) QTRY_VERIFY(!p->carregando());
+    if (p) {
+      QTRY_VERIFY(!p->carregando());
+    }
     return p;
   }
   static void texto(NfseEmissaoDialog* p, const char* nome, const QString& t) {

@@ -156,7 +156,9 @@ class RelatoriosScreenTest : public ::testing::Test {
 
   void esperar() {
     QSignalSpy fim(provider_.get(), &RelatorioProvider::carregamentoConcluido);
-    if (provider_->isLoading()) ASSERT_TRUE(fim.wait(10000));
+    if (provider_->isLoading()) {
+      ASSERT_TRUE(fim.wait(10000));
+    }
     ASSERT_FALSE(provider_->isLoading());
   }
 

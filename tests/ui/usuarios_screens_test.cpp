@@ -140,7 +140,9 @@ TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
                         {"abc123", ""}};
   for (const Caso& c : casos) {
     EXPECT_EQ(PoliticaSenha::erro(QString::fromUtf8(c.senha)), QString::fromUtf8(c.motivo)) << c.senha;
-    if (*c.motivo) EXPECT_THROW(PoliticaSenha::hashNovaSenha(QString::fromUtf8(c.senha)), AppException) << c.senha;
+    if (*c.motivo) {
+      EXPECT_THROW(PoliticaSenha::hashNovaSenha(QString::fromUtf8(c.senha)), AppException) << c.senha;
+    }
   }
   EXPECT_TRUE(PoliticaSenha::hashNovaSenha(QStringLiteral(" abc123 ")).startsWith(QStringLiteral("$argon2id$")));
 

@@ -334,7 +334,9 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
     const bool semValor = texto.contains(QStringLiteral("SEM VALOR FISCAL"));
     const bool contingencia = texto.contains(QStringLiteral("EMITIDO EM CONTINGÊNCIA"));
     EXPECT_EQ(semValor || contingencia, caso.faixa != nullptr);
-    if (caso.faixa) EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.faixa))) << s(texto);
+    if (caso.faixa) {
+      EXPECT_TRUE(texto.contains(QString::fromUtf8(caso.faixa))) << s(texto);
+    }
   }
   EXPECT_EQ(s(CteDacteService::formatarChaveCurta(chaveNfe())), "...000001234 (Série 001)");
   EXPECT_EQ(s(CteDacteService::formatarCpfCnpj(QStringLiteral("12.345.678-90"))), "12.345.678-90");

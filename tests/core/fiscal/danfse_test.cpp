@@ -150,7 +150,9 @@ TEST(DanfseTermico, TextosDeReferenciaEm44E30Colunas) {
     for (const QString& t : {completo, minimo}) {
       EXPECT_TRUE(t.endsWith(QStringLiteral("\n\n\n\n<<CUT>>\n")));
       for (const QString& l : t.split(QLatin1Char('\n')))
-        if (!l.isEmpty() && (l.at(0) == QLatin1Char('=') || l.at(0) == QLatin1Char('-'))) EXPECT_EQ(l.size(), w);
+        if (!l.isEmpty() && (l.at(0) == QLatin1Char('=') || l.at(0) == QLatin1Char('-'))) {
+          EXPECT_EQ(l.size(), w);
+        }
     }
     EXPECT_TRUE(minimo.contains(QStringLiteral("CONSUMIDOR / TOMADOR NAO IDENTIFICADO")));
     // the lettered CNPJ keeps its letters under the mask

@@ -150,7 +150,7 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
         "WHERE d.venda_id = v.id AND d.status_fiscal = 'AUTORIZADO')");
     // OpenSSL keeps per-thread state of the signing and the client that it frees only when the
     // thread stops; the leak check at exit counts it against the test
-    SemContarVazamentos semContar;
+    [[maybe_unused]] SemContarVazamentos semContar;
     for (const DbRow& linha : vendas) {
       const auto v = novoVendaRepository(db).getById(linha.value("id").toString());
       ASSERT_TRUE(v.has_value());

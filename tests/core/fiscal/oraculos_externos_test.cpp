@@ -239,7 +239,9 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
       EXPECT_TRUE(dest.isEmpty());
       EXPECT_FALSE(d.destinatarioCpfCnpj.has_value());
     }
-    if (c.contingencia) EXPECT_TRUE(danfe.contains(QStringLiteral("CONTINGENCIA"))) << danfe.toStdString();
+    if (c.contingencia) {
+      EXPECT_TRUE(danfe.contains(QStringLiteral("CONTINGENCIA"))) << danfe.toStdString();
+    }
   }
 }
 

@@ -572,7 +572,7 @@ void EtiquetaEditorScreen::atualizarTela() {
   rotuloZoom_->setText(QString::number(int(estado_.zoom() * 100 + 1e-9)) + QStringLiteral("%"));
   botaoSalvar_->setEnabled(!salvando_);
   botaoSalvar_->setText(salvando_ ? QStringLiteral("Salvando…") : QStringLiteral("Salvar (Ctrl+S)"));
-  if (const auto& e = estado_.selecionado()) {
+  if (estado_.selecionado()) {
     painelDireito_->setCurrentIndex(1);
     reconstruirPainelElemento();
   } else {
