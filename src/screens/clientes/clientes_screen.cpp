@@ -28,6 +28,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -285,10 +286,7 @@ void ClientesScreen::atualizar() {
   }
   table_->setItems(linhas);
   // "Limpar filtros" only while there is something to clear
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
-  }
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   if (deps_.clientes) {
     table_->setLoading(deps_.clientes->isLoading() && linhas.isEmpty());
     table_->setLoadingMore(deps_.clientes->isLoadingMore());
@@ -298,13 +296,7 @@ void ClientesScreen::atualizar() {
   }
 
   const Totais t = totais();
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Clientes"), QString::number(t.total), QStringLiteral("cadastros no sistema"), {}, {}},
        {QStringLiteral("Clientes Ativos"),

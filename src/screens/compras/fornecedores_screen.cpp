@@ -15,6 +15,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -228,10 +229,7 @@ void FornecedoresScreen::atualizar() {
                                      : QStringLiteral("Nenhum resultado para a busca"),
                     QStringLiteral("Clique em \"+ Novo Fornecedor\" para cadastrar seus parceiros de compras."));
   table_->setItems(linhas);
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
-  }
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   if (deps_.fornecedores) {
     table_->setLoading(deps_.fornecedores->carregando() && linhas.isEmpty());
     table_->setLoadingMore(deps_.fornecedores->carregandoMais());
@@ -241,13 +239,7 @@ void FornecedoresScreen::atualizar() {
   }
 
   const Totais t = totais();
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Fornecedores"), QString::number(t.total), QStringLiteral("parceiros cadastrados"),
         {}, {}},

@@ -45,6 +45,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -428,13 +429,7 @@ void ManifestoDestinatarioScreen::redesenharCabecalho() {
 
 void ManifestoDestinatarioScreen::redesenhar() {
   redesenharCabecalho();
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   const Contadores& c = contadores_;
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Notas"), QString::number(c.total), QStringLiteral("consultadas no banco"), {}, {}},

@@ -25,6 +25,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -322,13 +323,7 @@ void PedidosCompraScreen::atualizar() {
                                                                               : QVariant());
   }
 
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   CompraProvider* c = deps_.compras;
   auto n = [c](int (CompraProvider::*f)() const) { return QString::number(c ? (c->*f)() : 0); };
   resumo_->addWidget(new SummaryHeader(

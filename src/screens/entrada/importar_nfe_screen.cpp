@@ -487,7 +487,7 @@ void ImportarNfeScreen::cancelarConferencia() {
                                       "nada."),
                        QStringLiteral("color:#334155; font-size:13px;"));
   AppDialog* d = nullptr;
-  auto* continuar = AppButton::secondary(QStringLiteral("Continuar Conferindo"), [&d] {});
+  auto* continuar = AppButton::secondary(QStringLiteral("Continuar Conferindo"), {});
   auto* salvar = AppButton::primary(QStringLiteral("Salvar Rascunho e Sair"), {});
   salvar->setIconName(QStringLiteral("save"));
   AppDialog::Options o;

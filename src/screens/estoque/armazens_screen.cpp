@@ -18,6 +18,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -289,13 +290,7 @@ void ArmazensScreen::atualizar() {
     if (a.isPadrao && padrao.isEmpty()) padrao = a.nome;
   }
   if (padrao.isEmpty()) padrao = todos.isEmpty() ? QStringLiteral("Nenhum") : todos.first().nome;
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(
       new SummaryHeader({{QStringLiteral("Total de Armazéns"),
                           QString::number(todos.size()),

@@ -30,6 +30,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/origin/origin_reference_banner.h"
 #include "widgets/page/app_page_header.h"
@@ -502,13 +503,7 @@ void EstoqueScreen::atualizar() {
   }
 
   const Totais t = totais();
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Produtos"), QString::number(t.produtos), QStringLiteral("produtos cadastrados"), {}, {}},
        {QStringLiteral("Unidades"),
@@ -858,7 +853,7 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
       redesenhar();
     });
   }
-  connect(combo, &QComboBox::currentIndexChanged, c, [estado, combo, produtos, redesenhar](int i) {
+  connect(combo, &QComboBox::currentIndexChanged, c, [estado, produtos, redesenhar](int i) {
     if (i >= 0 && i < produtos.size()) estado->produto = produtos.at(i);
     redesenhar();
   });

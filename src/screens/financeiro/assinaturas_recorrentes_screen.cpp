@@ -21,6 +21,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -200,9 +201,7 @@ void AssinaturasRecorrentesScreen::redesenhar() {
   tabela_->setItems(linhas);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
   tabela_->setHasReachedEnd(true);
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(filtrosAtivos());
+  AppListBars::showClearFilters(barra_, filtrosAtivos());
 }
 
 NovaAssinaturaModal* AssinaturasRecorrentesScreen::abrirNovaAssinatura() {

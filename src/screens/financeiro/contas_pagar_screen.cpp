@@ -22,6 +22,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -310,9 +311,7 @@ void ContasPagarScreen::atualizar() {
               TitulosTela::corStatus(c.isCancelado(), c.isPago(), c.statusDisplay(), c.isParcial(), c.isVencido()))}});
   }
   tabela_->setItems(linhas);
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(filtrosAtivos());
+  AppListBars::showClearFilters(barra_, filtrosAtivos());
   FinanceiroProvider* f = deps_.financeiro;
   if (f) {
     tabela_->setLoading(f->isCarregando() && linhas.isEmpty());
@@ -327,13 +326,7 @@ void ContasPagarScreen::atualizar() {
         busca_.isEmpty() ? QStringLiteral("Nenhuma despesa lançada") : QStringLiteral("Nenhuma conta encontrada"),
         QStringLiteral("Clique em \"+ Nova Despesa\" para cadastrar uma conta a pagar."));
 
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   const QList<ContaPagarModel> todos = f ? f->contasPagar() : QList<ContaPagarModel>{};
   int pagos = 0, vencidos = 0, abertos = 0;
   for (const ContaPagarModel& c : todos) {

@@ -30,6 +30,7 @@
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/origin/origin_reference_banner.h"
 #include "widgets/page/app_list_form_stack.h"
@@ -394,9 +395,7 @@ void ContasReceberScreen::atualizar() {
                                                      c.isVencido()))}});
   }
   tabela_->setItems(linhas);
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(filtrosAtivos());
+  AppListBars::showClearFilters(barra_, filtrosAtivos());
   if (auto* vazio = tabela_->findChild<EmptyState*>())
     vazio->setTexts(QStringLiteral("receipt_long"),
                     busca_.isEmpty() ? QStringLiteral("Nenhum título a receber cadastrado")
@@ -409,13 +408,7 @@ void ContasReceberScreen::atualizar() {
     tabela_->setHasReachedEnd(f->todasContasReceberCarregadas());
     tabela_->setTotalCount(f->totalContasReceber() == 0 ? static_cast<int>(linhas.size()) : f->totalContasReceber());
   }
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   const QList<ContaReceberModel> todos = f ? f->contasReceber() : QList<ContaReceberModel>{};
   int recebidos = 0, vencidos = 0, abertos = 0;
   for (const ContaReceberModel& c : todos) {

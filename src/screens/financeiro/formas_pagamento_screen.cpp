@@ -20,6 +20,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -243,20 +244,11 @@ void FormasPagamentoScreen::atualizar() {
   table_->setLoading(deps_.formas && deps_.formas->carregando() && linhas.isEmpty());
   table_->setHasReachedEnd(true);
   table_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_) {
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.isEmpty());
-  }
+  AppListBars::showClearFilters(barra_, !busca_.isEmpty());
 
   const FormaPagamentoEdicao::Totais t =
       FormaPagamentoEdicao::totais(deps_.formas ? deps_.formas->formas() : QList<FormaPagamentoModel>{});
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Formas"), QString::number(t.total), QStringLiteral("cadastradas no sistema"), {}, {}},
        {QStringLiteral("Uso em Vendas (PDV)"),

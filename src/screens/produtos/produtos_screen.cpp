@@ -26,6 +26,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -370,9 +371,7 @@ void ProdutosScreen::atualizar() {
                    {QStringLiteral("status"), p.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(limparFiltrosVisivel());
+  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   if (filtroCategoria_) {
     QList<AppFilterEntry> itens{{QVariant(), QStringLiteral("Todas categorias")}};
     if (deps_.categorias)
@@ -395,13 +394,7 @@ void ProdutosScreen::atualizar() {
                     QStringLiteral("Clique em \"+ Novo Produto\" para cadastrar itens no estoque e catálogo."));
 
   const Totais t = totais();
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Itens"),
                                          QString::number(t.total),
                                          QString::number(t.total) + QStringLiteral(" cadastrados"),

@@ -30,6 +30,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -427,13 +428,7 @@ void PromocoesScreen::redesenhar() {
   const QDateTime agora = deps_.agora ? deps_.agora() : QDateTime::currentDateTime();
   // figures over every promotion, whatever the filter
   const PromocaoEdicao::Totais t = PromocaoEdicao::totais(todas_, agora);
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::clearSummary(resumo_);
   auto* figuras = new SummaryHeader({{QStringLiteral("Total de Campanhas"),
                                       QString::number(t.total),
                                       QString::number(t.total) + QStringLiteral(" cadastradas"),

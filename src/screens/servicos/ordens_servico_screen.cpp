@@ -27,6 +27,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
@@ -264,16 +265,8 @@ void OrdensServicoScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty() || status_);
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || status_);
+  AppListBars::clearSummary(resumo_);
   const Totais t = totais();
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de OS"), QString::number(t.total), QStringLiteral("ordens registradas"), {}, {}},

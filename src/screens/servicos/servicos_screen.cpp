@@ -28,6 +28,7 @@
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_list_form_stack.h"
@@ -862,16 +863,8 @@ void ServicosScreen::atualizar() {
   tabela_->setItems(linhas);
   tabela_->setLoading(false);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  if (barra_)
-    for (AppButton* b : barra_->findChildren<AppButton*>())
-      if (b->label() == QLatin1String("Limpar filtros")) b->setVisible(!busca_.trimmed().isEmpty());
-  while (QLayoutItem* item = resumo_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty());
+  AppListBars::clearSummary(resumo_);
   const int inativos = static_cast<int>(lista_.size()) - ativos;
   const qint64 media = lista_.isEmpty() ? 0 : std::llround(static_cast<double>(soma) / static_cast<double>(lista_.size()));
   resumo_->addWidget(new SummaryHeader(
