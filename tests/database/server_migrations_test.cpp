@@ -4,6 +4,7 @@
 
 #include "core/database/adapters/sqlite_connection.h"
 #include "core/database/services/database_migration_manager.h"
+#include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/postgres_full_schema_sync.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "scratch_databases.h"
@@ -385,6 +386,54 @@ TEST(ServerMigrationsMariaDb, OneCollationAndBoundedKeysOnNewAndOlderDatabases) 
   EXPECT_NO_THROW(c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
   EXPECT_EQ(c->rawQuery("SELECT empresa_id FROM fiscal_sequencia WHERE id = 's1'").first().value("empresa_id"),
             QVariant(QStringLiteral("e1")));
+  c->close();
+}
+
+// A server database aligned before the merge of edits kept its tables: the parity pass, which runs
+// again on the next start of a program whose structure revision is newer, brings the rows as
+// agreed with the central server and the fields lost to it, keyed as on the local file, and the
+// look-up of one row's lost fields. Only these two tables of the reference: the whole pass is
+// tested above.
+TEST_P(ServerMigrationsTest, TheTablesOfTheFieldByFieldMergeReachADatabaseAlignedBeforeThem) {
+  EsquemaReferencia ref;
+  for (const auto& [tabela, colunas] : SchemaParitySync::esquemaReferencia())
+    if (tabela == "sync_versoes_base" || tabela == "sync_conflitos_campos") ref.append({tabela, colunas});
+  ASSERT_EQ(ref.size(), 2);
+  auto c = freshConnection("mig_mescla");
+  const RelatorioParidade r = SchemaParitySync::alinhar(*c, c->dialect(), ref);
+  EXPECT_EQ(r.tabelasCriadas, (QStringList{"sync_conflitos_campos", "sync_versoes_base"}));
+  EXPECT_TRUE(r.pendencias.isEmpty()) << r.pendencias.join("\n").toStdString();
+  IndicesDesempenhoServidor::garantir(*c);
+
+  const auto colunas = [&](const QString& tabela) {
+    QStringList out;
+    const DialectQuery q = c->dialect().getTableInfoQuery(tabela);
+    for (const DbRow& row : c->rawQuery(q.sql, q.args)) out << row.value("name").toString().toLower();
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(colunas("sync_versoes_base"), (QStringList{"atualizado_em", "dados", "registro_id", "tabela", "versao"}));
+  EXPECT_EQ(colunas("sync_conflitos_campos"), (QStringList{"campo", "criado_em", "id", "registro_id", "tabela",
+                                                           "valor_local", "valor_servidor"}));
+  // one agreed row per table and row; a long row fits as on the local file
+  const QString json = "{\"obs\":\"" + QString(5000, QLatin1Char('x')) + "\"}";
+  const QString grava =
+      "INSERT INTO sync_versoes_base (tabela, registro_id, versao, dados, atualizado_em) VALUES (?, ?, ?, ?, ?)";
+  c->execute(grava, {"clientes", "c1", 2, json, "2026-01-01T00:00:00.000Z"});
+  EXPECT_THROW(c->execute(grava, {"clientes", "c1", 3, "{}", "2026-01-01T00:00:00.000Z"}), DatabaseException);
+  c->execute(grava, {"produtos", "c1", 3, "{}", "2026-01-01T00:00:00.000Z"});
+  EXPECT_EQ(c->rawQuery("SELECT dados FROM sync_versoes_base WHERE tabela = 'clientes' AND registro_id = 'c1'")
+                .first()
+                .value("dados")
+                .toString(),
+            json);
+  const QString indice =
+      GetParam() == kPg
+          ? "SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'sync_conflitos_campos' AND indexname = "
+            "'idx_conflitos_campos_registro'"
+          : "SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() AND table_name = "
+            "'sync_conflitos_campos' AND index_name = 'idx_conflitos_campos_registro'";
+  EXPECT_GT(count(*c, indice), 0);
   c->close();
 }
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/utils/uuid_util.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
@@ -353,6 +356,130 @@ TEST_P(SyncPullEngineTest, APulledUserBelongsToThisCompany) {
     pagina({mudanca("usuarios", uid, "INSERT", p)});
     EXPECT_EQ(linha("usuarios", uid).value("empresa_id").toString(), c.esperada);
   }
+}
+
+// A customer both this terminal and another edited between two pulls: this terminal's edit is
+// still in its queue when the other's arrives. Merged field by field against the row as last
+// pulled: a field changed on one side only survives; on both, the server's value stays and this
+// terminal's is kept apart to be shown, and nothing of it is left to be sent.
+TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTheServerFirst) {
+  struct Caso {
+    const char* nome;
+    QVariantMap local;     // this terminal's unsent edit
+    QString nomeServidor;  // the other terminal's name, as the server sends it
+    QString nomeFica, telefoneFica, emailFica;
+    bool nomePerdido;
+  };
+  const QList<Caso> casos = {
+      {"campos-diferentes", {{"telefone", "11988887777"}}, "Carla Dias Ramos", "Carla Dias Ramos", "11988887777",
+       "carla@exemplo.com.br", false},
+      {"mesmo-campo", {{"nome", "Carla (b)"}, {"email", "b@exemplo.com.br"}}, "Carla (a)", "Carla (a)", "1133330000",
+       "b@exemplo.com.br", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString cli = id(c.nome);
+    const QVariantMap original{{"id", cli},
+                               {"sync_id", cli},
+                               {"nome", "Carla Dias"},
+                               {"telefone", "1133330000"},
+                               {"email", "carla@exemplo.com.br"}};
+    pagina({mudanca("clientes", cli, "INSERT", original)});
+    ASSERT_EQ(linha("clientes", cli).value("nome").toString(), "Carla Dias");
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM sync_versoes_base WHERE tabela = 'clientes' AND registro_id = ?", {cli}), 1);
+
+    QStringList sets;
+    QVariantList args;
+    for (auto it = c.local.cbegin(); it != c.local.cend(); ++it) {
+      sets << it.key() + " = ?";
+      args << it.value();
+    }
+    args << cli;
+    db_->execute("UPDATE clientes SET " + sets.join(", ") + " WHERE id = ?", args);
+    QVariantMap editado = original;
+    for (auto it = c.local.cbegin(); it != c.local.cend(); ++it) editado.insert(it.key(), it.value());
+    sync_->adicionarOutbox(*db_, "clientes", cli, "UPDATE", editado);
+
+    QVariantMap doServidor = original;
+    doServidor.insert("nome", c.nomeServidor);
+    doServidor.insert("version", 2);
+    pagina({mudanca("clientes", cli, "UPDATE", doServidor)});
+
+    const DbRow r = linha("clientes", cli);
+    EXPECT_EQ(r.value("nome").toString(), c.nomeFica);
+    EXPECT_EQ(r.value("telefone").toString(), c.telefoneFica);
+    EXPECT_EQ(r.value("email").toString(), c.emailFica);
+    // what survived of this terminal's edit is one change to send, over the server's version
+    const DbRows fila = db_->rawQuery(
+        "SELECT status, operation, payload FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ?", {cli});
+    ASSERT_EQ(fila.size(), 1);
+    EXPECT_EQ(fila.first().value("status").toString(), "PENDING");
+    const QJsonObject enviado =
+        QJsonDocument::fromJson(SyncPayloadCodec::texto(fila.first().value("payload")).toUtf8()).object();
+    EXPECT_EQ(enviado.value("nome").toString(), c.nomeFica);
+    EXPECT_EQ(enviado.value("telefone").toString(), c.telefoneFica);
+    EXPECT_EQ(enviado.value("email").toString(), c.emailFica);
+
+    const DbRows perdidos = db_->rawQuery(
+        "SELECT campo, valor_local, valor_servidor FROM sync_conflitos_campos WHERE tabela = 'clientes' AND "
+        "registro_id = ?",
+        {cli});
+    if (c.nomePerdido) {
+      ASSERT_EQ(perdidos.size(), 1);
+      EXPECT_EQ(perdidos.first().value("campo").toString(), "nome");
+      EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Carla (b)");
+      EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Carla (a)");
+      bool listado = false;
+      for (const QVariantMap& p : sync_->obterConflitosCampos())
+        listado = listado || p.value("registro_id").toString() == cli;
+      EXPECT_TRUE(listado);
+    } else {
+      EXPECT_TRUE(perdidos.isEmpty());
+    }
+    // the merged row is the new agreed one once the server takes it: its base moved to the server's row
+    const DbRows base =
+        db_->rawQuery("SELECT dados FROM sync_versoes_base WHERE tabela = 'clientes' AND registro_id = ?", {cli});
+    ASSERT_EQ(base.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(base.first().value("dados").toString().toUtf8()).object().value("nome").toString(),
+              c.nomeServidor);
+    // the server databases are shared by the tests of a run: nothing of this one is left to send
+    db_->execute("DELETE FROM sync_outbox WHERE entity_id = ?", {cli});
+  }
+}
+
+// A product's row holds numbers of every kind (cents, quantities, flags): read back from each
+// engine they must compare equal to the row as last agreed, or every unchanged number would be
+// taken for an edit of both sides and listed as lost.
+TEST_P(SyncPullEngineTest, APulledProductMergesWithAnUnsentEditAndNoUnchangedNumberCountsAsLost) {
+  const QString prod = id("pm");
+  QVariantMap p = produtoPayload(prod, id("bm"), 1500);
+  p.insert("estoque_minimo", 2.5);
+  p.insert("ativo", 1);
+  pagina({mudanca("produtos", prod, "INSERT", p)});
+  ASSERT_EQ(linha("produtos", prod).value("preco_venda_centavos").toLongLong(), 1500);
+
+  db_->execute("UPDATE produtos SET descricao = 'Café torrado aqui' WHERE id = ?", {prod});
+  QVariantMap editado = linha("produtos", prod);
+  sync_->adicionarOutbox(*db_, "produtos", prod, "UPDATE", editado);
+  QVariantMap doServidor = p;
+  doServidor.insert("preco_venda_centavos", 1790);
+  doServidor.insert("version", 2);
+  pagina({mudanca("produtos", prod, "UPDATE", doServidor)});
+
+  const DbRow r = linha("produtos", prod);
+  EXPECT_EQ(r.value("descricao").toString(), "Café torrado aqui");
+  EXPECT_EQ(r.value("preco_venda_centavos").toLongLong(), 1790);
+  EXPECT_DOUBLE_EQ(r.value("estoque").toDouble(), 10.0);
+  const DbRows perdidos =
+      db_->rawQuery("SELECT campo FROM sync_conflitos_campos WHERE tabela = 'produtos' AND registro_id = ?", {prod});
+  QStringList campos;
+  for (const DbRow& x : perdidos) campos << x.value("campo").toString();
+  EXPECT_TRUE(campos.isEmpty()) << campos.join(", ").toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'produtos' AND entity_id = ? AND status = "
+                   "'PENDING'",
+                   {prod}),
+            1);
+  db_->execute("DELETE FROM sync_outbox WHERE entity_id = ?", {prod});
 }
 
 std::string nomeMotorPull(const ::testing::TestParamInfo<MotorPull>& info) { return info.param.nome; }

@@ -20,6 +20,8 @@ constexpr Indice kIndices[] = {
     {"idx_vendas_filial_status_total", "vendas", "filial_id, status, deletado_em, total_centavos"},
     {"idx_vendas_filial_data", "vendas", "filial_id, data_hora"},
     {"idx_outbox_status_criado", "sync_outbox", "status, created_at"},
+    // the fields of one row lost to the server, read with the row as on the local file
+    {"idx_conflitos_campos_registro", "sync_conflitos_campos", "tabela, registro_id"},
     // the counter's code look-ups (a scan, the search's exact step) by scale code: without it
     // every look-up that reaches this column walks the products
     {"idx_produtos_codigo_balanca", "produtos", "codigo_balanca", false, nullptr, "codigo_balanca(64)"},
