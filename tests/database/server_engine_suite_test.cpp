@@ -452,6 +452,17 @@ TEST_P(EngineSuite, RepeatedStatementsFollowTheTableShapeArgumentTypesAndReconne
   }
   outro->close();
 
+  // more statements than the connection keeps: the first ones are prepared again
+  for (int volta = 0; volta < 2; ++volta) {
+    for (int i = 0; i < 140; ++i) {
+      const DbRows r = db->rawQuery(QStringLiteral("SELECT ? AS v, %1 AS n").arg(i), {QStringLiteral("x%1").arg(i)});
+      ASSERT_EQ(r.size(), 1);
+      ASSERT_EQ(r.first().value(QStringLiteral("v")).toString(), QStringLiteral("x%1").arg(i));
+      ASSERT_EQ(r.first().value(QStringLiteral("n")).toInt(), i);
+    }
+  }
+  EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
+
   if (GetParam().name != "postgresql") return;  // the PostgreSQL connection reconnects by itself
   // a session whose prepared statements were dropped under the connection, inside a
   // transaction too

@@ -42,7 +42,8 @@ QVariant decode(const PGresult* res, int row, int col) {
   }
 }
 
-constexpr int kMaxPrepared = 256;
+// as many as the MariaDB connection keeps: each holds its plan in the server session
+constexpr int kMaxPrepared = 128;
 constexpr int kMaxSeen = 4096;
 
 // A prepared statement the server cannot run as prepared: dropped on the session (26000: a
