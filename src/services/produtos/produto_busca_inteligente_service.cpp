@@ -466,12 +466,14 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   std::vector<Pontuado> pontuados;
   pontuados.reserve(static_cast<size_t>(ordem.size()));
   for (const QString& id : ordem) {
-    auto emb = embalagemDe.contains(id) ? std::optional(embalagemDe.value(id)) : std::nullopt;
-    const int pontos = calcularPontuacao(emb, palavras, camposDaPontuacao(candidatos.value(id)), q, r);
-    if (pontos > 0) {
-      const QString descricao = LeituraLinha::texto(LeituraLinha::valor(candidatos.value(id), "descricao", "description"))
-                                    .value_or(QString());
-      pontuados.push_back(Pontuado{id, descricao, std::move(emb), pontos});
+    try {
+      const DbRow& row = candidatos[id];
+      auto emb = embalagemDe.contains(id) ? std::optional(embalagemDe.value(id)) : std::nullopt;
+      const ProdutoModel campos = camposDaPontuacao(row);
+      const int pontos = calcularPontuacao(emb, palavras, campos, q, r);
+      if (pontos > 0) pontuados.push_back(Pontuado{id, campos.descricao, std::move(emb), pontos});
+    } catch (const std::exception& e) {
+      logBusca(QStringLiteral("Produto ignorado"), e);
     }
   }
   std::stable_sort(pontuados.begin(), pontuados.end(), [](const Pontuado& a, const Pontuado& b) {
