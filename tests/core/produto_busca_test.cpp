@@ -17,6 +17,7 @@
 #include "repositories/produto_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -93,6 +94,23 @@ TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
   EXPECT_EQ(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "77")[0].pontuacao, 10000);
   db->close();
   DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+// A product whose row does not read is left out, and the next best fill its place: the hits
+// are counted after the unreadable ones are gone.
+TEST(ProdutoBuscaEntradaTest, AnUnreadableProductGivesItsPlaceToTheNextBest) {
+  QTemporaryDir dir;
+  auto db = BancoModelo::abrirCriadoComColunas(dir.filePath("pdv.db"));
+  SyncService sync(db);
+  SyncOutboxPort port(sync);
+  ProdutoRepository repo(db, port);
+  for (const char* d : {"Arroz A", "Arroz B", "Arroz C", "Arroz D"}) repo.insert(ProdutoModel(d, d, 100, 400));
+  db->execute("UPDATE produtos SET version = 'x' WHERE descricao = 'Arroz A'");
+  const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 2, "arroz");
+  ASSERT_EQ(hits.size(), 2);
+  EXPECT_EQ(hits[0].produto.descricao, "Arroz B");
+  EXPECT_EQ(hits[1].produto.descricao, "Arroz C");
+  db->close();
 }
 
 // A file made before the search index gets it, with its products, at the next open; the

@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // The server database of the running test, dropped when it ends.
@@ -403,4 +406,112 @@ TEST_P(EngineSuite, ColumnsNamedWithReservedWordsAreWrittenOnEveryEngine) {
   EXPECT_EQ(rows.first().value(QStringLiteral("r")).toInt(), 4);
   EXPECT_EQ(rows.first().value(QStringLiteral("o")).toInt(), 9);
   EXPECT_EQ(rows.first().value(QStringLiteral("nome")).toString(), QStringLiteral("x"));
+}
+
+// A statement that recurs is kept prepared on the server: it follows a change of its table's
+// shape made by another terminal (inside a transaction too), a bytes argument after a null one
+// in the same place, a session that dropped its prepared statements (the transaction keeps its
+// earlier writes) and a connection the server dropped.
+TEST_P(EngineSuite, RepeatedStatementsFollowTheTableShapeArgumentTypesAndReconnects) {
+  createItemTables();
+  const QString t = table("itens");
+  const QString porId = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(t);
+  db->insert(t, item(QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("l"), QStringLiteral("Arroz")));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
+
+  auto outro = anotherConnection();
+  outro->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN extra TEXT").arg(t));
+  DbRows rows = db->rawQuery(porId, {QStringLiteral("a")});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(rows.first().contains(QStringLiteral("extra")));
+
+  outro->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN outra TEXT").arg(t));
+  db->runInTransaction([&](DatabaseTransaction& tx) {
+    tx.insert(t, item(QStringLiteral("b"), QStringLiteral("e"), QStringLiteral("m"), QStringLiteral("Bolo")));
+    const DbRows r = tx.rawQuery(porId, {QStringLiteral("b")});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r.first().contains(QStringLiteral("outra")));
+  });
+  EXPECT_EQ(outro->rawQuery(porId, {QStringLiteral("b")}).size(), 1);
+
+  const QString foto = QStringLiteral("UPDATE %1 SET foto = ? WHERE id = ?").arg(t);
+  const QByteArray bytes("\x00\x01\xff binário", 11);
+  const struct {
+    QVariant valor;
+    bool nulo;
+  } fotos[] = {{QVariant(), true}, {QVariant(), true}, {bytes, false}, {bytes, false}, {QVariant(), true}};
+  for (const auto& f : fotos) {
+    db->rawUpdate(foto, {f.valor, QStringLiteral("a")});
+    const QVariant lida = db->rawQuery(porId, {QStringLiteral("a")}).first().value(QStringLiteral("foto"));
+    EXPECT_EQ(lida.isValid(), !f.nulo);
+    if (!f.nulo) EXPECT_EQ(lida.toByteArray(), bytes);
+    // nothing around the argument tells its type: only the argument does
+    const QVariant eco = db->rawQuery(QStringLiteral("SELECT ? AS v"), {f.valor}).first().value(QStringLiteral("v"));
+    EXPECT_EQ(eco.isValid(), !f.nulo);
+    if (!f.nulo) EXPECT_EQ(eco.toByteArray(), bytes);
+  }
+  outro->close();
+
+  // more statements than the connection keeps: the first ones are prepared again
+  for (int volta = 0; volta < 2; ++volta) {
+    for (int i = 0; i < 140; ++i) {
+      const DbRows r = db->rawQuery(QStringLiteral("SELECT ? AS v, %1 AS n").arg(i), {QStringLiteral("x%1").arg(i)});
+      ASSERT_EQ(r.size(), 1);
+      ASSERT_EQ(r.first().value(QStringLiteral("v")).toString(), QStringLiteral("x%1").arg(i));
+      ASSERT_EQ(r.first().value(QStringLiteral("n")).toInt(), i);
+    }
+  }
+  EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
+
+  if (GetParam().name != "postgresql") return;  // the PostgreSQL connection reconnects by itself
+  // a session whose prepared statements were dropped under the connection, inside a
+  // transaction too
+  db->execute(QStringLiteral("DEALLOCATE ALL"));
+  EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
+  db->runInTransaction([&](DatabaseTransaction& tx) {
+    tx.execute(QStringLiteral("DEALLOCATE ALL"), {});
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET nome = ? WHERE id = ?").arg(t),
+                 {QStringLiteral("Arroz"), QStringLiteral("b")});
+    EXPECT_EQ(tx.rawQuery(porId, {QStringLiteral("b")}).first().value(QStringLiteral("nome")).toString(),
+              QStringLiteral("Arroz"));
+  });
+  EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("b")}).first().value(QStringLiteral("nome")).toString(),
+            QStringLiteral("Arroz"));
+  const qlonglong pid = db->rawQuery(QStringLiteral("SELECT pg_backend_pid() AS pid")).first().value("pid").toLongLong();
+  auto admin = anotherConnection();
+  admin->rawQuery(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+  admin->close();
+  rows = db->rawQuery(porId, {QStringLiteral("a")});
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().value(QStringLiteral("nome")).toString(), QStringLiteral("Arroz"));
+  EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
+}
+
+// The counter's search runs on a worker thread over the connection the screen uses: the
+// statements kept prepared are the connection's, shared under its lock.
+TEST_P(EngineSuite, RepeatedStatementsShareOneConnectionAcrossThreads) {
+  createItemTables();
+  const QString t = table("itens");
+  db->insert(t, item(QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("l"), QStringLiteral("Arroz")));
+  db->insert(t, item(QStringLiteral("b"), QStringLiteral("e"), QStringLiteral("m"), QStringLiteral("Bolo")));
+  std::atomic<int> erradas{0};
+  auto trabalho = [&](int n) {
+    for (int i = 0; i < 150; ++i) {
+      try {
+        // several texts, so that statements are prepared while the other thread runs its own
+        const QString id = (i + n) % 2 ? QStringLiteral("a") : QStringLiteral("b");
+        const QString sql = QStringLiteral("SELECT nome FROM %1 WHERE id = ? AND %2 = %2").arg(t).arg(i % 7);
+        const DbRows r = db->rawQuery(sql, {id});
+        if (r.size() != 1 || r.first().value(QStringLiteral("nome")).toString() !=
+                                 (id == QLatin1String("a") ? QStringLiteral("Arroz") : QStringLiteral("Bolo")))
+          ++erradas;
+      } catch (const std::exception&) {
+        ++erradas;
+      }
+    }
+  };
+  std::thread outra(trabalho, 1);
+  trabalho(0);
+  outra.join();
+  EXPECT_EQ(erradas.load(), 0);
 }

@@ -4,12 +4,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
+#include "models/leitura_linha.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_repository.h"
 
@@ -107,6 +109,21 @@ std::optional<double> numeroDaEntrada(const QString& texto) {
   const double v = t.toDouble(&ok);
   if (!ok || !(v > 0)) return std::nullopt;
   return v;
+}
+
+// What the score reads of a row, read as ProdutoModel::fromMap reads it.
+ProdutoModel camposDaPontuacao(const DbRow& row) {
+  using namespace LeituraLinha;
+  auto codigo = texto(valor(row, "codigo_interno", "sku"));
+  if (!codigo) codigo = texto(valor(row, "internal_code"));
+  const QString id = texto(valor(row, "id")).value_or(QString());
+  // an id given: no identifier is generated for a record that only scores
+  ProdutoModel p(codigo.value_or(QString()), texto(valor(row, "descricao", "description")).value_or(QString()), 0, 0,
+                 id.isEmpty() ? QStringLiteral("-") : id, id.isEmpty() ? QStringLiteral("-") : id);
+  p.codigoBarras = texto(valor(row, "codigo_barras", "barcode"));
+  p.codigoBalanca = texto(valor(row, "codigo_balanca", "scale_code"));
+  p.categoriaNome = texto(valor(row, "categoria_nome"));
+  return p;
 }
 
 void logBusca(const QString& etapa, const std::exception& e) {
@@ -215,7 +232,8 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
   const QString r = entrada.trimmed();
   if (r.isEmpty() || maxHits <= 0) return {};
   const QString q = normalizarTexto(r);
-  const QStringList palavras = q.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  static const QRegularExpression espacos(QStringLiteral("\\s+"));
+  const QStringList palavras = q.split(espacos, Qt::SkipEmptyParts);
   if (palavras.isEmpty()) return {};
 
   QStringList ordem;
@@ -437,24 +455,41 @@ QList<ProdutoBuscaItem> ProdutoBuscaInteligenteService::buscar(DatabaseExecutor&
     logBusca(QStringLiteral("Erro ao carregar lote de embalagens"), e);
   }
 
-  QList<ProdutoBuscaItem> hits;
+  // scored and sorted on the few fields the score reads; only the rows kept become whole
+  // records, in order, a row that does not read skipped as before
+  struct Pontuado {
+    QString id;
+    QString descricao;
+    std::optional<ProdutoEmbalagemModel> embalagem;
+    int pontos = 0;
+  };
+  std::vector<Pontuado> pontuados;
+  pontuados.reserve(static_cast<size_t>(ordem.size()));
   for (const QString& id : ordem) {
-    ProdutoModel produto;
     try {
-      produto = ProdutoModel::fromMap(candidatos.value(id), grades.value(id));
+      const DbRow& row = candidatos[id];
+      auto emb = embalagemDe.contains(id) ? std::optional(embalagemDe.value(id)) : std::nullopt;
+      const ProdutoModel campos = camposDaPontuacao(row);
+      const int pontos = calcularPontuacao(emb, palavras, campos, q, r);
+      if (pontos > 0) pontuados.push_back(Pontuado{id, campos.descricao, std::move(emb), pontos});
     } catch (const std::exception& e) {
       logBusca(QStringLiteral("Produto ignorado"), e);
-      continue;
     }
-    const auto emb = embalagemDe.contains(id) ? std::optional(embalagemDe.value(id)) : std::nullopt;
-    const int pontos = calcularPontuacao(emb, palavras, produto, q, r);
-    if (pontos > 0) hits.append(ProdutoBuscaItem{produto, emb, pontos});
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const ProdutoBuscaItem& a, const ProdutoBuscaItem& b) {
-    if (a.pontuacao != b.pontuacao) return a.pontuacao > b.pontuacao;
-    return QString::compare(a.produto.descricao, b.produto.descricao, Qt::CaseSensitive) < 0;
+  std::stable_sort(pontuados.begin(), pontuados.end(), [](const Pontuado& a, const Pontuado& b) {
+    if (a.pontos != b.pontos) return a.pontos > b.pontos;
+    return QString::compare(a.descricao, b.descricao, Qt::CaseSensitive) < 0;
   });
-  if (hits.size() > maxHits) hits.resize(maxHits);
+  QList<ProdutoBuscaItem> hits;
+  for (Pontuado& p : pontuados) {
+    if (hits.size() >= maxHits) break;
+    try {
+      hits.append(ProdutoBuscaItem{ProdutoModel::fromMap(candidatos.value(p.id), grades.value(p.id)),
+                                   std::move(p.embalagem), p.pontos});
+    } catch (const std::exception& e) {
+      logBusca(QStringLiteral("Produto ignorado"), e);
+    }
+  }
   return hits;
 }
 

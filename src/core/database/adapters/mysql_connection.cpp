@@ -156,7 +156,13 @@ MYSQL_STMT* MySqlConnection::prepared(const QByteArray& sql) {
   return st;
 }
 
-DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind) {
+// A kept statement whose result changed shape since it was prepared (another terminal added
+// a column to its table): the server re-prepares it, the client's result buffers no longer
+// match, and the statement must be prepared afresh.
+constexpr unsigned int kNewStatementMetadata = 2057;
+
+DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind,
+                                                       bool segunda) {
   MYSQL_STMT* st = prepared(sql);
   const int n = static_cast<int>(args.size());
   if (static_cast<int>(mysql_stmt_param_count(st)) != n) {
@@ -201,15 +207,37 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
     }
   }
   if (n > 0 && mysql_stmt_bind_param(st, binds.data()) != 0) fail(mysql_stmt_error(st), mysql_stmt_errno(st));
-  if (mysql_stmt_execute(st) != 0) fail(mysql_stmt_error(st), mysql_stmt_errno(st));
+  if (mysql_stmt_execute(st) != 0) {
+    const QByteArray msg = mysql_stmt_error(st);
+    const unsigned int code = mysql_stmt_errno(st);
+    if (code == kNewStatementMetadata && !segunda) {
+      // only a result's shape changes: a query, which running again changes nothing
+      mysql_stmt_free_result(st);
+      statements_.remove(sql);
+      mysql_stmt_close(st);
+      return runPrepared(sql, args, kind, true);
+    }
+    fail(msg.constData(), code);
+  }
 
   Result r;
   MYSQL_RES* meta = mysql_stmt_result_metadata(st);
   if (meta) {
-    if (mysql_stmt_store_result(st) != 0) {
+    // a failed read leaves no result pending on the connection ("Commands out of sync")
+    auto falhaDeLeitura = [&]() -> Result {
+      const QByteArray msg = mysql_stmt_error(st);
+      const unsigned int code = mysql_stmt_errno(st);
       mysql_free_result(meta);
-      fail(mysql_stmt_error(st), mysql_stmt_errno(st));
-    }
+      mysql_stmt_free_result(st);
+      if (code == kNewStatementMetadata && !segunda) {
+        // a query: running it again changes nothing
+        statements_.remove(sql);
+        mysql_stmt_close(st);
+        return runPrepared(sql, args, kind, true);
+      }
+      fail(msg.constData(), code);
+    };
+    if (mysql_stmt_store_result(st) != 0) return falhaDeLeitura();
     const unsigned int cols = mysql_num_fields(meta);
     MYSQL_FIELD* fields = mysql_fetch_fields(meta);
     std::vector<MYSQL_BIND> out(cols);
@@ -228,18 +256,11 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
       out[c].is_null = &nulls[c];
     }
     const RowLayout layout(std::move(names));
-    if (mysql_stmt_bind_result(st, out.data()) != 0) {
-      mysql_free_result(meta);
-      fail(mysql_stmt_error(st), mysql_stmt_errno(st));
-    }
+    if (mysql_stmt_bind_result(st, out.data()) != 0) return falhaDeLeitura();
     for (;;) {
       const int rc = mysql_stmt_fetch(st);
       if (rc == MYSQL_NO_DATA) break;
-      if (rc == 1) {
-        mysql_free_result(meta);
-        mysql_stmt_free_result(st);
-        fail(mysql_stmt_error(st), mysql_stmt_errno(st));
-      }
+      if (rc == 1) return falhaDeLeitura();
       r.rows << layout.build([&](int c) {
         if (nulls[c]) return QVariant();
         if (lens[c] > out[c].buffer_length) {

@@ -24,7 +24,8 @@ class MySqlConnection : public DatabaseConnection {
 
  private:
   Result runText(const QByteArray& sql, Kind kind);
-  Result runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind);
+  // `segunda`: the second run of a query whose kept statement was found to have changed shape
+  Result runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind, bool segunda = false);
   st_mysql_stmt* prepared(const QByteArray& sql);
   void dropStatements();
   [[noreturn]] void fail(const char* message, unsigned int code);

@@ -42,6 +42,18 @@ QVariant decode(const PGresult* res, int row, int col) {
   }
 }
 
+// as many as the MariaDB connection keeps: each holds its plan in the server session
+constexpr int kMaxPrepared = 128;
+constexpr int kMaxSeen = 4096;
+
+// A prepared statement the server cannot run as prepared: dropped on the session (26000: a
+// DEALLOCATE or DISCARD ALL), or a "SELECT *" whose table gained or lost a column since (the
+// server refuses a new row shape).
+bool planoVencido(const QString& code, const QString& msg) {
+  return code == QLatin1String("26000") ||
+         (code == QLatin1String("0A000") && msg.contains(QLatin1String("cached plan must not change result type")));
+}
+
 QString pgErrorText(const PGresult* res, pg_conn* conn) {
   const char* m = res ? PQresultErrorMessage(res) : PQerrorMessage(conn);
   return QString::fromUtf8(m && *m ? m : PQerrorMessage(conn)).trimmed();
@@ -88,6 +100,7 @@ void PostgreSQLConnection::close() {
   std::lock_guard lock(mutex_);
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
+  forgetStatements();
   forgetSchema();
 }
 
@@ -96,9 +109,18 @@ bool PostgreSQLConnection::isConnected() const {
   return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
-DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args) {
+void PostgreSQLConnection::forgetStatements() {
+  prepared_.clear();
+  seen_.clear();
+  stale_.clear();
+}
+
+DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args,
+                                                         bool* vencido) {
   const QByteArray text = sql.toUtf8();
   PGresult* res = nullptr;
+  QByteArray chave;
+  QByteArray nome;
   if (args.isEmpty()) {
     res = PQexec(conn_, text.constData());
   } else {
@@ -129,7 +151,39 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
       values[i] = buffers[i].constData();
       lengths[i] = static_cast<int>(buffers[i].size());
     }
-    res = PQexecParams(conn_, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
+    // the types are fixed when a statement is prepared: a bytes argument makes another one
+    chave.reserve(text.size() + n + 1);
+    chave += text;
+    chave += '\0';
+    for (const Oid t : types) chave += t == kBytea ? 'b' : 't';
+    auto it = prepared_.constFind(chave);
+    if (it == prepared_.cend() && seen_.contains(chave)) {
+      if (prepared_.size() >= kMaxPrepared) {
+        PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+        prepared_.clear();
+      }
+      const QByteArray novo = "balcora_" + QByteArray::number(++statementSeq_);
+      PGresult* p = PQprepare(conn_, novo.constData(), text.constData(), n, types.data());
+      if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) {
+        const QString msg = pgErrorText(p, conn_);
+        const char* state = p ? PQresultErrorField(p, PG_DIAG_SQLSTATE) : nullptr;
+        const QString code = QString::fromLatin1(state ? state : "");
+        if (p) PQclear(p);
+        throw DatabaseException(msg, code);
+      }
+      PQclear(p);
+      seen_.remove(chave);
+      it = prepared_.insert(chave, novo);
+    }
+    if (it != prepared_.cend()) {
+      nome = *it;
+      res = PQexecPrepared(conn_, nome.constData(), n, values.data(), lengths.data(), formats.data(), 0);
+    } else {
+      // texts with their values spliced in would fill it without end: start over
+      if (seen_.size() >= kMaxSeen) seen_.clear();
+      seen_.insert(chave, 1);
+      res = PQexecParams(conn_, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
+    }
   }
   const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
   if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
@@ -137,6 +191,11 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QString code = QString::fromLatin1(state ? state : "");
     if (res) PQclear(res);
+    if (!nome.isEmpty() && vencido && planoVencido(code, msg)) {
+      prepared_.remove(chave);
+      if (code != QLatin1String("26000")) stale_ = nome;
+      *vencido = true;
+    }
     throw DatabaseException(msg, code);
   }
   Result r;
@@ -154,6 +213,22 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
   return r;
 }
 
+DatabaseConnection::Result PostgreSQLConnection::runStatement(const QString& sql, const QVariantList& args,
+                                                              bool pontoDeSalvamento) {
+  bool vencido = false;
+  try {
+    return runOnce(sql, args, &vencido);
+  } catch (const DatabaseException&) {
+    if (!vencido) throw;
+  }
+  if (pontoDeSalvamento) runOnce(QStringLiteral("ROLLBACK TO SAVEPOINT balcora_stmt"), {});
+  if (!stale_.isEmpty()) {
+    PQclear(PQexec(conn_, ("DEALLOCATE " + stale_).constData()));
+    stale_.clear();
+  }
+  return runOnce(sql, args);
+}
+
 DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, const QVariantList& args, Kind kind) {
   if (!conn_) throw DatabaseException(notConnectedMessage());
   if (kind != Kind::Control && inTransaction()) {
@@ -161,7 +236,7 @@ DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, c
     // failure to the statement, as on SQLite, so a caller may catch it and go on.
     runOnce(QStringLiteral("SAVEPOINT balcora_stmt"), {});
     try {
-      Result r = runOnce(sql, args);
+      Result r = runStatement(sql, args, true);
       runOnce(QStringLiteral("RELEASE SAVEPOINT balcora_stmt"), {});
       return r;
     } catch (...) {
@@ -175,12 +250,13 @@ DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, c
   }
   for (int attempt = 1;; ++attempt) {
     try {
-      return runOnce(sql, args);
+      return runStatement(sql, args, false);
     } catch (const DatabaseException& e) {
       const bool retryable = e.codigo() == QLatin1String("40P01") || e.codigo() == QLatin1String("40001");
       if (kind == Kind::Control || inTransaction() || !retryable || attempt >= 3) {
         if (PQstatus(conn_) == CONNECTION_BAD && !inTransaction() && attempt < 2) {
           PQreset(conn_);
+          forgetStatements();
           continue;
         }
         throw;

@@ -2,10 +2,15 @@
 
 #include "core/database/adapters/database_connection.h"
 
+#include <QByteArray>
+#include <QHash>
+
 struct pg_conn;
 
 // PostgreSQL over libpq. Arguments travel as text parameters (bytes as binary bytea);
-// a deadlock or serialisation failure outside a transaction is retried.
+// a deadlock or serialisation failure outside a transaction is retried. A statement with
+// arguments seen a second time is prepared on the server and reused from then on, per
+// connection: it is parsed and planned once, not at every call.
 class PostgreSQLConnection : public DatabaseConnection {
  public:
   PostgreSQLConnection();
@@ -19,6 +24,21 @@ class PostgreSQLConnection : public DatabaseConnection {
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
 
  private:
-  Result runOnce(const QString& sql, const QVariantList& args);
+  // `vencido`, when given, is set when a prepared statement failed as stale (and is forgotten)
+  Result runOnce(const QString& sql, const QVariantList& args, bool* vencido = nullptr);
+  // runOnce, once more after a prepared statement the server no longer holds as it was
+  // (its table changed shape, or the session dropped it); `pontoDeSalvamento`: inside the
+  // statement's own savepoint, which is rolled back before the second try
+  Result runStatement(const QString& sql, const QVariantList& args, bool pontoDeSalvamento);
+  // Forgets every prepared statement: after a reset or a new connection the server holds none.
+  void forgetStatements();
+
   pg_conn* conn_ = nullptr;
+  // statement text and parameter types -> name of its prepared statement on this connection
+  QHash<QByteArray, QByteArray> prepared_;
+  // texts seen once: a statement run a single time (a migration, a copy) costs no preparation
+  QHash<QByteArray, char> seen_;
+  // a prepared statement found stale, to deallocate once the transaction can run statements
+  QByteArray stale_;
+  quint64 statementSeq_ = 0;
 };

@@ -249,13 +249,15 @@ DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   sqlite3_stmt* st = impl_->statement(sql);
   for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
   DbRows rows;
+  // the names after the first step: a statement that the step prepared again (another
+  // connection changed its table) has the table's columns as they are now
+  int rc = sqlite3_step(st);
   const int columns = sqlite3_column_count(st);
   QStringList names;
   names.reserve(columns);
   for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
   const RowLayout layout(std::move(names));
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.append(layout.build([st](int i) { return columnValue(st, i); }));
+  for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) rows.append(layout.build([st](int i) { return columnValue(st, i); }));
   if (rc != SQLITE_DONE) {
     sqlite3_reset(st);
     fail(db_, rc, sql);
