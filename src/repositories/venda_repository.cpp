@@ -231,7 +231,7 @@ bool vrTerminalPareado(DatabaseExecutor& ex) {
               .isEmpty();
 }
 
-QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
+QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, bool comConfiguracoes) {
   // a paired terminal numbers from the blocks the central server leased to it; used up (the
   // server out of reach for long), or not leased yet, it goes on in a series of its own, which
   // no block can hold: a number on a receipt is never given by another terminal and never
@@ -239,7 +239,7 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
   // as this file holds that terminal's sales. A sale is never held back for want of a block.
   if (comFaixas) {
     if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
-    if (comNumeracao && (NumeracaoVendas::maiorFimConcedido(ex) || vrTerminalPareado(ex))) {
+    if (comNumeracao && (NumeracaoVendas::maiorFimConcedido(ex) || (comConfiguracoes && vrTerminalPareado(ex)))) {
       const bool esgotada = NumeracaoVendas::maiorFimConcedido(ex).has_value();
       const QString numero = NumeracaoVendas::tomarDaSerieDoTerminal(ex);
       Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor %1: a venda recebe o número %2, da "
@@ -348,7 +348,8 @@ auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
 
 QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
   auto tomar = [this](DatabaseExecutor& ex) {
-    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas));
+    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas),
+                         estruturaPresente(ex, QStringLiteral("configuracoes")));
   };
   if (txn) return tomar(*txn);
   // alone, the take is a write of its own: two that meet on a server are tried again

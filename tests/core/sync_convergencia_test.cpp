@@ -620,26 +620,32 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
               static_cast<long long>(total.elapsed() / 1000), static_cast<long long>(desdeOInicio.elapsed() / 1000),
               qPrintable(registro.join(", ")));
 
-  // the faults stop; cycles run on both until nothing waits
+  // the faults stop; rounds of cycles on the three at once until a whole round ends with nothing
+  // waiting on any of them and each one's cursor at the end of the server's log: what one sent
+  // last has then reached the others, whatever time that took
   servidor_->limparFalhas();
   bool quieto = false;
-  // (the three at once in each round: the rounds repeat until a whole one leaves nothing waiting)
+  QStringList ultimaRodada;
   for (int rodada = 0; rodada < 10 && !quieto; ++rodada) {
-    quieto = true;
     for (TerminalConv& t : terminais_) iniciar(t, "final");
+    QStringList saidas;
     for (TerminalConv& t : terminais_) {
       ASSERT_TRUE(t.processo->waitForFinished(240000));
-      const QString saida = QString::fromUtf8(t.processo->readAll());
-      if (!saida.contains("PENDENTES 0 ")) quieto = false;
+      saidas << QString::fromUtf8(t.processo->readAll());
     }
+    qint64 fimDoLog = 0;
+    for (const QVariant& m : servidor_->mudancas(tenant_))
+      fimDoLog = std::max(fimDoLog, m.toMap().value("seq").toLongLong());
+    quieto = true;
+    ultimaRodada.clear();
+    for (int i = 0; i < 3; ++i) {
+      const qsizetype em = saidas[i].lastIndexOf("PENDENTES ");
+      ultimaRodada << terminais_[i].nome + ": " + (em < 0 ? QStringLiteral("?") : saidas[i].mid(em).section('\n', 0, 0));
+      if (!saidas[i].contains(QStringLiteral("PENDENTES 0 CURSOR %1\n").arg(fimDoLog))) quieto = false;
+    }
+    ultimaRodada << QStringLiteral("fim do log %1").arg(fimDoLog);
   }
-  // one more round each, so that each has pulled what the others sent last
-  for (TerminalConv& t : terminais_) iniciar(t, "final");
-  for (TerminalConv& t : terminais_) {
-    ASSERT_TRUE(t.processo->waitForFinished(120000));
-    t.processo->readAll();
-  }
-  ASSERT_TRUE(quieto) << "alterações ainda pendentes";
+  ASSERT_TRUE(quieto) << "alterações ainda pendentes ou não recebidas: " << ultimaRodada.join(", ").toStdString();
   std::printf("[convergência] quietos aos %lld s\n", static_cast<long long>(desdeOInicio.elapsed() / 1000));
 
   auto da = DatabaseHelper::openLocal(terminais_[0].arquivo);
