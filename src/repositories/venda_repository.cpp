@@ -219,18 +219,32 @@ bool vrNumeroUsado(DatabaseExecutor& ex, const QString& numero) {
   return !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {numero}).isEmpty();
 }
 
-QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas) {
+// A terminal registered with the central server: the other terminals of its company hold
+// blocks of numbers it cannot see.
+bool vrTerminalPareado(DatabaseExecutor& ex) {
+  return !ex.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"),
+                      {QStringLiteral("saas_terminal_token")})
+              .value(0)
+              .value(QStringLiteral("valor"))
+              .toString()
+              .trimmed()
+              .isEmpty();
+}
+
+QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, bool comConfiguracoes) {
   // a paired terminal numbers from the blocks the central server leased to it; used up (the
-  // server out of reach for long), it goes on in a series of its own, which no block can
-  // hold: a number on a receipt is never given by another terminal and never changes. A sale
-  // is never held back for want of a block.
+  // server out of reach for long), or not leased yet, it goes on in a series of its own, which
+  // no block can hold: a number on a receipt is never given by another terminal and never
+  // changes. The greatest number stored plus one would fall in another terminal's block as soon
+  // as this file holds that terminal's sales. A sale is never held back for want of a block.
   if (comFaixas) {
     if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
-    if (comNumeracao && NumeracaoVendas::maiorFimConcedido(ex)) {
+    if (comNumeracao && (NumeracaoVendas::maiorFimConcedido(ex) || (comConfiguracoes && vrTerminalPareado(ex)))) {
+      const bool esgotada = NumeracaoVendas::maiorFimConcedido(ex).has_value();
       const QString numero = NumeracaoVendas::tomarDaSerieDoTerminal(ex);
-      Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor esgotada: a venda recebe o número %1, da "
+      Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor %1: a venda recebe o número %2, da "
                                "série própria deste terminal.")
-                    .arg(numero));
+                    .arg(esgotada ? QStringLiteral("esgotada") : QStringLiteral("ainda não recebida"), numero));
       return numero;
     }
   }
@@ -334,7 +348,8 @@ auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
 
 QString VendaRepository::gerarProximoNumeroVenda(DatabaseExecutor* txn) const {
   auto tomar = [this](DatabaseExecutor& ex) {
-    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas));
+    return vrTomarNumero(ex, estruturaPresente(ex, kVrNumeracao), estruturaPresente(ex, kVrFaixas),
+                         estruturaPresente(ex, QStringLiteral("configuracoes")));
   };
   if (txn) return tomar(*txn);
   // alone, the take is a write of its own: two that meet on a server are tried again

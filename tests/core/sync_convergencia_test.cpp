@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -288,7 +289,7 @@ struct TerminalConv {
   std::unique_ptr<QProcess> processo;
   bool terminou = false;
   QByteArray saida;     // of its current run, read as it comes so that a full pipe never stops it
-  QString vendaAntiga;  // its sale numbered before it had numbers from the server
+  QString vendaAntiga;  // its sale made paired, before it had numbers from the server
 };
 
 class SyncConvergenciaTest : public ::testing::Test {
@@ -366,7 +367,8 @@ class SyncConvergenciaTest : public ::testing::Test {
         ClienteRepository(db, fila).insert(c);
       }
       {
-        // a sale numbered before the terminal's first block of numbers: both give 000001
+        // a sale made before the terminal's first block of numbers: a number of its own series,
+        // which no other terminal's block holds
         const QString codigo = "CONV-ANTIGO-" + t.nome.toUpper();
         ProdutoModel p(codigo, "Produto da venda antiga " + t.nome, 100, 300);
         p.estoque = 10;
@@ -388,7 +390,8 @@ class SyncConvergenciaTest : public ::testing::Test {
         dep.database = db;
         dep.outbox = &fila;
         const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
-        ASSERT_EQ(feita.numeroVenda, QStringLiteral("000001"));
+        ASSERT_TRUE(QRegularExpression("^[A-HJ-NP-Z2-9]{6}-000001$").match(feita.numeroVenda).hasMatch())
+            << feita.numeroVenda.toStdString();
         t.vendaAntiga = feita.id;
       }
       SyncCircuitBreaker breaker(Clock::system());
@@ -617,26 +620,32 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
               static_cast<long long>(total.elapsed() / 1000), static_cast<long long>(desdeOInicio.elapsed() / 1000),
               qPrintable(registro.join(", ")));
 
-  // the faults stop; cycles run on both until nothing waits
+  // the faults stop; rounds of cycles on the three at once until a whole round ends with nothing
+  // waiting on any of them and each one's cursor at the end of the server's log: what one sent
+  // last has then reached the others, whatever time that took
   servidor_->limparFalhas();
   bool quieto = false;
-  // (the three at once in each round: the rounds repeat until a whole one leaves nothing waiting)
+  QStringList ultimaRodada;
   for (int rodada = 0; rodada < 10 && !quieto; ++rodada) {
-    quieto = true;
     for (TerminalConv& t : terminais_) iniciar(t, "final");
+    QStringList saidas;
     for (TerminalConv& t : terminais_) {
       ASSERT_TRUE(t.processo->waitForFinished(240000));
-      const QString saida = QString::fromUtf8(t.processo->readAll());
-      if (!saida.contains("PENDENTES 0 ")) quieto = false;
+      saidas << QString::fromUtf8(t.processo->readAll());
     }
+    qint64 fimDoLog = 0;
+    for (const QVariant& m : servidor_->mudancas(tenant_))
+      fimDoLog = std::max(fimDoLog, m.toMap().value("seq").toLongLong());
+    quieto = true;
+    ultimaRodada.clear();
+    for (int i = 0; i < 3; ++i) {
+      const qsizetype em = saidas[i].lastIndexOf("PENDENTES ");
+      ultimaRodada << terminais_[i].nome + ": " + (em < 0 ? QStringLiteral("?") : saidas[i].mid(em).section('\n', 0, 0));
+      if (!saidas[i].contains(QStringLiteral("PENDENTES 0 CURSOR %1\n").arg(fimDoLog))) quieto = false;
+    }
+    ultimaRodada << QStringLiteral("fim do log %1").arg(fimDoLog);
   }
-  // one more round each, so that each has pulled what the others sent last
-  for (TerminalConv& t : terminais_) iniciar(t, "final");
-  for (TerminalConv& t : terminais_) {
-    ASSERT_TRUE(t.processo->waitForFinished(120000));
-    t.processo->readAll();
-  }
-  ASSERT_TRUE(quieto) << "alterações ainda pendentes";
+  ASSERT_TRUE(quieto) << "alterações ainda pendentes ou não recebidas: " << ultimaRodada.join(", ").toStdString();
   std::printf("[convergência] quietos aos %lld s\n", static_cast<long long>(desdeOInicio.elapsed() / 1000));
 
   auto da = DatabaseHelper::openLocal(terminais_[0].arquivo);
@@ -716,9 +725,7 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
     // (its rows as the change log leaves them), except the columns that are each terminal's own
     static const QSet<QString> kLocais = {
         // each file's synchronisation state of the row and its own write time
-        "sync_status", "version", "atualizado_em", "synced_at", "last_synced_at", "payload_hash",
-        // compared above: the two sales numbered before the blocks differ on purpose
-        "numero_venda"};
+        "sync_status", "version", "atualizado_em", "synced_at", "last_synced_at", "payload_hash"};
     static const QHash<QString, QSet<QString>> kProprias = {
         // a session's totals are derived on each terminal from the movements and sales it holds
         {"caixas",
@@ -871,33 +878,16 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";
   EXPECT_EQ(db->firstIntValue(carga).value_or(-1), kProdutosDeCarga);
   EXPECT_EQ(dc->firstIntValue(carga).value_or(-1), kProdutosDeCarga);
-  // every sale keeps on both files the number its terminal gave it; only the two numbered
-  // before the terminals' blocks met, and each takes the suffix of its id on the other terminal
-  const QString numerosSql = "SELECT id, numero_venda FROM vendas WHERE id NOT IN ('" + terminais_[0].vendaAntiga +
-                             "', '" + terminais_[1].vendaAntiga + "') ORDER BY id";
-  EXPECT_GT(texto(*da, numerosSql).size(), 2);
+  // every sale keeps on the three files the number its terminal gave it, those made before the
+  // terminals had blocks among them: no number is on two receipts
+  const QString numerosSql = "SELECT id, numero_venda FROM vendas ORDER BY id";
+  EXPECT_GT(texto(*da, numerosSql).size(), 4);
   EXPECT_EQ(texto(*db, numerosSql).join('\n').toStdString(), texto(*da, numerosSql).join('\n').toStdString());
   EXPECT_EQ(texto(*dc, numerosSql).join('\n').toStdString(), texto(*da, numerosSql).join('\n').toStdString());
-  {
-    // on the new terminal both old sales arrive: the first keeps 000001, the other its suffix
-    QStringList antigos;
-    for (int i = 0; i < 2; ++i) {
-      const QString id = terminais_[i].vendaAntiga;
-      const QString n =
-          dc->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {id}).value(0).value("numero_venda").toString();
-      antigos << (n == QLatin1String("000001") ? n : n == "000001_" + id.left(6) ? QStringLiteral("sufixo") : n);
-    }
-    antigos.sort();
-    EXPECT_EQ(antigos.join(' ').toStdString(), "000001 sufixo");
-  }
-  for (int i = 0; i < 2; ++i) {
-    Database& propria = i == 0 ? *da : *db;
-    Database& outra = i == 0 ? *db : *da;
-    const QString id = terminais_[i].vendaAntiga;
-    const QString sql = "SELECT numero_venda FROM vendas WHERE id = ?";
-    EXPECT_EQ(propria.rawQuery(sql, {id}).value(0).value("numero_venda").toString(), QStringLiteral("000001"));
-    EXPECT_EQ(outra.rawQuery(sql, {id}).value(0).value("numero_venda").toString(), "000001_" + id.left(6));
-  }
+  EXPECT_EQ(da->firstIntValue("SELECT COUNT(*) - COUNT(DISTINCT numero_venda) FROM vendas").value_or(-1), 0);
+  for (Database* d : {da.get(), db.get(), dc.get()})
+    EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias").value_or(-1), 0)
+        << texto(*d, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
   // the product sold on both: its starting stock less every quantity sold, on both
   const double vendido = da->rawQuery(
                                "SELECT COALESCE(SUM(i.quantidade), 0) AS q FROM venda_itens i JOIN vendas v "

@@ -137,6 +137,36 @@ class SyncPullTest : public ::testing::Test {
     return fim;
   }
 
+  // A sale of the terminal's own product (its code travels to the other terminal with it).
+  static VendaModel venderProprio(Terminal& t) {
+    CaixaRepository caixas(t.db, *t.fila);
+    auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
+    if (!caixa)
+      caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    const QString codigo = "NUM-" + QFileInfo(t.arquivo).baseName();
+    QString produto =
+        t.db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {codigo}).value(0).value("id").toString();
+    if (produto.isEmpty()) {
+      ProdutoModel p(codigo, "Pão de queijo", 100, 250);
+      p.estoque = 1000;
+      produto = ProdutoRepository(t.db, *t.fila).insert(p, QStringLiteral("filial-matriz"));
+    }
+    VendaItemModel item;
+    item.produtoId = produto;
+    item.codigoProduto = "NUM";
+    item.descricaoProduto = "Pão de queijo";
+    item.quantidade = 1;
+    item.precoUnitarioCentavos = item.totalCentavos = 250;
+    VendaModel venda;
+    venda.itens = {item};
+    venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 250;
+    venda.caixaId = caixa->id;
+    VendaRepository::Dependencias dep;
+    dep.database = t.db;
+    dep.outbox = t.fila.get();
+    return VendaRepository(dep).finalizarVenda(venda, false);
+  }
+
   QTemporaryDir dir_;
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
@@ -764,42 +794,14 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
 }
 
 // Sale numbers leased by the server: two terminals that sell between two synchronisations
-// keep each sale's number on both files; only a number given before the lease, which the
-// other terminal also gave, takes the pull's suffix there. The blocks survive the server's
-// restart, are asked for again below 100 numbers left and after pairing, and a terminal whose
-// block ran out while the server fails still numbers its sales.
+// keep each sale's number on both files, those sold paired before their first block too (each
+// in its terminal's own series). The blocks survive the server's restart, are asked for again
+// below 100 numbers left and after pairing, and a terminal whose block ran out while the
+// server fails still numbers its sales.
 TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
-  // a sale of the terminal's own product (its code travels to the other terminal with it)
-  auto vender = [](Terminal& t) {
-    CaixaRepository caixas(t.db, *t.fila);
-    auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
-    if (!caixa)
-      caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
-    const QString codigo = "NUM-" + QFileInfo(t.arquivo).baseName();
-    QString produto =
-        t.db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {codigo}).value(0).value("id").toString();
-    if (produto.isEmpty()) {
-      ProdutoModel p(codigo, "Pão de queijo", 100, 250);
-      p.estoque = 1000;
-      produto = ProdutoRepository(t.db, *t.fila).insert(p, QStringLiteral("filial-matriz"));
-    }
-    VendaItemModel item;
-    item.produtoId = produto;
-    item.codigoProduto = "NUM";
-    item.descricaoProduto = "Pão de queijo";
-    item.quantidade = 1;
-    item.precoUnitarioCentavos = item.totalCentavos = 250;
-    VendaModel venda;
-    venda.itens = {item};
-    venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 250;
-    venda.caixaId = caixa->id;
-    VendaRepository::Dependencias dep;
-    dep.database = t.db;
-    dep.outbox = t.fila.get();
-    return VendaRepository(dep).finalizarVenda(venda, false);
-  };
+  auto vender = [](Terminal& t) { return venderProprio(t); };
   auto enviar = [&](Terminal& t) {
     for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
       relogio_.advanceSecs(600);
@@ -810,50 +812,48 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   };
   const QString faixasSql = "SELECT inicio, fim FROM vendas_numeracao_faixas ORDER BY inicio";
 
-  // both sold before their first block: the same number on both
+  // both sold paired, before their first block: never the greatest number stored plus one,
+  // which the other's block may hold, but each its own series
+  const QRegularExpression primeiraDaSerie("^[A-HJ-NP-Z2-9]{6}-000001$");
   const VendaModel antigaA = vender(a);
   const VendaModel antigaB = vender(b);
-  ASSERT_EQ(antigaA.numeroVenda, QStringLiteral("000001"));
-  ASSERT_EQ(antigaB.numeroVenda, QStringLiteral("000001"));
+  ASSERT_TRUE(primeiraDaSerie.match(antigaA.numeroVenda).hasMatch()) << antigaA.numeroVenda.toStdString();
+  ASSERT_TRUE(primeiraDaSerie.match(antigaB.numeroVenda).hasMatch()) << antigaB.numeroVenda.toStdString();
+  EXPECT_NE(antigaA.numeroVenda, antigaB.numeroVenda);
   enviar(a);
   ASSERT_TRUE(a.sync->garantirNumeracaoVendas()) << a.sync->logs().join('\n').toStdString();
-  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=501|inicio=2"});
+  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=500|inicio=1"});
   enviar(b);
   ASSERT_TRUE(b.sync->garantirNumeracaoVendas());
-  EXPECT_EQ(linhas(b, faixasSql), QStringList{"fim=1001|inicio=502"});
+  EXPECT_EQ(linhas(b, faixasSql), QStringList{"fim=1000|inicio=501"});
   // enough numbers left: nothing asked
   ASSERT_TRUE(a.sync->garantirNumeracaoVendas());
-  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=501|inicio=2"});
+  EXPECT_EQ(linhas(a, faixasSql), QStringList{"fim=500|inicio=1"});
 
   // between two synchronisations both sell
   QList<VendaModel> vendas = {antigaA, antigaB};
   for (int i = 0; i < 3; ++i) {
     vendas << vender(a) << vender(b);
   }
-  EXPECT_EQ(vendas[2].numeroVenda, QStringLiteral("000002"));
-  EXPECT_EQ(vendas[3].numeroVenda, QStringLiteral("000502"));
+  EXPECT_EQ(vendas[2].numeroVenda, QStringLiteral("000001"));
+  EXPECT_EQ(vendas[3].numeroVenda, QStringLiteral("000501"));
   enviar(a);
   enviar(b);
   ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
   for (const VendaModel& v : vendas) {
-    const bool antiga = v.id == antigaA.id || v.id == antigaB.id;
-    Terminal& propria = v.id == antigaA.id || (!antiga && v.numeroVenda < QStringLiteral("000502")) ? a : b;
-    Terminal& outra = &propria == &a ? b : a;
     const QString sql = "SELECT numero_venda FROM vendas WHERE id = ?";
-    EXPECT_EQ(propria.db->rawQuery(sql, {v.id}).value(0).value("numero_venda").toString(), v.numeroVenda);
-    // the one number given twice takes the suffix of its id on the other terminal only
-    EXPECT_EQ(outra.db->rawQuery(sql, {v.id}).value(0).value("numero_venda").toString(),
-              antiga ? v.numeroVenda + "_" + v.id.left(6) : v.numeroVenda)
-        << v.id.toStdString();
+    for (Terminal* t : {&a, &b})
+      EXPECT_EQ(t->db->rawQuery(sql, {v.id}).value(0).value("numero_venda").toString(), v.numeroVenda)
+          << QFileInfo(t->arquivo).baseName().toStdString() << " " << v.id.toStdString();
   }
 
   // the server's blocks outlive its restart; below 100 numbers left a new one is asked for
   servidor_->reiniciar();
   a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 49");
   ASSERT_TRUE(a.sync->garantirNumeracaoVendas());
-  EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=501|inicio=2", "fim=1501|inicio=1002"}));
-  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000452"));
+  EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=500|inicio=1", "fim=1500|inicio=1001"}));
+  EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000451"));
 
   // out of numbers while the server fails: the sales go on in the terminal's own series,
   // which no block the server leases can hold
@@ -863,38 +863,31 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   EXPECT_FALSE(a.sync->garantirNumeracaoVendas());
   EXPECT_TRUE(a.sync->logs().last().contains("[NUMERACAO]")) << a.sync->logs().last().toStdString();
   const QList<VendaModel> semFaixa = {vender(a), vender(a)};
-  const QRegularExpression serie("^[A-HJ-NP-Z2-9]{6}-00000[12]$");
-  EXPECT_TRUE(serie.match(semFaixa[0].numeroVenda).hasMatch()) << semFaixa[0].numeroVenda.toStdString();
-  EXPECT_EQ(semFaixa[1].numeroVenda, semFaixa[0].numeroVenda.left(7) + "000002");
+  // (the series a's first sale opened)
+  EXPECT_EQ(semFaixa[0].numeroVenda, antigaA.numeroVenda.left(7) + "000002");
+  EXPECT_EQ(semFaixa[1].numeroVenda, antigaA.numeroVenda.left(7) + "000003");
   servidor_->limparFalhas();
   enviar(a);
 
   // a terminal paired with the company gets its block with the pairing
   Terminal& c = terminal("c");
   const VendaModel antigaC = vender(c);
-  ASSERT_EQ(antigaC.numeroVenda, QStringLiteral("000001"));
+  ASSERT_TRUE(primeiraDaSerie.match(antigaC.numeroVenda).hasMatch()) << antigaC.numeroVenda.toStdString();
   EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
   ASSERT_TRUE(c.sync->vincularTerminal(a.sync->empresaToken(), a.sync->filialToken()))
       << c.sync->logs().join('\n').toStdString();
-  EXPECT_EQ(linhas(c, faixasSql), QStringList{"fim=2001|inicio=1502"});
+  EXPECT_EQ(linhas(c, faixasSql), QStringList{"fim=2000|inicio=1501"});
   const VendaModel daFaixaC = vender(c);
-  EXPECT_EQ(daFaixaC.numeroVenda, QStringLiteral("001502"));
-  // its old number is the third 000001 on A, where the suffix of B's is very likely its own too
-  // (ids of the same hours begin alike): it arrives under its whole id then
+  EXPECT_EQ(daFaixaC.numeroVenda, QStringLiteral("001501"));
   enviar(c);
   ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
   EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
       << linhas(a, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
-  EXPECT_EQ(a.db->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {antigaC.id})
-                .value(0)
-                .value("numero_venda")
-                .toString(),
-            antigaC.id.left(6) == antigaB.id.left(6) ? "000001_" + antigaC.id : "000001_" + antigaC.id.left(6));
-  // the sales numbered past a's block and the first of c's next block keep their numbers on
-  // the three terminals
+  // the sales made before the blocks, those numbered past a's block and the first of c's next
+  // block keep their numbers on the three terminals
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
   ASSERT_TRUE(puxarAteOFim(c)) << c.sync->logs().join('\n').toStdString();
-  for (const VendaModel& v : semFaixa + QList<VendaModel>{daFaixaC}) {
+  for (const VendaModel& v : semFaixa + QList<VendaModel>{antigaA, antigaB, antigaC, daFaixaC}) {
     for (Terminal* t : {&a, &b, &c})
       EXPECT_EQ(t->db->rawQuery("SELECT numero_venda FROM vendas WHERE id = ?", {v.id})
                     .value(0)
@@ -906,6 +899,47 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   // another company: the blocks go with the old one
   c.sync->definirContextoEmpresa("98.765.432/0001-98", DescarteNaoEnviados::permitir);
   EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
+}
+
+// A paired terminal that sells before its first block, its file holding another terminal's
+// sales: the greatest number stored plus one is a number of that terminal's block, which
+// refuses the sale as one of its own receipts' numbers and so never holds it.
+TEST_F(SyncPullTest, ATerminalSellingBeforeItsFirstBlockTakesNoNumberOfAnothersBlock) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  auto enviar = [&](Terminal& t) {
+    for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+      relogio_.advanceSecs(600);
+      t.sync->executarPush();
+    }
+    ASSERT_EQ(contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
+        << t.sync->logs().join('\n').toStdString();
+  };
+  ASSERT_TRUE(b.sync->garantirNumeracaoVendas()) << b.sync->logs().join('\n').toStdString();
+  const VendaModel deB = venderProprio(b);
+  ASSERT_EQ(deB.numeroVenda, QStringLiteral("000001"));
+  enviar(b);
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM vendas WHERE id = ?", {deB.id}), 1);
+  ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM vendas_numeracao_faixas"), 0);
+
+  const VendaModel deA = venderProprio(a);
+  EXPECT_TRUE(QRegularExpression("^[A-HJ-NP-Z2-9]{6}-000001$").match(deA.numeroVenda).hasMatch())
+      << deA.numeroVenda.toStdString();
+  const VendaModel seguinteDeB = venderProprio(b);
+  EXPECT_EQ(seguinteDeB.numeroVenda, QStringLiteral("000002"));
+  enviar(a);
+  enviar(b);
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
+  for (Terminal* t : {&a, &b}) {
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
+        << linhas(*t, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+    for (const VendaModel& v : {deB, deA, seguinteDeB})
+      EXPECT_EQ(linhas(*t, "SELECT numero_venda FROM vendas WHERE id = '" + v.id + "'").join(' ').toStdString(),
+                "numero_venda=" + v.numeroVenda.toStdString())
+          << QFileInfo(t->arquivo).baseName().toStdString();
+  }
 }
 
 // ---- two terminal processes, the pulling one killed while it applies pages ---------------

@@ -21,9 +21,12 @@
 namespace BancoModelo {
 namespace {
 
-// the temporary folder as the program started: a test that points TMPDIR at a folder of its
-// own would otherwise make the model anew in each test
-const QString kPastaTemporaria = QDir::tempPath();
+// the temporary folder as the first test program started (each process keeps its temporary
+// files in a folder of its own, its children in their parent's): a test that points TMPDIR at
+// a folder of its own would otherwise make the model anew in each test
+const QString kPastaTemporaria = qEnvironmentVariableIsEmpty("BALCORA_TEST_TMP_RAIZ")
+                                     ? QDir::tempPath()
+                                     : qEnvironmentVariable("BALCORA_TEST_TMP_RAIZ");
 
 // one model per test program build and initial password: a rebuilt program may create a different file
 QString pastaDoModelo() {

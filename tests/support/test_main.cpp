@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QMutex>
 #include <QSettings>
@@ -88,18 +89,31 @@ bool guardarLinha(bool paraStderr, const QByteArray& linha) {
 // here when it ends, so a later write cannot bring its removed folder back to life in /tmp.
 QString pastaPreferencias;
 
-// Named after the process: the folders of test processes killed on purpose (the sync tests kill
-// their children) are found again and removed by the next run, once their process is gone.
-QString pastaDePreferenciasDoProcesso() {
-  const QString prefixo = QStringLiteral("balcora-tests-prefs-");
-  QDir tmp(QDir::tempPath());
-  for (const QString& nome : tmp.entryList({prefixo + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-    bool ok = false;
-    const qint64 pid = nome.mid(prefixo.size()).toLongLong(&ok);
-    if (ok && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      QDir(tmp.filePath(nome)).removeRecursively();
+// Every temporary folder of a test process (QTemporaryDir's default, the preferences, the data
+// folders of a test run) lives in one folder named after the process, removed when it ends: a
+// folder a test left behind (a child killed on purpose, a process stopped by a time limit, a
+// database a late worker opened again after its test removed the folder) goes with it. Those of
+// processes that died without removing theirs are found again and removed by the next run, once
+// their process is gone. Child processes inherit the folder through TMPDIR.
+const QString kPrefixoPastaDoProcesso = QStringLiteral("balcora-tests-run-");
+
+bool processoVivo(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); }
+
+void removerPastasDeProcessosMortos(const QDir& tmp) {
+  // (balcora-tests-prefs-<pid>: the preferences folders of runs before this layout)
+  for (const QString& prefixo : {kPrefixoPastaDoProcesso, QStringLiteral("balcora-tests-prefs-")}) {
+    for (const QString& nome : tmp.entryList({prefixo + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool ok = false;
+      const qint64 pid = nome.mid(prefixo.size()).toLongLong(&ok);
+      if (ok && !processoVivo(pid)) QDir(tmp.filePath(nome)).removeRecursively();
+    }
   }
-  return tmp.filePath(prefixo + QString::number(QCoreApplication::applicationPid()));
+}
+
+QString pastaTemporariaDoProcesso() {
+  const QDir tmp(QDir::tempPath());
+  removerPastasDeProcessosMortos(tmp);
+  return tmp.filePath(kPrefixoPastaDoProcesso + QString::number(QCoreApplication::applicationPid()));
 }
 
 void preferenciasDoProcesso() {
@@ -147,17 +161,22 @@ int main(int argc, char** argv) {
   qputenv("NO_PROXY", "127.0.0.1,localhost");
   // made before the application, so it goes after it: nothing written at the end brings it back
   struct Pasta {
-    QString caminho = pastaDePreferenciasDoProcesso();
+    QString caminho = pastaTemporariaDoProcesso();
     ~Pasta() { QDir(caminho).removeRecursively(); }
-  } preferencias;
-  if (!QDir().mkpath(preferencias.caminho)) {
-    std::fprintf(stderr, "sem pasta temporária para as preferências do teste\n");
+  } temporaria;
+  const QString preferencias = QDir(temporaria.caminho).filePath(QStringLiteral("prefs"));
+  if (!QDir().mkpath(preferencias)) {
+    std::fprintf(stderr, "sem pasta temporária para o teste\n");
     return 1;
   }
+  // the models of the databases stay shared by every test process of the machine, children too
+  if (qEnvironmentVariableIsEmpty("BALCORA_TEST_TMP_RAIZ"))
+    qputenv("BALCORA_TEST_TMP_RAIZ", QFile::encodeName(QDir::tempPath()));
+  qputenv("TMPDIR", QFile::encodeName(temporaria.caminho));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   ::testing::InitGoogleTest(&argc, argv);
-  pastaPreferencias = preferencias.caminho;
+  pastaPreferencias = preferencias;
   preferenciasDoProcesso();
   ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
