@@ -744,7 +744,9 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
 // users are the same rows on both, so the server holds one set of them, the pull leaves each
 // terminal one set, and every user pulled belongs to the company.
 TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
-  Terminal& a = terminal("a", QStringLiteral("12.345.678/0001-90"), true);
+  // a's file is a copy of the one this build's tests made once (an installation of its own
+  // already); b's is made here
+  Terminal& a = terminal("a", QStringLiteral("12.345.678/0001-90"));
   Terminal& b = terminal("b", QStringLiteral("12.345.678/0001-90"), true);
   const QString tenant = a.sync->tenantId();
   ASSERT_EQ(b.sync->tenantId(), tenant);

@@ -112,7 +112,6 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
     auto db = DatabaseHelper::instance().database();
     venderPeloBalcao(db);
     DatabaseHelper::instance().close();
-    preencherTudo();
   }
   void TearDown() override { DatabaseMigrationService::setLogsDirectory({}); }
 
@@ -260,6 +259,7 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
 
 TEST_P(DataTransferRoundTripTest, EveryRowOfEveryTableComesBackAsItLeft) {
   ASSERT_GE(vendas, 1);
+  preencherTudo();
   const QString volta = dir.filePath("volta.db");
   const DatabaseConfiguration servidor = ScratchDatabases::fresh(GetParam(), QStringLiteral("ida_volta"));
   QByteArray antes;
@@ -349,13 +349,15 @@ TEST_P(DataTransferRoundTripTest, EveryRowOfEveryTableComesBackAsItLeft) {
 // The wizard names the local file by its bare name: the copy goes into the data folder's file, and that
 // file is one the program opens as its own (schema version and every local table), not a stranger it refuses.
 TEST_P(DataTransferRoundTripTest, BareFileNameLandsInTheDataFolderAsTheProgramsOwnFile) {
-  // the local end is what is checked here: one server engine is enough
+  // the local end is what is checked here: one server engine, a database its migrations built
+  // (copied) and the store with its sale are enough; every table filled, from nothing, is the
+  // case above
   if (GetParam() != DatabaseType::postgresql) GTEST_SKIP() << "conferido com PostgreSQL";
   const QString nome = QStringLiteral("volta-pelo-nome.db");
   const QString esperado = QDir(AppStorageService::instance().getBaseDirPath()).filePath(nome);
   QFile::remove(esperado);
   QFile::remove(QDir::current().filePath(nome));
-  const DatabaseConfiguration servidor = ScratchDatabases::fresh(GetParam(), QStringLiteral("volta_nome"));
+  const DatabaseConfiguration servidor = ScratchDatabases::migratedCopy(GetParam(), QStringLiteral("volta_nome"));
   for (const auto& [de, para] : {std::pair{sqlite(origem), servidor}, std::pair{servidor, sqlite(nome)}}) {
     const auto eventos = copiar(de, para);
     ASSERT_FALSE(eventos.empty());

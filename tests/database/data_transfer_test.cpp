@@ -4,7 +4,6 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "scratch_databases.h"
-#include "server_test_database.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
 
@@ -272,13 +271,14 @@ namespace {
 TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_MYSQL_HOST");
-  ServerTestDatabase pg(DatabaseType::postgresql);
-  ServerTestDatabase maria(DatabaseType::mysql);
+  // databases the server migrations built, copied: building them from nothing is the round trip suite's
+  const DatabaseConfiguration pg = ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("passo_pg"));
+  const DatabaseConfiguration maria = ScratchDatabases::migratedCopy(DatabaseType::mysql, QStringLiteral("passo_maria"));
   const QString volta = dir.filePath("volta.db");
   const std::pair<DatabaseConfiguration, DatabaseConfiguration> passos[] = {
-      {sqlite(origem), pg.configuration()},
-      {pg.configuration(), maria.configuration()},
-      {maria.configuration(), sqlite(volta)},
+      {sqlite(origem), pg},
+      {pg, maria},
+      {maria, sqlite(volta)},
   };
   for (const auto& [de, para] : passos) {
     std::vector<MigrationProgress> eventos;

@@ -44,8 +44,8 @@ void dropSearchTriggers(DatabaseExecutor& db) {
 }
 
 TEST_F(ColumnPassTest, RunsOncePerFileAndProcessUntilClose) {
-  openAsNewProcess()->close();
-  openAsNewProcess()->close();
+  startAfterOpens(2);
+  openAsNewProcess()->close();  // this process has seen the file now
   auto drop = [&] {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_produtos_codigo_balanca"));  // an index holds the column
