@@ -313,8 +313,9 @@ void LoginScreen::construir() {
   // the other views are built the first time they are shown: most starts only log in, and
   // building and laying out all of them was most of the start's time
   for (int i = 0; i < static_cast<int>(viewsProntas_.size()); ++i) views_->addWidget(new QWidget(views_));
-  // the login view takes its place in the stack when the screen is first polished, once it
-  // has its parent: styled before, it would all be styled again when the screen is moved there
+  // the login view takes its place in the stack once the screen is polished in its window
+  // (and only when it is the view shown): styled before, it would all be styled again when the
+  // screen is moved there
   painelLogin_ = construirPainelLogin();
   painelLogin_->hide();
   viewsProntas_[static_cast<int>(LoginViewMode::login)] = true;
@@ -330,23 +331,43 @@ void LoginScreen::construir() {
 }
 
 bool LoginScreen::event(QEvent* event) {
-  if (event->type() == QEvent::Polish) colocarPainelLogin();
+  // polished once it has its parent, right before it first shows: the view to show is chosen
+  // here, so that only that one is styled and laid out for the first frame (the start's own
+  // reading of the settings after it shows stays as it was)
+  if (event->type() == QEvent::Polish && !polido_) {
+    polido_ = true;
+    cfg_->carregarConfiguracoes();
+    setViewMode(modoInicial());
+  }
   return QWidget::event(event);
 }
 
-void LoginScreen::colocarPainelLogin() {
-  if (!painelLogin_) return;
-  QWidget* painel = std::exchange(painelLogin_, nullptr);
-  const int i = static_cast<int>(LoginViewMode::login);
-  const int atual = views_->currentIndex();
+LoginViewMode LoginScreen::modoInicial() const {
+  if (!cfg_->temEmpresaConfigurada()) return LoginViewMode::semEmpresa;
+  return trocarEmpresa_ ? LoginViewMode::trocarEmpresa : LoginViewMode::login;
+}
+
+void LoginScreen::trocarVaga(int i, QWidget* view) {
   QWidget* vaga = views_->widget(i);
-  // laid out first at the size the window gives it, not as a hidden page here
-  painel->layout()->setEnabled(false);
-  views_->insertWidget(i, painel);
+  const bool eraAtual = views_->currentIndex() == i;
+  views_->insertWidget(i, view);
   views_->removeWidget(vaga);
   delete vaga;
-  views_->setCurrentIndex(atual);
-  painel->layout()->setEnabled(true);
+  if (eraAtual) mostrarPagina(i);
+}
+
+void LoginScreen::mostrarPagina(int i) {
+  QWidget* pagina = views_->widget(i);
+  if (views_->currentIndex() == i && !pagina->isHidden()) return;
+  QLayout* l = pagina->layout();
+  // on a screen already laid out the page gets the stack's size first; on one not yet shown
+  // its layout waits for the window: either way it runs once, at the page's own size, and not
+  // first at a hidden widget's default size
+  const bool esperar = l && !views_->isVisible();
+  if (views_->isVisible()) pagina->setGeometry(views_->contentsRect());
+  if (esperar) l->setEnabled(false);
+  views_->setCurrentIndex(i);
+  if (esperar) l->setEnabled(true);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
@@ -415,6 +436,10 @@ void LoginScreen::carregarDadosIniciais() {
 
 void LoginScreen::garantirView(LoginViewMode mode) {
   const int i = static_cast<int>(mode);
+  if (mode == LoginViewMode::login && painelLogin_ && polido_) {
+    trocarVaga(i, std::exchange(painelLogin_, nullptr));
+    return;
+  }
   if (viewsProntas_[i]) return;
   QWidget* view = nullptr;
   switch (mode) {
@@ -437,21 +462,14 @@ void LoginScreen::garantirView(LoginViewMode mode) {
       view = construirViewVincular();
       break;
   }
-  QWidget* vaga = views_->widget(i);
-  views_->insertWidget(i, view);
-  views_->removeWidget(vaga);
-  delete vaga;
+  trocarVaga(i, view);
   viewsProntas_[i] = true;
 }
 
 void LoginScreen::setViewMode(LoginViewMode mode) {
   garantirView(mode);
   viewMode_ = mode;
-  const int i = static_cast<int>(mode);
-  // a view shown on a screen already laid out gets the stack's size first: its layout then
-  // runs once at that size, not once more at a hidden widget's default size before it
-  if (views_->currentIndex() != i && views_->isVisible()) views_->widget(i)->setGeometry(views_->contentsRect());
-  views_->setCurrentIndex(i);
+  mostrarPagina(static_cast<int>(mode));
   voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());
   mostrarSeMudou(painelLateral_, mode != LoginViewMode::cadastrarEmpresa);
   mostrarSeMudou(divisor_, mode != LoginViewMode::cadastrarEmpresa);

@@ -98,7 +98,10 @@ class LoginScreen : public QWidget {
 
  private:
   void construir();
-  void colocarPainelLogin();
+  LoginViewMode modoInicial() const;
+  // Puts `view` in the place of the stack's placeholder `i`.
+  void trocarVaga(int i, QWidget* view);
+  void mostrarPagina(int i);
   void verificarAtualizacoesDaPartida();
   QWidget* construirPainelLogin();
   // Builds the view the first time it is asked for, in its place among the others.
@@ -182,6 +185,7 @@ class LoginScreen : public QWidget {
   QFrame* divisor_ = nullptr;
   QStackedWidget* views_ = nullptr;
   QWidget* painelLogin_ = nullptr;  // the login view until it goes into the stack
+  bool polido_ = false;
   std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
   QPushButton* badgeAtualizacao_ = nullptr;

@@ -45,7 +45,6 @@ SqliteCheckpointer::SqliteCheckpointer(const QString& path, const Settings& sett
   sqlite3_wal_autocheckpoint(db_, 0);
   // its own close copies nothing: stop() says whether the log is flushed
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   // a first read opens the log (the header alone: no schema to parse on the caller's thread)
   if (firstText(db_, "PRAGMA schema_version").isEmpty()) refuse(textOf(db_));
   lastCommit_ = std::chrono::steady_clock::now();
@@ -55,8 +54,9 @@ SqliteCheckpointer::SqliteCheckpointer(const QString& path, const Settings& sett
 }
 
 bool SqliteCheckpointer::verify() {
-  // the journal mode is read with the schema, which takes a few milliseconds on a large file:
-  // the program's start does not wait for it
+  // these read the schema, which takes a few milliseconds on a large file: the program's start
+  // does not wait for them (no checkpoint runs before they are done)
+  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   const bool wal =
       firstText(db_, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
   const qint64 pageSize = std::max<qint64>(512, firstText(db_, "PRAGMA page_size").toLongLong());
