@@ -2,6 +2,7 @@
 // commit of the connection that writes (the counter's), and the log stays bounded.
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_checkpointer.h"
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,32 @@ TEST(SqliteCheckpointer, NotStartedWhereThereIsNoLog) {
   rollback->execute(QStringLiteral("CREATE TABLE t (x)"));
   EXPECT_FALSE(rollback->startCheckpointer());
   EXPECT_EQ(rollback->backgroundCheckpoints(), -1);
+}
+
+// The checkpointer reads the journal mode on its own thread: on a file that turns out not to be
+// in WAL mode it stands down, and the committing connection copies from SQLite's own mark on,
+// instead of leaving the log to grow to the ceiling.
+TEST(SqliteCheckpointer, AFileFoundNotInWalModeLeavesTheCopyToTheCommit) {
+  QTemporaryDir dir;
+  SqliteCheckpointerSettings s;
+  s.thresholdPages = 1000;
+  s.ceilingPages = 8000;
+  s.quiet = std::chrono::hours(1);
+  {
+    const QString wal = dir.filePath(QStringLiteral("w.db"));
+    abrirWal(wal)->close();
+    SqliteCheckpointer c(wal, s);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(c.afterCommit(1000)) << "abaixo do teto o registro fica para a thread";
+    EXPECT_TRUE(c.afterCommit(8000));
+    c.stop(false);
+  }
+  const QString rollback = dir.filePath(QStringLiteral("r.db"));
+  SqliteDatabase::open(rollback)->execute(QStringLiteral("CREATE TABLE t (x)"));
+  SqliteCheckpointer c(rollback, s);
+  EXPECT_TRUE(ateQue([&] { return c.afterCommit(1000); })) << "a thread não percebeu o modo do arquivo";
+  EXPECT_FALSE(c.afterCommit(999));
+  c.stop(false);
 }
 
 }  // namespace

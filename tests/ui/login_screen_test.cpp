@@ -740,6 +740,21 @@ TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
 }
 
+// The start's update check waits for the screen's first paint, and is still made.
+TEST_F(LoginScreenTest, TheStartsUpdateCheckIsMadeOnceTheScreenIsShown) {
+  empresa();
+  // refused at once on this machine: nothing leaves it
+  cfg_->salvarTodas({{"atualizacao_servidor_url", "https://127.0.0.1:9"}});
+  SystemUpdateService& u = SystemUpdateService::instance();
+  u.redefinirParaTestes();
+  int avisos = 0;
+  const auto ligacao = QObject::connect(&u, &SystemUpdateService::changed, [&] { ++avisos; });
+  abrir();
+  EXPECT_TRUE(waitUntil([&] { return avisos > 0; })) << "a verificação da partida não foi feita";
+  QObject::disconnect(ligacao);
+  EXPECT_TRUE(waitUntil([&] { return !u.estado().verificando; }));
+}
+
 // A newer version shows the badge and the alert; a verified package that is overdue asks
 // once and is postponed by four hours whatever the answer; the shortcut button says what
 // happened.

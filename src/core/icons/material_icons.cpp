@@ -1,11 +1,15 @@
 #include "core/icons/material_icons.h"
+#include "core/icons/material_icon_pixmap.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/icons/material_icons_table.h"
@@ -87,6 +91,19 @@ QFont font(int pixelSize) {
   f.setPixelSize(std::max(1, pixelSize));
   f.setStyleStrategy(QFont::PreferAntialias);
   return f;
+}
+
+QIcon glyphIcon(const QString& name, const QColor& color, int side, int pixelSize, qreal devicePixelRatio) {
+  const int pixels = static_cast<int>(std::lround(side * devicePixelRatio));
+  QPixmap pixmap(pixels, pixels);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setFont(font(pixelSize));
+  painter.setPen(color);
+  painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, glyph(name));
+  painter.end();
+  return QIcon(pixmap);
 }
 
 }  // namespace MaterialIcons

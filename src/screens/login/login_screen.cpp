@@ -1,6 +1,7 @@
 #include "screens/login/login_screen.h"
 
 #include "core/audit/audit_context.h"
+#include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
@@ -45,6 +46,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<AppStateRegistry> g_registroPadrao;
@@ -83,19 +86,6 @@ QPushButton* link(const QString& nome, const QString& texto, QWidget* parent) {
       QStringLiteral("QPushButton { border:none; color:#2563EB; font-size:13px; font-weight:600; "
                      "background:transparent; padding:2px; } QPushButton:hover { color:#1D4ED8; }"));
   return b;
-}
-
-// A glyph of the icon font as an icon. Emoji are missing from many fonts, and looking for one
-// that has them costs the first paint a search through every installed font.
-QIcon iconeDoKit(const QString& nome, const QColor& cor) {
-  QPixmap p(32, 32);
-  p.fill(Qt::transparent);
-  QPainter pintor(&p);
-  pintor.setFont(MaterialIcons::font(28));
-  pintor.setPen(cor);
-  pintor.drawText(p.rect(), Qt::AlignCenter, MaterialIcons::glyph(nome));
-  pintor.end();
-  return QIcon(p);
 }
 
 QPushButton* cartao(const QString& nome, const QString& titulo, const QString& descricao, const QString& badge,
@@ -241,6 +231,16 @@ LoginFlowService::Contexto LoginScreen::contexto() const {
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+// setVisible(true) on a widget never hidden styles and lays it out at once, before the screen
+// is even shown: it shows with its parent anyway
+void mostrarSeMudou(QWidget* w, bool visivel) {
+  const bool escondido = w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+  if (visivel != escondido) return;
+  w->setVisible(visivel);
+}
+}  // namespace
+
 void LoginScreen::construir() {
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#LoginScreen { background:white; }"));
@@ -261,7 +261,6 @@ void LoginScreen::construir() {
       QStringLiteral("QPushButton { background:#EEF2FF; color:#4338CA; border:1px solid #C7D2FE; border-radius:12px; "
                      "padding:3px 12px; font-size:12px; font-weight:bold; }"));
   badgeAtualizacao_->setVisible(false);
-  badgeAtualizacao_->setIcon(iconeDoKit(QStringLiteral("rocket_launch"), QColor(0x4338CA)));
   badgeAtualizacao_->setIconSize(QSize(16, 16));
   connect(badgeAtualizacao_, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
   topo->addWidget(badgeAtualizacao_);
@@ -300,6 +299,9 @@ void LoginScreen::construir() {
   auto* fundo = new QWidget(scroll);
   auto* centro = new QHBoxLayout(fundo);
   centro->setContentsMargins(16, 8, 16, 16);
+  // given to the scroll area while empty: filled, it would be measured here at the narrow
+  // size of a widget not yet shown, and again at its own size when the window shows
+  scroll->setWidget(fundo);
   corpo_ = new QWidget(fundo);
   corpo_->setMaximumWidth(1040);
   split_ = new QBoxLayout(QBoxLayout::LeftToRight, corpo_);
@@ -308,21 +310,64 @@ void LoginScreen::construir() {
   divisor_ = new QFrame(corpo_);
   divisor_->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
   views_ = new QStackedWidget(corpo_);
-  views_->addWidget(construirPainelLogin());
-  viewsProntas_[static_cast<int>(LoginViewMode::login)] = true;
   // the other views are built the first time they are shown: most starts only log in, and
   // building and laying out all of them was most of the start's time
-  for (int i = 1; i < static_cast<int>(viewsProntas_.size()); ++i) views_->addWidget(new QWidget(views_));
+  for (int i = 0; i < static_cast<int>(viewsProntas_.size()); ++i) views_->addWidget(new QWidget(views_));
+  // the login view takes its place in the stack once the screen is polished in its window
+  // (and only when it is the view shown): styled before, it would all be styled again when the
+  // screen is moved there
+  painelLogin_ = construirPainelLogin();
+  painelLogin_->hide();
+  viewsProntas_[static_cast<int>(LoginViewMode::login)] = true;
   split_->addWidget(painelLateral_, 1);
   split_->addWidget(divisor_);
   split_->addWidget(views_, 1);
   centro->addStretch();
   centro->addWidget(corpo_, 100);
   centro->addStretch();
-  scroll->setWidget(fundo);
   raiz_->addWidget(scroll, 1);
   atualizarLayout();
   setViewMode(LoginViewMode::login);
+}
+
+bool LoginScreen::event(QEvent* event) {
+  // polished once it has its parent, right before it first shows: the view to show is chosen
+  // here, so that only that one is styled and laid out for the first frame (the start's own
+  // reading of the settings after it shows stays as it was)
+  if (event->type() == QEvent::Polish && !polido_) {
+    polido_ = true;
+    cfg_->carregarConfiguracoes();
+    setViewMode(modoInicial());
+  }
+  return QWidget::event(event);
+}
+
+LoginViewMode LoginScreen::modoInicial() const {
+  if (!cfg_->temEmpresaConfigurada()) return LoginViewMode::semEmpresa;
+  return trocarEmpresa_ ? LoginViewMode::trocarEmpresa : LoginViewMode::login;
+}
+
+void LoginScreen::trocarVaga(int i, QWidget* view) {
+  QWidget* vaga = views_->widget(i);
+  const bool eraAtual = views_->currentIndex() == i;
+  views_->insertWidget(i, view);
+  views_->removeWidget(vaga);
+  delete vaga;
+  if (eraAtual) mostrarPagina(i);
+}
+
+void LoginScreen::mostrarPagina(int i) {
+  QWidget* pagina = views_->widget(i);
+  if (views_->currentIndex() == i && !pagina->isHidden()) return;
+  QLayout* l = pagina->layout();
+  // on a screen already laid out the page gets the stack's size first; on one not yet shown
+  // its layout waits for the window: either way it runs once, at the page's own size, and not
+  // first at a hidden widget's default size
+  const bool esperar = l && !views_->isVisible();
+  if (views_->isVisible()) pagina->setGeometry(views_->contentsRect());
+  if (esperar) l->setEnabled(false);
+  views_->setCurrentIndex(i);
+  if (esperar) l->setEnabled(true);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
@@ -357,9 +402,23 @@ void LoginScreen::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, &LoginScreen::carregarDadosIniciais);
 }
 
+void LoginScreen::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (verificacaoPendente_) verificarAtualizacoesDaPartida();
+}
+
+void LoginScreen::verificarAtualizacoesDaPartida() {
+  if (!verificacaoPendente_) return;
+  verificacaoPendente_ = false;
+  // after the frame being painted: its answer comes from the network anyway
+  QTimer::singleShot(0, this, [] { SystemUpdateService::instance().verificarAtualizacoes(true); });
+}
+
 void LoginScreen::carregarDadosIniciais() {
   cfg_->carregarConfiguracoes();
-  SystemUpdateService::instance().verificarAtualizacoes(true);
+  // the update check starts once the screen has been painted (or soon, should it never be)
+  verificacaoPendente_ = true;
+  QTimer::singleShot(1000, this, &LoginScreen::verificarAtualizacoesDaPartida);
   if (!cfg_->temEmpresaConfigurada())
     setViewMode(LoginViewMode::semEmpresa);
   else
@@ -377,6 +436,10 @@ void LoginScreen::carregarDadosIniciais() {
 
 void LoginScreen::garantirView(LoginViewMode mode) {
   const int i = static_cast<int>(mode);
+  if (mode == LoginViewMode::login && painelLogin_ && polido_) {
+    trocarVaga(i, std::exchange(painelLogin_, nullptr));
+    return;
+  }
   if (viewsProntas_[i]) return;
   QWidget* view = nullptr;
   switch (mode) {
@@ -399,20 +462,17 @@ void LoginScreen::garantirView(LoginViewMode mode) {
       view = construirViewVincular();
       break;
   }
-  QWidget* vaga = views_->widget(i);
-  views_->insertWidget(i, view);
-  views_->removeWidget(vaga);
-  delete vaga;
+  trocarVaga(i, view);
   viewsProntas_[i] = true;
 }
 
 void LoginScreen::setViewMode(LoginViewMode mode) {
   garantirView(mode);
   viewMode_ = mode;
-  views_->setCurrentIndex(static_cast<int>(mode));
+  mostrarPagina(static_cast<int>(mode));
   voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());
-  painelLateral_->setVisible(mode != LoginViewMode::cadastrarEmpresa);
-  divisor_->setVisible(mode != LoginViewMode::cadastrarEmpresa);
+  mostrarSeMudou(painelLateral_, mode != LoginViewMode::cadastrarEmpresa);
+  mostrarSeMudou(divisor_, mode != LoginViewMode::cadastrarEmpresa);
   atualizarPainelLogin();
   atualizarWizard();
   if (mode == LoginViewMode::trocarEmpresa) {
@@ -605,7 +665,7 @@ QWidget* LoginScreen::construirPainelLogin() {
 
   auto* rodape = new QHBoxLayout;
   auto* suporte = link(QStringLiteral("loginSuporte"), QStringLiteral("Falar com o suporte"), p);
-  suporte->setIcon(iconeDoKit(QStringLiteral("headset_mic"), QColor(0x2563EB)));
+  suporte->setIcon(MaterialIcons::glyphIcon(QStringLiteral("headset_mic"), QColor(0x2563EB), 32, 28));
   suporte->setIconSize(QSize(16, 16));
   connect(suporte, &QPushButton::clicked, this, &LoginScreen::abrirSuporte);
   rodape->addStretch();
@@ -627,6 +687,10 @@ void LoginScreen::atualizarAvisosAtualizacao() {
   const bool nova = u.updateAvailable();
   if (badgeAtualizacao_) {
     badgeAtualizacao_->setText(QStringLiteral("Nova Versão ") + u.versaoOferecida());
+    // drawn the first time the badge shows: most starts never show it, and the first glyph
+    // drawn loads the icon font at that size
+    if (nova && badgeAtualizacao_->icon().isNull())
+      badgeAtualizacao_->setIcon(MaterialIcons::glyphIcon(QStringLiteral("rocket_launch"), QColor(0x4338CA), 32, 28));
     badgeAtualizacao_->setVisible(nova);
   }
   if (alertaAtualizacao_) {

@@ -91,11 +91,18 @@ class LoginScreen : public QWidget {
   void vinculacaoConcluida();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void construir();
+  LoginViewMode modoInicial() const;
+  // Puts `view` in the place of the stack's placeholder `i`.
+  void trocarVaga(int i, QWidget* view);
+  void mostrarPagina(int i);
+  void verificarAtualizacoesDaPartida();
   QWidget* construirPainelLogin();
   // Builds the view the first time it is asked for, in its place among the others.
   void garantirView(LoginViewMode mode);
@@ -150,6 +157,7 @@ class LoginScreen : public QWidget {
   bool isLoading_ = false;
   QString errorMessage_;
   bool iniciado_ = false;
+  bool verificacaoPendente_ = false;  // the start's update check, once the screen is painted
 
   // wizard
   int wizardStep_ = 1;
@@ -176,6 +184,8 @@ class LoginScreen : public QWidget {
   LoginSidePanel* painelLateral_ = nullptr;
   QFrame* divisor_ = nullptr;
   QStackedWidget* views_ = nullptr;
+  QWidget* painelLogin_ = nullptr;  // the login view until it goes into the stack
+  bool polido_ = false;
   std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
   QPushButton* badgeAtualizacao_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/widgets/app_clickable_frame.h"
+#include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
@@ -36,16 +37,6 @@ QLabel* ntTexto(const QString& t, const QString& estilo, QWidget* parent) {
   auto* l = new QLabel(t, parent);
   l->setStyleSheet(estilo);
   return l;
-}
-
-QIcon ntIconeColorido(const QString& glyph, const QColor& cor) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setFont(MaterialIcons::font(18));
-  p.setPen(cor);
-  p.drawText(pm.rect(), Qt::AlignCenter, MaterialIcons::glyph(glyph));
-  return QIcon(pm);
 }
 
 QFrame* ntSeparador(QWidget* parent) {
@@ -139,7 +130,7 @@ void NotificacoesScreen::montarListagem() {
   categorias_->addItem(QStringLiteral("Todas as categorias"));
   for (NotificacaoCategoria c : kNtCategorias) {
     const auto cat = Ap::categoria(c);
-    categorias_->addItem(ntIconeColorido(cat.icone, cat.destaque), cat.rotulo, static_cast<int>(c));
+    categorias_->addItem(MaterialIcons::glyphIcon(cat.icone, cat.destaque, 20, 18), cat.rotulo, static_cast<int>(c));
   }
   connect(categorias_, &QComboBox::activated, this, [this](int indice) {
     categoria_ = indice <= 0 ? std::nullopt

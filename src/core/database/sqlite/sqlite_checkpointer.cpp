@@ -45,14 +45,28 @@ SqliteCheckpointer::SqliteCheckpointer(const QString& path, const Settings& sett
   sqlite3_wal_autocheckpoint(db_, 0);
   // its own close copies nothing: stop() says whether the log is flushed
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  // a first read opens the log; only then does the connection know the file's journal mode
-  if (firstText(db_, "SELECT COUNT(*) FROM sqlite_master").isEmpty()) refuse(textOf(db_));
-  if (firstText(db_, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-    refuse(QStringLiteral("o arquivo não está em modo WAL"));
-  pageSize_ = std::max<qint64>(512, firstText(db_, "PRAGMA page_size").toLongLong());
+  // a first read opens the log (the header alone: no schema to parse on the caller's thread)
+  if (firstText(db_, "PRAGMA schema_version").isEmpty()) refuse(textOf(db_));
   lastCommit_ = std::chrono::steady_clock::now();
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    if (verify()) run();
+  });
+}
+
+bool SqliteCheckpointer::verify() {
+  // these read the schema, which takes a few milliseconds on a large file: the program's start
+  // does not wait for them (no checkpoint runs before they are done)
+  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+  const bool wal =
+      firstText(db_, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+  const qint64 pageSize = std::max<qint64>(512, firstText(db_, "PRAGMA page_size").toLongLong());
+  std::lock_guard lock(mutex_);
+  pageSize_ = pageSize;
+  if (wal) return true;
+  logLine(QStringLiteral("%1 não está em modo WAL: o registro é copiado por quem grava").arg(path_));
+  // the committing connection copies the log itself from SQLite's own threshold on
+  refused_ = true;
+  return false;
 }
 
 SqliteCheckpointer::~SqliteCheckpointer() { stop(false); }
@@ -68,8 +82,8 @@ bool SqliteCheckpointer::afterCommit(int framesInLog) {
   lastCommit_ = std::chrono::steady_clock::now();
   // past the ceiling the committing connection copies the log itself; the thread keeps out
   // of its way, or their checkpoints would keep failing each other and the log never restart
-  const bool overCeiling = framesInLog >= settings_.ceilingPages;
-  if (!overCeiling && pending_ == Step::none && framesInLog - copied_ >= settings_.thresholdPages) {
+  const bool overCeiling = framesInLog >= (refused_ ? settings_.thresholdPages : settings_.ceilingPages);
+  if (!overCeiling && !refused_ && pending_ == Step::none && framesInLog - copied_ >= settings_.thresholdPages) {
     pending_ = Step::passive;
     wake_.notify_one();
   }

@@ -27,7 +27,9 @@ class SqliteCheckpointer {
   using Settings = SqliteCheckpointerSettings;
 
   // Opens its own connection to `path` (a file in WAL mode) and starts the thread. Throws
-  // DatabaseException when the file cannot be opened or is not in WAL mode.
+  // DatabaseException when the file cannot be opened or read. The thread checks the journal
+  // mode; on a file not in WAL mode it ends, and afterCommit() asks the committing
+  // connection to copy the log from the threshold on, as SQLite's own checkpoint would.
   SqliteCheckpointer(const QString& path, const Settings& settings);
   ~SqliteCheckpointer();
   SqliteCheckpointer(const SqliteCheckpointer&) = delete;
@@ -51,6 +53,7 @@ class SqliteCheckpointer {
     int log = -1;     // frames in the log
     int copied = -1;  // of them, in the file
   };
+  bool verify();
   void run();
   Result checkpoint(int mode, int generation);
   bool overCeiling() const;
@@ -72,5 +75,6 @@ class SqliteCheckpointer {
   std::chrono::steady_clock::time_point lastCommit_;
   int done_ = 0;
   bool failureLogged_ = false;
+  bool refused_ = false;  // not in WAL mode: the thread has ended
   std::thread thread_;
 };

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
+#include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
 
 namespace SincronizacaoPecas {
@@ -81,16 +82,7 @@ QIcon iconeImagemSinc(const QString& nome, const QColor& c, int tamanho) {
   static auto* feitos = new QHash<QString, QIcon>;
   const QString chave = QStringLiteral("%1|%2|%3").arg(nome, c.name(QColor::HexArgb)).arg(tamanho);
   if (auto it = feitos->constFind(chave); it != feitos->constEnd()) return *it;
-  MaterialIcons::ensureLoaded();
-  QPixmap p(tamanho * 2, tamanho * 2);
-  p.setDevicePixelRatio(2);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setFont(MaterialIcons::font(tamanho));
-  painter.setPen(c);
-  painter.drawText(QRect(0, 0, tamanho, tamanho), Qt::AlignCenter, MaterialIcons::glyph(nome));
-  painter.end();
-  return *feitos->insert(chave, QIcon(p));
+  return *feitos->insert(chave, MaterialIcons::glyphIcon(nome, c, tamanho, tamanho, 2));
 }
 
 QFrame* cartaoSinc(const QString& nome) {
