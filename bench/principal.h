@@ -45,6 +45,12 @@ inline void falhar(benchmark::State& state, const QString& mensagem) {
 }
 
 inline int executar(int argc, char** argv) {
+  // a bench speaks only to this machine: a request to any other host (the start-up's update
+  // check) goes to a proxy that is not there and fails at once, without a name look-up
+  for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    setenv(var, "http://127.0.0.1:9", 1);
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RelatorComFalhas relator;
