@@ -241,9 +241,9 @@ void BM_ScanDuplicateGuard(benchmark::State& state) {
     const QString codigo = barrasDoItem((i++ * 7919) % kProdutosCatalogo);
     auto r = c.db->rawQuery(
         QStringLiteral("SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "UNION SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "UNION SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "LIMIT 2"),
+                       "UNION ALL SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "UNION ALL SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
+                       "LIMIT 4"),
         {codigo, codigo, codigo});
     benchmark::DoNotOptimize(r);
   }

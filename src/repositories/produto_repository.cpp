@@ -308,6 +308,16 @@ std::optional<ProdutoModel> ProdutoRepository::getById(const QString& id) const 
   return ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, id));
 }
 
+namespace {
+// Only a product with a packaging grid keeps current packagings (a save without the grid
+// retires them), so the others skip that query.
+ProdutoModel produtoDaLinha(DatabaseExecutor& d, const DbRow& linha) {
+  ProdutoModel p = ProdutoModel::fromMap(linha);
+  if (p.temGrade) p.embalagens = ProdutoEmbalagemRepository::getByProdutoId(d, p.id);
+  return p;
+}
+}  // namespace
+
 std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbalagem(const QString& codigo) const {
   auto d = db();
   const QString c = codigo.trimmed();
@@ -315,24 +325,35 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   // fixed precedence: a barcode outranks another product's internal code, which outranks a
   // scale code; each step is one indexed look-up ("+p.ativo": without statistics the planner
   // would rather take the listing index on ativo and walk every active product)
-  for (const char* coluna : {"codigo_barras", "codigo_interno", "codigo_balanca"}) {
-    const DbRows r = d->rawQuery(selectProduto() + QStringLiteral("WHERE p.%1 = ? AND p.deletado_em IS NULL AND "
-                                                                  "+p.ativo = 1 LIMIT 1")
-                                                       .arg(QString::fromLatin1(coluna)),
-                                 {c});
-    if (!r.isEmpty()) {
-      // only a product with a packaging grid keeps current packagings (a save without the
-      // grid retires them), so the others skip that query
-      ProdutoModel p = ProdutoModel::fromMap(r.first());
-      if (p.temGrade) p.embalagens = ProdutoEmbalagemRepository::getByProdutoId(*d, p.id);
-      return ProdutoBuscaResultado{std::move(p), std::nullopt};
-    }
+  static const QString porColuna[] = {
+      selectProduto() + QStringLiteral("WHERE p.codigo_barras = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
+      selectProduto() + QStringLiteral("WHERE p.codigo_interno = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
+      selectProduto() + QStringLiteral("WHERE p.codigo_balanca = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1")};
+  for (const QString& sql : porColuna) {
+    const DbRows r = d->rawQuery(sql, {c});
+    if (!r.isEmpty()) return ProdutoBuscaResultado{produtoDaLinha(*d, r.first()), std::nullopt};
   }
+  return buscarPorCodigoDeEmbalagem(c);
+}
+
+std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarAtivoPorId(const QString& id) const {
+  auto d = db();
+  static const QString sql =
+      selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1");
+  const DbRows r = d->rawQuery(sql, {id});
+  if (r.isEmpty()) return std::nullopt;
+  return ProdutoBuscaResultado{produtoDaLinha(*d, r.first()), std::nullopt};
+}
+
+std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoDeEmbalagem(const QString& codigo) const {
+  auto d = db();
+  const QString c = codigo.trimmed();
+  if (c.isEmpty()) return std::nullopt;
   const auto emb = ProdutoEmbalagemRepository::getByCodigoBarras(*d, c);
   if (!emb) return std::nullopt;
-  const DbRows r =
-      d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
-                  {emb->produtoId});
+  static const QString sql =
+      selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1");
+  const DbRows r = d->rawQuery(sql, {emb->produtoId});
   if (r.isEmpty()) return std::nullopt;
   return ProdutoBuscaResultado{
       ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, emb->produtoId)), emb};

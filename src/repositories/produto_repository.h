@@ -43,6 +43,11 @@ class ProdutoRepository {
   // Active products only. A code names a barcode first, then an internal code, then a scale
   // code; then a packaging barcode.
   std::optional<ProdutoBuscaResultado> buscarPorCodigoComEmbalagem(const QString& codigo) const;
+  // The steps of that look-up, for a caller that already knows which product the code
+  // columns name (the counter's duplicate guard): an active product by id, and the packaging
+  // barcode step alone.
+  std::optional<ProdutoBuscaResultado> buscarAtivoPorId(const QString& id) const;
+  std::optional<ProdutoBuscaResultado> buscarPorCodigoDeEmbalagem(const QString& codigo) const;
   std::optional<ProdutoModel> getByCodigo(const QString& codigo) const;
 
   // Returns the product id. Throws AppException with the duplicate message.

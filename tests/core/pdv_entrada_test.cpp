@@ -175,4 +175,35 @@ TEST_F(PdvLeituraCodigoTest, CodesPackagingsDuplicatesAndTheSmartSearch) {
   EXPECT_EQ(r.codigoExibido, "7899999999999");
 }
 
+// The guard counts products, not rows: one product whose code sits in two of its columns is
+// that product, and an inactive one never makes a code ambiguous.
+TEST_F(PdvLeituraCodigoTest, ACodeNamingOneActiveProductInSeveralColumnsIsThatProduct) {
+  inserir("123", "Arroz 5kg", 2500, QStringLiteral("123"), QStringLiteral("123"));
+  ProdutoModel antigo("456", "Feijão antigo", 100, 800);
+  antigo.ativo = false;
+  repo->insert(antigo);
+  inserir("900", "Feijão novo", 900, QStringLiteral("456"));
+  ProdutoModel cerveja("77", "Cerveja lata", 100, 400);
+  cerveja.codigoBarras = QStringLiteral("7890000000077");
+  cerveja.temGrade = true;
+  cerveja.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", cerveja.id, "CX", 12)};
+  repo->insert(cerveja);
+
+  struct Caso {
+    const char* codigo;
+    const char* descricao;
+    int embalagens;
+  };
+  for (const Caso& c : {Caso{"123", "Arroz 5kg", 0}, Caso{"456", "Feijão novo", 0}, Caso{"900", "Feijão novo", 0},
+                        Caso{"7890000000077", "Cerveja lata", 1}, Caso{"77", "Cerveja lata", 1}}) {
+    SCOPED_TRACE(c.codigo);
+    const auto r = resolver(QString::fromLatin1(c.codigo));
+    ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::produto);
+    EXPECT_EQ(r.produto->descricao, QString::fromUtf8(c.descricao));
+    EXPECT_FALSE(r.embalagem.has_value());
+    EXPECT_EQ(r.produto->embalagens.size(), c.embalagens);
+    EXPECT_EQ(r.produto->temGrade, c.embalagens > 0);
+  }
+}
+
 }  // namespace

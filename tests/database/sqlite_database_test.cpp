@@ -119,6 +119,26 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
   EXPECT_FALSE(db->firstIntValue(QStringLiteral("SELECT preco_centavos FROM itens WHERE id = 'x'")).has_value());
 }
 
+// The same text runs again on its cached statement: its rows keep their column names, and a
+// table that gained a column shows it on the very next run of "SELECT *".
+TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
+  db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+  const QString todos = QStringLiteral("SELECT * FROM itens WHERE id = ?");
+  for (int vez = 0; vez < 2; ++vez) {
+    const DbRows r = db->rawQuery(todos, {QStringLiteral("1")});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].value(QStringLiteral("nome")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(r[0].size(), 7);
+  }
+  EXPECT_TRUE(db->rawQuery(todos, {QStringLiteral("2")}).isEmpty());
+  db->execute(QStringLiteral("ALTER TABLE itens ADD COLUMN marca TEXT DEFAULT 'x'"));
+  const DbRows depois = db->rawQuery(todos, {QStringLiteral("1")});
+  ASSERT_EQ(depois.size(), 1);
+  EXPECT_EQ(depois[0].size(), 8);
+  EXPECT_EQ(depois[0].value(QStringLiteral("marca")).toString(), QStringLiteral("x"));
+  EXPECT_EQ(depois[0].value(QStringLiteral("nome")).toString(), QStringLiteral("a"));
+}
+
 // Only names, aggregate calls of names, aliases and ASC/DESC reach the SQL through
 // query(); anything else fails as an invalid name before the engine sees it.
 TEST_F(SqliteDatabaseTest, QuerySplicesOnlyNamesIntoColumnsGroupAndOrder) {

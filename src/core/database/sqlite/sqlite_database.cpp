@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <list>
+#include <optional>
 
 namespace {
 
@@ -117,7 +118,7 @@ class SqliteDatabase::Impl {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
       order_.splice(order_.begin(), order_, it->second);
-      sqlite3_stmt* st = it->second->second;
+      sqlite3_stmt* st = it->second->st;
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
       return st;
@@ -129,25 +130,53 @@ class SqliteDatabase::Impl {
         sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
     if (rc != SQLITE_OK) fail(db_, rc, sql);
     if (!st) throw DatabaseException(QStringLiteral("Comando SQL vazio."));
-    order_.emplace_front(sql, st);
+    order_.push_front(Entry{sql, st, {}, std::nullopt});
     cache_[sql] = order_.begin();
     if (static_cast<int>(order_.size()) > kStatementCacheSize) {
       auto last = std::prev(order_.end());
-      sqlite3_finalize(last->second);
-      cache_.erase(last->first);
+      sqlite3_finalize(last->st);
+      cache_.erase(last->sql);
       order_.pop_back();
     }
     return st;
   }
 
+  // The row layout of the statement `statement` just returned, kept beside it: a wide select
+  // would otherwise convert and sort its column names on every call. SQLite prepares a
+  // statement again when the schema changes ("SELECT *" may gain columns), so the names are
+  // compared each time and the layout rebuilt when they differ.
+  const RowLayout& layoutOf(sqlite3_stmt* st) {
+    Entry& e = *order_.begin();
+    if (e.st != st) throw DatabaseException(QStringLiteral("Comando SQL fora do cache."));
+    const int columns = sqlite3_column_count(st);
+    bool igual = e.layout && e.names.size() == columns;
+    for (int i = 0; igual && i < columns; ++i) igual = e.names.at(i) == sqlite3_column_name(st, i);
+    if (!igual) {
+      e.names.clear();
+      QStringList names;
+      names.reserve(columns);
+      for (int i = 0; i < columns; ++i) {
+        e.names << QByteArray(sqlite3_column_name(st, i));
+        names << QString::fromUtf8(e.names.last());
+      }
+      e.layout.emplace(std::move(names));
+    }
+    return *e.layout;
+  }
+
   void clear() {
-    for (auto& [sql, st] : order_) sqlite3_finalize(st);
+    for (auto& e : order_) sqlite3_finalize(e.st);
     order_.clear();
     cache_.clear();
   }
 
  private:
-  using Entry = std::pair<QString, sqlite3_stmt*>;
+  struct Entry {
+    QString sql;
+    sqlite3_stmt* st;
+    QList<QByteArray> names;
+    std::optional<RowLayout> layout;
+  };
   sqlite3* db_;
   std::list<Entry> order_;
   std::unordered_map<QString, std::list<Entry>::iterator> cache_;
@@ -249,15 +278,14 @@ DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   sqlite3_stmt* st = impl_->statement(sql);
   for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
   DbRows rows;
-  // the names after the first step: a statement that the step prepared again (another
-  // connection changed its table) has the table's columns as they are now
-  int rc = sqlite3_step(st);
-  const int columns = sqlite3_column_count(st);
-  QStringList names;
-  names.reserve(columns);
-  for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-  const RowLayout layout(std::move(names));
-  for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) rows.append(layout.build([st](int i) { return columnValue(st, i); }));
+  // the names are read once a row is there: a statement SQLite prepares again after a schema
+  // change only shows its new columns from its first step on
+  const RowLayout* layout = nullptr;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (!layout) layout = &impl_->layoutOf(st);
+    rows.append(layout->build([st](int i) { return columnValue(st, i); }));
+  }
   if (rc != SQLITE_DONE) {
     sqlite3_reset(st);
     fail(db_, rc, sql);
