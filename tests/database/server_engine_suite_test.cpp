@@ -444,11 +444,15 @@ TEST_P(EngineSuite, RepeatedStatementsFollowTheTableShapeArgumentTypesAndReconne
     db->rawUpdate(foto, {f.valor, QStringLiteral("a")});
     const QVariant lida = db->rawQuery(porId, {QStringLiteral("a")}).first().value(QStringLiteral("foto"));
     EXPECT_EQ(lida.isValid(), !f.nulo);
-    if (!f.nulo) EXPECT_EQ(lida.toByteArray(), bytes);
+    if (!f.nulo) {
+      EXPECT_EQ(lida.toByteArray(), bytes);
+    }
     // nothing around the argument tells its type: only the argument does
     const QVariant eco = db->rawQuery(QStringLiteral("SELECT ? AS v"), {f.valor}).first().value(QStringLiteral("v"));
     EXPECT_EQ(eco.isValid(), !f.nulo);
-    if (!f.nulo) EXPECT_EQ(eco.toByteArray(), bytes);
+    if (!f.nulo) {
+      EXPECT_EQ(eco.toByteArray(), bytes);
+    }
   }
   outro->close();
 
