@@ -239,8 +239,8 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, b
   // as this file holds that terminal's sales. A sale is never held back for want of a block.
   if (comFaixas) {
     if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
-    if (comNumeracao && (NumeracaoVendas::maiorFimConcedido(ex) || (comConfiguracoes && vrTerminalPareado(ex)))) {
-      const bool esgotada = NumeracaoVendas::maiorFimConcedido(ex).has_value();
+    const bool esgotada = comNumeracao && NumeracaoVendas::maiorFimConcedido(ex).has_value();
+    if (esgotada || (comNumeracao && comConfiguracoes && vrTerminalPareado(ex))) {
       const QString numero = NumeracaoVendas::tomarDaSerieDoTerminal(ex);
       Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor %1: a venda recebe o número %2, da "
                                "série própria deste terminal.")

@@ -137,6 +137,16 @@ class SyncPullTest : public ::testing::Test {
     return fim;
   }
 
+  // Pushes until nothing waits, the clock past each retry's back-off.
+  void enviar(Terminal& t) {
+    for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
+      relogio_.advanceSecs(600);
+      t.sync->executarPush();
+    }
+    ASSERT_EQ(contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
+        << t.sync->logs().join('\n').toStdString();
+  }
+
   // A sale of the terminal's own product (its code travels to the other terminal with it).
   static VendaModel venderProprio(Terminal& t) {
     CaixaRepository caixas(t.db, *t.fila);
@@ -804,14 +814,6 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
   auto vender = [](Terminal& t) { return venderProprio(t); };
-  auto enviar = [&](Terminal& t) {
-    for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
-      relogio_.advanceSecs(600);
-      t.sync->executarPush();
-    }
-    ASSERT_EQ(contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
-        << t.sync->logs().join('\n').toStdString();
-  };
   const QString faixasSql = "SELECT inicio, fim FROM vendas_numeracao_faixas ORDER BY inicio";
 
   // both sold paired, before their first block: never the greatest number stored plus one,
@@ -909,14 +911,6 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
 TEST_F(SyncPullTest, ATerminalSellingBeforeItsFirstBlockTakesNoNumberOfAnothersBlock) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
-  auto enviar = [&](Terminal& t) {
-    for (int i = 0; i < 5 && contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
-      relogio_.advanceSecs(600);
-      t.sync->executarPush();
-    }
-    ASSERT_EQ(contar(t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
-        << t.sync->logs().join('\n').toStdString();
-  };
   ASSERT_TRUE(b.sync->garantirNumeracaoVendas()) << b.sync->logs().join('\n').toStdString();
   const VendaModel deB = venderProprio(b);
   ASSERT_EQ(deB.numeroVenda, QStringLiteral("000001"));
