@@ -31,11 +31,12 @@ void exibir(QMainWindow& janela) {
   QCoreApplication::processEvents();
 }
 
-QWidget* telaDeLogin(ConfiguracaoProvider* cfg) {
+// Built inside its window, as the program builds it inside the window's navigator.
+QWidget* telaDeLogin(ConfiguracaoProvider* cfg, QWidget* pai) {
   LoginScreen::Dependencies d;
   d.configuracao = cfg;
   d.verificarNecessidadeBootstrap = [](QObject*, std::function<void(bool)> done) { done(false); };
-  return new LoginScreen(false, false, d);
+  return new LoginScreen(false, false, d, pai);
 }
 
 struct AmbienteJanela {
@@ -90,7 +91,7 @@ void BM_JanelaLogin(benchmark::State& state) {
   auto& a = ambienteJanela();
   for (auto _ : state) {
     QMainWindow janela;
-    janela.setCentralWidget(telaDeLogin(a.cfg.get()));
+    janela.setCentralWidget(telaDeLogin(a.cfg.get(), &janela));
     exibir(janela);
   }
 }
@@ -115,7 +116,7 @@ int janelaSozinha(int argc, char** argv, const QString& modo, const QString& arq
     DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
     DatabaseHelper::instance().database();
     cfg = std::make_unique<ConfiguracaoProvider>();
-    janela.setCentralWidget(telaDeLogin(cfg.get()));
+    janela.setCentralWidget(telaDeLogin(cfg.get(), &janela));
   } else {
     janela.setCentralWidget(new QWidget);
   }

@@ -100,7 +100,7 @@ AppOverlayDialog* mostrarModalTrocarUsuario(QWidget* context, ModuleAccess acces
   auto* telaLogin = AppButton::danger(QStringLiteral("Tela de Login"), [st, access] {
     access.logout();
     if (st->dialog) st->dialog->accept();
-    if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, false));
+    if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, false, nav));
   });
   telaLogin->setIconName(QStringLiteral("logout"));
   telaLogin->setObjectName(QStringLiteral("trocaTelaLogin"));

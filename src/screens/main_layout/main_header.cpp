@@ -432,6 +432,6 @@ void MainHeader::trocarEmpresa() {
         lay->access().logout();
         if (auto* lojas = lay->registry() ? lay->registry()->as<LojasDisponiveis>(HolderId::filial) : nullptr)
           lojas->limpar();
-        if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, true));
+        if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, true, nav));
       });
 }

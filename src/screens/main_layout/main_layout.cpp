@@ -270,7 +270,7 @@ void MainLayout::executarLogoutRemoto(const std::optional<QString>& motivoAviso)
     Log::warn(QStringLiteral("[MainLayout] Sem navegador para voltar ao login após o logout remoto."));
     return;
   }
-  nav->pushAndRemoveAll(new LoginScreen(false, false));
+  nav->pushAndRemoveAll(new LoginScreen(false, false, nav));
   const QString aviso = motivoAviso ? *motivoAviso : kMotivoPadrao + QLatin1Char('.');
   QTimer::singleShot(0, nav, [aviso] {
     if (auto* n = AppNavigator::currentState()) showSessaoRevogadaAvisoModal(n->top(), true, aviso);

@@ -658,7 +658,7 @@ void MainLayout::mostrarExclusivoPdv() {
     self->exclusivoAberto_ = false;
     if (code == kSair) {
       if (auto* nav = AppNavigator::currentState(); nav && nav->indexOf(self) >= 0)
-        nav->replaceTop(new LoginScreen(true, false));
+        nav->replaceTop(new LoginScreen(true, false, nav));
       return;
     }
     if (code != kPainel) return;

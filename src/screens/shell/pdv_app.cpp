@@ -93,7 +93,8 @@ void PDVApp::start() {
 
 void PDVApp::mostrarLogin() {
   if (!navigator_) return;
-  auto* login = new LoginScreen(options_.modoPdvCaixa, false);
+  // built inside the navigator: a screen moved into its window afterwards is styled twice
+  auto* login = new LoginScreen(options_.modoPdvCaixa, false, navigator_);
   if (navigator_->top()) {
     navigator_->replaceTop(login, QStringLiteral("/login"));
   } else {

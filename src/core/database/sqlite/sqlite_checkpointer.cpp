@@ -24,6 +24,18 @@ QString firstText(sqlite3* db, const char* sql) {
   return value;
 }
 
+// Whether the file's header says write-ahead log (its read and write versions, bytes 18 and 19,
+// are 2); a header that cannot be read says no, and the commits copy the log themselves.
+bool walNoCabecalho(sqlite3* db) {
+  sqlite3_file* arquivo = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &arquivo) != SQLITE_OK || !arquivo ||
+      !arquivo->pMethods)
+    return false;
+  unsigned char cabecalho[100] = {};
+  if (arquivo->pMethods->xRead(arquivo, cabecalho, sizeof cabecalho, 0) != SQLITE_OK) return false;
+  return cabecalho[18] == 2 && cabecalho[19] == 2;
+}
+
 // Rounds of passive copying after a wake-up while commits keep landing meanwhile: the log
 // starts over only once a round finds nothing left behind.
 constexpr int kCatchUpRounds = 8;
@@ -54,11 +66,11 @@ SqliteCheckpointer::SqliteCheckpointer(const QString& path, const Settings& sett
 }
 
 bool SqliteCheckpointer::verify() {
-  // these read the schema, which takes a few milliseconds on a large file: the program's start
-  // does not wait for them (no checkpoint runs before they are done)
-  sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  const bool wal =
-      firstText(db_, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+  // Nothing here reads the schema (about 5 ms on a large file, on a start that may have one
+  // core): the journal mode comes from the file's header, as SQLite itself decides it when the
+  // connection opens, and the synchronous level is left alone, since a checkpoint syncs the log
+  // and the file the same way at NORMAL and at FULL.
+  const bool wal = walNoCabecalho(db_);
   const qint64 pageSize = std::max<qint64>(512, firstText(db_, "PRAGMA page_size").toLongLong());
   std::lock_guard lock(mutex_);
   pageSize_ = pageSize;
