@@ -8,6 +8,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/utils/mask_utils.h"
+#include "core/widgets/app_loading_indicator.h"
 #include "doubles/cep_test_server.h"
 #include "providers/cliente_provider.h"
 #include "screens/clientes/cliente_form_page.h"
@@ -187,6 +188,16 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
 
   s.setBusca(QStringLiteral("529.982"));  // documents are stored as digits
   EXPECT_TRUE(s.filtrados().isEmpty());
+  // a search that finds nothing says so, not that the register is empty
+  auto textosVazio = [&s] {
+    QStringList t;
+    if (auto* vazio = s.tabela()->findChild<EmptyState*>())
+      for (QLabel* l : vazio->findChildren<QLabel*>()) t << l->text();
+    return t;
+  };
+  EXPECT_TRUE(textosVazio().contains(QStringLiteral("Nenhum resultado para a busca")))
+      << textosVazio().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_FALSE(textosVazio().contains(QStringLiteral("Nenhum cliente cadastrado")));
   s.setBusca(QStringLiteral("52998"));
   EXPECT_EQ(s.filtrados().size(), 1);
   s.setBusca(QStringLiteral("33334444"));  // the phone stands in for an empty mobile

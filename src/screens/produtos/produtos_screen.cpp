@@ -9,7 +9,6 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
-#include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/categoria_provider.h"
@@ -387,11 +386,9 @@ void ProdutosScreen::atualizar() {
     table_->setTotalCount(total < 1 ? static_cast<int>(linhas.size()) : total);
   }
   // the empty table's title follows the search
-  if (auto* vazio = table_->findChild<EmptyState*>())
-    vazio->setTexts(QStringLiteral("inventory_2"),
-                    busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum produto cadastrado")
-                                               : QStringLiteral("Nenhum produto encontrado"),
-                    QStringLiteral("Clique em \"+ Novo Produto\" para cadastrar itens no estoque e catálogo."));
+  table_->setEmptyTexts(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum produto cadastrado")
+                                                   : QStringLiteral("Nenhum produto encontrado"),
+                        QStringLiteral("Clique em \"+ Novo Produto\" para cadastrar itens no estoque e catálogo."));
 
   const Totais t = totais();
   AppListBars::clearSummary(resumo_);

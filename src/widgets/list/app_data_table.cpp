@@ -366,6 +366,13 @@ void AppDataTable::setTotalCount(int total) {
   refreshFooter();
 }
 
+void AppDataTable::setEmptyTexts(const QString& title, const QString& subtitle) {
+  if (title == options_.emptyTitle && subtitle == options_.emptySubtitle) return;
+  options_.emptyTitle = title;
+  options_.emptySubtitle = subtitle;
+  emptyState_->setTexts(options_.emptyIcon, title, subtitle);
+}
+
 void AppDataTable::setOnLoadMore(std::function<void()> onLoadMore) {
   options_.onLoadMore = std::move(onLoadMore);
   adoptScope();

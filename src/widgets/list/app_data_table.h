@@ -119,6 +119,8 @@ class AppDataTable : public QFrame {
   bool isLoadingMore() const { return loadingMore_; }
   bool hasReachedEnd() const { return reachedEnd_; }
   void setOnLoadMore(std::function<void()> onLoadMore);
+  // What the empty table says (a search that found nothing reads otherwise than an empty register).
+  void setEmptyTexts(const QString& title, const QString& subtitle);
 
   int selectedIndex() const { return selected_; }
   void setSelectedIndex(int index);
