@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 
 #include <map>
@@ -493,6 +494,11 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
       state.counters["fila_MiB"] = paginasDe(QStringLiteral("name = 'sync_outbox'"));
       state.counters["fila_indices_MiB"] = paginasDe(
           QStringLiteral("name IN (SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'sync_outbox')"));
+      // the file's largest tables and indexes, for the note on where the rest goes
+      for (const DbRow& r : l.db->rawQuery(QStringLiteral(
+               "SELECT name, SUM(pgsize) AS bytes FROM dbstat GROUP BY name ORDER BY bytes DESC LIMIT 25")))
+        std::fprintf(stderr, "%-48s %9.1f MiB\n", qPrintable(r.value(QStringLiteral("name")).toString()),
+                     static_cast<double>(r.value(QStringLiteral("bytes")).toLongLong()) / mib);
     } catch (const std::exception&) {
       // a library without the page statistics: the file's total still stands
     }

@@ -35,7 +35,7 @@ QVariantMap minusculasConf(const QVariantMap& linha) {
 }  // namespace
 
 ConferenciaTabela::ConferenciaTabela(QString tabela, DatabaseType tipoDestino, const QList<ColunaDestino>& colunas)
-    : tabela_(std::move(tabela)), tipoDestino_(tipoDestino) {
+    : tabela_(std::move(tabela)) {
   for (const ColunaDestino& c : colunas) {
     indice_.insert(c.nome, static_cast<int>(colunas_.size()));
     colunas_ << c.nome;

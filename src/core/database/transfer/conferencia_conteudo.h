@@ -47,7 +47,6 @@ class ConferenciaTabela {
   quint64 hashLinha(const QVector<quint64>& hashes) const;
 
   QString tabela_;
-  DatabaseType tipoDestino_;
   QStringList colunas_;          // target columns, lower case, in the target's order
   QHash<QString, int> indice_;   // lower-case name -> position in colunas_
   QStringList familias_;         // the family of each target column
