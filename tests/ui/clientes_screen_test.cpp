@@ -8,7 +8,6 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/utils/mask_utils.h"
-#include "core/widgets/app_loading_indicator.h"
 #include "doubles/cep_test_server.h"
 #include "providers/cliente_provider.h"
 #include "screens/clientes/cliente_form_page.h"
@@ -189,21 +188,14 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
   s.setBusca(QStringLiteral("529.982"));  // documents are stored as digits
   EXPECT_TRUE(s.filtrados().isEmpty());
   // a search that finds nothing says so, not that the register is empty
-  auto textosVazio = [&s] {
-    QStringList t;
-    if (auto* vazio = s.tabela()->findChild<EmptyState*>())
-      for (QLabel* l : vazio->findChildren<QLabel*>()) t << l->text();
-    return t;
-  };
-  EXPECT_TRUE(textosVazio().contains(QStringLiteral("Nenhum resultado para a busca")))
-      << textosVazio().join(QStringLiteral(" | ")).toStdString();
-  EXPECT_FALSE(textosVazio().contains(QStringLiteral("Nenhum cliente cadastrado")));
+  EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhum resultado para a busca"));
   s.setBusca(QStringLiteral("52998"));
   EXPECT_EQ(s.filtrados().size(), 1);
   s.setBusca(QStringLiteral("33334444"));  // the phone stands in for an empty mobile
   ASSERT_EQ(s.filtrados().size(), 1);
   EXPECT_EQ(s.exportacao().linhas.first().at(2), QStringLiteral("1133334444"));
   s.setBusca({});
+  EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhum cliente cadastrado"));
   s.setFiltroStatus(QStringLiteral("ATIVOS"));
   EXPECT_TRUE(s.limparFiltrosVisivel());
   s.setBusca(QStringLiteral("belém"));

@@ -398,8 +398,11 @@ TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
 
   armazensTela->setBusca(QStringLiteral("nada disso"));
   EXPECT_TRUE(armazensTela->mostrados().isEmpty());
+  ASSERT_NE(armazensTela->findChild<AppDataTable*>(), nullptr);
+  EXPECT_EQ(armazensTela->findChild<AppDataTable*>()->emptyTitle(), QStringLiteral("Nenhum resultado para a busca"));
   armazensTela->limparFiltros();
   EXPECT_EQ(armazensTela->mostrados().size(), 2);
+  EXPECT_EQ(armazensTela->findChild<AppDataTable*>()->emptyTitle(), QStringLiteral("Nenhum armazém encontrado"));
   saveScreenshot(armazensTela.get(), QStringLiteral("armazens"));
 
   // a name of blanks is refused before anything is written

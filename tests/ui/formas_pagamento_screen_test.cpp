@@ -138,6 +138,7 @@ TEST_F(FormasPagamentoScreenTest, CountsSearchAndTheExportedSpreadsheetAgree) {
   FormasPagamentoScreen& s = abrir();
   // an empty register: zero counts, its own empty title, and an export that warns
   EXPECT_EQ(s.tabela()->model()->rowCount(), 0);
+  EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhuma forma de pagamento cadastrada"));
   for (const auto& [rotulo, valor] : s.exportacao().totais) EXPECT_EQ(valor, QStringLiteral("0")) << rotulo.toStdString();
   QTest::qWait(50);
   EXPECT_TRUE(s.grab().save(png("formas_pagamento_vazia.png")));
@@ -169,6 +170,7 @@ TEST_F(FormasPagamentoScreenTest, CountsSearchAndTheExportedSpreadsheetAgree) {
   QTRY_COMPARE(s.busca(), QStringLiteral("pix"));
   QTRY_COMPARE(s.tabela()->model()->rowCount(), 2);
   EXPECT_EQ(s.exportacao().totais, tudo.totais);
+  EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhum resultado para a busca"));
   QTest::qWait(50);  // the rebuilt cards show on the next pass of the event loop
   EXPECT_TRUE(s.grab().save(png("formas_pagamento_lista.png")));
 

@@ -382,8 +382,10 @@ TEST_F(RazaoScreensTest, IncomeStatementLoadsAndDrillsDown) {
   auto* tabela = d->findChild<AppDataTable*>(QStringLiteral("dreDetalheTabela"));
   QTRY_COMPARE(tabela->items().size(), 1);
   EXPECT_EQ(tabela->items().first().value(QStringLiteral("documento")).toString(), QStringLiteral("000101"));
+  EXPECT_EQ(tabela->emptyTitle(), QStringLiteral("Nenhum lançamento real encontrado nesta conta contábil para o período."));
   d->findChild<QLineEdit*>(QStringLiteral("dreDetalheBusca"))->setText(QStringLiteral("nada assim"));
   EXPECT_EQ(tabela->items().size(), 0);
+  EXPECT_EQ(tabela->emptyTitle(), QStringLiteral("Nenhum lançamento corresponde ao filtro de busca."));
   saveScreenshot(d, QStringLiteral("dre_detalhamento"));
 
   const QDateTime t(QDate(2026, 1, 15), QTime(10, 0));

@@ -121,6 +121,7 @@ class AppDataTable : public QFrame {
   void setOnLoadMore(std::function<void()> onLoadMore);
   // What the empty table says (a search that found nothing reads otherwise than an empty register).
   void setEmptyTexts(const QString& title, const QString& subtitle);
+  QString emptyTitle() const { return options_.emptyTitle; }
 
   int selectedIndex() const { return selected_; }
   void setSelectedIndex(int index);
