@@ -306,7 +306,10 @@ TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconcili
   EXPECT_LE(consultas, PagamentoAcompanhamentoService::kMaximoConsultas);
   ASSERT_GE(ordem.size(), 2);
   EXPECT_EQ(ordem.mid(ordem.size() - 2), (QStringList{"upd:RECONCILIATION_REQUIRED", "acao"}));
-  EXPECT_EQ(atualizadas.count(), consultas + 1);
+  // one update per answered poll and one for the time-out; a poll still out when the time ran
+  // out is answered to nobody (at most one is ever out)
+  EXPECT_GE(atualizadas.count(), consultas);
+  EXPECT_LE(atualizadas.count(), consultas + 1);
   EXPECT_FALSE(acomp->acompanhando("t-lenta"));
   // still uncertain for the sale, now without polling
   EXPECT_EQ(acomp->getTransacaoEmAndamentoParaVenda("venda-5")->status, EstadoTeste::RECONCILIATION_REQUIRED);
