@@ -285,9 +285,8 @@ void ClientesScreen::atualizar() {
                                                          : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
-  table_->setEmptyTexts(
-      busca_.isEmpty() ? QStringLiteral("Nenhum cliente cadastrado") : QStringLiteral("Nenhum resultado para a busca"),
-      QStringLiteral("Clique em \"+ Novo Cliente\" para cadastrar compradores e gerenciar limites."));
+  table_->setEmptyTitle(busca_.isEmpty() ? QStringLiteral("Nenhum cliente cadastrado")
+                                         : QStringLiteral("Nenhum resultado para a busca"));
   // "Limpar filtros" only while there is something to clear
   AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
   if (deps_.clientes) {

@@ -278,9 +278,8 @@ void ArmazensScreen::atualizar() {
                    {QStringLiteral("status"), a.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
-  table_->setEmptyTexts(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum armazém encontrado")
-                                                   : QStringLiteral("Nenhum resultado para a busca"),
-                        QStringLiteral("Crie armazéns ou depósitos para separar fisicamente o estoque desta loja."));
+  table_->setEmptyTitle(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum armazém encontrado")
+                                                   : QStringLiteral("Nenhum resultado para a busca"));
   table_->setLoading(deps_.armazens && deps_.armazens->carregando());
   table_->setTotalCount(static_cast<int>(linhas.size()));
   table_->setHasReachedEnd(true);

@@ -428,10 +428,9 @@ void DreScreen::abrirDetalhamento(const QString& codigo, const QString& nome, qi
     contagem->setText(QString::number(linhas.size()) + QStringLiteral(" lançamentos encontrados"));
     tabela->setItems(linhas);
     // any character typed counts as a search, blanks included
-    tabela->setEmptyTexts(q.isEmpty()
+    tabela->setEmptyTitle(q.isEmpty()
                               ? QStringLiteral("Nenhum lançamento real encontrado nesta conta contábil para o período.")
-                              : QStringLiteral("Nenhum lançamento corresponde ao filtro de busca."),
-                          {});
+                              : QStringLiteral("Nenhum lançamento corresponde ao filtro de busca."));
   };
   connect(busca, &QLineEdit::textChanged, tabela, [aplicar] { aplicar(); });
   auto* fechar = AppButton::primary(QStringLiteral("Fechar"), {});

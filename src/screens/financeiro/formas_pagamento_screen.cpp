@@ -241,9 +241,8 @@ void FormasPagamentoScreen::atualizar() {
          {QStringLiteral("status"), f.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});
   }
   table_->setItems(linhas);
-  table_->setEmptyTexts(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhuma forma de pagamento cadastrada")
-                                                   : QStringLiteral("Nenhum resultado para a busca"),
-                        QStringLiteral("Clique em \"+ Nova Forma\" para cadastrar uma nova opção."));
+  table_->setEmptyTitle(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhuma forma de pagamento cadastrada")
+                                                   : QStringLiteral("Nenhum resultado para a busca"));
   table_->setLoading(deps_.formas && deps_.formas->carregando() && linhas.isEmpty());
   table_->setHasReachedEnd(true);
   table_->setTotalCount(static_cast<int>(linhas.size()));

@@ -386,9 +386,8 @@ void ProdutosScreen::atualizar() {
     table_->setTotalCount(total < 1 ? static_cast<int>(linhas.size()) : total);
   }
   // the empty table's title follows the search
-  table_->setEmptyTexts(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum produto cadastrado")
-                                                   : QStringLiteral("Nenhum produto encontrado"),
-                        QStringLiteral("Clique em \"+ Novo Produto\" para cadastrar itens no estoque e catálogo."));
+  table_->setEmptyTitle(busca_.trimmed().isEmpty() ? QStringLiteral("Nenhum produto cadastrado")
+                                                   : QStringLiteral("Nenhum produto encontrado"));
 
   const Totais t = totais();
   AppListBars::clearSummary(resumo_);

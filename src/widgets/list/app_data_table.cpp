@@ -366,11 +366,10 @@ void AppDataTable::setTotalCount(int total) {
   refreshFooter();
 }
 
-void AppDataTable::setEmptyTexts(const QString& title, const QString& subtitle) {
-  if (title == options_.emptyTitle && subtitle == options_.emptySubtitle) return;
+void AppDataTable::setEmptyTitle(const QString& title) {
+  if (title == options_.emptyTitle) return;
   options_.emptyTitle = title;
-  options_.emptySubtitle = subtitle;
-  emptyState_->setTexts(options_.emptyIcon, title, subtitle);
+  emptyState_->setTexts(options_.emptyIcon, title, options_.emptySubtitle);
 }
 
 void AppDataTable::setOnLoadMore(std::function<void()> onLoadMore) {

@@ -119,8 +119,8 @@ class AppDataTable : public QFrame {
   bool isLoadingMore() const { return loadingMore_; }
   bool hasReachedEnd() const { return reachedEnd_; }
   void setOnLoadMore(std::function<void()> onLoadMore);
-  // What the empty table says (a search that found nothing reads otherwise than an empty register).
-  void setEmptyTexts(const QString& title, const QString& subtitle);
+  // The empty table's title (a search that found nothing reads otherwise than an empty register).
+  void setEmptyTitle(const QString& title);
   QString emptyTitle() const { return options_.emptyTitle; }
 
   int selectedIndex() const { return selected_; }
