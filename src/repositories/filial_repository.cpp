@@ -197,6 +197,14 @@ bool FilialRepository::reivindicarComputadorLivre(const ComputadorModel& computa
                       {atual.id}) > 0;
 }
 
+bool FilialRepository::reivindicarComputadorSemDispositivo(const ComputadorModel& computador) const {
+  const ComputadorModel atual = computador.copyWith({});
+  return db()->update(QStringLiteral("loja_computadores"), atual.toMap(),
+                      QStringLiteral("id = ? AND (device_id IS NULL OR device_id = '' OR device_id = "
+                                     "'DEVICE-DEFAULT-001')"),
+                      {atual.id}) > 0;
+}
+
 int FilialRepository::inativarComputador(const QString& id) const {
   const QString agora = ComputadorModel::agoraLocal();
   return db()->rawUpdate(

@@ -56,6 +56,9 @@ class FilialRepository {
   // Writes the row only while no installation has claimed it (no device, no host name);
   // false when another computer got there first.
   bool reivindicarComputadorLivre(const ComputadorModel& computador) const;
+  // Writes the row only while no installation has claimed it (no device yet; a host name
+  // registered beforehand may be there); false when another computer got there first.
+  bool reivindicarComputadorSemDispositivo(const ComputadorModel& computador) const;
   int inativarComputador(const QString& id) const;
   // Not deleted, by name; only active ones unless told otherwise.
   QList<ComputadorModel> listarComputadores(const QString& filialId, bool somenteAtivos = true) const;

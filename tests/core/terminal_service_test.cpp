@@ -71,7 +71,7 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          t.repo().atualizarComputador(c.copyWith(a));
        },
        QStringLiteral("Caixa 01 (Balcão)")},
-      {"a row of another store with this host name wins over the placeholder",
+      {"a row of another store registered with this host name wins over the placeholder",
        [](TerminalTest& t) {
          FilialModel f;
          f.id = QStringLiteral("filial-2");
@@ -81,10 +81,17 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          t.repo().insert(f);
          auto c = t.computador(QStringLiteral("Balcão da Loja 2"), QStringLiteral("filial-2"));
          c.hostname = QStringLiteral("  PDV LOJA#1 ");
-         c.deviceId = QStringLiteral("de-outro-computador");
          t.repo().adicionarComputador(c);
        },
        QStringLiteral("Balcão da Loja 2")},
+      {"a row with this host name held by another device stays that device's",
+       [](TerminalTest& t) {
+         auto c = t.computador(QStringLiteral("Caixa do Outro"));
+         c.hostname = QStringLiteral("PDV LOJA#1");
+         c.deviceId = QStringLiteral("de-outro-computador");
+         t.repo().adicionarComputador(c);
+       },
+       QStringLiteral("Caixa 01 (PDVLOJA1)")},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

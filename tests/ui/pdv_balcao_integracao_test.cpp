@@ -8,6 +8,7 @@
 #include "providers/configuracao_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/produto_repository.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,15 +78,16 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     usuarios_.reset();
     DatabaseHelper::instance().close();
   }
-  void abrir(bool comCaixa = false) {
+  void abrir(bool comCaixa = false, bool iniciarAoExibir = false, ProdutoProvider* catalogo = nullptr) {
     PDVScreen::Dependencias d;
     d.pdv = pdv_.get();
+    d.produtos = catalogo;
     if (comCaixa) d.caixa = caixa_.get();
     d.configuracao = config_.get();
     d.usuarios = usuarios_.get();
     d.tocarEvento = [](const QString&) {};
     d.tocarErroLeitura = [](const QString&) {};
-    d.iniciarAoExibir = false;
+    d.iniciarAoExibir = iniciarAoExibir;
     screen_ = std::make_unique<PDVScreen>([] {}, d, &host_);
     PdvBalcaoHolders h;
     h.usuarios = usuarios_.get();
@@ -206,6 +209,44 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
   EXPECT_EQ(rascunhos(nova), 0);
   EXPECT_EQ(rascunhos(QString()), 1);
   EXPECT_EQ(rascunhos(fechada), 0);
+}
+
+// The cart a crash left on the counter comes back when the counter starts again, and the cashier
+// is told so: scanning it again would double every line.
+TEST_F(PdvBalcaoIntegracaoTest, ACartRestoredAtTheStartIsAnnounced) {
+  ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
+  pdv_->definirCaixaId(caixa_->caixaAtual()->id);
+  adicionar("41", 1000);
+  adicionar("42", 2000);
+  pdv_->autoSalvarVendaEmAberto(caixa_->caixaAtual()->id);
+  pdv_->aguardarGravacoes();
+  ASSERT_EQ(DatabaseHelper::instance().database()->firstIntValue(
+                "SELECT COUNT(*) FROM venda_itens vi JOIN vendas v ON v.id = vi.venda_id WHERE v.status = 'EM_ABERTO'"),
+            2);
+
+  // the program starts again: a new cart holder, empty, and the counter shown
+  PDVProvider::Dependencias d;
+  d.database = DatabaseHelper::instance().database();
+  d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+  d.clientePadrao = [db = d.database] { return ClientePadraoService(db).ensureClientePadrao(); };
+  d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+  d.notificarSync = [] {};
+  d.verificarComandos = [] {};
+  d.carregarAoCriar = false;
+  pdv_ = std::make_unique<PDVProvider>(d);
+  ASSERT_TRUE(pdv_->cart().isEmpty());
+  ProdutoProvider catalogo(std::make_shared<ProdutoRepository>(d.database, SyncOutboxPort::padrao()));
+  abrir(true, true, &catalogo);
+  QTRY_COMPARE(pdv_->cart().size(), 2);
+  const auto avisoVisivel = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w);
+          l && l->isVisible() && l->text().contains(QStringLiteral("Venda em andamento recuperada (2 itens)")))
+        return true;
+    return false;
+  };
+  QTRY_VERIFY(avisoVisivel());
+  screen_.reset();  // before the catalogue it reads
 }
 
 }  // namespace

@@ -234,4 +234,27 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
   }
 }
 
+// Another till cancels the sale while this page shows it: the next cancel or return reads the
+// sale again, redraws the page as it now is and opens nothing.
+TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsThePage) {
+  inserirVendas(2);
+  const VendaModel v = *repo_->getById(QStringLiteral("v-1"));
+  ASSERT_EQ(v.status, StatusVenda::FINALIZADA);
+  for (const char* rotulo : {"Cancelar Venda", "Estornar / Devolução"}) {
+    SCOPED_TRACE(rotulo);
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'"));
+    VendaDetailPage page(deps(), *repo_->getById(QStringLiteral("v-1")), [] {});
+    page.show();
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'"));
+    AppButton* botao = nullptr;
+    for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
+      if (b->label() == QString::fromUtf8(rotulo)) botao = b;
+    ASSERT_NE(botao, nullptr);
+    botao->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing opens for a sale already cancelled";
+    QTRY_VERIFY(!botoes(page.findChild<AdminTopBar*>()).contains(QStringLiteral("Cancelar Venda")));
+  }
+}
+
 }  // namespace

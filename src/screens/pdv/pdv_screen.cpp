@@ -928,7 +928,14 @@ void PDVScreen::iniciar() {
       pdv->definirCaixaId(*caixaId);
     }
   }
-  if (pdv->carrinhoVazio() && deps_.produtos) pdv->carregarUltimaVendaEmAberto(caixaId, deps_.produtos->repository());
+  // a cart left by a crash or an earlier exit comes back: say so, or a cashier who scans it again doubles it
+  if (pdv->carrinhoVazio() && deps_.produtos &&
+      pdv->carregarUltimaVendaEmAberto(caixaId, deps_.produtos->repository())) {
+    const qsizetype linhas = pdv->cart().size();
+    AppToast::info(this, QStringLiteral("Venda em andamento recuperada (%1 %2)")
+                             .arg(linhas)
+                             .arg(linhas == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
+  }
   pdv->inicializarClientePadrao();
   std::optional<ClienteModel> cliente = pdv->cliente();
   if (!cliente) {

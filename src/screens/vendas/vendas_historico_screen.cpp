@@ -363,8 +363,7 @@ void VendasListPage::redesenhar() {
   }
   texto(chipPagamento_, pag);
 
-  const auto c =
-      cartoesDaLista(carregadas);
+  const auto c = cartoesDaLista(carregadas);
   if (resumo_) {
     // out of the tree at once, so nothing finds the old one; deleted once its events are done
     resumo_->hide();
@@ -470,6 +469,21 @@ void VendaDetailPage::carregarDetalhes() {
   if (!self) return;
   carregando_ = false;
   redesenhar();
+}
+
+bool VendaDetailPage::recarregarSeMudou() {
+  std::optional<VendaModel> lida;
+  try {
+    if (deps_.obterVenda) lida = deps_.obterVenda(venda_.id);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[VendaDetail] Venda não relida: ") + QString::fromUtf8(e.what()));
+  }
+  if (!lida || (lida->status == venda_.status && lida->devolucoes.size() == venda_.devolucoes.size())) return false;
+  carregarDetalhes();
+  AppToast::info(this, lida->status == StatusVenda::CANCELADA
+                           ? QStringLiteral("Esta venda foi cancelada em outro terminal. A página foi atualizada.")
+                           : QStringLiteral("Esta venda foi alterada em outro terminal. A página foi atualizada."));
+  return true;
 }
 
 void VendaDetailPage::emitirNfce65() {
@@ -621,10 +635,13 @@ QWidget* VendaDetailPage::barraTopo() {
       botoes << AppButton::danger(QStringLiteral("Venda Totalmente Estornada"), {});
     else
       botoes << AppButton::danger(QStringLiteral("Estornar / Devolução"), acao([](VendaDetailPage* p) {
+                                    if (p->recarregarSeMudou()) return;
                                     DevolucaoVendaAcoes::iniciarDevolucao(p, p->venda_, p->voltar_);
                                   }));
-    botoes << AppButton::danger(QStringLiteral("Cancelar Venda"),
-                                acao([](VendaDetailPage* p) { abrirCancelamentoDaPagina(p, p->venda_, p->voltar_); }));
+    botoes << AppButton::danger(QStringLiteral("Cancelar Venda"), acao([](VendaDetailPage* p) {
+                                  if (p->recarregarSeMudou()) return;
+                                  abrirCancelamentoDaPagina(p, p->venda_, p->voltar_);
+                                }));
     const bool temNfc = VH::temNfcAutorizada(resumo_, documentos_);
     const bool temNfe = VH::temNfeAutorizada(resumo_, documentos_);
     auto primeiroModelo = [this](const QString& m) -> std::optional<FiscalDocumentoModel> {
@@ -652,9 +669,8 @@ QWidget* VendaDetailPage::barraTopo() {
           auto d = self->resumo_ ? self->resumo_->documentoPrincipal : std::nullopt;
           self->visualizarDocumento(d ? d : primeiroModelo(QStringLiteral("65")));
         });
-        botoes << AppButton::primary(QStringLiteral("Emitir NF-e vinculada à venda"), acao([](VendaDetailPage* p) {
-                                       p->emitirNfeVinculada();
-                                     }));
+        botoes << AppButton::primary(QStringLiteral("Emitir NF-e vinculada à venda"),
+                                     acao([](VendaDetailPage* p) { p->emitirNfeVinculada(); }));
         break;
       case VH::GrupoFiscal::corrigirReenviar: {
         const bool nfe = resumo_->modeloPrincipal == QStringLiteral("55");

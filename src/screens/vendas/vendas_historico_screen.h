@@ -30,7 +30,7 @@ struct VendasHistoricoDeps {
   std::function<std::optional<EmpresaModel>()> empresaPrincipal;                 // none: the company table
   std::function<ResultadoEmissaoDocumentoFiscal(const VendaModel&)> emitirNfce;  // none: the fiscal service
   std::function<QDateTime()> agora;                                              // none: the clock
-  std::function<QString(const QString& caixaId)> rotuloCaixa;                   // none: the session's number
+  std::function<QString(const QString& caixaId)> rotuloCaixa;                    // none: the session's number
   QColor corPrimaria = QColor(0x25, 0x63, 0xEB);
 };
 
@@ -91,6 +91,9 @@ class VendaDetailPage : public QWidget {
                   QWidget* parent = nullptr);
 
   void carregarDetalhes();
+  // Reads the sale again before an action that changes it: another till may have cancelled or
+  // returned it since the page opened. True (and the page redrawn, the user told) when it changed.
+  bool recarregarSeMudou();
   void emitirNfce65();
   void emitirNfe55();
   // The NF-e that refers to the sale's authorised NFC-e.

@@ -110,24 +110,32 @@ void TerminalService::identificar(const QString& empresaId) {
     if (empresaConhecida.isEmpty()) empresaConhecida = AuditContext::current().empresaId().value_or(QString());
 
     std::optional<ComputadorModel> reivindicado = repo.obterComputadorPorDeviceId(device);
-    if (!reivindicado && !host.isEmpty()) {
-      for (const ComputadorModel& c : repo.listarTodosComputadores()) {
-        const bool daEmpresa =
-            empresaConhecida.isEmpty() || c.empresaId.trimmed().isEmpty() || c.empresaId.trimmed() == empresaConhecida;
-        if (daEmpresa && c.hostname && c.hostname->trimmed().toLower() == host.toLower()) {
-          reivindicado = c;
-          break;
-        }
-      }
-    }
-
     if (reivindicado) {
       ComputadorModel::Alteracoes a;
       a.deviceId = device;
       a.hostname = host;
       reivindicado = reivindicado->copyWith(a);
       repo.atualizarComputador(*reivindicado);
-    } else {
+    } else if (!host.isEmpty()) {
+      // by host name only a row registered before its machine first started: tills cloned from
+      // one disk image share a host name, and a row another device holds stays that device's
+      for (const ComputadorModel& c : repo.listarTodosComputadores()) {
+        const bool daEmpresa =
+            empresaConhecida.isEmpty() || c.empresaId.trimmed().isEmpty() || c.empresaId.trimmed() == empresaConhecida;
+        if (!daEmpresa || !c.semDispositivo() || !c.hostname || c.hostname->trimmed().toLower() != host.toLower())
+          continue;
+        ComputadorModel::Alteracoes a;
+        a.deviceId = device;
+        a.hostname = host;
+        const ComputadorModel candidato = c.copyWith(a);
+        if (repo.reivindicarComputadorSemDispositivo(candidato)) {
+          reivindicado = candidato;
+          break;
+        }
+      }
+    }
+
+    if (!reivindicado) {
       const auto matriz = repo.getMatriz(empresaId);
       QString empresa = matriz ? matriz->empresaId : empresaId;
       if (empresa.isEmpty()) empresa = kEmpresaPadraoTerminal;
