@@ -24,8 +24,7 @@ CaixaProvider::~CaixaProvider() = default;
 std::optional<QString> CaixaProvider::terminal() {
   if (terminal_) return terminal_;
   try {
-    const QString id =
-        DispositivoLocal::obterOuCriar(database_ ? database_ : DatabaseHelper::instance().database());
+    const QString id = DispositivoLocal::obterOuCriar(database_ ? database_ : DatabaseHelper::instance().database());
     if (!id.isEmpty()) terminal_ = id;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Não foi possível identificar este terminal para o caixa: ") +
@@ -62,6 +61,7 @@ void CaixaProvider::carregarCaixaAberto() {
     if (!caixaAtual_) {
       movimentacoes_.clear();
       totaisPorForma_.clear();
+      cancelamentosEmOutroCaixa_.clear();
       dinheiroEsperadoCentavos_ = 0;
     } else {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
@@ -72,6 +72,7 @@ void CaixaProvider::carregarCaixaAberto() {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
         totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);
         dinheiroEsperadoCentavos_ = repo_.calcularDinheiroEsperado(caixaAtual_->id);
+        cancelamentosEmOutroCaixa_ = repo_.cancelamentosPagosEmOutroCaixa(caixaAtual_->id);
       }
     }
   } catch (const std::exception& e) {
@@ -89,6 +90,7 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
     caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId, terminal());
     movimentacoes_.clear();
     totaisPorForma_.clear();
+    cancelamentosEmOutroCaixa_.clear();
     dinheiroEsperadoCentavos_ = valorAberturaCentavos;
     if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
       diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
@@ -142,6 +144,7 @@ bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QStr
     caixaAtual_.reset();
     movimentacoes_.clear();
     totaisPorForma_.clear();
+    cancelamentosEmOutroCaixa_.clear();
     dinheiroEsperadoCentavos_ = 0;
     carregarHistoricoCaixas();
     carregarHistoricoDias();

@@ -33,6 +33,8 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   const std::optional<DiaOperacionalModel>& diaOperacionalAtual() const { return diaOperacionalAtual_; }
   const QList<MovimentacaoCaixaModel>& movimentacoes() const { return movimentacoes_; }
   const QList<TotalFormaPagamentoModel>& totaisPorForma() const { return totaisPorForma_; }
+  // This session's cancelled sales whose cash refund another till's drawer paid.
+  const QList<CancelamentoPagoEmOutroCaixa>& cancelamentosEmOutroCaixa() const { return cancelamentosEmOutroCaixa_; }
   qint64 dinheiroEsperadoCentavos() const { return dinheiroEsperadoCentavos_; }
   const QList<CaixaModel>& historicoCaixas() const { return historicoCaixas_; }
   const QList<DiaOperacionalModel>& historicoDias() const { return historicoDias_; }
@@ -74,6 +76,7 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   std::optional<DiaOperacionalModel> diaOperacionalAtual_;
   QList<MovimentacaoCaixaModel> movimentacoes_;
   QList<TotalFormaPagamentoModel> totaisPorForma_;
+  QList<CancelamentoPagoEmOutroCaixa> cancelamentosEmOutroCaixa_;
   qint64 dinheiroEsperadoCentavos_ = 0;
   QList<CaixaModel> historicoCaixas_;
   QList<DiaOperacionalModel> historicoDias_;

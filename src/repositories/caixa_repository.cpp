@@ -145,24 +145,23 @@ void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExec
   if (!temTotaisPorGrupo(ex)) return;
   const QList<TotalFormaPagamentoModel> totais = getTotaisPorFormaPagamento(caixaId, &ex);
   const auto grupo = [&totais](GrupoFormaCaixa g) { return totalDoGrupo(totais, g); };
-  ex.rawUpdate(QStringLiteral("UPDATE caixas SET total_pix_centavos = ?, total_debito_centavos = ?, "
-                              "total_credito_centavos = ?, total_outros_centavos = ? WHERE id = ?"),
-               {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito),
-                grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras),
-                caixaId});
+  ex.rawUpdate(
+      QStringLiteral("UPDATE caixas SET total_pix_centavos = ?, total_debito_centavos = ?, "
+                     "total_credito_centavos = ?, total_outros_centavos = ? WHERE id = ?"),
+      {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito),
+       grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras), caixaId});
 }
 
 void CaixaRepository::somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,
                                          DatabaseExecutor& tx) const {
   const auto grupo = [&pagamentos](GrupoFormaCaixa g) { return totalDoGrupo(pagamentos, g); };
-  const qint64 outros =
-      grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
-  tx.rawUpdate(QStringLiteral("UPDATE caixas SET total_pix_centavos = COALESCE(total_pix_centavos, 0) + ?, "
-                              "total_debito_centavos = COALESCE(total_debito_centavos, 0) + ?, "
-                              "total_credito_centavos = COALESCE(total_credito_centavos, 0) + ?, "
-                              "total_outros_centavos = COALESCE(total_outros_centavos, 0) + ? WHERE id = ?"),
-               {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito), outros,
-                caixaId});
+  const qint64 outros = grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
+  tx.rawUpdate(
+      QStringLiteral("UPDATE caixas SET total_pix_centavos = COALESCE(total_pix_centavos, 0) + ?, "
+                     "total_debito_centavos = COALESCE(total_debito_centavos, 0) + ?, "
+                     "total_credito_centavos = COALESCE(total_credito_centavos, 0) + ?, "
+                     "total_outros_centavos = COALESCE(total_outros_centavos, 0) + ? WHERE id = ?"),
+      {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito), outros, caixaId});
 }
 
 bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
@@ -274,8 +273,9 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
     // a shortage or surplus is closed only with its reason; the amount is not told here, so
     // a blind count stays blind
     if (res.diferencaCentavos != 0 && (!observacao || observacao->trimmed().isEmpty()))
-      throw AppException(QStringLiteral("O valor contado difere do esperado na gaveta: informe o motivo da diferença "
-                                        "para fechar o caixa."));
+      throw AppException(
+          QStringLiteral("O valor contado difere do esperado na gaveta: informe o motivo da diferença "
+                         "para fechar o caixa."));
     // the closed session keeps the per-method figures its summary showed
     const QList<TotalFormaPagamentoModel> totais = getTotaisPorFormaPagamento(caixaId, &tx);
     const auto grupo = [&totais](GrupoFormaCaixa g) { return totalDoGrupo(totais, g); };
@@ -341,10 +341,58 @@ QList<CaixaModel> CaixaRepository::getHistoricoCaixas(int limit) const {
   return out;
 }
 
+QString CaixaRepository::rotuloGaveta(const QString& caixaId) const {
+  if (caixaId.trimmed().isEmpty()) return {};
+  const DbRows r =
+      db()->rawQuery(QStringLiteral("SELECT c.numero_sessao AS numero_sessao, lc.nome AS terminal FROM caixas c "
+                                    "LEFT JOIN loja_computadores lc ON lc.id = c.terminal_id "
+                                    "WHERE c.id = ? LIMIT 1"),
+                     {caixaId.trimmed()});
+  const QString numero =
+      r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();
+  const QString terminal = r.isEmpty() ? QString() : r.first().value(QStringLiteral("terminal")).toString().trimmed();
+  const QString sessao = QStringLiteral("Sessão ") + CaixaModel::rotuloDe(numero, caixaId);
+  return terminal.isEmpty() ? sessao : terminal + QStringLiteral(" · ") + sessao;
+}
+
+QList<CancelamentoPagoEmOutroCaixa> CaixaRepository::cancelamentosPagosEmOutroCaixa(const QString& caixaId) const {
+  QList<CancelamentoPagoEmOutroCaixa> out;
+  if (caixaId.trimmed().isEmpty()) return out;
+  const QString id = caixaId.trimmed();
+  auto keep = db();
+  const DbRows linhas = keep->rawQuery(
+      QStringLiteral("SELECT v.id AS venda_id, v.numero_venda AS numero_venda, m.caixa_id AS caixa_pagador, "
+                     "m.valor_centavos AS valor_centavos, m.data_hora AS data_hora FROM movimentacoes_caixa m "
+                     "JOIN vendas v ON v.id = m.referencia_id WHERE m.referencia_tipo = 'VENDA' AND v.caixa_id = ? "
+                     "AND v.status = 'CANCELADA' AND m.caixa_id <> ? AND m.status = 'ATIVA' "
+                     "AND m.tipo IN ('DEVOLUCAO', 'ESTORNO') AND NOT EXISTS (SELECT 1 FROM movimentacoes_caixa p "
+                     "WHERE p.referencia_tipo = 'VENDA' AND p.referencia_id = v.id AND p.caixa_id = ? "
+                     "AND p.status = 'ATIVA' AND p.tipo IN ('DEVOLUCAO', 'ESTORNO')) ORDER BY m.data_hora"),
+      {id, id, id});
+  for (const DbRow& r : linhas) {
+    const QString venda = r.value(QStringLiteral("venda_id")).toString();
+    if (!out.isEmpty() && out.last().vendaId == venda) {  // one sale refunded in two movements
+      out.last().estornoCentavos += r.value(QStringLiteral("valor_centavos")).toLongLong();
+      continue;
+    }
+    CancelamentoPagoEmOutroCaixa c;
+    c.vendaId = venda;
+    c.numeroVenda = r.value(QStringLiteral("numero_venda")).toString();
+    c.caixaPagadorId = r.value(QStringLiteral("caixa_pagador")).toString();
+    c.gavetaPagadora = rotuloGaveta(c.caixaPagadorId);
+    c.estornoCentavos = r.value(QStringLiteral("valor_centavos")).toLongLong();
+    c.dinheiroNestaGaveta = CaixaSomas::dinheiroDaVenda(*keep, venda);
+    c.dataHora = QDateTime::fromString(r.value(QStringLiteral("data_hora")).toString(), Qt::ISODateWithMs);
+    out << c;
+  }
+  return out;
+}
+
 QString CaixaRepository::rotuloSessao(const QString& caixaId) const {
   if (caixaId.trimmed().isEmpty()) return {};
   const DbRows r =
       db()->rawQuery(QStringLiteral("SELECT numero_sessao FROM caixas WHERE id = ? LIMIT 1"), {caixaId.trimmed()});
-  const QString numero = r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();
+  const QString numero =
+      r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();
   return CaixaModel::rotuloDe(numero, caixaId);
 }

@@ -24,6 +24,18 @@ struct FechamentoCaixaResultado {
   QDateTime dataFechamento;
 };
 
+// A sale of a session cancelled at another till: the refund left that till's drawer while the
+// sale's cash stayed in this one, so the session's summary must say where it went.
+struct CancelamentoPagoEmOutroCaixa {
+  QString vendaId;
+  QString numeroVenda;
+  QString caixaPagadorId;
+  QString gavetaPagadora;          // "Caixa 02 · Sessão 003"
+  qint64 estornoCentavos = 0;      // what the other drawer paid out
+  qint64 dinheiroNestaGaveta = 0;  // the sale's cash, still in this session's drawer
+  QDateTime dataHora;
+};
+
 // Cash sessions (`caixas`) and their movements (`movimentacoes_caixa`). Wherever `txn` is
 // given every statement runs on it, so a sale's recompute commits with the sale.
 class CaixaRepository {
@@ -81,6 +93,11 @@ class CaixaRepository {
   // What a person reads for a session: its number ("SESSAO-0003"), else the first eight
   // characters of its id; empty for an empty id.
   QString rotuloSessao(const QString& caixaId) const;
+  // The till and session of a drawer ("Caixa 02 · Sessão 003"); the session alone when its till
+  // is not known here; empty for an empty id.
+  QString rotuloGaveta(const QString& caixaId) const;
+  // This session's cancelled sales whose cash refund another session paid (and this one did not).
+  QList<CancelamentoPagoEmOutroCaixa> cancelamentosPagosEmOutroCaixa(const QString& caixaId) const;
 
   const DiaOperacionalRepository& dias() const { return dias_; }
 

@@ -181,4 +181,76 @@ TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndThe
   }
 }
 
+// Another till cancels this till's sale and pays the cash back from its own drawer: the dialog
+// names that drawer, and this session's figures list the refund it did not pay.
+TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawerAndTheSaleSessionListsIt) {
+  db()->insert("loja_computadores", {{"id", "pc-2"},
+                                     {"empresa_id", "empresa-principal"},
+                                     {"filial_id", "filial-matriz"},
+                                     {"nome", "Caixa 02"},
+                                     {"ativo", 1},
+                                     {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
+  const CaixaModel outro =
+      CaixaRepository(db(), fila_)
+          .abrirCaixa(20000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u2"), QStringLiteral("pc-2"));
+  ASSERT_NE(outro.id, caixa_);
+  // a cash sale of this till's session
+  VendaItemModel i;
+  i.produtoId = QStringLiteral("p1");
+  i.codigoProduto = QStringLiteral("789100");
+  i.descricaoProduto = QStringLiteral("Café Torrado 500g");
+  i.quantidade = 1;
+  i.precoUnitarioCentavos = i.totalCentavos = 1200;
+  VendaModel v;
+  v.itens = {i};
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 1200;
+  v.caixaId = caixa_;
+  VendaPagamentoModel pg;
+  pg.formaPagamentoId =
+      db()->rawQuery("SELECT id FROM formas_pagamento WHERE tipo = 'DINHEIRO'").value(0).value("id").toString();
+  pg.formaPagamentoNome = QStringLiteral("Dinheiro");
+  pg.valorCentavos = pg.valorRecebidoCentavos = 1200;
+  v.pagamentos = {pg};
+  v.formaPagamento = pg.formaPagamentoNome;
+  VendaRepository::Dependencias vd;
+  vd.database = db();
+  vd.outbox = &fila_;
+  const VendaModel emDinheiro = VendaRepository(vd).finalizarVenda(v, false);
+
+  CancelamentoVendaDialogDeps dep = deps();
+  dep.caixaAbertoId = [id = outro.id] { return std::optional<QString>(id); };
+  QPointer<ModalCancelamentoVendaDialog> d = ModalCancelamentoVendaDialog::abrir(&host_, emDinheiro, {}, dep);
+  QTRY_VERIFY(d && !d->carregando() && d->plano());
+  EXPECT_EQ(d->plano()->valorCaixaCentavos, 1200);
+  const QString gaveta = CaixaRepository(db(), fila_).rotuloGaveta(outro.id);
+  EXPECT_TRUE(gaveta.startsWith(QStringLiteral("Caixa 02 · Sessão "))) << gaveta.toStdString();
+  const auto mostra = [&d](const QString& t) {
+    for (auto* l : d->findChildren<QLabel*>())
+      if (l->text() == t) return true;
+    return false;
+  };
+  QTRY_VERIFY(mostra(QStringLiteral("Gaveta: ") + gaveta));
+  d->escolherMotivo(ModalCancelamentoVendaDialog::motivos().first());
+  d->confirmar();
+  QTRY_VERIFY_WITH_TIMEOUT(d->etapa() == ModalCancelamentoEtapa::concluido, 15000);
+  d->fechar();
+
+  // the refund left the other drawer; the sale's own session lists it and keeps the cash
+  EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                    "tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                    {outro.id}),
+            1200);
+  const QList<CancelamentoPagoEmOutroCaixa> lista = CaixaRepository(db(), fila_).cancelamentosPagosEmOutroCaixa(caixa_);
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_EQ(lista.first().numeroVenda, emDinheiro.numeroVenda);
+  EXPECT_EQ(lista.first().estornoCentavos, 1200);
+  EXPECT_EQ(lista.first().dinheiroNestaGaveta, 1200);
+  // this drawer still holds the sale's cash; the other paid the refund
+  EXPECT_EQ(CaixaRepository(db(), fila_).calcularDinheiroEsperado(caixa_), 10000 + 1200);
+  EXPECT_EQ(CaixaRepository(db(), fila_).calcularDinheiroEsperado(outro.id), 20000 - 1200);
+  EXPECT_EQ(lista.first().gavetaPagadora, gaveta);
+  EXPECT_TRUE(CaixaRepository(db(), fila_).cancelamentosPagosEmOutroCaixa(outro.id).isEmpty());
+}
+
 }  // namespace

@@ -150,14 +150,22 @@ void PdvResumoCaixaDialog::redesenhar() {
   cab->addLayout(dir);
   v->addLayout(cab);
 
-  cartoes_ = {
-      CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(c)), CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
-      CurrencyFormatter::formatCentavos(c.totalVendasCentavos + c.valorAberturaCentavos + c.suprimentosCentavos),
-      CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos)};
+  // a sale of this session cancelled at another till: its cash is still in this drawer
+  const QList<CancelamentoPagoEmOutroCaixa> emOutroCaixa =
+      ctx_.caixa ? ctx_.caixa->cancelamentosEmOutroCaixa() : QList<CancelamentoPagoEmOutroCaixa>();
+  qint64 ficouNaGaveta = 0;
+  for (const auto& x : emOutroCaixa) ficouNaGaveta += x.dinheiroNestaGaveta;
+  cartoes_ = {CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(c)),
+              CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
+              CurrencyFormatter::formatCentavos(c.totalVendasCentavos + c.valorAberturaCentavos +
+                                                c.suprimentosCentavos + ficouNaGaveta),
+              CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos)};
   const QStringList titulos{QStringLiteral("Saldo em Gaveta"), QStringLiteral("Total Vendido"),
                             QStringLiteral("Total de Entradas"), QStringLiteral("Total de Saídas")};
   const QStringList legendas{QStringLiteral("Dinheiro disponível no caixa."),
-                             QStringLiteral("Todas as formas de pagamento."), QStringLiteral("Vendas + Suprimentos."),
+                             QStringLiteral("Todas as formas de pagamento."),
+                             ficouNaGaveta > 0 ? QStringLiteral("Vendas + Suprimentos + canceladas em outro caixa.")
+                                               : QStringLiteral("Vendas + Suprimentos."),
                              QStringLiteral("Sangrias e retiradas.")};
   auto* cards = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
@@ -248,7 +256,16 @@ void PdvResumoCaixaDialog::redesenhar() {
     auto* lv = new QVBoxLayout(lista);
     lv->setContentsMargins(0, 0, 0, 0);
     const QList<MovimentacaoCaixaModel> movs = ctx_.caixa->movimentacoes();
-    for (const auto& m : linhasMovimento(c, movs, op)) {
+    QList<MovItemResumo> linhas = linhasMovimento(c, movs, op);
+    for (const auto& x : emOutroCaixa)
+      if (x.dinheiroNestaGaveta > 0)
+        linhas.prepend(MovItemResumo{x.dataHora,
+                                     QStringLiteral("Venda #%1 cancelada por %2 (estorno pago por aquela gaveta)")
+                                         .arg(x.numeroVenda, x.gavetaPagadora),
+                                     false, x.dinheiroNestaGaveta, op});
+    std::stable_sort(linhas.begin(), linhas.end(),
+                     [](const auto& a, const auto& b) { return a.dataHora > b.dataHora; });
+    for (const auto& m : linhas) {
       auto* h = new QHBoxLayout;
       h->addWidget(texto(DateFormatter::formatDateTime(m.dataHora), 12), 2);
       auto* tipo = new QHBoxLayout;

@@ -28,6 +28,8 @@
 #include "providers/financeiro_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/venda_provider.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/module_access.h"
@@ -213,6 +215,11 @@ void ModalCancelamentoVendaDialog::completarDeps(QWidget* contexto) {
       auto* caixa = registro ? registro->as<CaixaProvider>(HolderId::caixa) : nullptr;
       if (!caixa || !caixa->caixaAtual() || !caixa->isCaixaAberto()) return std::nullopt;
       return caixa->caixaAtual()->id;
+    };
+  if (!deps_.rotuloGaveta)
+    deps_.rotuloGaveta = [](const QString& caixaId) {
+      OutboxNulo semFila;
+      return CaixaRepository(nullptr, semFila).rotuloGaveta(caixaId);
     };
   if (!deps_.imprimirComprovante) {
     ConfiguracaoImpressao config;
@@ -590,9 +597,20 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
   divisor->setFrameShape(QFrame::HLine);
   divisor->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
   pv->addWidget(divisor);
-  if (p.valorCaixaCentavos > 0)
-    linhaValor(QStringLiteral("Dinheiro (Saída de Caixa)"), p.valorCaixaCentavos, QStringLiteral("Caixa Local"),
+  if (p.valorCaixaCentavos > 0) {
+    // the drawer the run will pay from: this operator's open session, else the sale's own
+    const std::optional<QString> aberto = deps_.caixaAbertoId ? deps_.caixaAbertoId() : std::nullopt;
+    const QString sessao = aberto && !aberto->isEmpty() ? *aberto : p.venda.caixaId.value_or(QString());
+    QString gaveta;
+    try {
+      if (!sessao.isEmpty() && deps_.rotuloGaveta) gaveta = deps_.rotuloGaveta(sessao);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[Cancelamento] Gaveta não identificada: ") + QString::fromUtf8(e.what()));
+    }
+    linhaValor(QStringLiteral("Dinheiro (Saída de Caixa)"), p.valorCaixaCentavos,
+               gaveta.isEmpty() ? QStringLiteral("Caixa Local") : QStringLiteral("Gaveta: ") + gaveta,
                QStringLiteral("#0369A1"), false);
+  }
   if (p.valorOutrasFormasCentavos > 0 && !p.outrasFormasEmDinheiro)
     linhaValor(QStringLiteral("Cartão / PIX (Estorno na Maquininha)"), p.valorOutrasFormasCentavos,
                QStringLiteral("Fora do Caixa"), QStringLiteral("#7C3AED"), false);

@@ -49,6 +49,8 @@ struct CancelamentoVendaDialogDeps {
                      std::function<void(std::optional<UsuarioDoTerminal>)> done)>
       pedirSupervisor;
   std::function<std::optional<QString>()> caixaAbertoId;
+  // The till and session of a drawer, as the dialog names the one that pays a cash refund.
+  std::function<QString(const QString& caixaId)> rotuloGaveta;
   // Blocking, on a worker: prints the receipt and answers whether the printer finished it.
   std::function<bool(const CancelamentoVendaModel&, const VendaModel&)> imprimirComprovante;
   // The reloads after a cancellation (cash session, products, sales, returns).
