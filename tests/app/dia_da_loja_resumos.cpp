@@ -111,7 +111,8 @@ void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId)
 
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas) {
   ASSERT_NE(vendas, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return vendas->lista() != nullptr; }));
+  if (vendas->detalhe()) vendas->fecharDetalhe();  // back to the list, as its back button does
+  ASSERT_TRUE(waitUntil([&] { return vendas->lista() != nullptr && vendas->lista()->isVisible(); }));
   // a cancelled sale was finished (its payments) or went through a cancellation run; a
   // discarded draft has neither and is no sale
   const qint64 canceladas = dlrValor(QStringLiteral(

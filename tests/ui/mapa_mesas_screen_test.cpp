@@ -221,6 +221,7 @@ TEST_F(MapaMesasTela, TheServiceFeeShownIsTheFeeTheClosingCharges) {
   RestauranteFechamentoService::Dependencias d;
   d.database = db_;
   d.outbox = &outbox_;
+  d.empresaId = QStringLiteral("emp-mesas");
   VendaRepository::Dependencias dv;
   dv.database = db_;
   dv.outbox = &outbox_;

@@ -56,13 +56,13 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
                                                                           std::optional<qint64> valorBaseCentavos,
                                                                           bool ignorarCache) {
   const qint64 base = valorBaseCentavos.value_or(produto.precoVendaCentavos);
-  // everything the walk reads from the product and the call: a product switched to another
-  // profile by hand is another answer
+  // what the walk reads from the product and the call (the company apart): a product switched to
+  // another profile by hand is another answer
   const QString chave = QStringLiteral("PROD:") + produto.id + QLatin1Char(':') + ouNull(produto.ncm) +
                         QLatin1Char(':') + ouNull(produto.categoriaId) + QLatin1Char(':') +
                         (produto.usarRegraEspecifica ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")) +
                         QLatin1Char(':') + ouNull(produto.perfilIbscbsId) + QLatin1Char(':') + ouNull(naturezaId) +
-                        QLatin1Char(':') + ouNull(empresaId) + QLatin1Char(':') + QString::number(base);
+                        QLatin1Char(':') + QString::number(base);
   quint64 geracao = 0;
   {
     // a profile, rule or product written since the cache was filled makes all of it stale
