@@ -172,8 +172,13 @@ RelatorioProdutoMaisVendido RelatorioProdutoMaisVendido::fromMap(const QVariantM
   r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), QStringLiteral("Geral"));
   r.totalQuantidade = rlReal(rlCol(m, "total_quantidade"));
   r.totalFaturamentoCentavos = rlInt(rlCol(m, "total_faturamento_centavos"));
-  const qint64 custo = rlInt(rlCol(m, "preco_custo_centavos"));
-  r.lucroBrutoCentavos = r.totalFaturamentoCentavos - rlArred(static_cast<double>(custo) * r.totalQuantidade);
+  // what the lines cost when sold, a later purchase changes nothing; a row without it takes the
+  // product's cost
+  const QVariant custoLinhas = rlCol(m, "custo_total_centavos");
+  const double custo = custoLinhas.isValid() && !custoLinhas.isNull()
+                           ? rlReal(custoLinhas)
+                           : static_cast<double>(rlInt(rlCol(m, "preco_custo_centavos"))) * r.totalQuantidade;
+  r.lucroBrutoCentavos = r.totalFaturamentoCentavos - rlArred(custo);
   r.margemPercentual = rlParte(r.lucroBrutoCentavos, r.totalFaturamentoCentavos);
   r.percentualParticipacao = rlParte(r.totalFaturamentoCentavos, totalFaturamento);
   return r;
@@ -207,8 +212,11 @@ RelatorioMargemLucroItem RelatorioMargemLucroItem::fromMap(const QVariantMap& m)
   r.lucroUnitarioCentavos = r.precoVendaCentavos - r.precoCustoCentavos;
   r.qtdVendida = rlReal(rlCol(m, "qtd_vendida"));
   const qint64 faturamento = rlInt(rlCol(m, "faturamento_total_centavos"));
-  r.lucroTotalCentavos =
-      rlArred(static_cast<double>(faturamento) - static_cast<double>(r.precoCustoCentavos) * r.qtdVendida);
+  const QVariant custoLinhas = rlCol(m, "custo_total_centavos");
+  const double custo = custoLinhas.isValid() && !custoLinhas.isNull()
+                           ? rlReal(custoLinhas)
+                           : static_cast<double>(r.precoCustoCentavos) * r.qtdVendida;
+  r.lucroTotalCentavos = rlArred(static_cast<double>(faturamento) - custo);
   r.margemPercentual = rlParte(r.lucroTotalCentavos, faturamento);
   return r;
 }

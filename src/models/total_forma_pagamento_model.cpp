@@ -2,6 +2,7 @@
 
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "models/tipo_forma_pagamento.h"
 
 #include <algorithm>
 
@@ -21,6 +22,12 @@ bool grupoTemAlgum(const QString& s, std::initializer_list<const char*> partes) 
 GrupoFormaCaixa TotalFormaPagamentoModel::grupo() const {
   const QString t = tipo.toUpper();
   const QString n = nome.toUpper();
+  // money the customer still owes is no card money: "Fiado / Crédito Loja" names a credit
+  if (TipoFormaPagamento::isCrediarioOuFiado(t)) return GrupoFormaCaixa::fiado;
+  const bool tipoDeMeio = t == QStringLiteral("PIX") || t == QStringLiteral("CREDITO") ||
+                          t == QStringLiteral("CARTAO_CREDITO") || t == QStringLiteral("DINHEIRO") ||
+                          t == QStringLiteral("DEBITO") || t == QStringLiteral("CARTAO_DEBITO");
+  if (!tipoDeMeio && TipoFormaPagamento::isCrediarioOuFiado(n)) return GrupoFormaCaixa::fiado;
   if (t == QStringLiteral("PIX") || n.contains(QStringLiteral("PIX"))) return GrupoFormaCaixa::pix;
   if (t == QStringLiteral("CREDITO") || t == QStringLiteral("CARTAO_CREDITO") ||
       grupoTemAlgum(n, {"CRÉDITO", "CREDITO"}))

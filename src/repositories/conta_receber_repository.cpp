@@ -78,21 +78,45 @@ int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& ou
   return n;
 }
 
-int ContaReceberRepository::cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
-                                             const QString& origemId, const QString& motivo, const QString& agoraIso) {
-  const QString filtro = QStringLiteral("origem_tipo = ? AND origem_id = ? AND deletado_em IS NULL AND status <> 'CANCELADO'");
-  const DbRows alvos = tx.rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE ") + filtro, {origemTipo, origemId});
-  if (alvos.isEmpty()) return 0;
-  const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', motivo_cancelamento = ?, "
-                                            "atualizado_em = ? WHERE ") +
-                                 filtro,
-                             {motivo, agoraIso, origemTipo, origemId});
+ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaOrigem(
+    DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo, const QString& origemId, const QString& motivo,
+    const QString& agoraIso) {
+  CancelamentoDaOrigem out;
+  const DbRows alvos = tx.rawQuery(
+      QStringLiteral("SELECT id, status, valor_centavos, COALESCE(valor_recebido_centavos, 0) AS recebido, "
+                     "COALESCE(juros_multa_centavos, 0) AS juros, COALESCE(desconto_centavos, 0) AS desconto FROM "
+                     "contas_receber WHERE origem_tipo = ? AND origem_id = ? AND deletado_em IS NULL AND status <> "
+                     "'CANCELADO'"),
+      {origemTipo, origemId});
+  const auto inteiro = [](const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(v.toDouble()); };
   for (const DbRow& alvo : alvos) {
     const QString id = alvo.value(QStringLiteral("id")).toString();
+    const QString status = alvo.value(QStringLiteral("status")).toString();
+    const qint64 recebido = inteiro(alvo.value(QStringLiteral("recebido")));
+    const qint64 aberto = inteiro(alvo.value(QStringLiteral("valor_centavos"))) +
+                          inteiro(alvo.value(QStringLiteral("juros"))) -
+                          inteiro(alvo.value(QStringLiteral("desconto"))) - recebido;
+    const bool recebidoAlgo = recebido > 0 || status == QLatin1String("RECEBIDO");
+    int n = 0;
+    if (!recebidoAlgo) {
+      n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', motivo_cancelamento = ?, "
+                                      "atualizado_em = ? WHERE id = ? AND status <> 'CANCELADO'"),
+                       {motivo, agoraIso, id});
+      out.cancelados += n;
+    } else {
+      ++out.recebidosMantidos;
+      // what was received stands; only what was still owed goes
+      if (aberto > 0)
+        n = tx.rawUpdate(
+            QStringLiteral("UPDATE contas_receber SET valor_centavos = valor_centavos - ?, status = 'RECEBIDO', "
+                           "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ?"),
+            {aberto, motivo, agoraIso, id});
+    }
+    if (n == 0) continue;
     for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}))
       outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), id, QStringLiteral("UPDATE"), r, 1);
   }
-  return n;
+  return out;
 }
 
 QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QString& busca) const {

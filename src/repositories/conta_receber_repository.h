@@ -50,10 +50,17 @@ class ContaReceberRepository {
   static QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
   // Marks every receivable of the sale CANCELADO with the note, whatever its status, and
   // queues each row as updated. Returns how many rows changed.
-  // Marks CANCELADO, with the reason, the open receivables written by another document (origin
-  // type and id, e.g. "NFSE" and the NFS-e's id) and queues each; returns how many changed.
-  static int cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
-                              const QString& origemId, const QString& motivo, const QString& agoraIso);
+  // What the cancellation of a document did to its receivables.
+  struct CancelamentoDaOrigem {
+    int cancelados = 0;         // open titles marked CANCELADO
+    int recebidosMantidos = 0;  // titles (partly) received: kept, only their open part cancelled
+  };
+  // Cancels the receivables written by another document (origin type and id, e.g. "NFSE" and
+  // the NFS-e's id), with the reason, and queues each. A title nothing was received on is
+  // marked CANCELADO; a received one stays as it is, and a partly received one loses only its
+  // open part: the money taken is the operator's to reverse or give back.
+  static CancelamentoDaOrigem cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
+                                               const QString& origemId, const QString& motivo, const QString& agoraIso);
   static int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                              const QString& observacao, const QString& agoraIso);
 

@@ -1,6 +1,7 @@
 #include "repositories/ibscbs_repository.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -24,6 +25,13 @@ qint64 contagemIbsCbs(Database& db, const QString& sql, const QVariantList& args
 QString agoraIbsCbs() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
 }  // namespace
+
+namespace {
+std::atomic<quint64> gIbsCbsGeracao{0};
+}  // namespace
+
+quint64 IbsCbsRepository::geracaoAlteracoes() { return gIbsCbsGeracao.load(); }
+void IbsCbsRepository::registrarAlteracao() { ++gIbsCbsGeracao; }
 
 IbsCbsRepository::IbsCbsRepository() = default;
 IbsCbsRepository::IbsCbsRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
@@ -74,6 +82,7 @@ QList<PerfilFiscalIbsCbsModel> IbsCbsRepository::listarPerfis(bool apenasAtivos)
 
 void IbsCbsRepository::salvarPerfil(const PerfilFiscalIbsCbsModel& perfil) const {
   db()->insert(QStringLiteral("perfis_fiscais_ibscbs"), perfil.toMap(), ConflictAlgorithm::Replace);
+  registrarAlteracao();
 }
 
 PerfilFiscalIbsCbsModel IbsCbsRepository::duplicarPerfil(const QString& id, const QString& novoNome) const {
@@ -92,6 +101,7 @@ PerfilFiscalIbsCbsModel IbsCbsRepository::duplicarPerfil(const QString& id, cons
 void IbsCbsRepository::excluirPerfil(const QString& id) const {
   db()->rawUpdate(QStringLiteral("UPDATE perfis_fiscais_ibscbs SET ativo = 0, atualizado_em = ? WHERE id = ?"),
                   {agoraIbsCbs(), id});
+  registrarAlteracao();
 }
 
 std::optional<RegraFiscalIbsCbsModel> IbsCbsRepository::obterRegraPorAlvo(
@@ -153,6 +163,7 @@ void IbsCbsRepository::salvarRegra(const RegraFiscalIbsCbsModel& dada) const {
                   r.value(QStringLiteral("vigencia_fim")), agoraIbsCbs(),
                   existentes.first().value(QStringLiteral("id"))});
   });
+  registrarAlteracao();
 }
 
 QList<RegraFiscalIbsCbsModel> IbsCbsRepository::listarRegrasNcmDoPerfil(const QString& perfilId) const {

@@ -20,6 +20,11 @@ class IbsCbsRepository {
   IbsCbsRepository();  // the process-wide database
   explicit IbsCbsRepository(std::shared_ptr<Database> db);
 
+  // A count raised by every write that can change a product's profile: a profile, a rule, a
+  // product. What was resolved under an older count is stale.
+  static quint64 geracaoAlteracoes();
+  static void registrarAlteracao();
+
   // The company's active default profile (or one without company), else the oldest active
   // profile of any company; none only when no profile is active.
   std::optional<PerfilFiscalIbsCbsModel> obterPerfilPadrao(const std::optional<QString>& empresaId) const;

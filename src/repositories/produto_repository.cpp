@@ -10,6 +10,7 @@
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 #include "repositories/historico_preco_repository.h"
+#include "repositories/ibscbs_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 
@@ -410,6 +411,10 @@ QString ProdutoRepository::insert(const ProdutoModel& produto, const std::option
 }
 
 int ProdutoRepository::update(const ProdutoModel& produto) const {
+  // its NCM, category or chosen IBS/CBS profile may have changed: what was resolved is stale
+  struct AoSair {
+    ~AoSair() { IbsCbsRepository::registrarAlteracao(); }
+  } aoSair;
   return db()->transaction([&](DatabaseTransaction& tx) -> int {
     Log::info(QStringLiteral("[ProdutoRepository.update] Iniciando update do produto id=%1, codInterno=%2, desc=%3")
                   .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));

@@ -114,15 +114,24 @@ struct VrFiltroSql {
   QVariantList args;
 };
 
-// a discarded draft or held sale is no sale: it never reaches the history
-const char* const kVrDescartada = "status = 'CANCELADA' AND deletado_em IS NOT NULL";
+// a discarded draft or held sale is no sale: it never reaches the history. A cancelled sale is
+// stamped the same way, but it was finished (its payments are written only then) or went
+// through a cancellation run; a draft has neither.
+QString vrDescartada(DatabaseExecutor& d) {
+  QString c = QStringLiteral(
+      "status = 'CANCELADA' AND deletado_em IS NOT NULL AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vpd WHERE "
+      "vpd.venda_id = vendas.id)");
+  if (d.hasTable(QStringLiteral("sale_cancellations")))
+    c += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM sale_cancellations scd WHERE scd.sale_id = vendas.id)");
+  return c;
+}
 
 // The filter's conditions; `semDescartadas` adds the one that hides discarded rows (left out
 // where the caller counts them apart, or where a fixed status already excludes them).
-VrFiltroSql vrCondicoes(const FiltroVendas& f, bool semDescartadas = true) {
+VrFiltroSql vrCondicoes(DatabaseExecutor& d, const FiltroVendas& f, bool semDescartadas = true) {
   QStringList c;
   VrFiltroSql out;
-  if (semDescartadas) c << QStringLiteral("NOT (%1)").arg(QLatin1String(kVrDescartada));
+  if (semDescartadas) c << QStringLiteral("NOT (%1)").arg(vrDescartada(d));
   if (f.filialId && !f.filialId->trimmed().isEmpty()) {
     c << QStringLiteral("filial_id = ?");
     out.args << f.filialId->trimmed();
@@ -1298,7 +1307,7 @@ std::optional<VendaModel> VendaRepository::getById(const QString& id) const {
 
 QList<VendaModel> VendaRepository::getAll(int limite, const FiltroVendas& filtro, int offset) const {
   auto d = database();
-  const VrFiltroSql f = vrCondicoes(filtro);
+  const VrFiltroSql f = vrCondicoes(*d, filtro);
   const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM vendas %1 ORDER BY data_hora DESC LIMIT %2 OFFSET %3")
                                       .arg(f.where)
                                       .arg(std::max(limite, 0))
@@ -1340,9 +1349,10 @@ int VendaRepository::countVendas(const FiltroVendas& filtro) const {
   // all rows of the filter less the discarded ones: a count with no condition walks the
   // smallest index, and the discarded rows are found by the status index, where counting
   // the rows that are not discarded would test every row
-  const VrFiltroSql f = vrCondicoes(filtro, false);
+  auto d = database();
+  const VrFiltroSql f = vrCondicoes(*d, filtro, false);
   const QString descartadas =
-      (f.where.isEmpty() ? QStringLiteral("WHERE ") : f.where + QStringLiteral(" AND ")) + QLatin1String(kVrDescartada);
+      (f.where.isEmpty() ? QStringLiteral("WHERE ") : f.where + QStringLiteral(" AND ")) + vrDescartada(*d);
   return static_cast<int>(
       database()
           ->firstIntValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM vendas %1) - (SELECT COUNT(*) FROM vendas %2) "
@@ -1355,7 +1365,7 @@ int VendaRepository::countVendas(const FiltroVendas& filtro) const {
 ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
   // a finished sale is never a discarded one: the status alone selects them, read from the
   // index on (status, deletado_em, total_centavos) without the table
-  const VrFiltroSql f = vrCondicoes(filtro, false);
+  const VrFiltroSql f = vrCondicoes(*database(), filtro, false);
   const QString finalizada = QStringLiteral("status = 'FINALIZADA'");
   const QString where =
       f.where.isEmpty() ? QStringLiteral("WHERE ") + finalizada : f.where + QStringLiteral(" AND ") + finalizada;

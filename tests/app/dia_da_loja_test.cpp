@@ -13,6 +13,7 @@
 #include "core/database/database_helper.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -656,6 +657,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_Escape);
   QTest::qWait(200);
   dlFecharAvisos();
+  DiaDaLojaResumos::conferirContadoresDoHistorico(vendas);
 
   // ---- the day in the back office: the stock movements and the dashboard say what the counter did
   const auto abrirModulo = [&](const char* grupoId, const char* itemId) {
@@ -685,6 +687,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(painelInicio->dados().qtdVendas, dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"));
   EXPECT_EQ(painelInicio->dados().faturamentoCentavos,
             dlValor("SELECT SUM(total_centavos) FROM vendas WHERE status = 'FINALIZADA'"));
+  DiaDaLojaResumos::conferirPainel(painelInicio);
 
   // the idle screen's welcome line, typed in the back office, is what the file holds
   ASSERT_TRUE(abrirModulo("navGrupo_configuracoes", "navItem_conf_propagandas"));
@@ -904,6 +907,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlTeclar(Qt::Key_F11);
   ASSERT_TRUE(waitUntil([] { return dlModal<PdvResumoCaixaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
   QTest::qWait(300);
+  DiaDaLojaResumos::conferirResumoDoCaixa(dlModal<PdvResumoCaixaDialog>(), caixaId);
   dlTeclar(Qt::Key_F10);
   PdvFechamentoCaixaDialog* fechamento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (fechamento = dlModal<PdvFechamentoCaixaDialog>()) != nullptr; }));
@@ -940,6 +944,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlTexto("SELECT observacao FROM caixas"), QStringLiteral("Nota de troco esquecida"));
   EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);
   EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1200 + 850);  // the cancelled sale's cash and the return
+  DiaDaLojaResumos::conferirFechamentoERelatorios(caixaId);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();

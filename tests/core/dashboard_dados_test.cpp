@@ -174,6 +174,12 @@ TEST_F(DashboardDadosTest, CustoLucroMargemEMaisVendidos) {
   EXPECT_EQ(d.topProdutos.at(0).descricaoProduto, QStringLiteral("Arroz 5kg"));
   EXPECT_EQ(d.topProdutos.at(0).quantidadeTotal, 2.0);
   EXPECT_EQ(d.topProdutos.at(0).unidade, QStringLiteral("UN"));
+  // a line that stored its cost keeps it, whatever the product costs now
+  db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 1000 WHERE quantidade = 2"));
+  d = carregar(DashboardPeriodo::hoje);
+  EXPECT_EQ(d.custoTotalCentavos, 2 * 1000 + 1500);
+  EXPECT_EQ(d.lucroBrutoCentavos, 5900 - 3500);
+  db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 0"));
 
   // no revenue and a cost: the loss shows, the margin stays 0
   db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 0"));

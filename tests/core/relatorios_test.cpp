@@ -282,6 +282,23 @@ TEST_F(RelatoriosTest, CustomersSellersAndProducts) {
   EXPECT_EQ(repo.getListagemGeralProdutos(QStringLiteral("P3")).size(), 1);
 }
 
+// A sale's profit is what its line cost when sold: a later purchase that raised the product's
+// cost (600 now, 500 on the line) changes no past profit; a line without a cost takes the product's.
+TEST_F(RelatoriosTest, ProfitTakesTheCostTheLineStored) {
+  db()->rawUpdate("UPDATE venda_itens SET preco_custo_centavos = 500 WHERE id = 'v1-p1'");
+  const auto mais = repo.getProdutosMaisVendidos(ini, fim);
+  ASSERT_EQ(mais.size(), 2);
+  EXPECT_EQ(mais[1].produtoId, "p1");
+  EXPECT_EQ(mais[1].lucroBrutoCentavos, 10000 - 2 * 500);
+  EXPECT_EQ(mais[0].lucroBrutoCentavos, 6200 - 1300);  // p2's lines stored none: 6.5 x 200
+  const auto margem = repo.getRelatorioMargemLucro(QStringLiteral("café"), ini, fim);
+  ASSERT_EQ(margem.size(), 1);
+  EXPECT_EQ(margem[0].lucroTotalCentavos, 9000);
+  const RelatorioKpis k = repo.getRelatorioKpis(ini, fim, "TODOS", "TODOS", "TODAS", "TODOS");
+  ASSERT_TRUE(k.margemMedia);
+  EXPECT_NEAR(*k.margemMedia, (16200.0 - 1000.0 - 1300.0) / 16200.0 * 100.0, 1e-9);
+}
+
 TEST_F(RelatoriosTest, PromotionsLeaveOutDiscardedAndDeletedSales) {
   const auto promo = repo.getRelatorioPromocoes(ini, fim, "Todas");
   ASSERT_EQ(promo.size(), 1);

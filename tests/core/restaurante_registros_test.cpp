@@ -163,6 +163,7 @@ TEST(RestauranteRegistros, AnAccountSumsItsLiveItemsWithTheConfiguredServiceFee)
       {"meio_centavo_arredonda_para_cima", 10.0, true, {1005}, 0, 101, 1106},
       {"doze_por_cento_configurado", 12.0, true, {3000, 1500}, 0, 540, 5040},
       {"percentual_fracionado", 12.5, true, {1005}, 0, 126, 1131},
+      {"decimo_de_ponto_sem_erro_de_real", 10.1, true, {500}, 0, 51, 551},
       {"sem_taxa_com_entrega", 10.0, false, {2000}, 700, 0, 2700},
   };
   OutboxDeTeste outbox;

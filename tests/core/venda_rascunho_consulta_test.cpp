@@ -263,6 +263,33 @@ TEST_F(VendaRascunhoTest, HistoryPagesFiltersAndCounts) {
     EXPECT_EQ(r.finalizadas, c.finalizadas) << c.nome;
     EXPECT_EQ(r.totalFinalizadasCentavos, 100 * c.finalizadas) << c.nome;
   }
+
+  // a cancelled sale is stamped deleted as a discarded draft is, but it was finished (it has its
+  // payments) or went through a cancellation run: the history keeps it
+  const QString quando = QStringLiteral("2026-01-03T10:00:00.000Z");
+  for (const char* id : {"c1", "c2"})
+    inserirVenda(*db(), QString::fromLatin1(id), QStringLiteral("7000") + QString::fromLatin1(id).right(1), quando,
+                 {{"status", "CANCELADA"}, {"deletado_em", quando}});
+  db()->insert("venda_pagamentos", {{"id", "c1-p"},
+                                    {"venda_id", "c1"},
+                                    {"forma_pagamento_nome", "Dinheiro"},
+                                    {"valor_centavos", 100},
+                                    {"valor_recebido_centavos", 100},
+                                    {"data_hora", quando}});
+  db()->insert("sale_cancellations", {{"id", "sc2"},
+                                      {"company_id", "e"},
+                                      {"sale_id", "c2"},
+                                      {"status", "COMPLETED"},
+                                      {"reason_code", "DESISTENCIA"},
+                                      {"requested_by", "u"},
+                                      {"started_at", quando},
+                                      {"created_at", quando}});
+  const FiltroVendas canceladas{std::nullopt, std::nullopt, QStringLiteral("CANCELADA")};
+  EXPECT_EQ(repo().countVendas(canceladas), 14);
+  const QList<VendaModel> lidas = repo().getAll(200, canceladas);
+  ASSERT_EQ(lidas.size(), 14);
+  EXPECT_EQ(QSet<QString>({lidas.at(0).id, lidas.at(1).id}), QSet<QString>({"c1", "c2"}));  // the newest
+  EXPECT_EQ(repo().countVendas({}), 122);
 }
 
 TEST_F(VendaRascunhoTest, OneSaleReadFillsNamesAndAnUnreadableRowFailsClearly) {

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/utils/date_formatter.h"
@@ -235,6 +236,58 @@ TEST_F(DemonstrativosTest, CashStatementAndAnEmptyPeriod) {
     EXPECT_EQ(l.percentualVertical, l.codigo == QLatin1String("3.0") ? 100.0 : 0.0) << l.codigo.toStdString();
 }
 
+// A returned unit gives back the cost its line stored (else the product's), as the revenue
+// gives back its price; a return of the cancelled sale counts in neither.
+TEST_F(DemonstrativosTest, ReturnedUnitsLeaveTheCostOfGoods) {
+  montarMes();
+  const auto devolvido = [&](const char* id, const char* devolucao, const char* item, const char* prod, double q) {
+    db_->insert(QStringLiteral("devolucao_itens"), {{"id", id},
+                                                    {"devolucao_id", devolucao},
+                                                    {"venda_item_id", item},
+                                                    {"produto_id", prod},
+                                                    {"descricao_produto", prod},
+                                                    {"quantidade_vendida", q},
+                                                    {"quantidade_devolver", q},
+                                                    {"preco_unitario_centavos", 1000},
+                                                    {"total_centavos", 1000}});
+  };
+  devolvido("di1", "d1", "v1-i", "p1", 1);  // v1's line stored no cost: the product's 400
+  devolvido("di2", "d2", "v3-i", "p2", 1);  // the cancelled sale left the statement whole
+  const DreDemonstrativoModel m = DreService(db_).calcularDre(kInicio, kFim, QStringLiteral("COMPETENCIA"));
+  EXPECT_EQ(valor(m, "4.1"), 1000 + 900 - 400);
+  EXPECT_EQ(m.lucroBrutoCentavos, m.receitaLiquidaCentavos - 1500);
+  const auto itens =
+      DreService(db_).obterLancamentosDetalhados(QStringLiteral("4.1"), kInicio, kFim, QStringLiteral("COMPETENCIA"));
+  qint64 soma = 0;
+  for (const DreLancamentoDetalhe& e : itens) soma += e.valorCentavos;
+  EXPECT_EQ(soma, 1500);  // the drill-down sums to its line
+}
+
+// A source that cannot be read fails the statement with its name: read as 0 it would show the
+// whole revenue as profit, or no deduction at all.
+TEST_F(DemonstrativosTest, ASourceThatFailsFailsTheStatement) {
+  montarMes();
+  const QList<std::tuple<const char*, const char*, const char*>> casos = {
+      {"venda_itens", "preco_custo_centavos", "o custo das mercadorias vendidas"},
+      {"venda_pagamentos", "taxa_operadora_centavos", "as taxas de cartão"},
+      {"devolucoes_venda", "valor_total_centavos", "as devoluções"},
+      {"fiscal_documento", "valor_icms_centavos", "os impostos"},
+      {"contas_pagar", "valor_centavos", "as despesas"},
+  };
+  for (const auto& [tabela, coluna, fonte] : casos) {
+    db_->execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO fora_do_ar").arg(tabela, coluna));
+    try {
+      DreService(db_).calcularDre(kInicio, kFim, QStringLiteral("COMPETENCIA"));
+      ADD_FAILURE() << "a statement without " << fonte;
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível apurar ") + QString::fromUtf8(fonte)))
+          << e.mensagem().toStdString();
+    }
+    db_->execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN fora_do_ar TO %2").arg(tabela, coluna));
+  }
+  EXPECT_EQ(valor(DreService(db_).calcularDre(kInicio, kFim, QStringLiteral("COMPETENCIA")), "4.1"), 1900);
+}
+
 TEST(DreClassificacao, ExpenseLinesByGroupThenFoldedWords) {
   const QList<std::tuple<const char*, const char*, const char*>> casos = {
       {"Salários e Ordenados", "5.4.1", "6.4"},
@@ -397,6 +450,37 @@ TEST_F(DemonstrativosTest, CashFlowRealisedThenForecast) {
       FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 7), QDate(2026, 11, 2), std::nullopt, agora);
   EXPECT_TRUE(invertido.itens.isEmpty());
   EXPECT_EQ(invertido.saldoFinalProjetadoCentavos(), invertido.saldoInicialCentavos);
+}
+
+// The opening balance starts from the accounts' balances: an entry of no account (a refund
+// given from the drawer) moved none of them and is no part of it; a deleted account's
+// entries neither.
+TEST_F(DemonstrativosTest, CashFlowOpeningCountsOnlyTheAccountsItStartsFrom) {
+  OutboxDeTeste fila;
+  LocalContaModel a;
+  a.id = QStringLiteral("caixa");
+  a.nome = QStringLiteral("Caixa");
+  LocalContaRepository(db_, fila).insert(a);
+  a.id = QStringLiteral("antiga");
+  a.nome = QStringLiteral("Antiga");
+  LocalContaRepository(db_, fila).insert(a);
+  LivroCaixaRepository livro(db_, fila);
+  const auto lanc = [&](const char* tipo, qint64 v, std::optional<QString> conta) {
+    LivroCaixaModel l;
+    l.dataMovimento = dia(4, 9);
+    l.tipo = QString::fromLatin1(tipo);
+    l.descricao = QStringLiteral("x");
+    l.valorCentavos = v;
+    l.localContaId = std::move(conta);
+    livro.insert(l);
+  };
+  lanc("SAIDA", 650, std::nullopt);
+  lanc("ENTRADA", 2000, QStringLiteral("caixa"));
+  lanc("ENTRADA", 300, QStringLiteral("antiga"));
+  db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET deletado_em = ? WHERE id = 'antiga'"), {iso(dia(4))});
+  const FluxoCaixaPeriodoModel f =
+      FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 4), QDate(2026, 11, 4), std::nullopt, dia(4, 10));
+  EXPECT_EQ(f.saldoInicialCentavos, 0);
 }
 
 // On the official chart revenue is group 4 and cost 5.1; the counts of missing costs and

@@ -11,8 +11,10 @@
 #include "doubles/outbox_teste.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/local_conta_repository.h"
 #include "repositories/nfse_dps_repository.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
 #include "services/nfse/nfse_service.h"
@@ -144,6 +146,96 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
   EXPECT_EQ(texto(QStringLiteral("SELECT status") + filtro, {r.nfse->id}), QStringLiteral("CANCELADO"));
   EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse WHERE id = ?"), {r.nfse->id}), QStringLiteral("CANCELADA"));
   EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("CANCELADA"));
+}
+
+// A cancellation leaves the money taken where it is: a title nothing was received on is
+// cancelled; a partly received one keeps what was received and loses only its open part; a
+// received one stays as it is; and the operator is told what to do with the money.
+TEST_P(NfseEmissaoEngineTest, CancellingKeepsWhatWasAlreadyReceived) {
+  EmpresaCertificadoDigitalModel cert;
+  cert.id = UuidUtil::v7();
+  cert.empresaId = empresa_;
+  cert.nomeArquivo = QStringLiteral("empresa.pfx");
+  cert.certificadoBlob = QByteArrayLiteral("pfx");
+  cert.dataValidade = QDateTime::currentDateTime().addDays(30);
+  NfseDpsRepository dpsRepo({db_, &fila_});
+  ASSERT_FALSE(dpsRepo.obterPorId(QStringLiteral("nenhuma")).has_value());
+  db_->insert(QStringLiteral("empresa_certificado_digital"), cert.toMap());
+  EmpresaRepository(db_).salvar(EmpresaModel::criar(empresa_, QStringLiteral("11222333000181"),
+                                                    QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
+                                                    EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
+  LocalContaModel conta;
+  conta.id = QStringLiteral("banco-") + empresa_;
+  conta.nome = QStringLiteral("Banco");
+  LocalContaRepository(db_, fila_).insert(conta);
+  AutoridadeFixa autoridade;
+  NFSeService servico({db_, &fila_, &autoridade, &NfseOrdemServicoPort::indisponivel(), nullptr});
+
+  struct Caso {
+    const char* nome;
+    qint64 recebido;
+    const char* status;
+    qint64 valor;
+    bool aviso;
+  };
+  const Caso casos[] = {
+      {"nada recebido", 0, "CANCELADO", 142500, false},
+      {"parte recebida", 50000, "RECEBIDO", 50000, true},
+      {"tudo recebido", 142500, "RECEBIDO", 142500, true},
+  };
+  for (const Caso& c : casos) {
+    const qint64 numero = FiscalSequenciaRepository(db_).reservarProximoNumero(
+        empresa_, QStringLiteral("HOMOLOGACAO"), QStringLiteral("NFSE"), QStringLiteral("1"));
+    NfseDpsModel d;
+    d.empresaId = empresa_;
+    d.filialId = QStringLiteral("filial-") + empresa_;
+    d.numero = numero;
+    d.status = QStringLiteral("TRANSMITINDO");
+    d.competencia = QStringLiteral("2026-12-18");
+    d.prestadorCnpjCpf = QStringLiteral("11222333000181");
+    d.prestadorRazao = QStringLiteral("Oficina Exemplo Ltda");
+    d.prestadorMunicipioIbge = QStringLiteral("3550308");
+    d.tomadorRazao = QStringLiteral("Cliente Um");
+    d.municipioPrestacaoIbge = QStringLiteral("3550308");
+    d.codigoTributacaoNacional = QStringLiteral("140101");
+    d.discriminacaoServico = QStringLiteral("Revisão");
+    d.valorServicoCentavos = 150000;
+    d.valorLiquidoCentavos = 142500;
+    d.dpsIdTag = NfseDpsModel::gerarIdTagOficial(d.prestadorMunicipioIbge, empresa_.right(8), numero, d.serie);
+    d = dpsRepo.salvar(d);
+    autoridade.chave = QStringLiteral("3550308") + QString::number(numero).rightJustified(10, QLatin1Char('0')) +
+                       UuidUtil::v4().remove(QLatin1Char('-')).left(33).toUpper();
+    const NFSeEmissaoResultadoGeral r = servico.resolverTransmissao(d.id);
+    ASSERT_TRUE(r.sucesso && r.nfse) << c.nome << ": " << r.mensagem.toStdString();
+    const QString filtro = QStringLiteral(" FROM contas_receber WHERE origem_tipo = 'NFSE' AND origem_id = ?");
+    const QString titulo = texto(QStringLiteral("SELECT id") + filtro, {r.nfse->id});
+    if (c.recebido > 0) {
+      PedidoBaixaTitulo b;
+      b.tituloId = titulo;
+      b.valorCentavos = c.recebido;
+      b.formaPagamentoNome = QStringLiteral("PIX");
+      b.localContaId = conta.id;
+      b.dataBaixa = QDateTime::currentDateTime();
+      ContaReceberRepository(db_, fila_).baixarRecebimento(b);
+    }
+    const NFSeEventoResultadoGeral cancelada =
+        servico.cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), r.nfse->id);
+    ASSERT_TRUE(cancelada.sucesso) << c.nome << ": " << cancelada.mensagem.toStdString();
+    EXPECT_EQ(texto(QStringLiteral("SELECT status FROM contas_receber WHERE id = ?"), {titulo}),
+              QString::fromLatin1(c.status))
+        << c.nome;
+    EXPECT_EQ(texto(QStringLiteral("SELECT valor_centavos FROM contas_receber WHERE id = ?"), {titulo}),
+              QString::number(c.valor))
+        << c.nome;
+    if (c.recebido > 0)
+      EXPECT_EQ(texto(QStringLiteral("SELECT valor_recebido_centavos FROM contas_receber WHERE id = ?"), {titulo}),
+                QString::number(c.recebido))
+          << c.nome;
+    EXPECT_EQ(cancelada.mensagem.contains(
+                  QStringLiteral("O título já foi recebido: estorne o recebimento ou devolva o valor ao tomador.")),
+              c.aviso)
+        << c.nome;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, NfseEmissaoEngineTest,

@@ -170,6 +170,62 @@ TEST_P(PreEntradaEngineTest, PostingIsOneTransactionThatAFailedStepUndoesAndThat
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), 24);
 }
 
+// The duplicates without a value share what the valued ones leave of the note; a set of
+// instalments that does not add up to the note is refused with nothing of the entry written.
+TEST_P(PreEntradaEngineTest, InstalmentsAddUpToTheNoteOrTheEntryIsRefused) {
+  PreEntradaService servico(db_, fila_);
+  NfeEntradaXml::Nota n = nota();
+  n.duplicatas = {{QStringLiteral("1"), QString(), QStringLiteral("4.00")},
+                  {QStringLiteral("2"), QString(), QString()},
+                  {QStringLiteral("3"), QString(), QString()}};
+  PreEntradaModel pre = servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(n));
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  servico.vincularProdutoExistente(pre.itens.first(), pre, p, 12);
+  pre = *PreEntradaRepository(db_, fila_).obterPorIdComItens(pre.id);
+  const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+
+  OpcoesEntradaDefinitiva o;
+  o.armazemId = armazem_;
+  const auto parcela = [&](qint64 valor) {
+    ContaPagarModel c;
+    c.id = UuidUtil::v7();
+    c.descricao = QStringLiteral("Parcela");
+    c.documentoNumero = pre_ + QString::number(valor);
+    c.valorCentavos = valor;
+    c.dataEmissao = QDateTime::currentDateTime();
+    c.dataVencimento = QDateTime::currentDateTime().addDays(30);
+    c.observacao = obs;
+    c.criadoEm = QDateTime::currentDateTime();
+    return c;
+  };
+  // above the note (the old division: 400 + 333 + 334), then below it
+  for (const QList<qint64>& valores : {QList<qint64>{400, 333, 334}, QList<qint64>{400, 300}}) {
+    o.parcelasPersonalizadas.clear();
+    for (qint64 v : valores) o.parcelasPersonalizadas << parcela(v);
+    try {
+      servico.finalizarEntradaDireta(pre.id, o);
+      ADD_FAILURE() << "instalments that do not add up to the note were written";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("A soma das parcelas"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ?"), {obs}), 0);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), 0);
+  }
+  // the note's own duplicates: 400 as given, the other two share the 600 left
+  o.parcelasPersonalizadas.clear();
+  ASSERT_TRUE(servico.finalizarEntradaDireta(pre.id, o));
+  QList<qint64> parcelas;
+  for (const DbRow& r : db_->rawQuery(
+           QStringLiteral("SELECT valor_centavos FROM contas_pagar WHERE observacao = ? ORDER BY documento_numero"),
+           {obs}))
+    parcelas << r.value("valor_centavos").toLongLong();
+  EXPECT_EQ(parcelas, (QList<qint64>{400, 300, 300}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,
                          ::testing::Values(MotorEntrada{"sqlite", DatabaseType::sqlite},
                                            MotorEntrada{"postgresql", DatabaseType::postgresql},

@@ -355,6 +355,7 @@ TEST_P(RestauranteEngineTest, TablesShowTheLiveFiguresOfTheirOpenOrdersOnly) {
 TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTransaction) {
   ficha(pre_ + "picanha", {{pre_ + "carne", 0.2, 0.1}, {pre_ + "gelo", 0.5, 0.0}});
   contaDoExemplo();
+  db_->rawUpdate("UPDATE produtos SET preco_custo_centavos = 1234 WHERE id = ?", {pre_ + "picanha"});
   const RestauranteFechamentoService servico = fechamento(outbox_);
   const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
   EXPECT_EQ(resumo.subtotalCentavos, 4500);
@@ -370,6 +371,10 @@ TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTra
   EXPECT_EQ(v.value("acrescimo_centavos").toLongLong(), 450);
   EXPECT_EQ(v.value("troco_centavos").toLongLong(), 50);
   EXPECT_EQ(v.value("observacao").toString(), QStringLiteral("Restaurante Balcora - Fechamento Mesa"));
+  // the lines keep what the dishes cost, as the counter's do: the margins read it
+  EXPECT_EQ(contar("SELECT preco_custo_centavos FROM venda_itens WHERE venda_id = ? AND produto_id = ?",
+                   {venda.id, pre_ + "picanha"}),
+            1234);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ? AND forma_pagamento_id = ?",
                    {venda.id, pre_ + "din"}),
             1);

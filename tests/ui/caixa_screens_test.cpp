@@ -421,11 +421,15 @@ TEST_F(CaixaTelasTest, SummaryFoldsPaymentMethodsIntoSevenGroups) {
   };
   const auto g = PdvResumoCaixaDialog::agruparFormas(
       {forma("Crédito Pix", "CREDITO", 100), forma("Vale Refeição", "OUTRO", 200), forma("Ticket", "REFEICAO", 300),
-       forma("Crediário", "FIADO", 400), forma("Boleto", "BOLETO", 500), forma("Espécie", "DINHEIRO", 600)});
+       forma("Crediário", "FIADO", 400), forma("Boleto", "BOLETO", 500), forma("Espécie", "DINHEIRO", 600),
+       // on account by its kind, or by its name under no card kind: never card money
+       forma("Fiado / Crédito Loja", "CREDITO_LOJA", 700), forma("Crédito Loja", "OUTRO", 800),
+       forma("Cartão Crédito", "CARTAO_CREDITO", 900)});
   ASSERT_EQ(g.size(), 7);
-  const qint64 esperado[] = {100, 0, 600, 0, 500, 400, 500};
+  const qint64 esperado[] = {100, 900, 600, 0, 500, 400 + 700 + 800, 500};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(g[i].total, esperado[i]) << g[i].rotulo.toStdString();
   EXPECT_EQ(g[4].quantidade, 2);
+  EXPECT_EQ(g[5].quantidade, 3);
 
   CaixaModel c;
   c.valorAberturaCentavos = 10000;

@@ -2,6 +2,7 @@
 // painted charts, the layout by width, and that only the newest load is shown.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -136,6 +137,17 @@ TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   db_->execute(QStringLiteral("UPDATE produtos SET estoque = 10, estoque_minimo = 0"));
   produtos_->carregarProdutos();
   QTRY_VERIFY(dsTextos(tela_->conteudo()).contains(QStringLiteral("0 em alerta de reposição")));
+  // a sale or a purchase moved the stock behind the holder's back: the refresh shows it
+  db_->execute(QStringLiteral("UPDATE produtos SET estoque = 3"));
+  const qint64 emEstoque =
+      db_->firstIntValue(QStringLiteral("SELECT SUM(estoque * preco_custo_centavos) FROM produtos WHERE deletado_em "
+                                        "IS NULL AND ativo = 1"))
+          .value_or(-1);
+  ASSERT_FALSE(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(emEstoque)));
+  auto* recarregar = tela_->findChild<QAbstractButton*>(QStringLiteral("dashboardRecarregar"));
+  ASSERT_NE(recarregar, nullptr);
+  recarregar->click();
+  QTRY_VERIFY_WITH_TIMEOUT(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(emEstoque)), 10000);
 
   if (!qEnvironmentVariableIsEmpty("BALCORA_SCREENSHOTS_DIR")) QTest::qWait(1000);  // the charts drawn in
   saveScreenshot(tela_.get(), QStringLiteral("dashboard"));

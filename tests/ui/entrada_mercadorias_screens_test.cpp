@@ -322,7 +322,9 @@ TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {
   const Caso casos[] = {
       {{0, 0, 0}, {333, 333, 334}},
       {{0, 0}, {500, 500}},
-      {{400, 0, 0}, {400, 333, 334}},
+      {{400, 0, 0}, {400, 300, 300}},  // what the valued one leaves, never above the note
+      {{0, 700, 0}, {150, 700, 150}},
+      {{1200, 0}, {1200, 0}},  // a note's own excess is shown as it came: the entry refuses it
       {{600, 400}, {600, 400}},
   };
   for (const Caso& c : casos) {

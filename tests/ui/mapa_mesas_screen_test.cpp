@@ -15,14 +15,18 @@
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
+#include "repositories/venda_repository.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screenshot.h"
 #include "services/restaurante/restaurante_atendimento.h"
+#include "services/restaurante/restaurante_fechamento_service.h"
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -204,6 +208,34 @@ TEST_F(MapaMesasTela, TotalsRoundEachLineThenTheServiceFee) {
   EXPECT_EQ(tela_->subtotalCentavos(), 1235 + 149);
   EXPECT_EQ(tela_->findChildren<QToolButton*>(QStringLiteral("quantidadeLinha")).at(1)->text(), QStringLiteral("1"));
   saveScreenshot(tela_.get(), QStringLiteral("comanda"));
+}
+
+// The bill shown is the bill charged: the panel reckons the fee as the closing does, in whole
+// centavos (10.1 % of R$ 5,00 is 50.5 centavos: 51, where a real number reads 50.4999...).
+TEST_F(MapaMesasTela, TheServiceFeeShownIsTheFeeTheClosingCharges) {
+  RestauranteConfigRepository::salvar({{QStringLiteral("rest_taxa_servico_percentual"), QStringLiteral("10.1")}}, db_);
+  db_->rawUpdate(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 500 WHERE id = 'p-torta'"), {});
+  abrir();
+  botaoAdicionar("p-torta")->click();
+  ASSERT_EQ(tela_->subtotalCentavos(), 500);
+  RestauranteFechamentoService::Dependencias d;
+  d.database = db_;
+  d.outbox = &outbox_;
+  d.empresaId = QStringLiteral("emp-mesas");
+  VendaRepository::Dependencias dv;
+  dv.database = db_;
+  dv.outbox = &outbox_;
+  d.vendas = std::make_shared<VendaRepository>(dv);
+  d.percentualTaxaServico = RestauranteConfigRepository::carregar(db_).taxaServicoPercentual;
+  RestaurantePedidoModel pedido;
+  RestaurantePedidoItemModel item;
+  item.totalCentavos = 500;
+  item.statusProducao = StatusProducaoItem::EM_PREPARO;
+  pedido.itens << item;
+  const FechamentoContaResumo fechamento = RestauranteFechamentoService(d).calcularResumo(true, {pedido});
+  EXPECT_EQ(fechamento.taxaServicoCentavos, 51);
+  EXPECT_EQ(texto("valorTaxaServico"), CurrencyFormatter::formatCentavos(fechamento.taxaServicoCentavos));
+  EXPECT_EQ(texto("valorTotal"), CurrencyFormatter::formatCentavos(fechamento.totalCentavos));
 }
 
 TEST_F(MapaMesasTela, AnOccupiedTableShowsWholeMinutesAndSeconds) {

@@ -475,6 +475,25 @@ TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
                                                                      (e.itens.size() == 1 ? " item" : " itens"));
 }
 
+// The totals shown are the document's: three units at R$ 0,125 are stored as 3 x 13 = 39
+// centavos, and the screen shows 39, not the 37.5 of the real numbers rounded to 38.
+TEST_F(NfeEmissaoPaginaTest, OsTotaisMostradosSaoOsCentavosDoDocumento) {
+  auto* p = abrir();
+  ASSERT_FALSE(p->estado().produtos.isEmpty());
+  p->adicionarProduto(p->estado().produtos.first());
+  p->estado().itens[0].quantidade = 3;
+  p->estado().itens[0].valorUnitario = 0.125;
+  p->redesenhar();
+  const FiscalDocumentoModel doc = p->estado().documentoRascunho();
+  ASSERT_EQ(doc.itens.size(), 1);
+  EXPECT_EQ(doc.itens.first().valorTotalBrutoCentavos, 39);
+  EXPECT_EQ(doc.valorProdutosCentavos, 39);
+  EXPECT_EQ(doc.valorTotalCentavos, 39);
+  EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), nfeReais(double(doc.valorTotalCentavos) / 100.0));
+  EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), QStringLiteral("R$ 0,39"));
+  EXPECT_EQ(p->estado().itens[0].toVendaItem().totalCentavos, 39);
+}
+
 // Each outcome of the authority reaches its own dialog; a missing product is entered with no
 // stock and no cost.
 TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {

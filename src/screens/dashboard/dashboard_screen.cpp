@@ -299,7 +299,12 @@ void DashboardScreen::definirPeriodo(DashboardPeriodo periodo) {
   recarregar();
 }
 
-void DashboardScreen::recarregar() { carregar(); }
+void DashboardScreen::recarregar() {
+  // the stock total reads the products' holder: sales and purchases moved the stock since it
+  // was loaded, and a reload asked for shows today's figure
+  if (deps_.produtos && !deps_.produtos->isLoading()) deps_.produtos->carregarProdutos();
+  carregar();
+}
 
 void DashboardScreen::carregar() {
   // a newer load supersedes the running one: only its answer is shown

@@ -1,5 +1,7 @@
 #include "screens/entrada/importar_nfe_screen.h"
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/document_formatter.h"
@@ -206,16 +208,25 @@ QList<ContaPagarModel> ImportarNfeScreen::montarParcelasIniciais(const PreEntrad
   QList<ContaPagarModel> r;
   const auto& dups = nfe.duplicatas;
   if (!dups.isEmpty()) {
-    const qint64 n = dups.size();
-    const qint64 parte = pre.valorTotalCentavos / n;
-    // the last duplicate without a value takes what the division left over
+    // the duplicates without a value share what the valued ones leave of the note, the last of
+    // them taking the division's remainder: the payables never exceed the note
+    qint64 comValor = 0;
+    qint64 semValor = 0;
     int ultimaSemValor = -1;
-    for (int i = 0; i < dups.size(); ++i)
-      if (dups[i].valorCentavos < 1) ultimaSemValor = i;
+    for (int i = 0; i < dups.size(); ++i) {
+      if (dups[i].valorCentavos < 1) {
+        ++semValor;
+        ultimaSemValor = i;
+      } else {
+        comValor += dups[i].valorCentavos;
+      }
+    }
+    const qint64 resto = std::max<qint64>(0, pre.valorTotalCentavos - comValor);
+    const qint64 parte = semValor > 0 ? resto / semValor : 0;
     for (int i = 0; i < dups.size(); ++i) {
       const NfeDuplicataXmlModel& d = dups[i];
       qint64 valor = d.valorCentavos;
-      if (valor < 1) valor = parte + (i == ultimaSemValor ? pre.valorTotalCentavos - parte * n : 0);
+      if (valor < 1) valor = parte + (i == ultimaSemValor ? resto - parte * semValor : 0);
       r << base(QStringLiteral("NF-e ") + nfe.numero + QStringLiteral(" Parc. ") + d.numero + QStringLiteral(" - ") + nome,
                 nfe.numero + QLatin1Char('/') + d.numero, valor, d.dataVencimento);
     }

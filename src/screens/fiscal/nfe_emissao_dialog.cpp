@@ -526,7 +526,8 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     cel(3, i.ncm.isEmpty() ? QStringLiteral("—") : i.ncm);
     cel(4, i.cfop);
     cel(5, i.unidade);
-    cel(10, nfeReais(i.base()).mid(3))->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cel(10, nfeReais(static_cast<double>(i.totalCentavos()) / 100.0).mid(3))
+        ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     double NfeItemUi::*campos[] = {&NfeItemUi::quantidade, &NfeItemUi::valorUnitario, &NfeItemUi::desconto,
                                          &NfeItemUi::acrescimo};
     const char* nomes[] = {"nfeQtd", "nfeValor", "nfeDesc", "nfeAcresc"};
@@ -710,7 +711,8 @@ void NfeEmissaoDialog::atualizarTotais() {
   if (rodapeTotal_) rodapeTotal_->setText(QStringLiteral("Total dos itens: ") + nfeReais(e.totalProdutos()));
   if (tabela_)
     for (int r = 0; r < e.itens.size() && r < tabela_->rowCount(); ++r)
-      if (auto* it = tabela_->item(r, 10)) it->setText(nfeReais(e.itens[r].base()).mid(3));
+      if (auto* it = tabela_->item(r, 10))
+        it->setText(nfeReais(static_cast<double>(e.itens[r].totalCentavos()) / 100.0).mid(3));
   if (!resumoHost_) return;
   while (QLayoutItem* it = resumoHost_->takeAt(0)) {
     if (it->layout()) {
@@ -726,8 +728,8 @@ void NfeEmissaoDialog::atualizarTotais() {
       {QStringLiteral("Total dos produtos"), e.totalProdutos()},
       {QStringLiteral("Desconto"), e.totalDescontos()},
       {QStringLiteral("Acréscimo"), e.totalAcrescimos()},
-      {QStringLiteral("Frete"), e.valorFrete()},
-      {QStringLiteral("Seguro"), e.valorSeguro()},
+      {QStringLiteral("Frete"), static_cast<double>(nfeCentavos(e.valorFrete())) / 100.0},
+      {QStringLiteral("Seguro"), static_cast<double>(nfeCentavos(e.valorSeguro())) / 100.0},
       {QStringLiteral("Outras despesas"), 0.0},
       {QStringLiteral("Base de cálculo do ICMS"), e.baseIcms()},
       {QStringLiteral("Valor do ICMS"), e.totalIcms()},

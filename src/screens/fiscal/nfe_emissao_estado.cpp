@@ -139,55 +139,66 @@ NfeEmissaoEstado::NfeEmissaoEstado() {
 
 // ---- totals
 
-double NfeEmissaoEstado::totalProdutos() const {
-  double s = 0.0;
-  for (const auto& i : itens) s += i.quantidade * i.valorUnitario;
+qint64 NfeEmissaoEstado::totalProdutosCentavos() const {
+  qint64 s = 0;
+  for (const auto& i : itens) s += i.brutoCentavos();
   return s;
 }
-double NfeEmissaoEstado::totalDescontos() const {
-  double s = 0.0;
-  for (const auto& i : itens) s += i.desconto;
+qint64 NfeEmissaoEstado::totalDescontosCentavos() const {
+  qint64 s = 0;
+  for (const auto& i : itens) s += i.descontoCentavos();
   return s;
 }
-double NfeEmissaoEstado::totalAcrescimos() const {
-  double s = 0.0;
-  for (const auto& i : itens) s += i.acrescimo;
+qint64 NfeEmissaoEstado::totalAcrescimosCentavos() const {
+  qint64 s = 0;
+  for (const auto& i : itens) s += i.acrescimoCentavos();
   return s;
 }
+qint64 NfeEmissaoEstado::totalNfeCentavos() const {
+  return totalProdutosCentavos() - totalDescontosCentavos() + totalAcrescimosCentavos() + nfeCentavos(valorFrete()) +
+         nfeCentavos(valorSeguro());
+}
+
+namespace {
+double nfeEmReais(qint64 centavos) { return static_cast<double>(centavos) / 100.0; }
+}  // namespace
+
+double NfeEmissaoEstado::totalProdutos() const { return nfeEmReais(totalProdutosCentavos()); }
+double NfeEmissaoEstado::totalDescontos() const { return nfeEmReais(totalDescontosCentavos()); }
+double NfeEmissaoEstado::totalAcrescimos() const { return nfeEmReais(totalAcrescimosCentavos()); }
 double NfeEmissaoEstado::valorFrete() const { return nfeLerNumero(frete).value_or(0); }
 double NfeEmissaoEstado::valorSeguro() const { return nfeLerNumero(seguro).value_or(0); }
-double NfeEmissaoEstado::baseIcms() const { return totalProdutos() - totalDescontos(); }
+double NfeEmissaoEstado::baseIcms() const { return nfeEmReais(totalProdutosCentavos() - totalDescontosCentavos()); }
+// the taxes as the document rounds their sum
 double NfeEmissaoEstado::totalIcms() const {
   double s = 0.0;
   for (const auto& i : itens) s += i.valorIcms();
-  return s;
+  return nfeEmReais(nfeCentavos(s));
 }
 double NfeEmissaoEstado::totalIpi() const {
   double s = 0.0;
   for (const auto& i : itens) s += i.valorIpi();
-  return s;
+  return nfeEmReais(nfeCentavos(s));
 }
 double NfeEmissaoEstado::totalPis() const {
   double s = 0.0;
   for (const auto& i : itens) s += i.valorPis();
-  return s;
+  return nfeEmReais(nfeCentavos(s));
 }
 double NfeEmissaoEstado::totalCofins() const {
   double s = 0.0;
   for (const auto& i : itens) s += i.valorCofins();
-  return s;
+  return nfeEmReais(nfeCentavos(s));
 }
-double NfeEmissaoEstado::totalNfe() const {
-  return totalProdutos() - totalDescontos() + totalAcrescimos() + valorFrete() + valorSeguro() + 0;
-}
+double NfeEmissaoEstado::totalNfe() const { return nfeEmReais(totalNfeCentavos()); }
 
 NfeCalculoIbpt NfeEmissaoEstado::calculoIbpt() const {
   NfeCalculoIbpt r;
   if (itens.isEmpty()) return r;
   FiscalDocumentoModel d;
   d.itens = itensDocumento();
-  for (int p = 0; p < itens.size(); ++p) d.itens[p].valorAcrescimoCentavos = nfeCentavos(itens[p].acrescimo);
-  d.valorTotalCentavos = nfeCentavos(totalNfe());
+  for (int p = 0; p < itens.size(); ++p) d.itens[p].valorAcrescimoCentavos = itens[p].acrescimoCentavos();
+  d.valorTotalCentavos = totalNfeCentavos();
   const QString uf = ufDestinatario.isEmpty() ? ufEmpresa() : ufDestinatario;
   const FiscalIbptResultado t = FiscalIbptService::instance().calcularTributosDocumento(d, uf);
   r.estadual = static_cast<double>(t.estadualCentavos) / 100.0;
@@ -452,7 +463,7 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   if (ufDestinatario.trimmed().isEmpty())
     return QStringLiteral("Informe a UF do destinatário antes de emitir a NF-e.");
 
-  const qint64 total = nfeCentavos(totalNfe());
+  const qint64 total = totalNfeCentavos();
   if (isDerivada && venda && std::llabs(total - venda->totalCentavos) > 5)
     return QStringLiteral("Divergência de valores: o total da NF-e (%1) difere do total da venda original (%2). "
                           "A emissão de NF-e vinculada não permite alteração de valores econômicos.")
@@ -511,8 +522,8 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
                                    : (venda ? venda->clienteId : std::nullopt);
   v.clienteNome = nome.trimmed();
   for (const auto& i : itens) v.itens << i.toVendaItem();
-  v.subtotalCentavos = nfeCentavos(totalProdutos());
-  v.descontoCentavos = nfeCentavos(totalDescontos());
+  v.subtotalCentavos = totalProdutosCentavos();
+  v.descontoCentavos = totalDescontosCentavos();
   v.totalCentavos = total;
   v.valorRecebidoCentavos = total;
   v.trocoCentavos = 0;
@@ -629,10 +640,10 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
   d.destinatarioMunicipio = nfeNaoVazio(municipio);
   d.destinatarioUf = ufDestinatario.isEmpty() ? std::nullopt : std::optional<QString>(ufDestinatario);
   d.destinatarioCep = nfeDigitosOuNada(cep);
-  d.valorProdutosCentavos = nfeCentavos(totalProdutos());
-  d.valorDescontoCentavos = nfeCentavos(totalDescontos());
+  d.valorProdutosCentavos = totalProdutosCentavos();
+  d.valorDescontoCentavos = totalDescontosCentavos();
   d.valorIcmsCentavos = nfeCentavos(totalIcms());
-  d.valorTotalCentavos = nfeCentavos(totalNfe());
+  d.valorTotalCentavos = totalNfeCentavos();
   d.modFrete = QStringLiteral("9");
   d.itens = itensDocumento();
 }
@@ -655,8 +666,7 @@ QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
     m.quantidadeTributavel = i.quantidade;
     m.valorUnitarioComercialCentavos = i.precoUnitarioCentavos();
     m.valorUnitarioTributavelCentavos = i.precoUnitarioCentavos();
-    m.valorTotalBrutoCentavos =
-        static_cast<qint64>(std::llround(i.quantidade * static_cast<double>(i.precoUnitarioCentavos())));
+    m.valorTotalBrutoCentavos = i.brutoCentavos();
     m.valorDescontoCentavos = i.descontoCentavos();
     m.origem = i.origem;
     m.csosnCstIcms = i.csosnCstIcms;

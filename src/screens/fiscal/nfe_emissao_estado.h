@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // What the NF-e (model 55) emission page holds and computes, without widgets: header,
 // recipient, carrier, item lines with their taxes and totals, and the records the page hands
 // to the emission, the draft, the preview and the XML copy. Money is held in reais here and
@@ -64,7 +66,12 @@ struct NfeItemUi {
   double valorCofins() const { return base() * aliquotaCofins / 100; }
   qint64 precoUnitarioCentavos() const { return nfeCentavos(valorUnitario); }
   qint64 descontoCentavos() const { return nfeCentavos(desconto); }
-  qint64 totalCentavos() const { return nfeCentavos(base()); }
+  qint64 acrescimoCentavos() const { return nfeCentavos(acrescimo); }
+  // quantity × the rounded unit price, rounded: the gross value the document stores
+  qint64 brutoCentavos() const {
+    return static_cast<qint64>(std::llround(quantidade * static_cast<double>(precoUnitarioCentavos())));
+  }
+  qint64 totalCentavos() const { return brutoCentavos() - descontoCentavos() + acrescimoCentavos(); }
   VendaItemModel toVendaItem() const;
 };
 
@@ -153,7 +160,12 @@ class NfeEmissaoEstado {
 
   NfeEmissaoEstado();
 
-  // ---- totals (reais, unrounded)
+  // ---- totals: the centavos the document gets, summed line by line; the screen shows these
+  qint64 totalProdutosCentavos() const;
+  qint64 totalDescontosCentavos() const;
+  qint64 totalAcrescimosCentavos() const;
+  qint64 totalNfeCentavos() const;
+  // the same in reais, for the screen's texts
   double totalProdutos() const;
   double totalDescontos() const;
   double totalAcrescimos() const;

@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
@@ -316,6 +317,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
 
     // payables: a failure here undoes the whole entry
     if (o.gerarContasPagar) {
+      // instalments that do not add up to the note would owe the supplier more, or less, than
+      // the note says: refused, nothing written
+      const QList<peParcela> daNota =
+          o.parcelasPersonalizadas.isEmpty() ? peParcelasDaNota(pre, dataEntrada) : QList<peParcela>();
+      if (!o.parcelasPersonalizadas.isEmpty() || !daNota.isEmpty()) {
+        qint64 soma = 0;
+        for (const ContaPagarModel& c : o.parcelasPersonalizadas) soma += c.valorCentavos;
+        for (const peParcela& p : daNota) soma += p.valor.value_or(0);
+        if (soma != pre.valorTotalCentavos)
+          throw AppException(QStringLiteral("A soma das parcelas (%1) difere do valor da nota (%2). Ajuste as parcelas "
+                                            "para que somem o valor da nota.")
+                                 .arg(CurrencyFormatter::formatCentavos(soma),
+                                      CurrencyFormatter::formatCentavos(pre.valorTotalCentavos)));
+      }
       // only what an earlier run of this entry made, and only while nothing was paid on it
       for (const DbRow& c :
            tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL AND "

@@ -332,7 +332,8 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   try {
     const DbRows itens = banco->rawQuery(
         QStringLiteral("SELECT COALESCE(SUM(vi.quantidade), 0) AS qtd_itens, "
-                       "COALESCE(SUM(COALESCE(p.preco_custo_centavos, 0) * vi.quantidade), 0) AS custo_total FROM "
+                       "COALESCE(SUM(COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0) * "
+                       "vi.quantidade), 0) AS custo_total FROM "
                        "venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = "
                        "vi.produto_id WHERE ") +
             dshKF1 + filtro,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
@@ -85,16 +86,27 @@ DreLinhaModel dreLinha(const char* codigo, const char* descricao, qint64 valor, 
 
 QString dreSinal(qint64 v) { return v < 0 ? QStringLiteral("NEGATIVO") : QStringLiteral("POSITIVO"); }
 
-// Guarded sums: a failing source counts 0 and is logged.
-qint64 dreSoma(DatabaseExecutor& db, const char* fonte, const QString& sql, const QVariantList& args) {
+// A source's sum. A table this file does not hold yet has nothing to add; a query that fails
+// fails the statement: a missing cost read as 0 would show the whole revenue as profit.
+qint64 dreSoma(DatabaseExecutor& db, const char* fonte, const char* tabela, const QString& sql,
+               const QVariantList& args) {
+  if (!db.hasTable(QString::fromLatin1(tabela))) return 0;
   try {
     const DbRows r = db.rawQuery(sql, args);
     return r.isEmpty() ? 0 : DreService::asInt(r.first().value(QStringLiteral("total")));
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[DRE] %1 não lido: %2").arg(QString::fromLatin1(fonte), QString::fromUtf8(e.what())));
-    return 0;
+    Log::warn(QStringLiteral("[DRE] %1 não lido: %2").arg(QString::fromUtf8(fonte), QString::fromUtf8(e.what())));
+    throw AppException(QStringLiteral("Não foi possível apurar %1 do período: ").arg(QString::fromUtf8(fonte)) +
+                       QString::fromUtf8(e.what()));
   }
 }
+
+// The returned units' cost, as the sale line stored it (else the product's): the revenue
+// deducts the return, so the cost of goods gives back what the units cost.
+const QString kSqlCustoDevolvido = QStringLiteral(
+    "SELECT SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)) "
+    "AS total FROM devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id LEFT JOIN venda_itens vi ON "
+    "vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE ");
 
 QString dreQuantidade(double q) {
   return std::fabs(q - std::round(q)) < 1e-9 ? QString::number(static_cast<qint64>(std::llround(q)))
@@ -153,12 +165,12 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   // 2. services count nothing until work orders exist; returns, taxes and interest from their records
   const qint64 servicos = 0;
   const qint64 devolucoes = dreSoma(
-      x, "devoluções",
+      x, "as devoluções", "devolucoes_venda",
       QStringLiteral("SELECT SUM(d.valor_total_centavos) AS total FROM devolucoes_venda d WHERE ") + kFiltroDevolucao,
       periodo);
   // 3. no invented taxes: without authorised documents the line is zero
   const qint64 impostos =
-      dreSoma(x, "impostos",
+      dreSoma(x, "os impostos", "fiscal_documento",
               QStringLiteral("SELECT SUM(COALESCE(valor_icms_centavos, 0) + COALESCE(valor_pis_centavos, 0) + "
                              "COALESCE(valor_cofins_centavos, 0)) AS total FROM fiscal_documento WHERE ") +
                   kFiltroFiscal,
@@ -170,19 +182,24 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   const qint64 liquida = std::clamp<qint64>(bruta - deducoes, 0, 999999999);
 
   // 5. cost of goods: the item's cost, else the product's
-  const qint64 cmv =
-      dreSoma(x, "CMV",
+  const qint64 cmvVendido =
+      dreSoma(x, "o custo das mercadorias vendidas", "venda_itens",
               QStringLiteral("SELECT SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
                              "p.preco_custo_centavos, 0)) AS total FROM venda_itens vi JOIN vendas v ON v.id = "
                              "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE ") +
                   kFiltroVenda,
               periodo);
+  const qint64 cmvDevolvido = x.hasTable(QStringLiteral("devolucoes_venda"))
+                                  ? dreSoma(x, "o custo das mercadorias devolvidas", "devolucao_itens",
+                                            kSqlCustoDevolvido + kFiltroDevolucao, periodo)
+                                  : 0;
+  const qint64 cmv = cmvVendido - cmvDevolvido;
 
   // 7.
   const qint64 lucroBruto = liquida - cmv;
   // 8.
   const qint64 taxas =
-      dreSoma(x, "taxas de cartão",
+      dreSoma(x, "as taxas de cartão", "venda_pagamentos",
               QStringLiteral("SELECT SUM(vp.taxa_operadora_centavos) AS total FROM venda_pagamentos vp JOIN vendas "
                              "v ON v.id = vp.venda_id WHERE ") +
                   kFiltroVenda,
@@ -213,6 +230,8 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DRE] Contas a pagar não lidas: ") + QString::fromUtf8(e.what()));
+    throw AppException(QStringLiteral("Não foi possível apurar as despesas do período: ") +
+                       QString::fromUtf8(e.what()));
   }
 
   // 11, 12.
@@ -221,7 +240,7 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   const qint64 ebitda = lucroBruto - operacionais;
   // 13, 14.
   const qint64 receitaFinanceira = dreSoma(
-      x, "juros recebidos",
+      x, "os juros recebidos", "titulo_baixas",
       QStringLiteral("SELECT SUM(b.juros_multa_centavos) AS total FROM titulo_baixas b WHERE ") + kFiltroJurosRecebidos,
       periodo);
   const qint64 resultadoFinanceiro = receitaFinanceira - classes.financeiras;
@@ -355,6 +374,25 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
                 QString::number(static_cast<double>(custo) / 100.0, 'f', 2),
             ou(r.value(QStringLiteral("status")), QStringLiteral("FINALIZADA")));
       }
+      // the returned units give their cost back, as the line sums them
+      if (x.hasTable(QStringLiteral("devolucao_itens")))
+        for (const DbRow& r : x.rawQuery(
+                 QStringLiteral("SELECT di.id, d.numero_venda, d.data_hora, di.quantidade_devolver AS quantidade, "
+                                "COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0) AS custo, "
+                                "di.descricao_produto AS descricao FROM devolucao_itens di JOIN devolucoes_venda d ON "
+                                "d.id = di.devolucao_id LEFT JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN "
+                                "produtos p ON p.id = di.produto_id WHERE ") +
+                     kFiltroDevolucao + QStringLiteral(" ORDER BY d.data_hora DESC") + limite,
+                 periodo)) {
+          const double q = r.value(QStringLiteral("quantidade")).toDouble();
+          const qint64 custo = asInt(r.value(QStringLiteral("custo")));
+          add(r, "DEVOLUCAO_CMV", "numero_venda", "data_hora",
+              ou(r.value(QStringLiteral("descricao")), QStringLiteral("Produto")),
+              -static_cast<qint64>(std::trunc(q * static_cast<double>(custo))),
+              QStringLiteral("Devolvido: ") + dreQuantidade(q) + QStringLiteral(" • Custo Un: R$ ") +
+                  QString::number(static_cast<double>(custo) / 100.0, 'f', 2),
+              QStringLiteral("DEVOLVIDA"));
+        }
     } else if (codigo.contains(QLatin1String("6.2")) || codigo.contains(QLatin1String("6.02"))) {
       for (const DbRow& r : x.rawQuery(
                QStringLiteral("SELECT vp.id, v.numero_venda, v.data_hora, vp.forma_pagamento_nome, vp.valor_centavos, "

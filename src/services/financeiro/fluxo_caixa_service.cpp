@@ -72,6 +72,10 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   if (filtro) {
     sql += QStringLiteral(" AND local_conta_id = ?");
     args << conta;
+  } else {
+    // only what moved the balances summed above: an entry of no account (a refund given from
+    // the drawer) never was in them
+    sql += QStringLiteral(" AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)");
   }
   r = d->rawQuery(sql, args);
   const qint64 desdeEntradas = r.isEmpty() ? 0 : DreService::asInt(r.first().value(QStringLiteral("entradas")));

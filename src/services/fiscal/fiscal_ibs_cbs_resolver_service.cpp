@@ -56,13 +56,26 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
                                                                           std::optional<qint64> valorBaseCentavos,
                                                                           bool ignorarCache) {
   const qint64 base = valorBaseCentavos.value_or(produto.precoVendaCentavos);
+  // what the walk reads from the product and the call (the company apart): a product switched to
+  // another profile by hand is another answer
   const QString chave = QStringLiteral("PROD:") + produto.id + QLatin1Char(':') + ouNull(produto.ncm) +
-                        QLatin1Char(':') + ouNull(produto.categoriaId) + QLatin1Char(':') + ouNull(naturezaId) +
+                        QLatin1Char(':') + ouNull(produto.categoriaId) + QLatin1Char(':') +
+                        (produto.usarRegraEspecifica ? QStringLiteral("MANUAL") : QStringLiteral("AUTO")) +
+                        QLatin1Char(':') + ouNull(produto.perfilIbscbsId) + QLatin1Char(':') + ouNull(naturezaId) +
                         QLatin1Char(':') + QString::number(base);
-  if (!ignorarCache) {
+  quint64 geracao = 0;
+  {
+    // a profile, rule or product written since the cache was filled makes all of it stale
     std::lock_guard<std::mutex> trava(mutex_);
-    const auto it = cache_.constFind(chave);
-    if (it != cache_.cend()) return *it;
+    geracao = IbsCbsRepository::geracaoAlteracoes();
+    if (geracao != geracaoCache_) {
+      cache_.clear();
+      geracaoCache_ = geracao;
+    }
+    if (!ignorarCache) {
+      const auto it = cache_.constFind(chave);
+      if (it != cache_.cend()) return *it;
+    }
   }
 
   std::optional<PerfilFiscalIbsCbsModel> perfil;
@@ -151,7 +164,8 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
   r.descricaoOrigem = descricaoOrigem;
   r.passos = passos;
   std::lock_guard<std::mutex> trava(mutex_);
-  cache_.insert(chave, r);
+  // a write during the walk may have been read half: that answer is not kept
+  if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) cache_.insert(chave, r);
   return r;
 }
 
@@ -177,5 +191,6 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverPorParametrosFisca
 
 void FiscalIbsCbsResolverService::invalidarCache() {
   std::lock_guard<std::mutex> trava(mutex_);
+  IbsCbsRepository::registrarAlteracao();  // nor is a walk still running kept
   cache_.clear();
 }

@@ -71,4 +71,5 @@ class FiscalIbsCbsResolverService {
   std::unique_ptr<IbsCbsRepository> repo_;
   std::mutex mutex_;
   QHash<QString, ResultadoResolucaoIbsCbs> cache_;
+  quint64 geracaoCache_ = 0;  // the repositories' count of writes the cache was filled under
 };

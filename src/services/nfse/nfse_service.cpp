@@ -483,9 +483,10 @@ void NFSeService::liberarOrdemServico(const std::optional<QString>& ordemServico
   }
 }
 
-void NFSeService::aplicarCancelamento(const NfseModel& original, const QString& quem, const QString& operacao,
-                                      const QString& resultado, const QString& detalhes,
-                                      const NfseEventoModel* evento) {
+int NFSeService::aplicarCancelamento(const NfseModel& original, const QString& quem, const QString& operacao,
+                                     const QString& resultado, const QString& detalhes,
+                                     const NfseEventoModel* evento) {
+  int recebidosMantidos = 0;
   auto db = database();
   NfseDpsRepository dpsRepo({db, &outbox()});
   NfseRepository nfseRepo({db, &outbox()});
@@ -502,7 +503,9 @@ void NFSeService::aplicarCancelamento(const NfseModel& original, const QString& 
     }
     try {
       tx.nested([&](DatabaseTransaction& sub) {
-        ContaReceberRepository::cancelarDaOrigem(sub, outbox(), kOrigemNfse, nfse.id, quem, agora);
+        recebidosMantidos =
+            ContaReceberRepository::cancelarDaOrigem(sub, outbox(), kOrigemNfse, nfse.id, quem, agora)
+                .recebidosMantidos;
       });
     } catch (const std::exception& e) {
       Log::warn(kTagServicoNfse + QStringLiteral(" Erro ao estornar conta a receber: ") + textoErroNfse(e));
@@ -510,6 +513,7 @@ void NFSeService::aplicarCancelamento(const NfseModel& original, const QString& 
     auditarNfse(tx, nfse.empresaId, operacao, resultado, QStringLiteral("NFSE"), nfse.id, detalhes);
   });
   if (dps) liberarOrdemServico(dps->ordemServicoId, true);
+  return recebidosMantidos;
 }
 
 NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, const QString& justificativa,
@@ -547,17 +551,22 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
       evento.codigoRetorno = r.codigoRetorno.value_or(QStringLiteral("100"));
       evento.mensagemRetorno = r.mensagemRetorno;
       evento.xmlRetorno = r.xmlRetorno;
-      aplicarCancelamento(*nfse, QStringLiteral("Cancelamento NFS-e"), QStringLiteral("CANCELAMENTO"),
-                          QStringLiteral("HOMOLOGADO"),
-                          QStringLiteral("NFS-e Nº ") + numero + QStringLiteral(" cancelada com sucesso.\nProtocolo: ") +
-                              r.protocolo.value_or(QStringLiteral("N/A")) + QStringLiteral("\nMotivo: ") + codigoMotivo +
-                              QStringLiteral("\nJustificativa: ") + justificativa,
-                          &evento);
+      const QString detalhes = QStringLiteral("NFS-e Nº ") + numero +
+                               QStringLiteral(" cancelada com sucesso.\nProtocolo: ") +
+                               r.protocolo.value_or(QStringLiteral("N/A")) + QStringLiteral("\nMotivo: ") +
+                               codigoMotivo + QStringLiteral("\nJustificativa: ") + justificativa;
+      const int recebidos = aplicarCancelamento(*nfse, QStringLiteral("Cancelamento NFS-e"),
+                                                QStringLiteral("CANCELAMENTO"), QStringLiteral("HOMOLOGADO"),
+                                                detalhes, &evento);
       const std::optional<NfseModel> lida = nfseRepo.obterPorId(nfse->id);
       if (!lida || !lida->isCancelada())
         return erro(QStringLiteral("O cancelamento foi aceito pelo Sistema Nacional mas não pôde ser confirmado no "
                                    "banco de dados."));
-      return NFSeEventoResultadoGeral{true, QStringLiteral("NFS-e cancelada com sucesso no Sistema Nacional.")};
+      QString mensagem = QStringLiteral("NFS-e cancelada com sucesso no Sistema Nacional.");
+      // the money taken stays where it is: the operator decides what becomes of it
+      if (recebidos > 0)
+        mensagem += QStringLiteral("\nO título já foi recebido: estorne o recebimento ou devolva o valor ao tomador.");
+      return NFSeEventoResultadoGeral{true, mensagem};
     }
     evento.statusEvento = QStringLiteral("REJEITADO");
     evento.codigoRetorno = r.codigoRetorno;

@@ -67,8 +67,9 @@ class NFSeService {
   struct Contexto;
   NFSeEmissaoResultadoGeral registrarAutorizacao(const Contexto& c, const NfseDpsModel& dps,
                                                  const NFSeEmissaoResultado& resposta);
-  void aplicarCancelamento(const NfseModel& nfse, const QString& quem, const QString& operacao,
-                           const QString& resultado, const QString& detalhes, const NfseEventoModel* evento);
+  // Returns how many received titles it kept.
+  int aplicarCancelamento(const NfseModel& nfse, const QString& quem, const QString& operacao, const QString& resultado,
+                          const QString& detalhes, const NfseEventoModel* evento);
   void liberarOrdemServico(const std::optional<QString>& ordemServicoId, bool limparVinculo);
   std::shared_ptr<Database> database() const;
   OutboxPort& outbox() const;

@@ -1,6 +1,7 @@
 #include "services/restaurante/restaurante_atendimento.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "models/tipo_forma_pagamento.h"
 
@@ -41,9 +42,17 @@ qint64 totalLinha(double quantidade, qint64 precoUnitarioCentavos) {
   return arredondar(static_cast<double>(precoUnitarioCentavos) * quantidade);
 }
 
+qint64 taxaServicoCentavos(qint64 subtotalCentavos, double percentual) {
+  if (!std::isfinite(percentual) || percentual <= 0) return 0;
+  const qint64 centesimos = std::llround(percentual * 100.0);
+  const qint64 bruto = subtotalCentavos * centesimos;
+  const qint64 absoluto = (std::llabs(bruto) + 5000) / 10000;
+  return bruto < 0 ? -absoluto : absoluto;
+}
+
 qint64 taxaServico(bool chaveLigada, const RestauranteConfigModel& config, qint64 subtotalCentavos) {
   if (!chaveLigada || !config.taxaServicoAtiva) return 0;
-  return arredondar(config.taxaServicoPercentual / 100.0 * static_cast<double>(subtotalCentavos));
+  return taxaServicoCentavos(subtotalCentavos, config.taxaServicoPercentual);
 }
 
 qint64 taxaEntrega(const QString& texto) {

@@ -20,6 +20,9 @@ namespace RestauranteAtendimento {
 QString subtitulo(const QString& descricao);
 // Price × quantity to the nearest centavo, halves away from zero.
 qint64 totalLinha(double quantidade, qint64 precoUnitarioCentavos);
+// subtotal × percent / 100, halves away from zero, in whole hundredths of a percent (10.1 %
+// never reads as 10.0999...): the one reckoning of the panel and of the closing.
+qint64 taxaServicoCentavos(qint64 subtotalCentavos, double percentual);
 // The fee at the configured percent while the switch and the setting are both on.
 qint64 taxaServico(bool chaveLigada, const RestauranteConfigModel& config, qint64 subtotalCentavos);
 // The typed delivery fee ("5,50" or "5.50"); 0 when it does not read.

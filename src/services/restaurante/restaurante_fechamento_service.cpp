@@ -14,22 +14,13 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/restaurante/restaurante_cardapio_repository.h"
+#include "services/restaurante/restaurante_atendimento.h"
 
 namespace {
 
 constexpr qint64 kRfTotalMaximo = 999999999;
 
 qint64 rfLimitar(qint64 v) { return std::clamp<qint64>(v, 0, kRfTotalMaximo); }
-
-// subtotal × percent / 100, halves away from zero, in whole hundredths of a percent so that
-// 100.5 is never 100.4999...
-qint64 rfTaxaServico(qint64 subtotal, double percentual) {
-  if (!std::isfinite(percentual) || percentual <= 0) return 0;
-  const qint64 centesimos = std::llround(percentual * 100.0);
-  const qint64 bruto = subtotal * centesimos;
-  const qint64 absoluto = (std::llabs(bruto) + 5000) / 10000;
-  return bruto < 0 ? -absoluto : absoluto;
-}
 
 QString rfTipoConta(const std::optional<QString>& mesaId) {
   return mesaId && !mesaId->isEmpty() ? QStringLiteral("Mesa") : QStringLiteral("Comanda");
@@ -63,7 +54,8 @@ FechamentoContaResumo RestauranteFechamentoService::calcularResumo(bool cobrar,
     }
     r.taxaEntregaCentavos += p.taxaEntregaCentavos;
   }
-  r.taxaServicoCentavos = cobrar ? rfTaxaServico(r.subtotalCentavos, deps_.percentualTaxaServico) : 0;
+  r.taxaServicoCentavos =
+      cobrar ? RestauranteAtendimento::taxaServicoCentavos(r.subtotalCentavos, deps_.percentualTaxaServico) : 0;
   r.totalCentavos = rfLimitar(r.subtotalCentavos + r.taxaServicoCentavos + r.taxaEntregaCentavos);
   r.pedidos = pedidos;
   return r;
@@ -88,9 +80,27 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
   if (resumo.itens.isEmpty()) throw AppException(QStringLiteral("A conta não tem itens a receber."));
   auto d = db();
 
+  // each line keeps what its product costs now, as the counter's lines do: the margins read it
+  QHash<QString, qint64> custos;
+  {
+    QStringList marcas;
+    QVariantList ids;
+    for (const RestaurantePedidoItemModel& i : resumo.itens)
+      if (!i.produtoId.isEmpty() && !ids.contains(i.produtoId)) {
+        ids << i.produtoId;
+        marcas << QStringLiteral("?");
+      }
+    if (!ids.isEmpty())
+      for (const DbRow& p : d->rawQuery(QStringLiteral("SELECT id, preco_custo_centavos FROM produtos WHERE id IN (%1)")
+                                            .arg(marcas.join(QLatin1Char(','))),
+                                        ids))
+        custos.insert(p.value(QStringLiteral("id")).toString(),
+                      static_cast<qint64>(p.value(QStringLiteral("preco_custo_centavos")).toDouble()));
+  }
   VendaModel venda;
   for (const RestaurantePedidoItemModel& i : resumo.itens) {
     VendaItemModel v;
+    v.precoCustoCentavos = custos.value(i.produtoId);
     v.produtoId = i.produtoId;
     v.codigoProduto = i.codigoProduto;
     v.descricaoProduto = i.descricaoProduto;

@@ -13,6 +13,7 @@
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/empresa_repository.h"
+#include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 
@@ -256,6 +257,8 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
                            .arg(a.entidade, a.entityId));
   const std::optional<LinhaAntesDoPull> antes = lerLinhaAntesDoPull(tx, a);
   if (!(this->*ramo)(tx, a)) return;
+  if (a.entidade == QLatin1String("perfis_fiscais_ibscbs") || a.entidade == QLatin1String("regras_fiscais_ibscbs"))
+    FiscalIbsCbsResolverService::instance().invalidarCache();
   if (ramo != &SyncService::aplicarGenerico) SyncCampos::completarComPayload(*this, tx, a);
   if (antes)
     mesclarComVersaoBase(tx, a, *antes);

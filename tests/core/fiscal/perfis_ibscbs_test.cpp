@@ -13,6 +13,7 @@
 #include "repositories/produto_repository.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "services/fiscal/rtc_classificacao_service.h"
+#include "services/sync_service/sync_service.h"
 
 namespace {
 
@@ -325,19 +326,69 @@ TEST_F(PerfisIbsCbs, TheCacheAnswersUntilItIsEmptied) {
   const ProdutoModel p = produto(QStringLiteral("p"), QStringLiteral("22021000"));
   const auto a = resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-a"), 1000);
   EXPECT_EQ(a.perfil.id, QStringLiteral("p1"));
+  // a row changed behind the repositories' back: the cached answer stands, the company is not
+  // part of the key; a forced walk reads the row
+  db->rawUpdate(QStringLiteral("UPDATE perfis_fiscais_ibscbs SET nome = 'Renomeado' WHERE id = 'p1'"), {});
+  EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000).perfil.nome,
+            QStringLiteral("Primeiro"));
+  EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000, true).perfil.nome,
+            QStringLiteral("Renomeado"));
+  db->rawUpdate(QStringLiteral("UPDATE perfis_fiscais_ibscbs SET nome = 'De novo' WHERE id = 'p1'"), {});
+  resolver->invalidarCache();
+  EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000).perfil.nome,
+            QStringLiteral("De novo"));
+  // every profile or rule written through the repository reaches the next resolution
   repo->salvarPerfil(perfil(QStringLiteral("p2"), QStringLiteral("Do NCM")));
-  repo->salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("p2")));
-  // cached: the company is not part of the key
+  repo->salvarRegra(
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("p2")));
   EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000).perfil.id,
-            QStringLiteral("p1"));
-  EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000, true).perfil.id,
             QStringLiteral("p2"));
   repo->excluirPerfil(QStringLiteral("p2"));
   EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000).perfil.id,
-            QStringLiteral("p2"));
-  resolver->invalidarCache();
-  EXPECT_EQ(resolver->resolverParaProduto(p, std::nullopt, QStringLiteral("emp-b"), 1000).perfil.id,
             QStringLiteral("p1"));
+}
+
+// The emission resolves each item through the shared cache: a product switched by hand to a
+// profile and saved, and a rule pulled from the server, reach the next document at once.
+TEST_F(PerfisIbsCbs, AProductSaveAndAPulledRuleReachTheCachedAnswer) {
+  repo->salvarPerfil(perfil(QStringLiteral("p1"), QStringLiteral("Primeiro")));
+  repo->salvarPerfil(perfil(QStringLiteral("p3"), QStringLiteral("Escolhido à mão"), "2026-01-02T10:00:00.000Z"));
+  OutboxNulo fila;
+  ProdutoRepository produtos(db, fila);
+  ProdutoModel p = produto(QStringLiteral("pm"), QStringLiteral("22021000"));
+  produtos.insert(p);
+  FiscalIbsCbsResolverService& emissao = FiscalIbsCbsResolverService::instance();
+  EXPECT_EQ(emissao.resolverParaProduto(*produtos.getById(p.id), std::nullopt, QStringLiteral("emp-a"), 1000).perfil.id,
+            QStringLiteral("p1"));
+  p = *produtos.getById(p.id);
+  p.usarRegraEspecifica = true;
+  p.perfilIbscbsId = QStringLiteral("p3");
+  produtos.update(p);
+  EXPECT_EQ(emissao.resolverParaProduto(*produtos.getById(p.id), std::nullopt, QStringLiteral("emp-a"), 1000).perfil.id,
+            QStringLiteral("p3"));
+  p = *produtos.getById(p.id);
+  p.usarRegraEspecifica = false;
+  produtos.update(p);
+  EXPECT_EQ(emissao.resolverParaProduto(*produtos.getById(p.id), std::nullopt, QStringLiteral("emp-a"), 1000).perfil.id,
+            QStringLiteral("p1"));
+
+  // the profile came with an earlier page, written as the pull writes: no repository saw it
+  db->insert(QStringLiteral("perfis_fiscais_ibscbs"),
+             perfil(QStringLiteral("p2"), QStringLiteral("Do NCM"), "2026-01-03T10:00:00.000Z").toMap());
+  EXPECT_EQ(emissao.resolverParaProduto(*produtos.getById(p.id), std::nullopt, QStringLiteral("emp-a"), 1000).perfil.id,
+            QStringLiteral("p1"));
+  const RegraFiscalIbsCbsModel regra =
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("p2"));
+  SyncService sync(db);
+  db->transaction([&](DatabaseTransaction& tx) {
+    sync.aplicarAlteracaoServidor(tx, {{QStringLiteral("entity"), QStringLiteral("regras_fiscais_ibscbs")},
+                                       {QStringLiteral("entity_id"), regra.id},
+                                       {QStringLiteral("operation"), QStringLiteral("INSERT")},
+                                       {QStringLiteral("payload"), regra.toMap()}});
+  });
+  ASSERT_EQ(regrasAtivas("NCM"), 1);
+  EXPECT_EQ(emissao.resolverParaProduto(*produtos.getById(p.id), std::nullopt, QStringLiteral("emp-a"), 1000).perfil.id,
+            QStringLiteral("p2"));
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+#include "dia_da_loja_resumos.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QHash>
+#include <QLabel>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
+#include "models/tipo_forma_pagamento.h"
+#include "providers/relatorio_provider.h"
+#include "repositories/relatorio_repository.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/relatorios/relatorio_listagens.h"
+#include "screens/vendas/vendas_historico_screen.h"
+#include "services/financeiro/dre_service.h"
+#include "services/financeiro/fluxo_caixa_service.h"
+#include "services/relatorios/curva_abc_service.h"
+#include "shell_test_support.h"
+
+namespace {
+
+std::shared_ptr<Database> dlrBanco() { return DatabaseHelper::instance().database(); }
+
+qint64 dlrValor(const QString& sql, const QVariantList& args = {}) {
+  const DbRows r = dlrBanco()->rawQuery(sql, args);
+  if (r.isEmpty() || r.first().isEmpty()) return 0;
+  return static_cast<qint64>(r.first().first().toDouble());
+}
+
+// The amount and quantity shown on a group's row of the summary: the two labels after its name.
+std::pair<QString, QString> dlrLinhaDoGrupo(QWidget* raiz, const QString& rotulo) {
+  for (QLabel* l : raiz->findChildren<QLabel*>()) {
+    if (l->text() != rotulo || !l->parentWidget()) continue;
+    const QList<QLabel*> irmaos = l->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    const qsizetype i = irmaos.indexOf(l);
+    if (i >= 0 && i + 2 < irmaos.size()) return {irmaos.at(i + 1)->text(), irmaos.at(i + 2)->text()};
+  }
+  return {};
+}
+
+// The period of the day: local midnight to the end of the day.
+QDateTime dlrInicioDoDia() { return QDateTime(QDate::currentDate(), QTime(0, 0), Qt::LocalTime); }
+QDateTime dlrFimDoDia() { return QDateTime(QDate::currentDate(), QTime(23, 59, 59, 999), Qt::LocalTime); }
+
+// A sale line's cost as the line stored it, the product's only when the line kept none.
+const char* const kDlrCustoDaLinha =
+    "vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)";
+
+}  // namespace
+
+namespace DiaDaLojaResumos {
+
+void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId) {
+  ASSERT_NE(resumo, nullptr);
+  // the session's finished sales' payments, grouped by the method's kind: a receivable kind is
+  // on account whatever its name says
+  QHash<QString, qint64> porGrupo;
+  QHash<QString, QSet<QString>> vendasPorGrupo;
+  for (const DbRow& r : dlrBanco()->rawQuery(
+           QStringLiteral("SELECT v.id AS venda, vp.valor_centavos AS valor, UPPER(COALESCE(fp.tipo, 'OUTRO')) AS tipo "
+                          "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id LEFT JOIN formas_pagamento fp "
+                          "ON fp.id = vp.forma_pagamento_id WHERE v.caixa_id = ? AND v.status = 'FINALIZADA'"),
+           {caixaId})) {
+    const QString tipo = r.value(QStringLiteral("tipo")).toString();
+    QString grupo = QStringLiteral("Outras formas");
+    if (TipoFormaPagamento::isCrediarioOuFiado(tipo))
+      grupo = QStringLiteral("Fiado / A Prazo");
+    else if (tipo == QLatin1String("PIX"))
+      grupo = QStringLiteral("Pix");
+    else if (tipo == QLatin1String("CREDITO") || tipo == QLatin1String("CARTAO_CREDITO"))
+      grupo = QStringLiteral("Cartão de Crédito");
+    else if (tipo == QLatin1String("DINHEIRO"))
+      grupo = QStringLiteral("Dinheiro");
+    else if (tipo == QLatin1String("DEBITO") || tipo == QLatin1String("CARTAO_DEBITO"))
+      grupo = QStringLiteral("Cartão de Débito");
+    porGrupo[grupo] += static_cast<qint64>(r.value(QStringLiteral("valor")).toDouble());
+    vendasPorGrupo[grupo].insert(r.value(QStringLiteral("venda")).toString());
+  }
+  const QList<const char*> grupos{"Pix", "Cartão de Crédito", "Dinheiro", "Cartão de Débito", "Fiado / A Prazo"};
+  const auto confere = [&](const char* g) {
+    const QString grupo = QString::fromUtf8(g);
+    return dlrLinhaDoGrupo(resumo, grupo) == std::pair{QString::number(vendasPorGrupo.value(grupo).size()),
+                                                       CurrencyFormatter::formatCentavos(porGrupo.value(grupo))};
+  };
+  // the dialog reloads the session as it opens
+  (void)waitUntil([&] { return std::all_of(grupos.begin(), grupos.end(), confere); }, 10000);
+  for (const char* g : grupos) {
+    const QString grupo = QString::fromUtf8(g);
+    const auto [quantidade, total] = dlrLinhaDoGrupo(resumo, grupo);
+    EXPECT_EQ(total, CurrencyFormatter::formatCentavos(porGrupo.value(grupo))) << g;
+    EXPECT_EQ(quantidade, QString::number(vendasPorGrupo.value(grupo).size())) << g;
+  }
+  EXPECT_EQ(resumo->textoCartao(1),
+            CurrencyFormatter::formatCentavos(dlrValor(
+                QStringLiteral("SELECT COALESCE(SUM(total_centavos), 0) FROM vendas WHERE caixa_id = ? AND status = "
+                               "'FINALIZADA'"),
+                {caixaId})));
+}
+
+void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas) {
+  ASSERT_NE(vendas, nullptr);
+  if (vendas->detalhe()) vendas->fecharDetalhe();  // back to the list, as its back button does
+  ASSERT_TRUE(waitUntil([&] { return vendas->lista() != nullptr && vendas->lista()->isVisible(); }));
+  // a cancelled sale was finished (its payments) or went through a cancellation run; a
+  // discarded draft has neither and is no sale
+  const qint64 canceladas = dlrValor(QStringLiteral(
+      "SELECT COUNT(*) FROM vendas v WHERE v.status = 'CANCELADA' AND (EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE "
+      "vp.venda_id = v.id) OR EXISTS (SELECT 1 FROM sale_cancellations sc WHERE sc.sale_id = v.id))"));
+  const qint64 comDevolucao = dlrValor(QStringLiteral(
+      "SELECT COUNT(*) FROM vendas v WHERE v.status = 'FINALIZADA' AND EXISTS (SELECT 1 FROM devolucoes_venda d WHERE "
+      "d.venda_id = v.id)"));
+  const qint64 valor =
+      dlrValor(QStringLiteral(
+          "SELECT COALESCE(SUM(total_centavos), 0) FROM vendas v WHERE v.status = 'CANCELADA' AND (EXISTS (SELECT 1 "
+          "FROM venda_pagamentos vp WHERE vp.venda_id = v.id) OR EXISTS (SELECT 1 FROM sale_cancellations sc WHERE "
+          "sc.sale_id = v.id))")) +
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(valor_total_centavos), 0) FROM devolucoes_venda"));
+  EXPECT_GT(canceladas, 0);
+  // the list reloads by itself after the cancellation and the return
+  const QStringList esperado{QString::number(canceladas + comDevolucao), CurrencyFormatter::formatCentavos(valor)};
+  EXPECT_TRUE(waitUntil([&] { return vendas->lista()->cartoesTexto().mid(4, 2) == esperado; }, 10000))
+      << vendas->lista()->cartoesTexto().join(QStringLiteral(" | ")).toStdString() << " / "
+      << esperado.join(QStringLiteral(" | ")).toStdString();
+}
+
+void conferirPainel(DashboardScreen* painel) {
+  ASSERT_NE(painel, nullptr);
+  const QString estoque = CurrencyFormatter::formatCentavos(
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(ROUND(estoque * preco_custo_centavos)), 0) FROM produtos WHERE "
+                              "deletado_em IS NULL AND ativo = 1")));
+  auto* recarregar = painel->findChild<QAbstractButton*>(QStringLiteral("dashboardRecarregar"));
+  ASSERT_NE(recarregar, nullptr);
+  recarregar->click();
+  const auto mostra = [&] {
+    if (painel->isCarregando() || !painel->conteudo()) return false;
+    for (QLabel* l : painel->conteudo()->findChildren<QLabel*>())
+      if (l->text() == estoque) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil(mostra, 15000)) << "the stock card does not show " << estoque.toStdString();
+}
+
+void conferirFechamentoERelatorios(const QString& caixaId) {
+  // the closed session's card money: no receivable among it
+  EXPECT_EQ(dlrValor(QStringLiteral("SELECT total_credito_centavos FROM caixas WHERE id = ?"), {caixaId}),
+            dlrValor(QStringLiteral(
+                         "SELECT COALESCE(SUM(vp.valor_centavos), 0) FROM venda_pagamentos vp JOIN vendas v ON v.id = "
+                         "vp.venda_id JOIN formas_pagamento fp ON fp.id = vp.forma_pagamento_id WHERE v.caixa_id = ? "
+                         "AND v.status = 'FINALIZADA' AND UPPER(fp.tipo) IN ('CREDITO', 'CARTAO_CREDITO')"),
+                     {caixaId}));
+
+  // today's cash-flow opening: the accounts' balances less what their own entries moved today
+  const QDate hoje = QDate::currentDate();
+  const QString desde = DateFormatter::toIsoString(dlrInicioDoDia());
+  const qint64 saldos = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"));
+  const qint64 movido = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos WHEN tipo = 'SAIDA' THEN "
+                     "-valor_centavos ELSE 0 END), 0) FROM livro_caixa WHERE deletado_em IS NULL AND data_movimento >= "
+                     "? AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)"),
+      {desde});
+  EXPECT_EQ(FluxoCaixaService(dlrBanco()).calcularFluxoCaixa(hoje, hoje, std::nullopt).saldoInicialCentavos,
+            saldos - movido);
+
+  // the income statement: the lines' stored costs less the returned units' own
+  const QString vendido =
+      QStringLiteral(
+          "SELECT COALESCE(SUM(%1), 0) FROM venda_itens vi JOIN vendas v ON v.id = vi.venda_id LEFT "
+          "JOIN produtos p ON p.id = vi.produto_id WHERE v.status = 'FINALIZADA' AND v.deletado_em IS "
+          "NULL AND v.data_hora >= ? AND v.data_hora <= ?")
+          .arg(QLatin1String(kDlrCustoDaLinha));
+  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
+  const qint64 devolvido = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+                     "p.preco_custo_centavos, 0)), 0) FROM devolucao_itens di JOIN devolucoes_venda d ON d.id = "
+                     "di.devolucao_id LEFT JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON "
+                     "p.id = di.produto_id JOIN vendas v ON v.id = d.venda_id WHERE v.status = 'FINALIZADA' AND "
+                     "v.deletado_em IS NULL AND d.data_hora >= ? AND d.data_hora <= ?"),
+      dia);
+  const qint64 cmv = dlrValor(vendido, dia) - devolvido;
+  EXPECT_GT(devolvido, 0);  // the day returned the beans
+  const DreDemonstrativoModel dre =
+      DreService(dlrBanco()).calcularDre(dlrInicioDoDia(), dlrFimDoDia(), QStringLiteral("COMPETENCIA"));
+  EXPECT_EQ(dre.linha(QStringLiteral("4.1"))->valorCentavos, cmv);
+  EXPECT_EQ(dre.lucroBrutoCentavos, dre.receitaLiquidaCentavos - cmv);
+
+  // sales by product and the ABC curve: each product's profit from its lines' stored costs
+  QHash<QString, qint64> lucro;
+  for (const DbRow& r : dlrBanco()->rawQuery(
+           QStringLiteral("SELECT vi.produto_id AS id, SUM(vi.total_centavos) - SUM(%1) AS lucro FROM venda_itens vi "
+                          "JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE "
+                          "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ? "
+                          "GROUP BY vi.produto_id")
+               .arg(QLatin1String(kDlrCustoDaLinha)),
+           dia))
+    lucro.insert(r.value(QStringLiteral("id")).toString(), std::llround(r.value(QStringLiteral("lucro")).toDouble()));
+  ASSERT_FALSE(lucro.isEmpty());
+  const QList<RelatorioProdutoMaisVendido> porProduto =
+      RelatorioRepository(dlrBanco()).getProdutosMaisVendidos(dlrInicioDoDia(), dlrFimDoDia());
+  ASSERT_EQ(porProduto.size(), lucro.size());
+  for (const RelatorioProdutoMaisVendido& p : porProduto)
+    EXPECT_EQ(p.lucroBrutoCentavos, lucro.value(p.produtoId)) << p.descricaoProduto.toStdString();
+  // the listing the PDF and the spreadsheet print: the same profits
+  RelatorioProvider relatorios(dlrBanco());
+  relatorios.setTipoAtivo(TipoRelatorio::vendasProduto);
+  relatorios.setPeriodo(PeriodoRelatorio::hoje);
+  QSignalSpy carregado(&relatorios, &RelatorioProvider::carregamentoConcluido);
+  relatorios.carregarRelatorioAtual();
+  ASSERT_TRUE(carregado.count() > 0 || carregado.wait(15000));
+  const ExportService::Listagem listagem = listagemRelatorio(relatorios);
+  const qsizetype colunaLucro = listagem.colunas.indexOf(QStringLiteral("Lucro Bruto"));
+  ASSERT_GE(colunaLucro, 0);
+  QStringList impressos, esperados;
+  for (const QStringList& l : listagem.linhas) impressos << l.at(colunaLucro);
+  for (const RelatorioProdutoMaisVendido& p : relatorios.maisVendidos())
+    esperados << RelatorioFormato::dinheiro(lucro.value(p.produtoId));
+  EXPECT_EQ(impressos, esperados);
+  const CurvaAbcResumoModel abc =
+      CurvaAbcService(dlrBanco())
+          .calcularCurvaAbcProdutos(std::nullopt, QStringLiteral("FATURAMENTO"), dlrInicioDoDia(), dlrFimDoDia());
+  ASSERT_EQ(abc.itens.size(), lucro.size());
+  for (const CurvaAbcItemModel& i : abc.itens)
+    EXPECT_EQ(i.lucroCentavos, lucro.value(i.id)) << i.descricao.toStdString();
+}
+
+}  // namespace DiaDaLojaResumos

@@ -1,0 +1,27 @@
+#pragma once
+
+// The summaries of the shop day read back against the file: each figure a screen or a report
+// shows is compared with the same figure summed here from the rows the day wrote.
+
+#include <QString>
+
+class DashboardScreen;
+class PdvResumoCaixaDialog;
+class VendasHistoricoScreen;
+
+namespace DiaDaLojaResumos {
+
+// F11: the payment groups and the "Total Vendido" card of the open session against its
+// finished sales' payments (money owed on account is never card money).
+void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId);
+// The sales history's cards: the cancelled sales and the returns the file holds, a discarded
+// draft not among them.
+void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas);
+// The dashboard's stock card after a refresh: the stock each product holds now at its cost.
+void conferirPainel(DashboardScreen* painel);
+// After the closing: the closed session's totals, today's cash-flow opening, the income
+// statement's cost and gross profit, the sales by product (screen rows and PDF text) and the
+// ABC curve, each against the lines' stored costs.
+void conferirFechamentoERelatorios(const QString& caixaId);
+
+}  // namespace DiaDaLojaResumos
