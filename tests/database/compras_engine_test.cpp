@@ -256,10 +256,13 @@ TEST_P(ComprasEngineTest, LinksAndSettingsKeepTheirRulesAndQueueEachWrite) {
 TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
   const QString produto = pre_ + QStringLiteral("pk");
   inserirProduto(produto);
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn-k"));
+  FornecedorRepository(db_, fila_).insert(f);
   PedidoCompraRepository pedidos(db_, fila_);
   PedidoCompraModel p;
   p.numeroPedido = QStringLiteral("PC-2092-0001");
-  p.fornecedorNome = QStringLiteral("Atacado");
+  p.fornecedorId = f.id;
+  p.fornecedorNome = f.nomeExibicao();
   p.status = StatusPedidoCompra::kEnviado;
   const PedidoCompraItemModel item = linha(produto, 100, 10);
   pedidos.salvarPedido(p, {item});
@@ -271,6 +274,10 @@ TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
                                {"empresa_id", "empresa-principal"},
                                {"chave_nfe", chaveEntrada},
                                {"numero_nfe", "77"},
+                               {"serie", "1"},
+                               {"status_fiscal_nfe", "AUTORIZADA"},
+                               {"status_manifestacao", "SEM_MANIFESTACAO"},
+                               {"deposito_padrao_id", "PADRAO"},
                                {"data_emissao", "2026-12-01T08:00:00.000Z"},
                                {"status", "ENTRADA_CONCLUIDA"},
                                {"criado_em", "2026-12-01T08:00:00.000Z"},

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -21,7 +22,10 @@
 #include "dois_terminais.h"
 #include "repositories/armazem_repository.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/local_conta_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
@@ -336,17 +340,17 @@ TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
     double quantidade;
     QString mensagem;  // empty: accepted
   } casos[] = {
-      {"entrada_1e300", T::ENTRADA, 1e300, QStringLiteral("Quantidade inválida: 1e+300") + limite},
-      {"saida_1e300", T::SAIDA, 1e300, QStringLiteral("Quantidade inválida: 1e+300") + limite},
-      {"entrada_acima", T::ENTRADA, 100000, QStringLiteral("Quantidade inválida: 100000") + limite},
+      {"entrada_1e300", T::ENTRADA, 1e300, QStringLiteral("Quantidade inválida: 1E+300") + limite},
+      {"saida_1e300", T::SAIDA, 1e300, QStringLiteral("Quantidade inválida: 1E+300") + limite},
+      {"entrada_acima", T::ENTRADA, 100000, QStringLiteral("Quantidade inválida: 100.000") + limite},
       {"entrada_4_decimais", T::ENTRADA, 1.0005, QStringLiteral("Quantidade inválida: 1,0005") + decimais},
       {"entrada_zero", T::ENTRADA, 0, QStringLiteral("Informe uma quantidade maior que zero.")},
       {"saida_negativa", T::SAIDA, -1, QStringLiteral("Informe uma quantidade maior que zero.")},
       {"saida_infinita", T::SAIDA, inf, QStringLiteral("Informe uma quantidade maior que zero.")},
-      {"contagem_1e15", T::AJUSTE, 1e15, QStringLiteral("Quantidade inválida: 1e+15") + limite},
-      {"contagem_negativa_acima", T::AJUSTE, -100000, QStringLiteral("Quantidade inválida: -100000") + limite},
+      {"contagem_1e15", T::AJUSTE, 1e15, QStringLiteral("Quantidade inválida: 1E+15") + limite},
+      {"contagem_negativa_acima", T::AJUSTE, -100000, QStringLiteral("Quantidade inválida: -100.000") + limite},
       {"contagem_4_decimais", T::AJUSTE, 2.0001, QStringLiteral("Quantidade inválida: 2,0001") + decimais},
-      {"transferencia_1e300", T::VENDA, 1e300, QStringLiteral("Quantidade inválida: 1e+300") + limite},
+      {"transferencia_1e300", T::VENDA, 1e300, QStringLiteral("Quantidade inválida: 1E+300") + limite},
       {"transferencia_4_decimais", T::VENDA, 0.0001, QStringLiteral("Quantidade inválida: 0,0001") + decimais},
       {"transferencia_zero", T::VENDA, 0,
        QStringLiteral("A quantidade informada para o produto deve ser maior que zero.")},
@@ -382,6 +386,65 @@ TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
     }
   }
   confereTotais(p);
+}
+
+// A 10.000-character text through each back-office writer: the local file stores it whole; a
+// server whose column is shorter refuses it in Portuguese, naming the field and the limit, with
+// nothing written, never with the engine's own message.
+TEST_P(EstoqueConcorrenciaTest, LongTextsAreStoredWholeOrRefusedInPortuguese) {
+  const QString longo(10000, QLatin1Char('x'));
+  OutboxNulo o;
+  const QString p = produto(10);
+  ContaPagarModel conta;
+  conta.id = pre_ + QStringLiteral("cp-longa");
+  conta.descricao = longo;
+  conta.valorCentavos = 100;
+  conta.dataEmissao = conta.dataVencimento = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+  LocalContaModel local;
+  local.id = pre_ + QStringLiteral("lc-longa");
+  local.nome = longo;
+  const FornecedorModel fornecedor(longo, pre_ + QStringLiteral("forn-longo"));
+  const struct {
+    const char* nome;
+    std::function<void()> gravar;
+    QString contagem, rotulo;
+    QVariant chave;
+  } casos[] = {
+      {"motivo_do_estoque",
+       [&] {
+         EstoqueRepository(db_, o).registrarMovimentacaoManual(p, TipoMovimentacaoEstoque::ENTRADA, 1, longo, loja_);
+       },
+       QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND LENGTH(motivo) = 10000"),
+       QStringLiteral("O motivo"), p},
+      {"descricao_do_titulo", [&] { ContaPagarRepository(db_, o).insert(conta); },
+       QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE id = ? AND LENGTH(descricao) = 10000"),
+       QStringLiteral("A descrição"), conta.id},
+      {"nome_da_conta", [&] { LocalContaRepository(db_, o).insert(local); },
+       QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE id = ? AND LENGTH(nome) = 10000"),
+       QStringLiteral("O nome"), local.id},
+      {"razao_social_do_fornecedor", [&] { FornecedorRepository(db_, o).insert(fornecedor); },
+       QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = ? AND LENGTH(razao_social) = 10000"),
+       QStringLiteral("A razão social"), fornecedor.id},
+  };
+  int recusados = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      c.gravar();
+      EXPECT_EQ(contar(c.contagem, {c.chave}), 1) << "gravado, mas não por inteiro";
+    } catch (const AppException& e) {
+      ++recusados;
+      EXPECT_TRUE(e.mensagem().startsWith(c.rotulo + QStringLiteral(" tem 10000 caracteres; o máximo aceito pelo banco "
+                                                                    "de dados é ")))
+          << e.what();
+      EXPECT_EQ(contar(c.contagem.section(QStringLiteral(" AND LENGTH"), 0, 0), {c.chave}), 0);
+    }
+  }
+  // the local file holds texts whole; the test servers' older columns are VARCHAR(255)
+  if (GetParam().tipo == DatabaseType::sqlite)
+    EXPECT_EQ(recusados, 0);
+  else
+    EXPECT_EQ(recusados, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EstoqueConcorrenciaTest,
