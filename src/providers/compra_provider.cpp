@@ -131,10 +131,12 @@ QList<PedidoCompraRecebimentoModel> CompraProvider::getRecebimentos(const QStrin
 bool CompraProvider::registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens,
                                           const PedidoCompraModel& pedido,
                                           const PedidoCompraRecebimentoModel& recebimento) {
+  recusaRecebimento_.reset();
   try {
     const std::optional<QString> filial = deps_.filialAtual ? deps_.filialAtual() : std::nullopt;
     if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial)) return false;
   } catch (const std::exception& e) {
+    recusaRecebimento_ = falhaDeCompra(e);
     logCompra(QStringLiteral("Erro ao registrar recebimento do pedido ") + pedido.id + QStringLiteral(": ") +
               falhaDeCompra(e));
     return false;

@@ -45,6 +45,8 @@ class CompraProvider : public AppStateHolder {
   const QList<PedidoCompraModel>& pedidos() const { return pedidos_; }
   bool isLoading() const { return isLoading_; }
   const std::optional<QString>& erro() const { return erro_; }
+  // Why the last receipt was refused (none after one that went through).
+  const std::optional<QString>& recusaRecebimento() const { return recusaRecebimento_; }
   const QString& filtroStatus() const { return filtroStatus_; }
   const std::optional<QString>& filtroFornecedorId() const { return filtroFornecedorId_; }
   const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
@@ -96,6 +98,7 @@ class CompraProvider : public AppStateHolder {
   QList<PedidoCompraModel> pedidos_;
   bool isLoading_ = false;
   std::optional<QString> erro_;
+  std::optional<QString> recusaRecebimento_;
   QString filtroStatus_ = StatusPedidoCompra::kTodos;
   std::optional<QString> filtroFornecedorId_;
   std::optional<QDateTime> dataInicio_;

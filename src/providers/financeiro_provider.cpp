@@ -2,7 +2,10 @@
 
 #include <QDate>
 
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "services/sync_service/dispositivo_local.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ QString finTexto(const std::exception& e) { return QString::fromUtf8(e.what()); 
 
 FinanceiroProvider::FinanceiroProvider(std::shared_ptr<Database> database, OutboxPort& outbox, QObject* parent)
     : AppStateHolder(parent),
+      database_(database),
       pagarRepo_(database, outbox),
       receberRepo_(database, outbox),
       localContaRepo_(database, outbox),
@@ -240,9 +244,21 @@ bool FinanceiroProvider::baixarContaReceber(const PedidoBaixaTitulo& p) {
   });
 }
 
+TituloBaixaEscrita::LocalEstorno FinanceiroProvider::localEstorno() const {
+  TituloBaixaEscrita::LocalEstorno l;
+  l.operadorId = AuditContext::current().usuarioId();
+  try {
+    const QString id = DispositivoLocal::obterOuCriar(database_ ? database_ : DatabaseHelper::instance().database());
+    if (!id.isEmpty()) l.terminalId = id;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("Não foi possível identificar este terminal para o estorno: ") + finTexto(e));
+  }
+  return l;
+}
+
 bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar pagamento: "), [&] {
-    const bool ok = pagarRepo_.estornarBaixa(tituloId, baixaId, motivo);
+    const bool ok = pagarRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasPagar();
       carregarLocaisConta();
@@ -253,7 +269,7 @@ bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QStri
 
 bool FinanceiroProvider::estornarBaixaReceber(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar recebimento: "), [&] {
-    const bool ok = receberRepo_.estornarBaixa(tituloId, baixaId, motivo);
+    const bool ok = receberRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasReceber();
       carregarLocaisConta();

@@ -99,6 +99,10 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
  private:
   template <typename F>
   bool ocupado(const QString& prefixo, F&& operacao);
+  // This terminal and the operator logged in: where a reversal's cash goes back.
+  TituloBaixaEscrita::LocalEstorno localEstorno() const;
+
+  std::shared_ptr<Database> database_;
 
   ContaPagarRepository pagarRepo_;
   ContaReceberRepository receberRepo_;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
 #include "models/usuario_model.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/retentativa_transacao.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ TipoMovimentacaoEstoque ajLedgerKind(TipoAjusteEstoque tipo) {
 }
 
 bool ajTemTexto(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
+
+}  // namespace
+
+namespace {
+
+// The balance rows an adjustment reads and then moves, held first and in the products' order
+// (as every stock writer takes them), so the balances judged are the ones moved.
+void ajTravarSaldos(DatabaseExecutor& tx, const QString& armazemId, QStringList produtos) {
+  std::sort(produtos.begin(), produtos.end());
+  produtos.removeDuplicates();
+  for (const QString& p : produtos) MovimentacaoEstoqueRepository::travarSaldo(tx, armazemId, p, false);
+}
 
 }  // namespace
 
@@ -114,94 +129,107 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
       ajTemTexto(r.observacao) ? std::optional<QString>(r.observacao->trimmed()) : std::nullopt;
   if (motivo.exigeObservacao && !nota)
     throw AppException(QStringLiteral("O motivo informado exige preenchimento obrigatório de observação."));
+  LimitesRetaguarda::validarTextos(
+      *d, QStringLiteral("ajustes_estoque"),
+      {{QStringLiteral("notes"), nota.value_or(QString()), QStringLiteral("A observação")}});
+  LimitesRetaguarda::validarTextos(
+      *d, QStringLiteral("movimentacoes_estoque"),
+      {{QStringLiteral("motivo"), motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString()),
+        QStringLiteral("O motivo com a observação")}});
 
-  return d->transaction([&](DatabaseTransaction& tx) {
-    const DbRows armazem = tx.rawQuery(
-        QStringLiteral("SELECT filial_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {r.armazemId});
-    if (armazem.isEmpty() || armazem.first().value(QStringLiteral("filial_id")).toString() != r.filialId)
-      throw AppException(QStringLiteral("Armazém não encontrado nesta loja."));
+  return RetentativaTransacao::executar(
+      *d, QStringLiteral("registrar o ajuste de estoque"), RetentativaTransacao::estoque(),
+      [&](DatabaseTransaction& tx) {
+        const DbRows armazem =
+            tx.rawQuery(QStringLiteral("SELECT filial_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
+                        {r.armazemId});
+        if (armazem.isEmpty() || armazem.first().value(QStringLiteral("filial_id")).toString() != r.filialId)
+          throw AppException(QStringLiteral("Armazém não encontrado nesta loja."));
+        QStringList produtos;
+        for (const AjusteEstoqueItemModel& item : r.itens) produtos << item.produtoId;
+        ajTravarSaldos(tx, r.armazemId, produtos);
 
-    const bool baixa = AjusteEstoqueModel::baixaEstoque(r.tipo);
-    QHash<QString, double> variacaoAnterior;  // what earlier lines of this adjustment moved, per product
-    QList<AjusteEstoqueItemModel> linhas;
-    bool exigeAprovacao = false;
-    qint64 total = 0;
-    for (const AjusteEstoqueItemModel& item : r.itens) {
-      const DbRows p = tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {item.produtoId});
-      if (p.isEmpty())
-        throw AppException(QStringLiteral("Produto ") + item.produtoId + QStringLiteral(" não encontrado."));
-      const ProdutoModel produto = ProdutoModel::fromMap(p.first());
-      const double saldoAnterior = MovimentacaoEstoqueRepository::saldo(tx, r.armazemId, item.produtoId) +
-                                   variacaoAnterior.value(item.produtoId);
-      const double q = item.quantidade;
-      if (!std::isfinite(q) || q <= 0) throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
-      if (baixa)
-        if (const auto recusa = politica.validateQuantity(q, saldoAnterior)) throw AppException(*recusa);
-      if (politica.requiresLot(motivo, &produto) && !ajTemTexto(item.lote) && !ajTemTexto(produto.lote) &&
-          r.tipo == TipoAjusteEstoque::VENCIMENTO)
-        throw AppException(QStringLiteral("Operação por vencimento exige a identificação do lote."));
-      const qint64 unitario =
-          produto.precoCustoCentavos >= 1 ? produto.precoCustoCentavos : item.precoCustoUnitarioCentavos;
-      const qint64 custo = std::llround(static_cast<double>(unitario) * q);
-      if (StockAdjustmentPolicyService::exigeAprovacao(motivo, custo, q, saldoAnterior)) exigeAprovacao = true;
-      AjusteEstoqueItemModel linha = item;
-      if (linha.id.isEmpty()) linha.id = AjusteEstoqueItemModel().id;
-      linha.saldoAnterior = saldoAnterior;
-      linha.novoSaldo = baixa ? saldoAnterior - q : saldoAnterior + q;
-      linha.precoCustoUnitarioCentavos = unitario;
-      linha.custoTotalCentavos = custo;
-      linha.potentialSalePriceCentavos = produto.precoVendaCentavos;
-      variacaoAnterior[item.produtoId] += baixa ? -q : q;
-      total += custo;
-      linhas << linha;
-    }
+        const bool baixa = AjusteEstoqueModel::baixaEstoque(r.tipo);
+        QHash<QString, double> variacaoAnterior;  // what earlier lines of this adjustment moved, per product
+        QList<AjusteEstoqueItemModel> linhas;
+        bool exigeAprovacao = false;
+        qint64 total = 0;
+        for (const AjusteEstoqueItemModel& item : r.itens) {
+          const DbRows p = tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {item.produtoId});
+          if (p.isEmpty())
+            throw AppException(QStringLiteral("Produto ") + item.produtoId + QStringLiteral(" não encontrado."));
+          const ProdutoModel produto = ProdutoModel::fromMap(p.first());
+          const double saldoAnterior = MovimentacaoEstoqueRepository::saldo(tx, r.armazemId, item.produtoId) +
+                                       variacaoAnterior.value(item.produtoId);
+          const double q = item.quantidade;
+          if (!std::isfinite(q) || q <= 0) throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
+          if (baixa)
+            if (const auto recusa = politica.validateQuantity(q, saldoAnterior)) throw AppException(*recusa);
+          if (politica.requiresLot(motivo, &produto) && !ajTemTexto(item.lote) && !ajTemTexto(produto.lote) &&
+              r.tipo == TipoAjusteEstoque::VENCIMENTO)
+            throw AppException(QStringLiteral("Operação por vencimento exige a identificação do lote."));
+          const qint64 unitario =
+              produto.precoCustoCentavos >= 1 ? produto.precoCustoCentavos : item.precoCustoUnitarioCentavos;
+          const qint64 custo = std::llround(static_cast<double>(unitario) * q);
+          if (StockAdjustmentPolicyService::exigeAprovacao(motivo, custo, q, saldoAnterior)) exigeAprovacao = true;
+          AjusteEstoqueItemModel linha = item;
+          if (linha.id.isEmpty()) linha.id = AjusteEstoqueItemModel().id;
+          linha.saldoAnterior = saldoAnterior;
+          linha.novoSaldo = baixa ? saldoAnterior - q : saldoAnterior + q;
+          linha.precoCustoUnitarioCentavos = unitario;
+          linha.custoTotalCentavos = custo;
+          linha.potentialSalePriceCentavos = produto.precoVendaCentavos;
+          variacaoAnterior[item.produtoId] += baixa ? -q : q;
+          total += custo;
+          linhas << linha;
+        }
 
-    const FiscalAdjustmentEvaluation fiscal = FiscalStockAdjustmentPolicy::instance().evaluate(motivo, r.tipo);
-    AjusteEstoqueModel h;
-    h.empresaId = r.empresaId;
-    h.filialId = r.filialId;
-    h.armazemId = r.armazemId;
-    h.tipo = r.tipo;
-    h.motivoId = motivo.id;
-    h.motivoDescricao = motivo.descricao;
-    h.status = exigeAprovacao ? StatusAjusteEstoque::PENDING_APPROVAL : StatusAjusteEstoque::CONFIRMED;
-    h.fiscalStatus = fiscal.fiscalStatus;
-    h.criadoPor = usuario.id;
-    h.observacao = nota;
-    h.custoTotalCentavos = total;
-    h.criadoEm = agora;
-    h.numeroDocumento = h.id.left(8);
-    const bool confirmado = h.status == StatusAjusteEstoque::CONFIRMED;
-    if (confirmado) {
-      h.aprovadoPor = usuario.id;
-      h.confirmadoPor = usuario.id;
-      h.confirmadoEm = agora;
-    }
-    tx.insert(kAjustes, h.toMap());
-    enfileirar(tx, kAjustes, h.id);
-    for (AjusteEstoqueItemModel& l : linhas) {
-      l.ajusteId = h.id;
-      l.fiscalStatus = fiscal.fiscalStatus;
-      tx.insert(kItens, {{QStringLiteral("id"), l.id},
-                         {QStringLiteral("adjustment_id"), h.id},
-                         {QStringLiteral("product_id"), l.produtoId},
-                         {QStringLiteral("lot_id"), l.lote ? QVariant(*l.lote) : QVariant()},
-                         {QStringLiteral("quantidade"), l.quantidade},
-                         {QStringLiteral("previous_balance"), l.saldoAnterior},
-                         {QStringLiteral("new_balance"), l.novoSaldo},
-                         {QStringLiteral("unit_cost_centavos"), l.precoCustoUnitarioCentavos},
-                         {QStringLiteral("total_cost_centavos"), l.custoTotalCentavos},
-                         {QStringLiteral("potential_sale_price_centavos"),
-                          l.potentialSalePriceCentavos ? QVariant(*l.potentialSalePriceCentavos) : QVariant()},
-                         {QStringLiteral("fiscal_status"), AjusteEnums::nome(l.fiscalStatus)}});
-      enfileirar(tx, kItens, l.id);
-    }
-    if (confirmado)
-      aplicarEfeitoFisico(tx, h, linhas, motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString()),
-                          agoraIso);
-    h.itens = linhas;
-    return h;
-  });
+        const FiscalAdjustmentEvaluation fiscal = FiscalStockAdjustmentPolicy::instance().evaluate(motivo, r.tipo);
+        AjusteEstoqueModel h;
+        h.empresaId = r.empresaId;
+        h.filialId = r.filialId;
+        h.armazemId = r.armazemId;
+        h.tipo = r.tipo;
+        h.motivoId = motivo.id;
+        h.motivoDescricao = motivo.descricao;
+        h.status = exigeAprovacao ? StatusAjusteEstoque::PENDING_APPROVAL : StatusAjusteEstoque::CONFIRMED;
+        h.fiscalStatus = fiscal.fiscalStatus;
+        h.criadoPor = usuario.id;
+        h.observacao = nota;
+        h.custoTotalCentavos = total;
+        h.criadoEm = agora;
+        h.numeroDocumento = h.id.left(8);
+        const bool confirmado = h.status == StatusAjusteEstoque::CONFIRMED;
+        if (confirmado) {
+          h.aprovadoPor = usuario.id;
+          h.confirmadoPor = usuario.id;
+          h.confirmadoEm = agora;
+        }
+        tx.insert(kAjustes, h.toMap());
+        enfileirar(tx, kAjustes, h.id);
+        for (AjusteEstoqueItemModel& l : linhas) {
+          l.ajusteId = h.id;
+          l.fiscalStatus = fiscal.fiscalStatus;
+          tx.insert(kItens, {{QStringLiteral("id"), l.id},
+                             {QStringLiteral("adjustment_id"), h.id},
+                             {QStringLiteral("product_id"), l.produtoId},
+                             {QStringLiteral("lot_id"), l.lote ? QVariant(*l.lote) : QVariant()},
+                             {QStringLiteral("quantidade"), l.quantidade},
+                             {QStringLiteral("previous_balance"), l.saldoAnterior},
+                             {QStringLiteral("new_balance"), l.novoSaldo},
+                             {QStringLiteral("unit_cost_centavos"), l.precoCustoUnitarioCentavos},
+                             {QStringLiteral("total_cost_centavos"), l.custoTotalCentavos},
+                             {QStringLiteral("potential_sale_price_centavos"),
+                              l.potentialSalePriceCentavos ? QVariant(*l.potentialSalePriceCentavos) : QVariant()},
+                             {QStringLiteral("fiscal_status"), AjusteEnums::nome(l.fiscalStatus)}});
+          enfileirar(tx, kItens, l.id);
+        }
+        if (confirmado)
+          aplicarEfeitoFisico(tx, h, linhas, motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString()),
+                              agoraIso);
+        h.itens = linhas;
+        return h;
+      });
 }
 
 void AjusteEstoqueRepository::aplicarEfeitoFisico(DatabaseExecutor& tx, const AjusteEstoqueModel& h,
@@ -228,51 +256,55 @@ AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteI
   auto d = db();
   const QDateTime agora = QDateTime::currentDateTime();
   const QString agoraIso = agora.toString(Qt::ISODateWithMs);
-  return d->transaction([&](DatabaseTransaction& tx) {
-    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM ajustes_estoque WHERE id = ? LIMIT 1"), {ajusteId});
-    if (r.isEmpty()) throw AppException(QStringLiteral("Ajuste de estoque não encontrado."));
-    AjusteEstoqueModel h = AjusteEstoqueModel::fromMap(r.first());
-    if (h.status != StatusAjusteEstoque::PENDING_APPROVAL)
-      throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
-    // the same write only moves a row still pending: a second approval finds none
-    const int marcadas = tx.rawUpdate(
-        QStringLiteral("UPDATE ajustes_estoque SET status = 'CONFIRMED', approved_by = ?, confirmed_by = ?, "
-                       "confirmed_at = ?, updated_at = ? WHERE id = ? AND status = 'PENDING_APPROVAL'"),
-        {aprovadorId, aprovadorId, agoraIso, agoraIso, ajusteId});
-    if (marcadas != 1) throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
-    QList<AjusteEstoqueItemModel> linhas;
-    for (const DbRow& i :
-         tx.rawQuery(QStringLiteral("SELECT * FROM ajuste_estoque_itens WHERE adjustment_id = ?"), {ajusteId}))
-      linhas << AjusteEstoqueItemModel::fromMap(i);
-    if (linhas.isEmpty()) throw AppException(QStringLiteral("O ajuste deve conter ao menos um produto."));
-    const bool baixa = AjusteEstoqueModel::baixaEstoque(h.tipo);
-    QHash<QString, double> variacaoAnterior;
-    for (const AjusteEstoqueItemModel& l : linhas) {
-      const double atual =
-          MovimentacaoEstoqueRepository::saldo(tx, h.armazemId, l.produtoId) + variacaoAnterior.value(l.produtoId);
-      if (!std::isfinite(l.quantidade) || l.quantidade <= 0)
-        throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
-      if (baixa)
-        if (const auto recusa = StockAdjustmentPolicyService::instance().validateQuantity(l.quantidade, atual))
-          throw AppException(*recusa);
-      variacaoAnterior[l.produtoId] += baixa ? -l.quantidade : l.quantidade;
-    }
-    const DbRows m =
-        tx.rawQuery(QStringLiteral("SELECT descricao FROM motivos_ajuste_estoque WHERE id = ? LIMIT 1"), {h.motivoId});
-    const QString descricao =
-        m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
-    const QString nota = h.observacao.value_or(QString()).trimmed();
-    aplicarEfeitoFisico(tx, h, linhas, descricao + (nota.isEmpty() ? QString() : QStringLiteral(": ") + nota),
-                        agoraIso);
-    enfileirar(tx, kAjustes, h.id, QStringLiteral("UPDATE"));
-    h.status = StatusAjusteEstoque::CONFIRMED;
-    h.aprovadoPor = aprovadorId;
-    h.confirmadoPor = aprovadorId;
-    h.confirmadoEm = agora;
-    h.motivoDescricao = descricao;
-    h.itens = linhas;
-    return h;
-  });
+  return RetentativaTransacao::executar(
+      *d, QStringLiteral("aprovar o ajuste de estoque"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
+        const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM ajustes_estoque WHERE id = ? LIMIT 1"), {ajusteId});
+        if (r.isEmpty()) throw AppException(QStringLiteral("Ajuste de estoque não encontrado."));
+        AjusteEstoqueModel h = AjusteEstoqueModel::fromMap(r.first());
+        if (h.status != StatusAjusteEstoque::PENDING_APPROVAL)
+          throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
+        // the same write only moves a row still pending: a second approval finds none
+        const int marcadas = tx.rawUpdate(
+            QStringLiteral("UPDATE ajustes_estoque SET status = 'CONFIRMED', approved_by = ?, confirmed_by = ?, "
+                           "confirmed_at = ?, updated_at = ? WHERE id = ? AND status = 'PENDING_APPROVAL'"),
+            {aprovadorId, aprovadorId, agoraIso, agoraIso, ajusteId});
+        if (marcadas != 1) throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
+        QList<AjusteEstoqueItemModel> linhas;
+        for (const DbRow& i :
+             tx.rawQuery(QStringLiteral("SELECT * FROM ajuste_estoque_itens WHERE adjustment_id = ?"), {ajusteId}))
+          linhas << AjusteEstoqueItemModel::fromMap(i);
+        if (linhas.isEmpty()) throw AppException(QStringLiteral("O ajuste deve conter ao menos um produto."));
+        QStringList produtos;
+        for (const AjusteEstoqueItemModel& l : linhas) produtos << l.produtoId;
+        ajTravarSaldos(tx, h.armazemId, produtos);
+        const bool baixa = AjusteEstoqueModel::baixaEstoque(h.tipo);
+        QHash<QString, double> variacaoAnterior;
+        for (const AjusteEstoqueItemModel& l : linhas) {
+          const double atual =
+              MovimentacaoEstoqueRepository::saldo(tx, h.armazemId, l.produtoId) + variacaoAnterior.value(l.produtoId);
+          if (!std::isfinite(l.quantidade) || l.quantidade <= 0)
+            throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
+          if (baixa)
+            if (const auto recusa = StockAdjustmentPolicyService::instance().validateQuantity(l.quantidade, atual))
+              throw AppException(*recusa);
+          variacaoAnterior[l.produtoId] += baixa ? -l.quantidade : l.quantidade;
+        }
+        const DbRows m = tx.rawQuery(
+            QStringLiteral("SELECT descricao FROM motivos_ajuste_estoque WHERE id = ? LIMIT 1"), {h.motivoId});
+        const QString descricao =
+            m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
+        const QString nota = h.observacao.value_or(QString()).trimmed();
+        aplicarEfeitoFisico(tx, h, linhas, descricao + (nota.isEmpty() ? QString() : QStringLiteral(": ") + nota),
+                            agoraIso);
+        enfileirar(tx, kAjustes, h.id, QStringLiteral("UPDATE"));
+        h.status = StatusAjusteEstoque::CONFIRMED;
+        h.aprovadoPor = aprovadorId;
+        h.confirmadoPor = aprovadorId;
+        h.confirmadoEm = agora;
+        h.motivoDescricao = descricao;
+        h.itens = linhas;
+        return h;
+      });
 }
 
 QList<AjusteEstoqueModel> AjusteEstoqueRepository::listarPendentes(const QString& filialId) const {

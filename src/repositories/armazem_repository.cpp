@@ -12,8 +12,10 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/retentativa_transacao.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ QString armNumeroComDecimal(double v) {
 }
 
 void armAuditar(DatabaseExecutor& db, const QString& evento, const QString& descricao, const QString& empresaId,
-             const QString& armazemId, AuditAction acao) {
+                const QString& armazemId, AuditAction acao) {
   AuditEventOptions o;
   o.entidadeId = armazemId;
   o.descricao = descricao;
@@ -87,11 +89,13 @@ void ArmazemRepository::repararPadrao(DatabaseExecutor& tx, const QString& filia
            .isEmpty())
     return;
   const DbRows primeiro = tx.rawQuery(
-      QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND deletado_em IS NULL ORDER BY criado_em, id LIMIT 1"),
+      QStringLiteral(
+          "SELECT id FROM armazens WHERE filial_id = ? AND deletado_em IS NULL ORDER BY criado_em, id LIMIT 1"),
       {filialId});
   if (primeiro.isEmpty()) return;
   const QString id = primeiro.first().value(QStringLiteral("id")).toString();
-  tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, atualizado_em = ? WHERE id = ?"), {armAgoraLocal(), id});
+  tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, atualizado_em = ? WHERE id = ?"),
+               {armAgoraLocal(), id});
   tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {id, filialId});
   enfileirar(tx, id, QStringLiteral("UPDATE"));
 }
@@ -108,12 +112,13 @@ void ArmazemRepository::enfileirar(DatabaseExecutor& tx, const QString& id, cons
   const QVariant versao = payload.value(QStringLiteral("version"));
   const int base = versao.isNull() || !versao.isValid() ? 1 : std::max(1, versao.toInt());
   if (operacao == QLatin1String("DELETE"))
-    outbox_.adicionarExclusaoOutbox(tx, base, kArmazens, syncId,
-                                    {{QStringLiteral("id"), id},
-                                     {QStringLiteral("sync_id"), syncId},
-                                     {QStringLiteral("ativo"), 0},
-                                     {QStringLiteral("deletado_em"), payload.value(QStringLiteral("deletado_em"))},
-                                     {QStringLiteral("atualizado_em"), payload.value(QStringLiteral("atualizado_em"))}});
+    outbox_.adicionarExclusaoOutbox(
+        tx, base, kArmazens, syncId,
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("sync_id"), syncId},
+         {QStringLiteral("ativo"), 0},
+         {QStringLiteral("deletado_em"), payload.value(QStringLiteral("deletado_em"))},
+         {QStringLiteral("atualizado_em"), payload.value(QStringLiteral("atualizado_em"))}});
   else
     outbox_.adicionarOutbox(tx, kArmazens, syncId, operacao, payload, base);
 }
@@ -169,12 +174,13 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
     const QString agora = armAgoraLocal();
     QStringList alterados;
     if (novo.isPadrao) {
-      for (const DbRow& r : tx.rawQuery(
-               QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND id <> ?"),
-               {novo.filialId, novo.id}))
+      for (const DbRow& r :
+           tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND id <> ?"),
+                       {novo.filialId, novo.id}))
         alterados << r.value(QStringLiteral("id")).toString();
-      tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
-                   {agora, novo.filialId, novo.id});
+      tx.rawUpdate(
+          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
+          {agora, novo.filialId, novo.id});
     }
     const bool existia =
         !tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE id = ? LIMIT 1"), {novo.id}).isEmpty();
@@ -188,9 +194,9 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
     enfileirar(tx, novo.id, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
     armAuditar(tx, QStringLiteral("ARM_CRIADO"),
-            QStringLiteral("Armazém ") + armAspas(novo.nome.trimmed()) + QStringLiteral(" (") +
-                novo.codigo.trimmed().toUpper() + QStringLiteral(") cadastrado na filial."),
-            novo.empresaId, novo.id, AuditAction::create);
+               QStringLiteral("Armazém ") + armAspas(novo.nome.trimmed()) + QStringLiteral(" (") +
+                   novo.codigo.trimmed().toUpper() + QStringLiteral(") cadastrado na filial."),
+               novo.empresaId, novo.id, AuditAction::create);
   });
   return novo;
 }
@@ -203,12 +209,13 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
     const QString agora = armAgoraLocal();
     QStringList alterados;
     if (copia.isPadrao) {
-      for (const DbRow& r : tx.rawQuery(
-               QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND id <> ?"),
-               {copia.filialId, copia.id}))
+      for (const DbRow& r :
+           tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND id <> ?"),
+                       {copia.filialId, copia.id}))
         alterados << r.value(QStringLiteral("id")).toString();
-      tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
-                   {agora, copia.filialId, copia.id});
+      tx.rawUpdate(
+          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
+          {agora, copia.filialId, copia.id});
       tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"),
                    {copia.id, copia.filialId});
     }
@@ -217,17 +224,16 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
     repararPadrao(tx, copia.filialId);
     armAuditar(tx, QStringLiteral("ARM_EDITADO"),
-            QStringLiteral("Armazém ") + armAspas(copia.nome.trimmed()) + QStringLiteral(" (") +
-                copia.codigo.trimmed().toUpper() + QStringLiteral(") atualizado."),
-            copia.empresaId, copia.id, AuditAction::update);
+               QStringLiteral("Armazém ") + armAspas(copia.nome.trimmed()) + QStringLiteral(" (") +
+                   copia.codigo.trimmed().toUpper() + QStringLiteral(") atualizado."),
+               copia.empresaId, copia.id, AuditAction::update);
     return n;
   });
 }
 
 bool ArmazemRepository::ehPadraoDaFilial(DatabaseExecutor& d, const QString& armazemId) const {
-  const DbRows r =
-      d.rawQuery(QStringLiteral("SELECT is_padrao FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
-                 {armazemId});
+  const DbRows r = d.rawQuery(
+      QStringLiteral("SELECT is_padrao FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {armazemId});
   return !r.isEmpty() && r.first().value(QStringLiteral("is_padrao")).toInt() == 1;
 }
 
@@ -242,16 +248,16 @@ PodeInativarArmazem ArmazemRepository::podeInativar(const QString& id) const {
   }
   if (a.first().value(QStringLiteral("is_padrao")).toInt() == 1) {
     p.tipo = QStringLiteral("PADRAO");
-    p.motivo =
-        QStringLiteral("Este é o armazém padrão da loja. Escolha outro armazém padrão antes de inativá-lo.");
+    p.motivo = QStringLiteral("Este é o armazém padrão da loja. Escolha outro armazém padrão antes de inativá-lo.");
     return p;
   }
   const int comSaldo = contarProdutosComSaldo(id);
   if (comSaldo > 0) {
     p.tipo = QStringLiteral("COM_SALDO");
     p.produtosComSaldo = comSaldo;
-    p.motivo = QStringLiteral("Este armazém ainda possui %1 produto(s) com saldo em estoque. Transfira ou ajuste o "
-                              "estoque antes de inativá-lo.")
+    p.motivo = QStringLiteral(
+                   "Este armazém ainda possui %1 produto(s) com saldo em estoque. Transfira ou ajuste o "
+                   "estoque antes de inativá-lo.")
                    .arg(comSaldo);
     return p;
   }
@@ -268,8 +274,9 @@ PodeInativarArmazem ArmazemRepository::podeInativar(const QString& id) const {
   }
   if (vendasAbertas) {
     p.tipo = QStringLiteral("VENDAS_ABERTAS");
-    p.motivo = QStringLiteral("Existem vendas em andamento vinculadas a este armazém. Conclua ou cancele as vendas "
-                              "antes de inativar.");
+    p.motivo = QStringLiteral(
+        "Existem vendas em andamento vinculadas a este armazém. Conclua ou cancele as vendas "
+        "antes de inativar.");
     return p;
   }
   p.pode = true;
@@ -285,9 +292,10 @@ void ArmazemRepository::inativar(const QString& id) const {
     tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
                  {agora, agora, id});
     enfileirar(tx, id, QStringLiteral("DELETE"));
-    armAuditar(tx, QStringLiteral("ARM_INATIVADO"),
-            QStringLiteral("Armazém ") + armAspas(antes ? antes->nome : id) + QStringLiteral(" inativado com sucesso."),
-            antes ? antes->empresaId : QStringLiteral("empresa-principal"), id, AuditAction::softDelete);
+    armAuditar(
+        tx, QStringLiteral("ARM_INATIVADO"),
+        QStringLiteral("Armazém ") + armAspas(antes ? antes->nome : id) + QStringLiteral(" inativado com sucesso."),
+        antes ? antes->empresaId : QStringLiteral("empresa-principal"), id, AuditAction::softDelete);
   });
 }
 
@@ -298,11 +306,12 @@ void ArmazemRepository::reativar(const QString& id) const {
     if (n > 0) enfileirar(tx, id, QStringLiteral("UPDATE"));
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT nome, empresa_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
-    armAuditar(tx, QStringLiteral("ARM_REATIVADO"),
-            QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
-                QStringLiteral(" reativado."),
-            r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
-            id, AuditAction::update);
+    armAuditar(
+        tx, QStringLiteral("ARM_REATIVADO"),
+        QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
+            QStringLiteral(" reativado."),
+        r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
+        id, AuditAction::update);
   });
 }
 
@@ -324,11 +333,12 @@ void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId
     repararPadrao(tx, filialId);
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT nome, empresa_id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
-    armAuditar(tx, QStringLiteral("ARM_PADRAO_ALTERADO"),
-            QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
-                QStringLiteral(" definido como padrão da filial."),
-            r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
-            id, AuditAction::update);
+    armAuditar(
+        tx, QStringLiteral("ARM_PADRAO_ALTERADO"),
+        QStringLiteral("Armazém ") + armAspas(r.isEmpty() ? id : r.first().value(QStringLiteral("nome")).toString()) +
+            QStringLiteral(" definido como padrão da filial."),
+        r.isEmpty() ? QStringLiteral("empresa-principal") : r.first().value(QStringLiteral("empresa_id")).toString(),
+        id, AuditAction::update);
   });
 }
 
@@ -338,24 +348,27 @@ int ArmazemRepository::contarTotalProdutos(const QString& armazemId) const {
       QStringLiteral("SELECT COUNT(DISTINCT produto_id) AS total FROM armazem_estoque_saldos WHERE armazem_id = ?"),
       {armazemId}));
   if (n == 0 && ehPadraoDaFilial(*d, armazemId))
-    return armInteiroDe(d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM produtos WHERE deletado_em IS NULL")));
+    return armInteiroDe(
+        d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM produtos WHERE deletado_em IS NULL")));
   return n;
 }
 
 int ArmazemRepository::contarProdutosComSaldo(const QString& armazemId) const {
   return armInteiroDe(db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos WHERE "
-                                                 "armazem_id = ? AND quantidade > 0.0001"),
-                                  {armazemId}));
+                                                    "armazem_id = ? AND quantidade > 0.0001"),
+                                     {armazemId}));
 }
 
 QList<QVariantMap> ArmazemRepository::listarProdutosDoArmazem(const QString& armazemId) const {
   auto d = db();
-  DbRows r = d->rawQuery(QStringLiteral("SELECT p.id, p.codigo_interno, p.codigo_barras, p.descricao, p.unidade, "
-                                        "s.quantidade FROM armazem_estoque_saldos s JOIN produtos p ON s.produto_id = "
-                                        "p.id WHERE s.armazem_id = ? AND p.deletado_em IS NULL ORDER BY p.descricao ASC"),
-                         {armazemId});
+  DbRows r =
+      d->rawQuery(QStringLiteral("SELECT p.id, p.codigo_interno, p.codigo_barras, p.descricao, p.unidade, "
+                                 "s.quantidade FROM armazem_estoque_saldos s JOIN produtos p ON s.produto_id = "
+                                 "p.id WHERE s.armazem_id = ? AND p.deletado_em IS NULL ORDER BY p.descricao ASC"),
+                  {armazemId});
   if (r.isEmpty() && ehPadraoDaFilial(*d, armazemId))
-    r = d->rawQuery(QStringLiteral("SELECT id, codigo_interno, codigo_barras, descricao, unidade, estoque AS "
+    r =
+        d->rawQuery(QStringLiteral("SELECT id, codigo_interno, codigo_barras, descricao, unidade, estoque AS "
                                    "quantidade FROM produtos WHERE deletado_em IS NULL ORDER BY descricao ASC"));
   return QList<QVariantMap>(r.begin(), r.end());
 }
@@ -396,7 +409,15 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
   if (armazemOrigemId == armazemDestinoId)
     throw AppException(QStringLiteral("O armazém de destino deve ser diferente do armazém de origem."));
   if (itens.isEmpty()) throw AppException(QStringLiteral("Adicione ao menos um produto para transferir."));
+  for (const TransferenciaArmazemItemModel& item : itens) {
+    if (!std::isfinite(item.quantidade) || !(item.quantidade > 0))
+      throw AppException(QStringLiteral("A quantidade informada para o produto deve ser maior que zero."));
+    LimitesRetaguarda::validarQuantidade(item.quantidade);
+  }
   auto d = db();
+  LimitesRetaguarda::validarTextos(
+      *d, QStringLiteral("transferencias_armazem"),
+      {{QStringLiteral("observacao"), observacao.trimmed(), QStringLiteral("A observação")}});
   TransferenciaArmazemModel t;
   t.id = UuidUtil::v7();
   t.empresaId = empresaId;
@@ -409,54 +430,68 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
   t.concluidoEm = t.criadoEm;
   const QString agora = armazemHoraLocal(t.criadoEm);
   using MovimentacaoEstoqueRepository::TotalDoProduto;
-  d->transaction([&](DatabaseTransaction& tx) {
-    const QVariantMap cabecalho = t.toMap();
-    tx.insert(QStringLiteral("transferencias_armazem"), cabecalho);
-    outbox_.adicionarOutbox(tx, QStringLiteral("transferencias_armazem"), t.id, QStringLiteral("INSERT"), cabecalho,
-                            1);
-    for (const TransferenciaArmazemItemModel& item : itens) {
-      const double q = item.quantidade;
-      if (!std::isfinite(q) || !(q > 0))
-        throw AppException(QStringLiteral("A quantidade informada para o produto deve ser maior que zero."));
-      const double disponivel = MovimentacaoEstoqueRepository::saldo(tx, armazemOrigemId, item.produtoId);
-      if (disponivel < q)
-        throw AppException(QStringLiteral("Saldo insuficiente no armazém de origem. Disponível: ") +
-                           armNumeroComDecimal(disponivel) + QStringLiteral(", Solicitado: ") + armNumeroComDecimal(q));
-      MovimentacaoEstoqueModel saida;
-      saida.produtoId = item.produtoId;
-      saida.tipo = TipoMovimentacaoEstoque::SAIDA;
-      saida.quantidade = -q;
-      saida.motivo = QStringLiteral("Transferência de Estoque (Saída p/ destino)");
-      saida.filialId = filialOrigemId;
-      saida.armazemId = armazemOrigemId;
-      saida.origemTipo = OrigemMovimentacao::kTransferencia;
-      saida.origemId = t.id;
-      saida.dataHora = QDateTime::currentDateTimeUtc();
-      MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida, agora, TotalDoProduto::inalterado);
-      MovimentacaoEstoqueModel entrada = saida;
-      entrada.id = UuidUtil::v7();
-      entrada.tipo = TipoMovimentacaoEstoque::ENTRADA;
-      entrada.quantidade = q;
-      entrada.motivo = QStringLiteral("Transferência de Estoque (Entrada da origem)");
-      entrada.filialId = filialDestinoId;
-      entrada.armazemId = armazemDestinoId;
-      MovimentacaoEstoqueRepository::registrar(tx, outbox_, entrada, agora, TotalDoProduto::inalterado);
-      const QVariantMap linha{{QStringLiteral("id"), UuidUtil::v7()},
-                              {QStringLiteral("transferencia_id"), t.id},
-                              {QStringLiteral("produto_id"), item.produtoId},
-                              {QStringLiteral("quantidade"), q}};
-      tx.insert(QStringLiteral("transferencia_armazem_itens"), linha);
-      outbox_.adicionarOutbox(tx, QStringLiteral("transferencia_armazem_itens"),
-                              linha.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"), linha, 1);
-    }
-  });
+  // one product's rows in one order, whatever the direction: two transfers A->B and B->A queue
+  // on the lower warehouse id instead of each holding the row the other waits for
+  QList<TransferenciaArmazemItemModel> ordenados = itens;
+  std::stable_sort(ordenados.begin(), ordenados.end(),
+                   [](const auto& a, const auto& b) { return a.produtoId < b.produtoId; });
+  const bool origemPrimeiro = armazemOrigemId < armazemDestinoId;
+  RetentativaTransacao::executar(
+      *d, QStringLiteral("transferir o estoque"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
+        const QVariantMap cabecalho = t.toMap();
+        tx.insert(QStringLiteral("transferencias_armazem"), cabecalho);
+        outbox_.adicionarOutbox(tx, QStringLiteral("transferencias_armazem"), t.id, QStringLiteral("INSERT"), cabecalho,
+                                1);
+        for (const TransferenciaArmazemItemModel& item : ordenados) {
+          const double q = item.quantidade;
+          if (!std::isfinite(q) || !(q > 0))
+            throw AppException(QStringLiteral("A quantidade informada para o produto deve ser maior que zero."));
+          // both rows held before the balance is judged: another transfer of the last units waits
+          // and then finds them gone
+          MovimentacaoEstoqueRepository::travarSaldo(tx, origemPrimeiro ? armazemOrigemId : armazemDestinoId,
+                                                     item.produtoId, !origemPrimeiro, filialDestinoId);
+          MovimentacaoEstoqueRepository::travarSaldo(tx, origemPrimeiro ? armazemDestinoId : armazemOrigemId,
+                                                     item.produtoId, origemPrimeiro, filialDestinoId);
+          const double disponivel = MovimentacaoEstoqueRepository::saldo(tx, armazemOrigemId, item.produtoId);
+          if (disponivel < q)
+            throw AppException(QStringLiteral("Saldo insuficiente no armazém de origem. Disponível: ") +
+                               armNumeroComDecimal(disponivel) + QStringLiteral(", Solicitado: ") +
+                               armNumeroComDecimal(q));
+          MovimentacaoEstoqueModel saida;
+          saida.produtoId = item.produtoId;
+          saida.tipo = TipoMovimentacaoEstoque::SAIDA;
+          saida.quantidade = -q;
+          saida.motivo = QStringLiteral("Transferência de Estoque (Saída p/ destino)");
+          saida.filialId = filialOrigemId;
+          saida.armazemId = armazemOrigemId;
+          saida.origemTipo = OrigemMovimentacao::kTransferencia;
+          saida.origemId = t.id;
+          saida.dataHora = QDateTime::currentDateTimeUtc();
+          MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida, agora, TotalDoProduto::inalterado);
+          MovimentacaoEstoqueModel entrada = saida;
+          entrada.id = UuidUtil::v7();
+          entrada.tipo = TipoMovimentacaoEstoque::ENTRADA;
+          entrada.quantidade = q;
+          entrada.motivo = QStringLiteral("Transferência de Estoque (Entrada da origem)");
+          entrada.filialId = filialDestinoId;
+          entrada.armazemId = armazemDestinoId;
+          MovimentacaoEstoqueRepository::registrar(tx, outbox_, entrada, agora, TotalDoProduto::inalterado);
+          const QVariantMap linha{{QStringLiteral("id"), UuidUtil::v7()},
+                                  {QStringLiteral("transferencia_id"), t.id},
+                                  {QStringLiteral("produto_id"), item.produtoId},
+                                  {QStringLiteral("quantidade"), q}};
+          tx.insert(QStringLiteral("transferencia_armazem_itens"), linha);
+          outbox_.adicionarOutbox(tx, QStringLiteral("transferencia_armazem_itens"),
+                                  linha.value(QStringLiteral("id")).toString(), QStringLiteral("INSERT"), linha, 1);
+        }
+      });
   // the audit row follows the commit: it never undoes the transfer
   const std::optional<ArmazemModel> origem = getById(armazemOrigemId);
   const std::optional<ArmazemModel> destino = getById(armazemDestinoId);
   armAuditar(*d, QStringLiteral("ARM_TRANSFERENCIA"),
-          QStringLiteral("Transferência concluída de ") + armAspas(origem ? origem->nome : armazemOrigemId) +
-              QStringLiteral(" para ") + armAspas(destino ? destino->nome : armazemDestinoId) +
-              QStringLiteral(". Total itens: ") + QString::number(itens.size()),
-          empresaId, t.id, AuditAction::create);
+             QStringLiteral("Transferência concluída de ") + armAspas(origem ? origem->nome : armazemOrigemId) +
+                 QStringLiteral(" para ") + armAspas(destino ? destino->nome : armazemDestinoId) +
+                 QStringLiteral(". Total itens: ") + QString::number(itens.size()),
+             empresaId, t.id, AuditAction::create);
   return t;
 }

@@ -9,6 +9,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -85,10 +86,14 @@ QVariantMap ContaPagarRepository::inserir(DatabaseExecutor& tx, OutboxPort& outb
 }
 
 void ContaPagarRepository::insert(const ContaPagarModel& conta) const {
+  LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_pagar"), conta.toMap());
   db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
 }
 
 int ContaPagarRepository::update(const ContaPagarModel& conta) const {
+  LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_pagar"), conta.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows origem =
         tx.rawQuery(QStringLiteral("SELECT origem_id, origem_tipo FROM contas_pagar WHERE id = ?"), {conta.id});
@@ -162,8 +167,9 @@ void ContaPagarRepository::baixarPagamento(const PedidoBaixaTitulo& pedido) cons
   TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::pagar, pedido);
 }
 
-bool ContaPagarRepository::estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo) const {
-  return TituloBaixaEscrita::estornar(db(), outbox_, TituloBaixaEscrita::Lado::pagar, tituloId, baixaId, motivo);
+bool ContaPagarRepository::estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo,
+                                         const TituloBaixaEscrita::LocalEstorno& local) const {
+  return TituloBaixaEscrita::estornar(db(), outbox_, TituloBaixaEscrita::Lado::pagar, tituloId, baixaId, motivo, local);
 }
 
 void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, OutboxPort& outbox,

@@ -39,7 +39,8 @@ class ContaPagarRepository {
   void sanitizarDadosInconsistentes() const;
 
   void baixarPagamento(const PedidoBaixaTitulo& pedido) const;
-  bool estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo) const;
+  bool estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo,
+                     const TituloBaixaEscrita::LocalEstorno& local = {}) const;
 
   // Inside the caller's transaction: a row shaped to the table's columns, queued as inserted.
   static QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);

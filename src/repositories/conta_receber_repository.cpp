@@ -9,6 +9,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -143,10 +144,14 @@ int ContaReceberRepository::countTotal(const QString& busca) const {
 }
 
 void ContaReceberRepository::insert(const ContaReceberModel& conta) const {
+  LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_receber"), conta.toMap());
   db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
 }
 
 int ContaReceberRepository::update(const ContaReceberModel& conta) const {
+  LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_receber"), conta.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     // the whole row: a table without the origin columns reads them as empty instead of failing
     const DbRows origem = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {conta.id});
@@ -259,7 +264,8 @@ void ContaReceberRepository::baixarRecebimento(const PedidoBaixaTitulo& pedido) 
   TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::receber, pedido);
 }
 
-bool ContaReceberRepository::estornarBaixa(const QString& tituloId, const QString& baixaId,
-                                           const QString& motivo) const {
-  return TituloBaixaEscrita::estornar(db(), outbox_, TituloBaixaEscrita::Lado::receber, tituloId, baixaId, motivo);
+bool ContaReceberRepository::estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo,
+                                           const TituloBaixaEscrita::LocalEstorno& local) const {
+  return TituloBaixaEscrita::estornar(db(), outbox_, TituloBaixaEscrita::Lado::receber, tituloId, baixaId, motivo,
+                                      local);
 }

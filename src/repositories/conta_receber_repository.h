@@ -41,7 +41,8 @@ class ContaReceberRepository {
   void sanitizarDadosInconsistentes() const;
 
   void baixarRecebimento(const PedidoBaixaTitulo& pedido) const;
-  bool estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo) const;
+  bool estornarBaixa(const QString& tituloId, const QString& baixaId, const QString& motivo,
+                     const TituloBaixaEscrita::LocalEstorno& local = {}) const;
 
   // Inserts a `contas_receber` row shaped to the table's columns (a key the table lacks is
   // dropped; a note goes to `observacoes` too on a table that has only that one) and queues

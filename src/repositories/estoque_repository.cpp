@@ -7,8 +7,10 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/retentativa_transacao.h"
 
 namespace {
 
@@ -59,9 +61,16 @@ bool EstoqueRepository::registrarMovimentacaoManual(const QString& produtoId, Ti
   if (tipo != T::ENTRADA && tipo != T::SAIDA && tipo != T::AJUSTE)
     throw AppException(QStringLiteral("Tipo de movimentação manual inválido: ") +
                        MovimentacaoEstoqueModel::label(tipo) + QStringLiteral("."));
-  if (!std::isfinite(quantidade) || (tipo != T::AJUSTE && !(quantidade > 0)))
-    throw AppException(QStringLiteral("Informe uma quantidade maior que zero."));
-  return db()->transaction([&](DatabaseTransaction& tx) {
+  if (tipo == T::AJUSTE)
+    LimitesRetaguarda::validarContagem(quantidade);
+  else
+    LimitesRetaguarda::validarQuantidade(quantidade);
+  LimitesRetaguarda::validarTextos(*db(), QStringLiteral("movimentacoes_estoque"),
+                                   {{QStringLiteral("motivo"), motivo.trimmed(), QStringLiteral("O motivo")}});
+  const QString oQue = tipo == T::AJUSTE    ? QStringLiteral("registrar a contagem")
+                       : tipo == T::ENTRADA ? QStringLiteral("registrar a entrada de estoque")
+                                            : QStringLiteral("registrar a saída de estoque");
+  return RetentativaTransacao::executar(*db(), oQue, RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
     if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
       throw AppException(QStringLiteral("Produto não encontrado."));
     const QString agora = agoraUtcIso();
@@ -83,37 +92,39 @@ bool EstoqueRepository::registrarMovimentacaoManual(const QString& produtoId, Ti
 }
 
 bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId) const {
-  return db()->transaction([&](DatabaseTransaction& tx) {
-    const DbRows r =
-        tx.rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE id = ? LIMIT 1"), {movimentacaoId});
-    if (r.isEmpty()) throw AppException(QStringLiteral("Movimentação não encontrada."));
-    const MovimentacaoEstoqueModel original = MovimentacaoEstoqueModel::fromMap(r.first());
-    if (const auto recusa = MovimentacaoEstoqueRepository::recusaEstorno(tx, original))
-      throw OperationPolicyViolationException(recusa->mensagem);
-    if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {original.produtoId}).isEmpty())
-      return true;
-    const bool eraEntrada = original.tipo == TipoMovimentacaoEstoque::ENTRADA;
-    const QString agora = agoraUtcIso();
-    MovimentacaoEstoqueModel estorno;
-    estorno.produtoId = original.produtoId;
-    estorno.tipo = eraEntrada ? TipoMovimentacaoEstoque::SAIDA : TipoMovimentacaoEstoque::ENTRADA;
-    // legacy rows may carry the quantity unsigned: the direction is the kind's
-    const double q = std::fabs(original.quantidade);
-    estorno.quantidade = eraEntrada ? -q : q;
-    estorno.motivo = QStringLiteral("Estorno/Reversão de Movimento Manual (") +
-                     MovimentacaoEstoqueModel::label(original.tipo) + QStringLiteral("): ") + original.motivo;
-    estorno.filialId = original.filialId;
-    estorno.armazemId = original.armazemId;
-    estorno.origemTipo = OrigemMovimentacao::kEstorno;
-    estorno.origemId = original.id;
-    estorno.dataHora = QDateTime::currentDateTimeUtc();
-    MovimentacaoEstoqueRepository::registrar(tx, outbox_, estorno, agora);
-    const QString marcado = original.motivo + QStringLiteral(" [REVERTIDO]");
-    tx.rawUpdate(QStringLiteral("UPDATE movimentacoes_estoque SET motivo = ? WHERE id = ?"), {marcado, original.id});
-    outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), original.id, QStringLiteral("UPDATE"),
-                            {{QStringLiteral("id"), original.id}, {QStringLiteral("motivo"), marcado}}, 1);
-    return true;
-  });
+  return RetentativaTransacao::executar(
+      *db(), QStringLiteral("estornar a movimentação"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
+        const DbRows r =
+            tx.rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE id = ? LIMIT 1"), {movimentacaoId});
+        if (r.isEmpty()) throw AppException(QStringLiteral("Movimentação não encontrada."));
+        const MovimentacaoEstoqueModel original = MovimentacaoEstoqueModel::fromMap(r.first());
+        if (const auto recusa = MovimentacaoEstoqueRepository::recusaEstorno(tx, original))
+          throw OperationPolicyViolationException(recusa->mensagem);
+        if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {original.produtoId}).isEmpty())
+          return true;
+        const bool eraEntrada = original.tipo == TipoMovimentacaoEstoque::ENTRADA;
+        const QString agora = agoraUtcIso();
+        MovimentacaoEstoqueModel estorno;
+        estorno.produtoId = original.produtoId;
+        estorno.tipo = eraEntrada ? TipoMovimentacaoEstoque::SAIDA : TipoMovimentacaoEstoque::ENTRADA;
+        // legacy rows may carry the quantity unsigned: the direction is the kind's
+        const double q = std::fabs(original.quantidade);
+        estorno.quantidade = eraEntrada ? -q : q;
+        estorno.motivo = QStringLiteral("Estorno/Reversão de Movimento Manual (") +
+                         MovimentacaoEstoqueModel::label(original.tipo) + QStringLiteral("): ") + original.motivo;
+        estorno.filialId = original.filialId;
+        estorno.armazemId = original.armazemId;
+        estorno.origemTipo = OrigemMovimentacao::kEstorno;
+        estorno.origemId = original.id;
+        estorno.dataHora = QDateTime::currentDateTimeUtc();
+        MovimentacaoEstoqueRepository::registrar(tx, outbox_, estorno, agora);
+        const QString marcado = original.motivo + QStringLiteral(" [REVERTIDO]");
+        tx.rawUpdate(QStringLiteral("UPDATE movimentacoes_estoque SET motivo = ? WHERE id = ?"),
+                     {marcado, original.id});
+        outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), original.id, QStringLiteral("UPDATE"),
+                                {{QStringLiteral("id"), original.id}, {QStringLiteral("motivo"), marcado}}, 1);
+        return true;
+      });
 }
 
 QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::optional<QString>& filialId,

@@ -21,8 +21,8 @@ class EstoqueRepository {
   explicit EstoqueRepository(OutboxPort& outbox);  // the process-wide database
   EstoqueRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
-  // ENTRADA adds, SAIDA takes away (a finite quantity above 0), AJUSTE sets the balance
-  // (any finite count, zero and negative included) of the store's default warehouse
+  // ENTRADA adds, SAIDA takes away (above 0, up to 99.999, 3 decimals), AJUSTE sets the balance
+  // (a count within 99.999 either way, zero and negative included) of the store's default warehouse
   // ("filial-matriz" without a store); the product's total becomes the sum of its balances.
   // Throws AppException "Produto não encontrado." or with the refusal of the quantity.
   bool registrarMovimentacaoManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade,

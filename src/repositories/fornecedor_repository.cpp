@@ -6,6 +6,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/leitura_linha.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool FornecedorRepository::exists(const QString& id) const {
 }
 
 void FornecedorRepository::insert(const FornecedorModel& fornecedor) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaFornecedores, fornecedor.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = fornecedor.toMap();
     tx.insert(kTabelaFornecedores, row);
@@ -85,6 +87,7 @@ void FornecedorRepository::insert(const FornecedorModel& fornecedor) const {
 }
 
 int FornecedorRepository::update(const FornecedorModel& fornecedor) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaFornecedores, fornecedor.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = fornecedor.toMap();
     const int n = tx.update(kTabelaFornecedores, row, QStringLiteral("id = ?"), {fornecedor.id});

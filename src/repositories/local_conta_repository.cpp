@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -50,6 +51,12 @@ QList<LocalContaModel> LocalContaRepository::getAll() const {
 }
 
 void LocalContaRepository::insert(const LocalContaModel& conta) const {
+  // an account may open overdrawn, never beyond what a shop handles either way
+  for (const qint64 saldo : {conta.saldoInicialCentavos, conta.saldoAtualCentavos})
+    if (saldo > LimitesRetaguarda::kValorMaximoCentavos || saldo < -LimitesRetaguarda::kValorMaximoCentavos)
+      throw AppException(QStringLiteral("O saldo inicial da conta passa do limite de %1.")
+                             .arg(CurrencyFormatter::formatCentavos(LimitesRetaguarda::kValorMaximoCentavos)));
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("locais_conta"), conta.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = TituloComum::filtrado(tx, QStringLiteral("locais_conta"), conta.toMap());
     tx.insert(QStringLiteral("locais_conta"), row);
@@ -59,6 +66,7 @@ void LocalContaRepository::insert(const LocalContaModel& conta) const {
 }
 
 int LocalContaRepository::update(const LocalContaModel& conta) const {
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("locais_conta"), conta.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     QVariantMap row = conta.toMap();
     row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 
 namespace {
@@ -25,9 +26,9 @@ namespace MovimentacaoEstoqueRepository {
 
 double saldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId) {
   return mesRealDe(tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
-                                           "produto_id = ? LIMIT 1"),
-                            {armazemId, produtoId}),
-                "quantidade");
+                                              "produto_id = ? LIMIT 1"),
+                               {armazemId, produtoId}),
+                   "quantidade");
 }
 
 std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& filialId) {
@@ -43,45 +44,55 @@ std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& fili
   return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
-                 const QString& agoraIso, TotalDoProduto total) {
+bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, bool criar,
+                 const std::optional<QString>& filialDoMovimento) {
+  const QString sql = QStringLiteral(
+      "UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE armazem_id = ? AND produto_id = ?");
+  if (tx.rawUpdate(sql, {armazemId, produtoId}) > 0) return true;
+  if (!criar) return false;
+  // a new balance row belongs to its warehouse's store and company, whatever the movement says
+  const DbRows a =
+      tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
+  if (a.isEmpty())
+    throw AppException(QStringLiteral("Armazém não encontrado para a movimentação de estoque: ") + armazemId);
+  // made at zero and then moved like any other: the unique key lets the row another terminal
+  // inserts at the same moment stand, and this insert does nothing
+  tx.insert(QStringLiteral("armazem_estoque_saldos"),
+            {{QStringLiteral("id"), UuidUtil::v7()},
+             {QStringLiteral("empresa_id"),
+              mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
+             {QStringLiteral("filial_id"), mesTextoOu(a.first().value(QStringLiteral("filial_id")),
+                                                      filialDoMovimento.value_or(QStringLiteral("filial-matriz")))},
+             {QStringLiteral("armazem_id"), armazemId},
+             {QStringLiteral("produto_id"), produtoId},
+             {QStringLiteral("quantidade"), 0.0},
+             {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
+            ConflictAlgorithm::Ignore);
+  return tx.rawUpdate(sql, {armazemId, produtoId}) > 0;
+}
+
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+                 TotalDoProduto total) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
   const bool define = mov.defineSaldo();
   double resultado = 0.0;
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
     const QString& armazem = *mov.armazemId;
-    double variacao = mov.quantidade;
-    const DbRows atual = tx.rawQuery(
-        QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ? LIMIT 1"),
-        {armazem, mov.produtoId});
-    if (!atual.isEmpty()) {
-      const double antes = mesRealDe(atual, "quantidade");
-      if (define) variacao = mov.quantidade - antes;
-      // the change is applied in place, so two writers at once on a server both count
+    // the balance row is held first (then the product's), so the balance read below is the
+    // one the change applies to, on every engine
+    travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
+    const double antes = saldo(tx, armazem, mov.produtoId);
+    const double variacao = define ? mov.quantidade - antes : mov.quantidade;
+    if (define)
+      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = ?, atualizado_em = ? WHERE "
+                                  "armazem_id = ? AND produto_id = ?"),
+                   {mov.quantidade, agoraIso, armazem, mov.produtoId});
+    else
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
                                   "WHERE armazem_id = ? AND produto_id = ?"),
                    {variacao, agoraIso, armazem, mov.produtoId});
-      resultado = antes + variacao;
-    } else {
-      // a new balance row belongs to its warehouse's store and company, whatever the movement says
-      const DbRows a = tx.rawQuery(
-          QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazem});
-      if (a.isEmpty())
-        throw AppException(QStringLiteral("Armazém não encontrado para a movimentação de estoque: ") + armazem);
-      tx.insert(QStringLiteral("armazem_estoque_saldos"),
-                {{QStringLiteral("id"), UuidUtil::v7()},
-                 {QStringLiteral("empresa_id"),
-                  mesTextoOu(a.first().value(QStringLiteral("empresa_id")), QStringLiteral("empresa-principal"))},
-                 {QStringLiteral("filial_id"),
-                  mesTextoOu(a.first().value(QStringLiteral("filial_id")),
-                          mov.filialId.value_or(QStringLiteral("filial-matriz")))},
-                 {QStringLiteral("armazem_id"), armazem},
-                 {QStringLiteral("produto_id"), mov.produtoId},
-                 {QStringLiteral("quantidade"), variacao},
-                 {QStringLiteral("atualizado_em"), agoraIso}});
-      resultado = variacao;
-    }
+    resultado = define ? mov.quantidade : antes + variacao;
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
         tx.rawUpdate(
@@ -89,6 +100,9 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
             {variacao, agoraIso, mov.produtoId});
         break;
       case TotalDoProduto::somaDosSaldos:
+        // the product's row is held before the sum is read: a movement of another warehouse
+        // that committed meanwhile is in it
+        tx.rawUpdate(QStringLiteral("UPDATE produtos SET atualizado_em = ? WHERE id = ?"), {agoraIso, mov.produtoId});
         tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = (SELECT COALESCE(SUM(s.quantidade), 0.0) FROM "
                                     "armazem_estoque_saldos s WHERE s.produto_id = ?), atualizado_em = ? WHERE id = ?"),
                      {mov.produtoId, agoraIso, mov.produtoId});
@@ -104,8 +118,8 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
       tx.rawUpdate(
           QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
           {mov.quantidade, agoraIso, mov.produtoId});
-    resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
-                       "estoque");
+    resultado =
+        mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
   }
   const QVariantMap row = mov.toMap();
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);

@@ -30,6 +30,13 @@ enum class TotalDoProduto {
 double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
                  const QString& agoraIso, TotalDoProduto total = TotalDoProduto::mesmaVariacao);
 
+// Holds the balance row of a product in a warehouse for the rest of the transaction (a second
+// writer of it waits); with `criar`, a missing row is made at zero first (the warehouse's store
+// and company). Writers that read a balance before they move it take its row with this first.
+// Returns whether the row is there.
+bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, bool criar,
+                 const std::optional<QString>& filialDoMovimento = std::nullopt);
+
 // The warehouse that a movement of the store goes to when it names none: the store's
 // active default, else another active warehouse of the store.
 std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& filialId);

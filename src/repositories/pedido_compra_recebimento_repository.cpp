@@ -1,5 +1,6 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -24,6 +25,23 @@ QString filialDoRecebimento(const std::optional<QString>& filialId) {
   const auto atual = AuditContext::current().filialId();
   if (atual && !atual->trimmed().isEmpty()) return atual->trimmed();
   return QStringLiteral("filial-matriz");
+}
+
+// One invoice enters stock once: a key already received against an order, or posted by the
+// final entry of an imported note, is refused. A receipt without a key is not looked up.
+void recusarChaveJaRecebida(DatabaseExecutor& tx, const PedidoCompraRecebimentoModel& r) {
+  const QString chave = r.chaveAcessoNfe.value_or(QString()).trimmed();
+  if (chave.isEmpty()) return;
+  const bool recebida =
+      !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ? AND id <> ? "
+                                  "LIMIT 1"),
+                   {chave, r.id})
+           .isEmpty() ||
+      !tx.rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? AND status IN "
+                                  "('ENTRADA_CONCLUIDA', 'PROCESSADA') LIMIT 1"),
+                   {chave})
+           .isEmpty();
+  if (recebida) throw AppException(QStringLiteral("Esta nota fiscal já deu entrada no estoque."));
 }
 
 }  // namespace
@@ -58,6 +76,7 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
     motivo += QStringLiteral(" NF: ") + *recebimento.numeroNotaFiscal;
   motivo = motivo.trimmed();
   db()->transaction([&](DatabaseTransaction& tx) {
+    recusarChaveJaRecebida(tx, recebimento);
     tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaRecebimentos, recebimento.id, QStringLiteral("INSERT"));
     const std::optional<QString> armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);

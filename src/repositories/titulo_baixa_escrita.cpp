@@ -11,6 +11,7 @@
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace TituloBaixaEscrita {
@@ -105,6 +106,13 @@ bool sessaoAberta(DatabaseExecutor& tx, const QString& caixaId) {
               .isEmpty();
 }
 
+// The title's row is taken first, before anything of it is read: a second settlement or reversal of
+// the same title on another terminal waits here until the first commits, then reads what it wrote
+// (a row of another transaction is never judged on a stale read).
+void travarTitulo(DatabaseExecutor& tx, const Textos& t, const QString& tituloId) {
+  tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.tabela), {tituloId});
+}
+
 struct Totais {
   qint64 pago = 0, desconto = 0, juros = 0, ativas = 0;
 };
@@ -139,11 +147,18 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
   Log::info(
       QStringLiteral("%1 >>> Início de baixa para contaId=%2 | valor=%3").arg(t.tag, p.tituloId).arg(p.valorCentavos));
   const AuditContext quem = AuditContext::current();
+  if (p.valorCentavos > LimitesRetaguarda::kValorMaximoCentavos)
+    LimitesRetaguarda::validarValor(
+        p.valorCentavos, lado == Lado::pagar ? QStringLiteral("O valor pago") : QStringLiteral("O valor recebido"));
+  if (p.jurosMultaCentavos > 0)
+    LimitesRetaguarda::validarValor(p.jurosMultaCentavos, QStringLiteral("O valor de juros e multa"));
+  if (p.descontoCentavos > 0) LimitesRetaguarda::validarValor(p.descontoCentavos, QStringLiteral("O desconto"));
   try {
     db->transaction([&](DatabaseTransaction& tx) {
       const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
       const QString data =
           DateFormatter::toIsoString((p.dataBaixa.isValid() ? p.dataBaixa : QDateTime::currentDateTime()).toUTC());
+      travarTitulo(tx, t, p.tituloId);
       const DbRows achado = tx.rawQuery(
           QStringLiteral("SELECT * FROM %1 WHERE id = ? AND (deletado_em IS NULL OR deletado_em = '')").arg(t.tabela),
           {p.tituloId});
@@ -298,11 +313,12 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
 }
 
 bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const QString& tituloId,
-              const QString& baixaId, const QString& motivo) {
+              const QString& baixaId, const QString& motivo, const LocalEstorno& local) {
   const Textos& t = textos(lado);
   const AuditContext quem = AuditContext::current();
   return db->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    travarTitulo(tx, t, tituloId);
     const DbRows achada = tx.rawQuery(
         QStringLiteral("SELECT * FROM titulo_baixas WHERE id = ? AND titulo_id = ? LIMIT 1"), {baixaId, tituloId});
     if (achada.isEmpty()) return false;
@@ -321,21 +337,25 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
       if (sessaoAberta(tx, caixaDaBaixa)) {
         caixa = caixaDaBaixa;
       } else {
-        const DbRows aberta =
-            tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') ORDER BY "
-                                       "data_abertura DESC LIMIT 1"));
-        if (aberta.isEmpty())
+        // never another terminal's or another operator's drawer
+        const std::optional<CaixaModel> aberta =
+            local.terminalId && !local.terminalId->trimmed().isEmpty()
+                ? CaixaRepository(db, outbox).getCaixaAberto(std::nullopt, local.terminalId, local.operadorId, &tx)
+                : std::nullopt;
+        if (!aberta)
           throw AppException(
-              QStringLiteral("Não há caixa aberto para registrar o estorno em dinheiro. Abra o caixa "
-                             "e tente novamente."));
-        caixa = texto(aberta.first().value(QStringLiteral("id")));
+              QStringLiteral("A sessão de caixa desta baixa já foi fechada e não há caixa aberto neste terminal para "
+                             "o seu usuário. Abra o caixa e tente novamente para registrar o estorno em dinheiro."));
+        caixa = aberta->id;
       }
     }
 
     const QString quemEstorna = quem.usuarioNome().isEmpty() ? QStringLiteral("Sistema") : quem.usuarioNome();
-    tx.rawUpdate(QStringLiteral("UPDATE titulo_baixas SET status = 'ESTORNADA', estornado_em = ?, estornado_por = ?, "
-                                "motivo_estorno = ?, atualizado_em = ? WHERE id = ?"),
-                 {agora, quemEstorna, motivo, agora, baixaId});
+    // only a settlement still in force is reversed: the row count decides, whatever was read
+    if (tx.rawUpdate(QStringLiteral("UPDATE titulo_baixas SET status = 'ESTORNADA', estornado_em = ?, estornado_por = "
+                                    "?, motivo_estorno = ?, atualizado_em = ? WHERE id = ? AND status = 'EFETIVADA'"),
+                     {agora, quemEstorna, motivo, agora, baixaId}) != 1)
+      throw AppException(QStringLiteral("Esta baixa já se encontra estornada."));
     enfileirarLinha(tx, outbox, QStringLiteral("titulo_baixas"), baixaId, QStringLiteral("UPDATE"));
 
     if (!conta.isEmpty() && valor > 0)

@@ -36,9 +36,16 @@ enum class Lado { pagar, receber };
 // new totals, the audit row and the outbox rows in one transaction; throws AppException with
 // the refusal (nothing written).
 void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const PedidoBaixaTitulo& pedido);
+// Where a reversal is made: the cash of a settlement whose session is closed goes back through
+// this terminal's open session of this operator (none given: the reversal of cash is refused).
+struct LocalEstorno {
+  std::optional<QString> terminalId;
+  std::optional<QString> operadorId;
+};
+
 // False when the settlement is not one of the title's; throws when it was already reversed.
 bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const QString& tituloId,
-              const QString& baixaId, const QString& motivo);
+              const QString& baixaId, const QString& motivo, const LocalEstorno& local = {});
 // Every settlement of the title, reversed ones included, latest first.
 QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId);
 // Whether the title has a settlement in force (false while the table does not exist).

@@ -4,6 +4,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 const QString kTabelaTransp = QStringLiteral("transportadoras");
@@ -55,6 +56,7 @@ TransportadoraModel TransportadoraRepository::salvar(const TransportadoraModel& 
   TransportadoraModel m = t;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   QVariantMap row = m.toMap();
+  LimitesRetaguarda::validarLinha(*db, kTabelaTransp, row);
   QueryOptions o;
   o.columns = {QStringLiteral("id")};
   o.where = QStringLiteral("id = ?");

@@ -28,6 +28,7 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "repositories/retentativa_transacao.h"
 
 namespace {
 
@@ -317,40 +318,12 @@ void vrLimiteTexto(const std::optional<QString>& texto, int limite, const QStrin
         QStringLiteral("%1 tem %2 caracteres; o máximo é %3.").arg(campo).arg(texto->size()).arg(limite));
 }
 
-// A refusal the engine gives one of two transactions that met (a deadlock, a serialisation
-// failure, a file another program is writing): the sale may simply be tried again.
-bool vrConflitoPassageiro(const DatabaseException& e) {
-  const QString c = e.codigo();
-  return c == QLatin1String("40P01") || c == QLatin1String("40001") ||  // PostgreSQL
-         c == QLatin1String("1213") || c == QLatin1String("1205") ||    // MariaDB / MySQL
-         c == QLatin1String("SQLITE_5") || c == QLatin1String("SQLITE_517") || c == QLatin1String("SQLITE_6") ||
-         c == QLatin1String("5") || c == QLatin1String("517") || c == QLatin1String("6");
-}
-
-// Runs a write of the sales in one transaction, again after a transient refusal, at most
-// kTentativas times, then refuses in Portuguese: a deadlock never reaches a seller.
+// A write of the sales in one transaction, tried again after a transient refusal.
 template <typename F>
 auto vrComRetentativa(Database& d, const QString& oQue, F&& trabalho) {
-  constexpr int kTentativas = 5;
-  for (int tentativa = 1;; ++tentativa) {
-    try {
-      return d.transaction(trabalho);
-    } catch (const DatabaseException& e) {
-      if (!vrConflitoPassageiro(e)) throw;
-      Log::warn(QStringLiteral("[VENDA] Conflito com outra venda ao %1 (tentativa %2 de %3): %4")
-                    .arg(oQue)
-                    .arg(tentativa)
-                    .arg(kTentativas)
-                    .arg(QString::fromUtf8(e.what())));
-      if (tentativa >= kTentativas)
-        throw AppException(QStringLiteral("Não foi possível %1 agora: o banco de dados está ocupado com outras "
-                                          "vendas. Nada foi gravado; tente novamente.")
-                               .arg(oQue),
-                           QStringLiteral("VENDA_CONFLITO"));
-      // a random pause, growing, so that the two writes do not meet again at once
-      QThread::msleep(static_cast<unsigned long>(20 * tentativa + QRandomGenerator::global()->bounded(30)));
-    }
-  }
+  static const RetentativaTransacao::Textos kTextos{QStringLiteral("[VENDA]"), QStringLiteral("outra venda"),
+                                                    QStringLiteral("outras vendas"), QStringLiteral("VENDA_CONFLITO")};
+  return RetentativaTransacao::executar(d, oQue, kTextos, std::forward<F>(trabalho));
 }
 
 }  // namespace

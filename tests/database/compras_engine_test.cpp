@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -19,7 +21,6 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
@@ -247,6 +248,91 @@ TEST_P(ComprasEngineTest, LinksAndSettingsKeepTheirRulesAndQueueEachWrite) {
   EXPECT_DOUBLE_EQ(lida.pesoVenda7d, 0.6);
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
   EXPECT_FALSE(operacoes(QStringLiteral("compra_configuracoes")).isEmpty());
+}
+
+// One invoice enters stock once: a receipt against an order refuses a key another receipt or a
+// final entry of an imported note already holds, with nothing written; a receipt without a key
+// is never looked up.
+TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
+  const QString produto = pre_ + QStringLiteral("pk");
+  inserirProduto(produto);
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn-k"));
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2092-0001");
+  p.fornecedorId = f.id;
+  p.fornecedorNome = f.nomeExibicao();
+  p.status = StatusPedidoCompra::kEnviado;
+  const PedidoCompraItemModel item = linha(produto, 100, 10);
+  pedidos.salvarPedido(p, {item});
+  const PedidoCompraModel pedido = *pedidos.getPedidoPorId(p.id);
+  // a note posted by the final entry of its XML
+  const QString chaveEntrada =
+      QStringLiteral("35261212345678000199550010000%1").arg(pre_.left(8).toUpper()) + QStringLiteral("000001");
+  db_->insert("pre_entradas", {{"id", pre_ + QStringLiteral("pe")},
+                               {"empresa_id", "empresa-principal"},
+                               {"chave_nfe", chaveEntrada},
+                               {"numero_nfe", "77"},
+                               {"serie", "1"},
+                               {"status_fiscal_nfe", "AUTORIZADA"},
+                               {"status_manifestacao", "SEM_MANIFESTACAO"},
+                               {"deposito_padrao_id", "PADRAO"},
+                               {"data_emissao", "2026-12-01T08:00:00.000Z"},
+                               {"status", "ENTRADA_CONCLUIDA"},
+                               {"criado_em", "2026-12-01T08:00:00.000Z"},
+                               {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  const QString chaveRecebida = chaveEntrada.left(chaveEntrada.size() - 1) + QLatin1Char('2');
+  PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
+  const auto receber = [&](const std::optional<QString>& chave) {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = p.id;
+    r.numeroNotaFiscal = QStringLiteral("88");
+    r.chaveAcessoNfe = chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = item.id;
+    i.produtoId = produto;
+    i.quantidadeRecebida = 1;
+    i.precoCustoAplicadoCentavos = 10;
+    return recebimentos.registrarRecebimento({i}, pedido, r);
+  };
+  const struct {
+    const char* nome;
+    std::optional<QString> chave;
+    bool aceito;
+  } casos[] = {
+      {"chave_da_entrada_definitiva", chaveEntrada, false},
+      {"chave_nova", chaveRecebida, true},
+      {"chave_ja_recebida", chaveRecebida, false},
+      {"chave_ja_recebida_com_espacos", QStringLiteral("  ") + chaveRecebida + QStringLiteral(" "), false},
+      {"sem_chave", std::nullopt, true},
+      {"sem_chave_outra_vez", QString(), true},
+  };
+  double estoque = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const qint64 antes = db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE "
+                                                           "pedido_id = ?"),
+                                            {p.id})
+                             .value_or(-1);
+    if (c.aceito) {
+      EXPECT_TRUE(receber(c.chave));
+      ++estoque;
+    } else {
+      try {
+        receber(c.chave);
+        ADD_FAILURE() << "recebida duas vezes";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("Esta nota fiscal já deu entrada no estoque."));
+      }
+    }
+    EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"),
+                                 {p.id})
+                  .value_or(-1),
+              antes + (c.aceito ? 1 : 0));
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto}), estoque);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ComprasEngineTest,

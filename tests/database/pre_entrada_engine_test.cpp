@@ -6,13 +6,18 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <mutex>
+
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/outbox_port.h"
 #include "repositories/pre_entrada_repository.h"
 #include "scratch_databases.h"
 #include "services/compras/pre_entrada_service.h"
@@ -224,6 +229,64 @@ TEST_P(PreEntradaEngineTest, InstalmentsAddUpToTheNoteOrTheEntryIsRefused) {
            {obs}))
     parcelas << r.value("valor_centavos").toLongLong();
   EXPECT_EQ(parcelas, (QList<qint64>{400, 300, 300}));
+}
+
+// Two terminals post the same supplier note at the same moment, for ten notes: each enters stock
+// once (one ledger row, one balance change) with its payables once; the second terminal is told
+// the entry was already made and writes nothing.
+TEST_P(PreEntradaEngineTest, TwoTerminalsPostingOneNoteEnterItOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  int dobradas = 0;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE("nota " + std::to_string(n));
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7100 + n);
+    PreEntradaModel pre = servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                                    QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    servico.vincularProdutoExistente(pre.itens.first(), pre, p, 12);
+    const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+    std::mutex m;
+    QStringList aceitas, recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+      OutboxNulo o;
+      OpcoesEntradaDefinitiva op;
+      op.armazemId = armazem_;
+      try {
+        const bool ok = PreEntradaService(d, o).finalizarEntradaDireta(pre.id, op);
+        std::lock_guard lock(m);
+        (ok ? aceitas : recusas) << QStringLiteral("entrada");
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    EXPECT_EQ(aceitas.size(), 1);
+    EXPECT_EQ(recusas, QStringList{QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.")});
+    const qint64 linhas =
+        contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id});
+    EXPECT_EQ(linhas, 1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL"), {obs}),
+        3);
+    if (linhas != 1) ++dobradas;
+    // balance, total and ledger agree: 2 boxes of 12 a note
+    const double esperado = 24.0 * (n + 1);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), esperado);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ? AND armazem_id = ?"),
+             {produto_, armazem_}),
+        esperado);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT SUM(quantidade) FROM movimentacoes_estoque WHERE produto_id = ?"), {produto_}),
+        esperado);
+  }
+  EXPECT_EQ(dobradas, 0);
+  outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,

@@ -6,16 +6,22 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <limits>
+#include <mutex>
+
+#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
-#include "banco_do_programa.h"
+#include "repositories/local_conta_repository.h"
 #include "scratch_databases.h"
 #include "services/policy/operation_dependency_service.h"
 #include "support/banco_modelo.h"
@@ -118,6 +124,25 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
   }
   QString abrirCaixa() {
     return CaixaRepository(db_, fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin").id;
+  }
+
+  // The money identity: the account's balance is its opening balance plus its live cash-book
+  // entries, and each title's paid amount is the sum of its settlements in force.
+  void confereDinheiro(const QStringList& titulos) {
+    EXPECT_EQ(saldoConta(), 50000 + numero(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN "
+                                                          "valor_centavos ELSE -valor_centavos END), 0) FROM "
+                                                          "livro_caixa WHERE local_conta_id = ? AND deletado_em IS "
+                                                          "NULL"),
+                                           {conta_}));
+    for (const QString& id : titulos) {
+      const bool aPagar = !linha("contas_pagar", id).isEmpty();
+      const DbRow t = linha(aPagar ? "contas_pagar" : "contas_receber", id);
+      const qint64 pago = t.value(aPagar ? "valor_pago_centavos" : "valor_recebido_centavos").toLongLong();
+      EXPECT_EQ(pago, numero(QStringLiteral("SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE "
+                                            "titulo_id = ? AND status = 'EFETIVADA'"),
+                             {id}))
+          << id.toStdString();
+    }
   }
 
   QTemporaryDir dir_;
@@ -349,6 +374,203 @@ TEST_P(TitulosBaixaEngineTest, SettledReceivableStillBlocksTheSaleCancellation) 
   receber().baixarRecebimento(pedido(id, 3000));
   EXPECT_TRUE(OperationDependencyService::instance().analyzeDependencies(*db_, venda, EntityType::SALE).hasBlocking());
   EXPECT_THROW(receber().remove(id), AppException);
+}
+
+// Two terminals settle the same title in full at the same moment, then reverse its settlement at
+// the same moment, ten times for a payable and a receivable: each time one goes through, the
+// other gets the refusal, and the money moves once.
+TEST_P(TitulosBaixaEngineTest, TwoTerminalsSettleAndReverseOneTitleOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  QStringList titulos;
+  int dobradas = 0;
+  for (int rodada = 0; rodada < 10; ++rodada) {
+    for (const bool aPagar : {true, false}) {
+      SCOPED_TRACE(std::string(aPagar ? "pagar " : "receber ") + std::to_string(rodada));
+      const qint64 valor = aPagar ? 5000 : 10000;
+      const QString id = aPagar ? novaPagar(valor) : novaReceber(valor);
+      titulos << id;
+      std::mutex m;
+      QStringList aceitas, recusas;
+      const auto anotar = [&](QStringList& onde, const QString& texto) {
+        std::lock_guard lock(m);
+        onde << texto;
+      };
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+        OutboxNulo o;
+        try {
+          if (aPagar)
+            ContaPagarRepository(d, o).baixarPagamento(pedido(id, valor));
+          else
+            ContaReceberRepository(d, o).baixarRecebimento(pedido(id, valor));
+          anotar(aceitas, QStringLiteral("baixa"));
+        } catch (const AppException& e) {
+          anotar(recusas, e.mensagem());
+        }
+      });
+      EXPECT_EQ(aceitas.size(), 1);
+      EXPECT_EQ(recusas, QStringList{aPagar ? QStringLiteral("Este título já se encontra totalmente quitado.")
+                                            : QStringLiteral("Este título já se encontra totalmente liquidado.")});
+      const DbRows baixas = db_->rawQuery(QStringLiteral("SELECT id FROM titulo_baixas WHERE titulo_id = ?"), {id});
+      EXPECT_EQ(baixas.size(), 1);
+      if (baixas.size() != 1) ++dobradas;
+      confereDinheiro(titulos);
+      if (baixas.isEmpty()) continue;
+
+      const QString baixa = baixas.first().value("id").toString();
+      aceitas.clear();
+      recusas.clear();
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+        OutboxNulo o;
+        try {
+          const bool ok = aPagar ? ContaPagarRepository(d, o).estornarBaixa(id, baixa, QStringLiteral("engano"))
+                                 : ContaReceberRepository(d, o).estornarBaixa(id, baixa, QStringLiteral("engano"));
+          anotar(ok ? aceitas : recusas, QStringLiteral("estorno"));
+        } catch (const AppException& e) {
+          anotar(recusas, e.mensagem());
+        }
+      });
+      EXPECT_EQ(aceitas.size(), 1);
+      EXPECT_EQ(recusas, QStringList{QStringLiteral("Esta baixa já se encontra estornada.")});
+      if (aceitas.size() != 1) ++dobradas;
+      EXPECT_EQ(linha(aPagar ? "contas_pagar" : "contas_receber", id).value("status").toString(), "PENDENTE");
+      EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE origem_id = ? AND deletado_em IS NULL"),
+                       {baixa}),
+                0);
+      confereDinheiro(titulos);
+    }
+  }
+  EXPECT_EQ(dobradas, 0);
+  EXPECT_EQ(saldoConta(), 50000);
+  outro->close();
+}
+
+// A cash settlement whose session was closed is reversed through the session this terminal's
+// operator has open now, never through another terminal's; without one the reversal is refused
+// and nothing changes.
+TEST_P(TitulosBaixaEngineTest, CashReversalGoesBackThroughThisTerminalsOpenSession) {
+  CaixaRepository caixas(db_, fila_);
+  const QString terminal = pre_ + QStringLiteral("term-1");
+  const QString outroTerminal = pre_ + QStringLiteral("term-2");
+  const QString daBaixa = caixas.abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
+  const QString id = novaReceber(3000);
+  PedidoBaixaTitulo dinheiro = pedido(id, 3000, QStringLiteral("Dinheiro"));
+  dinheiro.caixaId = daBaixa;
+  receber().baixarRecebimento(dinheiro);
+  const QString baixa = db_->rawQuery(QStringLiteral("SELECT id FROM titulo_baixas WHERE titulo_id = ?"), {id})
+                            .first()
+                            .value("id")
+                            .toString();
+  db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {daBaixa});
+  // this terminal's new session, and another terminal's opened later
+  const QString deste = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
+  const QString alheia = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-out", outroTerminal).id;
+  db_->rawUpdate(QStringLiteral("UPDATE caixas SET data_abertura = '2099-01-01T00:00:00.000Z' WHERE id = ?"), {alheia});
+
+  const auto estornosEm = [&](const QString& caixa) {
+    return numero(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND referencia_id = ?"),
+                  {caixa, baixa});
+  };
+  for (const TituloBaixaEscrita::LocalEstorno& semCaixa :
+       {TituloBaixaEscrita::LocalEstorno{}, TituloBaixaEscrita::LocalEstorno{pre_ + QStringLiteral("term-3"), "u-fin"},
+        TituloBaixaEscrita::LocalEstorno{terminal, "u-outro"}}) {
+    try {
+      receber().estornarBaixa(id, baixa, QStringLiteral("engano"), semCaixa);
+      ADD_FAILURE() << "estornado sem caixa aberto deste terminal e operador";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("não há caixa aberto neste terminal"))) << e.what();
+    }
+    EXPECT_EQ(linha("titulo_baixas", baixa).value("status").toString(), "EFETIVADA");
+    EXPECT_EQ(estornosEm(alheia), 0);
+  }
+  EXPECT_TRUE(receber().estornarBaixa(id, baixa, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
+  EXPECT_EQ(estornosEm(deste), 1);
+  EXPECT_EQ(estornosEm(alheia), 0);
+  EXPECT_EQ(estornosEm(daBaixa), 1);  // its own receipt only: a closed session's totals stay final
+}
+
+// Amounts no shop handles are refused below the screens, with nothing written: a title's value
+// above 0 and up to R$ 9.999.999,99, a settlement and its interest within it, an account's opening
+// balance within it either way.
+TEST_P(TitulosBaixaEngineTest, HostileAmountsAreRefusedWithNothingWritten) {
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  const QString limite = QStringLiteral("passa do limite de R$ 9.999.999,99.");
+  struct Caso {
+    const char* nome;
+    qint64 valor;
+    const char* mensagem;  // nullptr: accepted
+  };
+  const Caso titulos[] = {
+      {"negativo", -100, "O valor do título deve ser maior que zero."},
+      {"zero", 0, "O valor do título deve ser maior que zero."},
+      {"acima_do_teto", 1000000000, nullptr},
+      {"int64_max", kMax, nullptr},
+      {"no_teto", 999999999, nullptr},
+  };
+  for (const Caso& c : titulos) {
+    for (const bool aPagar : {true, false}) {
+      SCOPED_TRACE(std::string(c.nome) + (aPagar ? " pagar" : " receber"));
+      const bool aceito = c.valor == 999999999;
+      const QString esperado =
+          c.mensagem ? QString::fromUtf8(c.mensagem) : QStringLiteral("O valor do título ") + limite;
+      QString id;
+      try {
+        id = aPagar ? novaPagar(c.valor) : novaReceber(c.valor);
+        EXPECT_TRUE(aceito) << "aceito";
+      } catch (const AppException& e) {
+        EXPECT_FALSE(aceito);
+        EXPECT_EQ(e.mensagem(), esperado);
+      }
+      EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE valor_centavos = ? AND id LIKE ?")
+                           .arg(aPagar ? QStringLiteral("contas_pagar") : QStringLiteral("contas_receber")),
+                       {c.valor, pre_ + QLatin1Char('%')}),
+                aceito ? 1 : 0);
+    }
+  }
+  // an update to a hostile value leaves the stored one
+  const QString id = novaPagar(10000);
+  ContaPagarModel editada = ContaPagarModel::fromMap(linha("contas_pagar", id));
+  for (const qint64 v : {qint64(0), qint64(-1), kMax}) {
+    editada.valorCentavos = v;
+    EXPECT_THROW(pagar().update(editada), AppException);
+    EXPECT_EQ(linha("contas_pagar", id).value("valor_centavos").toLongLong(), 10000);
+  }
+  // settlements: the amount and the interest within the ceiling
+  const struct {
+    const char* nome;
+    qint64 valor, juros;
+    const char* mensagem;
+  } baixas[] = {
+      {"valor_acima", 1000000000, 0, "O valor pago passa do limite de R$ 9.999.999,99."},
+      {"valor_int64", kMax, 0, "O valor pago passa do limite de R$ 9.999.999,99."},
+      {"juros_acima", 1000, 1000000000000000LL, "O valor de juros e multa passa do limite de R$ 9.999.999,99."},
+  };
+  for (const auto& c : baixas) {
+    SCOPED_TRACE(c.nome);
+    PedidoBaixaTitulo p = pedido(id, c.valor);
+    p.jurosMultaCentavos = c.juros;
+    try {
+      pagar().baixarPagamento(p);
+      ADD_FAILURE() << "aceita";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ?"), {id}), 0);
+    EXPECT_EQ(saldoConta(), 50000);
+  }
+  // a money account opened with more than a shop holds, either way
+  for (const qint64 saldo : {qint64(100000000000000000LL), qint64(-1000000000), kMax}) {
+    LocalContaModel conta;
+    conta.id = pre_ + QStringLiteral("conta-%1").arg(saldo);
+    conta.nome = QStringLiteral("Cofre");
+    conta.saldoInicialCentavos = conta.saldoAtualCentavos = saldo;
+    try {
+      LocalContaRepository(db_, fila_).insert(conta);
+      ADD_FAILURE() << "aceita " << saldo;
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QStringLiteral("O saldo inicial da conta ") + limite);
+    }
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE id = ?"), {conta.id}), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TitulosBaixaEngineTest,

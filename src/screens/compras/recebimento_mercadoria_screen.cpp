@@ -288,6 +288,12 @@ void RecebimentoMercadoriaScreen::confirmar() {
       showBlurredPopup(janela, QStringLiteral("Mercadorias recebidas e lançadas fisicamente no estoque com sucesso."),
                        QStringLiteral("Estoque Atualizado"), PopupType::success);
       if (!self) return;
+    } else if (deps_.compras && deps_.compras->recusaRecebimento()) {
+      BlurredPopupOptions o;
+      o.confirmText = QStringLiteral("ENTENDI / FECHAR");
+      showBlurredPopup(this, *deps_.compras->recusaRecebimento(), QStringLiteral("Erro no Recebimento"),
+                       PopupType::error, o);
+      if (!self) return;
     }
   } catch (const std::exception&) {
     if (self) {

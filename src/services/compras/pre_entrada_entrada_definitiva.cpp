@@ -38,10 +38,11 @@ QString peTextoDe(const DbRow& r, const char* c) {
   return LeituraLinha::presente(v) ? v.toString().trimmed() : QString();
 }
 
-bool peJaFinalizada(DatabaseExecutor& db, const QString& chave) {
+// Another pre-entry of the key already in stock, or a receipt against an order holding it.
+bool peJaFinalizada(DatabaseExecutor& db, const QString& chave, const QString& preEntradaId) {
   const qint64 entradas = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE chave_nfe = ? AND "
-                                                          "status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
-                                           {chave})
+                                                          "status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA') AND id <> ?"),
+                                           {chave, preEntradaId})
                               .value_or(0);
   const qint64 recebimentos =
       db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ?"),
@@ -152,7 +153,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
     for (const QString& p : pre.listaPendencias()) texto += QStringLiteral("\n• ") + p;
     throw AppException(texto);
   }
-  if (peJaFinalizada(*d, pre.chaveNfe)) throw AppException(kPeJaFinalizada);
+  if (peJaFinalizada(*d, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
 
   const QDateTime dataEntrada = QDateTime::currentDateTime();
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -163,8 +164,15 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
   ProdutoFornecedorRepository vinculos(d, outbox_);
 
   d->transaction([&](DatabaseTransaction& tx) {
-    // another terminal may have posted the same key since the checks above
-    if (peJaFinalizada(tx, pre.chaveNfe)) throw AppException(kPeJaFinalizada);
+    // the status is the first write, and conditional: of two terminals posting the same note,
+    // the second waits on the row and then finds it concluded; nothing of it is written
+    if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
+                                    "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
+                                    "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                     {agora, agora, pre.id}) != 1)
+      throw AppException(kPeJaFinalizada);
+    // another pre-entry of the same key may have been posted since the checks above
+    if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
     const peDestino destino = peEscolherDestino(tx, pre, o);
 
     // what was not counted enters as invoiced; the item's classification stays as it is

@@ -4,6 +4,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/proxy/server_database_proxy.h"
 
 namespace DatabaseMigrations {
 
@@ -13,6 +14,51 @@ const CompanyTables::Registro kTabelasDaEmpresaFiliais{CompanyTables::Papel::daE
 
 // Branches, warehouses and adjustments stamp their rows with the local time, no zone.
 QString agoraLocal() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+// On a server several terminals may start these guards at the same moment: they take turns on
+// a lock of the server's own, held by the connection (not by a transaction of the caller), so
+// the second finds what the first made instead of failing on it. The guards call each other:
+// the outermost takes the lock.
+class TravaDasFiliais {
+ public:
+  explicit TravaDasFiliais(DatabaseExecutor& db) {
+    if (profundidade()++ > 0) return;
+    auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
+    if (!servidor) return;
+    DatabaseConnection& c = servidor->connection();
+    try {
+      if (c.type() == DatabaseType::postgresql) {
+        c.rawQuery(QStringLiteral("SELECT 1 AS ok FROM pg_advisory_lock(%1)").arg(kChave));
+        conexao_ = &c;
+      } else if (c.type() == DatabaseType::mysql) {
+        c.rawQuery(QStringLiteral("SELECT GET_LOCK('balcora_estrutura_filiais', 120) AS ok"));
+        conexao_ = &c;
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  ~TravaDasFiliais() {
+    --profundidade();
+    if (!conexao_) return;
+    try {
+      if (conexao_->type() == DatabaseType::postgresql)
+        conexao_->rawQuery(QStringLiteral("SELECT pg_advisory_unlock(%1) AS ok").arg(kChave));
+      else
+        conexao_->rawQuery(QStringLiteral("SELECT RELEASE_LOCK('balcora_estrutura_filiais') AS ok"));
+    } catch (const std::exception&) {
+    }
+  }
+  TravaDasFiliais(const TravaDasFiliais&) = delete;
+  TravaDasFiliais& operator=(const TravaDasFiliais&) = delete;
+
+ private:
+  static constexpr qint64 kChave = 7246101;
+  static int& profundidade() {
+    thread_local int n = 0;
+    return n;
+  }
+  DatabaseConnection* conexao_ = nullptr;
+};
 
 void tryExecute(DatabaseExecutor& db, const QString& sql) {
   try {
@@ -93,6 +139,7 @@ void seedHeadOffice(DatabaseExecutor& db, const QString& agora) {
 }  // namespace
 
 void garantirEstruturaFiliais(DatabaseExecutor& db) {
+  const TravaDasFiliais trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS filiais (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -118,9 +165,9 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
   atualizado_em TEXT,
   deletado_em TEXT
 ))"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_empresa ON filiais(empresa_id)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_empresa ON filiais(empresa_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
 
   tryExecute(db, QStringLiteral("ALTER TABLE caixas ADD COLUMN filial_id TEXT;"));
   tryExecute(db, QStringLiteral("ALTER TABLE vendas ADD COLUMN filial_id TEXT;"));
@@ -138,8 +185,8 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
   atualizado_em TEXT,
   deletado_em TEXT
 ))"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_filial ON loja_computadores(filial_id)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_ativo ON loja_computadores(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_filial ON loja_computadores(filial_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_ativo ON loja_computadores(ativo)"));
 
   if (db.rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).isEmpty()) seedHeadOffice(db, agoraLocal());
 
@@ -169,6 +216,7 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaArmazens(DatabaseExecutor& db) {
+  const TravaDasFiliais trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -183,9 +231,9 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
   atualizado_em TEXT,
   deletado_em TEXT
 ))"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_filial ON armazens(filial_id)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_filial ON armazens(filial_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
 
   for (const char* stmt :
        {"ALTER TABLE filiais ADD COLUMN default_warehouse_id TEXT;", "ALTER TABLE vendas ADD COLUMN armazem_id TEXT;",
@@ -208,9 +256,10 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
   atualizado_em TEXT NOT NULL,
   UNIQUE(armazem_id, produto_id)
 ))"));
-  db.execute(
-      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_prod ON armazem_estoque_saldos(produto_id)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_arm ON armazem_estoque_saldos(armazem_id)"));
+  tryExecute(
+      db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_prod ON armazem_estoque_saldos(produto_id)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_arm ON armazem_estoque_saldos(armazem_id)"));
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencias_armazem (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -230,8 +279,9 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
   produto_id TEXT NOT NULL REFERENCES produtos(id),
   quantidade REAL NOT NULL
 ))"));
-  db.execute(QStringLiteral(
-      "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
+  tryExecute(
+      db, QStringLiteral(
+              "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
 
   seedGuardPermissions(
       db, {{"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
@@ -314,6 +364,7 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
+  const TravaDasFiliais trava(db);
   const QString agora = agoraLocal();
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS motivos_ajuste_estoque (
   id TEXT PRIMARY KEY,
@@ -329,8 +380,9 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
   criado_em TEXT NOT NULL,
   atualizado_em TEXT
 ))"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_tipo ON motivos_ajuste_estoque(tipo)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_ativo ON motivos_ajuste_estoque(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_tipo ON motivos_ajuste_estoque(tipo)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_motivos_ajuste_ativo ON motivos_ajuste_estoque(ativo)"));
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ajustes_estoque (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -359,7 +411,7 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
                           "CREATE INDEX IF NOT EXISTS idx_ajustes_status ON ajustes_estoque(status)",
                           "CREATE INDEX IF NOT EXISTS idx_ajustes_fiscal_status ON ajustes_estoque(fiscal_status)",
                           "CREATE INDEX IF NOT EXISTS idx_ajustes_created_at ON ajustes_estoque(created_at)"}) {
-    db.execute(QString::fromLatin1(idx));
+    tryExecute(db, QString::fromLatin1(idx));
   }
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS ajuste_estoque_itens (
   id TEXT PRIMARY KEY,
@@ -374,8 +426,10 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
   potential_sale_price_centavos INTEGER,
   fiscal_status TEXT NOT NULL DEFAULT 'NONE'
 ))"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_adj ON ajuste_estoque_itens(adjustment_id)"));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_prod ON ajuste_estoque_itens(product_id)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_adj ON ajuste_estoque_itens(adjustment_id)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuste_itens_prod ON ajuste_estoque_itens(product_id)"));
 
   struct Reason {
     const char* id;

@@ -1,11 +1,12 @@
 #include "core/database/services/database_migration_manager.h"
 
 #include "core/database/company_tables.h"
-#include "core/database/services/database_log.h"
 #include "core/database/services/busca_produtos_servidor.h"
+#include "core/database/services/database_log.h"
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/numero_venda_unico.h"
 #include "core/database/services/postgres_full_schema_sync.h"
+#include "core/database/services/saldo_armazem_unico.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "core/database/services/server_migration_script.h"
 
@@ -240,6 +241,7 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   }
   // after the parity pass, which makes the numbering table the sales take their numbers from
   NumeroVendaUnico::garantir(connection);
+  SaldoArmazemUnico::garantir(connection);
   IndicesDesempenhoServidor::garantir(connection);
   BuscaProdutosServidor::garantir(connection);
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));

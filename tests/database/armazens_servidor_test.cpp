@@ -1,0 +1,131 @@
+// The warehouses' structure on a server shared by several terminals: one balance row per
+// warehouse and product (an older database's repeated rows merged by the server's migration run),
+// and the structure guards run by two fresh terminals at the same moment without failing either.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_migration_manager.h"
+#include "dois_terminais.h"
+#include "scratch_databases.h"
+#include "support/test_env.h"
+
+namespace {
+
+class ArmazensServidorTest : public ::testing::TestWithParam<DatabaseType> {
+ protected:
+  void SetUp() override { BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam())); }
+};
+
+// A database migrated before the key: two terminals had each inserted the first balance of a
+// product. The next migration run sums the repeated rows into the oldest, makes the key, and the
+// server itself then refuses a second row; a later run changes nothing.
+TEST_P(ArmazensServidorTest, RepeatedBalanceRowsAreMergedAndTheKeyMade) {
+  auto c = ScratchDatabases::connect(ScratchDatabases::migratedCopy(GetParam(), QStringLiteral("saldo_unico")));
+  c->execute(GetParam() == DatabaseType::postgresql
+                 ? QStringLiteral("DROP INDEX uq_armazem_saldos_armazem_produto")
+                 : QStringLiteral("DROP INDEX uq_armazem_saldos_armazem_produto ON armazem_estoque_saldos"));
+  const struct {
+    const char* id;
+    const char* armazem;
+    const char* produto;
+    double quantidade;
+    const char* quando;
+  } linhas[] = {
+      {"s1", "arm-1", "p1", 2.5, "2026-12-01T10:00:00.000Z"}, {"s2", "arm-1", "p1", 3, "2026-12-01T10:05:00.000Z"},
+      {"s0", "arm-1", "p1", -1, "2026-12-01T09:00:00.000Z"},  {"s3", "arm-1", "p2", 7, "2026-12-01T10:00:00.000Z"},
+      {"s4", "arm-2", "p1", 4, "2026-12-01T10:00:00.000Z"},
+  };
+  for (const auto& l : linhas)
+    c->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", QString::fromLatin1(l.id)},
+                                                         {"empresa_id", "emp"},
+                                                         {"filial_id", "loja"},
+                                                         {"armazem_id", QString::fromLatin1(l.armazem)},
+                                                         {"produto_id", QString::fromLatin1(l.produto)},
+                                                         {"quantidade", l.quantidade},
+                                                         {"atualizado_em", QString::fromLatin1(l.quando)}});
+
+  DatabaseMigrationManager::instance().migrateAll(*c, c->dialect());
+  const auto linha = [&](const char* armazem, const char* produto) {
+    return c->rawQuery(QStringLiteral("SELECT id, quantidade, atualizado_em FROM armazem_estoque_saldos WHERE "
+                                      "armazem_id = ? AND produto_id = ?"),
+                       {QString::fromLatin1(armazem), QString::fromLatin1(produto)});
+  };
+  const DbRows p1 = linha("arm-1", "p1");
+  ASSERT_EQ(p1.size(), 1);
+  EXPECT_EQ(p1.first().value("id").toString(), QStringLiteral("s0"));  // the oldest id keeps the sum
+  EXPECT_DOUBLE_EQ(p1.first().value("quantidade").toDouble(), 4.5);
+  EXPECT_EQ(p1.first().value("atualizado_em").toString(), QStringLiteral("2026-12-01T10:05:00.000Z"));
+  EXPECT_DOUBLE_EQ(linha("arm-1", "p2").value(0).value("quantidade").toDouble(), 7);
+  EXPECT_DOUBLE_EQ(linha("arm-2", "p1").value(0).value("quantidade").toDouble(), 4);
+  EXPECT_EQ(
+      c->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM armazem_estoque_saldos")).value(0).value("n").toLongLong(),
+      3);
+  // the key stands: a second row of a pair is refused by the server, an insert-or-ignore skips it
+  EXPECT_ANY_THROW(c->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s9"},
+                                                                        {"empresa_id", "emp"},
+                                                                        {"filial_id", "loja"},
+                                                                        {"armazem_id", "arm-1"},
+                                                                        {"produto_id", "p1"},
+                                                                        {"quantidade", 1.0},
+                                                                        {"atualizado_em", "x"}}));
+  c->insert(QStringLiteral("armazem_estoque_saldos"),
+            {{"id", "s9"},
+             {"empresa_id", "emp"},
+             {"filial_id", "loja"},
+             {"armazem_id", "arm-1"},
+             {"produto_id", "p1"},
+             {"quantidade", 1.0},
+             {"atualizado_em", "x"}},
+            ConflictAlgorithm::Ignore);
+  EXPECT_EQ(linha("arm-1", "p1").size(), 1);
+  // a second run finds the key and changes nothing
+  DatabaseMigrationManager::instance().migrateAll(*c, c->dialect());
+  EXPECT_DOUBLE_EQ(linha("arm-1", "p1").value(0).value("quantidade").toDouble(), 4.5);
+}
+
+// Two terminals opening a new server database at the same moment both run the stores' and
+// warehouses' guards: neither fails, and the structure is there once.
+TEST_P(ArmazensServidorTest, TwoTerminalsRunningTheWarehouseGuardsAtOnceBothSucceed) {
+  int falhas = 0;
+  for (int rodada = 0; rodada < 5; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const DatabaseConfiguration cfg = ScratchDatabases::fresh(GetParam(), QStringLiteral("guardas_%1").arg(rodada));
+    auto terminal = [&] {
+      return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(cfg), cfg.describe());
+    };
+    const std::shared_ptr<Database> a = terminal(), b = terminal();
+    a->execute(QStringLiteral("CREATE TABLE produtos (id TEXT PRIMARY KEY, estoque REAL, deletado_em TEXT)"));
+    a->execute(QStringLiteral("CREATE TABLE vendas (id TEXT PRIMARY KEY, status TEXT)"));
+    a->execute(QStringLiteral("CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT)"));
+    std::mutex m;
+    QStringList erros;
+    emDoisTerminais(a, b, [&](const std::shared_ptr<Database>& d, int) {
+      try {
+        DatabaseMigrations::garantirEstruturaFiliais(*d);
+      } catch (const std::exception& e) {
+        std::lock_guard lock(m);
+        erros << QString::fromUtf8(e.what());
+      }
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).toStdString();
+    if (!erros.isEmpty()) ++falhas;
+    EXPECT_EQ(a->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM armazens")).value_or(-1), 1);
+    EXPECT_EQ(a->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM motivos_ajuste_estoque")).value_or(-1), 8);
+    a->close();
+    b->close();
+  }
+  EXPECT_EQ(falhas, 0);
+}
+
+std::string motorArmazens(const ::testing::TestParamInfo<DatabaseType>& info) {
+  return info.param == DatabaseType::postgresql ? "postgresql" : "mariadb";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ArmazensServidorTest,
+                         ::testing::Values(DatabaseType::postgresql, DatabaseType::mysql), motorArmazens);
+
+}  // namespace

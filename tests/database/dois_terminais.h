@@ -1,0 +1,40 @@
+#pragma once
+
+// Two terminals at once on the program's own database (banco_do_programa.h): the same operation
+// on two threads, each with a database object of its own on the same database, released at the
+// same moment.
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "scratch_databases.h"
+
+// Another database object on the database bancoDoPrograma opened (the same file, or the same
+// server database of this process).
+inline std::shared_ptr<Database> outroTerminal(DatabaseType tipo, const QString& arquivoSqlite) {
+  if (tipo == DatabaseType::sqlite) return SqliteDatabase::open(arquivoSqlite);
+  const DatabaseConfiguration c = ScratchDatabases::migrated(tipo);
+  return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+}
+
+// Runs trabalho(database, terminal 0 or 1) on both at once and returns when both are done.
+// `trabalho` catches what it expects; anything else ends the test program.
+inline void emDoisTerminais(const std::shared_ptr<Database>& a, const std::shared_ptr<Database>& b,
+                            const std::function<void(const std::shared_ptr<Database>&, int)>& trabalho) {
+  std::atomic<int> prontos{0};
+  auto corpo = [&](const std::shared_ptr<Database>& db, int terminal) {
+    ++prontos;
+    while (prontos.load() < 2) std::this_thread::yield();
+    trabalho(db, terminal);
+  };
+  std::thread t1(corpo, a, 0);
+  std::thread t2(corpo, b, 1);
+  t1.join();
+  t2.join();
+}
