@@ -193,4 +193,43 @@ TEST(ColumnAddTest, OnlyALoneAddColumnStatementIsTaken) {
   }
 }
 
+QStringList estrutura(SqliteDatabase& db) {
+  QStringList out;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY "
+                                                     "type, name")))
+    out.append(QStringLiteral("%1 %2 %3: %4")
+                   .arg(row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("name")).toString(),
+                        row.value(QStringLiteral("tbl_name")).toString(), row.value(QStringLiteral("sql")).toString()));
+  return out;
+}
+
+using ColumnAddPassTest = SchemaTest;
+
+// A new file's whole column pass, where most columns reach empty tables, ends with the structure
+// (every table's statement, so its columns in order with their types; indexes, triggers, views)
+// and the seeded rows that SQLite's own ALTER TABLE gives.
+TEST_F(ColumnAddPassTest, ANewFilesPassEndsAsWithSqlitesOwnAlterTable) {
+  auto recriando = BancoModelo::abrirCriadoComColunas(dir_.filePath(QStringLiteral("recriando.db")));
+  SqliteDatabase::setColumnAddByRecreation(false);
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto alterando = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("alterando.db")));
+  DatabaseMigrations::ensureColumnsExist(*alterando, true);
+  SqliteDatabase::setColumnAddByRecreation(true);
+  // opened again, as the copy of the model is (the open's own indexes on the pass's columns)
+  alterando->close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  alterando = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("alterando.db")));
+  const QStringList esperado = estrutura(*alterando);
+  const QStringList obtido = estrutura(*recriando);
+  EXPECT_GT(esperado.size(), 500);
+  // named one by one: a list this long prints nothing readable
+  const QSet<QString> a(esperado.begin(), esperado.end()), b(obtido.begin(), obtido.end());
+  for (const QString& falta : a - b) ADD_FAILURE() << "só com ALTER TABLE: " << falta.toStdString();
+  for (const QString& sobra : b - a) ADD_FAILURE() << "só recriando: " << sobra.toStdString();
+  for (const QString& tabela : tableNames(*alterando)) {
+    const QString contar = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela);
+    EXPECT_EQ(count(*recriando, contar), count(*alterando, contar)) << tabela.toStdString();
+  }
+}
+
 }  // namespace
