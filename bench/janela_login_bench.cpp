@@ -1,7 +1,10 @@
-// A warm start to the login window: a process that opens the data file, builds the login
-// screen in a main window and waits until the window is exposed and painted once, against a
-// process that shows a bare Qt main window the same way, in the same run. The same two
-// windows are also measured inside one process, without the process's start.
+// Start-up as a user waits for it: the program as installed (the launcher's window with the
+// application module, its theme, the login screen) from the process's start to its first painted
+// frame, alternating in one loop with a process that shows a bare Qt window the same way; with a
+// data folder the program already started in (warm) and with an empty one (a new installation,
+// which creates the data file and shows the first access). Each also reports the resident memory
+// after a second idle at that window. The login screen alone against a bare window is measured
+// inside one process too, without the process's start.
 #include "catalogo_semente.h"
 #include "principal.h"
 #include "providers/configuracao_provider.h"
@@ -10,17 +13,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
-
-QString g_programa;
 
 // Shows the window and waits for its first frame.
 void exibir(QMainWindow& janela) {
@@ -59,33 +65,101 @@ AmbienteJanela& ambienteJanela() {
   return a;
 }
 
-// One process from its start to its window's first frame ("pronto" on its output).
-void iniciarProcesso(benchmark::State& state, const QString& modo) {
-  auto& a = ambienteJanela();
-  for (auto _ : state) {
-    QProcess p;
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(g_programa, {QStringLiteral("--janela=") + modo, a.arquivo});
-    if (!p.waitForStarted()) state.SkipWithError("não iniciou");
-    bool pronto = false;
-    while (!pronto && (p.state() == QProcess::Running || p.canReadLine())) {
-      if (p.canReadLine())
-        pronto = p.readLine().startsWith("pronto");
-      else
-        p.waitForReadyRead(5);
+// One process of the installed program (or, with --vazia, the bare window) with `casa` as its
+// home: the time to its first frame and its memory after the idle second.
+struct Partida {
+  double ms = 0;
+  double memoriaMiB = 0;
+};
+
+std::optional<Partida> iniciar(const QStringList& argumentos, const QString& casa) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), casa);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), casa + QStringLiteral("/share"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), casa + QStringLiteral("/cache"));
+  env.insert(QStringLiteral("BALCORA_SENHA_INICIAL"), QStringLiteral("bench-inicial"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer relogio;
+  relogio.start();
+  p.start(QString::fromUtf8(BALCORA_PARTIDA_PROGRAMA), argumentos);
+  if (!p.waitForStarted()) return std::nullopt;
+  Partida r;
+  bool pronto = false;
+  long memoria = -1;
+  while (memoria < 0 && (p.state() == QProcess::Running || p.canReadLine())) {
+    if (!p.canReadLine()) {
+      p.waitForReadyRead(2);
+      continue;
     }
-    if (!pronto) state.SkipWithError("sem janela");
-    state.PauseTiming();
-    p.waitForFinished();
-    state.ResumeTiming();
+    const QByteArray linha = p.readLine().trimmed();
+    if (linha == "pronto") {
+      r.ms = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
+      pronto = true;
+    } else if (linha.startsWith("memoria ")) {
+      memoria = linha.mid(8).toLong();
+    }
   }
+  p.waitForFinished();
+  if (!pronto || memoria <= 0) return std::nullopt;
+  r.memoriaMiB = static_cast<double>(memoria) / 1024.0;
+  return r;
 }
 
-void BM_PartidaAteJanelaLogin(benchmark::State& state) { iniciarProcesso(state, QStringLiteral("login")); }
-BENCHMARK(BM_PartidaAteJanelaLogin)->Unit(benchmark::kMillisecond)->UseRealTime();
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
-void BM_PartidaAteJanelaQtVazia(benchmark::State& state) { iniciarProcesso(state, QStringLiteral("vazia")); }
-BENCHMARK(BM_PartidaAteJanelaQtVazia)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The program and the bare window one after the other in each iteration; the time measured is
+// the program's, the counters give both medians and their ratios (the goals: a warm start within
+// 3x and the idle memory within 1.7x of the bare window; a new installation's first start under
+// one second). `novaCasa` gives the program's home for the iteration.
+void partidaContraJanelaVazia(benchmark::State& state, const std::function<QString()>& novaCasa) {
+  QTemporaryDir casaVazia;
+  std::vector<double> programaMs, vaziaMs, programaMiB, vaziaMiB;
+  for (auto _ : state) {
+    const std::optional<Partida> programa = iniciar({}, novaCasa());
+    const std::optional<Partida> vazia = iniciar({QStringLiteral("--vazia")}, casaVazia.path());
+    if (!programa || !vazia) {
+      bench::falhar(state, QStringLiteral("a janela não chegou ao primeiro quadro"));
+      break;
+    }
+    state.SetIterationTime(programa->ms / 1000.0);
+    programaMs.push_back(programa->ms);
+    vaziaMs.push_back(vazia->ms);
+    programaMiB.push_back(programa->memoriaMiB);
+    vaziaMiB.push_back(vazia->memoriaMiB);
+  }
+  if (programaMs.empty()) return;
+  state.counters["programa_ms"] = mediana(programaMs);
+  state.counters["vazia_ms"] = mediana(vaziaMs);
+  state.counters["razao"] = mediana(programaMs) / mediana(vaziaMs);
+  state.counters["programa_MiB"] = mediana(programaMiB);
+  state.counters["vazia_MiB"] = mediana(vaziaMiB);
+  state.counters["razao_memoria"] = mediana(programaMiB) / mediana(vaziaMiB);
+}
+
+void BM_PartidaQuenteDoProgramaContraJanelaVazia(benchmark::State& state) {
+  QTemporaryDir casa;
+  // the first start creates the data file; the measured ones find it
+  if (!iniciar({}, casa.path())) return bench::falhar(state, QStringLiteral("o programa não abriu"));
+  partidaContraJanelaVazia(state, [&] { return casa.path(); });
+}
+BENCHMARK(BM_PartidaQuenteDoProgramaContraJanelaVazia)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_PrimeiraPartidaDoProgramaContraJanelaVazia(benchmark::State& state) {
+  QTemporaryDir casas;
+  int n = 0;
+  partidaContraJanelaVazia(state, [&] {
+    const QString casa = casas.filePath(QString::number(++n));
+    QDir().mkpath(casa);
+    return casa;
+  });
+}
+BENCHMARK(BM_PrimeiraPartidaDoProgramaContraJanelaVazia)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_JanelaLogin(benchmark::State& state) {
   auto& a = ambienteJanela();
@@ -107,32 +181,30 @@ void BM_JanelaQtVazia(benchmark::State& state) {
 }
 BENCHMARK(BM_JanelaQtVazia)->Unit(benchmark::kMillisecond);
 
-// The measured process: one window, then "pronto" and out.
-int janelaSozinha(int argc, char** argv, const QString& modo, const QString& arquivo) {
-  QApplication app(argc, argv);
-  QMainWindow janela;
-  std::unique_ptr<ConfiguracaoProvider> cfg;
-  if (modo == QLatin1String("login")) {
-    DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
+// The data file of a new installation as the program's first start makes it (the creation, the
+// whole column pass, the seeds), alone; /0 with every column added by SQLite's own ALTER TABLE
+// (as before empty tables were recreated with their new columns), /1 as the program does.
+void BM_CriacaoDoArquivoDeInstalacaoNova(benchmark::State& state) {
+  ambienteJanela();
+  SqliteDatabase::setColumnAddByRecreation(state.range(0) == 1);
+  QTemporaryDir dir;
+  int n = 0;
+  for (auto _ : state) {
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv-%1.db").arg(++n)));
     DatabaseHelper::instance().database();
-    cfg = std::make_unique<ConfiguracaoProvider>();
-    janela.setCentralWidget(telaDeLogin(cfg.get(), &janela));
-  } else {
-    janela.setCentralWidget(new QWidget);
+    state.PauseTiming();
+    DatabaseHelper::instance().close();
+    state.ResumeTiming();
   }
-  exibir(janela);
-  std::printf("pronto\n");
-  std::fflush(stdout);
-  return 0;
+  SqliteDatabase::setColumnAddByRecreation(true);
+  DatabaseHelper::instance().setDatabaseFilePathForTests(ambienteJanela().arquivo);
 }
+BENCHMARK(BM_CriacaoDoArquivoDeInstalacaoNova)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 3 && QByteArray(argv[1]).startsWith("--janela="))
-    return janelaSozinha(argc, argv, QString::fromLatin1(argv[1] + 9), QString::fromLocal8Bit(argv[2]));
   QApplication app(argc, argv);
-  g_programa = QCoreApplication::applicationFilePath();
   return bench::executar(argc, argv);
 }

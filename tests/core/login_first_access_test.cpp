@@ -1,4 +1,5 @@
 #include "services/auth/primeiro_acesso_service.h"
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -20,7 +21,8 @@ class LoginFirstAccessTest : public ::testing::Test {
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
-    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    // a new installation's file as its first start leaves it, copied from the one made per build
+    BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     // every guard, also on a file created at the current version
     DatabaseMigrations::ensureColumnsExist(*db_, true);

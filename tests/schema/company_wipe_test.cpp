@@ -21,7 +21,8 @@ class CompanyWipeTest : public SchemaTest {
  protected:
   void SetUp() override {
     SchemaTest::SetUp();
-    DatabaseHelper::instance().setDatabaseFilePathForTests(path());
+    // the wipe, not the creation, is under test: a copy of the file a first start makes
+    BancoModelo::usarCopia(path());
     db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);  // every guard's tables
   }

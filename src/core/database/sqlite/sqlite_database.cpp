@@ -1,6 +1,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 
 #include "core/database/interfaces/row_layout.h"
+#include "core/database/sqlite/sqlite_column_add.h"
 #include "core/database/sqlite/sqlite_executor.h"
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QTime>
 
+#include <atomic>
 #include <cstdio>
 #include <list>
 #include <optional>
@@ -328,6 +330,8 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
+  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnToEmptyTable(add->table, add->columnDefinition))
+    return;
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
@@ -335,6 +339,70 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     sqlite3_free(err);
     throw DatabaseException(msg + QStringLiteral(" (SQL: %1)").arg(sql.left(300)),
                             QStringLiteral("SQLITE_%1").arg(sqlite3_extended_errcode(db_)));
+  }
+}
+
+namespace {
+std::atomic<bool> g_columnAddByRecreation{true};
+}  // namespace
+
+void SqliteDatabase::setColumnAddByRecreation(bool enabled) { g_columnAddByRecreation = enabled; }
+
+bool SqliteDatabase::addColumnToEmptyTable(const QString& table, const QString& columnDefinition) {
+  // under the connection's lock already (execute)
+  if (!g_columnAddByRecreation) return false;
+  const auto raw = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  try {
+    // an ordinary table of the main schema, no temporary one of the same name in front of it
+    const DbRows found =
+        rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                 {table});
+    if (found.size() != 1) return false;
+    if (!rawQuery(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"), {table}).isEmpty())
+      return false;
+    const QString name = found.first().value(QStringLiteral("name")).toString();
+    const QString create = found.first().value(QStringLiteral("sql")).toString();
+    if (!create.startsWith(QLatin1String("CREATE TABLE "))) return false;
+    const std::optional<QString> recreated = SqliteColumnAdd::withColumn(create, columnDefinition);
+    if (!recreated) return false;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    // no row, and nothing the drop would take with it but the indexes and triggers made again below
+    if (!rawQuery(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted)).isEmpty()) return false;
+    for (const char* kept : {"sqlite_sequence", "sqlite_stat1", "sqlite_stat4"}) {
+      const QString column =
+          QLatin1String(kept) == QLatin1String("sqlite_sequence") ? QStringLiteral("name") : QStringLiteral("tbl");
+      if (!rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                    {QString::fromLatin1(kept)})
+               .isEmpty() &&
+          !rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(kept), column), {name})
+               .isEmpty())
+        return false;
+    }
+    QStringList dependents;
+    for (const DbRow& row : rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN "
+                                                    "('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid"),
+                                     {name}))
+      dependents.append(row.value(QStringLiteral("sql")).toString());
+    if (!raw("SAVEPOINT coluna_nova")) return false;
+    bool done = false;
+    try {
+      for (const QString& step : QStringList{QStringLiteral("DROP TABLE ") + quoted, *recreated} + dependents) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, step.toUtf8().constData(), nullptr, nullptr, &err);
+        sqlite3_free(err);
+        if (rc != SQLITE_OK) throw DatabaseException(QStringLiteral("recriação recusada"));
+      }
+      done = true;
+    } catch (const std::exception&) {
+      raw("ROLLBACK TO coluna_nova");
+    }
+    raw("RELEASE coluna_nova");
+    return done;
+  } catch (const std::exception&) {
+    // what could not be read is left to ALTER TABLE, which reports it
+    return false;
   }
 }
 

@@ -86,6 +86,10 @@ class SqliteDatabase : public Database {
   // "ok" when PRAGMA quick_check finds nothing wrong, else the first problem it reports.
   QString quickCheck();
 
+  // Off: ALTER TABLE ... ADD COLUMN always runs as SQLite's own, also on an empty table (tests
+  // that compare the two; on by default).
+  static void setColumnAddByRecreation(bool enabled);
+
   // For benchmarks and tools that must reach SQLite directly.
   sqlite3* handle() const { return db_; }
 
@@ -95,6 +99,9 @@ class SqliteDatabase : public Database {
   SqliteDatabase(sqlite3* db, QString path);
 
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
+  // ALTER TABLE ... ADD COLUMN on an empty table, done by recreating it (see SqliteColumnAdd);
+  // false, with nothing changed, when that cannot be proved the same.
+  bool addColumnToEmptyTable(const QString& table, const QString& columnDefinition);
 
   sqlite3* db_ = nullptr;
   QString path_;

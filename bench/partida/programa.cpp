@@ -1,0 +1,68 @@
+// The program as installed, started by the start-up bench: the launcher's window with the
+// application module loaded from the build's data folder, as balcora starts it, until the window
+// is exposed and painted once; then "pronto", and after a second of idle event loop the resident
+// memory ("memoria <KiB>"). With --vazia it shows a bare Qt window the same way instead.
+#include "engine_window.h"
+#include "launcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QWindow>
+
+#include <unistd.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+long residentKiB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
+}
+
+void esperarPrimeiroQuadro(QMainWindow& janela) {
+  while (!janela.isVisible() || !janela.windowHandle() || !janela.windowHandle()->isExposed())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  janela.repaint();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Balcora"));
+  QApplication::setOrganizationName(QStringLiteral("com.balcora"));
+  const bool vazia = argc > 1 && QByteArray(argv[1]) == "--vazia";
+  std::unique_ptr<QMainWindow> janela;
+  if (vazia) {
+    janela = std::make_unique<QMainWindow>();
+    janela->setCentralWidget(new QWidget);
+    janela->showMaximized();
+  } else {
+    auto motor = std::make_unique<EngineWindow>();
+    if (!motor->create(Launcher::windowTitle(), QPoint(10, 10), QSize(1280, 720))) return 1;
+    registerHostPlugins(*motor);
+    if (!Launcher::startModule(*motor, QString::fromUtf8(BALCORA_MODULO_APP), {})) return 1;
+    motor->showOnFirstFrame();
+    janela = std::move(motor);
+  }
+  esperarPrimeiroQuadro(*janela);
+  std::printf("pronto\n");
+  std::fflush(stdout);
+  // idle at the first window: what the start-up's deferred work leaves resident
+  QElapsedTimer ocioso;
+  ocioso.start();
+  while (ocioso.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  std::printf("memoria %ld\n", residentKiB());
+  std::fflush(stdout);
+  // the module's threads and its close guard are not what is measured
+  _exit(0);
+}
