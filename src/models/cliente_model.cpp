@@ -169,10 +169,3 @@ QString ClienteModel::contato() const {
   if (celular && !celular->isEmpty()) return *celular;
   return telefone.value_or(QString());
 }
-
-QString ClienteModel::tipoPessoaDoDocumento(const QString& documento, const QString& semDocumento) {
-  const QString canonico = DocumentNormalizer::normalizeCpfCnpj(documento);
-  if (canonico.size() == 14) return QStringLiteral("PJ");
-  if (canonico.size() == 11) return QStringLiteral("PF");
-  return semDocumento;
-}

@@ -53,11 +53,6 @@ class ClienteModel {
   // the sync id falls back to the id and, without either, to a second new UUID.
   void definirIdentidade(const QString& idDado, const QString& syncIdDado);
 
-  // The person type a document makes, counted on its canonical form (a CNPJ with letters
-  // is 14 characters, not its digits): "PJ" for a CNPJ, "PF" for a CPF, `semDocumento`
-  // for a blank or unreadable one.
-  static QString tipoPessoaDoDocumento(const QString& documento, const QString& semDocumento);
-
   // A local row or a server payload (English keys read where the column is missing).
   // Throws AppException for an unreadable date.
   static ClienteModel fromMap(const QVariantMap& map);

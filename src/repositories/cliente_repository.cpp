@@ -5,6 +5,7 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "repositories/outbox_port.h"
 
@@ -54,7 +55,7 @@ void exigirDocumentoValidoCli(const ClienteModel& cliente) {
 // The document decides the person type wherever the record was made; without one, the
 // record's own choice stays.
 QString tipoDoDocumentoCli(const ClienteModel& cliente) {
-  return ClienteModel::tipoPessoaDoDocumento(cliente.cpfCnpj.value_or(QString()), cliente.tipoPessoa);
+  return DocumentNormalizer::tipoPessoa(cliente.cpfCnpj.value_or(QString()), cliente.tipoPessoa);
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ class CartaoCliente : public QFrame {
     nomeCol->setSpacing(2);
     auto* nome = new QLabel(c.nome);
     nome->setStyleSheet(QStringLiteral("font-weight:700; color:#0F172A;"));
-    const bool pj =
-        ClienteModel::tipoPessoaDoDocumento(c.cpfCnpj.value_or(QString()), c.tipoPessoa) == QLatin1String("PJ");
+    const bool pj = DocumentNormalizer::tipoPessoa(c.cpfCnpj.value_or(QString()), c.tipoPessoa) == QLatin1String("PJ");
     auto* tipo = new QLabel(pj ? QStringLiteral("Pessoa Jurídica") : QStringLiteral("Pessoa Física"));
     tipo->setStyleSheet(pj ? QStringLiteral("color:#16A34A; font-size:11px;")
                            : QStringLiteral("color:#2563EB; font-size:11px;"));
@@ -338,7 +337,7 @@ CadastroRapidoClienteDialog::CadastroRapidoClienteDialog(QWidget* context, Clien
     valores_.insert(QStringLiteral("doc"), MaskUtils::formatarCpfCnpj(termo));
   else
     valores_.insert(QStringLiteral("nome"), termo);
-  tipo_ = ClienteModel::tipoPessoaDoDocumento(valores_.value(QStringLiteral("doc")), tipo_);
+  tipo_ = DocumentNormalizer::tipoPessoa(valores_.value(QStringLiteral("doc")), tipo_);
   valores_.insert(QStringLiteral("limite"), QStringLiteral("0,00"));
   auto* host = card()->findChild<QWidget*>(QStringLiteral("cadastroRapidoConteudo"));
   auto* hostLayout = new QVBoxLayout(host);
@@ -394,7 +393,7 @@ void CadastroRapidoClienteDialog::construir() {
     if (!self) return;
     // the canonical document decides: a CNPJ with letters has fewer than 14 digits
     const QString d = DocumentNormalizer::normalizeDigits(t);
-    const QString tipo = ClienteModel::tipoPessoaDoDocumento(t, QString());
+    const QString tipo = DocumentNormalizer::tipoPessoa(t, QString());
     if (tipo == QLatin1String("PJ")) {
       self->coletar();
       const bool trocou = self->tipo_ != QLatin1String("PJ");
@@ -554,7 +553,7 @@ void CadastroRapidoClienteDialog::salvar() {
   c.numero = opcional("num");
   c.complemento = opcional("comp");
   c.bairro = opcional("bairro");
-  c.tipoPessoa = ClienteModel::tipoPessoaDoDocumento(c.cpfCnpj.value_or(QString()), tipo_);
+  c.tipoPessoa = DocumentNormalizer::tipoPessoa(c.cpfCnpj.value_or(QString()), tipo_);
   c.estadoSigla = uf_.isEmpty() ? std::nullopt : std::optional<QString>(uf_);
   c.cidadeNome = cidade_.isEmpty() ? std::nullopt : std::optional<QString>(cidade_);
   c.limiteCreditoCentavos = CurrencyFormatter::parseToCentavos(valores_.value(QStringLiteral("limite")));
