@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringDecoder>
@@ -163,7 +164,10 @@ QString MdfeScreen::numeroNfeDaChave(const QString& chave, int posicao) {
 
 double MdfeScreen::lerDecimal(const QString& texto) {
   QString t = texto.trimmed();
-  t.remove(QLatin1Char('.'));
+  // points are grouping only beside a decimal comma or between groups of three: "1.5" is
+  // one and a half, never fifteen
+  static const QRegularExpression milhares(QStringLiteral("^-?[0-9]{1,3}(\\.[0-9]{3})+$"));
+  if (t.contains(QLatin1Char(',')) || milhares.match(t).hasMatch()) t.remove(QLatin1Char('.'));
   t.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
   const double v = t.toDouble(&ok);
