@@ -124,22 +124,22 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
     EXPECT_TRUE(nome->input()->hasFocus()) << "the focus left the form by itself";
 
     teclar(QStringLiteral("Ana Caixa"));
-    EXPECT_EQ(nome->text(), QStringLiteral("Ana Caixa"));
-    EXPECT_EQ(balcao->campoCodigo()->text(), QString());
+    EXPECT_EQ(nome->text().toStdString(), "Ana Caixa");
+    EXPECT_EQ(balcao->campoCodigo()->text().toStdString(), "");
 
     // a scanner's burst into the next field: the whole code, nothing to the counter
     QTest::mouseClick(login->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return login->input()->hasFocus(); }));
     teclar(QStringLiteral("7891000000003"));
-    EXPECT_EQ(login->text(), QStringLiteral("7891000000003"));
-    EXPECT_EQ(balcao->campoCodigo()->text(), QString());
-    EXPECT_EQ(nome->text(), QStringLiteral("Ana Caixa"));
+    EXPECT_EQ(login->text().toStdString(), "7891000000003");
+    EXPECT_EQ(balcao->campoCodigo()->text().toStdString(), "");
+    EXPECT_EQ(nome->text().toStdString(), "Ana Caixa");
 
     // and the counter, opened again, starts with an empty scan field
     layout->navegarPara(QStringLiteral("pdv"));
     ASSERT_TRUE(
         waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }));
-    EXPECT_EQ(layout->telaPdv()->campoCodigo()->text(), QString());
+    EXPECT_EQ(layout->telaPdv()->campoCodigo()->text().toStdString(), "");
   }
   DatabaseHelper::instance().close();
   AuditContext::clear();
