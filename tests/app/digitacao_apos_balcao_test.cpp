@@ -37,6 +37,20 @@ void teclar(const QString& texto) {
   }
 }
 
+std::string ondeEstaOFoco() {
+  QWidget* f = QApplication::focusWidget();
+  QWidget* a = QApplication::activeWindow();
+  QString caminho;
+  for (QWidget* w = f; w; w = w->parentWidget())
+    caminho +=
+        QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName() + QLatin1Char('<');
+  return QStringLiteral("foco %1 / janela ativa %2")
+      .arg(f ? caminho : QStringLiteral("nenhum"),
+           a ? QString::fromLatin1(a->metaObject()->className()) + QLatin1Char('#') + a->objectName()
+             : QStringLiteral("nenhuma"))
+      .toStdString();
+}
+
 AppTextField* campoPelaDica(QWidget* raiz, const QString& dica) {
   for (AppTextField* f : raiz->findChildren<AppTextField*>())
     if (f->isVisible() && f->input()->placeholderText() == dica) return f;
@@ -113,6 +127,11 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
       return nome && login;
     }));
     EXPECT_FALSE(balcao->isVisible());
+    // the form puts the focus on its first control once shown; the click comes after, as a hand's does
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && usuariosTela->isAncestorOf(f);
+    })) << ondeEstaOFoco();
     QTest::mouseClick(nome->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return nome->input()->hasFocus(); }));
 
@@ -121,7 +140,7 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
     QElapsedTimer desde;
     desde.start();
     ASSERT_TRUE(waitUntil([&] { return desde.elapsed() > kInatividadeSeg * 1000 + 600; }));
-    EXPECT_TRUE(nome->input()->hasFocus()) << "the focus left the form by itself";
+    EXPECT_TRUE(nome->input()->hasFocus()) << "the focus left the form by itself: " << ondeEstaOFoco();
 
     teclar(QStringLiteral("Ana Caixa"));
     EXPECT_EQ(nome->text().toStdString(), "Ana Caixa");
