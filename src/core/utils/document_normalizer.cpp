@@ -59,7 +59,8 @@ QString DocumentNormalizer::normalizeCpfCnpj(const QString& value) {
 
 QString DocumentNormalizer::tipoPessoa(const QString& documento, const QString& semDocumento) {
   const QString canonico = normalizeCpfCnpj(documento);
-  if (canonico.size() == 14) return QStringLiteral("PJ");
+  // letters make a CNPJ only once it is whole and valid: a partly typed one is no document yet
+  if (canonico.size() == 14 && hasCnpjLength(canonico)) return QStringLiteral("PJ");
   if (canonico.size() == 11) return QStringLiteral("PF");
   return semDocumento;
 }
