@@ -220,6 +220,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ACardShowsAStateOnlyOnceATestOrASyncEarn
   EXPECT_TRUE(antes.contains(QStringLiteral("Nunca sincronizado")));
   EXPECT_FALSE(antes.contains(QStringLiteral("● Conectado")));
   EXPECT_FALSE(antes.contains(QStringLiteral("● Concluída")));
+  saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_nao_testado"));
 
   struct Passo {
     const char* botao;

@@ -270,6 +270,7 @@ TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
   tela->adicionarChaveNfe();
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Campos Obrigatórios"));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao_intocada"));
   EXPECT_EQ(tela->ultimaMensagem(),
             QStringLiteral("Por favor, preencha: Placa do Veículo, Nome Completo do Motorista, CPF do Motorista, Peso "
                            "Bruto da Carga (Kg), Valor Total da Carga (R$)."));

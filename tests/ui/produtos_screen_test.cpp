@@ -467,6 +467,7 @@ TEST_F(ProdutosScreenTest, AWrongEanCheckDigitIsWarnedAndTheSaveGoesThrough) {
   digitar("codigoBarras", QStringLiteral("7891000000084"));
   EXPECT_TRUE(mensagem("codigoBarras").contains(QStringLiteral("EAN-13 (esperado: 3, informado: 4)")))
       << mensagem("codigoBarras").toStdString();
+  saveScreenshot(form(), QStringLiteral("produto_form_aviso_ean"));
   digitar("codigoBarras", QStringLiteral("7891000000083"));
   EXPECT_EQ(mensagem("codigoBarras"), QString());
   digitar("codigoBarras", QStringLiteral("7891000000084"));

@@ -443,6 +443,8 @@ TEST_F(TransporteScreensTest, OsCamposInteirosDoVeiculoLeemONumeroBrasileiro) {
     QStringList mensagens;
     for (const QLabel* l : f->campo(campo)->findChildren<QLabel*>()) mensagens << l->text();
     EXPECT_TRUE(mensagens.contains(c.erro)) << mensagens.join(QLatin1String(" | ")).toStdString();
+    if (QLatin1String(c.digitado) == QLatin1String("1.200,5"))
+      saveScreenshot(&s, QStringLiteral("veiculo_form_decimal_recusado"));
     if (!s.lista().isEmpty()) {
       EXPECT_EQ(lido(campo), antes);
     }
