@@ -291,7 +291,14 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
                         {QStringLiteral("valor_fechamento_informado_centavos"), contadoCentavos},
                         {QStringLiteral("diferenca_centavos"), res.diferencaCentavos},
                         {QStringLiteral("status"), CaixaModel::kFechado}};
-    if (observacao) valores.insert(QStringLiteral("observacao"), observacao->trimmed());
+    // the closing's note joins the opening's: neither is lost
+    if (const QString nota = observacao.value_or(QString()).trimmed(); !nota.isEmpty()) {
+      const DbRows atual = tx.rawQuery(QStringLiteral("SELECT observacao FROM caixas WHERE id = ?"), {caixaId});
+      const QString abertura =
+          atual.isEmpty() ? QString() : atual.first().value(QStringLiteral("observacao")).toString().trimmed();
+      valores.insert(QStringLiteral("observacao"),
+                     abertura.isEmpty() ? nota : abertura + QStringLiteral(" | Fechamento: ") + nota);
+    }
     // a session closed meanwhile is not closed twice, and the caller hears of it
     if (tx.update(kCaixas, valores, QStringLiteral("id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')"), {caixaId}) ==
         0)

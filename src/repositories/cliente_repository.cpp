@@ -5,6 +5,7 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "repositories/outbox_port.h"
 
@@ -49,6 +50,12 @@ void exigirDocumentoValidoCli(const ClienteModel& cliente) {
   if (!cliente.cpfCnpj) return;
   const QString erro = MaskUtils::erroCpfCnpj(*cliente.cpfCnpj, QStringLiteral("CPF/CNPJ do cliente"));
   if (!erro.isEmpty()) throw AppException(erro);
+}
+
+// The document decides the person type wherever the record was made; without one, the
+// record's own choice stays.
+QString tipoDoDocumentoCli(const ClienteModel& cliente) {
+  return DocumentNormalizer::tipoPessoa(cliente.cpfCnpj.value_or(QString()), cliente.tipoPessoa);
 }
 
 }  // namespace
@@ -105,7 +112,8 @@ bool ClienteRepository::exists(const QString& id) const {
 
 qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
   exigirDocumentoValidoCli(cliente);
-  const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
+  QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
+  row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
   return db()->transaction([&](DatabaseTransaction& tx) {
     const qint64 r = tx.insert(QStringLiteral("clientes"), row);
     AuditService::instance().logCreate(row, cliente.id, QStringLiteral("cliente"), &tx);
@@ -122,7 +130,8 @@ int ClienteRepository::update(const ClienteModel& cliente) const {
     if (antes.isEmpty()) return 0;
     // a record that lost its flag on the way must not turn the stored default into a plain customer
     if (linhaEPadrao(antes.first())) throw ClientePadraoException(QStringLiteral("alterado"));
-    const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(cliente.toMap(), cliente.version);
+    QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(cliente.toMap(), cliente.version);
+    row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
     const int n = tx.update(QStringLiteral("clientes"), row, QStringLiteral("id = ?"), {cliente.id});
     if (n == 0) return 0;
     const QVariant v = row.value(QStringLiteral("version"));

@@ -55,6 +55,7 @@ TransportadoraModel TransportadoraRepository::salvar(const TransportadoraModel& 
   auto db = TransporteCadastro::banco(deps_);
   TransportadoraModel m = t;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
+  m.tipoPessoa = DocumentNormalizer::tipoPessoa(m.cnpjCpf, m.tipoPessoa);
   QVariantMap row = m.toMap();
   LimitesRetaguarda::validarLinha(*db, kTabelaTransp, row);
   QueryOptions o;

@@ -209,6 +209,41 @@ TEST_F(ClientesDbTest, InsertAndSoftDelete) {
   EXPECT_EQ(contar("SELECT is_padrao FROM clientes WHERE id = ? AND deletado_em IS NULL", {padrao}), 1);
 }
 
+// The person type follows the document's canonical form whoever made the record: a CNPJ
+// with letters has 8 digits, yet it is a company.
+TEST_F(ClientesDbTest, TheStoredPersonTypeFollowsTheDocument) {
+  ClienteRepository repo = novoClienteRepository(db);
+  struct Caso {
+    const char* documento;  // nullptr: none
+    const char* tipoEscolhido;
+    const char* tipoGravado;
+  };
+  const Caso casos[] = {
+      {"12.ABC.345/01DE-35", "PF", "PJ"},  // lettered CNPJ
+      {"12abc34501de35", "PF", "PJ"},      // the same, bare and lower case
+      {"11.222.333/0001-81", "PF", "PJ"},  // all-digit CNPJ
+      {"529.982.247-25", "PJ", "PF"},      // CPF
+      {nullptr, "PJ", "PJ"},               // no document: the choice stays
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.documento ? c.documento : "sem documento");
+    ClienteModel cliente(QStringLiteral("Cliente %1").arg(++n));
+    if (c.documento) cliente.cpfCnpj = QString::fromLatin1(c.documento);
+    cliente.tipoPessoa = QString::fromLatin1(c.tipoEscolhido);
+    repo.insert(cliente);
+    const auto tipoGravado = [&] {
+      return db->rawQuery("SELECT tipo_pessoa FROM clientes WHERE id = ?", {cliente.id}).value(0).value("tipo_pessoa");
+    };
+    EXPECT_EQ(tipoGravado().toString(), QString::fromLatin1(c.tipoGravado));
+    // an edit that keeps the wrong choice does not bring it back
+    ClienteModel lido = *repo.getClienteById(cliente.id);
+    lido.tipoPessoa = QString::fromLatin1(c.tipoEscolhido);
+    ASSERT_EQ(repo.update(lido), 1);
+    EXPECT_EQ(tipoGravado().toString(), QString::fromLatin1(c.tipoGravado));
+  }
+}
+
 TEST_F(ClientesDbTest, PagesAndSearch) {
   ClienteRepository repo = novoClienteRepository(db);
   inserirCliente("Zeca", {{"cidade_nome", "Belém"}});

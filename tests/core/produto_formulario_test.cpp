@@ -37,6 +37,35 @@ TEST(ProdutoFormularioRegras, TaxableGtinCheckDigitsAndLengths) {
     EXPECT_EQ(ProdutoFormulario::validarGtin(QString::fromUtf8(c.texto)), c.valido) << c.texto;
 }
 
+// Only codes that read as GS1 ones are warned about; the store's internal codes are not.
+TEST(ProdutoFormularioRegras, AWrongCheckDigitOfAnEanOrGtinIsWarned) {
+  const struct {
+    const char* codigo;
+    const char* aviso;  // nullptr: no warning
+  } casos[] = {
+      {"7891000000084", "EAN-13 (esperado: 3, informado: 4)"},
+      {"17891000000000", "GTIN-14 (esperado: 4, informado: 0)"},
+      {"96385075", "EAN-8 (esperado: 4, informado: 5)"},
+      {"036000291453", "GTIN-12 (esperado: 2, informado: 3)"},
+      {" 7891000000083 ", nullptr},  // right
+      {"96385074", nullptr},
+      {"17891000000004", nullptr},
+      {"000123", nullptr},      // an internal code
+      {"1234567890", nullptr},  // 10 digits: no GS1 length
+      {"ABC-7891000000084", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : casos) {
+    const QString aviso = ProdutoFormulario::avisoDigitoGtin(QString::fromUtf8(c.codigo));
+    if (!c.aviso) {
+      EXPECT_TRUE(aviso.isEmpty()) << c.codigo << ": " << aviso.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(aviso.contains(QString::fromUtf8(c.aviso))) << c.codigo << ": " << aviso.toStdString();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("Atenção: dígito verificador inválido para "))) << c.codigo;
+  }
+}
+
 TEST(ProdutoFormularioRegras, StoredUnitsOpenAsTheirOptionOrTheirOwnText) {
   const struct {
     const char* armazenada;

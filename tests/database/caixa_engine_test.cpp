@@ -333,7 +333,8 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
   EXPECT_EQ(r[0].value("valor_esperado_centavos").toLongLong(), 12500);
   EXPECT_EQ(r[0].value("valor_fechamento_informado_centavos").toLongLong(), 12000);
   EXPECT_EQ(r[0].value("diferenca_centavos").toLongLong(), -500);
-  EXPECT_EQ(r[0].value("observacao").toString(), "Troco a menos");
+  // the closing's reason follows the opening's note, which stays
+  EXPECT_EQ(r[0].value("observacao").toString(), "Abertura | Fechamento: Troco a menos");
   EXPECT_FALSE(r[0].value("data_fechamento").isNull());
   // merged into the pending INSERT of the same row, which stays an insert: the server never saw the session
   EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
@@ -355,14 +356,14 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
                 .toLongLong(),
             -500);
 
-  // a blank note is stored empty
+  // a blank closing note leaves the opening's as it was
   const CaixaModel d = repo.abrirCaixa(500, std::nullopt, QStringLiteral("f1"), QStringLiteral("Tarde"), std::nullopt);
   const FechamentoCaixaResultado exato = repo.fecharCaixa(d.id, 500, QStringLiteral("  "));
   EXPECT_EQ(exato.diferencaCentavos, 0);
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT observacao FROM caixas WHERE id = ?"), {d.id})[0]
                 .value("observacao")
                 .toString(),
-            "");
+            "Tarde");
   // an exact count without a note keeps the opening note
   const CaixaModel e = repo.abrirCaixa(300, std::nullopt, QStringLiteral("f1"), QStringLiteral("Noite"), std::nullopt);
   EXPECT_EQ(repo.fecharCaixa(e.id, 300, std::nullopt).diferencaCentavos, 0);

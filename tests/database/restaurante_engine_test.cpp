@@ -384,6 +384,28 @@ TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTra
             2);
   EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));
   EXPECT_TRUE(restaurante().listarPedidosAtivosPorMesa(mesa_).isEmpty());
+  // nothing of a paid order is left to cook: the open items are delivered, a cancelled one
+  // stays cancelled, and the kitchen display here and the outbox for the others say so
+  const QList<StatusProducaoItem> aFazer = {StatusProducaoItem::RECEBIDO, StatusProducaoItem::EM_PREPARO,
+                                            StatusProducaoItem::PRONTO};
+  EXPECT_TRUE(restaurante().listarItensKds(std::nullopt, aFazer).isEmpty());
+  QMap<QString, QString> statusItem;
+  for (const DbRow& r : db_->rawQuery("SELECT i.produto_id, i.status_producao, i.entregue_em FROM "
+                                      "restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
+                                      "WHERE p.mesa_id = ?",
+                                      {mesa_})) {
+    statusItem.insert(r.value("produto_id").toString().mid(pre_.size()), r.value("status_producao").toString());
+    if (r.value("status_producao").toString() == QLatin1String("ENTREGUE"))
+      EXPECT_FALSE(r.value("entregue_em").isNull());
+  }
+  EXPECT_EQ(statusItem,
+            (QMap<QString, QString>{{"picanha", "ENTREGUE"}, {"suco", "ENTREGUE"}, {"frango", "CANCELADO"}}));
+  QSet<QString> itensEnviados;
+  for (const auto& e : outbox_.entradas)
+    if (e.entity == QLatin1String("restaurante_pedido_itens") && e.operation == QLatin1String("UPDATE") &&
+        e.row.value("status_producao").toString() == QLatin1String("ENTREGUE"))
+      itensEnviados.insert(e.row.value("produto_id").toString().mid(pre_.size()));
+  EXPECT_EQ(itensEnviados, (QSet<QString>{"picanha", "suco"}));
   // the dishes through the sale, their ingredients through the same stock writer: 0.2 × 2 ×
   // 1.1 of meat, 0.5 × 2 of ice; balance and product total agree
   const QList<std::pair<const char*, double>> esperado = {

@@ -190,6 +190,10 @@ TEST_F(TransporteCadastroTest, CadastroListaBuscaEContaComDocumentoCanonico) {
   EXPECT_EQ(todas.at(0).cnpjCpf, QStringLiteral("12ABC34501DE35"));  // letters kept
   EXPECT_EQ(todas.at(0).documentoFormatado(), QStringLiteral("12.ABC.345/01DE-35"));
   EXPECT_EQ(todas.at(1).placaVeiculo.value_or(QString()), QStringLiteral("ABC1D45"));
+  // the document makes the person type: the lettered CNPJ a company, the CPF a person
+  EXPECT_EQ(todas.at(0).tipoPessoa, QStringLiteral("PJ"));
+  EXPECT_EQ(todas.at(1).tipoPessoa, QStringLiteral("PJ"));
+  EXPECT_EQ(todas.at(2).tipoPessoa, QStringLiteral("PF"));
   const auto e = repo.obterEstatisticas();
   EXPECT_EQ(e.ativas, 2);
   EXPECT_EQ(e.inativas, 1);

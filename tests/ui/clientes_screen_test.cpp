@@ -596,6 +596,33 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   q->reject();
 }
 
+// A CNPJ with letters has 8 digits: the quick form counts its canonical characters, turns to
+// a company as it is typed and stores one.
+TEST_F(ClientesScreenTest, TheQuickFormMakesACompanyOfALetteredCnpj) {
+  lojaEmBelem();
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  std::optional<ClienteModel> feito;
+  auto* q = new CadastroRapidoClienteDialog(&janela, provider_.get(), QString(), {},
+                                            [&](const ClienteModel& c) { feito = c; });
+  q->setAttribute(Qt::WA_DeleteOnClose);
+  q->openOver();
+  EXPECT_EQ(q->tipoPessoa(), QStringLiteral("PF"));
+  digitar(q->campo("doc"), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(q->tipoPessoa(), QStringLiteral("PJ"));
+  EXPECT_EQ(q->campo("doc")->text(), QStringLiteral("12.ABC.345/01DE-35"));
+  digitar(q->campo("nome"), QStringLiteral("Oficina Letrada"));
+  q->salvar();
+  QTest::qWait(50);
+  ASSERT_TRUE(feito.has_value()) << textoPopup().toStdString();
+  EXPECT_EQ(feito->tipoPessoa, QStringLiteral("PJ"));
+  const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Oficina Letrada'")).value(0);
+  EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("12ABC34501DE35"));
+  EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PJ"));
+  fecharPopupsClientes();
+}
+
 TEST_F(ClientesScreenTest, ANewCustomerStartsInTheStoresStateAndCity) {
   lojaEmBelem();
   ClientesScreen& s = abrir();

@@ -201,6 +201,54 @@ TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOn
   EXPECT_EQ(provedor_.pedidos("GET", "/terminals/v1/list").size(), pedidos);
 }
 
+// A card shows a connection or a sync only once a test or a sync ran: a saved token is no
+// proof, and a failed run says so.
+TEST_F(ConfigPagamentosMaquininhasTest, ACardShowsAStateOnlyOnceATestOrASyncEarnedIt) {
+  mercadoPago(false);  // inactive: nothing runs by itself
+  auto* t = abrir();
+  const auto textosDoCartao = [&] {
+    QStringList textos;
+    auto* card = achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_MERCADO_PAGO"));
+    if (!card) return textos;
+    for (const QLabel* l : card->findChildren<QLabel*>())
+      if (l->isVisible()) textos << l->text();
+    return textos;
+  };
+  QStringList antes = textosDoCartao();
+  ASSERT_FALSE(antes.isEmpty());
+  EXPECT_TRUE(antes.contains(QStringLiteral("Não testado"))) << antes.join(QLatin1String(" | ")).toStdString();
+  EXPECT_TRUE(antes.contains(QStringLiteral("Nunca sincronizado")));
+  EXPECT_FALSE(antes.contains(QStringLiteral("● Conectado")));
+  EXPECT_FALSE(antes.contains(QStringLiteral("● Concluída")));
+  saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_nao_testado"));
+
+  struct Passo {
+    const char* botao;
+    int status;
+    const char* esperado;
+  };
+  const Passo passos[] = {
+      {"provedorTestar", 401, "● Desconectado"},
+      {"provedorTestar", 200, "● Conectado"},
+      {"provedorSincronizar", 500, "● Falhou"},
+      {"provedorSincronizar", 200, "● Concluída"},
+  };
+  for (const Passo& p : passos) {
+    SCOPED_TRACE(std::string(p.botao) + " " + std::to_string(p.status));
+    const bool teste = QLatin1String(p.botao) == QLatin1String("provedorTestar");
+    const QByteArray corpo = teste ? QByteArray(R"({"id":123,"nickname":"LOJA"})")
+                                   : QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"("}]}})";
+    provedor_.fixar("GET", teste ? "/users/me" : "/terminals/v1/list", {p.status, corpo});
+    auto* card = achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_MERCADO_PAGO"));
+    ASSERT_NE(card, nullptr);
+    clicar(achar<AppButton>(card, QString::fromLatin1(p.botao)));
+    QTRY_VERIFY_WITH_TIMEOUT(!t->estado().testandoMp && !t->estado().sincronizandoMp, 10000);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(textosDoCartao().contains(QString::fromUtf8(p.esperado)), 5000);
+  }
+}
+
 TEST_F(ConfigPagamentosMaquininhasTest, SyncWithoutACredentialOpensTheProviderDialogAndSendsNothing) {
   auto* t = abrir();
   for (const char* p : {"STONE", "MERCADO_PAGO"}) {

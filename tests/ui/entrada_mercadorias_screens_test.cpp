@@ -8,10 +8,12 @@
 #include "core/utils/document_normalizer.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "doubles/outbox_teste.h"
+#include "providers/categoria_provider.h"
+#include "repositories/categoria_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/pre_entrada_repository.h"
-#include "screenshot.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/classificacao_nfe_screen.h"
 #include "screens/entrada/conferencia_mercadoria_screen.h"
@@ -23,14 +25,18 @@
 #include "screens/fiscal/documentos_fiscais_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "screens/produtos/produto_form_page.h"
+#include "screenshot.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -305,6 +311,41 @@ TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
   s->confirmarEntradaDefinitiva();
   EXPECT_EQ(emTituloPopup(), QStringLiteral("Pendências Impeditivas Detectadas"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7001%'")), 0);
+}
+
+// The product form opened from an invoice line offers the store's categories, as the
+// product screen's form does, and keeps that field's rule (the mark, no refusal).
+TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
+  OutboxDeTeste fila;
+  auto repo = std::make_shared<CategoriaRepository>(DatabaseHelper::instance().database(), fila);
+  for (const char* nome : {"Mercearia Seca", "Bebidas Frias"}) repo->insert(CategoriaModel(QString::fromUtf8(nome)));
+  CategoriaModel inativa(QStringLiteral("Fora de Linha"));
+  inativa.ativo = false;
+  repo->insert(inativa);
+  CategoriaProvider categorias(repo);
+  EntradaDependencias d;
+  d.categorias = &categorias;
+  ImportarNfeScreen s(d);
+  s.resize(1280, 820);
+  s.show();
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  s.processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s.etapa(), 1);
+  QTest::keyClick(&s, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(s.etapa(), 2);
+  s.abrirModalCadastrarNovoProduto(s.preEntrada()->itens.first());
+  ProdutoFormPage* form = nullptr;
+  QTRY_VERIFY((form = s.window()->findChild<ProdutoFormPage*>()) != nullptr);
+  AppDropdown* categoria = nullptr;
+  QTRY_VERIFY((categoria = form->findChild<AppDropdown*>(QStringLiteral("categoria"))) != nullptr &&
+              categoria->combo()->count() >= 2);
+  QStringList nomes;
+  for (int i = 0; i < categoria->combo()->count(); ++i) nomes << categoria->combo()->itemText(i);
+  EXPECT_TRUE(nomes.contains(QStringLiteral("Mercearia Seca"))) << nomes.join(QLatin1String(" | ")).toStdString();
+  EXPECT_TRUE(nomes.contains(QStringLiteral("Bebidas Frias")));
+  EXPECT_FALSE(nomes.contains(QStringLiteral("Fora de Linha")));
+  EXPECT_FALSE(nomes.contains(QStringLiteral("Nenhuma opção disponível")));
+  EXPECT_EQ(categoria->shownText(), QStringLiteral("Selecione uma opção"));
 }
 
 TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {

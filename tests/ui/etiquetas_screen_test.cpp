@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -154,6 +155,37 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_batches"), 8);
   EXPECT_EQ(valor("SELECT status FROM label_print_batches"), QStringLiteral("PENDING"));
   saveScreenshot(s.get(), QStringLiteral("etiquetas_screen"));
+}
+
+// Before printing, the screen names the products whose label will not carry their own code
+// in the template's EAN format (wrong check digit, another length) but the internal code.
+TEST_F(EtiquetasScreenTest, TheProductsWhoseLabelsFallBackToTheInternalCodeAreListedBeforePrinting) {
+  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000083' WHERE id = 'p1'"));
+  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000084' WHERE id = 'p2'"));
+  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '000123' WHERE id = 'p3'"));
+  auto s = abrir();
+  std::optional<QString> comEan;
+  for (const EtiquetaModeloModel& m : s->modelos())
+    for (const EtiquetaElementoModel& e : m.elements)
+      if (!comEan && !e.deletedAt && e.elementType == LabelElementType::barcode &&
+          e.barcodeFormat == LabelBarcodeFormat::ean13)
+        comEan = m.id;
+  ASSERT_TRUE(comEan) << "nenhum modelo com código EAN-13";
+  s->selecionarModelo(*comEan);
+  s->show();
+  auto* aviso = s->findChild<QLabel*>(QStringLiteral("avisoCodigoSubstituto"));
+  ASSERT_TRUE(aviso);
+  s->adicionarProdutoNaLista(produtoModel(QStringLiteral("p1")));
+  EXPECT_TRUE(s->produtosComCodigoSubstituto().isEmpty());
+  EXPECT_FALSE(aviso->isVisible());
+  for (const char* id : {"p2", "p3"}) s->adicionarProdutoNaLista(produtoModel(QString::fromLatin1(id)));
+  EXPECT_EQ(s->produtosComCodigoSubstituto(),
+            (QStringList{QStringLiteral("Feijão Carioca (7891000000084)"), QStringLiteral("Café Torrado (000123)")}));
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_TRUE(aviso->text().contains(QStringLiteral("• Feijão Carioca (7891000000084)")))
+      << aviso->text().toStdString();
+  EXPECT_FALSE(aviso->text().contains(QStringLiteral("Arroz")));
+  saveScreenshot(s.get(), QStringLiteral("etiquetas_aviso_codigo_substituto"));
 }
 
 TEST_F(EtiquetasScreenTest, AFailedDispatchStoresBatchAndJobAsFailedWithThePrintersText) {

@@ -121,6 +121,19 @@ class MdfeScreenTest : public ::testing::Test {
   QString valor(const QString& sql, const QVariantList& a = {}) const {
     return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
   }
+  // the driver and the cargo, typed: the form holds no sample of its own
+  static void preencherMotoristaECarga(MdfeScreen& tela) {
+    const QList<QPair<const char*, const char*>> valores = {{"motoristaNome", "MARIA SOUZA LIMA"},
+                                                            {"motoristaCpf", "529.982.247-25"},
+                                                            {"peso", "1.250,50"},
+                                                            {"valor", "18500,00"}};
+    for (const auto& [nome, texto] : valores) {
+      QLineEdit* e = tela.campo(QString::fromLatin1(nome));
+      e->setFocus();
+      e->selectAll();
+      QTest::keyClicks(e, QString::fromUtf8(texto));
+    }
+  }
 
   AppliedTheme theme_;
   QTemporaryDir dir_;
@@ -192,6 +205,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Campos Obrigatórios"));
   tela->campo(QStringLiteral("placa"))->setText(QStringLiteral("bra-2e19"));
+  preencherMotoristaECarga(*tela);
   ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QString());
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado"));
@@ -210,6 +224,9 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
             QStringLiteral("1001"));
   EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.250,5")), 1250.5);
   EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("abc")), 0);
+  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.5")), 1.5);  // never fifteen
+  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.250")), 1250);
+  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("18500.00")), 18500);
 
   QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
   tela->gravarNovoMdfe();
@@ -226,6 +243,55 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("Encerrar Viagem")));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("CNPJ: 11.222.333/0001-81")));
   fotografar(tela.get(), QStringLiteral("mdfe_monitor_registrado"));
+}
+
+// The form opens with samples only as grey hints: saved untouched it names every field left
+// empty and records nothing; a CPF that fails its check digits is refused too.
+TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
+  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
+  auto tela = abrir();
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  const QList<QPair<const char*, const char*>> dicas = {{"placa", "BRA2E19"},
+                                                        {"motoristaNome", "JOSÉ DA SILVA SANTOS"},
+                                                        {"motoristaCpf", "000.000.000-00"},
+                                                        {"peso", "1250,50"},
+                                                        {"valor", "18500,00"},
+                                                        {"seguradora", "Seguradora Exemplo S.A."},
+                                                        {"apolice", "0892.441.992"}};
+  for (const auto& [nome, dica] : dicas) {
+    QLineEdit* e = tela->campo(QString::fromLatin1(nome));
+    ASSERT_NE(e, nullptr) << nome;
+    EXPECT_TRUE(e->text().isEmpty()) << nome << ": " << s(e->text());
+    EXPECT_TRUE(e->placeholderText().contains(QString::fromUtf8(dica))) << nome;
+  }
+  tela->campo(QStringLiteral("chaveNfe"))->setText(QStringLiteral("35260333444555000190550010000010011000010010"));
+  tela->adicionarChaveNfe();
+  tela->gravarNovoMdfe();
+  EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Campos Obrigatórios"));
+  fotografar(tela.get(), QStringLiteral("mdfe_emissao_intocada"));
+  EXPECT_EQ(tela->ultimaMensagem(),
+            QStringLiteral("Por favor, preencha: Placa do Veículo, Nome Completo do Motorista, CPF do Motorista, Peso "
+                           "Bruto da Carga (Kg), Valor Total da Carga (R$)."));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM mdfe")), QStringLiteral("0"));
+
+  tela->campo(QStringLiteral("placa"))->setText(QStringLiteral("BRA2E19"));
+  preencherMotoristaECarga(*tela);
+  tela->campo(QStringLiteral("motoristaCpf"))->setText(QStringLiteral("123.456.789-00"));
+  tela->gravarNovoMdfe();
+  EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("CPF do Motorista Inválido"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM mdfe")), QStringLiteral("0"));
+  // the insurer's hints never reach the manifest either
+  tela->campo(QStringLiteral("motoristaCpf"))->setText(QStringLiteral("529.982.247-25"));
+  QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
+  tela->gravarNovoMdfe();
+  QTRY_VERIFY(gravou.count() == 1);
+  ASSERT_TRUE(gravou.first().first().toBool()) << s(tela->ultimaMensagem());
+  EXPECT_EQ(valor(QStringLiteral("SELECT c.nome || '|' || c.cpf AS v FROM mdfe_condutores c")),
+            QStringLiteral("MARIA SOUZA LIMA|52998224725"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT peso_bruto_kg AS v FROM mdfe")).toDouble(), 1250.5);
+  EXPECT_EQ(valor(QStringLiteral("SELECT COALESCE(seguradora_nome, '') AS v FROM mdfe")), QString());
 }
 
 TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
@@ -350,6 +416,7 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   ASSERT_EQ(botoesRemoverChave(tela.get()).size(), 1);
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("NF-e nº 1001")));
 
+  preencherMotoristaECarga(*tela);
   QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
   tela->gravarNovoMdfe();
   QTRY_VERIFY(gravou.count() == 1);

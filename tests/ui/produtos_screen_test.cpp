@@ -454,6 +454,51 @@ TEST_F(ProdutosScreenTest, PackagingsAreAddedThroughTheDialogAndPricedFromTheRet
   saveScreenshot(secaoDoForm(form(), QStringLiteral("GRADE DE EMBALAGENS")), QStringLiteral("produto_form_grade"));
 }
 
+// A barcode whose check digit is wrong is warned about under its field and in the packaging
+// grid, and the product is still saved with the codes as typed.
+TEST_F(ProdutosScreenTest, AWrongEanCheckDigitIsWarnedAndTheSaveGoesThrough) {
+  abrir();
+  screen_->abrirNovo();
+  QTRY_VERIFY(form() && form()->carregado());
+  const auto mensagem = [this](const char* campo) {
+    auto* msg = form()->campo(QString::fromLatin1(campo))->findChild<QLabel*>(QStringLiteral("fieldMessage"));
+    return msg && msg->isVisibleTo(form()) ? msg->text() : QString();
+  };
+  digitar("codigoBarras", QStringLiteral("7891000000084"));
+  EXPECT_TRUE(mensagem("codigoBarras").contains(QStringLiteral("EAN-13 (esperado: 3, informado: 4)")))
+      << mensagem("codigoBarras").toStdString();
+  saveScreenshot(form(), QStringLiteral("produto_form_aviso_ean"));
+  digitar("codigoBarras", QStringLiteral("7891000000083"));
+  EXPECT_EQ(mensagem("codigoBarras"), QString());
+  digitar("codigoBarras", QStringLiteral("7891000000084"));
+  digitar("descricao", QStringLiteral("Biscoito Maria"));
+  digitar("precoVenda", QStringLiteral("450"));
+  form()->setTemGrade(true);
+  form()->abrirEmbalagem();
+  ProdutoEmbalagemDialog* d = nullptr;
+  QTRY_VERIFY((d = dialogoProdutos<ProdutoEmbalagemDialog>("dialogoEmbalagem")));
+  d->codigoBarras()->input()->setFocus();
+  QTest::keyClicks(d->codigoBarras()->input(), QStringLiteral("17891000000000"));
+  auto* nota = d->codigoBarras()->findChild<QLabel*>(QStringLiteral("fieldMessage"));
+  ASSERT_TRUE(nota);
+  EXPECT_TRUE(nota->text().contains(QStringLiteral("GTIN-14 (esperado: 4, informado: 0)")))
+      << nota->text().toStdString();
+  d->salvar();
+  QTRY_COMPARE(form()->estado().embalagens.size(), 1);
+  auto* codigo = form()->findChild<QLabel*>(QStringLiteral("codigoEmbalagem0"));
+  ASSERT_TRUE(codigo);
+  EXPECT_TRUE(codigo->toolTip().contains(QStringLiteral("GTIN-14"))) << codigo->toolTip().toStdString();
+  QTest::qWait(450);
+  salvarPorTeclado();
+  QTRY_VERIFY(!screen_->mostrandoFormulario());
+  const QVariantMap r = linha(QStringLiteral("SELECT * FROM produtos WHERE descricao = 'Biscoito Maria'"));
+  EXPECT_EQ(r.value("codigo_barras").toString(), QStringLiteral("7891000000084"));
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produto_embalagens WHERE codigo_barras = "
+                                              "'17891000000000'"))
+                .value_or(-1),
+            1);
+}
+
 TEST_F(ProdutosScreenTest, APublicLookupFillsTheFormAndKeepsAPhotoAlreadyThere) {
   categorias_->salvarCategoria(CategoriaModel(QStringLiteral("alimentos")), false);
   PublicLookupServer::Resposta foto;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -384,6 +385,71 @@ TEST_F(TransporteScreensTest, FormularioDoVeiculoConfereAPlacaEGuardaAFrotaPropr
   v = s.lista().first();
   EXPECT_EQ(v.proprietarioTipo.value_or(QString()), QStringLiteral("PROPRIO"));
   EXPECT_FALSE(v.proprietarioCpfCnpj.has_value());
+}
+
+// Tare and capacities are whole numbers typed the Brazilian way: grouping points are no
+// digits, and decimals are refused with the reason under the field, nothing stored.
+TEST_F(TransporteScreensTest, OsCamposInteirosDoVeiculoLeemONumeroBrasileiro) {
+  VeiculosDependencias d;
+  d.empresaId = QStringLiteral("emp-veic");
+  VeiculosScreen s(d);
+  s.resize(1366, 900);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  const QString decimais = QStringLiteral("Informe um número inteiro, sem casas decimais.");
+  struct Caso {
+    const char* campo;
+    const char* digitado;
+    std::optional<qint64> gravado;  // nullopt: refused with `erro`
+    QString erro;
+  };
+  const Caso casos[] = {
+      {"capKg", "1.200,5", std::nullopt, decimais},
+      {"capKg", "1200,5", std::nullopt, decimais},
+      {"tara", "8.5", std::nullopt, decimais},
+      {"capM3", "45,75", std::nullopt, decimais},
+      {"tara", "-300", std::nullopt, QStringLiteral("O valor não pode ser negativo.")},
+      {"capKg", "12 t", std::nullopt, QStringLiteral("Informe apenas números.")},
+      {"capKg", "1.200", 1200, {}},
+      {"capKg", "12005", 12005, {}},
+      {"tara", "8.500,00", 8500, {}},
+      {"capM3", "45", 45, {}},
+  };
+  const auto lido = [&s](const QString& campo) -> qint64 {
+    const VeiculoModel v = s.lista().value(0);
+    const std::optional<qint64> x = campo == QLatin1String("tara")    ? v.tara
+                                    : campo == QLatin1String("capKg") ? v.capacidadeKg
+                                                                      : v.capacidadeM3;
+    return x.value_or(-1);
+  };
+  for (const Caso& c : casos) {
+    const QString campo = QString::fromLatin1(c.campo);
+    SCOPED_TRACE(campo.toStdString() + " = " + c.digitado);
+    s.abrirFormulario(s.lista().isEmpty() ? std::nullopt : std::optional<VeiculoModel>(s.lista().first()));
+    VeiculoFormPage* f = s.formulario();
+    ASSERT_NE(f, nullptr);
+    f->campo(QStringLiteral("placa"))->setText(QStringLiteral("BRA2E19"));
+    f->campo(QStringLiteral("uf"))->setText(QStringLiteral("PA"));
+    const qint64 antes = s.lista().isEmpty() ? -1 : lido(campo);
+    f->campo(campo)->input()->selectAll();
+    QTest::keyClicks(f->campo(campo)->input(), QString::fromLatin1(c.digitado));
+    f->salvar();
+    if (c.gravado) {
+      ASSERT_EQ(s.formulario(), nullptr) << "o formulário ficou aberto";
+      EXPECT_EQ(lido(campo), *c.gravado);
+      continue;
+    }
+    ASSERT_EQ(s.formulario(), f) << "um valor recusado foi gravado";
+    QStringList mensagens;
+    for (const QLabel* l : f->campo(campo)->findChildren<QLabel*>()) mensagens << l->text();
+    EXPECT_TRUE(mensagens.contains(c.erro)) << mensagens.join(QLatin1String(" | ")).toStdString();
+    if (QLatin1String(c.digitado) == QLatin1String("1.200,5"))
+      saveScreenshot(&s, QStringLiteral("veiculo_form_decimal_recusado"));
+    if (!s.lista().isEmpty()) {
+      EXPECT_EQ(lido(campo), antes);
+    }
+  }
+  EXPECT_EQ(s.lista().size(), 1);
 }
 
 // The endorsement numbers typed are kept and come back in the form; an edit keeps one policy.

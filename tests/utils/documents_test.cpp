@@ -137,6 +137,45 @@ TEST(MaskUtilsTest, ParseBrDouble) {
   EXPECT_DOUBLE_EQ(MaskUtils::parseQuantidade(s("x")), 0.0);
 }
 
+// A whole-number field never keeps the decimals it was given, and never reads grouping
+// points as digits of a smaller number.
+TEST(MaskUtilsTest, ParseBrInteiro) {
+  const QString decimais = s("Informe um número inteiro, sem casas decimais.");
+  const QString soNumeros = s("Informe apenas números.");
+  struct Case {
+    const char* text;
+    std::optional<qint64> expected;
+    QString erro;
+  };
+  const Case cases[] = {
+      {"12005", 12005, {}},
+      {"1.200", 1200, {}},
+      {" 1.200.000 ", 1200000, {}},
+      {"1.200,00", 1200, {}},
+      {"0", 0, {}},
+      {"-35", -35, {}},
+      {"007", 7, {}},
+      {"", std::nullopt, {}},
+      {"   ", std::nullopt, {}},
+      {"1.200,5", std::nullopt, decimais},
+      {"1200,5", std::nullopt, decimais},
+      {"1.5", std::nullopt, decimais},
+      {"12.00", std::nullopt, decimais},
+      {",5", std::nullopt, decimais},
+      {"1.2000", std::nullopt, decimais},
+      {"12 kg", std::nullopt, soNumeros},
+      {"abc", std::nullopt, soNumeros},
+      {"1-2", std::nullopt, soNumeros},
+      {"9999999999999999", std::nullopt, s("Número grande demais.")},
+  };
+  for (const Case& c : cases) {
+    QString erro = s("antes");
+    EXPECT_EQ(MaskUtils::parseBrInteiro(s(c.text), &erro), c.expected) << c.text;
+    EXPECT_EQ(erro, c.erro) << c.text;
+  }
+  EXPECT_EQ(MaskUtils::parseBrInteiro(s("1.200,5")), std::nullopt);  // without a place for the reason
+}
+
 TEST(RegistroCodigoHelperTest, DisplayCode) {
   struct Case {
     QString numero;

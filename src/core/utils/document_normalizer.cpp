@@ -57,6 +57,14 @@ QString DocumentNormalizer::normalizeCpfCnpj(const QString& value) {
   return digits.size() > 11 ? digits.left(14) : digits.left(11);
 }
 
+QString DocumentNormalizer::tipoPessoa(const QString& documento, const QString& semDocumento) {
+  const QString canonico = normalizeCpfCnpj(documento);
+  // letters make a CNPJ only once it is whole and valid: a partly typed one is no document yet
+  if (canonico.size() == 14 && hasCnpjLength(canonico)) return QStringLiteral("PJ");
+  if (canonico.size() == 11) return QStringLiteral("PF");
+  return semDocumento;
+}
+
 QString DocumentNormalizer::normalizePhone(const QString& value) {
   const QString digits = normalizeDigits(value);
   if (digits.startsWith(QLatin1String("55")) && (digits.size() == 12 || digits.size() == 13)) return digits.mid(2);

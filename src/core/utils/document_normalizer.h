@@ -24,6 +24,10 @@ class DocumentNormalizer {
   // Canonical CPF or CNPJ. Text without letters: more than 11 digits is a CNPJ (cut to
   // 14), otherwise a CPF (cut to 11). Text with letters: as normalizeCnpj.
   static QString normalizeCpfCnpj(const QString& value);
+  // The person type a document makes, counted on its canonical form (a CNPJ with letters
+  // is 14 characters, not its digits): "PJ" for a CNPJ, "PF" for a CPF, `semDocumento`
+  // for a blank or unreadable one.
+  static QString tipoPessoa(const QString& documento, const QString& semDocumento);
   // Drops the country code "55" from 12- or 13-digit numbers.
   static QString normalizePhone(const QString& value);
   // State registration: ASCII letters and digits only, upper case.

@@ -125,6 +125,32 @@ double MaskUtils::parseBrDouble(const QString& text, double fallback) {
 
 double MaskUtils::parseQuantidade(const QString& text) { return parseBrDouble(text, 0.0); }
 
+std::optional<qint64> MaskUtils::parseBrInteiro(const QString& text, QString* erro) {
+  const auto recusar = [erro](const QString& motivo) -> std::optional<qint64> {
+    if (erro) *erro = motivo;
+    return std::nullopt;
+  };
+  if (erro) erro->clear();
+  QString s = text.trimmed();
+  s.remove(QLatin1Char(' '));
+  if (s.isEmpty()) return std::nullopt;
+  static const QRegularExpression forma(QStringLiteral("^(-?)([0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]*))?$"));
+  const QRegularExpressionMatch m = forma.match(s);
+  if (!m.hasMatch()) {
+    // digits with a point that groups nothing, or a comma, carry decimals
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9.,]*[0-9][0-9.,]*$"));
+    if (decimal.match(s).hasMatch()) return recusar(QStringLiteral("Informe um número inteiro, sem casas decimais."));
+    return recusar(QStringLiteral("Informe apenas números."));
+  }
+  const QString fracao = m.captured(3);
+  for (const QChar c : fracao)
+    if (c != QLatin1Char('0')) return recusar(QStringLiteral("Informe um número inteiro, sem casas decimais."));
+  const QString digitos = m.captured(2).remove(QLatin1Char('.'));
+  if (digitos.size() > 15) return recusar(QStringLiteral("Número grande demais."));
+  const qint64 v = digitos.toLongLong();
+  return m.captured(1).isEmpty() ? v : -v;
+}
+
 bool MaskUtils::validarCPF(const QString& value) {
   // a CPF has no letters: one typed by mistake makes the text invalid, it is not skipped
   for (const QChar c : value) {

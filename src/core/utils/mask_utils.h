@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Masks, labels, Brazilian number text and CPF/CNPJ check digits. Nothing here throws:
 // text that does not fit comes back unchanged, or the fallback is returned.
 class MaskUtils {
@@ -29,6 +31,11 @@ class MaskUtils {
   // characters ("1,5 kg"); the fallback when nothing readable is left.
   static double parseBrDouble(const QString& text, double fallback = 0.0);
   static double parseQuantidade(const QString& text);
+  // A whole number as a Brazilian types it: "1200", "1.200" (points only between groups of
+  // three) or "1.200,00" (a zero fraction). Blank text gives nullopt and no reason; text
+  // with decimals ("1.200,5", "1.5") or anything else but digits gives nullopt and the
+  // Portuguese reason in `erro`.
+  static std::optional<qint64> parseBrInteiro(const QString& text, QString* erro = nullptr);
 
   // Modulo-11 check digits; one repeated digit is invalid. A CPF is read from the digits
   // of the text and refused when it holds a letter. A CNPJ is 12 characters of 0-9A-Z

@@ -65,8 +65,7 @@ class CartaoCliente : public QFrame {
     nomeCol->setSpacing(2);
     auto* nome = new QLabel(c.nome);
     nome->setStyleSheet(QStringLiteral("font-weight:700; color:#0F172A;"));
-    const QString doc = DocumentNormalizer::normalizeDigits(c.cpfCnpj.value_or(QString()));
-    const bool pj = c.tipoPessoa == QLatin1String("PJ") || doc.size() == 14;
+    const bool pj = DocumentNormalizer::tipoPessoa(c.cpfCnpj.value_or(QString()), c.tipoPessoa) == QLatin1String("PJ");
     auto* tipo = new QLabel(pj ? QStringLiteral("Pessoa Jurídica") : QStringLiteral("Pessoa Física"));
     tipo->setStyleSheet(pj ? QStringLiteral("color:#16A34A; font-size:11px;")
                            : QStringLiteral("color:#2563EB; font-size:11px;"));
@@ -338,8 +337,7 @@ CadastroRapidoClienteDialog::CadastroRapidoClienteDialog(QWidget* context, Clien
     valores_.insert(QStringLiteral("doc"), MaskUtils::formatarCpfCnpj(termo));
   else
     valores_.insert(QStringLiteral("nome"), termo);
-  if (DocumentNormalizer::normalizeDigits(valores_.value(QStringLiteral("doc"))).size() == 14)
-    tipo_ = QStringLiteral("PJ");
+  tipo_ = DocumentNormalizer::tipoPessoa(valores_.value(QStringLiteral("doc")), tipo_);
   valores_.insert(QStringLiteral("limite"), QStringLiteral("0,00"));
   auto* host = card()->findChild<QWidget*>(QStringLiteral("cadastroRapidoConteudo"));
   auto* hostLayout = new QVBoxLayout(host);
@@ -393,14 +391,16 @@ void CadastroRapidoClienteDialog::construir() {
   doc.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
   doc.onChanged = [self](const QString& t) {
     if (!self) return;
+    // the canonical document decides: a CNPJ with letters has fewer than 14 digits
     const QString d = DocumentNormalizer::normalizeDigits(t);
-    if (d.size() == 14) {
+    const QString tipo = DocumentNormalizer::tipoPessoa(t, QString());
+    if (tipo == QLatin1String("PJ")) {
       self->coletar();
       const bool trocou = self->tipo_ != QLatin1String("PJ");
       self->tipo_ = QStringLiteral("PJ");
-      self->buscarCnpj(d);
+      if (d.size() == 14) self->buscarCnpj(d);
       if (trocou) self->construir();
-    } else if (d.size() == 11 && self->tipo_ != QLatin1String("PF")) {
+    } else if (tipo == QLatin1String("PF") && d.size() == 11 && self->tipo_ != QLatin1String("PF")) {
       self->coletar();
       self->tipo_ = QStringLiteral("PF");
       self->construir();
@@ -553,7 +553,7 @@ void CadastroRapidoClienteDialog::salvar() {
   c.numero = opcional("num");
   c.complemento = opcional("comp");
   c.bairro = opcional("bairro");
-  c.tipoPessoa = tipo_;
+  c.tipoPessoa = DocumentNormalizer::tipoPessoa(c.cpfCnpj.value_or(QString()), tipo_);
   c.estadoSigla = uf_.isEmpty() ? std::nullopt : std::optional<QString>(uf_);
   c.cidadeNome = cidade_.isEmpty() ? std::nullopt : std::optional<QString>(cidade_);
   c.limiteCreditoCentavos = CurrencyFormatter::parseToCentavos(valores_.value(QStringLiteral("limite")));

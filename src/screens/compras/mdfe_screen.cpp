@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringDecoder>
@@ -26,6 +27,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
@@ -39,22 +41,24 @@
 
 namespace {
 
-const char* const kCamposEmissao[][3] = {
-    // name, label, initial text
-    {"ufOrigem", "UF de Origem / Carregamento *", ""},
-    {"ufDestino", "UF de Destino / Descarregamento *", "SP"},
-    {"municipioDescarregamento", "Município de Descarregamento *", "São Paulo"},
-    {"placa", "Placa do Veículo *", "BRA2E19"},
-    {"ufPlaca", "UF da Placa *", "SP"},
-    {"rntrc", "RNTRC (ANTT)", ""},
-    {"renavam", "RENAVAM", ""},
-    {"motoristaNome", "Nome Completo do Motorista *", "JOSÉ DA SILVA SANTOS"},
-    {"motoristaCpf", "CPF do Motorista *", "123.456.789-00"},
-    {"peso", "Peso Bruto da Carga (Kg) *", "1250,50"},
-    {"valor", "Valor Total da Carga (R$) *", "18500,00"},
-    {"seguradora", "Nome da Seguradora", "Seguradora Exemplo S.A."},
-    {"apolice", "Nº da Apólice de Seguro", "0892.441.992"},
-    {"chaveNfe", "Chave de Acesso da NF-e (44 dígitos) ou Leitor de Código de Barras", ""},
+// name, label, initial text, hint; a sample is a grey hint only, never a value that could
+// reach a manifest
+const char* const kCamposEmissao[][4] = {
+    {"ufOrigem", "UF de Origem / Carregamento *", "", "SP"},
+    {"ufDestino", "UF de Destino / Descarregamento *", "SP", "SP"},
+    {"municipioDescarregamento", "Município de Descarregamento *", "São Paulo", "São Paulo"},
+    {"placa", "Placa do Veículo *", "", "Ex.: BRA2E19"},
+    {"ufPlaca", "UF da Placa *", "SP", "SP"},
+    {"rntrc", "RNTRC (ANTT)", "", "Opcional"},
+    {"renavam", "RENAVAM", "", "Opcional"},
+    {"motoristaNome", "Nome Completo do Motorista *", "", "Ex.: JOSÉ DA SILVA SANTOS"},
+    {"motoristaCpf", "CPF do Motorista *", "", "000.000.000-00"},
+    {"peso", "Peso Bruto da Carga (Kg) *", "", "Ex.: 1250,50"},
+    {"valor", "Valor Total da Carga (R$) *", "", "Ex.: 18500,00"},
+    {"seguradora", "Nome da Seguradora", "", "Ex.: Seguradora Exemplo S.A."},
+    {"apolice", "Nº da Apólice de Seguro", "", "Ex.: 0892.441.992"},
+    {"chaveNfe", "Chave de Acesso da NF-e (44 dígitos) ou Leitor de Código de Barras", "",
+     "Digite ou bipe a chave da NF-e..."},
 };
 // cleared by "Limpar Formulário"
 const QStringList kLimpos = {QStringLiteral("placa"),         QStringLiteral("rntrc"),        QStringLiteral("renavam"),
@@ -160,7 +164,10 @@ QString MdfeScreen::numeroNfeDaChave(const QString& chave, int posicao) {
 
 double MdfeScreen::lerDecimal(const QString& texto) {
   QString t = texto.trimmed();
-  t.remove(QLatin1Char('.'));
+  // points are grouping only beside a decimal comma or between groups of three: "1.5" is
+  // one and a half, never fifteen
+  static const QRegularExpression milhares(QStringLiteral("^-?[0-9]{1,3}(\\.[0-9]{3})+$"));
+  if (t.contains(QLatin1Char(',')) || milhares.match(t).hasMatch()) t.remove(QLatin1Char('.'));
   t.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
   const double v = t.toDouble(&ok);
@@ -561,6 +568,7 @@ QWidget* MdfeScreen::construirEmissao() {
       for (const auto& c3 : kCamposEmissao) {
         if (nome != QLatin1String(c3[0])) continue;
         auto* e = new QLineEdit(QString::fromUtf8(c3[2]));
+        e->setPlaceholderText(QString::fromUtf8(c3[3]));
         e->setObjectName(nome);
         camposEmissao_ << e;
         porNome.insert(nome, e);
@@ -735,9 +743,23 @@ void MdfeScreen::gravarNovoMdfe() {
   const QString cpf = texto("motoristaCpf");
   const QString municipio = texto("municipioDescarregamento");
   const int erro = static_cast<int>(PopupType::error);
-  if (placa.isEmpty() || nome.isEmpty() || municipio.isEmpty()) {
-    avisar(QStringLiteral("Por favor, preencha os dados do veículo, condutor e município de descarregamento."),
+  // every required field left empty, named by its label
+  QStringList faltando;
+  for (const auto& c : kCamposEmissao) {
+    const QString rotuloCampo = QString::fromUtf8(c[1]);
+    const QString nomeCampo = QString::fromLatin1(c[0]);
+    if (rotuloCampo.endsWith(QLatin1String(" *")) && nomeCampo != QLatin1String("ufOrigem") && campo(nomeCampo) &&
+        campo(nomeCampo)->text().trimmed().isEmpty())
+      faltando << rotuloCampo.chopped(2);
+  }
+  if (!faltando.isEmpty()) {
+    avisar(QStringLiteral("Por favor, preencha: ") + faltando.join(QStringLiteral(", ")) + QLatin1Char('.'),
            QStringLiteral("Campos Obrigatórios"), erro);
+    return;
+  }
+  if (!MaskUtils::validarCPF(cpf)) {
+    avisar(QStringLiteral("O CPF do motorista informado é inválido: ") + cpf + QLatin1Char('.'),
+           QStringLiteral("CPF do Motorista Inválido"), erro);
     return;
   }
   QString cnpj, razao;
@@ -751,11 +773,6 @@ void MdfeScreen::gravarNovoMdfe() {
   if (cnpj.isEmpty()) {
     avisar(QStringLiteral("O CNPJ da empresa emitente deve estar cadastrado para emissão do MDF-e."),
            QStringLiteral("Emitente não configurado"), erro);
-    return;
-  }
-  if (cpf.isEmpty()) {
-    avisar(QStringLiteral("O CPF do condutor é obrigatório para emissão do MDF-e."),
-           QStringLiteral("Condutor Obrigatório"), erro);
     return;
   }
   if (chavesNfe_.isEmpty()) {

@@ -83,7 +83,7 @@ class MdfeScreen : public QWidget {
   QString ultimaMensagem() const { return ultimaMensagem_; }
 
   static QString numeroNfeDaChave(const QString& chave, int posicao);
-  // "1.250,50" -> 1250.5; what does not read as a number is 0
+  // "1.250,50" -> 1250.5, "1.250" -> 1250, "1.5" -> 1.5; what does not read as a number is 0
   static double lerDecimal(const QString& texto);
 
  signals:

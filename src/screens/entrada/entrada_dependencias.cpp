@@ -1,9 +1,11 @@
 #include "screens/entrada/entrada_dependencias.h"
 
 #include "providers/app_state_registry.h"
+#include "providers/categoria_provider.h"
 #include "providers/compra_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/compra_configuracao_repository.h"
@@ -24,6 +26,8 @@ void EntradaDependencias::resolverDe(QWidget* w) {
     if (!configuracao) configuracao = r->as<ConfiguracaoProvider>(HolderId::configuracao);
     if (!compras) compras = r->as<CompraProvider>(HolderId::compra);
     if (!produtos) produtos = r->as<ProdutoProvider>(HolderId::produto);
+    if (!categorias) categorias = r->as<CategoriaProvider>(HolderId::categoria);
+    if (!fornecedores) fornecedores = r->as<FornecedorProvider>(HolderId::fornecedor);
   }
   if (!onVoltar) {
     QPointer<MainLayout> l(layout);

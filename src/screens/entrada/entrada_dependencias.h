@@ -9,9 +9,11 @@
 
 #include "models/compra_configuracao_model.h"
 
+class CategoriaProvider;
 class CompraProvider;
 class ConfiguracaoProvider;
 class FilialProvider;
+class FornecedorProvider;
 class ProdutoProvider;
 class UsuarioProvider;
 
@@ -24,6 +26,9 @@ struct EntradaDependencias {
   QPointer<ConfiguracaoProvider> configuracao;
   QPointer<CompraProvider> compras;
   QPointer<ProdutoProvider> produtos;
+  // the option lists of the product form opened from an invoice line
+  QPointer<CategoriaProvider> categorias;
+  QPointer<FornecedorProvider> fornecedores;
   std::function<void()> onVoltar;  // absent: the main layout's back navigation, when shown in one
 
   // Takes the holders still absent from the main layout above `w`.

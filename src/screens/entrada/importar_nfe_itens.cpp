@@ -1,14 +1,16 @@
 // Step 2 of the import wizard: the supplier card, the note's items and their dialogs.
 #include "screens/entrada/importar_nfe_screen.h"
 
-#include "core/database/database_helper.h"
 #include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "models/produto_embalagem_model.h"
+#include "providers/categoria_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "repositories/fornecedor_repository.h"
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
@@ -22,12 +24,13 @@
 
 #include <QDebug>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -775,9 +778,19 @@ void ImportarNfeScreen::abrirModalCadastrarNovoProduto(const PreEntradaItemModel
           d.produtos = self->deps_.produtos;
           d.usuarios = self->deps_.usuarios;
           d.filiais = self->deps_.filiais;
+          d.categorias = self->deps_.categorias;
+          d.fornecedores = self->deps_.fornecedores;
         }
         d.completar();
-        return new ProdutoFormPage(e, d);
+        auto* pagina = new ProdutoFormPage(e, d);
+        // the lists as the product screen loads them: the form redraws when they arrive
+        QPointer<CategoriaProvider> categorias = d.categorias;
+        QPointer<FornecedorProvider> fornecedores = d.fornecedores;
+        QTimer::singleShot(0, pagina, [categorias, fornecedores] {
+          if (categorias) categorias->carregarCategorias();
+          if (fornecedores) fornecedores->carregarFornecedores();
+        });
+        return pagina;
       },
       [self] {
         if (self) self->paginaFilha_ = false;

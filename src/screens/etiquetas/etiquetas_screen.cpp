@@ -28,8 +28,8 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
-#include "core/navigation/app_shortcuts_help_dialog.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_shortcuts_help_dialog.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -40,18 +40,19 @@
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
-#include "repositories/outbox_port.h"
 #include "repositories/etiqueta_lote_repository.h"
 #include "repositories/etiqueta_modelo_repository.h"
+#include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "repositories/promocao_repository.h"
-#include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
 #include "screens/etiquetas/dialogs/modal_importar_promocao_dialog.h"
+#include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
 #include "screens/etiquetas/dialogs/modal_novo_modelo_dialog.h"
 #include "screens/etiquetas/dialogs/modal_precos_alterados_periodo_dialog.h"
 #include "screens/etiquetas/dialogs/modal_selecao_produtos_inteligente.h"
 #include "screens/etiquetas/editor/etiqueta_editor_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_lote_verificacao.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_resolver.h"
@@ -809,6 +810,18 @@ QString EtiquetasScreen::textoBotaoImprimir() const {
   return QStringLiteral("Imprimir ") + QString::number(totalImpressao()) + QStringLiteral(" Etiquetas");
 }
 
+QStringList EtiquetasScreen::produtosComCodigoSubstituto() const {
+  QStringList nomes;
+  if (!modeloSelecionado_) return nomes;
+  for (const LabelPrintItem& i : itens_) {
+    if (!EtiquetaLayoutEngine::usaCodigoSubstituto(*modeloSelecionado_, i.productData)) continue;
+    const QString nome = i.productData.value(QStringLiteral("product.name")).toString();
+    const QString codigo = i.productData.value(QStringLiteral("product.barcode")).toString().trimmed();
+    nomes << (codigo.isEmpty() ? nome : nome + QStringLiteral(" (") + codigo + QLatin1Char(')'));
+  }
+  return nomes;
+}
+
 QList<std::pair<QString, QString>> EtiquetasScreen::resumoImpressao() const {
   const auto& m = modeloSelecionado_;
   const int n = colunasDeEt(m);
@@ -1412,6 +1425,13 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   configuracoes_ = new QVBoxLayout(s3);
   el->addWidget(s3);
 
+  avisoCodigoSubstituto_ = rotuloEt({}, QStringLiteral("background:#FFF7ED;color:#9A3412;border:1px solid #FDBA74;"
+                                                       "border-radius:8px;padding:8px 10px;"));
+  avisoCodigoSubstituto_->setObjectName(QStringLiteral("avisoCodigoSubstituto"));
+  avisoCodigoSubstituto_->setWordWrap(true);
+  avisoCodigoSubstituto_->setVisible(false);
+  el->addWidget(avisoCodigoSubstituto_);
+
   auto* acoes = new QHBoxLayout;
   botaoSalvarDepois_ = AppButton::secondary(QStringLiteral("Salvar para Depois"), [self] {
     if (self) self->salvarParaDepois();
@@ -1573,6 +1593,13 @@ void EtiquetasScreen::atualizarTela() {
   botaoSalvarDepois_->setActionEnabled(!salvandoLote_);
   botaoSalvarDepois_->setLoading(salvandoLote_);
   botaoVisualizarTodas_->setActionEnabled(!itens_.isEmpty());
+  const QStringList substitutos = produtosComCodigoSubstituto();
+  avisoCodigoSubstituto_->setText(
+      substitutos.isEmpty() ? QString()
+                            : QStringLiteral("O código de barras destes produtos não é válido para o modelo; a "
+                                             "etiqueta sairá com o código interno em Code 128:\n• ") +
+                                  substitutos.join(QStringLiteral("\n• ")));
+  avisoCodigoSubstituto_->setVisible(!substitutos.isEmpty());
   botaoImprimir_->setLabel(textoBotaoImprimir());
   botaoImprimir_->setLoading(imprimindo_);
   botaoImprimir_->setActionEnabled(!imprimindo_ && !itens_.isEmpty());

@@ -112,6 +112,9 @@ class EtiquetasScreen : public QWidget {
   // The template the job is dispatched with: the chosen one with the screen's cut and feed.
   EtiquetaModeloModel modeloParaDespacho() const;
   QString textoBotaoImprimir() const;
+  // "Name (code)" of each listed product whose label will not carry its own barcode in the
+  // template's format, told before printing.
+  QStringList produtosComCodigoSubstituto() const;
   QList<std::pair<QString, QString>> resumoImpressao() const;
 
   // printing, preview, saving
@@ -256,6 +259,7 @@ class EtiquetasScreen : public QWidget {
   QPointer<EtiquetaEditorScreen> editor_;
   QLineEdit* busca_ = nullptr;
   QLabel* iconeBusca_ = nullptr;
+  QLabel* avisoCodigoSubstituto_ = nullptr;
   QLineEdit* nomeLote_ = nullptr;
   QTextEdit* observacoes_ = nullptr;
   QWidget* camposLote_ = nullptr;

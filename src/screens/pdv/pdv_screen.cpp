@@ -233,8 +233,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
       };
     }
     t.relogio = deps_.relogio;
+    // only a counter on screen takes the keyboard back: a hidden field that takes the focus
+    // would receive what is typed into a back-office form
     t.onRestaurarFoco = [this] {
-      if (campoCodigo_) campoCodigo_->setFocus(Qt::OtherFocusReason);
+      if (campoCodigo_) requestBarcodeFocus();
     };
     telaDescanso_ = new TelaDescansoOverlay(this, t);
   }

@@ -68,7 +68,10 @@ struct ProdutoEmbalagemDialog::Partes {
     c.prefixIcon = QStringLiteral("qr_code_scanner");
     c.initialValue = e ? e->codigoBarras : QString();
     c.autofocus = true;
+    c.note = ProdutoFormulario::avisoDigitoGtin(c.initialValue);
     codigo = new AppTextField(c);
+    QObject::connect(codigo, &AppTextField::edited, codigo,
+                     [f = codigo](const QString& t) { f->setNote(ProdutoFormulario::avisoDigitoGtin(t)); });
     v->addWidget(codigo);
 
     AppTextField::Options q;

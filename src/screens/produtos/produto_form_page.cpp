@@ -400,7 +400,11 @@ void ProdutoFormPage::construir() {
   cb.hint = QStringLiteral("Ex: 7898286200039");
   cb.autofocus = true;
   cb.initialValue = e_.codigoBarras;
+  cb.note = ProdutoFormulario::avisoDigitoGtin(e_.codigoBarras);
   auto* campoBarras = texto("codigoBarras", cb);
+  // a wrong check digit is told as it is typed; the save still goes through
+  QObject::connect(campoBarras, &AppTextField::edited, campoBarras,
+                   [campoBarras](const QString& t) { campoBarras->setNote(ProdutoFormulario::avisoDigitoGtin(t)); });
   auto* sufixo = new QWidget;
   auto* sh = new QHBoxLayout(sufixo);
   sh->setContentsMargins(0, 0, 0, 0);
@@ -921,8 +925,13 @@ void ProdutoFormPage::refazerGrade() {
                        "font-weight:700;"));
     g->addWidget(tipo, i + 1, 0, Qt::AlignLeft);
     g->addWidget(new QLabel(emb.descricaoEmbalagem), i + 1, 1);
-    auto* codigo = new QLabel(QStringLiteral("▮▯ ") + emb.codigoBarras);
-    codigo->setStyleSheet(QStringLiteral("font-family:monospace; color:#0F172A;"));
+    const QString avisoCodigo = ProdutoFormulario::avisoDigitoGtin(emb.codigoBarras);
+    auto* codigo = new QLabel(QStringLiteral("▮▯ ") + emb.codigoBarras +
+                              (avisoCodigo.isEmpty() ? QString() : QStringLiteral(" ⚠")));
+    codigo->setObjectName(QStringLiteral("codigoEmbalagem%1").arg(i));
+    codigo->setStyleSheet(avisoCodigo.isEmpty() ? QStringLiteral("font-family:monospace; color:#0F172A;")
+                                                : QStringLiteral("font-family:monospace; color:#B45309;"));
+    codigo->setToolTip(avisoCodigo);
     g->addWidget(codigo, i + 1, 2);
     auto* fator = new QLabel(CurrencyFormatter::formatQuantity(emb.fatorConversao) + QStringLiteral(" UN"));
     fator->setObjectName(QStringLiteral("fatorEmbalagem%1").arg(i));

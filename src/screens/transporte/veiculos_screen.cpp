@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
-#include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/veiculo_repository.h"
 #include "screens/transporte/cadastro_transporte_kit.h"
@@ -25,7 +25,16 @@ namespace ct = CadastroTransporte;
 
 namespace {
 
-qint64 vcInteiro(const QString& t) { return DocumentNormalizer::normalizeDigits(t).toLongLong(); }
+// a whole number read the Brazilian way; blank is 0; the reason when it is no whole number
+// at or above zero
+std::optional<qint64> vcInteiro(const QString& t, QString* erro = nullptr) {
+  QString motivo;
+  const std::optional<qint64> v = MaskUtils::parseBrInteiro(t, &motivo);
+  if (v && *v < 0) motivo = QStringLiteral("O valor não pode ser negativo.");
+  if (erro) *erro = motivo;
+  if (!motivo.isEmpty()) return std::nullopt;
+  return v.value_or(0);
+}
 
 AppDropdown* vcEscolha(const QString& rotulo, const QString& valor, const QList<QPair<QString, QString>>& itens,
                        const QString& padrao, std::function<void(const QString&)> f) {
@@ -199,7 +208,14 @@ bool VeiculoFormPage::validar() {
   campo("placa")->setErrorText(erroPlaca);
   const bool ufOk = campo("uf")->text().trimmed().size() == 2;
   campo("uf")->setErrorText(ufOk ? QString() : QStringLiteral("UF inválida"));
-  return erroPlaca.isEmpty() && ufOk;
+  bool numerosOk = true;
+  for (const char* nome : {"tara", "capKg", "capM3"}) {
+    QString erro;
+    vcInteiro(campo(nome)->text(), &erro);
+    campo(nome)->setErrorText(erro);
+    numerosOk = numerosOk && erro.isEmpty();
+  }
+  return erroPlaca.isEmpty() && ufOk && numerosOk;
 }
 
 VeiculoModel VeiculoFormPage::montar() const {
@@ -220,9 +236,9 @@ VeiculoModel VeiculoFormPage::montar() const {
     v.tipoClassificacao = TipoVeiculoClassificacao::reboque;
   v.tipoRodado = rodado_;
   v.tipoCarroceria = carroceria_;
-  v.tara = vcInteiro(campo("tara")->text());
-  v.capacidadeKg = vcInteiro(campo("capKg")->text());
-  v.capacidadeM3 = vcInteiro(campo("capM3")->text());
+  v.tara = vcInteiro(campo("tara")->text()).value_or(0);
+  v.capacidadeKg = vcInteiro(campo("capKg")->text()).value_or(0);
+  v.capacidadeM3 = vcInteiro(campo("capM3")->text()).value_or(0);
   if (terceiro_) {
     v.proprietarioTipo = propTipo_;
     v.proprietarioCpfCnpj = ct::ouNada(campo("propDoc")->text());

@@ -1,5 +1,6 @@
 #include "services/fiscal/cte_xml_builder.h"
 
+#include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
 #include "models/empresa_model.h"
 
@@ -195,6 +196,15 @@ QString CteXmlBuilder::urlQrCode(const QString& chave, const QString& ambiente, 
 }
 
 QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) const {
+  // a document states the issuer's real address: a missing street or district is named,
+  // never written as a made-up one (a missing number is "S/N" by the authorities' convention)
+  QStringList faltando;
+  if (cxOu(e.logradouro, {}).isEmpty()) faltando << QStringLiteral("logradouro (rua)");
+  if (cxOu(e.bairro, {}).isEmpty()) faltando << QStringLiteral("bairro");
+  if (!faltando.isEmpty())
+    throw AppException(QStringLiteral("O endereço da empresa emitente está incompleto: informe o %1 no cadastro da "
+                                      "empresa antes de emitir o CT-e.")
+                           .arg(faltando.join(QStringLiteral(" e o "))));
   Escrita x;
   x.bruto(kDeclaracao);
   x.abrir(QStringLiteral("CTe"), QStringLiteral(" xmlns=\"%1\"").arg(kNsCte));
@@ -262,10 +272,10 @@ QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) co
   x.campo(QStringLiteral("xNome"), nomeEmitente(c, e));
   x.campoSe(QStringLiteral("xFant"), e.nomeFantasia);
   x.abrir(QStringLiteral("enderEmit"));
-  x.campo(QStringLiteral("xLgr"), cxOu(e.logradouro, QStringLiteral("Rua Principal")));
+  x.campo(QStringLiteral("xLgr"), cxOu(e.logradouro, {}));
   x.campo(QStringLiteral("nro"), cxOu(e.numero, QStringLiteral("S/N")));
   x.campoSe(QStringLiteral("xCpl"), e.complemento);
-  x.campo(QStringLiteral("xBairro"), cxOu(e.bairro, QStringLiteral("Centro")));
+  x.campo(QStringLiteral("xBairro"), cxOu(e.bairro, {}));
   x.campo(QStringLiteral("cMun"), cxOu(e.codigoMunicipioIbge, c.municipioInicioIbge));
   x.campo(QStringLiteral("xMun"), cxOu(e.cidade, c.municipioInicioNome));
   x.campo(QStringLiteral("CEP"), cep(e.cep));

@@ -48,6 +48,13 @@ QString CalculatedLabelNode::fullDisplayText() const {
   return s;
 }
 
+bool EtiquetaLayoutEngine::usaCodigoSubstituto(const EtiquetaModeloModel& modelo, const QVariantMap& dados) {
+  for (const CalculatedLabelNode& n : computeLayout(modelo, dados).nodes)
+    if (n.element.elementType == LabelElementType::barcode && n.isVisible && n.barcodeFormat != n.element.barcodeFormat)
+      return true;
+  return false;
+}
+
 LabelRenderTree EtiquetaLayoutEngine::computeLayout(const EtiquetaModeloModel& modelo, const QVariantMap& dados) {
   LabelRenderTree tree{modelo, dados, {}};
   QList<EtiquetaElementoModel> elementos = modelo.elements;

@@ -43,6 +43,9 @@ struct LabelRenderTree {
 class EtiquetaLayoutEngine {
  public:
   static LabelRenderTree computeLayout(const EtiquetaModeloModel& modelo, const QVariantMap& dados);
+  // A barcode the label shows is not the product's own code in the template's format: it
+  // falls back to the internal code in Code 128 (a wrong check digit, a code of the wrong size).
+  static bool usaCodigoSubstituto(const EtiquetaModeloModel& modelo, const QVariantMap& dados);
 
  private:
   static bool _checkVisibility(const EtiquetaElementoModel& elemento, const QString& texto, const QVariantMap& dados);

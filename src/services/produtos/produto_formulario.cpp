@@ -90,6 +90,32 @@ bool validarGtin(const QString& texto) {
   return (10 - soma % 10) % 10 == d.back().unicode() - '0';
 }
 
+QString avisoDigitoGtin(const QString& codigo) {
+  const QString d = codigo.trimmed();
+  const qsizetype n = d.size();
+  if (n != 8 && n != 12 && n != 13 && n != 14) return {};
+  for (const QChar c : d)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+  if (validarGtin(d)) return {};
+  int soma = 0;
+  bool tres = true;
+  for (qsizetype i = n - 2; i >= 0; --i) {
+    soma += (d.at(i).unicode() - '0') * (tres ? 3 : 1);
+    tres = !tres;
+  }
+  const int esperado = (10 - soma % 10) % 10;
+  const QString nome = n == 8    ? QStringLiteral("EAN-8")
+                       : n == 12 ? QStringLiteral("GTIN-12")
+                       : n == 13 ? QStringLiteral("EAN-13")
+                                 : QStringLiteral("GTIN-14");
+  return QStringLiteral(
+             "Atenção: dígito verificador inválido para %1 (esperado: %2, informado: %3). Confira o "
+             "código; se for um código interno da loja, pode salvar assim.")
+      .arg(nome)
+      .arg(esperado)
+      .arg(d.back());
+}
+
 QString textoAliquota(double valor) {
   if (!(valor > 0) || !std::isfinite(valor)) return {};
   QString t = QString::number(valor, 'g', 12);

@@ -64,6 +64,10 @@ bool unidadeDePeso(const QString& sigla);
 // A taxable GTIN: empty (or no digits, "SEM GTIN") passes; else 8, 12, 13 or 14 digits,
 // not all zeros, with a right GS1 check digit.
 bool validarGtin(const QString& texto);
+// The warning for a typed barcode that reads as an EAN-8, GTIN-12, EAN-13 or GTIN-14 (only
+// digits, that many) whose GS1 check digit is wrong; empty otherwise. Only a warning: a
+// store's own internal codes are no EANs and are saved as typed.
+QString avisoDigitoGtin(const QString& codigo);
 // A rate as the form shows it: "18.0", "7.6"; empty for 0 or less.
 QString textoAliquota(double valor);
 

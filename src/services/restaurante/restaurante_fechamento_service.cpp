@@ -214,6 +214,22 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
 
     for (const RestaurantePedidoModel& p : resumo.pedidos)
       restaurante_.enfileirar(tx, QStringLiteral("restaurante_pedidos"), p.id, QStringLiteral("UPDATE"));
+    // a paid order has nothing left to cook: its open items leave the kitchen displays here and
+    // on every other terminal
+    const QString itemEntregue = StatusProducaoItemExt::nome(StatusProducaoItem::ENTREGUE);
+    const QString itemCancelado = StatusProducaoItemExt::nome(StatusProducaoItem::CANCELADO);
+    for (const RestaurantePedidoModel& p : resumo.pedidos) {
+      const DbRows abertos = tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_pedido_itens WHERE pedido_id = ? "
+                                                        "AND status_producao NOT IN (?, ?)"),
+                                         {p.id, itemEntregue, itemCancelado});
+      for (const DbRow& item : abertos) {
+        const QString itemId = item.value(QStringLiteral("id")).toString();
+        tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET status_producao = ?, "
+                                    "entregue_em = COALESCE(entregue_em, ?) WHERE id = ?"),
+                     {itemEntregue, agora, itemId});
+        restaurante_.enfileirar(tx, QStringLiteral("restaurante_pedido_itens"), itemId, QStringLiteral("UPDATE"));
+      }
+    }
     if (comMesa) {
       tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ?"),
                    {StatusMesaExt::nome(StatusMesa::LIVRE), *mesaId});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/fiscal/cte_apoio.h"
 #include "doubles/outbox_teste.h"
@@ -364,6 +365,50 @@ TEST_F(CteXmlTest, ElementosPorCasoDoRegistro) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<cDV>") + c.chaveAcesso.right(1) + QStringLiteral("</cDV>")));
     // the issuer's state, whatever the state where the service starts
     EXPECT_TRUE(xml.contains(QStringLiteral("<ide><cUF>35</cUF>")));
+  }
+}
+
+// The issuer's address is stated as registered: a missing street or district is named and
+// no document is built; a missing number is the authorities' own "S/N".
+TEST_F(CteXmlTest, EnderecoDoEmitenteIncompletoEhRecusadoComOCampo) {
+  struct Caso {
+    const char* nome;
+    std::function<void(EmpresaModel&)> mudar;
+    const char* mensagem;  // nullptr: built
+  };
+  const Caso casos[] = {
+      {"sem logradouro", [](EmpresaModel& e) { e.logradouro.reset(); },
+       "O endereço da empresa emitente está incompleto: informe o logradouro (rua) no cadastro da empresa antes de "
+       "emitir o CT-e."},
+      {"bairro em branco", [](EmpresaModel& e) { e.bairro = QStringLiteral("  "); },
+       "O endereço da empresa emitente está incompleto: informe o bairro no cadastro da empresa antes de emitir o "
+       "CT-e."},
+      {"nenhum dos dois",
+       [](EmpresaModel& e) {
+         e.logradouro = QString();
+         e.bairro.reset();
+       },
+       "O endereço da empresa emitente está incompleto: informe o logradouro (rua) e o bairro no cadastro da empresa "
+       "antes de emitir o CT-e."},
+      {"sem número", [](EmpresaModel& e) { e.numero.reset(); }, nullptr},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    EmpresaModel e = transportadora();
+    caso.mudar(e);
+    const CteModel c = rascunho(e);
+    if (caso.mensagem) {
+      try {
+        CteXmlBuilder::instance().construirXml(c, e);
+        ADD_FAILURE() << "o XML foi montado";
+      } catch (const AppException& ex) {
+        EXPECT_EQ(ex.mensagem(), QString::fromUtf8(caso.mensagem));
+      }
+      continue;
+    }
+    const QString xml = CteXmlBuilder::instance().construirXml(c, e);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<enderEmit><xLgr>Avenida Paulista</xLgr><nro>S/N</nro>"))) << s(xml);
+    EXPECT_FALSE(xml.contains(QStringLiteral("Rua Principal")));
   }
 }
 

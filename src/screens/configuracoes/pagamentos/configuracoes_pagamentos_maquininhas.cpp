@@ -254,8 +254,10 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
           }
         }
         (stone ? e_.sincronizandoStone : e_.sincronizandoMp) = false;
-        if (r.log && r.log->finishedAt)
+        if (r.log && r.log->finishedAt) {
           (stone ? e_.ultimaSyncStone : e_.ultimaSyncMp) = DateFormatter::formatDateTime(r.log->finishedAt->toLocalTime());
+          (stone ? e_.syncOkStone : e_.syncOkMp) = r.success && !falhaGravar;
+        }
         const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
         carregarDados();
         if (!vivo || silencioso) return;
@@ -612,8 +614,14 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
   QString nome, subtitulo;
   bool ativo = false, testando = false;
   QList<std::tuple<QString, QString, QString>> colunas;  // label, value, footer
+  // a state only once a test or a sync earned it
   const auto conexao = [](const std::optional<bool>& c) {
-    return c.value_or(true) ? QStringLiteral("● Conectado") : QStringLiteral("● Desconectado");
+    if (!c) return QStringLiteral("Não testado");
+    return *c ? QStringLiteral("● Conectado") : QStringLiteral("● Desconectado");
+  };
+  const auto sincronia = [](const std::optional<bool>& ok) {
+    if (!ok) return QStringLiteral("Nunca sincronizado");
+    return *ok ? QStringLiteral("● Concluída") : QStringLiteral("● Falhou");
   };
   if (p == PaymentProviderType::STONE) {
     nome = QStringLiteral("Stone");
@@ -625,10 +633,11 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
                                mascararMerchant(e_.stone ? e_.stone->merchantCode : std::nullopt), QString())
             << std::make_tuple(QStringLiteral("ServiceRefererName"),
                                e_.stone ? e_.stone->serviceRefererName : QStringLiteral("BALCORA"), QString())
-            << std::make_tuple(QStringLiteral("Última verificação"), e_.ultimoTesteStone.value_or(QStringLiteral("Nunca testado")),
-                               conexao(e_.conexaoStone))
+            << std::make_tuple(QStringLiteral("Última verificação"),
+                               e_.ultimoTesteStone.value_or(QStringLiteral("Nunca testado")), conexao(e_.conexaoStone))
             << std::make_tuple(QStringLiteral("Última sincronização"),
-                               e_.ultimaSyncStone.value_or(QStringLiteral("Nunca sincronizado")), QStringLiteral("● Concluída"));
+                               e_.ultimaSyncStone.value_or(QStringLiteral("Nunca sincronizado")),
+                               e_.ultimaSyncStone ? sincronia(e_.syncOkStone) : QString());
   } else if (p == PaymentProviderType::MERCADO_PAGO) {
     nome = QStringLiteral("Mercado Pago");
     subtitulo = QStringLiteral("Ambiente: Produção");
@@ -638,11 +647,13 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
     const QString loja = e_.mercadoPago ? e_.mercadoPago->mpStoreId.value_or(QString()) : QString();
     colunas << std::make_tuple(QStringLiteral("Conta / Estabelecimento"),
                                conta.isEmpty() ? QStringLiteral("Conta não identificada") : conta, QString())
-            << std::make_tuple(QStringLiteral("Store ID"), loja.isEmpty() ? QStringLiteral("Não informado") : loja, QString())
-            << std::make_tuple(QStringLiteral("Última verificação"), e_.ultimoTesteMp.value_or(QStringLiteral("Nunca testado")),
-                               conexao(e_.conexaoMp))
+            << std::make_tuple(QStringLiteral("Store ID"), loja.isEmpty() ? QStringLiteral("Não informado") : loja,
+                               QString())
+            << std::make_tuple(QStringLiteral("Última verificação"),
+                               e_.ultimoTesteMp.value_or(QStringLiteral("Nunca testado")), conexao(e_.conexaoMp))
             << std::make_tuple(QStringLiteral("Última sincronização"),
-                               e_.ultimaSyncMp.value_or(QStringLiteral("Nunca sincronizado")), QStringLiteral("● Concluída"));
+                               e_.ultimaSyncMp.value_or(QStringLiteral("Nunca sincronizado")),
+                               e_.ultimaSyncMp ? sincronia(e_.syncOkMp) : QString());
   } else {
     nome = QStringLiteral("TEF Multiadquirente");
     const QString solucao = e_.tef ? e_.tef->tefSolucao : QString();
@@ -679,7 +690,10 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
     c->addWidget(v);
     if (!rodape.isEmpty()) {
       auto* r = cpmRotulo(rodape, "provedorColunaRodape", col);
-      QString cor = rodape.contains(QLatin1String("Desconectado")) ? QStringLiteral("#c62828") : QStringLiteral("#2e7d32");
+      QString cor = rodape.contains(QLatin1String("Desconectado")) || rodape.contains(QLatin1String("Falhou"))
+                        ? QStringLiteral("#c62828")
+                    : rodape.startsWith(QLatin1String("●")) ? QStringLiteral("#2e7d32")
+                                                            : QStringLiteral("#64748b");
       if (p == PaymentProviderType::TEF)
         cor = cpmCorTef(e_.tefStatus.value_or(e_.tef && e_.tef->ativo ? TefIntegrationStatus::aguardandoInstalacao
                                                                       : TefIntegrationStatus::desabilitado));

@@ -130,10 +130,8 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
   for (const PagamentoIntegracaoModel& i : integracoes) {
     if (i.provider == PaymentProviderType::STONE) {
       e.stone = i;
-      if (!i.stoneApiKey.isEmpty()) e.conexaoStone = i.ativo;
     } else if (i.provider == PaymentProviderType::MERCADO_PAGO) {
       e.mercadoPago = i;
-      if (!(i.mpAccessToken.isEmpty() ? i.mpPublicKey : i.mpAccessToken).isEmpty()) e.conexaoMp = i.ativo;
     } else if (i.provider == PaymentProviderType::TEF) {
       e.tef = i;
       tentar("status TEF", [&] { e.tefStatus = TefPagamentoService::instance().obterStatusInicial(i); });
@@ -167,12 +165,18 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
       e.ultimoTesteStone = hora(*l);
       e.conexaoStone = l->success;
     }
-    if (auto l = ultimo(QStringLiteral("STONE"), sync)) e.ultimaSyncStone = hora(*l);
+    if (auto l = ultimo(QStringLiteral("STONE"), sync)) {
+      e.ultimaSyncStone = hora(*l);
+      e.syncOkStone = l->success;
+    }
     if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), teste)) {
       e.ultimoTesteMp = hora(*l);
       e.conexaoMp = l->success;
     }
-    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), sync)) e.ultimaSyncMp = hora(*l);
+    if (auto l = ultimo(QStringLiteral("MERCADO_PAGO"), sync)) {
+      e.ultimaSyncMp = hora(*l);
+      e.syncOkMp = l->success;
+    }
     for (const auto& l : PagamentoLoggerService::instance().listarLogs(10, empresa, {}, teste)) {
       if (!l.provider.startsWith(QLatin1String("TEF"))) continue;
       if (l.finishedAt) {
@@ -364,6 +368,8 @@ void ConfiguracoesPagamentosScreen::aplicarCarga(const ConfiguracoesPagamentosEs
   e_.ultimaSyncMp = l.ultimaSyncMp;
   e_.conexaoStone = l.conexaoStone;
   e_.conexaoMp = l.conexaoMp;
+  e_.syncOkStone = l.syncOkStone;
+  e_.syncOkMp = l.syncOkMp;
   e_.tefStatus = l.tefStatus;
 }
 

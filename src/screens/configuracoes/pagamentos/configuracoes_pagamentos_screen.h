@@ -71,7 +71,9 @@ struct ConfiguracoesPagamentosEstado {
   bool sincronizandoMp = false;
   std::optional<QString> ultimoTesteStone, ultimoTesteMp, ultimoTesteTef;
   std::optional<QString> ultimaSyncStone, ultimaSyncMp;
+  // the outcome of the last test and sync read from their logs: none until one ran
   std::optional<bool> conexaoStone, conexaoMp;
+  std::optional<bool> syncOkStone, syncOkMp;
   std::optional<TefIntegrationStatus> tefStatus;
   // the one automatic sync per provider of this screen was started
   bool autoSyncMp = false;

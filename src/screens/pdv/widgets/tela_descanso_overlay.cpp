@@ -55,6 +55,11 @@ void TelaDescansoOverlay::registrarAtividade() {
 void TelaDescansoOverlay::verificar() {
   const QDateTime t = agora();
   if (!ativa_ && prazo_ && t >= *prazo_) {
+    // a counter left for another screen is not idle: it is not there
+    if (!parentWidget() || !parentWidget()->isVisible()) {
+      reiniciarContagem();
+      return;
+    }
     prazo_.reset();
     ativar();
     return;
