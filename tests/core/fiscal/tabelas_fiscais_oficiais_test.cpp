@@ -171,7 +171,7 @@ const QHash<QString, QStringList>& codigosEscritosPorExtenso() {
 }
 
 // Some codes of the nomenclature under a prefix, its first, middle and last, leaving out the excepted ones.
-QStringList amostra(const QStringList& ncms, const QString& prefixo, const QStringList& fora = {}) {
+QStringList amostraDoPrefixo(const QStringList& ncms, const QString& prefixo, const QStringList& fora = {}) {
   QStringList sob;
   for (const QString& n : ncms) {
     if (!n.startsWith(prefixo)) continue;
@@ -222,12 +222,12 @@ TEST(TabelasFiscaisOficiais, EachAnnexItemsCodesResolveToItsClassificationAndIts
       };
       ASSERT_FALSE(codigos.isEmpty()) << nome.toStdString();
       for (const QString& c : codigos) {
-        const QStringList sob = amostra(ncms, c, excetuados);
+        const QStringList sob = amostraDoPrefixo(ncms, c, excetuados);
         EXPECT_FALSE(sob.isEmpty()) << nome.toStdString() << " " << c.toStdString();
         for (const QString& n : sob) EXPECT_TRUE(daquele(n)) << nome.toStdString() << " " << n.toStdString();
       }
       for (const QString& e : excetuados) {
-        const QStringList sob = amostra(ncms, e);
+        const QStringList sob = amostraDoPrefixo(ncms, e);
         EXPECT_FALSE(sob.isEmpty()) << nome.toStdString() << " " << e.toStdString();
         for (const QString& n : sob) EXPECT_FALSE(daClassificacao(n)) << nome.toStdString() << " " << n.toStdString();
       }

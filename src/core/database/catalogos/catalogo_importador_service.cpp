@@ -38,7 +38,7 @@ QString& arquivoNcmDefinido() {
   return p;
 }
 
-QString& pastaTabelasDefinida() {
+QString& pastaTabelasEnviadasDefinida() {
   static QString p;
   return p;
 }
@@ -387,13 +387,13 @@ QString CatalogoImportadorService::arquivoNcm() {
 
 void CatalogoImportadorService::definirPastaTabelas(const QString& pasta) {
   std::lock_guard<std::mutex> t(mutexArquivoNcm());
-  pastaTabelasDefinida() = pasta;
+  pastaTabelasEnviadasDefinida() = pasta;
 }
 
 QString CatalogoImportadorService::pastaTabelas() {
   {
     std::lock_guard<std::mutex> t(mutexArquivoNcm());
-    if (!pastaTabelasDefinida().isEmpty()) return pastaTabelasDefinida();
+    if (!pastaTabelasEnviadasDefinida().isEmpty()) return pastaTabelasEnviadasDefinida();
   }
   const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
   return pasta + QStringLiteral("/assets/fiscal");
