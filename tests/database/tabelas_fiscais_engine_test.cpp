@@ -15,6 +15,7 @@
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "services/fiscal/catalogos/fiscal_data_integrity_service.h"
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "support/banco_modelo.h"
+#include "test_paths.h"
 
 namespace {
 
