@@ -1,8 +1,9 @@
 # Copies the asset folders beside the program; file(COPY) skips files already up to date.
-# A folder that is not there yet (setup could not fetch it) is left out, not an error.
+# A folder that is not there is left out, not an error.
 foreach(pasta IN ITEMS schemas certs fonts fiscal)
   if(IS_DIRECTORY "${ORIGEM}/${pasta}")
-    file(COPY "${ORIGEM}/${pasta}" DESTINATION "${DESTINO}")
+    # the official source files of the fiscal tables stay in the repository; the program reads the generated tables
+    file(COPY "${ORIGEM}/${pasta}" DESTINATION "${DESTINO}" PATTERN "fontes" EXCLUDE)
   endif()
 endforeach()
 # The DANFE's typefaces (they have "º" and "—"; the NFC-e PDF is monospaced): DejaVu Sans and Sans Mono

@@ -236,12 +236,13 @@ QString FormaPagamentoModel::determinarCodigoFiscalSefaz(const QString& tipo) {
   if (igualAlgum(t, {"CHEQUE", "CHECK"})) return QStringLiteral("02");
   if (igualAlgum(t, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT"})) return QStringLiteral("03");
   if (igualAlgum(t, {"CARTAO_DEBITO", "DEBITO", "DEBIT_CARD", "DEBIT"})) return QStringLiteral("04");
-  if (igualAlgum(t, {"CREDITO_LOJA", "CREDIARIO", "FIADO", "CONVENIO", "STORE_CREDIT"})) return QStringLiteral("05");
+  if (igualAlgum(t, {"CREDITO_LOJA", "CREDIARIO", "FIADO", "CONVENIO", "STORE_CREDIT"})) return QStringLiteral("21");
   if (igualAlgum(t, {"VALE_ALIMENTACAO", "VALE"})) return QStringLiteral("10");
   if (t == QStringLiteral("VALE_REFEICAO")) return QStringLiteral("11");
   if (t == QStringLiteral("VOUCHER")) return QStringLiteral("12");
   if (igualAlgum(t, {"BOLETO", "BANK_SLIP"})) return QStringLiteral("15");
-  if (t == QStringLiteral("PIX")) return QStringLiteral("17");
+  // a manual PIX (static QR or key); the emission sends 17 when a provider's dynamic QR settled it
+  if (t == QStringLiteral("PIX")) return QStringLiteral("20");
   return QStringLiteral("99");
 }
 

@@ -58,6 +58,42 @@ QString likeEscaped(const QString& text) {
   return out;
 }
 
+// A column in lower case without accents, the same on every engine (SQLite's LOWER leaves accented
+// capitals alone, so both cases are listed).
+QString semAcentoSql(const QString& coluna) {
+  static const char* const kPares[][2] = {
+      {"á", "a"}, {"à", "a"}, {"â", "a"}, {"ã", "a"}, {"Á", "a"}, {"À", "a"}, {"Â", "a"}, {"Ã", "a"}, {"é", "e"},
+      {"ê", "e"}, {"É", "e"}, {"Ê", "e"}, {"í", "i"}, {"Í", "i"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"Ó", "o"},
+      {"Ô", "o"}, {"Õ", "o"}, {"ú", "u"}, {"ü", "u"}, {"Ú", "u"}, {"ç", "c"}, {"Ç", "c"}};
+  QString e = QStringLiteral("LOWER(") + coluna + QLatin1Char(')');
+  for (const auto& par : kPares)
+    e = QStringLiteral("REPLACE(") + e + QStringLiteral(", '") + QString::fromUtf8(par[0]) + QStringLiteral("', '") +
+        QString::fromLatin1(par[1]) + QStringLiteral("')");
+  return e;
+}
+
+QString semAcento(const QString& s) {
+  const QString d = s.normalized(QString::NormalizationForm_D);
+  QString out;
+  out.reserve(d.size());
+  for (const QChar c : d)
+    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+  return out.toLower();
+}
+
+// The part of a word its singular and plural share ("mineral" and "minerais" both hold "minera",
+// "feijão" and "feijões" "feij"), so that either finds the other; short words stay whole.
+QString radical(const QString& palavra) {
+  auto sem = [&](qsizetype n) { return palavra.size() - n >= 4 ? palavra.chopped(n) : palavra; };
+  for (const char* fim : {"oes", "aes"})
+    if (palavra.endsWith(QLatin1String(fim))) return sem(3);
+  for (const char* fim : {"ais", "eis", "ois", "ns", "ao"})
+    if (palavra.endsWith(QLatin1String(fim))) return sem(2);
+  if (palavra.endsWith(QLatin1Char('l')) || palavra.endsWith(QLatin1Char('m')) || palavra.endsWith(QLatin1Char('s')))
+    return sem(1);
+  return palavra;
+}
+
 }  // namespace
 
 CatalogoFiscalRepository::CatalogoFiscalRepository() = default;
@@ -87,8 +123,15 @@ QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalog
     QString digitos = *filtro.ncm;
     digitos.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     if (!digitos.isEmpty()) {
-      sql += QStringLiteral(" AND (ncm_padrao IS NULL OR ncm_padrao = ? OR ncm_padrao = ?)");
-      args << digitos << digitos.left(4);
+      // ncm_padrao lists the NCM codes or prefixes the CEST covers, separated by spaces: one of them
+      // must begin the product's NCM (a CEST without a list covers nothing)
+      QStringList cobre;
+      for (qsizetype n = 2; n <= std::min<qsizetype>(8, digitos.size()); ++n) {
+        cobre << QStringLiteral("(' ' || ncm_padrao || ' ') LIKE ?");
+        args << QStringLiteral("% ") + digitos.left(n) + QStringLiteral(" %");
+      }
+      sql += cobre.isEmpty() ? QStringLiteral(" AND 1 = 0")
+                             : QStringLiteral(" AND (") + cobre.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
   }
   const QString t = termo.trimmed();
@@ -97,11 +140,15 @@ QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalog
     // codes are typed with or without their dots ("2203.00.00" / "22030000")
     QString digits = t;
     digits.remove(QRegularExpression(QStringLiteral("[.\\-/\\s]")));
-    sql += QStringLiteral(
-               " AND (%1 LIKE ? ESCAPE '\\' OR %2 LIKE ? ESCAPE '\\' OR "
-               "REPLACE(%1, '.', '') LIKE ? ESCAPE '\\')")
-               .arg(code, descriptionColumn(catalogo));
-    args << pattern << pattern << (QLatin1Char('%') + likeEscaped(digits) + QLatin1Char('%'));
+    // the words of a description in any order, with or without accents ("agua mineral")
+    const QStringList termos = semAcento(t).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QString descricao = semAcentoSql(descriptionColumn(catalogo));
+    QStringList palavras;
+    for (qsizetype i = 0; i < termos.size(); ++i) palavras << descricao + QStringLiteral(" LIKE ? ESCAPE '\\'");
+    sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR REPLACE(%1, '.', '') LIKE ? ESCAPE '\\' OR (%2))")
+               .arg(code, palavras.join(QStringLiteral(" AND ")));
+    args << pattern << (QLatin1Char('%') + likeEscaped(digits) + QLatin1Char('%'));
+    for (const QString& p : termos) args << QLatin1Char('%') + likeEscaped(radical(p)) + QLatin1Char('%');
   }
   sql += QStringLiteral(" ORDER BY %1, id LIMIT ? OFFSET ?").arg(code);
   args << std::max(0, limite) << std::max(0, offset);

@@ -26,7 +26,8 @@ class CatalogoFiscalRepositoryTest : public ::testing::Test {
         "(3, '5405', 'Venda com ST', 'SAIDA', 'ESTADUAL', 0)",
         "INSERT INTO cest (id, codigo, ncm_padrao, descricao, ativo) VALUES (1, '0300100', NULL, 'Geral', 1), "
         "(2, '0300200', '22030000', 'Cerveja', 1), (3, '0300300', '2203', 'Chope', 1), "
-        "(4, '0300400', '2204', 'Vinho', 1)",
+        "(4, '0300400', '2204', 'Vinho', 1), (5, '0302400', '22011000 22019000', 'Água', 1), "
+        "(6, '0300500', '22019000', 'Revogado', 0)",
         "INSERT INTO tributacao_icms (id, codigo, descricao, regime, ativo) VALUES (1, '102', 'Sem crédito', "
         "'SIMPLES', 1), (2, '00', 'Tributada integralmente', 'NORMAL', 1)",
         "INSERT INTO unidades_medida (id, sigla, nome, ativo) VALUES (1, 'KG', 'Quilograma', 1), "
@@ -53,9 +54,14 @@ class CatalogoFiscalRepositoryTest : public ::testing::Test {
 TEST_F(CatalogoFiscalRepositoryTest, FiltersByOperationRegimeAndNcmHeading) {
   EXPECT_EQ(codigos(repo_->getCfop(50, "  ", "saida ")), QStringList{"5102"});
   EXPECT_EQ(codigos(repo_->getCfop(50, {}, {})), (QStringList{"1102", "5102"}));
-  EXPECT_EQ(codigos(repo_->getCest(50, "2203.00.00", 0, {})), (QStringList{"0300100", "0300200", "0300300"}));
-  EXPECT_EQ(codigos(repo_->getCest(50, "22", 0, {})), QStringList{"0300100"});
-  EXPECT_EQ(repo_->getCest(50, {}, 0, {}).size(), 4);
+  // the words of a description in any order, typed without accents or in capitals
+  EXPECT_EQ(codigos(repo_->getCfop(50, "comercializacao compra", {})), QStringList{"1102"});
+  EXPECT_EQ(codigos(repo_->getCfop(50, "COMERCIALIZAÇÃO", {})), QStringList{"1102"});
+  // a CEST is offered when a code or prefix of its NCM list begins the NCM, and only while in force
+  EXPECT_EQ(codigos(repo_->getCest(50, "2203.00.00", 0, {})), (QStringList{"0300200", "0300300"}));
+  EXPECT_EQ(codigos(repo_->getCest(50, "2201.90.00", 0, {})), QStringList{"0302400"});
+  EXPECT_EQ(codigos(repo_->getCest(50, "22", 0, {})), QStringList{});
+  EXPECT_EQ(repo_->getCest(50, {}, 0, {}).size(), 5);
   const auto icms = repo_->getTributacaoIcms(std::nullopt, {});
   ASSERT_EQ(icms.size(), 2);
   EXPECT_EQ(icms[0].detalhe, "NORMAL");

@@ -238,7 +238,7 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM naturezas_operacao WHERE ativo = 1"), 24);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM naturezas_operacao WHERE padrao_nfce = 1"), 2);
   EXPECT_EQ(repo.obterPadraoVenda()->id, "nat-venda-mercadoria");
-  EXPECT_EQ(repo.obterPorId("nat-venda-st")->determinarCfop(false, false, "RJ", "SP"), "6405");
+  EXPECT_EQ(repo.obterPorId("nat-venda-st")->determinarCfop(false, false, "RJ", "SP"), "6404");
 
   // an edit changes its own columns only: the IBS/CBS profile and a logical delete stay
   db->rawUpdate(

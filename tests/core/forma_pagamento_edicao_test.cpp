@@ -268,10 +268,10 @@ TEST(FormaPagamentoEdicaoRegras, TypeChoicesSetButNeverClear) {
     bool troco;
     bool cliente;
   };
-  for (const Passo& p : {Passo{"CREDITO_LOJA", "05", false, true}, Passo{"DINHEIRO", "01", true, true},
-                         Passo{"PIX", "17", true, true}, Passo{"CARTAO_DEBITO", "04", true, true},
-                         Passo{"CARTAO_CREDITO", "03", true, true}, Passo{"VALE", "10", true, true},
-                         Passo{"OUTROS", "99", true, true}}) {
+  for (const Passo& p :
+       {Passo{"CREDITO_LOJA", "21", false, true}, Passo{"DINHEIRO", "01", true, true}, Passo{"PIX", "20", true, true},
+        Passo{"CARTAO_DEBITO", "04", true, true}, Passo{"CARTAO_CREDITO", "03", true, true},
+        Passo{"VALE", "10", true, true}, Passo{"OUTROS", "99", true, true}}) {
     SCOPED_TRACE(p.tipo);
     E::escolherTipo(f, QString::fromLatin1(p.tipo));
     EXPECT_EQ(f.codigoFiscal, QString::fromLatin1(p.codigo));

@@ -512,8 +512,8 @@ TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsCh
       r.insert(l.value(QStringLiteral("tipo")).toString(), l.value(QStringLiteral("codigo_fiscal_sefaz")).toString());
     return r;
   };
-  const QMap<QString, QString> semeados{{"DINHEIRO", "01"},       {"PIX", "17"},  {"CARTAO_DEBITO", "04"},
-                                        {"CARTAO_CREDITO", "03"}, {"VALE", "10"}, {"CREDITO_LOJA", "05"},
+  const QMap<QString, QString> semeados{{"DINHEIRO", "01"},       {"PIX", "20"},  {"CARTAO_DEBITO", "04"},
+                                        {"CARTAO_CREDITO", "03"}, {"VALE", "10"}, {"CREDITO_LOJA", "21"},
                                         {"OUTROS", "99"}};
   {
     auto db = openAsNewProcess();
@@ -535,6 +535,58 @@ TEST_F(ColumnPassTest, SeededPaymentMethodsCarryTheirFiscalCodesAndAnOperatorsCh
   esperado["PIX"] = "99";
   esperado["VALE"] = "11";
   EXPECT_EQ(codigos(*db), esperado);
+  db->close();
+}
+
+// Official natures first seeded with a CFOP that does not exist or contradicts their name get the
+// current CFOPs in a file made before; a row the user edited keeps every value of it.
+TEST_F(ColumnPassTest, OlderFileHasItsUneditedSeededNaturesMendedAndAnEditedOneKept) {
+  startAfterOpens(2);
+  const QString colunas = QStringLiteral(
+      "tipo_movimento || ' ' || cfop_padrao_estadual || ' ' || cfop_padrao_interestadual || ' ' || "
+      "cfop_padrao_exterior || ' ' || cfop_st_estadual || ' ' || cfop_st_interestadual");
+  auto valores = [&](Database& db, const char* id) {
+    return db
+        .rawQuery(QStringLiteral("SELECT ") + colunas + QStringLiteral(" AS v FROM naturezas_operacao WHERE id = ?"),
+                  {QString::fromLatin1(id)})
+        .value(0)
+        .value(QStringLiteral("v"))
+        .toString();
+  };
+  {
+    // the rows as the older program seeded them; one of them edited since
+    auto raw = SqliteDatabase::open(path());
+    const struct {
+      const char* id;
+      const char* linha;
+    } antigas[] = {
+        {"nat-venda-st", "SAIDA 5405 6405 7102 5405 6405"},
+        {"nat-devolucao-venda-prod", "SAIDA 5201 6201 7201 5410 6410"},
+        {"nat-devolucao-venda-st", "SAIDA 5411 6411 7411 5411 6411"},
+        {"nat-devolucao-compra-comercializacao", "ENTRADA 1202 2202 3202 1411 2411"},
+        {"nat-devolucao-compra-ativo", "ENTRADA 1553 2553 3553 1406 2406"},
+    };
+    for (const auto& a : antigas) {
+      const QStringList v = QString::fromLatin1(a.linha).split(QLatin1Char(' '));
+      raw->execute(QStringLiteral("UPDATE naturezas_operacao SET tipo_movimento = ?, cfop_padrao_estadual = ?, "
+                                  "cfop_padrao_interestadual = ?, cfop_padrao_exterior = ?, cfop_st_estadual = ?, "
+                                  "cfop_st_interestadual = ? WHERE id = ?"),
+                   {v[0], v[1], v[2], v[3], v[4], v[5], QString::fromLatin1(a.id)});
+    }
+    raw->execute(
+        QStringLiteral("UPDATE naturezas_operacao SET cfop_padrao_exterior = '7949' "
+                       "WHERE id = 'nat-devolucao-venda-st'"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(valores(*db, "nat-venda-st"), "SAIDA 5405 6404 7102 5405 6404");
+  EXPECT_EQ(valores(*db, "nat-devolucao-venda-prod"), "ENTRADA 1201 2201 3201 1410 2410");
+  EXPECT_EQ(valores(*db, "nat-devolucao-compra-comercializacao"), "SAIDA 5202 6202 7202 5411 6411");
+  EXPECT_EQ(valores(*db, "nat-devolucao-compra-ativo"), "SAIDA 5553 6553 7553 5412 6412");
+  EXPECT_EQ(valores(*db, "nat-devolucao-venda-st"), "SAIDA 5411 6411 7949 5411 6411");
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }
 

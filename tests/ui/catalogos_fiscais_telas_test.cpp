@@ -115,6 +115,26 @@ TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
   saveScreenshot(tela.get(), QStringLiteral("catalogos_fiscais_bloqueado"));
 }
 
+// Each catalogue row tells its count and version; a table with no rows is not loaded, whatever its
+// metadata row says.
+TEST_F(CatalogosFiscaisTelas, EachCatalogueRowTellsItsCountAndAnEmptyOneIsNotLoaded) {
+  auto tela = std::make_unique<FiscalDadosCatalogosScreen>();
+  tela->show();
+  ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
+  QHash<QString, QStringList> linhas;
+  for (QWidget* l : tela->findChildren<QWidget*>(QStringLiteral("linhaCatalogo"))) {
+    const QList<QLabel*> rotulos = l->findChildren<QLabel*>();
+    ASSERT_FALSE(rotulos.isEmpty());
+    auto* estado = l->findChild<QLabel*>(QStringLiteral("estadoCatalogo"));
+    auto* total = l->findChild<QLabel*>(QStringLiteral("totalCatalogo"));
+    ASSERT_TRUE(estado && total);
+    linhas.insert(rotulos.first()->text(), {estado->text(), total->text()});
+  }
+  EXPECT_EQ(linhas.value(QStringLiteral("IBS_CBS")), (QStringList{"Não carregado", "não carregado"}));
+  EXPECT_EQ(linhas.value(QStringLiteral("CFOP")), (QStringList{"Atualizado", "53 registros"}));
+  EXPECT_EQ(linhas.value(QStringLiteral("ORIGEM")), (QStringList{"Atualizado", "9 registros"}));
+}
+
 TEST_F(CatalogosFiscaisTelas, SynchronisingReloadsTheCataloguesAndThePage) {
   db->execute(QStringLiteral("DELETE FROM cfop"));
   auto tela = std::make_unique<FiscalDadosCatalogosScreen>();

@@ -46,7 +46,7 @@ class CteScreenTest : public ::testing::Test {
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
     prepararEmpresa(db_, servidor_.get());
-    XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/cte/4.00"));
+    XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/cte/4.00"));
     hosts_ = SefazHosts::carregar(db_);
   }
   void TearDown() override {

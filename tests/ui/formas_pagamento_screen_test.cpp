@@ -265,8 +265,9 @@ TEST_F(FormasPagamentoScreenTest, TheFormSavesThroughTheHolderAndRefusesWithoutA
   s.formulario()->escolherTipo(QStringLiteral("PIX"));
   s.formulario()->salvar();
   QTRY_VERIFY(!s.mostrandoFormulario());
+  // a PIX method starts as the static one; the emission sends 17 when a provider settled it
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM formas_pagamento WHERE nome = 'Cartão Elo Débito' AND "
-                                  "codigo_fiscal_sefaz = '17'")),
+                                  "codigo_fiscal_sefaz = '20'")),
             1);
 }
 

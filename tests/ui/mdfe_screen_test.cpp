@@ -92,7 +92,7 @@ class MdfeScreenTest : public ::testing::Test {
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
     prepararEmpresa(db_, servidor_.get());
-    XsdValidator::definirPastaSchemasMdfe(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/mdfe/3.00"));
+    XsdValidator::definirPastaSchemasMdfe(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/mdfe/3.00"));
     servico_ = std::make_unique<MdfeService>(MdfeService::Dependencias{db_, &fila_, nullptr});
   }
   void TearDown() override {

@@ -86,7 +86,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     db_ = DatabaseHelper::instance().database();
-    XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfse/1.01"));
+    XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
     ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},

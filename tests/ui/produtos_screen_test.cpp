@@ -674,6 +674,7 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   EXPECT_TRUE(titulo->text().contains(QStringLiteral("Este NCM pode ter alíquota zero"))) << titulo->text().toStdString();
   if (QWidget* s = secaoDoForm(form(), QStringLiteral("REFORMA TRIBUTÁRIA (IBS / CBS)")))
     saveScreenshot(s, QStringLiteral("produto_form_reforma_sugestao"));
+  EXPECT_FALSE(form()->findChild<QLabel*>(QStringLiteral("avisoFarinhaRtc")));
 
   auto* usar = form()->findChild<AppButton*>(QStringLiteral("usarRtc_200003"));
   ASSERT_TRUE(usar);
@@ -690,6 +691,29 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   QTRY_VERIFY(form()->findChild<AppDropdown*>(QStringLiteral("perfilExcecaoIbsCbs")));
   if (QWidget* s = secaoDoForm(form(), QStringLiteral("REFORMA TRIBUTÁRIA (IBS / CBS)")))
     saveScreenshot(s, QStringLiteral("produto_form_reforma_aplicada"));
+  RtcClassificacaoService::definirArquivoBaseEmbutida({});
+}
+
+// Flours of heading 1102 are classified by what they are made of: the section says the product's profile
+// decides.
+TEST_F(ProdutosScreenTest, AFlourOfHeading1102SaysTheProductsProfileDecides) {
+  RtcClassificacaoService::definirArquivoBaseEmbutida(
+      QStringLiteral(BALCORA_SOURCE_DIR "/assets/fiscal/rtc_tabelas_oficiais.json"));
+  ProdutoModel p(QStringLiteral("78"), QStringLiteral("Farinha de Centeio"), 100, 900);
+  p.ncm = QStringLiteral("1102.90.00");
+  ASSERT_TRUE(produtos_->salvarProduto(p, false));
+  abrir();
+  screen_->abrirEdicao(p);
+  ASSERT_TRUE(form());
+  QTRY_VERIFY(form()->carregado());
+  QTRY_VERIFY(form()->findChild<QLabel*>(QStringLiteral("avisoFarinhaRtc")));
+  EXPECT_EQ(
+      form()->findChild<QLabel*>(QStringLiteral("avisoFarinhaRtc"))->text(),
+      QStringLiteral("A classificação da reforma para farinhas (NCM 1102) depende do produto: escolha o perfil no "
+                     "cadastro."));
+  // both annexes name the code: both classifications are offered
+  EXPECT_TRUE(form()->findChild<QFrame*>(QStringLiteral("sugestaoRtc_200003")));
+  EXPECT_TRUE(form()->findChild<QFrame*>(QStringLiteral("sugestaoRtc_200034")));
   RtcClassificacaoService::definirArquivoBaseEmbutida({});
 }
 

@@ -160,6 +160,15 @@ void garantirCatalogos(DatabaseExecutor& db) {
   } catch (const std::exception& e) {
     warn("sincronizar catálogos fiscais", e);
   }
+  // a file made by an older version gets the official tables this one ships
+  try {
+    const QStringList aplicadas = CatalogoImportadorService::instance().atualizarTabelasOficiais(db);
+    if (!aplicadas.isEmpty())
+      SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Tabelas fiscais oficiais atualizadas: ") +
+                         aplicadas.join(QStringLiteral(", ")));
+  } catch (const std::exception& e) {
+    warn("atualizar tabelas fiscais oficiais", e);
+  }
 }
 
 void garantirLocaisConta(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
@@ -256,7 +265,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
   };
   static const Forma formas[] = {
       {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1, 0, "01"},
-      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2, 0, "17"},
+      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2, 0, "20"},
       {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3", 3,
        1, "04"},
       {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
@@ -264,7 +273,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
       {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação / Refeição", "VALE", "card_giftcard", "#EA580C", 0,
        "5", 5, 30, "10"},
       {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito em Conta", "CREDITO_LOJA", "account_balance_wallet",
-       "#EA580C", 0, "6", 6, 0, "05"},
+       "#EA580C", 0, "6", 6, 0, "21"},
       {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7, 0, "99"},
   };
   QList<QVariantMap> out;

@@ -14,6 +14,7 @@
 #include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/log.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "widgets/button/app_button.h"
@@ -390,8 +391,15 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     auto* esq = new QVBoxLayout;
     auto* nome = new QHBoxLayout;
     nome->addWidget(rotuloCatalogo(textoMeta(m.value(QStringLiteral("catalogo"))), QStringLiteral("font-weight: 700; color: #0F172A;")));
-    auto* ok = rotuloCatalogo(QStringLiteral("Atualizado"), QStringLiteral("color: #15803D; background: #DCFCE7; border-radius: 6px; "
-                                                                  "padding: 2px 8px; font-size: 11px; font-weight: 700;"));
+    // an empty table is not loaded, whatever its metadata says
+    const qint64 registros = m.value(QStringLiteral("total_registros")).toLongLong();
+    auto* ok = registros > 0 ? rotuloCatalogo(QStringLiteral("Atualizado"),
+                                              QStringLiteral("color: #15803D; background: #DCFCE7; border-radius: 6px; "
+                                                             "padding: 2px 8px; font-size: 11px; font-weight: 700;"))
+                             : rotuloCatalogo(QStringLiteral("Não carregado"),
+                                              QStringLiteral("color: #B45309; background: #FEF3C7; border-radius: 6px; "
+                                                             "padding: 2px 8px; font-size: 11px; font-weight: 700;"));
+    ok->setObjectName(QStringLiteral("estadoCatalogo"));
     ok->setWordWrap(false);
     nome->addWidget(ok);
     nome->addStretch();
@@ -402,9 +410,11 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     esq->addWidget(f);
     h->addLayout(esq, 1);
     auto* dir = new QVBoxLayout;
-    const QString total = textoMeta(m.value(QStringLiteral("total_registros")));
-    auto* t = rotuloCatalogo((total.isEmpty() ? QStringLiteral("0") : total) + QStringLiteral(" registros"),
-                     QStringLiteral("font-weight: 700; color: #0F172A;"));
+    auto* t = rotuloCatalogo(registros > 0
+                                 ? Plural::contagem(registros, QStringLiteral("registro"), QStringLiteral("registros"))
+                                 : QStringLiteral("não carregado"),
+                             QStringLiteral("font-weight: 700; color: #0F172A;"));
+    t->setObjectName(QStringLiteral("totalCatalogo"));
     t->setAlignment(Qt::AlignRight);
     dir->addWidget(t);
     const QString versao = textoMeta(m.value(QStringLiteral("versao")));

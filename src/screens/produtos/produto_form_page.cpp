@@ -1393,6 +1393,15 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
   titulo->setWordWrap(true);
   titulo->setStyleSheet(QStringLiteral("color:%1; font-weight:600;").arg(cor));
   v->addWidget(titulo);
+  // flours of 1102 fall under different annex items by what they are made of, not by their code
+  if (ncm.startsWith(QLatin1String("1102"))) {
+    auto* farinha = new QLabel(QStringLiteral(
+        "A classificação da reforma para farinhas (NCM 1102) depende do produto: escolha o perfil no cadastro."));
+    farinha->setObjectName(QStringLiteral("avisoFarinhaRtc"));
+    farinha->setWordWrap(true);
+    farinha->setStyleSheet(QStringLiteral("color:#92400E;"));
+    v->addWidget(farinha);
+  }
   QPointer<ProdutoFormPage> self(this);
   const QString atualDigitos = digitosReforma(cclassAtual);
   for (const RtcSugestaoClassificacao& s : sugestoes) {

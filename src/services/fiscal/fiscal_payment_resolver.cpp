@@ -85,6 +85,7 @@ QList<FiscalDocumentoPagamentoModel> FiscalPaymentResolver::resolverPagamentos(
     }
     const bool integrado = p.tipoIntegracao == QLatin1String("1") ||
                            (transacao && transacao->status == PaymentTransactionStatus::APPROVED);
+    tPag = codigoEmVigor(tPag, forma == formas.constEnd() ? QString() : forma->tipo, integrado);
 
     FiscalDocumentoPagamentoModel r;
     r.id = UuidUtil::v7();

@@ -8,6 +8,7 @@
 #include "core/utils/mask_utils.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "models/tipo_pagamento_fiscal.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/fiscal_xml_escrita.h"
@@ -275,9 +276,7 @@ void escreverPag(xmlNodePtr infNFe, const FiscalDocumentoModel& doc) {
     // "99 - Outros" says nothing of the means: the layout asks for its description
     if (tPag == QLatin1String("99")) texto(det, "xPag", descricaoOutroMeio(p.descricaoForma));
     texto(det, "vPag", dinheiro(p.valorCentavos));
-    static const QStringList kCartao = {QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("17"),
-                                        QStringLiteral("10"), QStringLiteral("11")};
-    if (!kCartao.contains(tPag)) continue;
+    if (!TipoPagamentoFiscalTexto::isCodigoCartao(tPag)) continue;
     const bool integrado = p.tipoIntegracao == QLatin1String("1");
     xmlNodePtr card = filho(det, "card");
     texto(card, "tpIntegra", integrado ? QStringLiteral("1") : QStringLiteral("2"));

@@ -662,11 +662,12 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
 QByteArray ImportacaoProdutosService::gerarModeloCsvBytes() {
   const QString texto =
       QString(QChar(0xFEFF)) +
-      QStringLiteral("Descricao;Codigo_Barras;Codigo_Interno;Preco_Venda;Preco_Custo;Estoque;Estoque_Minimo;Unidade;"
-                     "Categoria;NCM;CEST;Preco_Atacado;Qtd_Atacado\n"
-                     "Refrigerante Coca-Cola 2L;7894900011517;1001;9,50;6,20;48;12;UN;Bebidas;22021000;;8,90;6\n"
-                     "Arroz Branco Tipo 1 5kg;7896006700012;1002;24,90;18,00;30;10;PCT;Alimentos;10063021;;;\n"
-                     "Detergente Líquido Neutro 500ml;7891022101018;1003;2,75;1,80;120;24;UN;Limpeza;34022000;;;\n");
+      QStringLiteral(
+          "Descricao;Codigo_Barras;Codigo_Interno;Preco_Venda;Preco_Custo;Estoque;Estoque_Minimo;Unidade;"
+          "Categoria;NCM;CEST;Preco_Atacado;Qtd_Atacado\n"
+          "Refrigerante Coca-Cola 2L;7894900011517;1001;9,50;6,20;48;12;UN;Bebidas;22021000;;8,90;6\n"
+          "Arroz Branco Tipo 1 5kg;7896006700012;1002;24,90;18,00;30;10;PCT;Alimentos;10063021;;;\n"
+          "Detergente Líquido Neutro 500ml;7891022101018;1003;2,75;1,80;120;24;UN;Limpeza;34025000;;;\n");
   return texto.toUtf8();
 }
 
@@ -695,6 +696,6 @@ QString ImportacaoProdutosService::gerarModeloJsonString() {
   lista.push_back(
       produto("Arroz Branco Tipo 1 5kg", "7896006700012", "1002", 24.9, 18.0, 30, 10, "PCT", "Alimentos", "10063021"));
   lista.push_back(produto("Detergente Líquido Neutro 500ml", "7891022101018", "1003", 2.75, 1.8, 120, 24, "UN",
-                          "Limpeza", "34022000"));
+                          "Limpeza", "34025000"));
   return QString::fromStdString(lista.dump(2));
 }

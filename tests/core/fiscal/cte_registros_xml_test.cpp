@@ -27,7 +27,7 @@ using namespace cte_teste;
 
 std::string s(const QString& t) { return t.toStdString(); }
 
-const QString kPastaCte = QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/cte/4.00");
+const QString kPastaCte = QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/cte/4.00");
 
 // --- records
 

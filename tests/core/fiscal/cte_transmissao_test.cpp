@@ -45,7 +45,7 @@ class CteTransmissaoTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv-%1.db").arg(++arquivos_)));
     db_ = DatabaseHelper::instance().database();
-    XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/cte/4.00"));
+    XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/cte/4.00"));
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
     QVariantMap config{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};

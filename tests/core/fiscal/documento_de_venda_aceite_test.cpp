@@ -355,7 +355,8 @@ TEST_F(DocumentoDeVendaAceite, VendasViramDocumentosValidosAssinadosEAceitosPelo
   EXPECT_EQ(d.pagamentos[1].cnpjCredenciadora, std::optional<QString>(QStringLiteral("16501555000157")));
   EXPECT_EQ(d.pagamentos[1].bandeiraOperadora, std::optional<QString>(QStringLiteral("02")));
   EXPECT_EQ(d.pagamentos[1].numeroAutorizacao, std::optional<QString>(QStringLiteral("123456")));
-  EXPECT_EQ(d.pagamentos[0].tPagSefaz, QStringLiteral("17"));
+  // a PIX confirmed by hand goes as the static one, though its method stored the dynamic code
+  EXPECT_EQ(d.pagamentos[0].tPagSefaz, QStringLiteral("20"));
   EXPECT_EQ(d.pagamentos[0].tipoIntegracao, QStringLiteral("2"));
 }
 

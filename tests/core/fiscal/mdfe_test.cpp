@@ -85,7 +85,7 @@ class MdfeTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv-%1.db").arg(++arquivos_)));
     db_ = DatabaseHelper::instance().database();
-    XsdValidator::definirPastaSchemasMdfe(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/mdfe/3.00"));
+    XsdValidator::definirPastaSchemasMdfe(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/mdfe/3.00"));
   }
   void TearDown() override {
     XsdValidator::definirPastaSchemasMdfe({});

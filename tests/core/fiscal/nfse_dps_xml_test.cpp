@@ -15,7 +15,7 @@
 
 namespace nfse_dps_xml_teste {
 
-const QString kPastaNfse = QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfse/1.01");
+const QString kPastaNfse = QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01");
 // the tax authority's example of a lettered CNPJ
 const QString kCnpjComLetras = QStringLiteral("12ABC34501DE35");
 const QString kChave = QStringLiteral("35503082") + QStringLiteral("211222333000181") + QString(27, QLatin1Char('7'));

@@ -62,7 +62,7 @@ class NfseEmissaoTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv-%1.db").arg(++arquivos_)));
     db_ = DatabaseHelper::instance().database();
-    XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfse/1.01"));
+    XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
     ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},

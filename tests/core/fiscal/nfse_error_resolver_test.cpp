@@ -83,7 +83,7 @@ TEST(NfseErrorResolverTest, MensagensDoLibxml2EDoValidadorDaPlataformaDaoODiagno
 // Through the validator: a tax base element in the wrong group is diagnosed with its group and
 // what to do, not as a general failure.
 TEST(NfseErrorResolverTest, ValidadorDiagnosticaElementoDeBaseForaDoLugar) {
-  XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/schemas/nfse/1.01"));
+  XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
   NfseDpsModel d;
   d.empresaId = QStringLiteral("e");
   d.numero = 7;

@@ -43,15 +43,15 @@ TEST(PagamentosFiscais, TipoInternoPorTextoExatoDepoisPorPalavra) {
       {" cheque ", "02"},
       {"CREDITO", "03"},
       {"debito", "04"},
-      {"FIADO", "05"},
-      {"crediario", "05"},
+      {"FIADO", "21"},
+      {"crediario", "21"},
       {"Crédito Loja", "03"},
-      {"CREDITO_LOJA", "05"},
+      {"CREDITO_LOJA", "21"},
       {"VALE", "10"},
       {"Vale Refeição", "11"},
       {"vale alimentação", "10"},
       {"Boleto", "15"},
-      {"Pix Itaú", "17"},
+      {"Pix Itaú", "20"},
       {"Cartão de Débito", "04"},
       {"Cartão de Crédito", "03"},
       {"voucher", "10"},
@@ -63,8 +63,7 @@ TEST(PagamentosFiscais, TipoInternoPorTextoExatoDepoisPorPalavra) {
     EXPECT_EQ(codigo(fromTipoInterno(QString::fromUtf8(texto))), QString::fromLatin1(esperado)) << texto;
   EXPECT_EQ(TipoPagamentoFiscalTexto::textoCompleto(TipoPagamentoFiscal::PIX),
             QStringLiteral("TipoPagamentoFiscal.PIX"));
-  EXPECT_EQ(TipoPagamentoFiscalTexto::descricao(TipoPagamentoFiscal::STORE_CREDIT),
-            QStringLiteral("Crédito Loja / Fiado"));
+  EXPECT_EQ(TipoPagamentoFiscalTexto::descricao(TipoPagamentoFiscal::STORE_CREDIT), QStringLiteral("Crédito em Loja"));
 }
 
 TEST(PagamentosFiscais, BandeiraPorTrechoNaOrdem) {
@@ -103,10 +102,11 @@ TEST(PagamentosFiscais, CodigoDaFormaOuDoNomeEIntegracao) {
   pix.codigoFiscalSefaz = QStringLiteral("17");
   const auto formas = FiscalPaymentResolver::formasPorId({debito, pix});
   EXPECT_EQ(unico({pagamento(QStringLiteral("Dinheiro"), 1, debito.id)}, formas).tPagSefaz, QStringLiteral("04"));
-  EXPECT_EQ(unico({pagamento(QStringLiteral("Dinheiro"), 1, pix.id)}, formas).tPagSefaz, QStringLiteral("17"));
+  // a PIX confirmed by hand is the static one, whatever code the method stored
+  EXPECT_EQ(unico({pagamento(QStringLiteral("Dinheiro"), 1, pix.id)}, formas).tPagSefaz, QStringLiteral("20"));
   // a method id that names no method: the payment's name decides
   EXPECT_EQ(unico({pagamento(QStringLiteral("PIX"), 1, QStringLiteral("sumiu"))}, formas).tPagSefaz,
-            QStringLiteral("17"));
+            QStringLiteral("20"));
 
   // a card not integrated: its own brand, no acquirer, no authorisation
   VendaPagamentoModel cartao = pagamento(QStringLiteral("Cartão de Crédito"), 500);
@@ -177,6 +177,47 @@ TEST(PagamentosFiscais, CartaoIntegradoTomaDadosDaTransacaoAprovada) {
   r = unico({dinheiro});
   EXPECT_EQ(r.tipoIntegracao, QStringLiteral("1"));
   EXPECT_FALSE(r.bandeiraOperadora.has_value());
+}
+
+// The codes in force since the payment means table changed: the store's own credit is 21 (05 is now the
+// store's card), a PIX is 17 only when a provider's dynamic QR settled it, and only card codes carry the
+// card group.
+TEST(PagamentosFiscais, CodigosEmVigorPorFormaEIntegracao) {
+  const struct {
+    const char* tipo;
+    const char* armazenado;
+    bool integrado;
+    const char* esperado;
+    bool grupoCartao;
+  } casos[] = {
+      {"PIX", "17", false, "20", false},
+      {"PIX", "17", true, "17", true},
+      {"PIX", "20", true, "17", true},
+      {"PIX", "20", false, "20", false},
+      {"CREDITO_LOJA", "05", false, "21", false},
+      {"FIADO", "05", false, "21", false},
+      {"CREDITO_LOJA", "21", false, "21", false},
+      {"OUTRO", "05", false, "05", true},
+      {"CARTAO_CREDITO", "03", false, "03", true},
+      {"DINHEIRO", "01", true, "01", false},
+  };
+  for (const auto& c : casos) {
+    FormaPagamentoModel f = FormaPagamentoModel::nova(QStringLiteral("Forma"), QString::fromLatin1(c.tipo));
+    f.codigoFiscalSefaz = QString::fromLatin1(c.armazenado);
+    VendaPagamentoModel p = pagamento(QStringLiteral("Forma"), 1000, f.id);
+    if (c.integrado) p.tipoIntegracao = QStringLiteral("1");
+    const auto r = unico({p}, FiscalPaymentResolver::formasPorId({f}));
+    EXPECT_EQ(r.tPagSefaz, QString::fromLatin1(c.esperado)) << c.tipo << " " << c.armazenado;
+    EXPECT_EQ(r.bandeiraOperadora.has_value(), c.grupoCartao) << c.tipo << " " << c.armazenado;
+  }
+  for (const char* t : {"03", "04", "05", "10", "11", "17"})
+    EXPECT_TRUE(TipoPagamentoFiscalTexto::isCodigoCartao(QString::fromLatin1(t))) << t;
+  for (const char* t : {"01", "15", "20", "21", "91", "99"})
+    EXPECT_FALSE(TipoPagamentoFiscalTexto::isCodigoCartao(QString::fromLatin1(t))) << t;
+  EXPECT_EQ(TipoPagamentoFiscalTexto::descricaoDoCodigo(QStringLiteral("05")),
+            QStringLiteral("Cartão da Loja (Private Label)"));
+  EXPECT_EQ(FormaPagamentoModel::determinarCodigoFiscalSefaz(QStringLiteral("FIADO")), QStringLiteral("21"));
+  EXPECT_EQ(FormaPagamentoModel::determinarCodigoFiscalSefaz(QStringLiteral("PIX")), QStringLiteral("20"));
 }
 
 FiscalDocumentoPagamentoModel doc(const QString& tPag, qint64 valor, const QString& integracao = QStringLiteral("2")) {

@@ -38,6 +38,11 @@ QString& arquivoNcmDefinido() {
   return p;
 }
 
+QString& pastaTabelasEnviadasDefinida() {
+  static QString p;
+  return p;
+}
+
 QString soDigitos(const QString& s) {
   QString out;
   out.reserve(s.size());
@@ -132,6 +137,153 @@ QString descricaoComContexto(const QString& codigo, const QString& bruta, const 
   if (!proprio.isEmpty() && (retidos.isEmpty() || retidos.last().compare(proprio, Qt::CaseInsensitive) != 0))
     retidos << proprio;
   return retidos.isEmpty() ? QStringLiteral("NCM ") + codigo : retidos.join(QStringLiteral(" - "));
+}
+
+// One table of the manifest the table generator writes beside the shipped tables.
+struct TabelaEnviada {
+  QString versao;
+  QString fonte;
+  QString dataPublicacao;
+  QString sha256;  // of the official source file the table was generated from
+};
+
+std::optional<TabelaEnviada> tabelaEnviada(const QString& chave) {
+  QFile f(CatalogoImportadorService::pastaTabelas() + QStringLiteral("/tabelas_oficiais.json"));
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object().value(chave).toObject();
+  if (o.value(QStringLiteral("versao")).toString().isEmpty()) return std::nullopt;
+  return TabelaEnviada{o.value(QStringLiteral("versao")).toString(), o.value(QStringLiteral("fonte")).toString(),
+                       o.value(QStringLiteral("data_publicacao")).toString(),
+                       o.value(QStringLiteral("sha256")).toString()};
+}
+
+// A shipped table's entries; empty when the file is missing or is not a JSON list.
+QVariantList lerTabelaEnviada(const QString& arquivo) {
+  QFile f(CatalogoImportadorService::pastaTabelas() + QLatin1Char('/') + arquivo);
+  if (!f.exists()) return {};
+  QJsonParseError erro{};
+  if (f.open(QIODevice::ReadOnly)) {
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
+    if (erro.error == QJsonParseError::NoError && doc.isArray()) return doc.array().toVariantList();
+  }
+  Log::warn(QStringLiteral("[CatalogoImportadorService] Tabela ") + arquivo +
+            QStringLiteral(" ilegível; mantidos os códigos embutidos."));
+  return {};
+}
+
+// What the metadata keeps of a shipped table: the SHA-256 of its source (not "sha256", which names a
+// table the central server published).
+QString detalhesDaFonte(const TabelaEnviada& t) {
+  return QString::fromUtf8(
+      QJsonDocument(QJsonObject{{QStringLiteral("fonte_sha256"), t.sha256}}).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QString> fonteAplicada(DatabaseExecutor& db, const QString& catalogo) {
+  try {
+    const DbRows r =
+        db.rawQuery(QStringLiteral("SELECT detalhes FROM catalogos_metadados WHERE catalogo = ? LIMIT 1"), {catalogo});
+    if (r.isEmpty()) return std::nullopt;
+    const QJsonObject o =
+        QJsonDocument::fromJson(textoDe(r.first().value(QStringLiteral("detalhes"))).toUtf8()).object();
+    if (!o.value(QStringLiteral("fonte_sha256")).isString()) return std::nullopt;
+    return o.value(QStringLiteral("fonte_sha256")).toString();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Writes the official rows by code and turns inactive the codes the table no longer has (products and
+// natures still point at them). The result is the number of codes in force.
+qint64 gravarTabelaOficial(DatabaseExecutor& db, const QString& tabela, const QVariantList& entradas,
+                           const std::function<std::optional<QVariantMap>(const QVariantMap&)>& linhaDe) {
+  QSet<QString> recebidos;
+  for (qsizetype i = 0; i < entradas.size(); i += kFatia) {
+    auto b = db.batch();
+    for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, entradas.size()); ++j) {
+      const std::optional<QVariantMap> linha = linhaDe(entradas.at(j).toMap());
+      if (!linha) continue;
+      recebidos.insert(linha->value(QStringLiteral("codigo")).toString());
+      gravarPorCodigo(*b, tabela, QStringLiteral("codigo"), *linha);
+    }
+    b->commit(true);
+  }
+  QStringList inativar;
+  for (const DbRow& row :
+       db.rawQuery(QStringLiteral("SELECT codigo FROM ") + tabela + QStringLiteral(" WHERE ativo = 1"))) {
+    const QString c = textoDe(row.value(QStringLiteral("codigo")));
+    if (!recebidos.contains(c)) inativar << c;
+  }
+  if (!inativar.isEmpty()) {
+    auto b = db.batch();
+    for (const QString& c : inativar)
+      b->rawUpdate(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ativo = 0 WHERE codigo = ?"), {c});
+    b->commit(true);
+  }
+  return db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + tabela + QStringLiteral(" WHERE ativo = 1"))
+      .value_or(recebidos.size());
+}
+
+QString tipoDoCfop(const QString& codigo) {
+  const QChar d = codigo.at(0);
+  return (d == QLatin1Char('1') || d == QLatin1Char('2') || d == QLatin1Char('3')) ? QStringLiteral("ENTRADA")
+                                                                                   : QStringLiteral("SAIDA");
+}
+
+QString territorioDoCfop(const QString& codigo) {
+  const QChar d = codigo.at(0);
+  return (d == QLatin1Char('1') || d == QLatin1Char('5'))   ? QStringLiteral("ESTADUAL")
+         : (d == QLatin1Char('2') || d == QLatin1Char('6')) ? QStringLiteral("INTERESTADUAL")
+                                                            : QStringLiteral("EXTERIOR");
+}
+
+std::optional<QVariantMap> linhaCfop(const QVariantMap& e) {
+  const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
+  if (codigo.size() != 4) return std::nullopt;
+  return QVariantMap{{QStringLiteral("codigo"), codigo},
+                     {QStringLiteral("descricao"), textoDe(e.value(QStringLiteral("descricao")))},
+                     {QStringLiteral("tipo_operacao"), tipoDoCfop(codigo)},
+                     {QStringLiteral("territorialidade"), territorioDoCfop(codigo)},
+                     {QStringLiteral("ativo"), 1}};
+}
+
+std::optional<QVariantMap> linhaCest(const QVariantMap& e) {
+  const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
+  if (codigo.size() != 7) return std::nullopt;
+  return QVariantMap{{QStringLiteral("codigo"), codigo},
+                     {QStringLiteral("ncm_padrao"), textoDe(e.value(QStringLiteral("ncm_padrao")))},
+                     {QStringLiteral("segmento"), textoDe(e.value(QStringLiteral("segmento")))},
+                     {QStringLiteral("descricao"), textoDe(e.value(QStringLiteral("descricao")))},
+                     {QStringLiteral("ativo"), 1}};
+}
+
+// The shipped CFOP or CEST table with its metadata: the codes in force, or none when the program has no
+// such table (the built-in rows apply).
+std::optional<qint64> gravarOficial(DatabaseExecutor& db, const QString& catalogo, const QString& tabela,
+                                    const QString& arquivo,
+                                    const std::function<std::optional<QVariantMap>(const QVariantMap&)>& linhaDe) {
+  const std::optional<TabelaEnviada> enviada = tabelaEnviada(catalogo);
+  if (!enviada) return std::nullopt;
+  const QVariantList entradas = lerTabelaEnviada(arquivo);
+  if (entradas.isEmpty()) return std::nullopt;
+  const qint64 total = gravarTabelaOficial(db, tabela, entradas, linhaDe);
+  CatalogoImportadorService::instance()._atualizarMetadado(db, catalogo, enviada->dataPublicacao, enviada->fonte, total,
+                                                           enviada->versao, detalhesDaFonte(*enviada));
+  return total;
+}
+
+std::optional<qint64> gravarCfopOficial(DatabaseExecutor& db) {
+  return gravarOficial(db, QStringLiteral("CFOP"), QStringLiteral("cfop"), QStringLiteral("cfop_oficial.json"),
+                       linhaCfop);
+}
+
+std::optional<qint64> gravarCestOficial(DatabaseExecutor& db) {
+  return gravarOficial(db, QStringLiteral("CEST"), QStringLiteral("cest"), QStringLiteral("cest_oficial.json"),
+                       linhaCest);
+}
+
+bool arquivoNcmDoPadrao() {
+  std::lock_guard<std::mutex> t(mutexArquivoNcm());
+  return arquivoNcmDefinido().isEmpty();
 }
 
 bool loopback(const QUrl& u) {
@@ -230,8 +382,21 @@ QString CatalogoImportadorService::arquivoNcm() {
     std::lock_guard<std::mutex> t(mutexArquivoNcm());
     if (!arquivoNcmDefinido().isEmpty()) return arquivoNcmDefinido();
   }
+  return pastaTabelas() + QStringLiteral("/ncm_oficial.json");
+}
+
+void CatalogoImportadorService::definirPastaTabelas(const QString& pasta) {
+  std::lock_guard<std::mutex> t(mutexArquivoNcm());
+  pastaTabelasEnviadasDefinida() = pasta;
+}
+
+QString CatalogoImportadorService::pastaTabelas() {
+  {
+    std::lock_guard<std::mutex> t(mutexArquivoNcm());
+    if (!pastaTabelasEnviadasDefinida().isEmpty()) return pastaTabelasEnviadasDefinida();
+  }
   const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-  return pasta + QStringLiteral("/assets/fiscal/ncm_oficial.json");
+  return pasta + QStringLiteral("/assets/fiscal");
 }
 
 QString CatalogoImportadorService::urlSiscomex(DatabaseExecutor& db) {
@@ -314,26 +479,25 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
                      QStringLiteral("Portal Nacional da NF-e — Tabela de Padrões de Unidades Comerciais"), nUn, versao);
 
   passo("Gravando CFOP...", 0.08);
-  {
-    auto b = db.batch();
-    for (const Codigo& c : cfops()) {
-      const QChar d = c.codigo.at(0);
-      const QString tipo = (d == QLatin1Char('1') || d == QLatin1Char('2')) ? QStringLiteral("ENTRADA")
-                                                                            : QStringLiteral("SAIDA");
-      const QString terr = (d == QLatin1Char('1') || d == QLatin1Char('5'))   ? QStringLiteral("ESTADUAL")
-                           : (d == QLatin1Char('2') || d == QLatin1Char('6')) ? QStringLiteral("INTERESTADUAL")
-                                                                              : QStringLiteral("EXTERIOR");
-      gravarPorCodigo(*b, QStringLiteral("cfop"), QStringLiteral("codigo"),
-                      {{QStringLiteral("codigo"), c.codigo}, {QStringLiteral("descricao"), c.descricao},
-                       {QStringLiteral("tipo_operacao"), tipo}, {QStringLiteral("territorialidade"), terr},
-                       {QStringLiteral("ativo"), 1}});
+  std::optional<qint64> nCfop = gravarCfopOficial(db);
+  if (!nCfop) {
+    {
+      auto b = db.batch();
+      for (const Codigo& c : cfops()) {
+        gravarPorCodigo(*b, QStringLiteral("cfop"), QStringLiteral("codigo"),
+                        {{QStringLiteral("codigo"), c.codigo},
+                         {QStringLiteral("descricao"), c.descricao},
+                         {QStringLiteral("tipo_operacao"), tipoDoCfop(c.codigo)},
+                         {QStringLiteral("territorialidade"), territorioDoCfop(c.codigo)},
+                         {QStringLiteral("ativo"), 1}});
+      }
+      b->commit(true);
     }
-    b->commit(true);
+    nCfop = contar(db, QStringLiteral("cfop"), 53);
+    _atualizarMetadado(db, QStringLiteral("CFOP"), QStringLiteral("2005-10-05"),
+                       QStringLiteral("CONFAZ — Ajuste SINIEF 07/05 e Atualizações Vigentes"), *nCfop, versao);
   }
-  const qint64 nCfop = contar(db, QStringLiteral("cfop"), 53);
-  out.append({QStringLiteral("CFOP"), nCfop});
-  _atualizarMetadado(db, QStringLiteral("CFOP"), QStringLiteral("2005-10-05"),
-                     QStringLiteral("CONFAZ — Ajuste SINIEF 07/05 e Atualizações Vigentes"), nCfop, versao);
+  out.append({QStringLiteral("CFOP"), *nCfop});
 
   passo("Gravando códigos de tributação do ICMS...", 0.11);
   {
@@ -367,28 +531,38 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
                      QStringLiteral("Receita Federal do Brasil — Instrução Normativa RFB nº 2.121/2022"), nPis, versao);
 
   passo("Gravando CEST...", 0.17);
-  {
-    auto b = db.batch();
-    for (const Cest& c : cests()) {
-      gravarPorCodigo(*b, QStringLiteral("cest"), QStringLiteral("codigo"),
-                      {{QStringLiteral("codigo"), c.codigo}, {QStringLiteral("ncm_padrao"), c.ncmPadrao},
-                       {QStringLiteral("segmento"), c.segmento}, {QStringLiteral("descricao"), c.descricao},
-                       {QStringLiteral("ativo"), 1}});
+  std::optional<qint64> nCest = gravarCestOficial(db);
+  if (!nCest) {
+    {
+      auto b = db.batch();
+      for (const Cest& c : cests()) {
+        gravarPorCodigo(*b, QStringLiteral("cest"), QStringLiteral("codigo"),
+                        {{QStringLiteral("codigo"), c.codigo},
+                         {QStringLiteral("ncm_padrao"), c.ncmPadrao},
+                         {QStringLiteral("segmento"), c.segmento},
+                         {QStringLiteral("descricao"), c.descricao},
+                         {QStringLiteral("ativo"), 1}});
+      }
+      b->commit(true);
     }
-    b->commit(true);
+    nCest = contar(db, QStringLiteral("cest"), 67);
+    _atualizarMetadado(db, QStringLiteral("CEST"), QStringLiteral("2018-12-19"),
+                       QStringLiteral("CONFAZ — Convênio ICMS 142/18 e Anexos Atualizados"), *nCest, versao);
   }
-  const qint64 nCest = contar(db, QStringLiteral("cest"), 67);
-  out.append({QStringLiteral("CEST"), nCest});
-  _atualizarMetadado(db, QStringLiteral("CEST"), QStringLiteral("2018-12-19"),
-                     QStringLiteral("CONFAZ — Convênio ICMS 142/18 e Anexos Atualizados"), nCest, versao);
+  out.append({QStringLiteral("CEST"), *nCest});
 
   passo("Gravando NCM...", 0.2);
   restaurarNcmsEssenciais(&db);
   qint64 nNcm = contar(db, QStringLiteral("ncm"), 52);
+  const std::optional<TabelaEnviada> ncmEnviada = tabelaEnviada(QStringLiteral("NCM"));
+  bool ncmDoAsset = ncmEnviada && fonteAplicada(db, QStringLiteral("NCM")) == ncmEnviada->sha256;
   if (baixarNcmRemoto) {
     try {
       const qint64 baixados = baixarEImportarNcmSiscomex(&db, onProgresso);
-      if (baixados > 0) nNcm = baixados;
+      if (baixados > 0) {
+        nNcm = baixados;
+        ncmDoAsset = false;
+      }
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[CatalogoImportadorService] Falha no download remoto NCM: ") +
                 QString::fromUtf8(e.what()) + QStringLiteral(". Mantendo base essencial."));
@@ -396,7 +570,11 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
   }
   out.append({QStringLiteral("NCM"), nNcm});
   // rewritten without the applied table's record: the next tables check applies it again
-  _atualizarMetadado(db, QStringLiteral("NCM"), hoje(), QString::fromUtf8(kFonteNcm), nNcm, versao);
+  if (ncmDoAsset)
+    _atualizarMetadado(db, QStringLiteral("NCM"), ncmEnviada->dataPublicacao, ncmEnviada->fonte, nNcm,
+                       ncmEnviada->versao, detalhesDaFonte(*ncmEnviada));
+  else
+    _atualizarMetadado(db, QStringLiteral("NCM"), hoje(), QString::fromUtf8(kFonteNcm), nNcm, versao);
 
   const qint64 nUf = contar(db, QStringLiteral("estados"), 0);
   out.append({QStringLiteral("ESTADOS"), nUf});
@@ -444,8 +622,14 @@ qint64 CatalogoImportadorService::restaurarNcmsEssenciais(DatabaseExecutor* dbOv
         b->commit(true);
       }
       const qint64 total = contar(db, QStringLiteral("ncm"), escritos);
-      _atualizarMetadado(db, QStringLiteral("NCM"), hoje(), QString::fromUtf8(kFonteNcm), total,
-                         QString::fromLatin1(kVersao));
+      const std::optional<TabelaEnviada> enviada =
+          arquivoNcmDoPadrao() ? tabelaEnviada(QStringLiteral("NCM")) : std::nullopt;
+      if (enviada)
+        _atualizarMetadado(db, QStringLiteral("NCM"), enviada->dataPublicacao, enviada->fonte, total, enviada->versao,
+                           detalhesDaFonte(*enviada));
+      else
+        _atualizarMetadado(db, QStringLiteral("NCM"), hoje(), QString::fromUtf8(kFonteNcm), total,
+                           QString::fromLatin1(kVersao));
       return total;
     }
   } catch (const std::exception& e) {
@@ -463,6 +647,38 @@ qint64 CatalogoImportadorService::restaurarNcmsEssenciais(DatabaseExecutor* dbOv
   }
   b->commit(true);
   return CatalogosFiscaisEmbutidos::ncmsEssenciais().size();
+}
+
+QStringList CatalogoImportadorService::atualizarTabelasOficiais(DatabaseExecutor& db) {
+  QStringList aplicadas;
+  if (const std::optional<TabelaEnviada> cfop = tabelaEnviada(QStringLiteral("CFOP"));
+      cfop && fonteAplicada(db, QStringLiteral("CFOP")) != cfop->sha256 && gravarCfopOficial(db).has_value())
+    aplicadas << QStringLiteral("CFOP");
+  if (const std::optional<TabelaEnviada> cest = tabelaEnviada(QStringLiteral("CEST"));
+      cest && fonteAplicada(db, QStringLiteral("CEST")) != cest->sha256 && gravarCestOficial(db).has_value())
+    aplicadas << QStringLiteral("CEST");
+  if (const std::optional<TabelaEnviada> ncm = tabelaEnviada(QStringLiteral("NCM"))) {
+    const qint64 emVigor = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")).value_or(0);
+    // a download or a published table leaves no source record and is kept; an older shipped table is replaced
+    const std::optional<QString> aplicada = fonteAplicada(db, QStringLiteral("NCM"));
+    if (emVigor < 1000 || (aplicada && *aplicada != ncm->sha256)) {
+      // the codes the official table no longer has (the older essential list's among them) go inactive
+      const QVariantList entradas =
+          arquivoNcmDoPadrao() ? lerTabelaEnviada(QStringLiteral("ncm_oficial.json")) : QVariantList();
+      if (entradas.isEmpty()) {
+        restaurarNcmsEssenciais(&db);
+      } else {
+        const qint64 total = gravarTabelaOficial(db, QStringLiteral("ncm"), entradas, [](const QVariantMap& e) {
+          const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
+          return codigo.size() == 8 ? std::optional<QVariantMap>(linhaNcmDaEntrada(e, codigo)) : std::nullopt;
+        });
+        _atualizarMetadado(db, QStringLiteral("NCM"), ncm->dataPublicacao, ncm->fonte, total, ncm->versao,
+                           detalhesDaFonte(*ncm));
+        aplicadas << QStringLiteral("NCM");
+      }
+    }
+  }
+  return aplicadas;
 }
 
 DbRows CatalogoImportadorService::obterMetadadosCatalogos() {

@@ -69,9 +69,19 @@ class CatalogoImportadorService {
   // total, ativos, inativos, versao, fonte, atualizado_em; never throws.
   QVariantMap obterEstatisticasNcm(DatabaseExecutor* dbOverride = nullptr);
 
-  // The packaged NCM table; tests point it elsewhere (empty: beside the program).
+  // Brings a file to the official tables shipped with the program: NCM when fewer than 1,000 codes are
+  // in force or an older shipped table was applied last (a download or a published table is kept), CFOP and
+  // CEST when the shipped table is not the one recorded. Returns the catalogue keys applied; rows go inactive,
+  // never away, so products keep their codes.
+  QStringList atualizarTabelasOficiais(DatabaseExecutor& db);
+
+  // The packaged NCM table; tests point it elsewhere (empty: the tables folder's ncm_oficial.json).
   static void definirArquivoNcm(const QString& caminho);
   static QString arquivoNcm();
+  // The folder of the shipped tables (cfop_oficial.json, cest_oficial.json, ncm_oficial.json and their
+  // manifest tabelas_oficiais.json); tests point it elsewhere (empty: beside the program).
+  static void definirPastaTabelas(const QString& pasta);
+  static QString pastaTabelas();
   // The nomenclature service's base address; https, or http on the loopback only.
   static QString urlSiscomex(DatabaseExecutor& db);
 

@@ -88,7 +88,7 @@ const QList<Codigo>& cfops() {
       {"6401", "Venda de produção do estabelecimento sujeita a ST como contribuinte substituto (Interestadual)"},
       {"6403", "Venda de mercadoria de terceiros sujeita a ST como substituto tributário (Interestadual)"},
       {"6404", "Venda de mercadoria sujeita a ST cujo imposto já tenha sido retido anteriormente (Interestadual)"},
-      {"6405", "Venda de mercadoria de terceiros sujeita a ST (substituído) (Interestadual)"},
+      {"6411", "Devolução de compra para comercialização em operação com mercadoria sujeita a ST (Interestadual)"},
       {"6551", "Venda de bem do ativo imobilizado (Interestadual)"},
       {"6910", "Remessa em bonificação, doação ou brinde (Interestadual)"},
       {"6929", "Lançamento decorrente de emissão de documento fiscal relativo a NFC-e (Interestadual)"},
@@ -203,16 +203,20 @@ const QList<Cest>& cests() {
          "Água mineral, gasosa ou não, ou potável, naturais, em embalagem com capacidade igual ou superior a 5 litros"},
         {"0300300", "22011000", "Cervejas, Refrigerantes e Águas",
          "Água mineral, gasosa ou não, ou potável, naturais, em embalagem de vidro descartável"},
-        {"0300700", "22021000", "Cervejas, Refrigerantes e Águas", "Refrigerantes em garrafa com capacidade igual ou "
-                                                                   "superior a 600 ml"},
+        {"0300700", "22021000", "Cervejas, Refrigerantes e Águas",
+         "Refrigerantes em garrafa com capacidade igual ou "
+         "superior a 600 ml"},
         {"0300800", "22021000", "Cervejas, Refrigerantes e Águas", "Refrigerantes em lata de até 360 ml"},
-        {"0301000", "22030000", "Cervejas, Refrigerantes e Águas", "Cerveja de malte, inclusive chope, em garrafa de "
-                                                                   "vidro retornável"},
+        {"0301000", "22030000", "Cervejas, Refrigerantes e Águas",
+         "Cerveja de malte, inclusive chope, em garrafa de "
+         "vidro retornável"},
         {"0301100", "22030000", "Cervejas, Refrigerantes e Águas", "Cerveja de malte, inclusive chope, em lata"},
-        {"0301200", "22029900", "Cervejas, Refrigerantes e Águas", "Bebidas energéticas em embalagem com capacidade "
-                                                                   "inferior a 600 ml"},
-        {"0301300", "22029900", "Cervejas, Refrigerantes e Águas", "Bebidas hidroeletrolíticas (isotônicas) e "
-                                                                   "energéticas"},
+        {"0301200", "22029900", "Cervejas, Refrigerantes e Águas",
+         "Bebidas energéticas em embalagem com capacidade "
+         "inferior a 600 ml"},
+        {"0301300", "22029900", "Cervejas, Refrigerantes e Águas",
+         "Bebidas hidroeletrolíticas (isotônicas) e "
+         "energéticas"},
         {"0400100", "24022000", "Cigarros e tabaco", "Cigarros que contenham tabaco"},
         {"0600100", "27101259", "Combustíveis e lubrificantes", "Gasolina automotiva"},
         {"0600200", "27101921", "Combustíveis e lubrificantes", "Querosene de aviação"},
@@ -220,24 +224,27 @@ const QList<Cest>& cests() {
          "Gás Liquefeito de Petróleo (GLP) envasado em botijão de 13 kg"},
         {"0600700", "22071090", "Combustíveis e lubrificantes", "Álcool etílico não desnaturado para fins carburantes"},
         {"1000100", "25232910", "Materiais de construção", "Cimento Portland"},
-        {"1000900", "6907", "Materiais de construção", "Ladrilhos e placas de cerâmica para pavimentação ou "
-                                                       "revestimento"},
+        {"1000900", "6907", "Materiais de construção",
+         "Ladrilhos e placas de cerâmica para pavimentação ou "
+         "revestimento"},
         {"1001400", "3208", "Materiais de construção", "Tintas e vernizes à base de polímeros em meio não aquoso"},
         {"1001500", "3209", "Materiais de construção", "Tintas e vernizes à base de polímeros em meio aquoso"},
         {"1100100", "34011900", "Materiais de limpeza", "Sabões de toucador e para lavar roupa em barras"},
-        {"1100200", "34022000", "Materiais de limpeza", "Detergentes e preparações para lavagem"},
-        {"1100300", "34022000", "Materiais de limpeza", "Sabão em pó e líquido para lavar roupas"},
+        {"1100200", "34025000", "Materiais de limpeza", "Detergentes e preparações para lavagem"},
+        {"1100300", "34025000", "Materiais de limpeza", "Sabão em pó e líquido para lavar roupas"},
         {"1100500", "38089419", "Materiais de limpeza", "Desinfetantes e água sanitária"},
         {"1100700", "38099190", "Materiais de limpeza", "Amaciantes e alvejantes de roupas"},
-        {"1300100", "3003", "Medicamentos", "Medicamentos de referência, misturas não acondicionadas para venda a "
-                                            "retalho"},
+        {"1300100", "3003", "Medicamentos",
+         "Medicamentos de referência, misturas não acondicionadas para venda a "
+         "retalho"},
         {"1300200", "3004", "Medicamentos", "Medicamentos em doses ou acondicionados para venda a retalho"},
         {"1700100", "04012010", "Produtos alimentícios", "Leite UHT (longa vida) em recipiente de até 2 litros"},
         {"1700400", "0402", "Produtos alimentícios", "Leite em pó, em blocos ou grânulos"},
         {"1700500", "04029900", "Produtos alimentícios", "Leite condensado"},
         {"1700600", "04031000", "Produtos alimentícios", "Iogurte e leite fermentado"},
-        {"1701600", "0406", "Produtos alimentícios", "Queijos de qualquer tipo (mussarela, prato, minas, parmesão, "
-                                                     "etc.)"},
+        {"1701600", "0406", "Produtos alimentícios",
+         "Queijos de qualquer tipo (mussarela, prato, minas, parmesão, "
+         "etc.)"},
         {"1702500", "15079011", "Produtos alimentícios", "Óleo de soja refinado em recipiente de até 5 litros"},
         {"1703000", "16010000", "Produtos alimentícios", "Enchidos (embutidos) e produtos semelhantes, de carne"},
         {"1704600", "19021900", "Produtos alimentícios", "Massas alimentícias não cozidas nem recheadas"},
@@ -278,7 +285,7 @@ const QList<Cest>& cests() {
 const QList<Codigo>& ncmsEssenciais() {
   static const QList<Codigo> l = lista({
       {"02013000", "Carnes de animais da espécie bovina, desossadas, frescas ou refrigeradas"},
-      {"02071400", "Pedaços e miudezas de galos e galinhas, congelados"},
+      {"02071419", "Pedaços não desossados de galos e galinhas, congelados"},
       {"03028990", "Outros peixes frescos ou refrigerados"},
       {"04012010", "Leite UHT (Ultra High Temperature)"},
       {"04029900", "Leite e creme de leite concentrados, adicionados de açúcar (leite condensado)"},
@@ -315,7 +322,7 @@ const QList<Codigo>& ncmsEssenciais() {
       {"33072090", "Outros desodorantes corporais e antiperspirantes"},
       {"34011190", "Sabões e produtos tensoativos de toucador, em barras"},
       {"34012010", "Sabões sob outras formas, de toucador"},
-      {"34022000", "Preparações tensoativas, para lavagem e de limpeza, acondicionadas para venda a retalho"},
+      {"34025000", "Preparações tensoativas, para lavagem e de limpeza, acondicionadas para venda a retalho"},
       {"38089419", "Outros desinfetantes"},
       {"48181000", "Papel higiênico"},
       {"48182000", "Lenços, incluindo os de desmaquiagem, e toalhas de mão, de papel"},

@@ -154,6 +154,7 @@ void fullPass(Database& db) {
   step(QStringLiteral("identidade global de sync"), [&] { garantirIdentidadeGlobalSync(db); });
   guardedStructure(QStringLiteral("fila de sincronização"), [&] { garantirEstruturaFilaSync(db); });
   guardedStructure(QStringLiteral("fiscal"), [&] { garantirEstruturaFiscal(db); });
+  step(QStringLiteral("naturezas oficiais semeadas"), [&] { corrigirNaturezasSemeadas(db); });
   guardedStructure(QStringLiteral("catálogos"), [&] { garantirEstruturaCatalogos(db); });
   guardedStructure(QStringLiteral("pagamentos integrados"), [&] { garantirEstruturaPagamentosIntegrados(db); });
   guardedStructure(QStringLiteral("cancelamento"), [&] { garantirEstruturaCancelamento(db); });

@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 32;
+inline constexpr int kStructureRevision = 33;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -111,6 +111,9 @@ void criarTabelaNbs(DatabaseExecutor& db);
 void garantirEstruturaNfse(DatabaseExecutor& db, bool semear);
 // The CT-e and its child tables (run by the fiscal guard).
 void garantirEstruturaCte(DatabaseExecutor& db);
+// Official natures still holding the CFOPs and direction they were first seeded with get the
+// current ones (a row the user edited is left alone).
+void corrigirNaturezasSemeadas(DatabaseExecutor& db);
 // The MDF-e and its child tables (run by the fiscal guard).
 void garantirEstruturaMdfe(DatabaseExecutor& db);
 // Carriers, drivers, vehicles, routes, insurers and trips (a step of the fiscal one).

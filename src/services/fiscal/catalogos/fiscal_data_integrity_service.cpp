@@ -174,8 +174,10 @@ RelatorioIntegridadeFiscal FiscalDataIntegrityService::executarAuditoriaCompleta
   const DbRows ncms = _querySafe(*db, QStringLiteral("SELECT * FROM ncm;"));
   estatistica("NCM", ncms);
   QSet<QString> ncmsVistos;
+  QSet<QString> ncmsEmVigor;
   for (const DbRow& row : ncms) {
     const QString codigo = digitos(row.value(QStringLiteral("codigo")));
+    if (row.value(QStringLiteral("ativo")).toLongLong() == 1) ncmsEmVigor.insert(codigo);
     if (codigo.size() == 8) {
       if (ncmsVistos.contains(codigo)) {
         achado(S::medio, QStringLiteral("NCM Duplicado: ") + codigo,
@@ -199,7 +201,10 @@ RelatorioIntegridadeFiscal FiscalDataIntegrityService::executarAuditoriaCompleta
   // 5. CEST
   const DbRows cests = _querySafe(*db, QStringLiteral("SELECT * FROM cest;"));
   estatistica("CEST", cests);
+  QSet<QString> cestsEmVigor;
   for (const DbRow& row : cests) {
+    if (row.value(QStringLiteral("ativo")).toLongLong() == 1)
+      cestsEmVigor.insert(digitos(row.value(QStringLiteral("codigo"))));
     if (digitos(row.value(QStringLiteral("codigo"))).size() != 7) {
       achado(S::alto, QStringLiteral("CEST com Formato Inválido"),
              QStringLiteral("O CEST ") + aspas(row.value(QStringLiteral("codigo")).toString()) +
@@ -208,7 +213,10 @@ RelatorioIntegridadeFiscal FiscalDataIntegrityService::executarAuditoriaCompleta
     }
   }
 
-  // 6. products
+  // 6. products. A code missing from a partial table (the essential NCM rows, the short CEST list) proves
+  // nothing; against the official tables it no longer exists.
+  const bool ncmCompleta = ncmsEmVigor.size() >= 1000;
+  const bool cestCompleta = cestsEmVigor.size() >= 500;
   static const QRegularExpression origemValida(QStringLiteral("^[0-8]$"));
   const DbRows produtos = _querySafe(*db, QStringLiteral("SELECT * FROM produtos WHERE deletado_em IS NULL;"));
   for (const DbRow& row : produtos) {
@@ -231,6 +239,18 @@ RelatorioIntegridadeFiscal FiscalDataIntegrityService::executarAuditoriaCompleta
                  QString::number(ncm.size()) + QStringLiteral(" dígitos (") + aspas(ncm) +
                  QStringLiteral("). Deve conter exatamente 8 dígitos."),
              QStringLiteral("Corrigir NCM para 8 dígitos numéricos."));
+    } else if (ncmCompleta && !ncmsEmVigor.contains(ncm)) {
+      achado(S::critico, QStringLiteral("Produto com NCM Fora da Tabela Vigente"),
+             QStringLiteral("O produto ") + aspas(nome) + QStringLiteral(" usa o NCM ") + ncm +
+                 QStringLiteral(", que não consta da tabela NCM vigente. A SEFAZ rejeita notas com NCM inexistente."),
+             QStringLiteral("Editar o produto e escolher o NCM vigente que o classifica."));
+    }
+    const QString cest = digitos(row.value(QStringLiteral("cest")));
+    if (cestCompleta && cest.size() == 7 && !cestsEmVigor.contains(cest)) {
+      achado(S::alto, QStringLiteral("Produto com CEST Fora da Tabela Vigente"),
+             QStringLiteral("O produto ") + aspas(nome) + QStringLiteral(" usa o CEST ") + cest +
+                 QStringLiteral(", que não consta dos CEST em vigor (Convênio ICMS 142/18)."),
+             QStringLiteral("Editar o produto e escolher um CEST em vigor para o seu NCM."));
     }
     if (!origemValida.match(origem).hasMatch()) {
       achado(S::alto, QStringLiteral("Origem da Mercadoria Inválida"),
