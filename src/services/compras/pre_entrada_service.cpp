@@ -205,9 +205,7 @@ PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DocumentoDfeP
 bool PreEntradaService::destinadaAEmpresa(const NfeXmlModel& nfe, const QString& empresaId,
                                           const QString& cnpjEmpresa) const {
   const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
-  const QSet<QString> daEmpresa = documentosDaEmpresa(*db(), empresaId, cnpjEmpresa);
-  // a file without any company document cannot be compared: nothing to hold against
-  return daEmpresa.isEmpty() || daEmpresa.contains(dest);
+  return !dest.isEmpty() && documentosDaEmpresa(*db(), empresaId, cnpjEmpresa).contains(dest);
 }
 
 PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
@@ -228,7 +226,9 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   }
   if (!imp.aceitarOutroDestinatario) {
     const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
-    if (!destinadaAEmpresa(nfe, imp.empresaId, imp.cnpjEmpresa))
+    // a file without any company document cannot be compared: nothing to hold against
+    const QSet<QString> daEmpresa = documentosDaEmpresa(*d, imp.empresaId, imp.cnpjEmpresa);
+    if (!daEmpresa.isEmpty() && !daEmpresa.contains(dest))
       throw AppException(
           QStringLiteral("Esta NF-e é destinada a %1, que não é o CNPJ desta empresa nem de uma de suas lojas. "
                          "Confira o arquivo: importá-la lança mercadorias e contas de outro destinatário.")
