@@ -210,8 +210,8 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
       // another company's note is held, nothing written, until the user says to import it
       ASSERT_TRUE(aviso) << c.destinatario.toStdString();
       EXPECT_EQ(importadas(), 0);
+      aviso->setObjectName(QString());  // answered: the next case looks for its own
       aviso->close();
-      aviso->deleteLater();
       s->processarXmlString(texto, QStringLiteral("x.xml"), texto.size(), true);
     } else {
       EXPECT_FALSE(aviso);
