@@ -271,6 +271,7 @@ CteEventoModel CteEventoModel::fromMap(const QVariantMap& r) {
   e.xmotivo = textoOpc(r, "xmotivo");
   e.xmlEnvio = textoOpc(r, "xml_envio");
   e.xmlRetorno = textoOpc(r, "xml_retorno");
+  e.xmlProc = textoOpc(r, "xml_proc");
   e.criadoEm = cteDataOuAgora(r, "criado_em");
   return e;
 }
@@ -289,6 +290,7 @@ QVariantMap CteEventoModel::toMap() const {
           {QStringLiteral("xmotivo"), opc(xmotivo)},
           {QStringLiteral("xml_envio"), opc(xmlEnvio)},
           {QStringLiteral("xml_retorno"), opc(xmlRetorno)},
+          {QStringLiteral("xml_proc"), opc(xmlProc)},
           {QStringLiteral("criado_em"), CteDatas::texto(criadoEm)}};
 }
 

@@ -115,6 +115,7 @@ struct CteEventoModel {
   std::optional<QString> xmotivo;
   std::optional<QString> xmlEnvio;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> xmlProc;  // procEventoCTe
   QDateTime criadoEm = QDateTime::currentDateTime();
 
   CteEventoModel();

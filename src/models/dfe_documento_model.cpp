@@ -128,6 +128,7 @@ DfeDocumentoModel DfeDocumentoModel::fromMap(const QVariantMap& r) {
   } else if (LeituraLinha::presente(xml)) {
     d.xmlOriginal = xml.toString().toUtf8();
   }
+  d.motivoErro = dfeTexto(r, "motivo_erro");
   d.xmlHash = dfeTexto(r, "xml_hash").value_or(QString());
   d.xmlTamanhoBytes =
       LeituraLinha::inteiro(r.value(QStringLiteral("xml_tamanho_bytes")), "xml_tamanho_bytes", "documento DF-e")
@@ -165,5 +166,6 @@ QVariantMap DfeDocumentoModel::toMap() const {
       {"xml_tamanho_bytes", c.xmlTamanhoBytes},
       {"recebido_em", DateFormatter::toIsoString(c.recebidoEm)},
       {"processado_em", ouNulo(c.processadoEm)},
+      {"motivo_erro", ouNulo(c.motivoErro)},
       {"atualizado_em", DateFormatter::toIsoString(c.atualizadoEm)}};
 }

@@ -44,6 +44,7 @@ struct DfeDocumentoModel {
   qint64 xmlTamanhoBytes = -1;  // computed when negative
   QDateTime recebidoEm;
   std::optional<QDateTime> processadoEm;
+  std::optional<QString> motivoErro;  // why an ERRO_PROCESSAMENTO document could not be read
   QDateTime atualizadoEm;
 
   // Fills the id, hash, size and times that were not given.

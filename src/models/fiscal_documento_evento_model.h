@@ -24,8 +24,18 @@ struct FiscalDocumentoEventoModel {
   std::optional<QString> xmotivo;
   std::optional<QString> xmlEnvio;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> xmlProc;  // procEventoNFe: the signed event with the registration
   QDateTime criadoEm = QDateTime::currentDateTime();
 
   // A number column holding anything but a number fails with AppException.
   static FiscalDocumentoEventoModel fromMap(const QVariantMap& row);
+  QVariantMap toMap() const;
+
+  // The cancellation (110111, sequence 1) the authority registered, as kept with the document.
+  static FiscalDocumentoEventoModel cancelamento(const QString& justificativa, const std::optional<QString>& protocolo,
+                                                 const QString& cstat, const QString& xmotivo,
+                                                 const std::optional<QDateTime>& dataRegistro,
+                                                 const std::optional<QString>& xmlEnvio,
+                                                 const std::optional<QString>& xmlRetorno,
+                                                 const std::optional<QString>& xmlProc);
 };

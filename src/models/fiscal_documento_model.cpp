@@ -273,8 +273,46 @@ FiscalDocumentoEventoModel FiscalDocumentoEventoModel::fromMap(const QVariantMap
   m.xmotivo = fdTexto(row, "xmotivo");
   m.xmlEnvio = fdTexto(row, "xml_envio");
   m.xmlRetorno = fdTexto(row, "xml_retorno");
+  m.xmlProc = fdTexto(row, "xml_proc");
   if (auto d = fdData(row, "criado_em")) m.criadoEm = *d;
   return m;
+}
+
+FiscalDocumentoEventoModel FiscalDocumentoEventoModel::cancelamento(
+    const QString& justificativa, const std::optional<QString>& protocolo, const QString& cstat, const QString& xmotivo,
+    const std::optional<QDateTime>& dataRegistro, const std::optional<QString>& xmlEnvio,
+    const std::optional<QString>& xmlRetorno, const std::optional<QString>& xmlProc) {
+  FiscalDocumentoEventoModel e;
+  e.tipoEvento = QStringLiteral("110111");
+  e.sequenciaEvento = 1;
+  e.descricaoEvento = QStringLiteral("Cancelamento");
+  if (dataRegistro && dataRegistro->isValid()) e.dataEvento = *dataRegistro;
+  e.justificativa = justificativa;
+  e.protocolo = protocolo;
+  e.cstat = cstat;
+  e.xmotivo = xmotivo;
+  e.xmlEnvio = xmlEnvio;
+  e.xmlRetorno = xmlRetorno;
+  e.xmlProc = xmlProc;
+  return e;
+}
+
+QVariantMap FiscalDocumentoEventoModel::toMap() const {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("documento_fiscal_id"), documentoFiscalId},
+          {QStringLiteral("chave_acesso"), chaveAcesso},
+          {QStringLiteral("tipo_evento"), tipoEvento},
+          {QStringLiteral("sequencia_evento"), sequenciaEvento},
+          {QStringLiteral("descricao_evento"), descricaoEvento},
+          {QStringLiteral("data_evento"), fdIso(dataEvento)},
+          {QStringLiteral("justificativa"), ouNulo(justificativa)},
+          {QStringLiteral("protocolo"), ouNulo(protocolo)},
+          {QStringLiteral("cstat"), ouNulo(cstat)},
+          {QStringLiteral("xmotivo"), ouNulo(xmotivo)},
+          {QStringLiteral("xml_envio"), ouNulo(xmlEnvio)},
+          {QStringLiteral("xml_retorno"), ouNulo(xmlRetorno)},
+          {QStringLiteral("xml_proc"), ouNulo(xmlProc)},
+          {QStringLiteral("criado_em"), fdIso(criadoEm)}};
 }
 
 FiscalDocumentoModel FiscalDocumentoModel::fromMap(const QVariantMap& row, const QList<FiscalDocumentoItemModel>& itens,

@@ -46,6 +46,7 @@ FiscalInutilizacaoModel FiscalInutilizacaoModel::fromMap(const QVariantMap& row)
   m.dataRecebimento = inutData(row, "data_recebimento");
   m.xmlEnvio = inutTexto(row, "xml_envio");
   m.xmlRetorno = inutTexto(row, "xml_retorno");
+  m.xmlProc = inutTexto(row, "xml_proc");
   m.usuarioId = inutTexto(row, "usuario_id");
   m.filialId = inutTexto(row, "filial_id");
   m.criadoEm = inutData(row, "criado_em").value_or(m.criadoEm);
@@ -68,6 +69,7 @@ QVariantMap FiscalInutilizacaoModel::toMap() const {
            dataRecebimento ? QVariant(dataRecebimento->toString(Qt::ISODateWithMs)) : QVariant()},
           {QStringLiteral("xml_envio"), inutOpcional(xmlEnvio)},
           {QStringLiteral("xml_retorno"), inutOpcional(xmlRetorno)},
+          {QStringLiteral("xml_proc"), inutOpcional(xmlProc)},
           {QStringLiteral("usuario_id"), inutOpcional(usuarioId)},
           {QStringLiteral("filial_id"), inutOpcional(filialId)},
           {QStringLiteral("criado_em"), criadoEm.toString(Qt::ISODateWithMs)}};

@@ -25,6 +25,7 @@ struct FiscalInutilizacaoModel {
   std::optional<QDateTime> dataRecebimento;  // the authority's time of receipt
   std::optional<QString> xmlEnvio;           // the signed inutNFe
   std::optional<QString> xmlRetorno;         // the authority's answer
+  std::optional<QString> xmlProc;            // procInutNFe: the request with the answer
   std::optional<QString> usuarioId;
   std::optional<QString> filialId;
   QDateTime criadoEm = QDateTime::currentDateTime();

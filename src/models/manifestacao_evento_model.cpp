@@ -111,6 +111,7 @@ ManifestacaoDestinatarioEventoModel ManifestacaoDestinatarioEventoModel::fromMap
   m.xmlEnvioHash = op(r.value(QStringLiteral("xml_envio_hash")));
   m.xmlRetorno = bytes(r.value(QStringLiteral("xml_retorno")));
   m.xmlRetornoHash = op(r.value(QStringLiteral("xml_retorno_hash")));
+  m.xmlProc = op(r.value(QStringLiteral("xml_proc")));
   m.usuarioId = op(r.value(QStringLiteral("usuario_id")));
   m.usuarioNome = op(r.value(QStringLiteral("usuario_nome")));
   m.tipoErro = op(r.value(QStringLiteral("tipo_erro")));
@@ -142,6 +143,7 @@ QVariantMap ManifestacaoDestinatarioEventoModel::toMap() const {
           {QStringLiteral("xml_envio_hash"), t(c.xmlEnvioHash)},
           {QStringLiteral("xml_retorno"), b(c.xmlRetorno)},
           {QStringLiteral("xml_retorno_hash"), t(c.xmlRetornoHash)},
+          {QStringLiteral("xml_proc"), t(c.xmlProc)},
           {QStringLiteral("usuario_id"), t(c.usuarioId)},
           {QStringLiteral("usuario_nome"), t(c.usuarioNome)},
           {QStringLiteral("tipo_erro"), t(c.tipoErro)},

@@ -48,6 +48,7 @@ struct ManifestacaoDestinatarioEventoModel {
   std::optional<QString> xmlEnvioHash;  // computed from xmlEnvio when not given
   std::optional<QByteArray> xmlRetorno;
   std::optional<QString> xmlRetornoHash;
+  std::optional<QString> xmlProc;  // procEventoNFe, once the authority registered the event
   std::optional<QString> usuarioId;
   std::optional<QString> usuarioNome;
   std::optional<QString> tipoErro;

@@ -186,6 +186,7 @@ QVariantMap MdfeEventoModel::toMap() const {
   m.insert(QStringLiteral("status"), status);
   m.insert(QStringLiteral("xml_envio"), opc(xmlEnvio));
   m.insert(QStringLiteral("xml_retorno"), opc(xmlRetorno));
+  m.insert(QStringLiteral("xml_proc"), opc(xmlProc));
   m.insert(QStringLiteral("justificativa"), opc(justificativa));
   m.insert(QStringLiteral("municipio_encerramento_nome"), opc(municipioEncerramentoNome));
   m.insert(QStringLiteral("municipio_encerramento_ibge"), opc(municipioEncerramentoIbge));
@@ -208,6 +209,7 @@ MdfeEventoModel MdfeEventoModel::fromMap(const QVariantMap& r) {
   e.status = textoOu(r, "status", QStringLiteral("REGISTRADO"));
   e.xmlEnvio = textoOpc(r, "xml_envio");
   e.xmlRetorno = textoOpc(r, "xml_retorno");
+  e.xmlProc = textoOpc(r, "xml_proc");
   e.justificativa = textoOpc(r, "justificativa");
   e.municipioEncerramentoNome = textoOpc(r, "municipio_encerramento_nome");
   e.municipioEncerramentoIbge = textoOpc(r, "municipio_encerramento_ibge");

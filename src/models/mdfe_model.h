@@ -83,6 +83,7 @@ struct MdfeEventoModel {
   QString status = QStringLiteral("REGISTRADO");
   std::optional<QString> xmlEnvio;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> xmlProc;  // procEventoMDFe
   std::optional<QString> justificativa;
   std::optional<QString> municipioEncerramentoNome;
   std::optional<QString> municipioEncerramentoIbge;

@@ -78,15 +78,39 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
   return db()->transaction([&](DatabaseTransaction& tx) {
     int n = 0;
     for (const DfeDocumentoModel& d : documentos) {
-      const QVariantMap linha = d.toMap();
-      // the stored row of this NSU goes whole, whatever its id
-      tx.rawDelete(
-          QStringLiteral("DELETE FROM dfe_documento WHERE (empresa_id = ? AND ambiente = ? AND nsu = ?) OR id = ?"),
-          {linha.value(QStringLiteral("empresa_id")), linha.value(QStringLiteral("ambiente")),
-           linha.value(QStringLiteral("nsu")), linha.value(QStringLiteral("id"))});
-      tx.insert(QStringLiteral("dfe_documento"), linha);
-      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), linha.value(QStringLiteral("id")).toString(),
-                              QStringLiteral("INSERT"), linha, 1);
+      QVariantMap linha = d.toMap();
+      const QVariant empresa = linha.value(QStringLiteral("empresa_id"));
+      const QVariant ambiente = linha.value(QStringLiteral("ambiente"));
+      // a document sent again (same NSU, or the same key in the same schema) is the stored one:
+      // it keeps its id, so what links to it (a pre-entry) and the copies elsewhere stay one row
+      DbRows existente = tx.rawQuery(
+          QStringLiteral("SELECT * FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND nsu = ? LIMIT 1"),
+          {empresa, ambiente, linha.value(QStringLiteral("nsu"))});
+      const QString chave = linha.value(QStringLiteral("chave_acesso")).toString();
+      if (existente.isEmpty() && !chave.isEmpty())
+        existente = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND "
+                                               "chave_acesso = ? AND schema = ? LIMIT 1"),
+                                {empresa, ambiente, chave, linha.value(QStringLiteral("schema"))});
+      if (existente.isEmpty()) {
+        tx.insert(QStringLiteral("dfe_documento"), linha);
+        outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), linha.value(QStringLiteral("id")).toString(),
+                                QStringLiteral("INSERT"), linha, 1);
+        ++n;
+        continue;
+      }
+      const DbRow& antes = existente.first();
+      const QString id = antes.value(QStringLiteral("id")).toString();
+      linha.insert(QStringLiteral("id"), id);
+      linha.insert(QStringLiteral("recebido_em"), antes.value(QStringLiteral("recebido_em")));
+      // the same content in the same state: nothing to write or send again
+      const auto igual = [&](const char* c) {
+        return antes.value(QString::fromLatin1(c)).toString() == linha.value(QString::fromLatin1(c)).toString();
+      };
+      if (igual("xml_hash") && igual("status_processamento") && igual("nsu") && igual("situacao_fiscal")) continue;
+      linha.remove(QStringLiteral("id"));
+      tx.update(QStringLiteral("dfe_documento"), linha, QStringLiteral("id = ?"), {id});
+      const DbRow gravada = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {id}).value(0);
+      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), id, QStringLiteral("UPDATE"), gravada, 1);
       ++n;
     }
     return n;

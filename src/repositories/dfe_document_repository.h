@@ -31,8 +31,9 @@ class DfeDocumentRepository {
   // Newest issue first, then highest NSU.
   QList<DfeDocumentoModel> listarDocumentos(const Filtro& filtro) const;
   QList<DfeDocumentoModel> listarPorEmpresa(const QString& empresaId, const QString& ambiente) const;
-  // In one transaction: a document whose company, environment and NSU are stored replaces
-  // that row whole. Returns how many were written.
+  // In one transaction: a document whose company, environment and NSU (or key and schema) are
+  // stored updates that row in place, keeping its id, with an outbox UPDATE; an unchanged one
+  // writes nothing; a new one is inserted. Returns how many rows were written.
   int salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const;
 
  private:

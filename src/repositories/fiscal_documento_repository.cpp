@@ -61,6 +61,7 @@ struct FiscalDocumentoRepository::Desfecho {
   bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
   bool marcarReserva = false;
   std::optional<QString> operacaoOutbox;
+  std::optional<FiscalDocumentoEventoModel> evento;  // an event row written with the outcome
   QString categoria;  // empty: no audit row
   QString operacao;
   QString resultado;
@@ -368,6 +369,16 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
       sequencias.marcarReservaUtilizada(reserva, chave.isEmpty() ? std::nullopt : std::optional<QString>(chave), &tx);
     }
     if (d.operacaoOutbox) outbox_->adicionarOutbox(tx, kTabelaDocumento, id, *d.operacaoOutbox, linha, 1);
+    if (d.evento) {
+      FiscalDocumentoEventoModel e = *d.evento;
+      e.documentoFiscalId = id;
+      if (!chave.isEmpty()) e.chaveAcesso = chave;
+      tx.insert(QStringLiteral("fiscal_documento_evento"), e.toMap());
+      const DbRow linhaEvento =
+          tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_evento WHERE id = ?"), {e.id}).value(0);
+      outbox_->adicionarOutbox(tx, QStringLiteral("fiscal_documento_evento"), e.id, QStringLiteral("INSERT"),
+                               linhaEvento, 1);
+    }
     const QString empresaId = fdrTexto(linha, "empresa_id");
     if (!d.categoria.isEmpty() && !empresaId.isEmpty()) {
       FiscalAuditOptions o;
@@ -514,8 +525,10 @@ void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntr
 void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
                                                     const std::optional<QString>& xmlCancelamento,
                                                     const std::optional<QString>& cstat,
-                                                    const std::optional<QString>& xmotivo) const {
+                                                    const std::optional<QString>& xmotivo,
+                                                    const std::optional<FiscalDocumentoEventoModel>& evento) const {
   Desfecho d;
+  d.evento = evento;
   d.colunas = [&](const DbRow&) {
     QVariantMap c{
         {QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},

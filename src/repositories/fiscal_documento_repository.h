@@ -91,10 +91,13 @@ class FiscalDocumentoRepository {
   void marcarComoContingencia(const QDateTime& dataEntrada, const QString& id, const QString& motivo,
                               const QString& xmlEnvio) const;
   // `cstat`/`xmotivo`: the authority's own answer when it is not the plain homologation
-  // (a cancellation registered out of time, "155").
+  // (a cancellation registered out of time, "155"). `evento`: the signed event with its
+  // processed form, written as the document's event row in the same transaction (its
+  // document id and key are the document's).
   void marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
                            const std::optional<QString>& xmlCancelamento, const std::optional<QString>& cstat = {},
-                           const std::optional<QString>& xmotivo = {}) const;
+                           const std::optional<QString>& xmotivo = {},
+                           const std::optional<FiscalDocumentoEventoModel>& evento = {}) const;
   void atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
                           const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
                           qint64 tentativas) const;

@@ -7,12 +7,15 @@
 #include <QFile>
 
 #include "core/app_exception.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
 #include "nfe_entrada_xml.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/nfe_xml_parser_service.h"
 
 namespace {
 
@@ -191,6 +194,137 @@ TEST_F(PreEntradaTest, BadNotesAreRefusedWithTheirMessageAndNothingWritten) {
   db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'CANCELADA' WHERE id = ?"), {pre.id});
   EXPECT_EQ(erroAoImportar(NfeEntradaXml::xml(Nota{})),
             QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
+}
+
+// The note as the issuer's system signs it (xmlsec1, the test certificate) and, when
+// `protocolo`, inside the nfeProc with the authority's protNFe of its key and digest
+// (`digVal`: another digest, a protocol taken from a different content).
+QString notaAssinada(Nota n, bool protocolo = true, const QString& digVal = {}) {
+  n.comProtocolo = false;
+  QString assinada = fiscal_teste::assinar(NfeEntradaXml::xml(n), "infNFe");
+  if (assinada.startsWith(QLatin1String("<?xml"))) assinada = assinada.mid(assinada.indexOf(QLatin1String("?>")) + 2);
+  assinada = assinada.trimmed();
+  if (!protocolo) return assinada;
+  const QString chave = n.chave.isEmpty() ? NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero) : n.chave;
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+             "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+         assinada +
+         QStringLiteral(
+             "<protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><verAplic>SP_NFE_PL009</verAplic>"
+             "<chNFe>%1</chNFe><dhRecbto>2026-12-10T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
+             "<digVal>%2</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
+             "</protNFe></nfeProc>")
+             .arg(chave, digVal.isEmpty() ? FiscalSignerService::extrairDigestValue(assinada) : digVal);
+}
+
+// Files a supplier's note should never be, each refused before anything is written (no
+// supplier, no pre-entry, nothing queued); a note for another recipient is held until the
+// user asks again; only a note whose signature verifies and whose protocol is its own is
+// stored as authorised.
+TEST_F(PreEntradaTest, HostileNotesAreRefusedOrHeldBeforeAnyWrite) {
+  Nota n;
+  n.numero = QStringLiteral("7001");
+  const QString assinada = notaAssinada(n);
+  ASSERT_TRUE(assinada.contains(QStringLiteral("<SignatureValue>"))) << assinada.left(200).toStdString();
+
+  QString alterada = assinada;  // the first item's price changed after signing
+  alterada.replace(QStringLiteral("<vUnCom>25.00</vUnCom>"), QStringLiteral("<vUnCom>99.00</vUnCom>"));
+  ASSERT_NE(alterada, assinada);
+  QString comEntidade = NfeEntradaXml::xml(n);
+  comEntidade.replace(QStringLiteral("<nfeProc"),
+                      QStringLiteral("<!DOCTYPE nfeProc [<!ENTITY nome \"MERCADO\">]><nfeProc"));
+  comEntidade.replace(QStringLiteral("<xNome>Mercado Exemplo</xNome>"), QStringLiteral("<xNome>&nome; LTDA</xNome>"));
+  QString outroDestino = assinada;
+  outroDestino.replace(QStringLiteral("<dest><CNPJ>98765432000198"), QStringLiteral("<dest><CNPJ>11222333000181"));
+  Nota outra = n;
+  outra.numero = QStringLiteral("7009");
+  QString paraOutro = NfeEntradaXml::xml(outra);
+  paraOutro.replace(QStringLiteral("<dest><CNPJ>98765432000198"), QStringLiteral("<dest><CNPJ>11222333000181"));
+  QString grande = NfeEntradaXml::xml(n);
+  grande.replace(QStringLiteral("</infNFe>"), QStringLiteral("<infAdic><infCpl>") +
+                                                  QString(NfeXmlParserService::kTamanhoMaximoBytes, u'x') +
+                                                  QStringLiteral("</infCpl></infAdic></infNFe>"));
+
+  struct Caso {
+    const char* nome;
+    QString xml;
+    QString mensagem;  // the start of it
+    QString codigo;
+  };
+  const QList<Caso> casos{
+      {"assinatura que não confere", alterada, PreEntradaService::kMensagemAssinaturaNaoConfere, {}},
+      {"destinatário trocado depois de assinar", outroDestino, PreEntradaService::kMensagemAssinaturaNaoConfere, {}},
+      {"DOCTYPE com entidade",
+       comEntidade,
+       QStringLiteral("Arquivo recusado: uma NF-e não contém declaração DOCTYPE."),
+       {}},
+      {"outro destinatário", paraOutro, QStringLiteral("Esta NF-e é destinada a 11.222.333/0001-81"),
+       PreEntradaService::kCodigoOutroDestinatario},
+      {"acima do tamanho", grande, QStringLiteral("O arquivo XML excede o tamanho máximo de 10 MB."), {}},
+  };
+  const qint64 fornecedores = contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores"));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, c.xml);
+      ADD_FAILURE() << "importada";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(c.mensagem)) << e.mensagem().toStdString();
+      EXPECT_EQ(e.codigo(), c.codigo);
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores")), fornecedores);
+    EXPECT_TRUE(fila.isEmpty());
+  }
+
+  // what each honest note is stored as
+  const auto status = [&](const PreEntradaModel& p) {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE id = ?"), {p.id})
+        .value(0)
+        .value(QStringLiteral("status_fiscal_nfe"))
+        .toString();
+  };
+  const PreEntradaModel autentica =
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, assinada);
+  EXPECT_EQ(status(autentica), QStringLiteral("AUTORIZADA"));
+  EXPECT_EQ(autentica.valorTotalCentavos, 25000);
+  // the same note again is the same pre-entry, and nothing more is written
+  const qint64 filaAntes = fila.size();
+  EXPECT_EQ(servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, assinada).id,
+            autentica.id);
+  EXPECT_EQ(fila.size(), filaAntes);
+
+  struct Honesta {
+    const char* nome;
+    QString numero;
+    std::function<QString(const Nota&)> xml;
+    QString status;
+  };
+  const QList<Honesta> honestas{
+      {"sem assinatura, com protocolo", QStringLiteral("7101"), [](const Nota& x) { return NfeEntradaXml::xml(x); },
+       QStringLiteral("SEM_ASSINATURA")},
+      {"assinada, sem protocolo", QStringLiteral("7102"), [](const Nota& x) { return notaAssinada(x, false); },
+       QStringLiteral("SEM_PROTOCOLO")},
+      {"protocolo de outro conteúdo", QStringLiteral("7103"),
+       [](const Nota& x) { return notaAssinada(x, true, QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")); },
+       QStringLiteral("SEM_PROTOCOLO")},
+  };
+  for (const Honesta& h : honestas) {
+    SCOPED_TRACE(h.nome);
+    Nota x = n;
+    x.numero = h.numero;
+    const PreEntradaModel p =
+        servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, h.xml(x));
+    EXPECT_EQ(status(p), h.status);
+  }
+
+  // held, then imported once the user confirms
+  const PreEntradaModel confirmada =
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, paraOutro, true);
+  EXPECT_EQ(confirmada.chaveNfe, NfeEntradaXml::chavePara(outra.cnpjEmitente, outra.numero));
+  EXPECT_EQ(status(confirmada), QStringLiteral("SEM_ASSINATURA"));
 }
 
 TEST_F(PreEntradaTest, StoredStatusesReadAsMembersAndCountUnderThePanelsStages) {
@@ -376,9 +510,8 @@ TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheS
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
 
   doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
-  testing::internal::CaptureStderr();
-  const PreEntradaModel pre = importarDoc();  // another recipient: imported with a warning
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("[PRE-ENTRADA] CNPJ destinatário"), std::string::npos);
+  // the note names the company as recipient: imported, and the authority's cancellation said
+  const PreEntradaModel pre = importarDoc();
   EXPECT_EQ(pre.statusFiscalNfe, QStringLiteral("CANCELADA"));
   EXPECT_EQ(pre.dfeDocumentoId, QStringLiteral("dfe-1"));
   EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-9"));

@@ -1,4 +1,4 @@
-// Documents of the DF-e distribution on every engine: a batch replaces the row of an NSU
+// Documents of the DF-e distribution on every engine: a batch updates in place the row of an NSU
 // already stored, and the listing filters by situation, key or number, issuer and keys.
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@ class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
   DfeDocumentoModel documento(const QString& nsu, const QString& chave, const QString& emitente,
                               SituacaoFiscalNfe situacao, int dia) const {
     DfeDocumentoModel d;
+    d.id = UuidUtil::v7();
     d.empresaId = empresa_;
     d.ambiente = QStringLiteral("PRODUCAO");
     d.nsu = nsu;
@@ -67,21 +68,31 @@ class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
   QString empresa_;
 };
 
-TEST_P(DfeDocumentoEngineTest, BatchReplacesTheStoredNsuAndTheListingFilters) {
+TEST_P(DfeDocumentoEngineTest, BatchUpdatesTheStoredNsuInPlaceAndTheListingFilters) {
   DfeDocumentRepository repo(db_, fila_);
   const QString k1 = QStringLiteral("35261212345678000195550010000000011123456780");
   const QString k2 = QStringLiteral("35261212345678000195550010000000021123456780");
   const QString k3 = QStringLiteral("35261212345678000195550010000000031123456780");
   EXPECT_EQ(repo.salvarLoteIdempotente({}), 0);
-  EXPECT_EQ(repo.salvarLoteIdempotente({documento("1", k1, "Boa Safra", SituacaoFiscalNfe::autorizada, 10),
-                                        documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::cancelada, 11)}),
+  const DfeDocumentoModel primeiroDo2 = documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::cancelada, 11);
+  EXPECT_EQ(repo.salvarLoteIdempotente({documento("1", k1, "Boa Safra", SituacaoFiscalNfe::autorizada, 10), primeiroDo2}),
             2);
-  // the same NSU again, with another id and situation, and a new one
-  EXPECT_EQ(repo.salvarLoteIdempotente({documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::autorizada, 11),
-                                        documento("3", k3, "Boa Safra", SituacaoFiscalNfe::denegada, 12)}),
+  // the same NSU again, with another id and situation, and a new one: the stored row keeps its
+  // id and is updated in place, so the copies elsewhere and what links to it stay one row
+  const DfeDocumentoModel outraVezDo2 = documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::autorizada, 11);
+  ASSERT_NE(outraVezDo2.id, primeiroDo2.id);
+  EXPECT_EQ(repo.salvarLoteIdempotente({outraVezDo2, documento("3", k3, "Boa Safra", SituacaoFiscalNfe::denegada, 12)}),
             2);
+  // and once more unchanged: nothing written
+  EXPECT_EQ(repo.salvarLoteIdempotente({documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::autorizada, 11)}), 0);
+  QStringList fila;
+  for (const auto& e : fila_.entradas)
+    if (e.entity == QLatin1String("dfe_documento")) fila << e.operation + QLatin1Char(':') + e.entityId;
+  EXPECT_EQ(fila.filter(QStringLiteral("INSERT:")).size(), 3);
+  EXPECT_EQ(fila.filter(QStringLiteral("UPDATE:")), QStringList{QStringLiteral("UPDATE:") + primeiroDo2.id});
   const QList<DfeDocumentoModel> todos = repo.listarPorEmpresa(empresa_, QStringLiteral("PRODUCAO"));
   ASSERT_EQ(todos.size(), 3);
+  EXPECT_EQ(todos.at(1).id, primeiroDo2.id);
   EXPECT_EQ(todos.at(0).nsu, QStringLiteral("000000000000003"));  // newest issue first
   EXPECT_EQ(todos.at(1).situacaoFiscal, SituacaoFiscalNfe::autorizada);
   EXPECT_EQ(todos.at(2).cnpjEmitente, QStringLiteral("12345678000195"));

@@ -91,7 +91,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
   const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 99},
                                                  {"fiscal_documento_item", 40},
                                                  {"fiscal_documento_pagamento", 10},
-                                                 {"fiscal_documento_evento", 14}};
+                                                 {"fiscal_documento_evento", 15}};
   for (const auto& [tabela, colunas] : tabelas) {
     QSet<QString> nomes = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(tabela));
     EXPECT_TRUE(nomes.remove(QStringLiteral("sync_id"))) << tabela;  // the synchronised tables' identity
@@ -194,10 +194,10 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  const std::pair<const char*, int> tabelas[] = {{"dfe_documento", 22},
+  const std::pair<const char*, int> tabelas[] = {{"dfe_documento", 23},
                                                  {"dfe_sincronizacao_estado", 16},
                                                  {"dfe_sincronizacao", 18},
-                                                 {"manifestacao_destinatario_evento", 24}};
+                                                 {"manifestacao_destinatario_evento", 25}};
   for (const auto& [tabela, colunas] : tabelas) {
     QSet<QString> nomes = DatabaseMigrations::_getTableColumns(*db, QString::fromLatin1(tabela));
     nomes.remove(QStringLiteral("sync_id"));

@@ -187,13 +187,14 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
   struct Caso {
     QString destinatario, empresa;
     bool confere;
+    bool retida;  // held for the user's word: the company has a document to compare with
   };
   const Caso casos[] = {
-      {kDestinatario, QStringLiteral("11.222.333/0001-81"), false},
-      {letras, QStringLiteral("12.ABC.345/01DE-") + letras.right(2), true},
-      {letras.toLower(), letras, true},
-      {letras, kDestinatario, false},
-      {kDestinatario, QString(), false},
+      {kDestinatario, QStringLiteral("11.222.333/0001-81"), false, true},
+      {letras, QStringLiteral("12.ABC.345/01DE-") + letras.right(2), true, false},
+      {letras.toLower(), letras, true, false},
+      {letras, kDestinatario, false, true},
+      {kDestinatario, QString(), false, false},
   };
   int numero = 8000;
   for (const Caso& c : casos) {
@@ -202,7 +203,26 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
     QString texto = NfeEntradaXml::xml(n);
     texto.replace(QStringLiteral("<dest><CNPJ>") + kDestinatario, QStringLiteral("<dest><CNPJ>") + c.destinatario);
     ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), c.empresa);
+    const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    const auto importadas = [&] {
+      return DatabaseHelper::instance()
+          .database()
+          ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE chave_nfe = ?"), {chave})
+          .value_or(-1);
+    };
     s->processarXmlString(texto, QStringLiteral("x.xml"), texto.size());
+    auto* aviso = s->findChild<QDialog*>(QStringLiteral("confirmarOutroDestinatario"));
+    if (c.retida) {
+      // another company's note is held, nothing written, until the user says to import it
+      ASSERT_TRUE(aviso) << c.destinatario.toStdString();
+      EXPECT_EQ(importadas(), 0);
+      aviso->setObjectName(QString());  // answered: the next case looks for its own
+      aviso->close();
+      s->processarXmlString(texto, QStringLiteral("x.xml"), texto.size(), true);
+    } else {
+      EXPECT_FALSE(aviso);
+    }
+    EXPECT_EQ(importadas(), 1);
     ASSERT_EQ(s->etapa(), 1) << c.destinatario.toStdString();
     auto* p = s->findChild<QWidget*>(QStringLiteral("painelDestinatario"));
     ASSERT_TRUE(p);

@@ -22,6 +22,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
@@ -656,8 +657,25 @@ void ManifestoDestinatarioScreen::alterarAmbienteFiscal(bool producao) {
   recarregarNotasEIndicadores();
 }
 
+bool ManifestoDestinatarioScreen::avisarCnpjAlfanumerico() {
+  if (!empresa_) return false;
+  bool letras = false;
+  for (QChar c : DocumentNormalizer::normalizeCnpj(empresa_->cnpj)) letras = letras || c.isLetter();
+  if (!letras) return false;
+  auto* d = AppConfirmDialog::showBlocked(
+      this, QStringLiteral("CNPJ alfanumérico ainda não aceito pela SEFAZ"),
+      QStringLiteral("O serviço nacional de Distribuição de DF-e e a Manifestação do Destinatário da SEFAZ ainda não "
+                     "aceitam CNPJ com letras: os leiautes publicados exigem os 14 dígitos numéricos. A consulta das "
+                     "notas emitidas contra a empresa e as manifestações ficam indisponíveis até a SEFAZ publicar o "
+                     "leiaute que aceite o CNPJ alfanumérico. Nada foi enviado."),
+      QStringLiteral("Entendi"), [] {});
+  d->setObjectName(QStringLiteral("avisoCnpjAlfanumerico"));
+  return true;
+}
+
 void ManifestoDestinatarioScreen::sincronizarComSefazComConfirmacao() {
   if (!empresa_ || consultando_) return;
+  if (avisarCnpjAlfanumerico()) return;
   const QString empresaId = empresa_->id;
   const QString amb = ambienteTexto();
   QPointer<ManifestoDestinatarioScreen> self(this);
@@ -723,7 +741,9 @@ void ManifestoDestinatarioScreen::executarBuscaSefaz(bool ignorarCooldown, std::
           if (!self) return;
           self->consultando_ = false;
           self->redesenharCabecalho();
-          if (!r.sucesso)
+          if (r.documentosComFalha > 0)
+            AppToast::warning(self, r.mensagem);  // what was read is kept; the rest is asked for again
+          else if (!r.sucesso)
             AppToast::error(self, QStringLiteral("Falha na consulta SEFAZ: ") + r.mensagem);
           else if (r.documentosNovos == 0)
             AppToast::info(self, QStringLiteral("Consulta SEFAZ concluída. Todos os documentos já estão atualizados no "
@@ -801,6 +821,7 @@ void ManifestoDestinatarioScreen::importarParaEntrada(int linha) {
 
 QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linha, TipoEventoManifestacao tipo) {
   if (linha < 0 || linha >= documentos_.size() || !documentos_.at(linha).chaveAcesso) return nullptr;
+  if (avisarCnpjAlfanumerico()) return nullptr;
   const DfeDocumentoModel d = documentos_.at(linha);
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
@@ -894,6 +915,7 @@ void ManifestoDestinatarioScreen::transmitirIndividual(const QString& chave, Tip
 
 QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   if (!empresa_ || selecao_.isEmpty()) return nullptr;
+  if (avisarCnpjAlfanumerico()) return nullptr;
   const QStringList chaves = selecao_;
   const int n = static_cast<int>(chaves.size());
   auto* conteudo = new QWidget;

@@ -71,6 +71,9 @@ class ManifestoDestinatarioScreen : public QWidget {
   void importarParaEntrada(int linha);
   QWidget* abrirDialogManifestacaoIndividual(int linha, TipoEventoManifestacao tipo);
   QWidget* abrirDialogManifestacaoEmLote();
+  // The authority's distribution and manifestation take 14 digits only: a company whose CNPJ has
+  // letters is told so, in plain words, and nothing is sent. True when it was told.
+  bool avisarCnpjAlfanumerico();
   QWidget* abrirModalDetalhes(int linha);
   QWidget* abrirModalOrientacoes();
   QWidget* abrirDialogConfiguracaoAutoSync();

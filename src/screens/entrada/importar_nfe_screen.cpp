@@ -9,7 +9,6 @@
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "widgets/form/app_search_field.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/armazem_repository.h"
 #include "repositories/fornecedor_repository.h"
@@ -17,10 +16,12 @@
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_search_field.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -676,12 +677,13 @@ AppOverlayDialog* ImportarNfeScreen::colarXmlManualmente() {
   return d;
 }
 
-void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho) {
+void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& nomeArquivo,
+                                           std::optional<qint64> tamanho, bool aceitarOutroDestinatario) {
   try {
     Processo p(this, QStringLiteral("Lendo e validando XML da NF-e..."));
     const NfeXmlModel n = NfeXmlParserService::instance().parse(xml);
-    const PreEntradaModel importada =
-        PreEntradaService::instance().importarXmlManual(deps_.empresaId(), deps_.usuarioId(), deps_.usuarioNome(), xml);
+    const PreEntradaModel importada = PreEntradaService::instance().importarXmlManual(
+        deps_.empresaId(), deps_.usuarioId(), deps_.usuarioNome(), xml, aceitarOutroDestinatario);
     const auto r = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(importada.id);
     const PreEntradaModel pre = r.value_or(importada);
     std::optional<FornecedorModel> f;
@@ -690,6 +692,7 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     QList<ContaPagarModel> parcelas = montarParcelasIniciais(pre, n);
     cfopGeral_ = cfopPadrao(n.emitente.uf, deps_.ufEmpresa());
     xml_ = xml;
+    conferencia_ = ConferenciaNfeRecebida::conferir(xml);
     nomeArquivo_ = nomeArquivo;
     tamanho_ = tamanho;
     nfe_ = n;
@@ -697,6 +700,20 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     fornecedor_ = f;
     parcelas_ = parcelas;
     etapa_ = 1;
+  } catch (const AppException& e) {
+    if (e.codigo() == PreEntradaService::kCodigoOutroDestinatario) {
+      // held: nothing was written; the same file goes again only when the user says so
+      QPointer<ImportarNfeScreen> self(this);
+      auto* d =
+          AppConfirmDialog::show(this, QStringLiteral("NF-e de outro destinatário"), e.mensagem(),
+                                 QStringLiteral("Importar assim mesmo"), [self, xml, nomeArquivo, tamanho](bool sim) {
+                                   if (sim && self) self->processarXmlString(xml, nomeArquivo, tamanho, true);
+                                 });
+      d->setObjectName(QStringLiteral("confirmarOutroDestinatario"));
+    } else {
+      erro(QStringLiteral("Falha na Leitura do XML"),
+           QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
+    }
   } catch (const std::exception& e) {
     erro(QStringLiteral("Falha na Leitura do XML"), QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
   }
@@ -724,6 +741,7 @@ void ImportarNfeScreen::retomarPreEntradaPorId(const QString& id) {
       f = fornecedores.getFornecedorByCnpjCpf(DocumentNormalizer::normalizeCpfCnpj(*pre->fornecedorCnpjCpf));
     pre_ = pre;
     xml_ = pre->xmlOriginal;
+    conferencia_ = ConferenciaNfeRecebida::conferir(pre->xmlOriginal.value_or(QString()));
     nfe_ = n;
     nomeArquivo_ = QStringLiteral("nfe_") + pre->numeroNfe + QLatin1Char('_') + pre->serie + QStringLiteral(".xml");
     fornecedor_ = f;
@@ -864,7 +882,13 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   v->setSpacing(14);
 
   const QString cnpjEmpresa = deps_.cnpjEmpresa();
-  const bool confere = destinatarioConfere(n, cnpjEmpresa);
+  // as the import judged it: the company, its stores or the document of its settings
+  bool confere = destinatarioConfere(n, cnpjEmpresa);
+  try {
+    confere = confere || PreEntradaService::instance().destinadaAEmpresa(n, deps_.empresaId(), cnpjEmpresa);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "[PRE-ENTRADA] destinatário não conferido:" << e.what();
+  }
   auto* dest = EntradaUi::painel(confere ? EntradaUi::kVerde : EntradaUi::kVermelho, QStringLiteral("painelDestinatario"));
   dest->setProperty("confere", confere);
   auto* dv = new QVBoxLayout(dest);
@@ -899,14 +923,19 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   sv->setContentsMargins(18, 14, 18, 14);
   sv->addWidget(EntradaUi::titulo(QStringLiteral("Situação Fiscal e Chave de Acesso"), 14));
   auto* sh = new QHBoxLayout;
-  const bool temProt = n.protocolo.has_value() || n.codigoStatus.has_value();
-  const QString textoProt = temProt ? QStringLiteral("Protocolo SEFAZ: ") + n.protocolo.value_or(QString()) +
-                                          QStringLiteral(" (") + n.motivoStatus.value_or(QString()) + QStringLiteral(")")
-                                    : QStringLiteral("XML Estruturalmente Válido (Modelo 55)");
-  auto* prot = EntradaUi::badge((n.isAutorizada() ? QStringLiteral("✔ ") : QStringLiteral("ⓘ ")) + textoProt,
-                     n.isAutorizada() ? EntradaUi::kVerde : EntradaUi::kAzul);
+  // authorised only when the issuer's signature covers the note and the protocol is its own
+  const ConferenciaNfeRecebida& conferencia = conferencia_;
+  const bool autentica = n.isAutorizada() && conferencia.autentica();
+  const QString textoProt =
+      autentica ? QStringLiteral("Protocolo SEFAZ: ") + n.protocolo.value_or(QString()) + QStringLiteral(" (") +
+                      n.motivoStatus.value_or(QString()) + QStringLiteral(")")
+      : conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente
+          ? QStringLiteral("XML sem assinatura digital: autenticidade e autorização não comprovadas")
+          : QStringLiteral("XML assinado, sem protocolo de autorização da SEFAZ desta nota");
+  auto* prot = EntradaUi::badge((autentica ? QStringLiteral("✔ ") : QStringLiteral("ⓘ ")) + textoProt,
+                                autentica ? EntradaUi::kVerde : EntradaUi::kAmbar);
   prot->setObjectName(QStringLiteral("badgeProtocolo"));
-  prot->setProperty("autorizada", n.isAutorizada());
+  prot->setProperty("autorizada", autentica);
   sh->addWidget(prot);
   sh->addWidget(EntradaUi::cinza(QStringLiteral("Modelo: ") + n.modelo));
   sh->addStretch();

@@ -18,6 +18,7 @@
 #include "models/pre_entrada_model.h"
 #include "models/produto_model.h"
 #include "screens/entrada/entrada_dependencias.h"
+#include "services/fiscal/nfe_recebida_conferencia.h"
 
 class AppOverlayDialog;
 class AppScreenShortcuts;
@@ -74,7 +75,9 @@ class ImportarNfeScreen : public QWidget {
   void carregarArquivo(const QString& caminho);
   AppOverlayDialog* colarXmlManualmente();
   AppOverlayDialog* abrirModalPastaAutomatica();
-  void processarXmlString(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho);
+  // `aceitarOutroDestinatario`: the user confirmed a note addressed elsewhere.
+  void processarXmlString(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho,
+                          bool aceitarOutroDestinatario = false);
   void retomarPreEntradaPorId(const QString& id);
   AppOverlayDialog* abrirHistoricoImportacoes();
 
@@ -170,6 +173,7 @@ class ImportarNfeScreen : public QWidget {
   QString mensagem_ = QStringLiteral("Processando...");
   int etapa_ = 0;
   std::optional<QString> xml_;
+  ConferenciaNfeRecebida conferencia_;  // of xml_, made once when it is read
   std::optional<QString> nomeArquivo_;
   std::optional<qint64> tamanho_;
   std::optional<NfeXmlModel> nfe_;

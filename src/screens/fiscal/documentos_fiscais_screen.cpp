@@ -1070,6 +1070,17 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
                                         dataMesa(e.dataEvento)));
       linha->setTextFormat(Qt::RichText);
       l->addWidget(linha);
+      if (e.xmlProc || e.xmlEnvio) {
+        auto* botoesEvento = new QHBoxLayout;
+        auto* ver = AppButton::secondary(QStringLiteral("Ver XML do evento"), [this, doc, e] { verXmlEvento(doc, e); });
+        ver->setObjectName(QStringLiteral("verXmlEvento"));
+        auto* salvar = AppButton::secondary(QStringLiteral("Salvar XML"), [this, doc, e] { salvarXmlEvento(doc, e); });
+        salvar->setObjectName(QStringLiteral("salvarXmlEvento"));
+        botoesEvento->addWidget(ver);
+        botoesEvento->addWidget(salvar);
+        botoesEvento->addStretch();
+        l->addLayout(botoesEvento);
+      }
     }
     l->addStretch();
     abas->addTab(rolavel(w), QStringLiteral("Eventos"));
@@ -1220,9 +1231,68 @@ void DocumentosFiscaisScreen::downloadXml(const FiscalDocumentoModel& documento)
     AppToast::error(this, QStringLiteral("Documento não possui XML gerado."));
     return;
   }
-  const auto caminho = SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), documento.chaveAcesso +
-                                                                                         QStringLiteral("-nfe.xml"),
-                                                      {}, {});
+  salvarXml(xml, documento.chaveAcesso + QStringLiteral("-nfe.xml"));
+}
+
+namespace {
+
+QString xmlDoEvento(const FiscalDocumentoEventoModel& e) {
+  return e.xmlProc && !e.xmlProc->isEmpty() ? *e.xmlProc : e.xmlEnvio.value_or(QString());
+}
+
+}  // namespace
+
+void DocumentosFiscaisScreen::verXmlEvento(const FiscalDocumentoModel& documento, const FiscalDocumentoEventoModel& e) {
+  const QString xml = xmlDoEvento(e);
+  if (xml.isEmpty()) {
+    AppToast::error(this, QStringLiteral("Evento sem XML registrado."));
+    return;
+  }
+  auto* dialogo = new AppOverlayDialog(this, 0.45, true);
+  dialogo->setObjectName(QStringLiteral("xmlEventoDialog"));
+  dialogo->setAttribute(Qt::WA_DeleteOnClose);
+  dialogo->setCardMaxWidth(820);
+  dialogo->card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
+  auto* v = new QVBoxLayout(dialogo->card());
+  v->setContentsMargins(22, 20, 22, 18);
+  v->addWidget(rotuloMesa(QStringLiteral("XML do evento: ") + e.descricaoEvento,
+                          QStringLiteral("font-size:17px;font-weight:700;color:#0F172A;")));
+  if (!e.xmlProc)
+    v->addWidget(rotuloMesa(QStringLiteral("Evento sem o registro da SEFAZ anexado: mostrado como foi enviado."),
+                            QStringLiteral("color:#B45309;")));
+  auto* texto = new QPlainTextEdit(xml, dialogo->card());
+  texto->setReadOnly(true);
+  texto->setObjectName(QStringLiteral("xmlEventoFiscal"));
+  texto->setStyleSheet(QStringLiteral("font-family:monospace;font-size:11px;"));
+  texto->setMinimumHeight(360);
+  v->addWidget(texto, 1);
+  auto* botoes = new QHBoxLayout;
+  botoes->addStretch();
+  QPointer<AppOverlayDialog> alvo(dialogo);
+  botoes->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [alvo] {
+    if (alvo) alvo->close();
+  }));
+  botoes->addWidget(
+      AppButton::primary(QStringLiteral("Salvar XML"), [this, documento, e] { salvarXmlEvento(documento, e); }));
+  v->addLayout(botoes);
+  dialogo->openOver();
+}
+
+void DocumentosFiscaisScreen::salvarXmlEvento(const FiscalDocumentoModel& documento,
+                                              const FiscalDocumentoEventoModel& e) {
+  const QString xml = xmlDoEvento(e);
+  if (xml.isEmpty()) {
+    AppToast::error(this, QStringLiteral("Evento sem XML registrado."));
+    return;
+  }
+  const QString chave = e.chaveAcesso.isEmpty() ? documento.chaveAcesso : e.chaveAcesso;
+  salvarXml(xml, chave + QLatin1Char('-') + e.tipoEvento + QStringLiteral("-") +
+                     QString::number(e.sequenciaEvento).rightJustified(2, QLatin1Char('0')) +
+                     (e.xmlProc ? QStringLiteral("-procEventoNFe.xml") : QStringLiteral("-evento.xml")));
+}
+
+void DocumentosFiscaisScreen::salvarXml(const QString& xml, const QString& nomeSugerido) {
+  const auto caminho = SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), nomeSugerido, {}, {});
   if (!caminho || caminho->isEmpty()) return;
   QFile f(*caminho);
   const QByteArray bytes = xml.toUtf8();

@@ -113,6 +113,10 @@ class DocumentosFiscaisScreen : public QWidget {
   void cancelarSemVenda(const FiscalDocumentoModel& documento, const QString& justificativa);
   void imprimirDanfe(const FiscalDocumentoModel& documento, bool email = false);
   void downloadXml(const FiscalDocumentoModel& documento);
+  // The event as kept: with the authority's registration when there is one.
+  void verXmlEvento(const FiscalDocumentoModel& documento, const FiscalDocumentoEventoModel& evento);
+  void salvarXmlEvento(const FiscalDocumentoModel& documento, const FiscalDocumentoEventoModel& evento);
+  void salvarXml(const QString& xml, const QString& nomeSugerido);
   void abrirDiagnostico(const FiscalDocumentoModel& documento);
   void transmitirDocumento(const FiscalDocumentoModel& documento);
   void dispararEnvioFila();

@@ -22,5 +22,8 @@ ResultadoCancelamentoFiscal CancelamentoFiscalSefaz::cancelarDocumento(const Ped
   r.motivo = e.xMotivo;
   r.protocolo = e.protocolo;
   r.xml = e.xmlRetorno.value_or(QString());
+  r.dataEvento = e.dataEvento;
+  r.xmlEnvio = e.xmlEnvio;
+  r.xmlProc = e.xmlProc;
   return r;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,9 @@ struct ResultadoCancelamentoFiscal {
   QString motivo;
   std::optional<QString> protocolo;
   QString xml;
+  std::optional<QDateTime> dataEvento;
+  std::optional<QString> xmlEnvio;  // the signed event, as sent
+  std::optional<QString> xmlProc;   // the event with its registration (procEventoNFe)
 };
 
 class CancelamentoFiscalPort {

@@ -503,8 +503,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarFiscal(c
   FiscalDocumentoRepository::Dependencias fd;
   fd.database = d;
   fd.outbox = &outbox();
+  const auto evento = FiscalDocumentoEventoModel::cancelamento(pedido.justificativa, r.protocolo, r.cStat, r.motivo,
+                                                               r.dataEvento, r.xmlEnvio, r.xml, r.xmlProc);
   if (r.sucesso && (r.cStat == QStringLiteral("135") || r.cStat == QStringLiteral("136"))) {
-    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml);
+    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, {}, {}, evento);
     sucesso(QStringLiteral("✓ SEFAZ — Evento de cancelamento homologado [cStat ") + r.cStat +
             QStringLiteral("] Protocolo: ") + protocolo);
     return fim(e, StEtapa::SUCCESS);
@@ -514,7 +516,8 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarFiscal(c
   if (r.sucesso && r.cStat == QStringLiteral("155")) {
     // registered out of time: the authority holds the document cancelled, so it is
     // recorded so (never sent again); the late cancellation still asks for fiscal action
-    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, r.cStat, r.motivo);
+    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, r.cStat, r.motivo,
+                                                      evento);
     fiscalForaDoPrazo = true;
     erro(QStringLiteral("✕ SEFAZ registrou o cancelamento fora do prazo: ") + mensagem);
     return fim(e, StEtapa::FAILED, mensagem, true, r.cStat);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
+#include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -31,6 +33,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "services/compras/entrada_mercadoria_service.h"
+#include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -97,6 +100,30 @@ const QString kPeColunasProduto = QStringLiteral("SELECT id, codigo_interno, des
 
 bool peMesmaUnidade(const QString& a, const QString& b) { return a.trimmed().toUpper() == b.trimmed().toUpper(); }
 
+// The CNPJs the company answers to: its own and its stores', canonical; the company the caller
+// named, else every company of the file.
+QSet<QString> documentosDaEmpresa(DatabaseExecutor& db, const QString& empresaId, const QString& cnpjInformado) {
+  QSet<QString> out;
+  const auto juntar = [&](const DbRows& linhas) {
+    for (const DbRow& r : linhas) {
+      const QString c = DocumentNormalizer::normalizeCpfCnpj(r.value(QStringLiteral("cnpj")).toString());
+      if (!c.isEmpty()) out.insert(c);
+    }
+  };
+  juntar(db.rawQuery(QStringLiteral("SELECT cnpj FROM empresa WHERE id = ?"), {empresaId}));
+  if (db.hasTable(QStringLiteral("filiais")))
+    juntar(db.rawQuery(QStringLiteral("SELECT cnpj FROM filiais WHERE empresa_id = ?"), {empresaId}));
+  if (out.isEmpty()) {
+    juntar(db.rawQuery(QStringLiteral("SELECT cnpj FROM empresa")));
+    if (db.hasTable(QStringLiteral("filiais"))) juntar(db.rawQuery(QStringLiteral("SELECT cnpj FROM filiais")));
+  }
+  // the company's document as its settings hold it
+  juntar(db.rawQuery(QStringLiteral("SELECT valor AS cnpj FROM configuracoes WHERE chave = 'cnpj_cpf'")));
+  const QString informado = DocumentNormalizer::normalizeCpfCnpj(cnpjInformado);
+  if (!informado.isEmpty()) out.insert(informado);
+  return out;
+}
+
 }  // namespace
 
 struct PreEntradaService::Importacao {
@@ -108,6 +135,7 @@ struct PreEntradaService::Importacao {
   bool dfe = false;
   QString cnpjEmpresa;
   const DocumentoDfeParaEntrada* documento = nullptr;
+  bool aceitarOutroDestinatario = false;
 };
 
 PreEntradaService& PreEntradaService::instance() {
@@ -125,8 +153,8 @@ std::shared_ptr<Database> PreEntradaService::db() const {
 // ---------------------------------------------------------------- import
 
 PreEntradaModel PreEntradaService::importarXmlManual(const QString& empresaId, const std::optional<QString>& usuarioId,
-                                                     const std::optional<QString>& usuarioNome,
-                                                     const QString& xml) const {
+                                                     const std::optional<QString>& usuarioNome, const QString& xml,
+                                                     bool aceitarOutroDestinatario) const {
   if (xml.toUtf8().size() > NfeXmlParserService::kTamanhoMaximoBytes)
     throw AppException(QStringLiteral("O arquivo XML excede o tamanho máximo de %1 MB.")
                            .arg(NfeXmlParserService::kTamanhoMaximoBytes / (1024 * 1024)));
@@ -134,13 +162,16 @@ PreEntradaModel PreEntradaService::importarXmlManual(const QString& empresaId, c
   if (!NfeXmlParserService::chaveValida(chave))
     throw AppException(
         QStringLiteral("Chave de acesso da NF-e inválida ou ausente no XML (deve conter 44 dígitos numéricos)."));
-  return importar(Importacao{empresaId, usuarioId, usuarioNome, chave, xml});
+  Importacao imp{empresaId, usuarioId, usuarioNome, chave, xml};
+  imp.aceitarOutroDestinatario = aceitarOutroDestinatario;
+  return importar(imp);
 }
 
 PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DfeDocumentoModel& documento,
                                                              const QString& cnpjEmpresa, const QString& empresaId,
                                                              const std::optional<QString>& usuarioId,
-                                                             const std::optional<QString>& usuarioNome) const {
+                                                             const std::optional<QString>& usuarioNome,
+                                                             bool aceitarOutroDestinatario) const {
   DocumentoDfeParaEntrada d;
   d.id = documento.id;
   d.chaveAcesso = documento.chaveAcesso;
@@ -148,13 +179,14 @@ PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DfeDocumentoM
   d.situacaoFiscal = DfeTextos::situacao(documento.situacaoFiscal);
   d.tipoDocumento = documento.tipoDocumento;
   d.xmlOriginal = documento.xmlOriginal;
-  return importarXmlParaPreEntrada(d, cnpjEmpresa, empresaId, usuarioId, usuarioNome);
+  return importarXmlParaPreEntrada(d, cnpjEmpresa, empresaId, usuarioId, usuarioNome, aceitarOutroDestinatario);
 }
 
 PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DocumentoDfeParaEntrada& documento,
                                                              const QString& cnpjEmpresa, const QString& empresaId,
                                                              const std::optional<QString>& usuarioId,
-                                                             const std::optional<QString>& usuarioNome) const {
+                                                             const std::optional<QString>& usuarioNome,
+                                                             bool aceitarOutroDestinatario) const {
   if (documento.disponibilidadeDocumento != QLatin1String("XML_COMPLETO_DISPONIVEL") || documento.xmlOriginal.isEmpty())
     throw AppException(QStringLiteral(
         "Apenas notas com XML completo (procNFe) podem ser importadas para a Entrada. Efetue a Ciência da Operação "
@@ -166,7 +198,14 @@ PreEntradaModel PreEntradaService::importarXmlParaPreEntrada(const DocumentoDfeP
   imp.dfe = true;
   imp.cnpjEmpresa = cnpjEmpresa;
   imp.documento = &documento;
+  imp.aceitarOutroDestinatario = aceitarOutroDestinatario;
   return importar(imp);
+}
+
+bool PreEntradaService::destinadaAEmpresa(const NfeXmlModel& nfe, const QString& empresaId,
+                                          const QString& cnpjEmpresa) const {
+  const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
+  return !dest.isEmpty() && documentosDaEmpresa(*db(), empresaId, cnpjEmpresa).contains(dest);
 }
 
 PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
@@ -177,16 +216,28 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
       throw AppException(QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
     return *existente;
   }
+  // every check before the first write (the supplier comes before the pre-entry)
   const NfeXmlModel nfe = NfeXmlParserService::instance().parse(imp.xml);
   const NfeEmitenteXmlModel& e = nfe.emitente;
-
-  if (imp.dfe) {
+  const ConferenciaNfeRecebida conferencia = ConferenciaNfeRecebida::conferir(imp.xml);
+  if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::naoConfere) {
+    Log::warn(kPeTag + QStringLiteral("NF-e %1 recusada: %2").arg(imp.chave, conferencia.motivo));
+    throw AppException(kMensagemAssinaturaNaoConfere);
+  }
+  if (!imp.aceitarOutroDestinatario) {
     const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
-    const QString empresa = DocumentNormalizer::normalizeCpfCnpj(imp.cnpjEmpresa);
-    if (!dest.isEmpty() && !empresa.isEmpty() && dest != empresa)
-      Log::warn(QStringLiteral("[PRE-ENTRADA] CNPJ destinatário (%1) difere da empresa (%2). Importação mantida com "
-                               "alerta.")
-                    .arg(dest, empresa));
+    // a file without any company document cannot be compared: nothing to hold against
+    const QSet<QString> daEmpresa = documentosDaEmpresa(*d, imp.empresaId, imp.cnpjEmpresa);
+    if (!daEmpresa.isEmpty() && !daEmpresa.contains(dest))
+      throw AppException(
+          QStringLiteral("Esta NF-e é destinada a %1, que não é o CNPJ desta empresa nem de uma de suas lojas. "
+                         "Confira o arquivo: importá-la lança mercadorias e contas de outro destinatário.")
+              .arg(dest.isEmpty() ? QStringLiteral("um destinatário não identificado")
+                                  : DocumentFormatter::formatCpfCnpj(dest)),
+          kCodigoOutroDestinatario);
+  } else {
+    Log::warn(kPeTag +
+              QStringLiteral("NF-e %1 importada por confirmação do usuário apesar do destinatário.").arg(imp.chave));
   }
 
   // the supplier: found by its document in canonical form, else registered from the note
@@ -257,9 +308,17 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
 
   // a DF-e note may name the buyer's purchase order in its items
   std::optional<PedidoCompraModel> pedido;
+  // a note that proves neither its issuer nor its authorisation is not stored as authorised
+  if (!conferencia.autentica())
+    pre.statusFiscalNfe = conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente
+                              ? QStringLiteral("SEM_ASSINATURA")
+                              : QStringLiteral("SEM_PROTOCOLO");
   if (imp.dfe) {
-    pre.statusFiscalNfe = imp.documento->situacaoFiscal.trimmed().toUpper();
-    if (pre.statusFiscalNfe.isEmpty()) pre.statusFiscalNfe = QStringLiteral("NAOIDENTIFICADA");
+    // the authority's cancellation or denial is said whatever the file proves; an authorisation
+    // only of a note that proves it
+    const QString situacao = imp.documento->situacaoFiscal.trimmed().toUpper();
+    if (conferencia.autentica() || situacao != QLatin1String("AUTORIZADA"))
+      pre.statusFiscalNfe = situacao.isEmpty() ? QStringLiteral("NAOIDENTIFICADA") : situacao;
     pre.dfeDocumentoId = imp.documento->id;
     QString numeroPedido;
     for (const NfeItemXmlModel& i : nfe.itens)

@@ -16,6 +16,7 @@
 #include "models/produto_model.h"
 
 class Database;
+struct NfeXmlModel;
 class OutboxPort;
 
 // One XML file found in the automatic import folder, with what was pre-read from it.
@@ -71,15 +72,31 @@ class PreEntradaService {
   PreEntradaService(std::shared_ptr<Database> database, OutboxPort& outbox);
 
   // ---- import
-  // A new pre-entry awaiting the goods, or the existing one with the same key.
+  // The code of the AppException that holds a note addressed to neither the company nor one of
+  // its stores: nothing is written until the import is asked again with
+  // `aceitarOutroDestinatario`.
+  static inline const QString kCodigoOutroDestinatario = QStringLiteral("NFE_OUTRO_DESTINATARIO");
+  static inline const QString kMensagemAssinaturaNaoConfere =
+      QStringLiteral("A assinatura digital desta NF-e não confere: o arquivo foi alterado depois de assinado.");
+
+  // A new pre-entry awaiting the goods, or the existing one with the same key. Before anything
+  // is written: a note whose signature does not verify is refused, one addressed elsewhere is
+  // held (above); a note without signature or protocol is imported, never as authorised.
   PreEntradaModel importarXmlManual(const QString& empresaId, const std::optional<QString>& usuarioId,
-                                    const std::optional<QString>& usuarioNome, const QString& xml) const;
+                                    const std::optional<QString>& usuarioNome, const QString& xml,
+                                    bool aceitarOutroDestinatario = false) const;
   PreEntradaModel importarXmlParaPreEntrada(const DfeDocumentoModel& documento, const QString& cnpjEmpresa,
                                             const QString& empresaId, const std::optional<QString>& usuarioId,
-                                            const std::optional<QString>& usuarioNome) const;
+                                            const std::optional<QString>& usuarioNome,
+                                            bool aceitarOutroDestinatario = false) const;
   PreEntradaModel importarXmlParaPreEntrada(const DocumentoDfeParaEntrada& documento, const QString& cnpjEmpresa,
                                             const QString& empresaId, const std::optional<QString>& usuarioId,
-                                            const std::optional<QString>& usuarioNome) const;
+                                            const std::optional<QString>& usuarioNome,
+                                            bool aceitarOutroDestinatario = false) const;
+
+  // The note's recipient is the company (`empresaId`), one of its stores, the company's
+  // document in the settings or `cnpjEmpresa`.
+  bool destinadaAEmpresa(const NfeXmlModel& nfe, const QString& empresaId, const QString& cnpjEmpresa = {}) const;
 
   // ---- automatic import folder
   QString pastaImportacaoAutomatica() const;

@@ -11,6 +11,7 @@
 #include "services/fiscal/cte_xml_builder.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
+#include "services/fiscal/fiscal_xml_proc.h"
 #include "services/fiscal/sefaz_soap_client.h"
 #include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -289,6 +290,7 @@ CteResultadoTransmissao CteTransmissionService::cancelarCte(const EmpresaCertifi
     evento.xmotivo = xMotivo;
     evento.xmlEnvio = assinado;
     evento.xmlRetorno = resposta.xml;
+    evento.xmlProc = fiscalproc::montar(TipoProcFiscal::eventoCte, assinado, resposta.xml);
     repo.registrarEvento(evento);
     ctAuditar(cte, QStringLiteral("CANCELAMENTO"), QStringLiteral("SUCESSO"),
               QStringLiteral("cStat %1: %2").arg(cStat, xMotivo));

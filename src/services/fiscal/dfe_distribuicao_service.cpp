@@ -75,6 +75,8 @@ std::optional<QString> inteiroSemZeros(const QString& s) {
   return QString::number(n);
 }
 
+// A distributed document is some hundred kilobytes at most: inflating stops well before a
+// crafted stream could fill the memory of the shop computer that runs the background service.
 QByteArray inflarGzip(const QByteArray& dados, int janela) {
   z_stream z{};
   if (inflateInit2(&z, janela) != Z_OK) throw AppException(QStringLiteral("zlib indisponível"));
@@ -91,7 +93,13 @@ QByteArray inflarGzip(const QByteArray& dados, int janela) {
       inflateEnd(&z);
       throw AppException(QStringLiteral("conteúdo gzip inválido"));
     }
-    saida.append(buffer, static_cast<qsizetype>(sizeof(buffer) - z.avail_out));
+    const auto produzidos = static_cast<qsizetype>(sizeof(buffer) - z.avail_out);
+    if (saida.size() + produzidos > DfeDistribuicaoService::kTamanhoMaximoDocumento) {
+      inflateEnd(&z);
+      throw AppException(QStringLiteral("documento descompactado excede %1 MB: recusado")
+                             .arg(DfeDistribuicaoService::kTamanhoMaximoDocumento / (1024 * 1024)));
+    }
+    saida.append(buffer, produzidos);
     if (r == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated stream
   } while (r != Z_STREAM_END);
   inflateEnd(&z);
@@ -163,7 +171,8 @@ QByteArray DfeDistribuicaoService::descompactarDocZip(const QString& conteudo) {
   if (!decodificado || limpo.isEmpty()) throw AppException(QStringLiteral("conteúdo docZip não é base64"));
   try {
     return inflarGzip(*decodificado, 16 + MAX_WBITS);
-  } catch (const AppException&) {
+  } catch (const AppException& e) {
+    if (e.mensagem().startsWith(QLatin1String("documento descompactado excede"))) throw;
     return inflarGzip(*decodificado, 32 + MAX_WBITS);  // zlib or gzip, detected
   }
 }
@@ -288,17 +297,19 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::processarRespostaDistDFe(const QS
       const QString nsu = nsuAttr ? DfeSyncTextos::nsu15(nsuAttr->trimmed()) : QStringLiteral("000000000000000");
       const QString schema = fiscalleitura::atributo(z, "schema").value_or(QString()).trimmed();
       const QString conteudo = fiscalleitura::texto(z).value_or(QString());
-      if (conteudo.isEmpty()) continue;
       std::optional<DfeDocumentoModel> doc;
       QString erro;
-      try {
-        const QByteArray bytes = descompactarDocZip(conteudo);
-        const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-        doc = _interpretarXmlDocumento(ambiente, empresaId, nsu, schema, bytes, hash);
-        if (!doc) erro = QStringLiteral("XML do documento ilegível");
-      } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
-      }
+      if (conteudo.isEmpty()) {
+        erro = QStringLiteral("docZip sem conteúdo");
+      } else
+        try {
+          const QByteArray bytes = descompactarDocZip(conteudo);
+          const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+          doc = _interpretarXmlDocumento(ambiente, empresaId, nsu, schema, bytes, hash);
+          if (!doc) erro = QStringLiteral("XML do documento ilegível");
+        } catch (const std::exception& e) {
+          erro = QString::fromUtf8(e.what());
+        }
       if (!doc) {
         Log::warn(QStringLiteral("[DFE-DISTRIBUICAO] Erro ao descompactar docZip NSU ") + nsu + QStringLiteral(": ") +
                   erro);
@@ -313,6 +324,7 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::processarRespostaDistDFe(const QS
         bruto.situacaoFiscal = SituacaoFiscalNfe::naoIdentificada;
         bruto.statusProcessamento = StatusProcessamentoDoc::erroProcessamento;
         bruto.xmlOriginal = conteudo.toUtf8();
+        bruto.motivoErro = erro;
         bruto.completar();
         r.documentos << bruto;
         continue;
@@ -333,6 +345,23 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::consultarLoteDistribuicao(
     const EmpresaCertificadoDigitalModel& certificado, const EmpresaFiscalConfigModel& fiscal,
     const EmpresaModel& empresa, const QString& senha, const QString& ultNsu,
     const std::shared_ptr<Database>& database) const {
+  return consultar(certificado, fiscal, empresa, senha, ultNsu, database, false);
+}
+
+DfeDistribuicaoRetorno DfeDistribuicaoService::consultarNsu(const EmpresaCertificadoDigitalModel& certificado,
+                                                            const EmpresaFiscalConfigModel& fiscal,
+                                                            const EmpresaModel& empresa, const QString& senha,
+                                                            const QString& nsu,
+                                                            const std::shared_ptr<Database>& database) const {
+  return consultar(certificado, fiscal, empresa, senha, nsu, database, true);
+}
+
+DfeDistribuicaoRetorno DfeDistribuicaoService::consultar(const EmpresaCertificadoDigitalModel& certificado,
+                                                         const EmpresaFiscalConfigModel& fiscal,
+                                                         const EmpresaModel& empresa, const QString& senha,
+                                                         const QString& ultNsu,
+                                                         const std::shared_ptr<Database>& database,
+                                                         bool nsuUnico) const {
   const QString nsu = DfeSyncTextos::nsu15(ultNsu);
   const QString canonico = DocumentNormalizer::normalizeCnpj(empresa.cnpj);
   bool temLetra = false;
@@ -366,27 +395,27 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::consultarLoteDistribuicao(
               QStringLiteral(" (tpAmb=") + tpAmb + QStringLiteral(") | cUFAutor: ") + cUF +
               QStringLiteral(" | ultNSU: ") + nsu);
     Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Endpoint: ") + url);
-    const QString envelope =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                       "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                       "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
-                       "  <soap12:Body>\n"
-                       "    <nfeDistDFeInteresse xmlns=\"%1\">\n"
-                       "      <nfeDadosMsg>\n"
-                       "        <distDFeInt xmlns=\"%2\" versao=\"1.01\">\n"
-                       "          <tpAmb>%3</tpAmb>\n"
-                       "          <cUFAutor>%4</cUFAutor>\n"
-                       "          <CNPJ>%5</CNPJ>\n"
-                       "          <distNSU>\n"
-                       "            <ultNSU>%6</ultNSU>\n"
-                       "          </distNSU>\n"
-                       "        </distDFeInt>\n"
-                       "      </nfeDadosMsg>\n"
-                       "    </nfeDistDFeInteresse>\n"
-                       "  </soap12:Body>\n"
-                       "</soap12:Envelope>")
-            .arg(QLatin1String(kNsWsdl), QLatin1String(kNsNfe), tpAmb, cUF, cnpj, nsu);
+    const QString envelope = QStringLiteral(
+                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                                 "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+                                 "  <soap12:Body>\n"
+                                 "    <nfeDistDFeInteresse xmlns=\"%1\">\n"
+                                 "      <nfeDadosMsg>\n"
+                                 "        <distDFeInt xmlns=\"%2\" versao=\"1.01\">\n"
+                                 "          <tpAmb>%3</tpAmb>\n"
+                                 "          <cUFAutor>%4</cUFAutor>\n"
+                                 "          <CNPJ>%5</CNPJ>\n"
+                                 "          %6\n"
+                                 "        </distDFeInt>\n"
+                                 "      </nfeDadosMsg>\n"
+                                 "    </nfeDistDFeInteresse>\n"
+                                 "  </soap12:Body>\n"
+                                 "</soap12:Envelope>")
+                                 .arg(QLatin1String(kNsWsdl), QLatin1String(kNsNfe), tpAmb, cUF, cnpj,
+                                      nsuUnico ? QStringLiteral("<consNSU><NSU>%1</NSU></consNSU>").arg(nsu)
+                                               : QStringLiteral("<distNSU><ultNSU>%1</ultNSU></distNSU>").arg(nsu));
     const bool a1 = certificado.tipoCertificado.trimmed().toUpper() == QLatin1String("A1");
     const int timeout = fiscal.timeoutResposta > 0 ? fiscal.timeoutResposta : 30;
     const SefazSoapResultado t = SefazSoapService::instance().enviarSoap12(

@@ -37,10 +37,20 @@ class DfeDistribuicaoService {
   static inline const QString kHostHomologacao = QStringLiteral("sefaz_host_an_distribuicao_homologacao");
   static QString endpoint(bool producao, const std::shared_ptr<Database>& database);
 
+  // The most a distributed document may inflate to.
+  static constexpr qsizetype kTamanhoMaximoDocumento = 4 * 1024 * 1024;
+
   DfeDistribuicaoRetorno consultarLoteDistribuicao(const EmpresaCertificadoDigitalModel& certificado,
                                                    const EmpresaFiscalConfigModel& fiscal, const EmpresaModel& empresa,
                                                    const QString& senha, const QString& ultNsu,
                                                    const std::shared_ptr<Database>& database = nullptr) const;
+
+  // One document again, by its NSU (consNSU): how a document that could not be read is asked
+  // for once more.
+  DfeDistribuicaoRetorno consultarNsu(const EmpresaCertificadoDigitalModel& certificado,
+                                      const EmpresaFiscalConfigModel& fiscal, const EmpresaModel& empresa,
+                                      const QString& senha, const QString& nsu,
+                                      const std::shared_ptr<Database>& database = nullptr) const;
 
   DfeDistribuicaoRetorno processarRespostaDistDFe(const QString& ambiente, const QString& empresaId,
                                                   const QString& nsuConsultado, const QString& xml) const;
@@ -58,4 +68,8 @@ class DfeDistribuicaoService {
 
  private:
   DfeDistribuicaoService() = default;
+  DfeDistribuicaoRetorno consultar(const EmpresaCertificadoDigitalModel& certificado,
+                                   const EmpresaFiscalConfigModel& fiscal, const EmpresaModel& empresa,
+                                   const QString& senha, const QString& nsu, const std::shared_ptr<Database>& database,
+                                   bool nsuUnico) const;
 };

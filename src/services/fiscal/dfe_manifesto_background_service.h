@@ -18,6 +18,7 @@ struct DfeSyncResultado {
   QString mensagem;
   std::optional<QString> cStat;
   int documentosNovos = 0;
+  int documentosComFalha = 0;  // kept as ERRO_PROCESSAMENTO, asked for again next run
   std::optional<QString> xMotivo;
 };
 

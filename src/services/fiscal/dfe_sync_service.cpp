@@ -1,5 +1,7 @@
 #include "services/fiscal/dfe_sync_service.h"
 
+#include <algorithm>
+
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
@@ -157,6 +159,20 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
     }
     DfeDistribuicaoRetorno r =
         DfeDistribuicaoService::instance().consultarLoteDistribuicao(*cert, fiscal, *empresa, senha, nsuInicial, banco);
+    // documents of earlier runs that could not be read are asked for again, one by one
+    QList<DfeDocumentoModel> repetidos;
+    for (const DbRow& falho :
+         banco->rawQuery(QStringLiteral("SELECT nsu FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND "
+                                        "status_processamento = 'ERRO_PROCESSAMENTO' ORDER BY nsu LIMIT ?"),
+                         {empresaId, ambiente, kMaximoRepeticoesPorExecucao})) {
+      const QString nsuFalho = falho.value(QStringLiteral("nsu")).toString();
+      const DfeDistribuicaoRetorno de =
+          DfeDistribuicaoService::instance().consultarNsu(*cert, fiscal, *empresa, senha, nsuFalho, banco);
+      Log::info(QStringLiteral("[DFE-SYNC] Documento NSU %1 pedido novamente: cStat %2").arg(nsuFalho, de.cStat));
+      if (!de.sucesso) continue;
+      for (const DfeDocumentoModel& d : de.documentos)
+        if (d.nsu == nsuFalho) repetidos << d;
+    }
     if (r.cStat == QLatin1String("589")) {
       const QString corrigido = DfeSyncTextos::nsu15(r.maxNSU);
       Log::info(QStringLiteral("[DFE-SYNC] Auto-recuperação cStat 589: corrigindo ultNSU local (") + nsuInicial +
@@ -203,9 +219,43 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
       out.xMotivo = r.xMotivo;
       return out;
     }
-    const int novos = r.documentos.isEmpty()
-                          ? 0
-                          : DfeDocumentRepository(banco, *outbox_).salvarLoteIdempotente(r.documentos);
+    // while the national base holds more than this answer brought, the next answer is asked at
+    // once (the protection interval applies only when the base is drained)
+    QList<DfeDocumentoModel> recebidos = r.documentos;
+    for (int lote = 1; lote < kMaximoLotesPorExecucao && r.cStat == QLatin1String("138"); ++lote) {
+      const QString ult = DfeSyncTextos::nsu15(r.ultNSU);
+      const QString max = DfeSyncTextos::nsu15(r.maxNSU);
+      if (ult >= max) break;
+      DfeDistribuicaoRetorno seguinte =
+          DfeDistribuicaoService::instance().consultarLoteDistribuicao(*cert, fiscal, *empresa, senha, ult, banco);
+      if (!seguinte.sucesso) break;  // what came so far is kept; the next run goes on from it
+      const bool avancou = DfeSyncTextos::nsu15(seguinte.ultNSU) > ult;
+      // a document given again in the next answer is one document, as it came last
+      for (const DfeDocumentoModel& d : seguinte.documentos) {
+        recebidos.erase(std::remove_if(recebidos.begin(), recebidos.end(),
+                                       [&](const DfeDocumentoModel& x) { return x.nsu == d.nsu; }),
+                        recebidos.end());
+        recebidos << d;
+      }
+      seguinte.documentos = recebidos;
+      r = seguinte;
+      if (!avancou) break;
+    }
+    r.documentos = recebidos;
+    const DfeDocumentRepository documentos(banco, *outbox_);
+    const int novos = r.documentos.isEmpty() ? 0 : documentos.salvarLoteIdempotente(r.documentos);
+    // a document asked for again and read this time takes the place of its failed row
+    QList<DfeDocumentoModel> recuperados;
+    for (const DfeDocumentoModel& d : repetidos)
+      if (d.statusProcessamento != StatusProcessamentoDoc::erroProcessamento) recuperados << d;
+    const int recuperadosGravados = recuperados.isEmpty() ? 0 : documentos.salvarLoteIdempotente(recuperados);
+    QStringList motivos;
+    int falhas = 0;
+    for (const DfeDocumentoModel& d : r.documentos) {
+      if (d.statusProcessamento != StatusProcessamentoDoc::erroProcessamento) continue;
+      ++falhas;
+      motivos << QStringLiteral("NSU %1: %2").arg(d.nsu, d.motivoErro.value_or(QStringLiteral("ilegível")));
+    }
     const QDateTime agora = clock_->now();
     DfeSincronizacaoEstadoModel atualizado = estado;
     atualizado.ultimoNsu = DfeSyncTextos::nsu15(r.ultNSU);
@@ -216,8 +266,9 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
     atualizado.ultimoXmotivo = r.xMotivo;
     atualizado.status = StatusDfeSync::idle;
     estados.salvarEstado(atualizado);
-    DfeSincronizacaoModel h =
-        historico(r.documentos.isEmpty() ? QStringLiteral("SEM_NOVOS_DOCUMENTOS") : QStringLiteral("SUCESSO"));
+    DfeSincronizacaoModel h = historico(r.documentos.isEmpty() ? QStringLiteral("SEM_NOVOS_DOCUMENTOS")
+                                        : falhas > 0           ? QStringLiteral("FALHA_PARCIAL")
+                                                               : QStringLiteral("SUCESSO"));
     h.nsuFinal = r.ultNSU;
     h.maxNsu = r.maxNSU;
     h.documentosRecebidos = static_cast<int>(r.documentos.size());
@@ -228,22 +279,39 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
     op.usuarioNome = usuarioNome;
     op.usuarioId = QString();
     banco->transaction([&](DatabaseTransaction& tx) {
-      FiscalAuditService::instance().registrar(
-        tx, QStringLiteral("DFE_SINCRONIZACAO"),
-        QStringLiteral("Sincronização concluída. %1 novos documentos salvos no banco. NSU: %2 -> %3 (MaxNSU: %4).")
-            .arg(novos)
-            .arg(nsuInicial, DfeSyncTextos::nsu15(r.ultNSU), DfeSyncTextos::nsu15(r.maxNSU)),
-        empresaId, QStringLiteral("CONSULTA_DISTRIBUICAO_DFE"), QStringLiteral("SUCESSO"), op);
+      QString detalhes =
+          QStringLiteral("Sincronização concluída. %1 novos documentos salvos no banco. NSU: %2 -> %3 (MaxNSU: %4).")
+              .arg(std::max(0, novos - falhas))
+              .arg(nsuInicial, DfeSyncTextos::nsu15(r.ultNSU), DfeSyncTextos::nsu15(r.maxNSU));
+      if (falhas > 0)
+        detalhes += QStringLiteral(" %1 documento(s) com falha de leitura: %2.")
+                        .arg(falhas)
+                        .arg(motivos.join(QStringLiteral("; ")));
+      if (recuperadosGravados > 0)
+        detalhes += QStringLiteral(" %1 documento(s) com falha anterior recuperado(s).").arg(recuperadosGravados);
+      FiscalAuditService::instance().registrar(tx, QStringLiteral("DFE_SINCRONIZACAO"), detalhes, empresaId,
+                                               QStringLiteral("CONSULTA_DISTRIBUICAO_DFE"),
+                                               falhas > 0 ? QStringLiteral("ALERTA") : QStringLiteral("SUCESSO"), op);
     });
     DfeSyncResultado out;
-    out.sucesso = true;
-    out.documentosNovos = novos;
+    // a run whose documents could not all be read is not a success
+    out.sucesso = falhas == 0;
+    out.documentosNovos = std::max(0, novos - falhas);
+    out.documentosComFalha = falhas;
     out.cStat = r.cStat;
     out.xMotivo = r.xMotivo;
-    out.mensagem = r.documentos.isEmpty()
-                       ? QStringLiteral("Consulta concluída. Não existem novos documentos na SEFAZ para este período.")
-                       : QStringLiteral("Sincronização concluída com sucesso! %1 novo(s) documento(s) recebidos.")
-                             .arg(novos);
+    if (r.documentos.isEmpty())
+      out.mensagem = QStringLiteral("Consulta concluída. Não existem novos documentos na SEFAZ para este período.");
+    else if (falhas == 0)
+      out.mensagem =
+          QStringLiteral("Sincronização concluída com sucesso! %1 novo(s) documento(s) recebidos.").arg(novos);
+    else
+      out.mensagem = QStringLiteral(
+                         "Sincronização concluída com falhas: %1 documento(s) lido(s), %2 não puderam ser "
+                         "lidos (%3). Eles serão pedidos novamente à SEFAZ na próxima consulta.")
+                         .arg(static_cast<int>(r.documentos.size()) - falhas)
+                         .arg(falhas)
+                         .arg(motivos.join(QStringLiteral("; ")));
     return out;
   } catch (const std::exception& e) {
     liberarLockComErro(empresaId, ambiente, owner, StatusDfeSync::erroProcessamento);

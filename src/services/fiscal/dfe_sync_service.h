@@ -29,6 +29,10 @@ struct DfeCooldown {
 class DfeSyncService {
  public:
   static constexpr int kIntervaloProtecaoMinutos = 60;
+  // Answers asked one after the other in a run while the base holds more (50 documents each).
+  static constexpr int kMaximoLotesPorExecucao = 10;
+  // Documents that could not be read, asked for again (consNSU) at the start of a run.
+  static constexpr int kMaximoRepeticoesPorExecucao = 3;
 
   static DfeSyncService& instance();
   // Tests make their own over their database, outbox and clock.

@@ -142,9 +142,12 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& con
   if (!e.sucesso) return r;
   const bool foraDoPrazo = e.cStat == QLatin1String("155");
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
-  documentos.marcarComoCancelado(documento.id, texto, e.protocolo.value_or(QString()), e.xmlRetorno,
-                                 foraDoPrazo ? std::optional<QString>(e.cStat) : std::nullopt,
-                                 foraDoPrazo ? std::optional<QString>(e.xMotivo) : std::nullopt);
+  documentos.marcarComoCancelado(
+      documento.id, texto, e.protocolo.value_or(QString()), e.xmlRetorno,
+      foraDoPrazo ? std::optional<QString>(e.cStat) : std::nullopt,
+      foraDoPrazo ? std::optional<QString>(e.xMotivo) : std::nullopt,
+      FiscalDocumentoEventoModel::cancelamento(texto, e.protocolo, e.cStat, e.xMotivo, e.dataEvento, e.xmlEnvio,
+                                               e.xmlRetorno, e.xmlProc));
   const auto lido = documentos.obterPorId(documento.id);
   r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::cancelado;
   return r;

@@ -175,10 +175,14 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
 
   // 5. address and contacts
   const bool clienteProprio = cliente && !consumidorFinal;
+  // the NF-e requires an address, the NFC-e does not: a consumer who gave none gets none, never
+  // the shop's own
+  const bool semEnderecoDoConsumidor = consumidorFinal && modelo != QLatin1String("55");
   auto doCliente = [&](const std::optional<QString>& v) { return cliente ? fpPresente(v) : std::nullopt; };
   auto escolher = [&](const std::optional<QString>& arg, const std::optional<QString>& daEmpresa,
                       const std::optional<QString>& doClienteV) -> std::optional<QString> {
     if (auto a = fpPresente(arg)) return a;
+    if (semEnderecoDoConsumidor) return std::nullopt;
     if (consumidorFinal) return daEmpresa;
     return doCliente(doClienteV);
   };
@@ -186,20 +190,21 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
       escolher(o.destinatarioLogradouro, e.logradouro, cliente ? cliente->logradouro : std::nullopt);
   d.destinatarioNumero = escolher(o.destinatarioNumero, e.numero, cliente ? cliente->numero : std::nullopt);
   if (!d.destinatarioNumero) d.destinatarioNumero = QStringLiteral("S/N");
-  d.destinatarioComplemento =
-      consumidorFinal ? e.complemento : doCliente(cliente ? cliente->complemento : std::nullopt);
+  d.destinatarioComplemento = semEnderecoDoConsumidor ? std::nullopt
+                              : consumidorFinal       ? e.complemento
+                                                      : doCliente(cliente ? cliente->complemento : std::nullopt);
   d.destinatarioBairro = escolher(o.destinatarioBairro, e.bairro, cliente ? cliente->bairro : std::nullopt);
   if (auto m = fpPresente(o.destinatarioMunicipio))
     d.destinatarioMunicipio = m;
   else if (clienteProprio && fpPresente(cliente->cidadeNome))
     d.destinatarioMunicipio = cliente->cidadeNome->trimmed();
-  else
+  else if (!semEnderecoDoConsumidor)
     d.destinatarioMunicipio = e.cidade.value_or(QString());
   if (auto c = fpPresente(o.destinatarioCodigoMunicipio))
     d.destinatarioCodigoMunicipio = c;
   else if (clienteProprio && fpPresente(cliente->cidadeNome))
     d.destinatarioCodigoMunicipio = fpPresente(cliente->codigoMunicipioIbge);
-  else
+  else if (!semEnderecoDoConsumidor)
     d.destinatarioCodigoMunicipio = e.codigoMunicipioIbge;
   d.destinatarioCep =
       fpPresente(o.destinatarioCep) ? fpPresente(o.destinatarioCep) : doCliente(cliente ? cliente->cep : std::nullopt);

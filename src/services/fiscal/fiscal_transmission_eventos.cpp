@@ -13,6 +13,7 @@
 #include "services/fiscal/fiscal_transmission_interno.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
+#include "services/fiscal/fiscal_xml_proc.h"
 
 using namespace fiscaltransmissao;
 
@@ -147,7 +148,10 @@ SefazEventoResultado FiscalTransmissionService::cancelarDocumento(const EmpresaC
   try {
     const SefazSoapResposta resposta = SefazSoapClient::instance().executarRequisicao(
         *endpoint, cert, QStringLiteral("nfeDadosMsg"), envEvento, opcoes);
-    const SefazEventoResultado r = lerRetornoEvento(resposta.xml);
+    SefazEventoResultado r = lerRetornoEvento(resposta.xml);
+    r.xmlEnvio = semDeclaracao(xmlEventoAssinado);
+    // kept with the document: the event as signed with the authority's registration
+    if (r.sucesso) r.xmlProc = fiscalproc::montar(TipoProcFiscal::eventoNfe, xmlEventoAssinado, resposta.xml);
     Log::info(QStringLiteral("[SEFAZ EVENTO] cStat %1: %2").arg(r.cStat, r.xMotivo));
     return r;
   } catch (const std::exception& e) {
@@ -191,6 +195,7 @@ SefazInutilizacaoResultado FiscalTransmissionService::inutilizarSequencia(
     const SefazSoapResposta resposta = SefazSoapClient::instance().executarRequisicao(
         *endpoint, cert, QStringLiteral("nfeDadosMsg"), mensagem, opcoes);
     r = lerRetornoInutilizacao(resposta.xml);
+    if (r.sucesso) r.xmlProc = fiscalproc::montar(TipoProcFiscal::inutilizacaoNfe, mensagem, resposta.xml);
   } catch (const std::exception& e) {
     return inutilizacaoComFalha(QStringLiteral("Erro ao interpretar retorno de inutilização: ") + textoDaExcecao(e));
   }
@@ -216,6 +221,7 @@ SefazInutilizacaoResultado FiscalTransmissionService::inutilizarSequencia(
   if (r.dataRecebimento) registro.dataRecebimento = r.dataRecebimento->toLocalTime();
   registro.xmlEnvio = mensagem;
   registro.xmlRetorno = r.xmlRetorno;
+  registro.xmlProc = r.xmlProc;
   registro.usuarioId = quem.usuarioId();
   registro.filialId = quem.filialId();
   registro.criadoEm = d_->agora().toLocalTime();

@@ -62,6 +62,9 @@ struct SefazEventoResultado {
   std::optional<QString> protocolo;
   std::optional<QDateTime> dataEvento;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> xmlEnvio;  // the signed event, as sent
+  // The event with the authority's answer (procEventoNFe), when it was registered.
+  std::optional<QString> xmlProc;
 };
 
 // The answer to a number voiding.
@@ -72,6 +75,7 @@ struct SefazInutilizacaoResultado {
   std::optional<QString> protocolo;
   std::optional<QDateTime> dataRecebimento;
   std::optional<QString> xmlRetorno;
+  std::optional<QString> xmlProc;         // procInutNFe, when voided
   std::optional<QString> inutilizacaoId;  // the `fiscal_inutilizacao` row written
   // The authority voided the numbers but the local record could not be written.
   std::optional<QString> erroRegistro;

@@ -72,6 +72,7 @@ Analise analisar(const QByteArray& utf8, bool comFechamentos) {
     xmlFreeDoc(doc);
     resultado.fechamentos.clear();
   } else {
+    resultado.doctype = doc->intSubset != nullptr || doc->extSubset != nullptr;
     resultado.doc.reset(doc);
   }
   ctxt->_private = nullptr;

@@ -30,6 +30,9 @@ struct Analise {
   // Byte offsets in the input where each element's closing markup ("</x>", or the "/>" tag of an
   // empty element) begins and ends; filled only when asked for.
   std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>> fechamentos;
+  // The text declares a document type (internal or external subset). No fiscal layout has
+  // one; the readers of documents from outside refuse such a text.
+  bool doctype = false;
 };
 
 // Parses UTF-8 text as it is: blanks kept, no network, no entity expansion, no DTD loading.

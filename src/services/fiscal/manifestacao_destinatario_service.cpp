@@ -16,7 +16,9 @@
 #include "repositories/manifestacao_evento_repository.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
+#include "services/fiscal/fiscal_xml_proc.h"
 #include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
@@ -196,6 +198,18 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
   const QDateTime local = clock_->now().toLocalTime();
   const QString dhEvento = formatarDhEvento(local);
   ManifestacaoEventoRepository repo(banco, *outbox_);
+  // the authority refuses a denial of an operation the recipient already confirmed: said here
+  if (tipoEvento == TipoEventoManifestacao::desconhecimento || tipoEvento == TipoEventoManifestacao::naoRealizada) {
+    for (const ManifestacaoDestinatarioEventoModel& anterior : repo.listarPorChave(chave, empresaId)) {
+      if (anterior.codigoEvento != QLatin1String("210200") ||
+          anterior.statusEvento != StatusEventoManifestacao::registrado || anterior.ambiente != ambiente)
+        continue;
+      throw AppException(QStringLiteral("A Confirmação da Operação desta NF-e já foi registrada na SEFAZ (protocolo "
+                                        "%1): depois dela não é possível registrar \"%2\".")
+                             .arg(anterior.protocolo.value_or(QStringLiteral("sem número")),
+                                  ManifestacaoTextos::descricao(tipoEvento)));
+    }
+  }
   const int tentativa = repo.contarPorChave(chave, empresaId) + 1;
   const QString codigo = ManifestacaoTextos::codigo(tipoEvento);
   const QString descricao = ManifestacaoTextos::descricao(tipoEvento);
@@ -231,6 +245,12 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
         a1 ? std::optional<QByteArray>(cert->certificadoBlob) : std::nullopt, senha,
         a1 ? std::nullopt : cert->numeroSerie, id, xml);
     ev.xmlEnvio = assinado.toUtf8();
+    // an event the official schema refuses is not sent (nor written)
+    const XsdValidationResult validacao =
+        XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfeManifestacao);
+    if (!validacao.valido)
+      throw AppException(QStringLiteral("O evento de manifestação não passou na validação do schema oficial: ") +
+                         validacao.erros.value(0));
     // whitespace inside the signed event is part of its digest: it goes as signed, only a
     // declaration the signer may put first is left out of the envelope
     QString corpo = assinado.trimmed();
@@ -270,6 +290,7 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
       ev.xmotivo = motivo;
       ev.protocolo = l.nProt;
       ev.xmlRetorno = t.xml->toUtf8();
+      if (registrado) ev.xmlProc = fiscalproc::montar(TipoProcFiscal::eventoNfe, assinado, *t.xml);
       if (!registrado) ev.tipoErro = QStringLiteral("REJEICAO_SEFAZ");
       Log::info(QStringLiteral("[MANIFESTO-ENVIO] Resposta SEFAZ: cStat=") + cStat + QStringLiteral(" | xMotivo=") +
                 motivo + QStringLiteral(" | Protocolo=") + l.nProt.value_or(QStringLiteral("null")) +

@@ -13,6 +13,7 @@
 #include "services/fiscal/cte_xml_builder.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
+#include "services/fiscal/fiscal_xml_proc.h"
 #include "services/fiscal/mdfe_xml_builder.h"
 #include "services/fiscal/sefaz_soap_client.h"
 #include "services/fiscal/xsd_validator.h"
@@ -221,6 +222,7 @@ MdfeResultadoTransmissao MdfeTransmissionService::enviar(const EmpresaCertificad
     evento.xmotivo = xMotivo;
     evento.xmlEnvio = assinado;
     evento.xmlRetorno = resposta.xml;
+    evento.xmlProc = fiscalproc::montar(TipoProcFiscal::eventoMdfe, assinado, resposta.xml);
     evento.justificativa = e.justificativa;
     evento.municipioEncerramentoNome = e.municipioNome;
     evento.municipioEncerramentoIbge = e.municipioIbge;

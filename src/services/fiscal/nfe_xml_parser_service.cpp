@@ -295,6 +295,8 @@ NfeXmlModel NfeXmlParserService::parse(const QString& xml) const {
           QStringLiteral("O arquivo XML excede o tamanho máximo de %1 MB.").arg(kTamanhoMaximoBytes / (1024 * 1024)));
     const fiscalleitura::Analise a = fiscalleitura::analisar(utf8);
     if (!a.doc) throw AppException(QStringLiteral("XML inválido: ") + a.erro);
+    // entities declared there would change what the note says, unseen
+    if (a.doctype) throw AppException(QStringLiteral("Arquivo recusado: uma NF-e não contém declaração DOCTYPE."));
     return peLerDocumento(xmlDocGetRootElement(a.doc.get()));
   } catch (const AppException& e) {
     Log::warn(QStringLiteral("Erro ao parsear XML de NF-e: ") + e.mensagem());

@@ -334,6 +334,9 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
     case TipoDocumentoFiscalXml::nfeInutilizacao:
       exigidos = {QStringLiteral("inutNFe_v4.00.xsd")};
       break;
+    case TipoDocumentoFiscalXml::nfeManifestacao:
+      exigidos = {QStringLiteral("envConfRecebto_v1.00.xsd")};
+      break;
     case TipoDocumentoFiscalXml::nfe55:
     case TipoDocumentoFiscalXml::nfce65:
       // a batch is judged by the batch's schema, a processed document by its own
@@ -385,6 +388,7 @@ void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList
       xsdestrutura::validarEstruturaInutilizacao(raiz, erros);
       break;
     case TipoDocumentoFiscalXml::nfeOutro:
+    case TipoDocumentoFiscalXml::nfeManifestacao:
       break;
     case TipoDocumentoFiscalXml::cte57:
       if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("CTe")) &&
@@ -467,6 +471,9 @@ QString textoTipoDocumentoFiscalXml(TipoDocumentoFiscalXml tipo) {
       break;
     case TipoDocumentoFiscalXml::mdfeEvento:
       nome = "mdfeEvento";
+      break;
+    case TipoDocumentoFiscalXml::nfeManifestacao:
+      nome = "nfeManifestacao";
       break;
   }
   return QStringLiteral("TipoDocumentoFiscalXml.") + QString::fromLatin1(nome);

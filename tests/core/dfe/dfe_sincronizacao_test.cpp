@@ -14,8 +14,14 @@
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/dfe_sync_state_repository.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
 #include "services/fiscal/dfe_sync_service.h"
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,8 +83,11 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   EXPECT_EQ(r.documentosNovos, 3);
   EXPECT_EQ(r.mensagem, QStringLiteral("Sincronização concluída com sucesso! 3 novo(s) documento(s) recebidos."));
 
-  // what was asked: homologation, the state of the company, 14 digits, the cursor padded
-  ASSERT_EQ(consultas().size(), 1);
+  // what was asked: homologation, the state of the company, 14 digits, the cursor padded; with
+  // more in the base (maxNSU 9) the next answer is asked at once, from the cursor the first gave,
+  // and the run stops when the cursor no longer moves
+  ASSERT_EQ(consultas().size(), 2);
+  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas()[1], "ultNSU"), "000000000000003");
   const auto pedido = consultas().first();
   EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "tpAmb"), "2");
   EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "cUFAutor"), "35");
@@ -152,15 +161,28 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   EXPECT_EQ(entidades.count("dfe_documento"), 3);
   EXPECT_EQ(entidades.count("dfe_sincronizacao"), 1);
   EXPECT_EQ(entidades.count("dfe_sincronizacao_estado"), 0);
+  const QString idNsu2 = db_->rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE nsu = '000000000000002'"))
+                             .value(0)
+                             .value("id")
+                             .toString();
 
-  // the next batch carries NSU 2 again: its row is replaced, and the query starts at 3
+  // the next batch carries NSU 2 again, changed: its row is updated in place, and the query
+  // starts at 3
   responder(SefazRespostas::retDistDFeInt(
       "138", "Documento localizado", "000000000000004", "000000000000009",
       {{"000000000000002", "procNFe_v4.00.xsd",
         SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "100")}}));
+  const int antes = static_cast<int>(consultas().size());
   ASSERT_TRUE(servico_->executarSincronizacao(kEmpresaDfe).sucesso);
-  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas().last(), "ultNSU"), "000000000000003");
+  EXPECT_EQ(SefazRespostas::campoDoPedido(consultas()[antes], "ultNSU"), "000000000000003");
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento")), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE id = ?"), {idNsu2}), 1);
+  QStringList operacoes;
+  for (const auto& o : outbox_.entradas)
+    if (o.entity == QLatin1String("dfe_documento")) operacoes << o.operation + QLatin1Char(':') + o.entityId;
+  EXPECT_EQ(operacoes.count(QStringLiteral("INSERT:") + idNsu2), 1);
+  EXPECT_EQ(operacoes.count(QStringLiteral("UPDATE:") + idNsu2), 1);
+  EXPECT_EQ(operacoes.filter(QStringLiteral("INSERT:")).size(), 3);
   EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT situacao_fiscal FROM dfe_documento WHERE nsu = '000000000000002'"))
                 .value(0)
                 .value("situacao_fiscal"),
@@ -174,13 +196,169 @@ TEST_F(DfeSincronizacaoTest, UndecodableDocumentKeepsItsNsuAndRawContent) {
        {"2", "procNFe_v4.00.xsd", {}, QByteArray("bm8gZ3ppcCBoZXJl")},  // base64, not gzip
        {"3", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe2, "99888777000166", "NORTE", "20")}}));
   const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
-  ASSERT_TRUE(r.sucesso);
+  EXPECT_FALSE(r.sucesso);  // one of three could not be read: said so
+  EXPECT_EQ(r.documentosComFalha, 1);
   const DbRows docs = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento ORDER BY nsu"));
   ASSERT_EQ(docs.size(), 3);
   EXPECT_EQ(docs[1].value("nsu"), "000000000000002");
   EXPECT_EQ(docs[1].value("status_processamento"), "ERRO_PROCESSAMENTO");
+  EXPECT_EQ(docs[1].value("motivo_erro"), "conteúdo gzip inválido");
   EXPECT_EQ(docs[1].value("xml_original").toByteArray(), QByteArray("bm8gZ3ppcCBoZXJl"));
   EXPECT_EQ(docs[2].value("chave_acesso"), kChaveDfe2);
+}
+
+// The same answer twice: one row per document with the id it first had, one outbox INSERT per
+// document, and a pre-entry imported from the NF-e still finds its document.
+TEST_F(DfeSincronizacaoTest, TheSameAnswerTwiceKeepsOneRowPerDocumentAndThePreEntrysLink) {
+  const auto resposta = SefazRespostas::retDistDFeInt(
+      "138", "Documento localizado", "000000000000003", "000000000000003",
+      {{"1", "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe1, "11222333000181", "ATACADO", "10")},
+       {"2", "procNFe_v4.00.xsd",
+        SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "100")},
+       {"3", "resEvento_v1.01.xsd", SefazRespostas::resEvento(kChaveDfe1, "11222333000181", "Cancelamento")}});
+  responder(resposta);
+  ASSERT_TRUE(servico_->executarSincronizacao(kEmpresaDfe).sucesso);
+  const auto ids = [&] {
+    QStringList out;
+    for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT id FROM dfe_documento ORDER BY nsu")))
+      out << r.value("id").toString();
+    return out;
+  };
+  const QStringList primeiros = ids();
+  ASSERT_EQ(primeiros.size(), 3);
+  const DbRow nfe = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE nsu = '000000000000002'")).value(0);
+  const PreEntradaModel pre =
+      PreEntradaService(db_, outbox_)
+          .importarXmlParaPreEntrada(DfeDocumentoModel::fromMap(nfe), QStringLiteral("11222333000181"), kEmpresaDfe,
+                                     std::nullopt, std::nullopt, true);
+  ASSERT_EQ(pre.dfeDocumentoId.value_or(QString()), nfe.value("id").toString());
+
+  for (int vez = 0; vez < 2; ++vez) {
+    responder(resposta);
+    ASSERT_TRUE(servico_->executarSincronizacao(kEmpresaDfe, true).sucesso);
+  }
+  EXPECT_EQ(ids(), primeiros);
+  QStringList operacoes;
+  for (const auto& o : outbox_.entradas)
+    if (o.entity == QLatin1String("dfe_documento")) operacoes << o.operation;
+  EXPECT_EQ(operacoes, QStringList({"INSERT", "INSERT", "INSERT"}));  // nothing changed: nothing queued again
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas p JOIN dfe_documento d ON d.id = "
+                                  "p.dfe_documento_id WHERE p.id = ?"),
+                   {pre.id}),
+            1);
+}
+
+namespace {
+// gzip of `tamanho` zero bytes, deflated a piece at a time: the test never holds the inflated text
+QByteArray gzipDeZeros(qint64 tamanho) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  QByteArray entrada(64 * 1024, '\0');
+  QByteArray saida;
+  char buffer[64 * 1024];
+  for (qint64 restante = tamanho; restante >= 0;) {
+    const qint64 agora = std::min<qint64>(restante, entrada.size());
+    z.next_in = reinterpret_cast<Bytef*>(entrada.data());
+    z.avail_in = static_cast<uInt>(agora);
+    restante -= agora;
+    const int fluxo = restante == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof(buffer);
+      deflate(&z, fluxo);
+      saida.append(buffer, static_cast<qsizetype>(sizeof(buffer) - z.avail_out));
+    } while (z.avail_out == 0);
+    if (fluxo == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  return saida;
+}
+long picoDeMemoriaKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+}  // namespace
+
+// A document that inflates to 100 MB is stopped at the cap and kept as a failed row with its
+// reason; the process grows by far less than the document would take.
+TEST_F(DfeSincronizacaoTest, ADocumentThatInflatesPastTheCapIsRefusedWithoutTakingTheMemory) {
+  const QByteArray bomba = gzipDeZeros(100LL * 1024 * 1024);
+  ASSERT_LT(bomba.size(), 1024 * 1024);
+  const QByteArray xml =
+      QByteArrayLiteral(
+          "<retDistDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><tpAmb>2</tpAmb>"
+          "<verAplic>1</verAplic><cStat>138</cStat><xMotivo>Documento localizado</xMotivo>"
+          "<dhResp>2026-12-19T10:00:00-03:00</dhResp><ultNSU>000000000000001</ultNSU>"
+          "<maxNSU>000000000000001</maxNSU><loteDistDFeInt><docZip NSU=\"000000000000001\" "
+          "schema=\"procNFe_v4.00.xsd\">") +
+      bomba.toBase64() + QByteArrayLiteral("</docZip></loteDistDFeInt></retDistDFeInt>");
+  const QString texto = QString::fromLatin1(xml);
+  const long antes = picoDeMemoriaKb();
+  const DfeDistribuicaoRetorno r =
+      DfeDistribuicaoService::instance().processarRespostaDistDFe("HOMOLOGACAO", kEmpresaDfe, "000000000000000", texto);
+  const long crescimentoKb = picoDeMemoriaKb() - antes;
+  EXPECT_LT(crescimentoKb, 64 * 1024) << crescimentoKb << " kB";
+  ASSERT_EQ(r.documentos.size(), 1);
+  EXPECT_EQ(r.documentos.first().statusProcessamento, StatusProcessamentoDoc::erroProcessamento);
+  EXPECT_EQ(r.documentos.first().nsu, "000000000000001");
+  EXPECT_EQ(r.documentos.first().motivoErro.value_or(""), "documento descompactado excede 4 MB: recusado");
+}
+
+// Four documents that cannot be read (not base64, cut gzip, not XML, empty) are said to have
+// failed, each kept with its NSU and reason; the next run asks the authority for them again by
+// NSU and a document read this time takes its failed row's place, with the same id.
+TEST_F(DfeSincronizacaoTest, FailedDocumentsAreReportedAsFailedKeptAndAskedForAgain) {
+  const QByteArray cortado =
+      SefazRespostas::gzip(SefazRespostas::resNFe(kChaveDfe1, "11222333000181", "A", "1")).left(20);
+  responder(SefazRespostas::retDistDFeInt("138", "Documento localizado", "000000000000004", "000000000000004",
+                                          {{"1", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"2", "resNFe_v1.01.xsd", {}, cortado.toBase64()},
+                                           {"3", "resNFe_v1.01.xsd", QByteArray("isto não é XML <")},
+                                           {"4", "resNFe_v1.01.xsd", {}, QByteArray()}}));
+  const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
+  EXPECT_FALSE(r.sucesso);
+  EXPECT_EQ(r.documentosComFalha, 4);
+  EXPECT_EQ(r.documentosNovos, 0);
+  EXPECT_TRUE(
+      r.mensagem.startsWith(QStringLiteral("Sincronização concluída com falhas: 0 documento(s) lido(s), 4 não "
+                                           "puderam ser lidos")))
+      << r.mensagem.toStdString();
+  EXPECT_TRUE(r.mensagem.contains(QStringLiteral("NSU 000000000000004: docZip sem conteúdo")))
+      << r.mensagem.toStdString();
+  const DbRows falhos = db_->rawQuery(QStringLiteral(
+      "SELECT id, nsu, motivo_erro FROM dfe_documento WHERE status_processamento = 'ERRO_PROCESSAMENTO' ORDER BY nsu"));
+  ASSERT_EQ(falhos.size(), 4);
+  for (const DbRow& f : falhos)
+    EXPECT_FALSE(f.value("motivo_erro").toString().isEmpty()) << f.value("nsu").toString().toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'CONSULTA_DISTRIBUICAO_DFE' "
+                                  "AND resultado = 'ALERTA' AND detalhes LIKE '%4 documento(s) com falha%'")),
+            1);
+  EXPECT_EQ(estado().value("ultimo_nsu"), "000000000000004");
+
+  // the next run: each failed NSU asked alone (up to the run's limit), then the cursor's query
+  QStringList pedidosPorNsu;
+  servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&](const SefazTestServer::Pedido& p) {
+    const QString nsu = SefazRespostas::campoDoPedido(p, "NSU");
+    if (nsu.isEmpty())
+      return SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000004", "000000000000004");
+    pedidosPorNsu << nsu;
+    return SefazRespostas::retDistDFeInt(
+        "138", "Documento localizado", nsu, "000000000000004",
+        {{nsu, "resNFe_v1.01.xsd", SefazRespostas::resNFe(kChaveDfe1, "11222333000181", "ATACADO", "10")}});
+  });
+  servico_->executarSincronizacao(kEmpresaDfe, true);
+  EXPECT_EQ(pedidosPorNsu, QStringList({"000000000000001", "000000000000002", "000000000000003"}));
+  for (int k = 0; k < 3; ++k) {
+    const DbRow agora =
+        db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {falhos[k].value("id")}).value(0);
+    EXPECT_EQ(agora.value("status_processamento"), "PROCESSADO") << k;
+    EXPECT_EQ(agora.value("chave_acesso"), kChaveDfe1) << k;
+  }
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento")), 4);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
+                                  "'ERRO_PROCESSAMENTO' AND nsu = '000000000000004'")),
+            1);
 }
 
 TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589) {

@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -126,6 +127,15 @@ TEST_F(ManifestacaoDestinatarioTest, SignedEventIsValidAndARegisteredAnswerIsSto
                     assinado, &saida),
             0)
       << saida.toStdString();
+
+  // kept as the taxpayer must keep it: the signed event with the authority's answer
+  ASSERT_TRUE(ev[0].xmlProc.has_value());
+  EXPECT_TRUE(ev[0].xmlProc->contains("<procEventoNFe"));
+  EXPECT_EQ(fiscal_teste::falhasDoProtocolado(*ev[0].xmlProc,
+                                              emissao_teste::pastaSchemasPl010() + "/procConfRecebtoNFe_v1.00.xsd",
+                                              "http://www.portalfiscal.inf.br/nfe:infEvento")
+                .toStdString(),
+            "");
 }
 
 TEST_F(ManifestacaoDestinatarioTest, OutcomesOfTheAnswer) {
@@ -215,6 +225,43 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
   ASSERT_EQ(lote.erros.size(), 2);
   EXPECT_EQ(lote.erros[1], QStringLiteral("Chave ...00099999: Certificado digital não configurado para a empresa."));
   EXPECT_EQ(progresso, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
+// After a confirmation the authority refuses a denial and an "operation not performed" of the
+// same note: refused here, before signing, with the reason; a justification the official
+// schema refuses (over 255 characters) is not sent either.
+TEST_F(ManifestacaoDestinatarioTest, ConflictingOrSchemaInvalidEventsAreNotSent) {
+  const QString longa(256, u'x');
+  {
+    // no confirmation yet: the schema alone stops the long justification
+    const ManifestacaoEnvioResultado r = servico_->transmitirManifestacao(
+        kChaveManif, kEmpresaManif, longa, TipoEventoManifestacao::naoRealizada, "Operador");
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("não passou na validação do schema oficial")))
+        << r.mensagem.toStdString();
+    EXPECT_TRUE(envios().isEmpty());
+  }
+  servidor_.script(SefazRespostas::kCaminhoEventoNacional,
+                   SefazRespostas::retEnvEventoManifestacao("128", "Lote processado", "135", "Evento registrado",
+                                                            kChaveManif, "210200"));
+  ASSERT_TRUE(
+      servico_->transmitirManifestacao(kChaveManif, kEmpresaManif, "", TipoEventoManifestacao::confirmacao, "Operador")
+          .sucesso);
+  const qsizetype enviados = envios().size();
+  const int linhas = static_cast<int>(eventos().size());
+  for (TipoEventoManifestacao tipo : {TipoEventoManifestacao::desconhecimento, TipoEventoManifestacao::naoRealizada}) {
+    try {
+      servico_->transmitirManifestacao(kChaveManif, kEmpresaManif, "Mercadoria nao entregue no prazo", tipo,
+                                       "Operador");
+      ADD_FAILURE() << "enviado";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral(
+          "A Confirmação da Operação desta NF-e já foi registrada na SEFAZ (protocolo 891260000000321)")))
+          << e.mensagem().toStdString();
+    }
+  }
+  EXPECT_EQ(envios().size(), enviados);
+  EXPECT_EQ(eventos().size(), linhas);
 }
 
 TEST(ManifestacaoDhEvento, OffsetOfLocalTime) {

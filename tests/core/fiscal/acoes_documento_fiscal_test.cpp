@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/fiscal/emissao_cenario.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/fiscal_documento_repository.h"
@@ -174,7 +175,12 @@ TEST_F(AcoesDocumentoFiscalTest, CancelamentoHomologadoOuForaDoPrazoCancelaDocum
     SCOPED_TRACE(c.nome);
     const FiscalDocumentoModel d = emitida("100", "Autorizado o uso da NF-e");
     ASSERT_EQ(d.statusFiscal, StatusDocumentoFiscal::autorizado);
-    servidor_->script(evento, SR::retEnvEvento("128", "Lote de Evento Processado", QString::fromLatin1(c.cStat)));
+    // the authority names the key in its registration, as the real one does
+    servidor_->responder(evento, [c](const SefazTestServer::Pedido& p) {
+      return SR::retEnvEvento("128", "Lote de Evento Processado", QString::fromLatin1(c.cStat),
+                              QStringLiteral("Evento registrado e vinculado a NF-e"),
+                              SR::campoDoPedido(p, QStringLiteral("chNFe")));
+    });
     const int antes = pedidosEm(evento);
 
     const ResultadoAcaoFiscal curta = acoes_.cancelar(contexto_, d, QStringLiteral("   Cliente desist   "));
@@ -195,6 +201,23 @@ TEST_F(AcoesDocumentoFiscalTest, CancelamentoHomologadoOuForaDoPrazoCancelaDocum
     EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {*d.vendaId}), "CANCELADO");
     EXPECT_EQ(outbox(d.id), outboxAntes + 1);
     EXPECT_EQ(auditoria(d.id, "FISCAL_CANCELAMENTO"), 1);
+    // the answer stays where other terminals read it; the event is kept with its registration
+    EXPECT_TRUE(x.xmlCancelamento.value_or("").contains("retEnvEvento"));
+    ASSERT_EQ(x.eventos.size(), 1);
+    const FiscalDocumentoEventoModel& ev = x.eventos.first();
+    EXPECT_EQ(ts(ev.tipoEvento), "110111");
+    EXPECT_EQ(ts(ev.chaveAcesso), ts(d.chaveAcesso));
+    EXPECT_EQ(ts(ev.protocolo.value_or("")), "135260000000456");
+    EXPECT_EQ(ts(ev.justificativa.value_or("")), "Cliente desistiu");
+    ASSERT_TRUE(ev.xmlEnvio && ev.xmlProc);
+    EXPECT_TRUE(ev.xmlEnvio->startsWith("<evento")) << ts(ev.xmlEnvio->left(80));
+    EXPECT_EQ(ts(fiscal_teste::falhasDoProtocolado(*ev.xmlProc, pastaSchemasPl010() + "/procEventoCancNFe_v1.00.xsd",
+                                                   "http://www.portalfiscal.inf.br/nfe:infEvento")),
+              "");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento_evento' AND entity_id = ? "
+                     "AND operation = 'INSERT'",
+                     {ev.id}),
+              1);
   }
   // a rejection of the event changes nothing
   const FiscalDocumentoModel d = emitida("100", "Autorizado o uso da NF-e");
@@ -205,6 +228,7 @@ TEST_F(AcoesDocumentoFiscalTest, CancelamentoHomologadoOuForaDoPrazoCancelaDocum
   EXPECT_FALSE(r.sucesso);
   EXPECT_EQ(ts(r.cStat), "501");
   EXPECT_EQ(relido(d).statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_TRUE(relido(d).eventos.isEmpty());
 }
 
 // What is missing or malformed is refused before any request.
@@ -290,6 +314,13 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
   EXPECT_FALSE(rej.sucesso);
   EXPECT_EQ(ts(rej.cStat), "241");
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_inutilizacao"), 1);
+
+  // the request and the authority's answer kept as one document
+  const QString proc = texto("SELECT xml_proc FROM fiscal_inutilizacao WHERE id = ?", {*r.inutilizacaoId});
+  ASSERT_TRUE(proc.contains("<ProcInutNFe")) << ts(proc.left(120));
+  EXPECT_EQ(ts(fiscal_teste::falhasDoProtocolado(proc, pastaSchemasPl010() + "/procInutNFe_v4.00.xsd",
+                                                 "http://www.portalfiscal.inf.br/nfe:infInut")),
+            "");
 }
 
 // A document that lost its items is made again from its sale and signed again, keeping its

@@ -14,6 +14,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/fiscal/cte_apoio.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server.h"
@@ -223,6 +224,14 @@ TEST_F(CteTransmissaoTest, CancelamentoAceitoComUmEventoERecusadoSemNada) {
     if (caso.aceito) {
       EXPECT_EQ(status, QStringLiteral("CANCELADO"));
       EXPECT_EQ(eventos, 1);
+      // the signed event with the authority's answer, as the taxpayer keeps it
+      const QString proc =
+          valor(QStringLiteral("SELECT xml_proc AS v FROM cte_eventos WHERE cte_id = ?"), {autorizado.id});
+      EXPECT_TRUE(proc.contains(QStringLiteral("<procEventoCTe"))) << s(proc.left(120));
+      EXPECT_EQ(s(fiscal_teste::falhasDoProtocolado(
+                    proc, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/cte/4.00/procEventoCTe_v4.00.xsd"),
+                    QStringLiteral("http://www.portalfiscal.inf.br/cte:infEvento"))),
+                "");
     } else {
       EXPECT_EQ(status, QStringLiteral("AUTORIZADO"));
       EXPECT_EQ(eventos, 0);
@@ -300,14 +309,19 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
   struct Caso {
     const char* status;
     const char* forma;
+    const char* ambiente;
     const char* faixa;  // nullptr: none
   };
-  for (const Caso& caso : {Caso{"AUTORIZADO", "1", nullptr}, Caso{"CANCELADO", "1", "SEM VALOR FISCAL"},
-                           Caso{"AUTORIZADO", "5", "EMITIDO EM CONTINGÊNCIA"}}) {
-    SCOPED_TRACE(caso.status);
+  // a homologation print always says it has no fiscal value, authorised or not
+  for (const Caso& caso :
+       {Caso{"AUTORIZADO", "1", "1", nullptr},
+        Caso{"AUTORIZADO", "1", "2", "DACTE EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL"},
+        Caso{"CANCELADO", "1", "1", "SEM VALOR FISCAL"}, Caso{"AUTORIZADO", "5", "1", "EMITIDO EM CONTINGÊNCIA"}}) {
+    SCOPED_TRACE(std::string(caso.status) + "/" + caso.ambiente);
     CteModel c = rascunho(e);
     c.status = QString::fromLatin1(caso.status);
     c.formaEmissao = QString::fromLatin1(caso.forma);
+    c.ambiente = QString::fromLatin1(caso.ambiente);
     c.protocolo = QStringLiteral("135260000000321");
     const QByteArray pdf = CteDacteService::instance().gerarDactePdf(c, e);
     const QString arquivo = dir.filePath(QStringLiteral("dacte.pdf"));
@@ -316,7 +330,7 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
     f.write(pdf);
     f.close();
     if (const QString copia = qEnvironmentVariable("BALCORA_DANFE_PASTA"); !copia.isEmpty())
-      QFile::copy(arquivo, QStringLiteral("%1/dacte_%2_%3.pdf").arg(copia, c.status, c.formaEmissao));
+      QFile::copy(arquivo, QStringLiteral("%1/dacte_%2_%3_%4.pdf").arg(copia, c.status, c.formaEmissao, c.ambiente));
     const QString info = rodar(QStringLiteral("pdfinfo"), {arquivo});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << s(info);
     EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << s(info);
@@ -327,7 +341,7 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
                                                            base + QStringLiteral(".png")});
     EXPECT_TRUE(lido.contains(QStringLiteral("CODE-128:") + c.chaveAcesso)) << s(lido);
     EXPECT_TRUE(lido.contains(QStringLiteral("QR-Code:https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") +
-                              c.chaveAcesso + QStringLiteral("&tpAmb=2")))
+                              c.chaveAcesso + QStringLiteral("&tpAmb=") + c.ambiente))
         << s(lido);
     const QString texto = rodar(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
     EXPECT_TRUE(texto.contains(QStringLiteral("12.ABC.345/01DE-35"))) << s(texto);

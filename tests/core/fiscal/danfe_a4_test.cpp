@@ -229,10 +229,19 @@ TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   const QString t = textoPagina(gravar(gerar(d, e, cfg)), 1);
   const QString junto = QString(t).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
   for (const char* s :
-       {"R$ 9,50", "1,5", "18%", "0%", "CONSUMIDOR FINAL", "ISENTO", "BELÉM - PA", "SEM OCORRÊNCIA DE TRANSPORTE",
-        "9-SEM FRETE", "12.500 kg", "OPTANTE PELO SIMPLES NACIONAL", "Total IBS: R$ 0,00 | Total CBS: R$ 0,90",
+       {"R$ 9,50", "1,5", "18%", "0%", "CONSUMIDOR FINAL", "BELÉM - PA", "SEM OCORRÊNCIA DE TRANSPORTE", "9-SEM FRETE",
+        "12.500 kg", "OPTANTE PELO SIMPLES NACIONAL", "Total IBS: R$ 0,00 | Total CBS: R$ 0,90",
         "Texto fixo da empresa", "Operador: Ana | Terminal: Caixa 02", "palavra final"}) {
     EXPECT_TRUE(junto.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+  }
+  // a non-contributor (indIEDest 9) has no state registration to print; "ISENTO" is an exempt
+  // contributor's (2)
+  EXPECT_FALSE(junto.contains(QStringLiteral("ISENTO"))) << t.toStdString();
+  {
+    FiscalDocumentoModel isento = d;
+    isento.destinatarioIndicadorIe = QStringLiteral("2");
+    const QString ti = textoPagina(gravar(gerar(isento, e, cfg)), 1);
+    EXPECT_TRUE(ti.contains(QStringLiteral("ISENTO"))) << ti.toStdString();
   }
   // the approximate taxes, labelled as the estimate they are
   EXPECT_TRUE(junto.contains(QStringLiteral("Valor aprox. dos tributos: R$ "))) << t.toStdString();

@@ -314,7 +314,9 @@ TEST_F(DanfsePdf, FaixaDoCanceladoFraseDoSimplesSoParaOSimplesEChaveVaziaSemCodi
     const QString t = texto(gravar(danfse().gerarDanfsePdf(dps(), e, n))).simplified();
     EXPECT_EQ(t.contains(QStringLiteral("DOCUMENTO NÃO AUTORIZADO — SEM VALOR FISCAL")), c.banner);
     EXPECT_EQ(t.contains(frase), c.simples) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("Regime Especial: ") + c.regime));
+    // the special regime the DPS declares (regEspTrib 0), not the company's tax regime
+    EXPECT_TRUE(t.contains(QStringLiteral("Regime Especial: Nenhum"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Regime Especial: ") + c.regime));
     EXPECT_TRUE(t.contains(QStringLiteral("Consulta da autenticidade disponível")));
   }
   // no key: no barcode (and the QR of an empty key still points at the portal)

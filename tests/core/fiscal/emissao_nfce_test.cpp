@@ -81,9 +81,12 @@ TEST_F(EmissaoNfceTest, PreparaDocumentoNumeradoComItensTributadosEPagamentos) {
   ASSERT_EQ(salvo->pagamentos.size(), 1);
   EXPECT_EQ(salvo->pagamentos[0].tPagSefaz, "01");
   EXPECT_EQ(salvo->pagamentos[0].valorCentavos, 10000);
-  // consumer without a name: the company's address, no recipient name
+  // consumer without a name or address: no recipient name and no address (never the shop's)
   EXPECT_FALSE(salvo->destinatarioNome.has_value());
-  EXPECT_EQ(salvo->destinatarioLogradouro, "Avenida Paulista");
+  EXPECT_FALSE(salvo->destinatarioLogradouro.has_value()) << salvo->destinatarioLogradouro.value_or("").toStdString();
+  EXPECT_FALSE(salvo->destinatarioBairro.has_value());
+  EXPECT_FALSE(salvo->destinatarioMunicipio.has_value());
+  EXPECT_FALSE(salvo->destinatarioComplemento.has_value());
   EXPECT_EQ(salvo->destinatarioUf, "SP");
   // the number is the sale's one reservation
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 1);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "doubles/test_certificates.h"
 #include "doubles/test_pfx.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "test_paths.h"
@@ -62,6 +63,29 @@ QString errosXsd(const QString& xml, const QString& pacote, const QString& arqui
   }
   xmlSchemaFree(schema);
   return erros;
+}
+
+QString falhasDoProtocolado(const QString& xml, const QString& caminhoXsd, const QString& idAtributo) {
+  QTemporaryDir pasta;
+  const QString arquivo = pasta.filePath(QStringLiteral("protocolado.xml"));
+  QFile f(arquivo);
+  if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("arquivo temporário");
+  f.write(xml.toUtf8());
+  f.close();
+  QString falhas;
+  const auto rodar = [&](const QString& programa, const QStringList& argumentos) {
+    QProcess p;
+    p.start(programa, argumentos + QStringList{arquivo});
+    const bool terminou = p.waitForFinished(30000);
+    if (!terminou || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      falhas +=
+          programa + QStringLiteral(": ") + QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  };
+  rodar(QStringLiteral("xmllint"),
+        {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"), caminhoXsd});
+  rodar(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                                    TestCertificates::caFile(), QStringLiteral("--id-attr:Id"), idAtributo});
+  return falhas;
 }
 
 QString extrairElemento(const QString& xml, const char* elemento, int ordem) {

@@ -21,6 +21,11 @@ QString extrairElemento(const QString& xml, const char* elemento, int ordem = 0)
 // RSA-SHA1, certificate in KeyInfo) with xmlsec1; the signature is the last child of the root.
 QString assinar(const QString& xml, const char* elementoAssinado);
 
+// What the outside standards say of a processed document (the event with its protocol...):
+// empty when xmllint finds it valid against `caminhoXsd` and xmlsec1 verifies its signature
+// with the test CA, the Id attribute given as "namespace:elemento"; otherwise their messages.
+QString falhasDoProtocolado(const QString& xml, const QString& caminhoXsd, const QString& idAtributo);
+
 EmpresaModel empresaSimples();  // Simples Nacional in São Paulo
 EmpresaModel empresaNormal();   // regime normal, São Paulo
 EmpresaFiscalConfigModel configuracao(AmbienteFiscal ambiente = AmbienteFiscal::homologacao);

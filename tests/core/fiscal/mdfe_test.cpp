@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/database_helper.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server.h"
@@ -211,7 +212,7 @@ TEST_F(MdfeTest, LinhaSemValoresTomaOsPadroesETextoEmCampoNumericoFalha) {
   EXPECT_TRUE(vazio.condutores.isEmpty());
   EXPECT_ANY_THROW(MdfeModel::fromMap({{QStringLiteral("numero"), QStringLiteral("sete")}}, {}, {}, {}));
   EXPECT_EQ(MdfeModel().toMap().size(), 54);
-  EXPECT_EQ(MdfeEventoModel().toMap().size(), 17);
+  EXPECT_EQ(MdfeEventoModel().toMap().size(), 18);
 }
 
 // --- import
@@ -467,6 +468,12 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
       const QString enviado = valor(QStringLiteral("SELECT xml_envio AS v FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id});
       EXPECT_TRUE(enviado.contains(QStringLiteral("<xJust>Cancelamento operacional</xJust>")));
       EXPECT_TRUE(XsdValidator::instance().validar(enviado, TipoDocumentoFiscalXml::mdfeEvento).valido);
+      const QString proc = valor(QStringLiteral("SELECT xml_proc AS v FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id});
+      EXPECT_TRUE(proc.contains(QStringLiteral("<procEventoMDFe"))) << s(proc.left(120));
+      EXPECT_EQ(s(fiscal_teste::falhasDoProtocolado(
+                    proc, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/mdfe/3.00/procEventoMDFe_v3.00.xsd"),
+                    QStringLiteral("http://www.portalfiscal.inf.br/mdfe:infEvento"))),
+                "");
     }
   }
   // a town that is not of that state sends nothing

@@ -168,6 +168,8 @@ void criarFilhosCte(DatabaseExecutor& db) {
 void garantirEstruturaCte(DatabaseExecutor& db) {
   criarCte(db);
   criarFilhosCte(db);
+  // the event with the authority's registration (procEventoCTe)
+  addColIfMissing(db, QStringLiteral("cte_eventos"), QStringLiteral("xml_proc"), QStringLiteral("TEXT"));
   // synchronised entities: the sync identity comes after the records' own columns
   for (const char* tabela :
        {"cte", "cte_participantes", "cte_documentos", "cte_carga_quantidades", "cte_componentes_valor", "cte_eventos"}) {

@@ -4,13 +4,28 @@
 
 namespace DatabaseMigrations {
 
+namespace {
+
+// Columns that came after the tables were first made.
+void completarEstruturaDfe(DatabaseExecutor& db) {
+  // the event with the authority's registration (procEventoNFe)
+  addColIfMissing(db, QStringLiteral("manifestacao_destinatario_evento"), QStringLiteral("xml_proc"),
+                  QStringLiteral("TEXT"));
+  // why a distributed document could not be read
+  addColIfMissing(db, QStringLiteral("dfe_documento"), QStringLiteral("motivo_erro"), QStringLiteral("TEXT"));
+}
+
+}  // namespace
+
 // Documents received from the national DF-e distribution, the state and history of its runs,
 // and the recipient's manifestation events.
 void garantirEstruturaDfe(DatabaseExecutor& db) {
   // made together, once: a server's tables come from its own migrations (with bounded keys on
   // MariaDB), so their presence ends the step
-  if (db.hasTable(QStringLiteral("dfe_documento")) && db.hasTable(QStringLiteral("manifestacao_destinatario_evento")))
+  if (db.hasTable(QStringLiteral("dfe_documento")) && db.hasTable(QStringLiteral("manifestacao_destinatario_evento"))) {
+    completarEstruturaDfe(db);
     return;
+  }
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS dfe_documento (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL REFERENCES empresa(id),
@@ -119,6 +134,7 @@ void garantirEstruturaDfe(DatabaseExecutor& db) {
         "chave_acesso, codigo_evento)",
         "CREATE INDEX IF NOT EXISTS idx_manif_empresa_amb ON manifestacao_destinatario_evento(empresa_id, ambiente)"})
     db.execute(QString::fromLatin1(indice));
+  completarEstruturaDfe(db);
 }
 
 }  // namespace DatabaseMigrations

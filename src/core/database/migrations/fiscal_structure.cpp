@@ -438,6 +438,7 @@ const ColunaDocumentoFiscal kColunasEventoFiscal[] = {
     {"xml_envio", "TEXT"},
     {"xml_retorno", "TEXT"},
     {"criado_em", "TEXT NOT NULL"},
+    {"xml_proc", "TEXT"},  // the event with the authority's registration (procEventoNFe)
 };
 
 void criarTabelaDocumentoFiscal(DatabaseExecutor& db, const QString& tabela,
@@ -487,6 +488,7 @@ const ColunaDocumentoFiscal kColunasInutilizacao[] = {
     {"usuario_id", "TEXT"},
     {"filial_id", "TEXT"},
     {"criado_em", "TEXT NOT NULL"},
+    {"xml_proc", "TEXT"},  // procInutNFe
 };
 
 void criarDocumentosFiscais(DatabaseExecutor& db, bool completar) {

@@ -150,9 +150,13 @@ void criarFilhosMdfe(DatabaseExecutor& db) {
   justificativa TEXT,
   criado_em TEXT NOT NULL
 ))"));
-  const char* const novasEv[][2] = {{"tipo_evento_codigo", "TEXT"},          {"sequencia", "INTEGER"},
-                                    {"status", "TEXT"},                      {"municipio_encerramento_nome", "TEXT"},
-                                    {"municipio_encerramento_ibge", "TEXT"}, {"municipio_encerramento_uf", "TEXT"}};
+  const char* const novasEv[][2] = {{"tipo_evento_codigo", "TEXT"},
+                                    {"sequencia", "INTEGER"},
+                                    {"status", "TEXT"},
+                                    {"municipio_encerramento_nome", "TEXT"},
+                                    {"municipio_encerramento_ibge", "TEXT"},
+                                    {"municipio_encerramento_uf", "TEXT"},
+                                    {"xml_proc", "TEXT"}};  // procEventoMDFe
   for (const auto& c : novasEv)
     addColIfMissing(db, QStringLiteral("mdfe_eventos"), QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_eventos_mdfe ON mdfe_eventos(mdfe_id)"));

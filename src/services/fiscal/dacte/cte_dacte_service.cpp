@@ -98,6 +98,10 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
     bloco(faixa(QStringLiteral("DOCUMENTO NÃO AUTORIZADO PELA SEFAZ — SEM VALOR FISCAL"), QColor(0xB7, 0x1C, 0x1C),
                 QColor(0xFF, 0xCD, 0xD2), QColor(0xC6, 0x28, 0x28)));
   }
+  // a test document stays one on paper, authorised or not
+  if (c.ambiente.trimmed() == QLatin1String("2") && (c.isContingencia() || c.isAutorizado()))
+    bloco(faixa(QStringLiteral("DACTE EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL"), QColor(0x42, 0x42, 0x42),
+                QColor(0xEE, 0xEE, 0xEE), QColor(0x9E, 0x9E, 0x9E)));
   if (!b.empty()) bloco(espaco(4));
 
   // header

@@ -49,6 +49,14 @@ QString a4Aparado(const std::optional<QString>& v) { return v ? v->trimmed() : Q
 QString a4Moeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 QString a4OuTraco(const QString& v) { return v.isEmpty() ? QStringLiteral("-") : v; }
 
+// "ISENTO" is what an exempt contributor (indIEDest 2) is; a non-contributor (9) has no IE at all.
+QString ieDestinatario(const FiscalDocumentoModel& d) {
+  const QString indicador = d.destinatarioIndicadorIe.value_or(QStringLiteral("9")).trimmed();
+  if (indicador == QLatin1String("2")) return QStringLiteral("ISENTO");
+  if (indicador == QLatin1String("1")) return d.destinatarioIe.value_or(QString()).trimmed();
+  return QString();
+}
+
 Ptr boxTitle(const QString& t) { return texto(t.toUpper(), Fonte{5.5, true, kCinzaMedio}); }
 Ptr boxValue(const QString& t, bool negrito, double pontos) { return texto(t, Fonte{pontos, negrito, Qt::black}); }
 
@@ -326,24 +334,23 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
         (d.destinatarioLogradouro.value_or(QString()) + QLatin1Char(' ') + d.destinatarioNumero.value_or(QString()))
             .trimmed()
             .toUpper();
-    bloco(
-        coluna({tituloSecao(QStringLiteral("DESTINATÁRIO / REMETENTE")),
-                linhaCampos({cell(6, QStringLiteral("NOME / RAZÃO SOCIAL"),
-                                  nome.isEmpty() ? QStringLiteral("CONSUMIDOR FINAL") : nome, true),
-                             cell(2, QStringLiteral("CNPJ / CPF"), docMascarado, true),
-                             cell(2, QStringLiteral("DATA DA EMISSÃO"), x.dataEmissao)}),
-                linhaCampos({cell(5, QStringLiteral("ENDEREÇO"), a4OuTraco(endereco)),
-                             cell(2, QStringLiteral("BAIRRO / DISTRITO"),
-                                  d.destinatarioBairro ? d.destinatarioBairro->toUpper() : QStringLiteral("-")),
-                             cell(1, QStringLiteral("CEP"), d.destinatarioCep.value_or(QStringLiteral("-"))),
-                             cell(2, QStringLiteral("DATA SAÍDA / ENTRADA"), x.dataEmissao)}),
-                linhaCampos(
-                    {cell(4, QStringLiteral("MUNICÍPIO"),
-                          d.destinatarioMunicipio ? d.destinatarioMunicipio->toUpper() : x.cidadeLinha.toUpper()),
-                     cell(2, QStringLiteral("FONE / FAX"), d.destinatarioTelefone.value_or(QStringLiteral("-"))),
-                     cell(1, QStringLiteral("UF"), d.destinatarioUf.value_or(e.uf)),
-                     cell(2, QStringLiteral("INSCRIÇÃO ESTADUAL"), d.destinatarioIe.value_or(QStringLiteral("ISENTO"))),
-                     cell(1, QStringLiteral("HORA DA SAÍDA"), x.horaEmissao)})}));
+    bloco(coluna(
+        {tituloSecao(QStringLiteral("DESTINATÁRIO / REMETENTE")),
+         linhaCampos({cell(6, QStringLiteral("NOME / RAZÃO SOCIAL"),
+                           nome.isEmpty() ? QStringLiteral("CONSUMIDOR FINAL") : nome, true),
+                      cell(2, QStringLiteral("CNPJ / CPF"), docMascarado, true),
+                      cell(2, QStringLiteral("DATA DA EMISSÃO"), x.dataEmissao)}),
+         linhaCampos({cell(5, QStringLiteral("ENDEREÇO"), a4OuTraco(endereco)),
+                      cell(2, QStringLiteral("BAIRRO / DISTRITO"),
+                           d.destinatarioBairro ? d.destinatarioBairro->toUpper() : QStringLiteral("-")),
+                      cell(1, QStringLiteral("CEP"), d.destinatarioCep.value_or(QStringLiteral("-"))),
+                      cell(2, QStringLiteral("DATA SAÍDA / ENTRADA"), x.dataEmissao)}),
+         linhaCampos({cell(4, QStringLiteral("MUNICÍPIO"),
+                           d.destinatarioMunicipio ? d.destinatarioMunicipio->toUpper() : x.cidadeLinha.toUpper()),
+                      cell(2, QStringLiteral("FONE / FAX"), d.destinatarioTelefone.value_or(QStringLiteral("-"))),
+                      cell(1, QStringLiteral("UF"), d.destinatarioUf.value_or(e.uf)),
+                      cell(2, QStringLiteral("INSCRIÇÃO ESTADUAL"), ieDestinatario(d)),
+                      cell(1, QStringLiteral("HORA DA SAÍDA"), x.horaEmissao)})}));
   }
 
   // 7. tax calculation

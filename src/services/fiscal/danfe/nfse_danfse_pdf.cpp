@@ -208,7 +208,8 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
 
   // remarks: the Simples Nacional statement only for a company that is in it
   bloco(secao(QStringLiteral("INFORMAÇÕES COMPLEMENTARES / OBSERVAÇÕES")));
-  QString obs = QStringLiteral("Regime Especial: ") + e.regimeTributario;
+  // the special regime the DPS declares (its regEspTrib), not the company's tax regime
+  QString obs = QStringLiteral("Regime Especial: ") + NFSeDanfseService::regimeEspecial(d.prestadorRegEspTrib);
   if (e.isSimplesNacional())
     obs += QStringLiteral(" | Documento emitido por ME ou EPP optante pelo Simples Nacional nos termos da LC 123/2006.");
   obs += QStringLiteral(" | Consulta da autenticidade disponível no Portal Nacional da NFS-e através da chave de acesso.");
@@ -233,6 +234,29 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
 }
 
 }  // namespace danfse_pdf
+
+QString NFSeDanfseService::regimeEspecial(int regEspTrib) {
+  switch (regEspTrib) {
+    case 0:
+      return QStringLiteral("Nenhum");
+    case 1:
+      return QStringLiteral("Ato Cooperado (Cooperativa)");
+    case 2:
+      return QStringLiteral("Estimativa");
+    case 3:
+      return QStringLiteral("Microempresa Municipal");
+    case 4:
+      return QStringLiteral("Notário ou Registrador");
+    case 5:
+      return QStringLiteral("Profissional Autônomo");
+    case 6:
+      return QStringLiteral("Sociedade de Profissionais");
+    case 9:
+      return QStringLiteral("Outros");
+    default:
+      return QString::number(regEspTrib);
+  }
+}
 
 QByteArray NFSeDanfseService::gerarDanfsePdf(const NfseDpsModel& dps, const EmpresaModel& empresa,
                                              const NfseModel& nfse, const ConfiguracaoDanfse& config) const {

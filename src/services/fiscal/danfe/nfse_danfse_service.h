@@ -21,6 +21,9 @@ class NFSeDanfseService {
  public:
   static NFSeDanfseService& instance();
 
+  // The name of a DPS's special tax regime (regEspTrib), as the layout lists them.
+  static QString regimeEspecial(int regEspTrib);
+
   static inline const QString kSettingUrlConsulta = QStringLiteral("nfse_consulta_publica_url");
   static inline const QString kUrlConsultaPadrao = QStringLiteral("https://www.nfse.gov.br");
 
