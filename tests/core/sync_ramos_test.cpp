@@ -3,18 +3,29 @@
 // the local file: pages applied as the pull applies them.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "models/ajuste_estoque_model.h"
+#include "models/produto_model.h"
+#include "models/usuario_model.h"
+#include "repositories/ajuste_estoque_repository.h"
+#include "repositories/local_conta_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "repositories/produto_repository.h"
 #include "services/pricing/promotion_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 
@@ -621,6 +632,141 @@ TEST_F(SyncRamosTest, APulledSessionTakesItsTotalsFromItsSalesAndMovementsWhatev
   // the session's older version, redelivered after them
   pagina({mudanca("caixas", caixa, "UPDATE", sessao)});
   conferir("depois da versão antiga da sessão");
+}
+
+// Every kind the stock writers store, pulled from another terminal, moves this terminal's stock
+// as it moved the writer's own: an exit lowers it whatever sign the server gives the quantity.
+TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheWriters) {
+  OutboxDeTeste fila;
+  ProdutoModel novo("PERDAS-1", "Farinha 1 kg", 300, 700);
+  novo.estoque = 1000;
+  const QString produto = ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  const QString armazem =
+      db_->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+          .value(0)
+          .value("id")
+          .toString();
+  ASSERT_FALSE(armazem.isEmpty());
+  const auto estoque = [&] {
+    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
+  };
+  const auto saldo = [&] {
+    return db_
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem, produto})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  };
+  // the row of another terminal arrives under its own id, once as stored there and once with
+  // the quantity unsigned, as older servers send it: each moves stock by the writer's change
+  const auto puxarComo = [&](const QVariantMap& linha, double mudancaDoEscritor, const std::string& caso) {
+    for (const bool semSinal : {false, true}) {
+      QVariantMap p = linha;
+      const QString id = UuidUtil::v7();
+      p["id"] = p["sync_id"] = id;
+      if (semSinal) p["quantidade"] = std::fabs(p.value("quantidade").toDouble());
+      const double antes = estoque();
+      const double saldoAntes = saldo();
+      pagina({mudanca("movimentacoes_estoque", id, "INSERT", p)});
+      EXPECT_DOUBLE_EQ(estoque() - antes, mudancaDoEscritor) << caso << (semSinal ? " sem sinal" : "");
+      EXPECT_DOUBLE_EQ(saldo() - saldoAntes, mudancaDoEscritor) << caso << (semSinal ? " sem sinal" : "");
+    }
+  };
+
+  // every adjustment kind, through the adjustment writer
+  UsuarioModel gerente;
+  gerente.id = QStringLiteral("usr-gerente");
+  gerente.isAdmin = true;
+  for (const TipoAjusteEstoque tipo : AjusteEnums::tipos()) {
+    const QString nome = AjusteEnums::nome(tipo);
+    db_->insert("motivos_ajuste_estoque", {{"id", "motivo-" + nome},
+                                           {"codigo", "TESTE-" + nome},
+                                           {"descricao", "Motivo " + nome},
+                                           {"tipo", nome},
+                                           {"ativo", 1},
+                                           {"exige_aprovacao", 0},
+                                           {"exige_observacao", 0},
+                                           {"exige_lote", 0},
+                                           {"criado_em", "2026-01-01T00:00:00"}});
+    AjusteEstoqueRepository ajustes(db_, fila);
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    for (const MotivoAjusteEstoqueModel& m : ajustes.listarMotivos())
+      if (m.id == "motivo-" + nome) r.motivo = m;
+    ASSERT_EQ(r.motivo.id, "motivo-" + nome);
+    r.tipo = tipo;
+    AjusteEstoqueItemModel item(3);
+    item.produtoId = produto;
+    item.lote = QStringLiteral("L-1");  // an expiry names its batch
+    r.itens = {item};
+    fila.entradas.clear();
+    const double antes = estoque();
+    ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
+    const double mudanca = estoque() - antes;
+    EXPECT_DOUBLE_EQ(std::fabs(mudanca), 3.0) << nome.toStdString();
+    QVariantMap linha;
+    for (const OutboxDeTeste::Entrada& e : fila.entradas)
+      if (e.entity == QLatin1String("movimentacoes_estoque")) linha = e.row;
+    ASSERT_FALSE(linha.isEmpty()) << nome.toStdString();
+    puxarComo(linha, mudanca,
+              "ajuste " + nome.toStdString() + " (" + linha.value("tipo").toString().toStdString() + ")");
+  }
+
+  // every kind of the ledger, with the direction its writers give it (a count sets the balance
+  // and is not a change); a kind added without its direction here fails the check below
+  using T = TipoMovimentacaoEstoque;
+  const QList<std::pair<T, double>> direcoes = {{T::ENTRADA, +1},
+                                                {T::SAIDA, -1},
+                                                {T::VENDA, -1},
+                                                {T::CANCELAMENTO_VENDA, +1},
+                                                {T::RECEBIMENTO_COMPRA, +1},
+                                                {T::PERDA, -1},
+                                                {T::AVARIA, -1},
+                                                {T::VENCIMENTO, -1},
+                                                {T::QUEBRA, -1},
+                                                {T::FURTO, -1},
+                                                {T::CONSUMO_INTERNO, -1},
+                                                {T::DIFERENCA_INVENTARIO, -1},
+                                                {T::CORRECAO_SALDO, -1},
+                                                {T::AJUSTE_ENTRADA, +1},
+                                                {T::AJUSTE_SAIDA, -1}};
+  QList<T> vistos{T::AJUSTE};
+  for (const auto& [tipo, sinal] : direcoes) {
+    vistos << tipo;
+    puxarComo({{"produto_id", produto},
+               {"tipo", MovimentacaoEstoqueModel::nomeTipo(tipo)},
+               {"quantidade", 2.0 * sinal},
+               {"motivo", "Movimento de outro caixa"},
+               {"filial_id", "filial-matriz"},
+               {"armazem_id", armazem}},
+              2.0 * sinal, "livro " + MovimentacaoEstoqueModel::nomeTipo(tipo).toStdString());
+  }
+  for (const T tipo : MovimentacaoEstoqueModel::tipos())
+    EXPECT_TRUE(vistos.contains(tipo)) << "sem direção: " << MovimentacaoEstoqueModel::nomeTipo(tipo).toStdString();
+
+  // the exit texts of older releases, and an entry kind stored negative: both exits
+  for (const char* tipo : {"TRANSFERENCIA_SAIDA", "DEVOLUCAO_FORNECEDOR", "saida"}) {
+    const QString id = UuidUtil::v7();
+    const double antes = estoque();
+    pagina({mudanca("movimentacoes_estoque", id, "INSERT",
+                    {{"produto_id", produto}, {"tipo", tipo}, {"quantidade", 4.0}, {"armazem_id", armazem}})});
+    EXPECT_DOUBLE_EQ(estoque() - antes, -4.0) << tipo;
+  }
+  const QString negativa = UuidUtil::v7();
+  const double antes = estoque();
+  pagina({mudanca("movimentacoes_estoque", negativa, "INSERT",
+                  {{"produto_id", produto}, {"tipo", "ENTRADA"}, {"quantidade", -5.0}, {"armazem_id", armazem}})});
+  EXPECT_DOUBLE_EQ(estoque() - antes, -5.0);
+  // the ledger still explains the stock it moved
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT SUM(quantidade) AS s FROM movimentacoes_estoque WHERE produto_id = ?", {produto})
+          .value(0)
+          .value("s")
+          .toDouble(),
+      estoque());
 }
 
 }  // namespace

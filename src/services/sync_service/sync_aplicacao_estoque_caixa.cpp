@@ -17,16 +17,6 @@
 
 namespace {
 
-bool tipoDeSaida(const QString& tipo) {
-  static const QStringList kSaidas = {QStringLiteral("SAIDA"),
-                                      QStringLiteral("VENDA"),
-                                      QStringLiteral("AJUSTE_SAIDA"),
-                                      QStringLiteral("PERDA"),
-                                      QStringLiteral("TRANSFERENCIA_SAIDA"),
-                                      QStringLiteral("DEVOLUCAO_FORNECEDOR")};
-  return kSaidas.contains(tipo);
-}
-
 std::optional<QString> textoOpcionalEstoque(const QVariant& v) {
   const QString t = SyncCampos::texto(v).trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -43,16 +33,16 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::primeiro(p, {"sale_id", "venda_id"}),
                                                         SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
   const QVariant bruta = SyncCampos::primeiro(p, {"quantity", "quantidade"});
-  const double quantidade =
-      SyncCampos::temValor(bruta) ? std::fabs(SyncCampos::real(bruta, QStringLiteral("quantity"))) : 0.0;
+  const double assinada = SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0;
+  const double quantidade = std::fabs(assinada);
   const QVariant tipoBruto = SyncCampos::primeiro(p, {"movement_type", "tipo"});
   const QString tipo =
       SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
-  // a count carries the balance that was set, which may be zero or negative
+  // a count carries the balance that was set, which may be zero or negative; any other row is
+  // an exit when its kind is one or when its stored quantity is negative, as this ledger stores them
   const bool contagem = tipo == QLatin1String("AJUSTE");
-  const double delta = contagem
-                           ? (SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0)
-                           : (tipoDeSaida(tipo) ? -quantidade : quantidade);
+  const bool saida = assinada < 0 || MovimentacaoEstoqueModel::tiposDeSaida().contains(tipo);
+  const double delta = contagem ? assinada : (saida ? -quantidade : quantidade);
 
   // stock moves only the first time a movement arrives
   if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
