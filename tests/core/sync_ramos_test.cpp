@@ -118,8 +118,19 @@ class SyncRamosTest : public ::testing::Test {
 
 TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeletions) {
   pagina({mudanca("account_payable", "cp-1", "UPDATE",
-                  {{"amount_cents", QVariant()}, {"valor_centavos", 1234}, {"supplier_id", "desconhecido"}}),
-          mudanca("contas_receber", "cr-1", "UPDATE", {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}}),
+                  {{"amount_cents", QVariant()},
+                   {"valor_centavos", 1234},
+                   {"supplier_id", "desconhecido"},
+                   {"filial_id", "filial-matriz"}}),
+          mudanca("contas_receber", "cr-1", "UPDATE",
+                  {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}, {"filial_id", "filial-matriz"}}),
+          // a settlement of another terminal never comes here: the movement keeps the id it names
+          mudanca("movimentacoes_caixa", "mc-baixa", "INSERT",
+                  {{"caixa_id", "caixa-de-fora"},
+                   {"tipo", "SUPRIMENTO"},
+                   {"valor_centavos", 300},
+                   {"referencia_id", "baixa-de-outro-caixa"},
+                   {"referencia_tipo", "TITULO_BAIXA"}}),
           mudanca("financial_ledger", "lc-1", "INSERT", {{"amount_cents", 700}, {"deleted_at", "null"}}),
           mudanca("payment_method", "fp-x", "INSERT",
                   {{"name", " Boleto Bancário "}, {"type", "boleto"}, {"fee_percent", 2}})});
@@ -132,6 +143,11 @@ TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeleti
   EXPECT_EQ(cp.value("sync_id"), "cp-1");
   EXPECT_EQ(cp.value("data_vencimento").toString().size(), 10);  // the apply date
   EXPECT_EQ(linha("contas_receber", "cr-1").value("venda_id"), "venda-de-fora");
+  EXPECT_EQ(cp.value("filial_id"), "filial-matriz");
+  EXPECT_EQ(linha("contas_receber", "cr-1").value("filial_id"), "filial-matriz");
+  const DbRow mc = linha("movimentacoes_caixa", "mc-baixa");
+  EXPECT_EQ(mc.value("referencia_id"), "baixa-de-outro-caixa");
+  EXPECT_EQ(mc.value("referencia_tipo"), "TITULO_BAIXA");
   const DbRow lc = linha("livro_caixa", "lc-1");
   EXPECT_TRUE(lc.value("deletado_em").isNull());  // the text "null" is no deletion
   EXPECT_EQ(lc.value("tipo"), "ENTRADA");
@@ -632,6 +648,73 @@ TEST_F(SyncRamosTest, APulledSessionTakesItsTotalsFromItsSalesAndMovementsWhatev
   // the session's older version, redelivered after them
   pagina({mudanca("caixas", caixa, "UPDATE", sessao)});
   conferir("depois da versão antiga da sessão");
+  // the supplies and withdrawals the reports and the session's detail read, from the movements
+  QVariantMap zerada = sessao;
+  zerada["sangrias_centavos"] = 0;
+  zerada["suprimentos_centavos"] = 0;
+  pagina({mudanca("caixas", caixa, "UPDATE", zerada)});
+  const DbRow c = linha("caixas", caixa);
+  EXPECT_EQ(c.value("sangrias_centavos").toLongLong(), 500);
+  EXPECT_EQ(c.value("suprimentos_centavos").toLongLong(), 2000);
+}
+
+// An account's balance is what this terminal's own postings moved it to: an edit of the account
+// on another terminal carries no balance, and a pulled row never sets one.
+TEST_F(SyncRamosTest, AnAccountEditNeitherCarriesNorOverwritesABalance) {
+  SyncOutboxPort fila(*sync_);
+  LocalContaRepository contas(db_, fila);
+  const auto payload = [&](const char* operacao) {
+    const DbRows r = db_->rawQuery(
+        "SELECT payload FROM sync_outbox WHERE entity = 'locais_conta' AND entity_id = 'conta-banco' AND operation = ? "
+        "ORDER BY created_at DESC",
+        {operacao});
+    return r.isEmpty() ? QVariantMap()
+                       : QJsonDocument::fromJson(SyncPayloadCodec::texto(r.first().value("payload")).toUtf8())
+                             .object()
+                             .toVariantMap();
+  };
+
+  LocalContaModel conta;
+  conta.id = QStringLiteral("conta-banco");
+  conta.nome = QStringLiteral("Banco da Loja");
+  conta.tipo = QStringLiteral("BANCO");
+  conta.saldoInicialCentavos = conta.saldoAtualCentavos = 100000;
+  conta.criadoEm = QDateTime::currentDateTimeUtc();
+  contas.insert(conta);
+  const QVariantMap criacao = payload("INSERT");
+  EXPECT_EQ(criacao.value("saldo_atual_centavos").toLongLong(), 100000) << "a new account travels with its figures";
+  db_->execute("UPDATE sync_outbox SET status = 'SYNCED'");  // as the push leaves it
+  // a settlement here moves the balance with no entry of its own
+  db_->execute("UPDATE locais_conta SET saldo_atual_centavos = 175000 WHERE id = 'conta-banco'");
+  conta.nome = QStringLiteral("Banco Principal");
+  ASSERT_EQ(contas.update(conta), 1);
+  const QVariantMap edicao = payload("UPDATE");
+  ASSERT_FALSE(edicao.isEmpty());
+  EXPECT_EQ(edicao.value("nome"), "Banco Principal");
+  EXPECT_FALSE(edicao.contains("saldo_atual_centavos"));
+  EXPECT_FALSE(edicao.contains("current_balance_cents"));
+
+  // another terminal's edit, carrying its own balance, changes the name and keeps this balance
+  pagina({mudanca("locais_conta", "conta-banco", "UPDATE",
+                  {{"id", "conta-banco"},
+                   {"nome", "Banco Central da Loja"},
+                   {"tipo", "BANCO"},
+                   {"saldo_inicial_centavos", 5},
+                   {"saldo_atual_centavos", 999999},
+                   {"current_balance_cents", 999999},
+                   {"version", 7}})});
+  const DbRow aqui = linha("locais_conta", "conta-banco");
+  EXPECT_EQ(aqui.value("nome"), "Banco Central da Loja");
+  EXPECT_EQ(aqui.value("saldo_atual_centavos").toLongLong(), 175000);
+  EXPECT_EQ(aqui.value("saldo_inicial_centavos").toLongLong(), 100000);
+  // an account made elsewhere opens here at its opening figure, not the other terminal's balance
+  pagina({mudanca("locais_conta", "conta-nova", "INSERT",
+                  {{"id", "conta-nova"},
+                   {"nome", "Carteira"},
+                   {"tipo", "CAIXA_FISICO"},
+                   {"saldo_inicial_centavos", 2500},
+                   {"saldo_atual_centavos", 8800}})});
+  EXPECT_EQ(linha("locais_conta", "conta-nova").value("saldo_atual_centavos").toLongLong(), 2500);
 }
 
 // Every kind the stock writers store, pulled from another terminal, moves this terminal's stock

@@ -186,8 +186,10 @@ bool SyncService::aplicarMovimentoCaixa(DatabaseTransaction& tx, const Alteracao
       {QStringLiteral("status"), QStringLiteral("ATIVA")},
       {QStringLiteral("version"), a.versao},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
-  // the day is named as on the sale and the session the movement belongs to
-  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id", "dia_operacional_id"}) {
+  // the day is named as on the sale and the session the movement belongs to; the reference
+  // (a settlement, a sale) stays the id it names, though the row it names may never come here
+  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id", "dia_operacional_id",
+                        "referencia_id", "referencia_tipo"}) {
     const QVariant v = p.value(QString::fromLatin1(c));
     if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
   }
@@ -227,11 +229,25 @@ void SyncService::derivarTotaisDoCaixa(DatabaseTransaction& tx, const AlteracaoS
   }
   if (caixa.trimmed().isEmpty()) return;
   try {
-    OutboxNulo semEnvio;  // derived here on every terminal: nothing to send
-    tx.nested([&](DatabaseTransaction& n) { CaixaRepository(database(), semEnvio).recalcularTotaisCaixa(caixa, &n); });
+    tx.nested([&](DatabaseTransaction& n) { SyncCaixa::derivarFiguras(n, caixa); });
   } catch (const std::exception& e) {
     // the figures are derived again when the file is next opened
     log(QStringLiteral("[PULL][CAIXA] Totais do caixa ") + caixa + QStringLiteral(" não recalculados: ") +
         QString::fromUtf8(e.what()));
   }
 }
+
+namespace SyncCaixa {
+
+void derivarFiguras(DatabaseExecutor& ex, const QString& caixaId) {
+  OutboxNulo semEnvio;  // derived here on every terminal: nothing to send
+  CaixaRepository(nullptr, semEnvio).recalcularTotaisCaixa(caixaId, &ex);
+  ex.rawUpdate(QStringLiteral("UPDATE caixas SET sangrias_centavos = (SELECT COALESCE(SUM(valor_centavos), 0) FROM "
+                              "movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' AND tipo = 'SANGRIA'), "
+                              "suprimentos_centavos = (SELECT COALESCE(SUM(valor_centavos), 0) FROM "
+                              "movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' AND tipo = 'SUPRIMENTO') "
+                              "WHERE id = ?"),
+               {caixaId, caixaId, caixaId});
+}
+
+}  // namespace SyncCaixa
