@@ -374,6 +374,17 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   if (cols.contains(QStringLiteral("atualizado_em"))) valores.insert(QStringLiteral("atualizado_em"), a.agora);
 
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  if (tabela == QLatin1String("locais_conta")) {
+    // the balance here is what this terminal's postings moved: a pulled row never sets it; a new
+    // account opens at its opening figure
+    const QString atual = QStringLiteral("saldo_atual_centavos");
+    const QString inicial = QStringLiteral("saldo_inicial_centavos");
+    valores.remove(atual);
+    if (local)
+      valores.remove(inicial);
+    else if (cols.contains(atual))
+      valores.insert(atual, SyncCampos::temValor(valores.value(inicial)) ? valores.value(inicial) : QVariant(0));
+  }
   if (!local) {
     if (a.operacao == QLatin1String("UPDATE")) return true;
     if (cols.contains(QStringLiteral("id")))
@@ -392,3 +403,4 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       QStringLiteral(" atualizada."));
   return true;
 }
+
