@@ -794,7 +794,9 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
   ASSERT_NE(linhas(b, hashes), hashesDeB);
   EXPECT_FALSE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
   // (both files of this test share one folder: a's own decision shows in its log)
-  const auto removeu = [](Terminal& t) { return t.sync->logs().join('\n').contains("arquivo de senhas iniciais removido"); };
+  const auto removeu = [](Terminal& t) {
+    return t.sync->logs().join('\n').contains("arquivo de senhas iniciais removido");
+  };
   EXPECT_TRUE(removeu(b));
   EXPECT_EQ(removeu(a), linhas(a, hashes) != hashesDeA);
   for (Terminal* t : {&a, &b}) {

@@ -428,4 +428,3 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
         QStringLiteral(" substituída pela da empresa: arquivo de senhas iniciais removido."));
   return true;
 }
-
