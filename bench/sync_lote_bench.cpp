@@ -1,8 +1,9 @@
-// A terminal back from a day offline: a backlog of 10,000 queued customer changes pushed to the
+// A terminal back from a day offline: a backlog of 20,000 queued customer changes pushed to the
 // central server's stand-in on 127.0.0.1 (in this process, over real HTTP), and a second
 // terminal of the company pulling all of them, each as rows per second of the whole catch-up
 // (the goal is 2,000 or more); beside them the bare SQLite insert of the same rows on one file,
-// the local floor of the work.
+// the local floor of the work. Then a cycle with nothing to send or pull on a terminal holding
+// 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms).
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -115,7 +116,7 @@ void BM_PushDoAcumulado(benchmark::State& state) {
     state.counters["linhas_por_s"] = n / s;
   }
 }
-BENCHMARK(BM_PushDoAcumulado)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushDoAcumulado)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PullDoAcumulado(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -141,7 +142,7 @@ void BM_PullDoAcumulado(benchmark::State& state) {
     state.counters["linhas_por_s"] = n / s;
   }
 }
-BENCHMARK(BM_PullDoAcumulado)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PullDoAcumulado)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The floor: the same rows inserted by one prepared statement in one transaction.
 void BM_InsercaoBrutaDasLinhas(benchmark::State& state) {
@@ -179,7 +180,82 @@ void BM_InsercaoBrutaDasLinhas(benchmark::State& state) {
     state.counters["linhas_por_s"] = n / s;
   }
 }
-BENCHMARK(BM_InsercaoBrutaDasLinhas)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsercaoBrutaDasLinhas)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `n` rows on the terminal as a long day leaves them: half customers it wrote, queued and sent
+// (their outbox rows SYNCED), half products it received (recorded as received events).
+void semearLinhasLocais(Terminal& t, int n) {
+  sqlite3* h = t.db->handle();
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_stmt* cli = nullptr;
+  sqlite3_stmt* fila = nullptr;
+  sqlite3_stmt* prod = nullptr;
+  sqlite3_stmt* evento = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO clientes (id, sync_id, nome, ativo, version, criado_em) VALUES (?, ?, ?, 1, 1, "
+                     "'2026-01-01T00:00:00.000Z')",
+                     -1, &cli, nullptr);
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, attempts, "
+                     "created_at, updated_at) VALUES (?, 'clientes', ?, 'INSERT', '{}', 'SYNCED', 1, "
+                     "'2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
+                     -1, &fila, nullptr);
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO produtos (id, sync_id, codigo_interno, descricao, preco_venda_centavos, estoque, "
+                     "criado_em, atualizado_em) VALUES (?, ?, ?, 'Item recebido', 250, 10, "
+                     "'2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
+                     -1, &prod, nullptr);
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO sync_processed_events (event_id, entity, entity_id, operation, processed_at) "
+                     "VALUES (?, 'produtos', ?, 'BOOTSTRAP', '2026-01-01T00:00:00.000Z')",
+                     -1, &evento, nullptr);
+  const auto texto = [](sqlite3_stmt* st, int i, const QByteArray& v) {
+    sqlite3_bind_text(st, i, v.constData(), v.size(), SQLITE_TRANSIENT);
+  };
+  for (int i = 0; i < n / 2; ++i) {
+    const QByteArray id = UuidUtil::v7().toUtf8();
+    texto(cli, 1, id);
+    texto(cli, 2, id);
+    texto(cli, 3, QStringLiteral("Cliente %1").arg(i).toUtf8());
+    sqlite3_step(cli);
+    sqlite3_reset(cli);
+    texto(fila, 1, UuidUtil::v4().toUtf8());
+    texto(fila, 2, id);
+    sqlite3_step(fila);
+    sqlite3_reset(fila);
+    const QByteArray pid = UuidUtil::v7().toUtf8();
+    texto(prod, 1, pid);
+    texto(prod, 2, pid);
+    texto(prod, 3, QByteArray("R-") + QByteArray::number(i));
+    sqlite3_step(prod);
+    sqlite3_reset(prod);
+    texto(evento, 1, QByteArray("bootstrap:produtos:") + pid);
+    texto(evento, 2, pid);
+    sqlite3_step(evento);
+    sqlite3_reset(evento);
+  }
+  for (sqlite3_stmt* st : {cli, fila, prod, evento}) sqlite3_finalize(st);
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void BM_CicloSemNadaAFazer(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QTemporaryDir dir;
+  Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+  ManualClock relogio;
+  Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+  semearLinhasLocais(a, n);
+  a.sync->executarCiclo();  // the registration's own rows and the first pull go in this one
+  if (a.contar(kPendentes) != 0) state.SkipWithError("restou o que enviar");
+  for (auto _ : state) {
+    relogio.advanceSecs(600);
+    const auto inicio = std::chrono::steady_clock::now();
+    a.sync->executarCiclo();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+  }
+  if (a.contar(kPendentes) != 0) state.SkipWithError("o ciclo quieto achou o que enviar");
+}
+BENCHMARK(BM_CicloSemNadaAFazer)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

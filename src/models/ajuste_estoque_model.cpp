@@ -1,6 +1,7 @@
 #include "models/ajuste_estoque_model.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -100,6 +101,11 @@ StatusFiscalAjuste statusFiscalDe(const QVariant& v) {
 FiscalActionAjuste fiscalActionDe(const QVariant& v) {
   return static_cast<FiscalActionAjuste>(ajIndiceDe(kFiscalAction, v, 0));
 }
+QList<TipoAjusteEstoque> tipos() {
+  QList<TipoAjusteEstoque> out;
+  for (std::size_t i = 0; i < std::size(kTiposAjuste); ++i) out << static_cast<TipoAjusteEstoque>(i);
+  return out;
+}
 }  // namespace AjusteEnums
 
 MotivoAjusteEstoqueModel::MotivoAjusteEstoqueModel() : id(UuidUtil::v7()) {}
@@ -144,6 +150,36 @@ AjusteEstoqueItemModel AjusteEstoqueItemModel::fromMap(const QVariantMap& m) {
 }
 
 AjusteEstoqueModel::AjusteEstoqueModel() : id(UuidUtil::v7()) {}
+
+TipoMovimentacaoEstoque AjusteEstoqueModel::tipoMovimentacao(TipoAjusteEstoque tipo) {
+  using A = TipoAjusteEstoque;
+  using M = TipoMovimentacaoEstoque;
+  switch (tipo) {
+    case A::ENTRADA_MANUAL:
+      return M::AJUSTE_ENTRADA;
+    case A::PERDA:
+      return M::PERDA;
+    case A::AVARIA:
+      return M::AVARIA;
+    case A::VENCIMENTO:
+      return M::VENCIMENTO;
+    case A::QUEBRA:
+      return M::QUEBRA;
+    case A::FURTO:
+      return M::FURTO;
+    case A::CONSUMO_INTERNO:
+      return M::CONSUMO_INTERNO;
+    case A::DIFERENCA_INVENTARIO:
+      return M::DIFERENCA_INVENTARIO;
+    case A::CORRECAO_SALDO:
+      return M::CORRECAO_SALDO;
+    case A::SAIDA_MANUAL:
+    case A::DEVOLUCAO:
+    case A::TRANSFERENCIA:
+      return M::AJUSTE_SAIDA;
+  }
+  return M::AJUSTE_SAIDA;
+}
 
 bool AjusteEstoqueModel::isSaida(TipoAjusteEstoque tipo) {
   using T = TipoAjusteEstoque;

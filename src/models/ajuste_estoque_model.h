@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "models/movimentacao_estoque_model.h"
+
 // Kinds, statuses and fiscal actions of stock adjustments, stored as the upper-case name.
 enum class TipoAjusteEstoque {
   ENTRADA_MANUAL,
@@ -39,6 +41,8 @@ TipoAjusteEstoque tipoDe(const QVariant& v);
 StatusAjusteEstoque statusDe(const QVariant& v);
 StatusFiscalAjuste statusFiscalDe(const QVariant& v);
 FiscalActionAjuste fiscalActionDe(const QVariant& v);
+// Every adjustment kind, in declaration order.
+QList<TipoAjusteEstoque> tipos();
 }  // namespace AjusteEnums
 
 // One reason of the catalogue (`motivos_ajuste_estoque`); seeded or synchronised, never written here.
@@ -116,6 +120,9 @@ struct AjusteEstoqueModel {
   // What the adjustment does to the balance: every kind but ENTRADA_MANUAL takes stock out,
   // counts and corrections included (an upward correction is a manual entry or a count).
   static bool baixaEstoque(TipoAjusteEstoque tipo) { return tipo != TipoAjusteEstoque::ENTRADA_MANUAL; }
+  // The ledger kind the adjustment writes. Returns and transfers booked as adjustments go out
+  // as an adjustment exit: the ledger's plain AJUSTE is a count that sets the balance.
+  static TipoMovimentacaoEstoque tipoMovimentacao(TipoAjusteEstoque tipo);
 
   static AjusteEstoqueModel fromMap(const QVariantMap& m);
   // The twenty columns written on insert.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/utils/date_formatter.h"
+#include "models/ajuste_estoque_model.h"
 #include "models/leitura_linha.h"
 
 namespace {
@@ -71,6 +72,32 @@ QString MovimentacaoEstoqueModel::label(TipoMovimentacaoEstoque tipo) { return Q
 bool MovimentacaoEstoqueModel::isEntrada(TipoMovimentacaoEstoque tipo) { return movInfo(tipo).entrada; }
 bool MovimentacaoEstoqueModel::isSaida(TipoMovimentacaoEstoque tipo) { return movInfo(tipo).saida; }
 bool MovimentacaoEstoqueModel::isAjuste(TipoMovimentacaoEstoque tipo) { return movInfo(tipo).ajuste; }
+
+QList<TipoMovimentacaoEstoque> MovimentacaoEstoqueModel::tipos() {
+  QList<TipoMovimentacaoEstoque> out;
+  for (const MovInfoTipo& i : movInfoTipos()) out << i.tipo;
+  return out;
+}
+
+const QSet<QString>& MovimentacaoEstoqueModel::tiposDeSaida() {
+  static const QSet<QString> kSaidas = [] {
+    QSet<QString> s{QStringLiteral("SAIDA"),
+                    QStringLiteral("VENDA"),
+                    QStringLiteral("AJUSTE_SAIDA"),
+                    QStringLiteral("PERDA"),
+                    QStringLiteral("TRANSFERENCIA_SAIDA"),
+                    QStringLiteral("DEVOLUCAO_FORNECEDOR")};
+    for (const MovInfoTipo& i : movInfoTipos())
+      if (i.saida) s << QString::fromLatin1(i.nome);
+    // an adjustment's kind and the ledger kind it writes, for every kind that lowers stock
+    for (const TipoAjusteEstoque a : AjusteEnums::tipos()) {
+      if (!AjusteEstoqueModel::baixaEstoque(a)) continue;
+      s << AjusteEnums::nome(a) << nomeTipo(AjusteEstoqueModel::tipoMovimentacao(a));
+    }
+    return s;
+  }();
+  return kSaidas;
+}
 
 QString MovimentacaoEstoqueModel::tipoTexto() const { return tipoRecebido ? *tipoRecebido : nomeTipo(tipo); }
 

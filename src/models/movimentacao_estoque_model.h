@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -72,6 +74,12 @@ struct MovimentacaoEstoqueModel {
   static bool isEntrada(TipoMovimentacaoEstoque tipo);
   static bool isSaida(TipoMovimentacaoEstoque tipo);
   static bool isAjuste(TipoMovimentacaoEstoque tipo);
+  // Every kind of the ledger, in declaration order.
+  static QList<TipoMovimentacaoEstoque> tipos();
+  // The stored kinds that take stock out whatever sign a row of them carries: this ledger's
+  // exits, every kind the stock adjustments write to lower stock, and the exit texts of older
+  // releases. One list with the writers, so a new exit kind cannot be missed by a reader.
+  static const QSet<QString>& tiposDeSaida();
 
   // The stored kind text (the received one when there is one).
   QString tipoTexto() const;

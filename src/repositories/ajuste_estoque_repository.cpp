@@ -25,38 +25,6 @@ namespace {
 const QString kAjustes = QStringLiteral("ajustes_estoque");
 const QString kItens = QStringLiteral("ajuste_estoque_itens");
 
-// The ledger kind of each adjustment kind. Returns and transfers booked as adjustments go
-// out as an adjustment exit: the ledger's plain AJUSTE is a count that sets the balance.
-TipoMovimentacaoEstoque ajLedgerKind(TipoAjusteEstoque tipo) {
-  using A = TipoAjusteEstoque;
-  using M = TipoMovimentacaoEstoque;
-  switch (tipo) {
-    case A::ENTRADA_MANUAL:
-      return M::AJUSTE_ENTRADA;
-    case A::PERDA:
-      return M::PERDA;
-    case A::AVARIA:
-      return M::AVARIA;
-    case A::VENCIMENTO:
-      return M::VENCIMENTO;
-    case A::QUEBRA:
-      return M::QUEBRA;
-    case A::FURTO:
-      return M::FURTO;
-    case A::CONSUMO_INTERNO:
-      return M::CONSUMO_INTERNO;
-    case A::DIFERENCA_INVENTARIO:
-      return M::DIFERENCA_INVENTARIO;
-    case A::CORRECAO_SALDO:
-      return M::CORRECAO_SALDO;
-    case A::SAIDA_MANUAL:
-    case A::DEVOLUCAO:
-    case A::TRANSFERENCIA:
-      return M::AJUSTE_SAIDA;
-  }
-  return M::AJUSTE_SAIDA;
-}
-
 bool ajTemTexto(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
 
 }  // namespace
@@ -239,7 +207,7 @@ void AjusteEstoqueRepository::aplicarEfeitoFisico(DatabaseExecutor& tx, const Aj
   for (const AjusteEstoqueItemModel& l : linhas) {
     MovimentacaoEstoqueModel mov;
     mov.produtoId = l.produtoId;
-    mov.tipo = ajLedgerKind(h.tipo);
+    mov.tipo = AjusteEstoqueModel::tipoMovimentacao(h.tipo);
     // the ledger holds the signed change, as every other writer of it
     mov.quantidade = baixa ? -l.quantidade : l.quantidade;
     mov.motivo = motivoTexto;

@@ -39,18 +39,7 @@ MotoristaModel MotoristaRepository::salvar(const MotoristaModel& motorista) cons
   auto db = TransporteCadastro::banco(deps_);
   MotoristaModel m = motorista;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
-  QVariantMap row = m.toMap();
-  QueryOptions o;
-  o.columns = {QStringLiteral("id")};
-  o.where = QStringLiteral("id = ?");
-  o.whereArgs = {m.id};
-  o.limit = 1;
-  if (db->query(kTabelaMot, o).isEmpty()) {
-    db->insert(kTabelaMot, row);
-  } else {
-    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-    db->update(kTabelaMot, row, QStringLiteral("id = ?"), {m.id});
-  }
+  db->transaction([&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaMot, m.toMap(), m.id); });
   return m;
 }
 

@@ -158,17 +158,30 @@ void PagamentoTerminalRepository::purgeAll(const QString& empresaId) const {
 
 void PagamentoTerminalRepository::setCaixaPadrao(const QString& terminalId, const std::optional<QString>& caixaId,
                                                  PaymentProviderType provider) const {
-  db()->transaction([&](DatabaseTransaction& tx) { setCaixaPadrao(tx, terminalId, caixaId, provider); });
+  OutboxPort& fila = outbox();
+  db()->transaction([&](DatabaseTransaction& tx) { setCaixaPadrao(tx, fila, terminalId, caixaId, provider); });
 }
 
-void PagamentoTerminalRepository::setCaixaPadrao(DatabaseExecutor& tx, const QString& terminalId,
+void PagamentoTerminalRepository::setCaixaPadrao(DatabaseExecutor& tx, OutboxPort& fila, const QString& terminalId,
                                                  const std::optional<QString>& caixaId, PaymentProviderType provider) {
-  if (caixaId)
-    tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = NULL WHERE provider = ? AND "
-                                "caixa_padrao_id = ?"),
-                 {PaymentProviderTypeTexto::nome(provider), *caixaId});
-  tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = ? WHERE id = ?"),
-               {caixaId ? QVariant(*caixaId) : QVariant(), terminalId});
+  QStringList mudados{terminalId};
+  const QString agora = ptmAgoraIso();
+  if (caixaId) {
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE provider = ? AND "
+                                                     "caixa_padrao_id = ? AND id <> ?"),
+                                      {PaymentProviderTypeTexto::nome(provider), *caixaId, terminalId}))
+      mudados << r.value(QStringLiteral("id")).toString();
+    tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = NULL, atualizado_em = ? WHERE "
+                                "provider = ? AND caixa_padrao_id = ? AND id <> ?"),
+                 {agora, PaymentProviderTypeTexto::nome(provider), *caixaId, terminalId});
+  }
+  tx.rawUpdate(QStringLiteral("UPDATE payment_terminals SET caixa_padrao_id = ?, atualizado_em = ? WHERE id = ?"),
+               {caixaId ? QVariant(*caixaId) : QVariant(), agora, terminalId});
+  // the binding reaches the counter's terminal as a save of the machine does
+  for (const QString& id : mudados) {
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_terminals WHERE id = ? LIMIT 1"), {id});
+    if (!r.isEmpty()) fila.adicionarOutbox(tx, kPtmTabela, id, QStringLiteral("UPDATE"), r.first(), 1);
+  }
 }
 
 void PagamentoTerminalRepository::atualizarModoOperacao(const QDateTime& consultadoEm, const QString& modo,

@@ -41,8 +41,9 @@ class PagamentoTerminalRepository {
   // Makes the machine the point of sale's default of its provider (null unbinds it).
   void setCaixaPadrao(const QString& terminalId, const std::optional<QString>& caixaId,
                       PaymentProviderType provider) const;
-  // The same inside an open transaction (a binding that also writes the computers).
-  static void setCaixaPadrao(DatabaseExecutor& executor, const QString& terminalId,
+  // The same inside an open transaction (a binding that also writes the computers); every
+  // machine whose binding changed is queued there.
+  static void setCaixaPadrao(DatabaseExecutor& executor, OutboxPort& fila, const QString& terminalId,
                              const std::optional<QString>& caixaId, PaymentProviderType provider);
   void atualizarModoOperacao(const QDateTime& consultadoEm, const QString& modo, const QString& terminalId) const;
 

@@ -9,6 +9,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/produto_repository.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
       tx.rawUpdate(QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) +
                        QStringLiteral(" WHERE id = ?"),
                    args);
+      ProdutoRepository::enfileirarAlteracao(tx, outbox_, item.produtoId);
 
       MovimentacaoEstoqueModel mov;
       mov.produtoId = item.produtoId;

@@ -410,6 +410,15 @@ QString ProdutoRepository::insert(const ProdutoModel& produto, const std::option
   return db()->transaction([&](DatabaseTransaction& tx) { return inserirNa(tx, produto, filialId); });
 }
 
+void ProdutoRepository::enfileirarAlteracao(DatabaseExecutor& tx, OutboxPort& outbox, const QString& produtoId) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {produtoId});
+  if (r.isEmpty()) return;
+  const ProdutoModel p = ProdutoModel::fromMap(r.first());
+  const QVariantMap payload = payloadComSyncIds(tx, r.first(), p);
+  outbox.adicionarOutbox(tx, kTabelaProdutos, payload.value(QStringLiteral("sync_id")).toString(),
+                         QStringLiteral("UPDATE"), payload, p.version);
+}
+
 int ProdutoRepository::update(const ProdutoModel& produto) const {
   // its NCM, category or chosen IBS/CBS profile may have changed: what was resolved is stale
   struct AoSair {

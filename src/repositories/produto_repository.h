@@ -54,6 +54,9 @@ class ProdutoRepository {
   QString insert(const ProdutoModel& produto, const std::optional<QString>& filialId = std::nullopt) const;
   // Rows changed; a product whose row is gone is inserted again (1).
   int update(const ProdutoModel& produto) const;
+  // Queues the stored product as an UPDATE in the caller's transaction, as an edit queues it
+  // (for writers of other records that change the product: a receipt's cost, batch, expiry).
+  static void enfileirarAlteracao(DatabaseExecutor& tx, OutboxPort& outbox, const QString& produtoId);
   int softDelete(const QString& id, const QString& usuario) const;
   // Inactivates a product, with its version, audit event and outbox row.
   int toggleAtivo(const QString& id) const;

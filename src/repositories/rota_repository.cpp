@@ -43,18 +43,7 @@ RotaModel RotaRepository::salvar(const RotaModel& rota) const {
   RotaModel m = rota;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   db->transaction([&](DatabaseTransaction& tx) {
-    QVariantMap row = m.toMap();
-    QueryOptions o;
-    o.columns = {QStringLiteral("id")};
-    o.where = QStringLiteral("id = ?");
-    o.whereArgs = {m.id};
-    o.limit = 1;
-    if (tx.query(kTabelaRota, o).isEmpty()) {
-      tx.insert(kTabelaRota, row);
-    } else {
-      row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-      tx.update(kTabelaRota, row, QStringLiteral("id = ?"), {m.id});
-    }
+    TransporteCadastro::gravar(deps_, tx, kTabelaRota, m.toMap(), m.id);
     tx.remove(kPercursoRota, QStringLiteral("rota_id = ?"), {m.id});
     for (int i = 0; i < m.ufsPercurso.size(); ++i)
       tx.insert(kPercursoRota, {{QStringLiteral("id"), m.id + QStringLiteral("_uf_") + QString::number(i)},

@@ -51,20 +51,12 @@ SeguradoraModel SeguradoraRepository::salvar(const SeguradoraModel& seguradora) 
     a.seguradoraId = m.id;
   }
   db->transaction([&](DatabaseTransaction& tx) {
-    QVariantMap row = m.toMap();
-    QueryOptions o;
-    o.columns = {QStringLiteral("id")};
-    o.where = QStringLiteral("id = ?");
-    o.whereArgs = {m.id};
-    o.limit = 1;
-    if (tx.query(kTabelaSeg, o).isEmpty()) {
-      tx.insert(kTabelaSeg, row);
-    } else {
-      row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-      tx.update(kTabelaSeg, row, QStringLiteral("id = ?"), {m.id});
-    }
+    TransporteCadastro::gravar(deps_, tx, kTabelaSeg, m.toMap(), m.id);
     tx.remove(kApolicesSeg, QStringLiteral("seguradora_id = ?"), {m.id});
-    for (const SeguradoraApoliceModel& a : m.apolices) tx.insert(kApolicesSeg, a.toMap());
+    for (const SeguradoraApoliceModel& a : m.apolices) {
+      tx.insert(kApolicesSeg, a.toMap());
+      TransporteCadastro::enfileirar(deps_, tx, kApolicesSeg, a.id, QStringLiteral("INSERT"));
+    }
   });
   return m;
 }

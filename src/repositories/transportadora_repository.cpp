@@ -56,19 +56,9 @@ TransportadoraModel TransportadoraRepository::salvar(const TransportadoraModel& 
   TransportadoraModel m = t;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   m.tipoPessoa = DocumentNormalizer::tipoPessoa(m.cnpjCpf, m.tipoPessoa);
-  QVariantMap row = m.toMap();
+  const QVariantMap row = m.toMap();
   LimitesRetaguarda::validarLinha(*db, kTabelaTransp, row);
-  QueryOptions o;
-  o.columns = {QStringLiteral("id")};
-  o.where = QStringLiteral("id = ?");
-  o.whereArgs = {m.id};
-  o.limit = 1;
-  if (db->query(kTabelaTransp, o).isEmpty()) {
-    db->insert(kTabelaTransp, row);
-  } else {
-    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-    db->update(kTabelaTransp, row, QStringLiteral("id = ?"), {m.id});
-  }
+  db->transaction([&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaTransp, row, m.id); });
   return m;
 }
 
@@ -80,6 +70,11 @@ void TransportadoraRepository::excluir(const QString& id) const {
 
 void TransportadoraRepository::alternarStatus(const QString& id, bool ativo) const {
   auto db = TransporteCadastro::banco(deps_);
-  db->update(kTabelaTransp, {{QStringLiteral("ativo"), ativo ? 1 : 0}, {QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso()}},
-             QStringLiteral("id = ?"), {id});
+  db->transaction([&](DatabaseTransaction& tx) {
+    tx.update(
+        kTabelaTransp,
+        {{QStringLiteral("ativo"), ativo ? 1 : 0}, {QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso()}},
+        QStringLiteral("id = ?"), {id});
+    TransporteCadastro::enfileirar(deps_, tx, kTabelaTransp, id);
+  });
 }

@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/leitura_linha.h"
+#include "models/transporte_leitura.h"
 #include "repositories/outbox_port.h"
 
 namespace TransporteCadastro {
@@ -23,6 +24,30 @@ int versaoDe(const QVariantMap& row) {
   if (!LeituraLinha::ehNumero(v)) return 1;
   const double d = v.toDouble();
   return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
+}
+
+void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, const QString& id,
+                const QString& operacao) {
+  if (!deps.outbox) return;  // a tool writing without synchronisation
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+  if (r.isEmpty()) return;
+  // the identity the deletions queue under, so a pending save and a deletion are one entry
+  QString syncId = r.first().value(QStringLiteral("sync_id")).toString();
+  if (syncId.isEmpty()) syncId = id;
+  deps.outbox->adicionarOutbox(tx, tabela, syncId, operacao, r.first(), versaoDe(r.first()));
+}
+
+bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
+            const QString& id) {
+  const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
+  if (nova) {
+    tx.insert(tabela, row);
+  } else {
+    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
+    tx.update(tabela, row, QStringLiteral("id = ?"), {id});
+  }
+  enfileirar(deps, tx, tabela, id, nova ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"));
+  return nova;
 }
 
 void excluir(const TransporteDependencias& deps, const Exclusao& e) {

@@ -22,7 +22,7 @@ class PoliticaExclusaoTransporte {
 // What the transport repositories are built over.
 struct TransporteDependencias {
   std::shared_ptr<Database> database;            // none: the process-wide one
-  OutboxPort* outbox = nullptr;                  // required by the deletions
+  OutboxPort* outbox = nullptr;                  // required by the deletions; saves queue through it
   PoliticaExclusaoTransporte* politica = nullptr;  // required by the deletions
 };
 
@@ -43,6 +43,15 @@ struct Exclusao {
   QString tabelaFilhos;     // rows stamped with the parent's deletion; empty: none
   QString colunaPai;
 };
+
+// Inserts the row, or updates it by its id, and queues the stored row (INSERT or UPDATE) in the
+// caller's transaction, so that every save reaches the other terminals, not only the first
+// (nothing is queued without an outbox). True when the row is new.
+bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
+            const QString& id);
+// Queues the stored row as an UPDATE (a status change) in the caller's transaction.
+void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, const QString& id,
+                const QString& operacao = QStringLiteral("UPDATE"));
 
 // One transaction: the policy's consent, the soft-delete stamps (row and children), one audit
 // event and one DELETE outbox entry carrying the stamps. A failure anywhere leaves none of them.

@@ -35,18 +35,8 @@ VeiculoModel VeiculoRepository::salvar(const VeiculoModel& veiculo) const {
   auto db = TransporteCadastro::banco(deps_);
   VeiculoModel m = veiculo;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
-  QVariantMap row = m.toMap();
-  QueryOptions o;
-  o.columns = {QStringLiteral("id")};
-  o.where = QStringLiteral("id = ?");
-  o.whereArgs = {m.id};
-  o.limit = 1;
-  if (db->query(kTabelaVeic, o).isEmpty()) {
-    db->insert(kTabelaVeic, row);
-  } else {
-    row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-    db->update(kTabelaVeic, row, QStringLiteral("id = ?"), {m.id});
-  }
+  db->transaction(
+      [&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaVeic, m.toMap(), m.id); });
   return m;
 }
 

@@ -97,13 +97,7 @@ ViagemModel ViagemRepository::salvar(const ViagemModel& viagem, const QStringLis
     o.limit = 1;
     const bool nova = tx.query(kTabelaViag, o).isEmpty();
     if (nova && m.numero <= 0) m.numero = proximoNumero(tx, m.empresaId.value_or(QString()));
-    QVariantMap row = m.toMap();
-    if (nova) {
-      tx.insert(kTabelaViag, row);
-    } else {
-      row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-      tx.update(kTabelaViag, row, QStringLiteral("id = ?"), {m.id});
-    }
+    TransporteCadastro::gravar(deps_, tx, kTabelaViag, m.toMap(), m.id);
     tx.remove(kDocumentosViag, QStringLiteral("viagem_id = ?"), {m.id});
     for (ViagemDocumentoModel& d : m.documentos) {
       if (d.id.isEmpty()) d.id = UuidUtil::v7();
@@ -142,15 +136,19 @@ void ViagemRepository::excluir(const QString& id) const {
     a.motivo = motivo;
     a.executor = &tx;
     AuditService::instance().recordEvent(AuditAction::cancel, kTabelaViag, QStringLiteral("viagem.cancelada"), a);
+    TransporteCadastro::enfileirar(deps_, tx, kTabelaViag, id);
   });
 }
 
 void ViagemRepository::atualizarStatus(const QString& id) const {
   auto db = TransporteCadastro::banco(deps_);
   const QString agora = TransporteLeitura::agoraIso();
-  db->update(kTabelaViag,
-             {{QStringLiteral("status"), nomeStatusViagem(ViagemStatus::encerrada)},
-              {QStringLiteral("atualizado_em"), agora},
-              {QStringLiteral("data_chegada_real"), agora}},
-             QStringLiteral("id = ?"), {id});
+  db->transaction([&](DatabaseTransaction& tx) {
+    tx.update(kTabelaViag,
+              {{QStringLiteral("status"), nomeStatusViagem(ViagemStatus::encerrada)},
+               {QStringLiteral("atualizado_em"), agora},
+               {QStringLiteral("data_chegada_real"), agora}},
+              QStringLiteral("id = ?"), {id});
+    TransporteCadastro::enfileirar(deps_, tx, kTabelaViag, id);
+  });
 }

@@ -279,6 +279,9 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
   EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_itens")), QStringList{"UPDATE"});
   EXPECT_EQ(operacoes(QStringLiteral("pedidos_compra")), QStringList{"UPDATE"});
   EXPECT_EQ(operacoes(QStringLiteral("movimentacoes_estoque")), QStringList{"INSERT"});
+  // the product's new cost and batch travel as its edit would
+  ASSERT_EQ(operacoes(QStringLiteral("produtos")), QStringList{"UPDATE"});
+  EXPECT_EQ(daTabela(QStringLiteral("produtos")).first().row.value("preco_custo_centavos").toLongLong(), 1250);
   // the ledger row is the receipt's: the manual reversal refuses it
   EXPECT_THROW(EstoqueRepository(db(), outbox).estornarMovimentacaoManual(mov.first().value("id").toString()),
                OperationPolicyViolationException);

@@ -25,6 +25,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/database/sync_pendencias.h"
@@ -782,8 +783,22 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
   EXPECT_EQ(noServidor.value("categorias").size() + noServidor.value("category").size(), categorias);
   EXPECT_EQ(noServidor.value("usuarios").size() + noServidor.value("user").size(), 2);
 
+  // a file of initial passwords names what the installation's seeded users open with: once a
+  // pull gives one of them the company's hash, the file would name a password that no longer
+  // opens it, and it is gone
+  const QString hashes = "SELECT login, password_hash FROM usuarios ORDER BY login";
+  const QStringList hashesDeA = linhas(a, hashes), hashesDeB = linhas(b, hashes);
+  ASSERT_TRUE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
   ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  ASSERT_NE(linhas(b, hashes), hashesDeB);
+  EXPECT_FALSE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
+  // (both files of this test share one folder: a's own decision shows in its log)
+  const auto removeu = [](Terminal& t) {
+    return t.sync->logs().join('\n').contains("arquivo de senhas iniciais removido");
+  };
+  EXPECT_TRUE(removeu(b));
+  EXPECT_EQ(removeu(a), linhas(a, hashes) != hashesDeA);
   for (Terminal* t : {&a, &b}) {
     EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM categorias"), categorias);
     EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM usuarios"), 2);

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <tuple>
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -547,8 +548,28 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
                                    {"valor_centavos", 875},
                                    {"valor_recebido_centavos", 875},
                                    {"data_hora", agora}});
+  // the cart being typed and a held one are no change of this terminal's to send
+  for (const char* st : {"EM_ABERTO", "SUSPENSA"})
+    db_->insert("vendas", {{"id", QString("v-") + st},
+                           {"numero_venda", QString("N-") + st},
+                           {"status", st},
+                           {"data_hora", agora},
+                           {"subtotal_centavos", 100},
+                           {"total_centavos", 100}});
   // a row already queued under its sync id is not queued again under its id
   db_->insert("clientes", {{"id", "cli-local"}, {"sync_id", "cli-sync"}, {"nome", "Ana"}, {"criado_em", agora}});
+  // a row received from the server, recorded under its sync id, is the server's; an event of
+  // another table under the same id says nothing of this one's row
+  db_->insert("clientes",
+              {{"id", "cli-recebido"}, {"sync_id", "cli-recebido-sync"}, {"nome", "Bia"}, {"criado_em", agora}});
+  db_->insert("clientes", {{"id", "cli-homonimo"}, {"nome", "Caio"}, {"criado_em", agora}});
+  for (const auto& [evento, entidade, id] :
+       {std::tuple{"ev-1", "clientes", "cli-recebido-sync"}, std::tuple{"ev-2", "categorias", "cli-homonimo"}})
+    db_->insert("sync_processed_events", {{"event_id", evento},
+                                          {"entity", entidade},
+                                          {"entity_id", id},
+                                          {"operation", "INSERT"},
+                                          {"processed_at", agora}});
   db_->execute("DELETE FROM sync_outbox");
   alterar("clientes", "cli-sync", "INSERT", {{"sync_id", "cli-sync"}});
 
@@ -578,6 +599,9 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   EXPECT_EQ(pv.value("pagamentos").toList().size(), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('venda_itens', 'venda_pagamentos')"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN ('cli-local', 'cli-sync')"), 1);
+  for (const char* nunca : {"v-EM_ABERTO", "v-SUSPENSA", "cli-recebido", "cli-recebido-sync"})
+    EXPECT_TRUE(entrada(nunca).isEmpty()) << nunca;
+  EXPECT_EQ(entrada("cli-homonimo").value("operation"), "INSERT");
   EXPECT_EQ(n, contar("SELECT COUNT(*) FROM sync_outbox") - 1);
 
   // the next scan finds nothing; the rows then travel as the push sends them
@@ -585,6 +609,10 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   registrar(*sync_);
   while (contar("SELECT COUNT(*) FROM sync_outbox WHERE status = 'PENDING'") > 0) ASSERT_TRUE(sync_->executarPush());
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 0);
+  // a held sale finished by a writer that did not queue it is a sale like any other
+  db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA'");
+  EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 1);
+  EXPECT_EQ(entrada("v-SUSPENSA").value("operation"), "INSERT");
 }
 
 // ---- registration, pairing, terminals and health ---------------------------------------------

@@ -3,18 +3,29 @@
 // the local file: pages applied as the pull applies them.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "models/ajuste_estoque_model.h"
+#include "models/produto_model.h"
+#include "models/usuario_model.h"
+#include "repositories/ajuste_estoque_repository.h"
+#include "repositories/local_conta_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "repositories/produto_repository.h"
 #include "services/pricing/promotion_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 
@@ -107,8 +118,19 @@ class SyncRamosTest : public ::testing::Test {
 
 TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeletions) {
   pagina({mudanca("account_payable", "cp-1", "UPDATE",
-                  {{"amount_cents", QVariant()}, {"valor_centavos", 1234}, {"supplier_id", "desconhecido"}}),
-          mudanca("contas_receber", "cr-1", "UPDATE", {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}}),
+                  {{"amount_cents", QVariant()},
+                   {"valor_centavos", 1234},
+                   {"supplier_id", "desconhecido"},
+                   {"filial_id", "filial-matriz"}}),
+          mudanca("contas_receber", "cr-1", "UPDATE",
+                  {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}, {"filial_id", "filial-matriz"}}),
+          // a settlement of another terminal never comes here: the movement keeps the id it names
+          mudanca("movimentacoes_caixa", "mc-baixa", "INSERT",
+                  {{"caixa_id", "caixa-de-fora"},
+                   {"tipo", "SUPRIMENTO"},
+                   {"valor_centavos", 300},
+                   {"referencia_id", "baixa-de-outro-caixa"},
+                   {"referencia_tipo", "TITULO_BAIXA"}}),
           mudanca("financial_ledger", "lc-1", "INSERT", {{"amount_cents", 700}, {"deleted_at", "null"}}),
           mudanca("payment_method", "fp-x", "INSERT",
                   {{"name", " Boleto Bancário "}, {"type", "boleto"}, {"fee_percent", 2}})});
@@ -121,6 +143,11 @@ TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeleti
   EXPECT_EQ(cp.value("sync_id"), "cp-1");
   EXPECT_EQ(cp.value("data_vencimento").toString().size(), 10);  // the apply date
   EXPECT_EQ(linha("contas_receber", "cr-1").value("venda_id"), "venda-de-fora");
+  EXPECT_EQ(cp.value("filial_id"), "filial-matriz");
+  EXPECT_EQ(linha("contas_receber", "cr-1").value("filial_id"), "filial-matriz");
+  const DbRow mc = linha("movimentacoes_caixa", "mc-baixa");
+  EXPECT_EQ(mc.value("referencia_id"), "baixa-de-outro-caixa");
+  EXPECT_EQ(mc.value("referencia_tipo"), "TITULO_BAIXA");
   const DbRow lc = linha("livro_caixa", "lc-1");
   EXPECT_TRUE(lc.value("deletado_em").isNull());  // the text "null" is no deletion
   EXPECT_EQ(lc.value("tipo"), "ENTRADA");
@@ -621,6 +648,208 @@ TEST_F(SyncRamosTest, APulledSessionTakesItsTotalsFromItsSalesAndMovementsWhatev
   // the session's older version, redelivered after them
   pagina({mudanca("caixas", caixa, "UPDATE", sessao)});
   conferir("depois da versão antiga da sessão");
+  // the supplies and withdrawals the reports and the session's detail read, from the movements
+  QVariantMap zerada = sessao;
+  zerada["sangrias_centavos"] = 0;
+  zerada["suprimentos_centavos"] = 0;
+  pagina({mudanca("caixas", caixa, "UPDATE", zerada)});
+  const DbRow c = linha("caixas", caixa);
+  EXPECT_EQ(c.value("sangrias_centavos").toLongLong(), 500);
+  EXPECT_EQ(c.value("suprimentos_centavos").toLongLong(), 2000);
+}
+
+// An account's balance is what this terminal's own postings moved it to: an edit of the account
+// on another terminal carries no balance, and a pulled row never sets one.
+TEST_F(SyncRamosTest, AnAccountEditNeitherCarriesNorOverwritesABalance) {
+  SyncOutboxPort fila(*sync_);
+  LocalContaRepository contas(db_, fila);
+  const auto payload = [&](const char* operacao) {
+    const DbRows r = db_->rawQuery(
+        "SELECT payload FROM sync_outbox WHERE entity = 'locais_conta' AND entity_id = 'conta-banco' AND operation = ? "
+        "ORDER BY created_at DESC",
+        {operacao});
+    return r.isEmpty() ? QVariantMap()
+                       : QJsonDocument::fromJson(SyncPayloadCodec::texto(r.first().value("payload")).toUtf8())
+                             .object()
+                             .toVariantMap();
+  };
+
+  LocalContaModel conta;
+  conta.id = QStringLiteral("conta-banco");
+  conta.nome = QStringLiteral("Banco da Loja");
+  conta.tipo = QStringLiteral("BANCO");
+  conta.saldoInicialCentavos = conta.saldoAtualCentavos = 100000;
+  conta.criadoEm = QDateTime::currentDateTimeUtc();
+  contas.insert(conta);
+  const QVariantMap criacao = payload("INSERT");
+  EXPECT_EQ(criacao.value("saldo_atual_centavos").toLongLong(), 100000) << "a new account travels with its figures";
+  db_->execute("UPDATE sync_outbox SET status = 'SYNCED'");  // as the push leaves it
+  // a settlement here moves the balance with no entry of its own
+  db_->execute("UPDATE locais_conta SET saldo_atual_centavos = 175000 WHERE id = 'conta-banco'");
+  conta.nome = QStringLiteral("Banco Principal");
+  ASSERT_EQ(contas.update(conta), 1);
+  const QVariantMap edicao = payload("UPDATE");
+  ASSERT_FALSE(edicao.isEmpty());
+  EXPECT_EQ(edicao.value("nome"), "Banco Principal");
+  EXPECT_FALSE(edicao.contains("saldo_atual_centavos"));
+  EXPECT_FALSE(edicao.contains("current_balance_cents"));
+
+  // another terminal's edit, carrying its own balance, changes the name and keeps this balance
+  pagina({mudanca("locais_conta", "conta-banco", "UPDATE",
+                  {{"id", "conta-banco"},
+                   {"nome", "Banco Central da Loja"},
+                   {"tipo", "BANCO"},
+                   {"saldo_inicial_centavos", 5},
+                   {"saldo_atual_centavos", 999999},
+                   {"current_balance_cents", 999999},
+                   {"version", 7}})});
+  const DbRow aqui = linha("locais_conta", "conta-banco");
+  EXPECT_EQ(aqui.value("nome"), "Banco Central da Loja");
+  EXPECT_EQ(aqui.value("saldo_atual_centavos").toLongLong(), 175000);
+  EXPECT_EQ(aqui.value("saldo_inicial_centavos").toLongLong(), 100000);
+  // an account made elsewhere opens here at its opening figure, not the other terminal's balance
+  pagina({mudanca("locais_conta", "conta-nova", "INSERT",
+                  {{"id", "conta-nova"},
+                   {"nome", "Carteira"},
+                   {"tipo", "CAIXA_FISICO"},
+                   {"saldo_inicial_centavos", 2500},
+                   {"saldo_atual_centavos", 8800}})});
+  EXPECT_EQ(linha("locais_conta", "conta-nova").value("saldo_atual_centavos").toLongLong(), 2500);
+}
+
+// Every kind the stock writers store, pulled from another terminal, moves this terminal's stock
+// as it moved the writer's own: an exit lowers it whatever sign the server gives the quantity.
+TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheWriters) {
+  OutboxDeTeste fila;
+  ProdutoModel novo("PERDAS-1", "Farinha 1 kg", 300, 700);
+  novo.estoque = 1000;
+  const QString produto = ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  const QString armazem =
+      db_->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+          .value(0)
+          .value("id")
+          .toString();
+  ASSERT_FALSE(armazem.isEmpty());
+  const auto estoque = [&] {
+    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
+  };
+  const auto saldo = [&] {
+    return db_
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem, produto})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  };
+  // the row of another terminal arrives under its own id, once as stored there and once with
+  // the quantity unsigned, as older servers send it: each moves stock by the writer's change
+  const auto puxarComo = [&](const QVariantMap& linha, double mudancaDoEscritor, const std::string& caso) {
+    for (const bool semSinal : {false, true}) {
+      QVariantMap p = linha;
+      const QString id = UuidUtil::v7();
+      p["id"] = p["sync_id"] = id;
+      if (semSinal) p["quantidade"] = std::fabs(p.value("quantidade").toDouble());
+      const double antes = estoque();
+      const double saldoAntes = saldo();
+      pagina({mudanca("movimentacoes_estoque", id, "INSERT", p)});
+      EXPECT_DOUBLE_EQ(estoque() - antes, mudancaDoEscritor) << caso << (semSinal ? " sem sinal" : "");
+      EXPECT_DOUBLE_EQ(saldo() - saldoAntes, mudancaDoEscritor) << caso << (semSinal ? " sem sinal" : "");
+    }
+  };
+
+  // every adjustment kind, through the adjustment writer
+  UsuarioModel gerente;
+  gerente.id = QStringLiteral("usr-gerente");
+  gerente.isAdmin = true;
+  for (const TipoAjusteEstoque tipo : AjusteEnums::tipos()) {
+    const QString nome = AjusteEnums::nome(tipo);
+    db_->insert("motivos_ajuste_estoque", {{"id", "motivo-" + nome},
+                                           {"codigo", "TESTE-" + nome},
+                                           {"descricao", "Motivo " + nome},
+                                           {"tipo", nome},
+                                           {"ativo", 1},
+                                           {"exige_aprovacao", 0},
+                                           {"exige_observacao", 0},
+                                           {"exige_lote", 0},
+                                           {"criado_em", "2026-01-01T00:00:00"}});
+    AjusteEstoqueRepository ajustes(db_, fila);
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    for (const MotivoAjusteEstoqueModel& m : ajustes.listarMotivos())
+      if (m.id == "motivo-" + nome) r.motivo = m;
+    ASSERT_EQ(r.motivo.id, "motivo-" + nome);
+    r.tipo = tipo;
+    AjusteEstoqueItemModel item(3);
+    item.produtoId = produto;
+    item.lote = QStringLiteral("L-1");  // an expiry names its batch
+    r.itens = {item};
+    fila.entradas.clear();
+    const double antes = estoque();
+    ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
+    const double mudanca = estoque() - antes;
+    EXPECT_DOUBLE_EQ(std::fabs(mudanca), 3.0) << nome.toStdString();
+    QVariantMap linha;
+    for (const OutboxDeTeste::Entrada& e : fila.entradas)
+      if (e.entity == QLatin1String("movimentacoes_estoque")) linha = e.row;
+    ASSERT_FALSE(linha.isEmpty()) << nome.toStdString();
+    puxarComo(linha, mudanca,
+              "ajuste " + nome.toStdString() + " (" + linha.value("tipo").toString().toStdString() + ")");
+  }
+
+  // every kind of the ledger, with the direction its writers give it (a count sets the balance
+  // and is not a change); a kind added without its direction here fails the check below
+  using T = TipoMovimentacaoEstoque;
+  const QList<std::pair<T, double>> direcoes = {{T::ENTRADA, +1},
+                                                {T::SAIDA, -1},
+                                                {T::VENDA, -1},
+                                                {T::CANCELAMENTO_VENDA, +1},
+                                                {T::RECEBIMENTO_COMPRA, +1},
+                                                {T::PERDA, -1},
+                                                {T::AVARIA, -1},
+                                                {T::VENCIMENTO, -1},
+                                                {T::QUEBRA, -1},
+                                                {T::FURTO, -1},
+                                                {T::CONSUMO_INTERNO, -1},
+                                                {T::DIFERENCA_INVENTARIO, -1},
+                                                {T::CORRECAO_SALDO, -1},
+                                                {T::AJUSTE_ENTRADA, +1},
+                                                {T::AJUSTE_SAIDA, -1}};
+  QList<T> vistos{T::AJUSTE};
+  for (const auto& [tipo, sinal] : direcoes) {
+    vistos << tipo;
+    puxarComo({{"produto_id", produto},
+               {"tipo", MovimentacaoEstoqueModel::nomeTipo(tipo)},
+               {"quantidade", 2.0 * sinal},
+               {"motivo", "Movimento de outro caixa"},
+               {"filial_id", "filial-matriz"},
+               {"armazem_id", armazem}},
+              2.0 * sinal, "livro " + MovimentacaoEstoqueModel::nomeTipo(tipo).toStdString());
+  }
+  for (const T tipo : MovimentacaoEstoqueModel::tipos())
+    EXPECT_TRUE(vistos.contains(tipo)) << "sem direção: " << MovimentacaoEstoqueModel::nomeTipo(tipo).toStdString();
+
+  // the exit texts of older releases, and an entry kind stored negative: both exits
+  for (const char* tipo : {"TRANSFERENCIA_SAIDA", "DEVOLUCAO_FORNECEDOR", "saida"}) {
+    const QString id = UuidUtil::v7();
+    const double antes = estoque();
+    pagina({mudanca("movimentacoes_estoque", id, "INSERT",
+                    {{"produto_id", produto}, {"tipo", tipo}, {"quantidade", 4.0}, {"armazem_id", armazem}})});
+    EXPECT_DOUBLE_EQ(estoque() - antes, -4.0) << tipo;
+  }
+  const QString negativa = UuidUtil::v7();
+  const double antes = estoque();
+  pagina({mudanca("movimentacoes_estoque", negativa, "INSERT",
+                  {{"produto_id", produto}, {"tipo", "ENTRADA"}, {"quantidade", -5.0}, {"armazem_id", armazem}})});
+  EXPECT_DOUBLE_EQ(estoque() - antes, -5.0);
+  // the ledger still explains the stock it moved
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT SUM(quantidade) AS s FROM movimentacoes_estoque WHERE produto_id = ?", {produto})
+          .value(0)
+          .value("s")
+          .toDouble(),
+      estoque());
 }
 
 }  // namespace

@@ -290,8 +290,18 @@ TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAud
   EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE operation = 'DELETE'"), 1);
 
   // one default machine per provider and point of sale
+  const auto atualizacoes = [&](const QString& id) {
+    return pagContar(*db,
+                     "SELECT COUNT(*) FROM fila_teste WHERE entity = 'payment_terminals' AND entity_id = ? AND "
+                     "operation = 'UPDATE'",
+                     {id});
+  };
+  const qint64 antesLista2 = atualizacoes(lista2.id), antesAlheia = atualizacoes(alheia.id);
   repo.setCaixaPadrao(lista2.id, QStringLiteral("caixa-1"), PaymentProviderType::STONE);
   repo.setCaixaPadrao(alheia.id, QStringLiteral("caixa-1"), PaymentProviderType::STONE);
   EXPECT_FALSE(repo.getById(lista2.id)->caixaPadraoId);
   EXPECT_EQ(repo.getById(alheia.id)->caixaPadraoId.value_or(""), "caixa-1");
+  // each binding and the unbinding it caused reach the other terminals
+  EXPECT_EQ(atualizacoes(lista2.id) - antesLista2, 2);
+  EXPECT_EQ(atualizacoes(alheia.id) - antesAlheia, 1);
 }

@@ -308,10 +308,11 @@ TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADe
                   {{"produto_id", prod}, {"tipo", "ENTRADA"}, {"quantidade", 5.0}})});
   EXPECT_TRUE(linha("movimentacoes_estoque", id("mov-x")).isEmpty());
   EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 8.0);
-  // an entry with a negative quantity still enters
+  // this ledger stores an exit negative, whatever its kind: a negative quantity takes stock out
   pagina({mudanca("movimentacoes_estoque", id("mov-e"), "INSERT",
                   {{"produto_id", prod}, {"movement_type", "entrada"}, {"quantity", -3.0}})});
-  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 11.0);
+  EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 5.0);
+  EXPECT_DOUBLE_EQ(saldo(), 5.0);
 
   // cash: a register and its movement from another terminal arrive as rows, both naming the
   // sending terminal's day as its sales do

@@ -302,4 +302,85 @@ TEST_F(TransporteCadastroTest, ViagensNumeradasPorEmpresaCanceladasConformeStatu
   EXPECT_EQ(repo.listar(QStringLiteral("1"), ViagemStatus::encerrada).size(), 1);
 }
 
+// Every save and status change of a register queues the stored row in its own transaction, so
+// an edit of a row already sent (an address, a trip closed or cancelled) reaches the other
+// terminals; an outbox that fails leaves the edit unwritten.
+TEST_F(TransporteCadastroTest, CadaGravacaoEMudancaDeStatusEnfileiraALinha) {
+  const auto fila = [&](const char* tabela, const QString& id) {
+    QStringList ops;
+    for (const DbRow& r :
+         db_->rawQuery(QStringLiteral("SELECT operacao FROM fila_teste WHERE entidade = ? AND chave IN (SELECT "
+                                      "COALESCE(NULLIF(sync_id, ''), id) FROM %1 WHERE id = ?) ORDER BY rowid")
+                           .arg(QString::fromLatin1(tabela)),
+                       {QString::fromLatin1(tabela), id}))
+      ops << r.value(QStringLiteral("operacao")).toString();
+    return ops;
+  };
+  const QStringList gravadaEditada{QStringLiteral("INSERT"), QStringLiteral("UPDATE")};
+
+  TransportadoraModel t;
+  t.razaoSocial = QStringLiteral("Expresso Norte");
+  t.cnpjCpf = QStringLiteral("12.ABC.345/01DE-35");
+  t = TransportadoraRepository(deps_).salvar(t);
+  t.nomeFantasia = QStringLiteral("Norte Cargas");
+  TransportadoraRepository(deps_).salvar(t);
+  TransportadoraRepository(deps_).alternarStatus(t.id, false);
+  EXPECT_EQ(fila("transportadoras", t.id), gravadaEditada + QStringList{QStringLiteral("UPDATE")});
+
+  MotoristaModel m;
+  m.nome = QStringLiteral("JOAO DA SILVA");
+  m.cpf = QStringLiteral("529.982.247-25");
+  m = MotoristaRepository(deps_).salvar(m);
+  m.nome = QStringLiteral("JOAO DA SILVA SANTOS");
+  MotoristaRepository(deps_).salvar(m);
+  EXPECT_EQ(fila("motoristas", m.id), gravadaEditada);
+
+  VeiculoModel v;
+  v.placa = QStringLiteral("bra-2e19");
+  v = VeiculoRepository(deps_).salvar(v);
+  VeiculoRepository(deps_).salvar(v);
+  EXPECT_EQ(fila("veiculos", v.id), gravadaEditada);
+
+  RotaModel r = RotaRepository(deps_).salvar(rotaBelemBraganca());
+  r.ufsPercurso = {QStringLiteral("MA")};
+  RotaRepository(deps_).salvar(r);
+  EXPECT_EQ(fila("rotas", r.id), gravadaEditada);
+
+  SeguradoraModel g;
+  g.razaoSocial = QStringLiteral("SEGURADORA CARGA");
+  g.cnpj = QStringLiteral("33.444.555/0001-90");
+  SeguradoraApoliceModel apolice;
+  apolice.numeroApolice = QStringLiteral("01.077");
+  g.apolices << apolice;
+  g = SeguradoraRepository(deps_).salvar(g);
+  SeguradoraRepository(deps_).salvar(g);
+  EXPECT_EQ(fila("seguradoras", g.id), gravadaEditada);
+  ASSERT_EQ(g.apolices.size(), 1);
+  EXPECT_FALSE(fila("seguradora_apolices", g.apolices.first().id).isEmpty());
+
+  const ViagemRepository viagens(deps_);
+  ViagemModel emViagem;
+  emViagem.empresaId = QStringLiteral("emp-a");
+  emViagem.status = ViagemStatus::emTransito;
+  emViagem = viagens.salvar(emViagem, {m.id});
+  viagens.atualizarStatus(emViagem.id);
+  EXPECT_EQ(fila("viagens", emViagem.id), gravadaEditada);
+  ViagemModel pronta;
+  pronta.empresaId = QStringLiteral("emp-a");
+  pronta.status = ViagemStatus::pronta;
+  pronta = viagens.salvar(pronta, {m.id});
+  viagens.excluir(pronta.id);
+  EXPECT_EQ(fila("viagens", pronta.id), gravadaEditada);
+
+  falharFila_ = true;
+  t.nomeFantasia = QStringLiteral("Nome que não fica");
+  EXPECT_ANY_THROW(TransportadoraRepository(deps_).salvar(t));
+  EXPECT_ANY_THROW(TransportadoraRepository(deps_).alternarStatus(t.id, true));
+  falharFila_ = false;
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM transportadoras WHERE id = ? AND nome_fantasia = "
+                                  "'NORTE CARGAS' AND ativo = 0"),
+                   {t.id}),
+            1);
+}
+
 }  // namespace transporte_cadastro_teste

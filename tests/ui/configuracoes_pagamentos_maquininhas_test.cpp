@@ -280,11 +280,18 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.a);
 
   db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
+  outbox_.entradas.clear();
   t->vincularTerminalAoPdv(m, c.b);
   QCoreApplication::processEvents();
   EXPECT_EQ(maquininhaDe(c.a), QString());
   EXPECT_EQ(maquininhaDe(c.b), m.id);
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.b);
+  // the binding is queued with it, so it reaches the counter's terminal
+  QStringList enviadas;
+  for (const OutboxDeTeste::Entrada& e : outbox_.entradas)
+    if (e.entity == QLatin1String("payment_terminals") && e.entityId == m.id)
+      enviadas << e.operation + QLatin1Char(':') + e.row.value(QStringLiteral("caixa_padrao_id")).toString();
+  EXPECT_EQ(enviadas, QStringList{QStringLiteral("UPDATE:") + c.b});
   auto* vinculo = achar<QLabel>(t, QStringLiteral("terminalVinculo"));
   ASSERT_NE(vinculo, nullptr);
   EXPECT_EQ(vinculo->text(), QStringLiteral("Vinculada a Caixa B"));

@@ -360,7 +360,7 @@ void ViagensScreen::iniciarViagem() {
   v.observacao = observacao_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(observacao_.trimmed());
   v.ciot = ciot_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(ciot_.trimmed());
   try {
-    ViagemRepository({db()}).salvar(v, {motoristas_.at(motorista_).id});
+    ViagemRepository(ct::repositorio(db(), deps_.outbox, deps_.politica)).salvar(v, {motoristas_.at(motorista_).id});
   } catch (const std::exception& e) {
     showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this,
                      QStringLiteral("Não foi possível iniciar a viagem: ") + QString::fromUtf8(e.what()),
@@ -386,7 +386,7 @@ void ViagensScreen::concluir(const ViagemModel& v) {
 
 void ViagensScreen::confirmarConclusao(const QString& id) {
   try {
-    ViagemRepository({db()}).atualizarStatus(id);
+    ViagemRepository(ct::repositorio(db(), deps_.outbox, deps_.politica)).atualizarStatus(id);
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível concluir a viagem: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Concluir"), PopupType::error);
@@ -415,7 +415,7 @@ void ViagensScreen::excluir(const ViagemModel& v) {
 void ViagensScreen::confirmarExclusao(const QString& id) {
   PoliticaExclusaoTransporte* politica = deps_.politica ? deps_.politica : &PoliticaExclusaoOperacional::padrao();
   try {
-    ViagemRepository({db(), nullptr, politica}).excluir(id);
+    ViagemRepository(ct::repositorio(db(), deps_.outbox, politica)).excluir(id);
   } catch (const OperationPolicyViolationException& e) {
     showBlurredPopup(this, e.mensagem(), QStringLiteral("Erro ao Excluir"), PopupType::error);
     return;

@@ -21,6 +21,7 @@ class Clock;
 class Database;
 class ListActionBar;
 class PoliticaExclusaoTransporte;
+class OutboxPort;
 class QVBoxLayout;
 
 struct ViagensScreenDependencias {
@@ -28,6 +29,7 @@ struct ViagensScreenDependencias {
   const Clock* relogio = nullptr;                  // none: the wall clock
   PoliticaExclusaoTransporte* politica = nullptr;  // none: the operation policy
   std::optional<QString> empresaId;                // none: the main company's
+  OutboxPort* outbox = nullptr;                    // none: the synchronisation's
 };
 
 // "Operações & Viagens": the trips with their figures, search and status filter; the new-trip

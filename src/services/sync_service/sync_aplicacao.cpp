@@ -5,11 +5,15 @@
 #include "services/sync_service/sync_aplicacao.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "core/app_exception.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/initial_password.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/empresa_repository.h"
@@ -37,6 +41,24 @@ bool marcaExclusao(const QVariant& v) {
   if (!SyncCampos::temValor(v)) return false;
   const QString t = SyncCampos::texto(v);
   return !t.isEmpty() && t != QLatin1String("null");
+}
+
+// Whether a pull replaced the hash of a user this installation seeded, who now opens with the
+// company's password; then the installation's initial-password file, which would name a password
+// that no longer opens it, is removed.
+bool esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, const QVariantMap& gravados) {
+  const QString id = antes.value(QStringLiteral("id")).toString();
+  if (id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")) &&
+      id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("operador")))
+    return false;
+  const QString novo = SyncCampos::texto(gravados.value(QStringLiteral("password_hash"))).trimmed();
+  if (novo.isEmpty()) return false;
+  // the seeded row may hold its hash in the older column
+  for (const char* c : {"password_hash", "senha"})
+    if (SyncCampos::texto(antes.value(QString::fromLatin1(c))).trimmed() == novo) return false;
+  auto* local = dynamic_cast<SqliteDatabase*>(db);
+  const QString arquivo = InitialPassword::arquivoPara(local ? local->path() : QString());
+  return QFile::exists(arquivo) && QFile::remove(arquivo);
 }
 
 }  // namespace
@@ -377,6 +399,17 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   if (cols.contains(QStringLiteral("atualizado_em"))) valores.insert(QStringLiteral("atualizado_em"), a.agora);
 
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
+  if (tabela == QLatin1String("locais_conta")) {
+    // the balance here is what this terminal's postings moved: a pulled row never sets it; a new
+    // account opens at its opening figure
+    const QString atual = QStringLiteral("saldo_atual_centavos");
+    const QString inicial = QStringLiteral("saldo_inicial_centavos");
+    valores.remove(atual);
+    if (local)
+      valores.remove(inicial);
+    else if (cols.contains(atual))
+      valores.insert(atual, SyncCampos::temValor(valores.value(inicial)) ? valores.value(inicial) : QVariant(0));
+  }
   if (!local) {
     if (a.operacao == QLatin1String("UPDATE")) return true;
     if (cols.contains(QStringLiteral("id")))
@@ -393,5 +426,8 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   safeUpdate(tx, tabela, valores, QStringLiteral("id = ?"), {localId});
   log(QStringLiteral("[PULL][GENERIC_UPDATE] Entidade ") + tabela + QStringLiteral(" ID=") + localId +
       QStringLiteral(" atualizada."));
+  if (usuarios && esquecerSenhaInicialSubstituida(database().get(), *local, valores))
+    log(QStringLiteral("[PULL][USUARIOS] Senha do usuário ") + localId +
+        QStringLiteral(" substituída pela da empresa: arquivo de senhas iniciais removido."));
   return true;
 }

@@ -79,3 +79,9 @@ void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const Alter
 void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada);
 
 }  // namespace SyncCampos
+
+namespace SyncCaixa {
+// A session's figures from what this file holds of it (its sales, supplies, withdrawals,
+// refunds), as on the terminal that ran it: a pulled or loaded row never sets them.
+void derivarFiguras(DatabaseExecutor& ex, const QString& caixaId);
+}  // namespace SyncCaixa

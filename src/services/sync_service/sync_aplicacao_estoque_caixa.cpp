@@ -17,16 +17,6 @@
 
 namespace {
 
-bool tipoDeSaida(const QString& tipo) {
-  static const QStringList kSaidas = {QStringLiteral("SAIDA"),
-                                      QStringLiteral("VENDA"),
-                                      QStringLiteral("AJUSTE_SAIDA"),
-                                      QStringLiteral("PERDA"),
-                                      QStringLiteral("TRANSFERENCIA_SAIDA"),
-                                      QStringLiteral("DEVOLUCAO_FORNECEDOR")};
-  return kSaidas.contains(tipo);
-}
-
 std::optional<QString> textoOpcionalEstoque(const QVariant& v) {
   const QString t = SyncCampos::texto(v).trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -43,16 +33,16 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::primeiro(p, {"sale_id", "venda_id"}),
                                                         SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
   const QVariant bruta = SyncCampos::primeiro(p, {"quantity", "quantidade"});
-  const double quantidade =
-      SyncCampos::temValor(bruta) ? std::fabs(SyncCampos::real(bruta, QStringLiteral("quantity"))) : 0.0;
+  const double assinada = SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0;
+  const double quantidade = std::fabs(assinada);
   const QVariant tipoBruto = SyncCampos::primeiro(p, {"movement_type", "tipo"});
   const QString tipo =
       SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
-  // a count carries the balance that was set, which may be zero or negative
+  // a count carries the balance that was set, which may be zero or negative; any other row is
+  // an exit when its kind is one or when its stored quantity is negative, as this ledger stores them
   const bool contagem = tipo == QLatin1String("AJUSTE");
-  const double delta = contagem
-                           ? (SyncCampos::temValor(bruta) ? SyncCampos::real(bruta, QStringLiteral("quantity")) : 0.0)
-                           : (tipoDeSaida(tipo) ? -quantidade : quantidade);
+  const bool saida = assinada < 0 || MovimentacaoEstoqueModel::tiposDeSaida().contains(tipo);
+  const double delta = contagem ? assinada : (saida ? -quantidade : quantidade);
 
   // stock moves only the first time a movement arrives
   if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
@@ -196,8 +186,10 @@ bool SyncService::aplicarMovimentoCaixa(DatabaseTransaction& tx, const Alteracao
       {QStringLiteral("status"), QStringLiteral("ATIVA")},
       {QStringLiteral("version"), a.versao},
       {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
-  // the day is named as on the sale and the session the movement belongs to
-  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id", "dia_operacional_id"}) {
+  // the day is named as on the sale and the session the movement belongs to; the reference
+  // (a settlement, a sale) stays the id it names, though the row it names may never come here
+  for (const char* c : {"usuario_id", "usuario_nome", "motivo", "forma_pagamento", "venda_id", "dia_operacional_id",
+                        "referencia_id", "referencia_tipo"}) {
     const QVariant v = p.value(QString::fromLatin1(c));
     if (SyncCampos::temValor(v)) m.insert(QString::fromLatin1(c), v);
   }
@@ -237,11 +229,25 @@ void SyncService::derivarTotaisDoCaixa(DatabaseTransaction& tx, const AlteracaoS
   }
   if (caixa.trimmed().isEmpty()) return;
   try {
-    OutboxNulo semEnvio;  // derived here on every terminal: nothing to send
-    tx.nested([&](DatabaseTransaction& n) { CaixaRepository(database(), semEnvio).recalcularTotaisCaixa(caixa, &n); });
+    tx.nested([&](DatabaseTransaction& n) { SyncCaixa::derivarFiguras(n, caixa); });
   } catch (const std::exception& e) {
     // the figures are derived again when the file is next opened
     log(QStringLiteral("[PULL][CAIXA] Totais do caixa ") + caixa + QStringLiteral(" não recalculados: ") +
         QString::fromUtf8(e.what()));
   }
 }
+
+namespace SyncCaixa {
+
+void derivarFiguras(DatabaseExecutor& ex, const QString& caixaId) {
+  OutboxNulo semEnvio;  // derived here on every terminal: nothing to send
+  CaixaRepository(nullptr, semEnvio).recalcularTotaisCaixa(caixaId, &ex);
+  ex.rawUpdate(QStringLiteral("UPDATE caixas SET sangrias_centavos = (SELECT COALESCE(SUM(valor_centavos), 0) FROM "
+                              "movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' AND tipo = 'SANGRIA'), "
+                              "suprimentos_centavos = (SELECT COALESCE(SUM(valor_centavos), 0) FROM "
+                              "movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' AND tipo = 'SUPRIMENTO') "
+                              "WHERE id = ?"),
+               {caixaId, caixaId, caixaId});
+}
+
+}  // namespace SyncCaixa

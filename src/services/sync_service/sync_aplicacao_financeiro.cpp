@@ -113,6 +113,12 @@ QString codigoBarrasFin(const QVariantMap& p) {
   return SyncCampos::textoEstrito(SyncCampos::primeiro(p, {"barcode", "codigo_barras"}), QStringLiteral("barcode"));
 }
 
+// The title's store, as the sender named it (every terminal of the company holds the stores).
+void carregarLoja(const AlteracaoServidor& a, QVariantMap& v) {
+  const QVariant loja = SyncCampos::primeiro(a.payload, {"filial_id", "branch_id", "store_id"});
+  if (SyncCampos::temValor(loja)) v.insert(QStringLiteral("filial_id"), loja);
+}
+
 }  // namespace
 
 bool SyncService::aplicarContaPagar(DatabaseTransaction& tx, const AlteracaoServidor& a) {
@@ -132,6 +138,7 @@ bool SyncService::aplicarContaPagar(DatabaseTransaction& tx, const AlteracaoServ
                          a);
     v.insert(QStringLiteral("fornecedor_id"), fornecedor ? QVariant(*fornecedor) : QVariant());
     v.insert(QStringLiteral("version"), a.versao);
+    carregarLoja(a, v);
   }
   gravarPorMapa(tx, tabela, a, local, syncId, exclusao, v);
   return true;
@@ -158,6 +165,7 @@ bool SyncService::aplicarContaReceber(DatabaseTransaction& tx, const AlteracaoSe
     v.insert(QStringLiteral("cliente_id"), cliente ? QVariant(*cliente) : QVariant());
     v.insert(QStringLiteral("venda_id"), venda ? QVariant(*venda) : vendaBruta);
     v.insert(QStringLiteral("version"), a.versao);
+    carregarLoja(a, v);
   }
   gravarPorMapa(tx, tabela, a, local, syncId, exclusao, v);
   return true;

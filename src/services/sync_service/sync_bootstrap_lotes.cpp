@@ -16,6 +16,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 
@@ -165,6 +166,11 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
     }
 
     reconciliarVendasEItensSeNecessario(db);
+    // the loaded sessions hold the figures the server last had: their movements and sales decide
+    db->transaction([&](DatabaseTransaction& tx) {
+      for (const DbRow& c : tx.rawQuery(QStringLiteral("SELECT id FROM caixas")))
+        SyncCaixa::derivarFiguras(tx, c.value(QStringLiteral("id")).toString());
+    });
     return true;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] ") + textoErroLotes(e));

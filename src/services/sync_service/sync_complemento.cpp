@@ -81,6 +81,9 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
   static const QHash<QString, QSet<QString>> kPorTabela = {
       // stock comes from the movements applied here
       {QStringLiteral("produtos"), {QStringLiteral("estoque")}},
+      // a movement's signed change and its kind are the branch's reading of the payload: the
+      // ledger must explain the stock it moved, whatever sign or case the server sent
+      {QStringLiteral("movimentacoes_estoque"), {QStringLiteral("quantidade"), QStringLiteral("tipo")}},
       // the default customer is this file's own; its balance comes from its receivables here
       {QStringLiteral("clientes"), {QStringLiteral("is_padrao"), QStringLiteral("saldo_devedor_centavos")}},
       // a session's figures come from its movements here

@@ -422,10 +422,28 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
     tabelas.append(t);
   }
 
+  // The entity names the received events hold, by the local table they stand for. A name the
+  // registry does not know stands for every table, so no row is selected that a match on the id
+  // alone would have left out; the names let the look-ups use the (entity, entity_id) index.
   bool comEventos = false;
+  QHash<QString, QStringList> eventosPorTabela;
+  QStringList eventosSemTabela;
   try {
     comEventos = db.hasTable(QStringLiteral("sync_processed_events"));
+    if (comEventos) {
+      for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT DISTINCT entity FROM sync_processed_events"))) {
+        const QVariant v = r.value(QStringLiteral("entity"));
+        if (v.isNull()) continue;
+        const QString nome = v.toString();
+        const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(nome);
+        if (def && !def->localTable.trimmed().isEmpty())
+          eventosPorTabela[def->localTable.trimmed()] << nome;
+        else
+          eventosSemTabela << nome;
+      }
+    }
   } catch (const std::exception&) {
+    comEventos = false;
   }
   int total = 0;
   for (const QString& t : tabelas) {
@@ -444,23 +462,39 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
                                : colunas.contains(QStringLiteral("deleted_at")) ? QStringLiteral("deleted_at")
                                                                                 : QString();
       const bool temStatus = colunas.contains(QStringLiteral("sync_status"));
-      // writers key some tables by their sync id: an entry under either id counts as the row's
-      QString mesmaLinha = QStringLiteral("o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(chave));
+      // writers key some tables by their sync id: an entry under either id counts as the row's;
+      // each id is its own indexed look-up (an OR of the two would read the whole index)
+      QStringList ids{QStringLiteral("%1.%2").arg(aspasSync(t), aspasSync(chave))};
       if (chave != QLatin1String("sync_id") && colunas.contains(QStringLiteral("sync_id")))
-        mesmaLinha += QStringLiteral(" OR o.entity_id = %1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
-      QString semEntrada =
-          QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND (%1))").arg(mesmaLinha);
-      // a row the pull wrote came from the server: it never goes back as this terminal's change
-      if (comEventos) {
-        QString doServidor = QStringLiteral("pe.entity_id = %1.%2").arg(aspasSync(t), aspasSync(chave));
-        if (chave != QLatin1String("sync_id") && colunas.contains(QStringLiteral("sync_id")))
-          doServidor +=
-              QStringLiteral(" OR pe.entity_id = %1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
-        semEntrada +=
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE %1)").arg(doServidor);
+        ids << QStringLiteral("%1.%2").arg(aspasSync(t), aspasSync(QStringLiteral("sync_id")));
+      QStringList condicoes;
+      QVariantList argumentos;
+      // the cheap column tests first: a row they leave out costs no look-up
+      if (temStatus)
+        condicoes << QStringLiteral("(%1.sync_status IS NULL OR %1.sync_status != 'SYNCED')").arg(aspasSync(t));
+      // a draft or a held sale is the cart being typed: only a finished sale is this terminal's change
+      if (t == QLatin1String("vendas") && colunas.contains(QStringLiteral("status")))
+        condicoes
+            << QStringLiteral("(%1.status IS NULL OR %1.status NOT IN ('EM_ABERTO', 'SUSPENSA'))").arg(aspasSync(t));
+      for (const QString& id : ids) {
+        condicoes << QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.entity_id = %1)")
+                         .arg(id);
+        argumentos << t;
       }
-      const QString naoSincronizado =
-          temStatus ? QStringLiteral(" AND (sync_status IS NULL OR sync_status != 'SYNCED')") : QString();
+      // a row the pull wrote came from the server: it never goes back as this terminal's change
+      const QStringList eventos = eventosPorTabela.value(t) + eventosSemTabela;
+      if (comEventos && !eventos.isEmpty()) {
+        QStringList marcas;
+        for (int i = 0; i < eventos.size(); ++i) marcas << QStringLiteral("?");
+        for (const QString& id : ids) {
+          condicoes << QStringLiteral(
+                           "NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE pe.entity IN (%1) AND "
+                           "pe.entity_id = %2)")
+                           .arg(marcas.join(QLatin1Char(',')), id);
+          for (const QString& e : eventos) argumentos << e;
+        }
+      }
+      const QString semEntrada = condicoes.join(QStringLiteral(" AND "));
 
       auto enfileirar = [&](const DbRows& linhas, const QString& operacao) {
         QString falha;
@@ -507,10 +541,10 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
         if (!falha.isEmpty()) throw AppException(falha);
       };
 
-      QString vivos = QStringLiteral("SELECT * FROM %1 WHERE %2").arg(aspasSync(t), semEntrada);
-      if (!exclusao.isEmpty()) vivos += QStringLiteral(" AND %1 IS NULL").arg(aspasSync(exclusao));
-      vivos += naoSincronizado;
-      const DbRows novos = db.rawQuery(vivos, {t});
+      QString vivos = QStringLiteral("SELECT * FROM %1 WHERE ").arg(aspasSync(t));
+      if (!exclusao.isEmpty()) vivos += QStringLiteral("%1 IS NULL AND ").arg(aspasSync(exclusao));
+      vivos += semEntrada;
+      const DbRows novos = db.rawQuery(vivos, argumentos);
       if (!novos.isEmpty()) {
         log(QStringLiteral("[SYNC_SCAN] Tabela \"%1\": %2 registro(s) locais identificados para sincronização.")
                 .arg(t)
@@ -518,10 +552,9 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
         enfileirar(novos, QStringLiteral("INSERT"));
       }
       if (!exclusao.isEmpty()) {
-        const DbRows excluidos = db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 AND %3 IS NOT NULL")
-                                                     .arg(aspasSync(t), semEntrada, aspasSync(exclusao)) +
-                                                 naoSincronizado,
-                                             {t});
+        const DbRows excluidos = db.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 IS NOT NULL AND %3")
+                                                 .arg(aspasSync(t), aspasSync(exclusao), semEntrada),
+                                             argumentos);
         if (!excluidos.isEmpty()) {
           log(QStringLiteral("[SYNC_SCAN] Tabela \"%1\": %2 exclusão(ões) local(is) identificada(s) para "
                              "sincronização.")

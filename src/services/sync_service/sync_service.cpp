@@ -753,6 +753,12 @@ void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, c
   e.entityId = entityId;
   e.operation = operation;
   e.payload = normalizarPayloadParaEnvio(entity, row);
+  // an account's balance is what this terminal's postings moved it to: an edit of the account
+  // would carry it over every other terminal's (a new account travels with its opening figures)
+  if ((entity == QLatin1String("locais_conta") || entity == QLatin1String("account_locations")) &&
+      operation != QLatin1String("INSERT")) {
+    for (const char* c : {"saldo_atual_centavos", "current_balance_cents"}) e.payload.remove(QString::fromLatin1(c));
+  }
   e.baseVersion = baseVersion;
   const QString novo = SyncOutboxRepository::instance().enqueueInTransaction(tx, e);
   // a sale queues several entries: one count for all of them, after the caller's work, on

@@ -293,7 +293,8 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
           alvo = preso;
         }
       }
-      PagamentoTerminalRepository::setCaixaPadrao(tx, t.id, computadorId, t.provider);
+      PagamentoTerminalRepository::setCaixaPadrao(tx, deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao(), t.id,
+                                                  computadorId, t.provider);
     });
   } catch (const std::exception& ex) {
     AppToast::error(this, QStringLiteral("Erro ao vincular maquininha: ") + QString::fromUtf8(ex.what()));
