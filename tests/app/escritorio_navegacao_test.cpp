@@ -162,4 +162,48 @@ TEST_F(EscritorioNavegacao, TheFiscalGroupFollowsTheCompanysFlagsOnceTheSettings
   }
 }
 
+// A function key promised by a button of the screen (or by the screen's own list) acts after a click
+// in the menu, with the focus still there: the keys belong to the screen, not to its controls.
+TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  const QRegularExpression teclaF(QStringLiteral("^F([1-9]|1[0-2])$"));
+  // keys each screen has without a button naming them
+  const QMultiHash<QString, Qt::Key> proprias{{QStringLiteral("estoque_movimentacoes"), Qt::Key_F6},
+                                              {QStringLiteral("estoque_movimentacoes"), Qt::Key_F7},
+                                              {QStringLiteral("fin_livro"), Qt::Key_F2},
+                                              {QStringLiteral("conf_propagandas"), Qt::Key_F2},
+                                              {QStringLiteral("fin_caixa"), Qt::Key_F2},
+                                              {QStringLiteral("prod_etiquetas"), Qt::Key_F1},
+                                              {QStringLiteral("prod_categorias"), Qt::Key_F2}};
+  int testadas = 0;
+  for (const QString& id : idsDoMenu()) {
+    if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
+    SCOPED_TRACE(id.toStdString());
+    QWidget* tela = clicarNoMenu(f, id);
+    if (!tela) continue;  // an entry this company does not list (CT-e, NFS-e)
+    QSet<int> teclas;
+    for (Qt::Key k : proprias.values(id)) teclas.insert(k);
+    for (AppButton* b : tela->findChildren<AppButton*>())
+      if (b->isVisible() && b->isEnabled())
+        if (const auto m = teclaF.match(b->shortcutLabel()); m.hasMatch())
+          teclas.insert(Qt::Key_F1 + m.captured(1).toInt() - 1);
+    for (int tecla : teclas) {
+      SCOPED_TRACE(QStringLiteral("F%1").arg(tecla - Qt::Key_F1 + 1).toStdString());
+      tela = clicarNoMenu(f, id);
+      ASSERT_NE(tela, nullptr);
+      QWidget* foco = QApplication::focusWidget();
+      ASSERT_TRUE(foco && !tela->isAncestorOf(foco)) << "the focus is in the menu before the key";
+      const Foto antes = foto(f.layout);
+      QTest::keyClick(foco, static_cast<Qt::Key>(tecla));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !(foto(f.layout) == antes); }, 1500)) << "the key did nothing";
+      ++testadas;
+      fecharJanelasAbertas();
+    }
+  }
+  EXPECT_GE(testadas, proprias.size());
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -284,7 +283,9 @@ void EstoqueScreen::construir() {
                  esColuna(QStringLiteral("USUÁRIO"), 1, 90.0, QStringLiteral("usuario"))};
     auto cor = [](const QVariantMap& r) {
       const QString c = r.value(QStringLiteral("cor")).toString();
-      return c == QLatin1String("ajuste") ? AppColors::primary() : c == QLatin1String("entrada") ? kEstVerde : kEstVermelho;
+      return c == QLatin1String("ajuste")    ? AppColors::primary()
+             : c == QLatin1String("entrada") ? kEstVerde
+                                             : kEstVermelho;
     };
     t.columns[0].color = cor;
     t.columns[3].color = cor;
@@ -335,25 +336,20 @@ void EstoqueScreen::construir() {
     if (self->deps_.produtos) self->deps_.produtos->carregarProdutos();
     if (self->deps_.estoque) self->deps_.estoque->carregarMovimentacoes();
   };
+  // the screen's keys work wherever the focus is in the window (the menu, the header)
+  p.extraShortcuts = {{QKeySequence(Qt::Key_F6), AppAction([self] {
+                         if (self) self->abrirRegistroPerda(true);
+                       })},
+                      {QKeySequence(Qt::Key_F7), AppAction([self] {
+                         if (self) self->abrirRegistroPerda(false);
+                       })},
+                      {QKeySequence(Qt::Key_F8), AppAction([self] {
+                         if (self) self->abrirAcertoInventario();
+                       })}};
   page_ = new AppListPage(p);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(page_);
-
-  auto tecla = [this](Qt::Key k, std::function<void()> f) {
-    auto* s = new QShortcut(QKeySequence(k), this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  tecla(Qt::Key_F6, [self] {
-    if (self) self->abrirRegistroPerda(true);
-  });
-  tecla(Qt::Key_F7, [self] {
-    if (self) self->abrirRegistroPerda(false);
-  });
-  tecla(Qt::Key_F8, [self] {
-    if (self) self->abrirAcertoInventario();
-  });
   atualizar();
 }
 
