@@ -430,7 +430,10 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
       produto += QStringLiteral("  ·  Cód: ") + *m.produtoCodigoInterno;
     QString motivo = m.motivo.trimmed().isEmpty() ? QStringLiteral("—") : m.motivo;
     const bool temVenda = m.vendaId && !m.vendaId->trimmed().isEmpty();
-    if (temVenda) motivo += QStringLiteral("  ·  Venda #") + *m.vendaId;
+    // the sale by its number, as the receipt and the sales list show it; never its id
+    if (temVenda && m.vendaNumero && !m.vendaNumero->isEmpty() &&
+        !motivo.contains(QStringLiteral("Venda #") + *m.vendaNumero))
+      motivo += QStringLiteral("  ·  Venda #") + *m.vendaNumero;
     out.append(
         {{QStringLiteral("id"), m.id},
          {QStringLiteral("tipo"), seta + (m.tipoRecebido ? *m.tipoRecebido : MovimentacaoEstoqueModel::label(m.tipo))},
@@ -444,7 +447,8 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
           esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + QLatin1Char(' ') + un},
          {QStringLiteral("motivo"), motivo},
          {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
-         {QStringLiteral("usuario"), QStringLiteral("—")},
+         {QStringLiteral("usuario"),
+          m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
          {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
   }
   return out;
