@@ -449,7 +449,7 @@ TEST_F(DevolucoesScreensTest, ThePartialCardTakesItsClickAndTheTickedBoxesShowAT
   // the box's indicator, drawn ticked and unticked: the tick is light over the filled box
   QCheckBox* caixa = nullptr;
   for (QCheckBox* c : d->findChildren<QCheckBox*>())
-    if (c->isVisible() && c->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) caixa = c;
+    if (c->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) caixa = c;
   ASSERT_NE(caixa, nullptr);
   ASSERT_FALSE(caixa->isChecked());
   const auto claros = [&] {

@@ -533,10 +533,14 @@ TEST_F(TerminaisTelaTest, TheFormStartsOnAFieldAndTheScaleSwitchKeepsThePlace) {
   AppSwitch* balanca = nullptr;
   const auto chaveDaBalanca = [&]() -> AppSwitch* {
     for (AppSwitch* s : f->findChildren<AppSwitch*>())
-      if (s->isVisible() && s->accessibleName() == QLatin1String("Balança de Pesagem")) return s;
+      if (s->isVisible() && s->accessibleName() == QStringLiteral("Balança de Pesagem")) return s;
     return nullptr;
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (balanca = chaveDaBalanca()) != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (balanca = chaveDaBalanca()) != nullptr; })) << [&] {
+    QStringList n;
+    for (AppSwitch* s : f->findChildren<AppSwitch*>()) n << s->accessibleName() + (s->isVisible() ? "+" : "-");
+    return n.join(QLatin1Char('|')).toStdString();
+  }();
   auto* rolagem = f->findChild<QScrollArea*>(QStringLiteral("formScroll"));
   ASSERT_NE(rolagem, nullptr);
   rolagem->ensureWidgetVisible(balanca);
