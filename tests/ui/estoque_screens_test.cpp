@@ -545,8 +545,8 @@ TEST_F(EstoqueScreensTest, TheMovementsNameTheSaleByItsNumberAndShowItsOperator)
   ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
                                                QStringLiteral("compra"), QStringLiteral("filial-matriz")));
   abrirTela();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tela->linhasMovimentacoes().size() == 2; }));
-  for (const QVariantMap& l : tela->linhasMovimentacoes()) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tela->tabela()->items().size() == 2; }));
+  for (const QVariantMap& l : tela->tabela()->items()) {
     const QString motivo = l.value(QStringLiteral("motivo")).toString();
     EXPECT_FALSE(motivo.contains(QStringLiteral("0192aaaa"))) << motivo.toStdString();
     if (l.value(QStringLiteral("id")) == QLatin1String("mov-venda")) {

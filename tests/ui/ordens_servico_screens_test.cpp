@@ -592,8 +592,6 @@ TEST_F(OrdensServicoTelasTest, EntradasDoMenuAbremAsTelas) {
   }
 }
 
-}  // namespace ordens_servico_telas_teste
-
 // The NFS-e switch sits at the foot of the order: turning it on rebuilds the form where the user was,
 // not at its top.
 TEST_F(OrdensServicoTelasTest, TheNfseSwitchKeepsThePlaceInTheForm) {
@@ -626,3 +624,5 @@ TEST_F(OrdensServicoTelasTest, TheNfseSwitchKeepsThePlaceInTheForm) {
       << "the rebuilt form went back to its top";
   EXPECT_NEAR(rolagem()->verticalScrollBar()->value(), posicao, 4);
 }
+
+}  // namespace ordens_servico_telas_teste
