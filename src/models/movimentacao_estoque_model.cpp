@@ -126,9 +126,9 @@ MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m)
   if (!tipo.isEmpty() && tipo != nomeTipo(r.tipo)) r.tipoRecebido = tipo;
   if (const auto id = movTextoDe(m, "id"); id && !id->isEmpty()) r.id = *id;
   r.produtoId = movTextoDe(m, "produto_id", "product_id").value_or(QString());
-  r.quantidade = LeituraLinha::real(LeituraLinha::valor(m, "quantidade", "quantity"), "quantidade",
-                                    "movimento de estoque")
-                     .value_or(0.0);
+  r.quantidade =
+      LeituraLinha::real(LeituraLinha::valor(m, "quantidade", "quantity"), "quantidade", "movimento de estoque")
+          .value_or(0.0);
   r.motivo = movTextoDe(m, "motivo", "reason").value_or(QString());
   r.vendaId = movTextoDe(m, "venda_id", "sale_id");
   r.filialId = movTextoDe(m, "filial_id");
@@ -143,5 +143,7 @@ MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m)
   r.produtoDescricao = movTextoDe(m, "produto_descricao", "descricao");
   r.produtoCodigoInterno = movTextoDe(m, "produto_codigo_interno", "codigo_interno");
   r.produtoUnidade = movTextoDe(m, "produto_unidade", "unidade");
+  r.vendaNumero = movTextoDe(m, "venda_numero");
+  r.usuarioNome = movTextoDe(m, "venda_usuario_nome");
   return r;
 }

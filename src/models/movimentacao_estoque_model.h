@@ -66,6 +66,9 @@ struct MovimentacaoEstoqueModel {
   std::optional<QString> produtoDescricao;
   std::optional<QString> produtoCodigoInterno;
   std::optional<QString> produtoUnidade;
+  // Read with the sale joined (history); never written: its number and its operator.
+  std::optional<QString> vendaNumero;
+  std::optional<QString> usuarioNome;
 
   static QString nomeTipo(TipoMovimentacaoEstoque tipo);
   // Exact name first; then the legacy texts by what they contain; ENTRADA otherwise.

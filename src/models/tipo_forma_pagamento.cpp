@@ -1,5 +1,6 @@
 #include "models/tipo_forma_pagamento.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -71,6 +72,25 @@ bool isEletronicoCartaoOuPix(const QString& texto) {
     return false;
   return tfpIgualAlgum(t, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT", "CARTAO_DEBITO", "DEBITO",
                            "DEBIT_CARD", "DEBIT", "PIX", "VOUCHER", "VALE", "VALE_ALIMENTACAO", "VALE_REFEICAO"});
+}
+
+QString rotulo(const QString& tipo) {
+  static const QHash<QString, QString> rotulos{{QStringLiteral("DINHEIRO"), QStringLiteral("Dinheiro")},
+                                               {QStringLiteral("PIX"), QStringLiteral("PIX")},
+                                               {QStringLiteral("CARTAO_DEBITO"), QStringLiteral("Cartão de Débito")},
+                                               {QStringLiteral("CARTAO_CREDITO"), QStringLiteral("Cartão de Crédito")},
+                                               {QStringLiteral("VALE"), QStringLiteral("Vale Alimentação / Refeição")},
+                                               {QStringLiteral("CREDITO_LOJA"), QStringLiteral("Crédito Loja / Fiado")},
+                                               {QStringLiteral("CREDIARIO"), QStringLiteral("Crediário")},
+                                               {QStringLiteral("FIADO"), QStringLiteral("Fiado")},
+                                               {QStringLiteral("CONVENIO"), QStringLiteral("Convênio")},
+                                               {QStringLiteral("BOLETO"), QStringLiteral("Boleto")},
+                                               {QStringLiteral("CHEQUE"), QStringLiteral("Cheque")},
+                                               {QStringLiteral("TRANSFERENCIA"), QStringLiteral("Transferência")},
+                                               {QStringLiteral("OUTRO"), QStringLiteral("Outros")},
+                                               {QStringLiteral("OUTROS"), QStringLiteral("Outros / Convênio")}};
+  const auto it = rotulos.constFind(tipo.trimmed().toUpper());
+  return it == rotulos.constEnd() ? tipo : *it;
 }
 
 }  // namespace TipoFormaPagamento

@@ -19,5 +19,8 @@ bool isCartaoCredito(const QString& tipo, const QString& nome);
 bool isPrevisaoCartao(const QString& tipo, const QString& nome);
 // A card or PIX charged electronically (never cash, on account, cheque, bank slip or others).
 bool isEletronicoCartaoOuPix(const QString& texto);
+// The Portuguese label of a stored kind ("CARTAO_CREDITO" is "Cartão de Crédito"), for display
+// only: the stored value stays as other terminals read it. A kind it does not know comes back as is.
+QString rotulo(const QString& tipo);
 
 }  // namespace TipoFormaPagamento

@@ -59,8 +59,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
                              "Saiba o preço de custo e o preço de venda desejado.",
                              "Crie antes a categoria do produto, se ela ainda não existir."});
   a.passoAPasso = {
-      etapa(1, "Abra o cadastro", "No menu lateral, abra Produtos e clique em \"Incluir\" (ou tecle F2).",
-            "A tecla F2 abre um novo cadastro em qualquer lista de produtos.", "Incluir (F2)"),
+      etapa(1, "Abra o cadastro", "No menu lateral, abra Produtos e clique em \"Novo Produto\" (ou tecle F2).",
+            "A tecla F2 abre um novo cadastro em qualquer lista de produtos.", "Novo Produto (F2)"),
       etapa(2, "Informe a descrição e o código",
             "Digite a descrição como ela deve sair no cupom e leia o código de barras no campo \"Código de barras\".",
             nullptr, "Código de barras"),
@@ -69,8 +69,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
             "Se preferir, digite a margem desejada e o preço de venda é sugerido."),
       etapa(4, "Escolha a categoria e a unidade",
             "Selecione a categoria e a unidade de venda (UN, KG, CX...) do produto."),
-      etapa(5, "Salve", "Clique em \"Salvar\" (Ctrl+S). A mensagem de sucesso confirma que o produto foi gravado.",
-            nullptr, "Salvar (Ctrl+S)")};
+      etapa(5, "Salve", "Clique em \"Cadastrar Produto\" (Ctrl+S). A mensagem de sucesso confirma que o produto foi gravado.",
+            nullptr, "Cadastrar Produto (Ctrl+S)")};
   a.resultadoEsperado = QStringLiteral("O produto aparece na lista e já pode ser vendido no PDV pelo código de barras ou pela busca.");
   a.dicas = textos({"Use descrições curtas e padronizadas: facilitam a busca no caixa.",
                     "Revise os dados fiscais (NCM e CFOP) antes de emitir notas com o produto."});
@@ -89,7 +89,7 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Produtos → Produtos → Editar produto");
   a.antesDeComecar = textos({"O produto já deve estar cadastrado.", "A balança do terminal deve estar configurada."});
   a.passoAPasso = {
-      etapa(1, "Abra o produto", "Na lista de produtos, localize o item vendido a quilo e clique em \"Editar\"."),
+      etapa(1, "Abra o produto", "Na lista de produtos, localize o item vendido a quilo e clique na sua linha para abrir o cadastro."),
       etapa(2, "Mude a unidade para KG", "No campo \"Unidade\", escolha KG.", nullptr, "Unidade: KG"),
       etapa(3, "Marque a pesagem", "Ative a opção de produto pesável para que o PDV peça o peso ao vender."),
       etapa(4, "Salve e teste", "Salve o cadastro e faça uma venda de teste no PDV com a mercadoria na balança.")};
@@ -108,9 +108,9 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.antesDeComecar = textos({"Saiba o código do produto programado na balança etiquetadora.",
                              "Confirme com o fornecedor da balança se a etiqueta traz peso ou preço."});
   a.passoAPasso = {
-      etapa(1, "Abra o produto", "Na lista de produtos, localize a mercadoria e clique em \"Editar\"."),
-      etapa(2, "Informe o código de balança", "Preencha o campo \"Código de balança\" com o código programado na etiquetadora.",
-            nullptr, "Código de balança"),
+      etapa(1, "Abra o produto", "Na lista de produtos, localize a mercadoria e clique na sua linha para abrir o cadastro."),
+      etapa(2, "Informe o código de balança", "Preencha o campo \"Código do Produto na Balança\" com o código programado na etiquetadora.",
+            nullptr, "Código do Produto na Balança"),
       etapa(3, "Confira a unidade", "Mantenha a unidade KG para etiquetas de peso.", nullptr, "Unidade: KG"),
       etapa(4, "Salve e leia uma etiqueta", "Salve e leia uma etiqueta no PDV para conferir produto, peso e valor.")};
   a.resultadoEsperado = QStringLiteral("A etiqueta lida no PDV lança o produto com o peso ou o valor impresso nela.");
@@ -190,8 +190,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
       etapa(1, "Abra os equipamentos do terminal", "Em Configurações, abra Terminais e Equipamentos e escolha este terminal."),
       etapa(2, "Escolha o modelo", "Selecione a marca e o modelo da balança na lista.", nullptr, "Modelo da balança"),
       etapa(3, "Informe a porta", "Escolha a porta serial em que o cabo está ligado."),
-      etapa(4, "Teste a comunicação", "Coloque um peso na balança e clique em \"Testar comunicação\".", nullptr,
-            "Testar comunicação"),
+      etapa(4, "Teste a comunicação", "Coloque um peso na balança e clique em \"Testar Pesagem\".", nullptr,
+            "Testar Pesagem"),
       etapa(5, "Salve", "Com o peso lido corretamente, salve a configuração do terminal.")};
   a.resultadoEsperado = QStringLiteral("O teste mostra o peso da balança e o PDV passa a lê-lo nas vendas a quilo.");
   a.dicas = textos({"Velocidade e paridade devem ser as mesmas programadas na balança."});
@@ -247,7 +247,7 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Cadastros → Clientes");
   a.antesDeComecar = textos({"Combine com o cliente o limite de crédito e o prazo de pagamento."});
   a.passoAPasso = {
-      etapa(1, "Cadastre o cliente", "Em Clientes, clique em \"Incluir\" e preencha nome, CPF e telefone."),
+      etapa(1, "Cadastre o cliente", "Em Clientes, clique em \"Novo Cliente\" e preencha nome, CPF e telefone."),
       etapa(2, "Defina o limite", "Informe o limite de crédito do cliente e salve."),
       etapa(3, "Venda a prazo", "No PDV, identifique o cliente e escolha a forma de pagamento a prazo."),
       etapa(4, "Receba depois", "Quando o cliente pagar, baixe a conta em Financeiro → Contas a Receber.")};

@@ -127,16 +127,18 @@ bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId
       });
 }
 
-QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::optional<QString>& filialId,
-                                                                     int offset, const QString& busca,
+QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::optional<QString>& filialId, int offset,
+                                                                     const QString& busca,
                                                                      const QString& filtroTipo) const {
   const FiltroHistorico f = filtroHistorico(filialId, busca, filtroTipo);
   QVariantList args = f.args;
   args << kTamanhoPagina << offset;
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT m.*, p.descricao AS produto_descricao, p.codigo_interno AS produto_codigo_interno, "
-                     "p.codigo_barras AS produto_codigo_barras, p.unidade AS produto_unidade FROM "
-                     "movimentacoes_estoque m LEFT JOIN produtos p ON m.produto_id = p.id") +
+                     "p.codigo_barras AS produto_codigo_barras, p.unidade AS produto_unidade, "
+                     "v.numero_venda AS venda_numero, v.usuario_nome AS venda_usuario_nome FROM "
+                     "movimentacoes_estoque m LEFT JOIN produtos p ON m.produto_id = p.id "
+                     "LEFT JOIN vendas v ON m.venda_id = v.id") +
           f.where + QStringLiteral(" ORDER BY m.data_hora DESC, m.id DESC LIMIT ? OFFSET ?"),
       args);
   QList<MovimentacaoEstoqueModel> out;

@@ -11,8 +11,8 @@
 // with a table's bill paid into the same drawer, and the closing with a counted difference and
 // its reason.
 #include "core/database/database_helper.h"
-#include "core/navigation/app_screen_shortcuts.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
@@ -45,12 +45,14 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/modal_devolucao_venda.h"
 #include "screens/vendas/vendas_historico_screen.h"
+#include "screens/vendas/vendas_suspensas_screen.h"
 #include "services/empresa/receita_ws_service.h"
 #include "shell_test_support.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,13 @@ void dlLerCodigo(const QString& codigo) {
   ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
   QTest::keyClicks(alvo, codigo);
   QTest::keyClick(alvo, Qt::Key_Return);
+}
+
+// A dialog ready for the next key: it is the window on top and the focus is one of its controls.
+bool dlProntoParaTeclas(QWidget* dialogo) {
+  dlComoGerenciadorDeJanelas();
+  QWidget* f = QApplication::focusWidget();
+  return dialogo && QApplication::activeModalWidget() == dialogo && f && (f == dialogo || dialogo->isAncestorOf(f));
 }
 
 QString dlTextosVisiveis() {
@@ -293,8 +302,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }))
       << dlOndeEstaOFoco().toStdString();
   EXPECT_TRUE(pdv->cart().isEmpty());
+  auto* guardaDoValor = abertura->campoValor()->input()->findChild<LeitorCodigoGuarda*>();
+  ASSERT_NE(guardaDoValor, nullptr);
+  const int lidasAntes = guardaDoValor->leiturasIgnoradas();
   dlLerCodigo(QStringLiteral("7891000000002"));
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] { return guardaDoValor->leiturasIgnoradas() == lidasAntes + 1; }))
+      << "the scan was not taken back from the float";
   ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
   EXPECT_EQ(abertura->campoValor()->text(), QStringLiteral("0,00"));
   // the float, typed: R$ 100,00
@@ -303,7 +316,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       << dlOndeEstaOFoco().toStdString() << "\n"
       << dlTextosVisiveis().toStdString();
   dlDigitar(QStringLiteral("10000"));
-  QTest::qWait(60);
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->text() == QLatin1String("100,00"); }))
+      << abertura->campoValor()->text().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }))
       << dlOndeEstaOFoco().toStdString() << " / " << abertura->campoValor()->text().toStdString() << " / "
@@ -321,7 +335,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] {
     const auto& hits = tela->sugestoes()->hits();
     const int i = tela->sugestoes()->destacado();
-    return tela->sugestoesAbertas() && i >= 0 && i < hits.size() && hits.at(i).produto.codigoInterno == QLatin1String("1002");
+    return tela->sugestoesAbertas() && i >= 0 && i < hits.size() &&
+           hits.at(i).produto.codigoInterno == QLatin1String("1002");
   })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; }));
@@ -351,8 +366,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // ---- held with F7 and Enter
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F7);
-  ASSERT_TRUE(waitUntil([] { return dlModal<SuspenderVendaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([] { return dlProntoParaTeclas(dlModal<SuspenderVendaDialog>()); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'SUSPENSA'") == 1; }))
       << dlOndeEstaOFoco().toStdString();
@@ -390,20 +405,26 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return checkout->campoValor()->input()->hasFocus(); }))
       << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F2);  // Pix
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& f = checkout->estado().formaSelecionada;
+    return f && f->nome.contains(QStringLiteral("Pix"), Qt::CaseInsensitive) &&
+           checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
   dlDigitar(QStringLiteral("1000"));
   dlTeclar(Qt::Key_Return);
   // the manual Pix is confirmed with Enter
-  ASSERT_TRUE(waitUntil([] { return dlModal<ModalConfirmarPixManualDialog>() != nullptr; }))
+  ASSERT_TRUE(waitUntil([] { return dlProntoParaTeclas(dlModal<ModalConfirmarPixManualDialog>()); }))
       << dlOndeEstaOFoco().toStdString();
-  QTest::qWait(100);
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 1; })) << dlOndeEstaOFoco().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return dlModal<FinalizarVendaDialog>() == checkout; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(checkout); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F1);  // cash
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& f = checkout->estado().formaSelecionada;
+    return f && f->nome.contains(QStringLiteral("Dinheiro"), Qt::CaseInsensitive) &&
+           checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_A, Qt::ControlModifier);
   dlDigitar(QStringLiteral("2000"));
   dlTeclar(Qt::Key_Return);
@@ -426,9 +447,9 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       if (qobject_cast<TrocoDevidoDialog*>(w) && w->isVisible()) return true;
     return false;
   }));
-  QTest::qWait(300);
   // nothing else on the way: the demonstration's sale is not a fiscal failure
-  ASSERT_TRUE(waitUntil([] { return dlModal<TrocoDevidoDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([] { return dlProntoParaTeclas(dlModal<TrocoDevidoDialog>()); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -442,8 +463,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().isEmpty(); }));
   dlTeclar(Qt::Key_F7);
-  ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
-  QTest::qWait(400);
+  // the held sales' list, its sale shown under the cursor
+  ASSERT_TRUE(waitUntil([] {
+    QWidget* m = QApplication::activeModalWidget();
+    return m && dlProntoParaTeclas(m) && m->findChild<VendasSuspensasScreen*>() &&
+           !m->findChild<VendasSuspensasScreen*>()->listadas().isEmpty();
+  })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 2; })) << dlOndeEstaOFoco().toStdString();
   EXPECT_EQ(pdv->totalCentavos(), 1250);
@@ -580,7 +605,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_NE(motivo, nullptr);
   motivo->setFocus(Qt::TabFocusReason);
   QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
-  QTest::qWait(100);  // the dialog takes the pick at its next turn, with nothing to show for it
+  QTest::qWait(100);                      // the dialog takes the pick at its next turn, with nothing to show for it
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
   ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
       << dlTextosVisiveis().toStdString();
@@ -754,14 +779,16 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return (ajuda = visivel("headerAjuda")) != nullptr; }));
   QTest::mouseClick(ajuda, Qt::LeftButton, {}, ajuda->rect().center());
   CentralAjudaScreen* centralAjuda = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (centralAjuda = qobject_cast<CentralAjudaScreen*>(layout->telaAtual())) != nullptr; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return (centralAjuda = qobject_cast<CentralAjudaScreen*>(layout->telaAtual())) != nullptr; }));
   reativar();
   centralAjuda->busca()->setFocus(Qt::TabFocusReason);
   dlDigitar(QStringLiteral("sangria"));
   QWidget* resultado = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     for (QWidget* w : centralAjuda->findChildren<QWidget*>(QStringLiteral("ajudaResultado")))
-      if (w->isVisible() && w->property("artigoId").toString() == QLatin1String("como-abrir-fechar-caixa")) resultado = w;
+      if (w->isVisible() && w->property("artigoId").toString() == QLatin1String("como-abrir-fechar-caixa"))
+        resultado = w;
     return resultado != nullptr;
   }));
   const qint64 vistas = dlValor("SELECT visualizacoes FROM ajuda_artigos WHERE id = 'como-abrir-fechar-caixa'");
@@ -814,9 +841,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([&] { return (atendimento = visivel("navGrupo_rest_atendimento")) != nullptr; }));
   QTest::mouseClick(atendimento, Qt::LeftButton, {}, atendimento->rect().center());
   MapaMesasScreen* mapa = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && !mapa->mesas().isEmpty();
-  }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && !mapa->mesas().isEmpty(); }));
   const auto cartaoDaMesa = [&](int numero) -> QWidget* {
     for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
       if (c->isVisible() && c->property("numero").toInt() == numero) return c;
@@ -849,11 +875,16 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTest::qWait(300);  // the bill's panel is drawn again after each line: its button is the new one
   dlPressionar(mapa->findChild<AppButton*>(QStringLiteral("botaoEnviarCozinha")));
   ASSERT_TRUE(waitUntil([&] {
-    return dlValor("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
-                   "WHERE p.mesa_id = ? AND i.produto_id = ? AND i.quantidade = 2",
-                   {mesaId, cafeId}) == 1;
-  })) << dlTexto("SELECT group_concat(p.mesa_id || ':' || i.produto_id || ':' || i.quantidade) FROM restaurante_pedido_itens i "
-                 "JOIN restaurante_pedidos p ON p.id = i.pedido_id").toStdString()
+    return dlValor(
+               "SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
+               "WHERE p.mesa_id = ? AND i.produto_id = ? AND i.quantidade = 2",
+               {mesaId, cafeId}) == 1;
+  }))
+      << dlTexto(
+             "SELECT group_concat(p.mesa_id || ':' || i.produto_id || ':' || i.quantidade) FROM "
+             "restaurante_pedido_itens i "
+             "JOIN restaurante_pedidos p ON p.id = i.pedido_id")
+             .toStdString()
       << " / " << mesaId.toStdString() << " " << cafeId.toStdString() << " / " << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
   const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");

@@ -108,3 +108,23 @@ TEST(DevolucaoSelecaoTest, ASaleWhollyReturnedOffersNothing) {
 }
 
 }  // namespace
+
+// The partial card chosen while the whole sale is selected: the lines start unticked for the user to
+// pick, and only a pick of every line in full is the total return again.
+TEST(DevolucaoSelecaoTest, ThePartialModeChosenOverTheWholeSaleLetsTheUserPick) {
+  DevolucaoSelecao s;
+  s.carregar({selLinha("a", 2, 1000), selLinha("b", 1, 500)}, {}, {}, QStringLiteral("DINHEIRO"));
+  ASSERT_TRUE(s.isTotal());
+  s.definirModoTotal(false);
+  EXPECT_FALSE(s.isTotal());
+  EXPECT_EQ(s.totalItensDevolvidosCount(), 0);
+  EXPECT_FALSE(s.podeConfirmar());
+  s.alternarItem(1);
+  EXPECT_FALSE(s.isTotal());
+  EXPECT_TRUE(s.podeConfirmar());
+  EXPECT_EQ(s.valorTotalEstornoCentavos(), 500);
+  s.alternarItem(0);
+  EXPECT_TRUE(s.isTotal()) << "every line in full is the total return";
+  s.definirModoTotal(true);
+  EXPECT_EQ(s.totalItensDevolvidosCount(), 2);
+}

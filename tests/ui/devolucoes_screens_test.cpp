@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -430,3 +431,39 @@ TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
 }
 
 }  // namespace
+
+// The partial card answers its click over a whole-sale selection (the lines wait for the user's
+// pick), and a ticked box shows its tick.
+TEST_F(DevolucoesScreensTest, ThePartialCardTakesItsClickAndTheTickedBoxesShowATick) {
+  ModalDevolucaoVenda* d = abrirDialogo();
+  ASSERT_TRUE(d->selecao().isTotal());
+  auto* parcial = filho<QPushButton>(d, QStringLiteral("modoParcial"));
+  ASSERT_NE(parcial, nullptr);
+  QTest::mouseClick(parcial, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !d->selecao().isTotal(); }));
+  EXPECT_TRUE(parcial->isChecked());
+  EXPECT_FALSE(filho<QPushButton>(d, QStringLiteral("modoTotal"))->isChecked());
+  EXPECT_EQ(d->selecao().totalItensDevolvidosCount(), 0);
+  EXPECT_FALSE(filho<AppButton>(d, QStringLiteral("devolucaoConfirmar"))->isActive());
+
+  // the box's indicator, drawn ticked and unticked: the tick is light over the filled box
+  QCheckBox* caixa = nullptr;
+  for (QCheckBox* c : d->findChildren<QCheckBox*>())
+    if (c->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) caixa = c;
+  ASSERT_NE(caixa, nullptr);
+  ASSERT_FALSE(caixa->isChecked());
+  const auto claros = [&] {
+    const QImage img = caixa->grab().toImage();
+    QStyleOptionButton opt;
+    opt.initFrom(caixa);
+    const QRect r = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, caixa).adjusted(3, 3, -3, -3);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (qGray(img.pixel(x * img.width() / caixa->width(), y * img.height() / caixa->height())) > 200) ++n;
+    return n;
+  };
+  caixa->setChecked(true);
+  const int comMarca = claros();
+  EXPECT_GT(comMarca, 4) << "a ticked box is a plain filled square";
+}

@@ -174,7 +174,8 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
   ASSERT_EQ(seletor.pedidos().size(), 1);
   EXPECT_EQ(s->nomeArquivo(), QStringLiteral("nota7001.xml"));
   EXPECT_EQ(s->tamanhoArquivo(), xml.toUtf8().size());
-  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("emitenteNome"))->text(), QStringLiteral("Distribuidora Boa Safra Ltda"));
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("emitenteNome"))->text(),
+            QStringLiteral("Distribuidora Boa Safra Ltda"));
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("destinatarioNome"))->text(), QStringLiteral("Mercado Exemplo"));
   EXPECT_EQ(s->cfopEntradaInternoGeral(), QStringLiteral("1.102"));  // issuer in SP, company in SP
   auto* painel = s->findChild<QWidget*>(QStringLiteral("painelDestinatario"));
@@ -226,10 +227,12 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
     ASSERT_EQ(s->etapa(), 1) << c.destinatario.toStdString();
     auto* p = s->findChild<QWidget*>(QStringLiteral("painelDestinatario"));
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->property("confere").toBool(), c.confere) << c.destinatario.toStdString() << " / " << c.empresa.toStdString();
+    EXPECT_EQ(p->property("confere").toBool(), c.confere)
+        << c.destinatario.toStdString() << " / " << c.empresa.toStdString();
     const QString titulo = s->findChild<QLabel*>(QStringLiteral("tituloDestinatario"))->text();
     EXPECT_EQ(titulo.startsWith(QStringLiteral("Atenção: O CNPJ do destinatário difere")), !c.confere);
-    if (!c.confere && c.destinatario == letras) saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa1_destinatario"));
+    if (!c.confere && c.destinatario == letras)
+      saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa1_destinatario"));
   }
 }
 
@@ -243,7 +246,9 @@ TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM pre_entradas")), 0);
 
   // a single-byte code page is refused before anything is read
-  seletor.respostaAbrir = gravarXml(QStringLiteral("latin1.xml"), QByteArray("<?xml version=\"1.0\"?><NFe>A\xe7" "\xfa" "car</NFe>"));
+  seletor.respostaAbrir = gravarXml(QStringLiteral("latin1.xml"), QByteArray("<?xml version=\"1.0\"?><NFe>A\xe7"
+                                                                             "\xfa"
+                                                                             "car</NFe>"));
   s->selecionarArquivoUnico();
   EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Abrir Arquivo"));
   emFecharDialogos();
@@ -269,7 +274,8 @@ TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
   EXPECT_EQ(s->etapa(), 0);
   // a pasted note goes on to step 1 with its size in characters
   const QString xml = NfeEntradaXml::xml(tresItens());
-  d->findChild<QPlainTextEdit*>(QStringLiteral("campoXmlColado"))->setPlainText(QStringLiteral("  ") + xml + QStringLiteral("\n"));
+  d->findChild<QPlainTextEdit*>(QStringLiteral("campoXmlColado"))
+      ->setPlainText(QStringLiteral("  ") + xml + QStringLiteral("\n"));
   emBotao(d, QStringLiteral("Processar XML"))->click();
   QTRY_COMPARE_WITH_TIMEOUT(s->etapa(), 1, 3000);
   EXPECT_EQ(s->nomeArquivo(), QStringLiteral("xml_colado.xml"));
@@ -308,7 +314,8 @@ TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
   QTest::keyClick(s.get(), Qt::Key_F3);
   auto* vincular = emDialogo<AppDialog>("dialogoVincularProduto");
   ASSERT_TRUE(vincular);
-  EXPECT_TRUE(vincular->findChild<QLabel*>(QStringLiteral("dialogSubtitle"))->text().startsWith(QStringLiteral("Item 2:")));
+  EXPECT_TRUE(
+      vincular->findChild<QLabel*>(QStringLiteral("dialogSubtitle"))->text().startsWith(QStringLiteral("Item 2:")));
   emFecharDialogos();
 
   // filters and search over the items
@@ -435,12 +442,13 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   s->confirmarEntradaDefinitiva();
   ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa4"));
-  const auto pagar = DatabaseHelper::instance().database()->rawQuery(
-      QStringLiteral("SELECT valor_centavos FROM contas_pagar WHERE documento_numero LIKE '7001/%' ORDER BY documento_numero"));
+  const auto pagar = DatabaseHelper::instance().database()->rawQuery(QStringLiteral(
+      "SELECT valor_centavos FROM contas_pagar WHERE documento_numero LIKE '7001/%' ORDER BY documento_numero"));
   ASSERT_EQ(pagar.size(), 3);
   EXPECT_EQ(pagar[0].value(QStringLiteral("valor_centavos")).toLongLong(), 333);
   EXPECT_EQ(pagar[2].value(QStringLiteral("valor_centavos")).toLongLong(), 334);
-  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(), QStringLiteral("3 parcela(s) gerada(s)"));
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(),
+            QStringLiteral("3 parcela(s) gerada(s)"));
 
   // a new note with payables off writes none
   s->importarOutraNota();
@@ -617,10 +625,12 @@ TEST_F(EntradaScreensTest, BlindCountHidesTheInvoicedQuantitiesUntilRevealed) {
 TEST_F(EntradaScreensTest, ConcludingRoutesToDivergencesOrClassificationAndApprovalKeepsTheJustification) {
   PreEntradaService& svc = PreEntradaService::instance();
   Nota exata = tresItens();
-  const PreEntradaModel a = svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(exata));
+  const PreEntradaModel a =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(exata));
   Nota curta = tresItens();
   curta.numero = QStringLiteral("7010");
-  const PreEntradaModel b = svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(curta));
+  const PreEntradaModel b =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(curta));
   PreEntradaRepository repo(SyncOutboxPort::padrao());
 
   {
@@ -673,7 +683,8 @@ TEST_F(EntradaScreensTest, ConcludingRoutesToDivergencesOrClassificationAndAppro
   EXPECT_EQ(rows.first().value(QStringLiteral("responsavel_aprovacao")).toString(), QStringLiteral("Supervisor"));
   EXPECT_FALSE(rows.first().value(QStringLiteral("aprovado_em")).toString().isEmpty());
   bool achou = false;
-  for (const QVariantMap& r : DatabaseHelper::instance().database()->rawQuery(QStringLiteral("SELECT * FROM audit_logs")))
+  for (const QVariantMap& r :
+       DatabaseHelper::instance().database()->rawQuery(QStringLiteral("SELECT * FROM audit_logs")))
     for (const QVariant& v : r)
       if (v.toString().contains(QStringLiteral("Transportadora confirmou a falta de uma unidade."))) achou = true;
   EXPECT_TRUE(achou);
@@ -687,8 +698,9 @@ TEST_F(EntradaScreensTest, ArrivalSendsTheNoteToTheConferenceAndOffersIt) {
   s.show();
   ASSERT_EQ(s.lista().size(), 1);
   saveScreenshot(&s, QStringLiteral("aguardando_mercadoria"));
-  auto* oferta = s.registrarChegada(s.lista().first(), QStringLiteral("x"), QStringLiteral("  "),
-                                    AguardandoMercadoriaScreen::condicoesCarga().at(1), QStringLiteral(" Placa ABC1D23 "));
+  auto* oferta =
+      s.registrarChegada(s.lista().first(), QStringLiteral("x"), QStringLiteral("  "),
+                         AguardandoMercadoriaScreen::condicoesCarga().at(1), QStringLiteral(" Placa ABC1D23 "));
   ASSERT_TRUE(oferta);
   const auto lido = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(pre.id);
   EXPECT_EQ(lido->status, StatusPreEntrada::emConferencia);
@@ -731,8 +743,9 @@ TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsS
   painel.setFiltro(QStringLiteral("EM_CONFERENCIA"));
   EXPECT_EQ(painel.lista().size(), 1);
 
-  const char* ids[] = {"entrada_painel",        "compras_entrada",       "entrada_importar",     "entrada_aguardando_mercadoria",
-                       "entrada_conferencia",   "entrada_classificacao", "entrada_divergencias", "entrada_historico"};
+  const char* ids[] = {
+      "entrada_painel",      "compras_entrada",       "entrada_importar",     "entrada_aguardando_mercadoria",
+      "entrada_conferencia", "entrada_classificacao", "entrada_divergencias", "entrada_historico"};
   for (const char* id : ids) {
     const auto fabrica = ModuleRegistry::factoryOf(QLatin1String(id));
     ASSERT_TRUE(fabrica) << id;
@@ -784,3 +797,28 @@ TEST_F(EntradaScreensTest, TheFiscalDeskImportButtonAndTheEntryPointOpenTheWizar
 }
 
 }  // namespace
+
+// One Enter is one step: the press that leaves the note's summary opens the items, not item 1's
+// packaging conversion as well; the next Enter acts on the item.
+TEST_F(EntradaScreensTest, OneEnterLeavesTheSummaryWithoutActingOnTheFirstItem) {
+  auto s = assistente();
+  s->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1);
+  const auto dialogoAberto = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(w) && w->isVisible()) return true;
+    return false;
+  };
+  ASSERT_FALSE(dialogoAberto());
+  QTest::keyClick(s.get(), Qt::Key_Return);
+  ASSERT_EQ(s->etapa(), 2);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(dialogoAberto()) << "the same Enter acted on the first item";
+  QTest::qWait(300);  // past the shortcut frame's debounce
+  QTest::keyClick(s->findChild<QWidget*>(QStringLiteral("listaItensNfe")), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor(dialogoAberto)) << "the next Enter acts on the selected item";
+  emFecharDialogos();
+}

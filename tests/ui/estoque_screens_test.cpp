@@ -522,3 +522,38 @@ TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
 }
 
 }  // namespace
+
+// A sale's movement names the sale by its number and shows its operator; the id stays inside.
+TEST_F(EstoqueScreensTest, TheMovementsNameTheSaleByItsNumberAndShowItsOperator) {
+  produto(QStringLiteral("p1"), 10);
+  db->insert(QStringLiteral("vendas"), {{"id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
+                                        {"numero_venda", "000123"},
+                                        {"usuario_nome", "Maria Caixa"},
+                                        {"data_hora", "2026-03-01T10:00:00.000Z"},
+                                        {"subtotal_centavos", 1000},
+                                        {"total_centavos", 1000},
+                                        {"status", "FINALIZADA"}});
+  db->insert(QStringLiteral("movimentacoes_estoque"), {{"id", "mov-venda"},
+                                                       {"produto_id", "p1"},
+                                                       {"venda_id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
+                                                       {"tipo", "VENDA"},
+                                                       {"quantidade", -1},
+                                                       {"motivo", "Venda #000123"},
+                                                       {"filial_id", "filial-matriz"},
+                                                       {"data_hora", "2026-03-01T10:00:00.000Z"}});
+  EstoqueRepository repo(db, outbox);
+  ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
+                                               QStringLiteral("compra"), QStringLiteral("filial-matriz")));
+  abrirTela();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tela->tabela()->items().size() == 2; }));
+  for (const QVariantMap& l : tela->tabela()->items()) {
+    const QString motivo = l.value(QStringLiteral("motivo")).toString();
+    EXPECT_FALSE(motivo.contains(QStringLiteral("0192aaaa"))) << motivo.toStdString();
+    if (l.value(QStringLiteral("id")) == QLatin1String("mov-venda")) {
+      EXPECT_EQ(motivo.count(QStringLiteral("Venda #000123")), 1) << motivo.toStdString();
+      EXPECT_EQ(l.value(QStringLiteral("usuario")).toString(), QStringLiteral("Maria Caixa"));
+    } else {
+      EXPECT_EQ(l.value(QStringLiteral("usuario")).toString(), QStringLiteral("—"));
+    }
+  }
+}

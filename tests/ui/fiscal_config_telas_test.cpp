@@ -22,12 +22,12 @@
 #include "doubles/test_pfx.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/ibscbs_repository.h"
-#include "screenshot.h"
-#include "widgets/form/app_choice_fields.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/pdv/dialogs/diagnostico_fiscal_modal.h"
+#include "screenshot.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -385,12 +385,14 @@ TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) 
     const char* id;
     const char* aplicacao;
     bool ativo;
-  } perfis[] = {{"mercadoria", "MERCADORIA", true}, {"servico", "SERVICO", true}, {"ambos", "AMBOS", true},
+  } perfis[] = {{"mercadoria", "MERCADORIA", true},
+                {"servico", "SERVICO", true},
+                {"ambos", "AMBOS", true},
                 {"inativo", "MERCADORIA", false}};
   for (const auto& c : perfis) {
-    PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(QString::fromLatin1(c.id).toUpper(),
-                                                              QStringLiteral("Perfil ") + QString::fromLatin1(c.id),
-                                                              QString(), QStringLiteral("000"), QStringLiteral("000001"));
+    PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(
+        QString::fromLatin1(c.id).toUpper(), QStringLiteral("Perfil ") + QString::fromLatin1(c.id), QString(),
+        QStringLiteral("000"), QStringLiteral("000001"));
     p.id = QString::fromLatin1(c.id);
     p.aplicacao = QString::fromLatin1(c.aplicacao);
     p.ativo = c.ativo;
@@ -421,4 +423,45 @@ TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) 
                 .value(QStringLiteral("perfil_ibscbs_padrao_produto_id"))
                 .toString(),
             QStringLiteral("mercadoria"));
+}
+
+// The certificate's two option boxes are reached by Tab and chosen by Space, as a click chooses them;
+// the one chosen keeps the focus in the page drawn again.
+TEST_F(FiscalConfigTelas, TheCertificateOptionsAreChosenByTheKeyboard) {
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  tela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+  const auto opcao = [&](const char* nome) -> QWidget* {
+    for (QWidget* o : tela->findChildren<QWidget*>(QStringLiteral("opcaoFiscal")))
+      if (o->isVisible() && o->accessibleName() == QLatin1String(nome)) return o;
+    return nullptr;
+  };
+  for (const char* nome : {"Arquivo A1 (.pfx / .p12)", "Certificado Instalado no Windows"}) {
+    SCOPED_TRACE(nome);
+    QWidget* o = opcao(nome);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->focusPolicy() & Qt::TabFocus);
+  }
+  const auto escolher = [&](const char* nome, const char* origem) {
+    QWidget* o = opcao(nome);
+    ASSERT_NE(o, nullptr);
+    o->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(o->hasFocus());
+    QTest::keyClick(o, Qt::Key_Space);
+    ASSERT_TRUE(esperarFiscal([&] { return tela->valores().origemCertificado == QLatin1String(origem); }));
+  };
+  if (tela->valores().origemCertificado != QLatin1String("INSTALADO"))
+    escolher("Certificado Instalado no Windows", "INSTALADO");
+  fecharDialogosFiscais();
+  QWidget* arquivo = nullptr;
+  ASSERT_TRUE(esperarFiscal([&] { return (arquivo = opcao("Arquivo A1 (.pfx / .p12)")) != nullptr; }));
+  arquivo->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(arquivo->hasFocus());
+  QTest::keyClick(arquivo, Qt::Key_Space);
+  ASSERT_TRUE(esperarFiscal([&] { return tela->valores().origemCertificado == QLatin1String("ARQUIVO"); }));
+  EXPECT_TRUE(esperarFiscal([&] {
+    QWidget* f = QApplication::focusWidget();
+    return f && f->objectName() == QLatin1String("opcaoFiscal") &&
+           f->accessibleName() == QLatin1String("Arquivo A1 (.pfx / .p12)");
+  }));
 }

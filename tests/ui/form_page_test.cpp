@@ -225,3 +225,115 @@ TEST(FormPage, WidthsFooterLayoutSectionsAndFirstFocus) {
   EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget*>(QStringLiteral("headerKeyboard")))
       << "the header's buttons come before the fields";
 }
+
+namespace {
+
+QWidget* discardQuestion() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QLatin1String("formDescartarAlteracoes")) return w;
+  return nullptr;
+}
+
+void answer(const char* button) {
+  QWidget* q = discardQuestion();
+  ASSERT_NE(q, nullptr);
+  auto* b = q->findChild<AppButton*>(QLatin1String(button));
+  ASSERT_NE(b, nullptr);
+  QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([] { return discardQuestion() == nullptr; }));
+}
+
+}  // namespace
+
+// Typed work is not thrown away without a question, by any of the ways out of a form; values the
+// screen itself filled in (a record loaded after opening) and a value typed back to what it was
+// are no change.
+TEST(FormPage, LeavingAnEditedFormAsksFirst) {
+  enum class Saida { escape, headerBack, footerCancel, fromOutside };
+  const struct {
+    Saida saida;
+    const char* nome;
+  } saidas[] = {{Saida::escape, "Escape"},
+                {Saida::headerBack, "Voltar do cabeçalho"},
+                {Saida::footerCancel, "Cancelar do rodapé"},
+                {Saida::fromOutside, "menu"}};
+  for (const auto& s : saidas) {
+    SCOPED_TRACE(s.nome);
+    int saiu = 0;
+    int salvou = 0;
+    QLineEdit* campo = nullptr;
+    AppFormFooter::Options f;
+    f.saveLabel = QStringLiteral("Salvar");
+    f.onSave = [&salvou] { ++salvou; };
+    f.onCancel = [&saiu] { ++saiu; };
+    AppFormPage::Options o;
+    o.header = s.saida == Saida::headerBack ? header([&saiu] { ++saiu; }) : header();
+    o.children = {section(&campo)};
+    o.footer = new AppFormFooter(f);
+    AppFormPage page(o);
+    page.resize(1000, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const auto sair = [&] {
+      switch (s.saida) {
+        case Saida::escape:
+          QTest::keyClick(campo, Qt::Key_Escape);
+          break;
+        case Saida::headerBack:
+          QTest::mouseClick(page.findChild<AppButton*>(QStringLiteral("headerBack")), Qt::LeftButton);
+          break;
+        case Saida::footerCancel:
+          QTest::mouseClick(page.findChild<AppButton*>(QStringLiteral("footerCancel")), Qt::LeftButton);
+          break;
+        case Saida::fromOutside:
+          AppFormPage::confirmLeaving(&page, [&saiu] { ++saiu; });
+          break;
+      }
+    };
+
+    // loaded by the screen, then left untouched: no question
+    campo->setText(QStringLiteral("Bebidas"));
+    sair();
+    EXPECT_EQ(saiu, 1);
+    EXPECT_EQ(discardQuestion(), nullptr);
+
+    // typed: the question; "Continuar Editando" stays with the text
+    campo->setFocus();
+    QTest::keyClicks(campo, QStringLiteral(" e Sucos"));
+    EXPECT_TRUE(page.hasUnsavedChanges());
+    QTest::qWait(AppButton::kGuardMs + 30);
+    sair();
+    ASSERT_NE(discardQuestion(), nullptr);
+    EXPECT_EQ(saiu, 1);
+    answer("formContinuarEditando");
+    EXPECT_EQ(saiu, 1);
+    EXPECT_EQ(campo->text(), QStringLiteral("Bebidas e Sucos"));
+
+    // "Descartar e Sair" leaves
+    QTest::qWait(AppButton::kGuardMs + 30);
+    sair();
+    answer("formDescartarESair");
+    EXPECT_EQ(saiu, 2);
+
+    // typed back to what it was: nothing to lose
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_X);
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    QTest::qWait(AppButton::kGuardMs + 30);
+    sair();
+    EXPECT_EQ(saiu, 3);
+    EXPECT_EQ(discardQuestion(), nullptr);
+
+    // handed to the save: leaving afterwards asks nothing
+    QTest::keyClicks(campo, QStringLiteral(" Gelados"));
+    QTest::qWait(450);
+    QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(salvou, 1);
+    EXPECT_FALSE(page.hasUnsavedChanges());
+    QTest::qWait(AppButton::kGuardMs + 30);
+    sair();
+    EXPECT_EQ(saiu, 4);
+    EXPECT_EQ(discardQuestion(), nullptr);
+  }
+}

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,7 @@
 #include "support/banco_modelo.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -101,9 +104,11 @@ class OrdensServicoTelasTest : public ::testing::Test {
     FiscalConfigRepository(db_).salvar(config);
     certificado();
     api_ = std::make_unique<NationalNFSeApiClient>(NationalNFSeApiClient::Dependencias{db_, 1, 1});
-    provedor_ = std::make_unique<NationalNFSeProvider>(NationalNFSeProvider::Dependencias{db_, &fila_, api_.get(), nullptr});
+    provedor_ =
+        std::make_unique<NationalNFSeProvider>(NationalNFSeProvider::Dependencias{db_, &fila_, api_.get(), nullptr});
     ordens_ = std::make_unique<OrdemServicoNfseAdapter>(OrdemServicoRepository::Dependencias{db_, &fila_});
-    nfse_ = std::make_unique<NFSeService>(NFSeService::Dependencias{db_, &fila_, provedor_.get(), ordens_.get(), nullptr});
+    nfse_ =
+        std::make_unique<NFSeService>(NFSeService::Dependencias{db_, &fila_, provedor_.get(), ordens_.get(), nullptr});
     deps_.database = db_;
     deps_.outbox = &fila_;
     NFSeService* servico = nfse_.get();
@@ -123,9 +128,9 @@ class OrdensServicoTelasTest : public ::testing::Test {
   }
 
   void empresa(const std::optional<QString>& ibge) {
-    EmpresaModel e = EmpresaModel::criar(QStringLiteral("empresa-principal"), kCnpjEmpresa,
-                                         QStringLiteral("OFICINA EXEMPLO LTDA"), QStringLiteral("SP"),
-                                         EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
+    EmpresaModel e =
+        EmpresaModel::criar(QStringLiteral("empresa-principal"), kCnpjEmpresa, QStringLiteral("OFICINA EXEMPLO LTDA"),
+                            QStringLiteral("SP"), EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
     e.crt = QStringLiteral("3");
     e.regimeTributario = QStringLiteral("Lucro Presumido");
     e.cidade = QStringLiteral("São Paulo");
@@ -169,8 +174,12 @@ class OrdensServicoTelasTest : public ::testing::Test {
     ClienteRepository(db_, fila_).insert(c);
     return c;
   }
-  qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
-  int envios() const { return static_cast<int>(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size()); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) const {
+    return db_->firstIntValue(sql, a).value_or(-1);
+  }
+  int envios() const {
+    return static_cast<int>(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size());
+  }
 
   // A form for a new order with the customer and one line of the first catalogue service.
   OrdemServicoFormPage* novaOs(OrdensServicoScreen& tela, const std::optional<ClienteModel>& c, int linhas = 1) {
@@ -179,8 +188,8 @@ class OrdensServicoTelasTest : public ::testing::Test {
     if (!f) return nullptr;
     if (c) f->definirCliente(*c);
     for (int i = 0; i < linhas; ++i)
-      f->acrescentarItem(AdicionarItemServicoDialog::montarItem(servico_, QStringLiteral("1"), QStringLiteral("150,00")),
-                         servico_);
+      f->acrescentarItem(
+          AdicionarItemServicoDialog::montarItem(servico_, QStringLiteral("1"), QStringLiteral("150,00")), servico_);
     return f;
   }
 
@@ -239,8 +248,9 @@ TEST_F(OrdensServicoTelasTest, NovaOsComDuasLinhasDoCatalogoGravaComONumeroSegui
   const ServicoModel cabo = ServicoRepository({db_, &fila_}).listar(true, QStringLiteral("empresa-principal")).first();
   f->acrescentarItem(AdicionarItemServicoDialog::montarItem(cabo, QStringLiteral("3"), QStringLiteral("98,76")), cabo);
   EXPECT_EQ(f->aliquota(), QStringLiteral("2,00"));  // a second line leaves the defaults
-  EXPECT_EQ(f->discriminacao(), QStringLiteral("Execução referente à OS nº NOVA:\n• Manutenção de computador (Qtd: 2.5)\n"
-                                               "• Cabeamento estruturado (Qtd: 3.0)"));
+  EXPECT_EQ(f->discriminacao(),
+            QStringLiteral("Execução referente à OS nº NOVA:\n• Manutenção de computador (Qtd: 2.5)\n"
+                           "• Cabeamento estruturado (Qtd: 3.0)"));
   EXPECT_EQ(f->totalCentavos(), 37500 + 29628);
   f->setObservacoes(QStringLiteral("   "));
   saveScreenshot(&tela, QStringLiteral("ordem_servico_formulario"));
@@ -279,8 +289,7 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
   saveScreenshot(&tela, QStringLiteral("ordem_servico_emissao"));
   tela.resize(1366, 900);
   f->salvar(f->nfseConta());
-  ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoNfseAutorizada")) != nullptr; }))
-      << s(tituloPopup());
+  ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoNfseAutorizada")) != nullptr; })) << s(tituloPopup());
   EXPECT_TRUE(f->isReadOnly());
   EXPECT_EQ(f->status(), OrdemServicoModel::kFaturada);
   EXPECT_EQ(f->rodape()->saveButton(), nullptr);
@@ -295,9 +304,10 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
   ASSERT_EQ(gravadas.size(), 1);
   EXPECT_EQ(gravadas.first().status, OrdemServicoModel::kFaturada);
   EXPECT_EQ(gravadas.first().nfseId.value_or(QString()), f->nfseVinculada()->id);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE ordem_servico_id = ? AND tomador_tipo_pessoa = 'PJ'"),
-                   {gravadas.first().id}),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE ordem_servico_id = ? AND tomador_tipo_pessoa = 'PJ'"),
+             {gravadas.first().id}),
+      1);
 
   fecharDialogos();
   EXPECT_EQ(tela.formulario(), f);  // closing the dialog by Esc leaves the frozen form
@@ -465,18 +475,20 @@ TEST_F(OrdensServicoTelasTest, DpsLevaODocumentoCanonicoDoTomadorEODaEmpresa) {
 }
 
 TEST_F(OrdensServicoTelasTest, CodigoDeTributacaoNacionalTemSeisDigitos) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"01.01", "010101"}, {"1401", "140101"}, {"1234567", "123456"}, {"12", "120000"}, {"abc", "010101"},
-      {"14.01.01", "140101"}};
+  const std::pair<const char*, const char*> casos[] = {{"01.01", "010101"}, {"1401", "140101"}, {"1234567", "123456"},
+                                                       {"12", "120000"},    {"abc", "010101"},  {"14.01.01", "140101"}};
   for (const auto& [entrada, saida] : casos)
-    EXPECT_EQ(OrdemServicoFormPage::formatarCodTribNac(QString::fromUtf8(entrada)), QString::fromUtf8(saida)) << entrada;
+    EXPECT_EQ(OrdemServicoFormPage::formatarCodTribNac(QString::fromUtf8(entrada)), QString::fromUtf8(saida))
+        << entrada;
   EXPECT_EQ(OrdemServicoFormPage::textoQuantidade(3), QStringLiteral("3.0"));
   EXPECT_EQ(OrdemServicoFormPage::textoQuantidade(2.5), QStringLiteral("2.5"));
   // a total on half a centavo goes away from zero
   ServicoModel sv;
-  EXPECT_EQ(AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("1,5"), QStringLiteral("0,01")).valorTotalCentavos, 2);
-  EXPECT_EQ(AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("abc"), QStringLiteral("2.345,67")).valorTotalCentavos,
-            234567);
+  EXPECT_EQ(
+      AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("1,5"), QStringLiteral("0,01")).valorTotalCentavos, 2);
+  EXPECT_EQ(
+      AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("abc"), QStringLiteral("2.345,67")).valorTotalCentavos,
+      234567);
   EXPECT_EQ(AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("1.000"), QStringLiteral("")).quantidade, 1.0);
 }
 
@@ -487,8 +499,9 @@ TEST_F(OrdensServicoTelasTest, NovoServicoSemCodigosDeExemploNoMunicipioDaEmpres
     std::optional<QString> municipio;
     std::optional<QString> rotulo;
   };
-  const Caso casos[] = {{QStringLiteral("3550308"), QStringLiteral("3550308"), QStringLiteral("São Paulo - SP (3550308)")},
-                        {std::nullopt, std::nullopt, std::nullopt}};
+  const Caso casos[] = {
+      {QStringLiteral("3550308"), QStringLiteral("3550308"), QStringLiteral("São Paulo - SP (3550308)")},
+      {std::nullopt, std::nullopt, std::nullopt}};
   int n = 0;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(s(caso.ibge.value_or(QStringLiteral("sem IBGE"))));
@@ -524,7 +537,8 @@ TEST_F(OrdensServicoTelasTest, NovoServicoSemCodigosDeExemploNoMunicipioDaEmpres
     ASSERT_EQ(tela.formulario(), nullptr);
     if (n == 1) saveScreenshot(&tela, QStringLiteral("servicos_lista"));
     const QList<ServicoModel> lidos =
-        ServicoRepository({db_, &fila_}).listar(false, QStringLiteral("empresa-principal"), QStringLiteral("Instalação"));
+        ServicoRepository({db_, &fila_})
+            .listar(false, QStringLiteral("empresa-principal"), QStringLiteral("Instalação"));
     ASSERT_EQ(lidos.size(), n);
     const ServicoModel& g = lidos.last();
     EXPECT_FALSE(g.codigoListaServico);
@@ -552,11 +566,13 @@ TEST_F(OrdensServicoTelasTest, SeletorNbsDizQuandoATabelaEstaVazia) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->linhas().isEmpty());
   bool aviso = false;
-  for (QLabel* l : d->findChildren<QLabel*>()) aviso = aviso || l->text().startsWith(QStringLiteral("Nenhum código NBS"));
+  for (QLabel* l : d->findChildren<QLabel*>())
+    aviso = aviso || l->text().startsWith(QStringLiteral("Nenhum código NBS"));
   EXPECT_TRUE(aviso);
   d->reject();
 
-  db_->rawUpdate(QStringLiteral("INSERT INTO nbs (id, codigo, descricao) VALUES ('n1', '1.0101.10.00', 'Desenvolvimento')"), {});
+  db_->rawUpdate(
+      QStringLiteral("INSERT INTO nbs (id, codigo, descricao) VALUES ('n1', '1.0101.10.00', 'Desenvolvimento')"), {});
   d = f->abrirNbs();
   ASSERT_EQ(d->linhas().size(), 1);
   d->escolher(0);
@@ -565,13 +581,48 @@ TEST_F(OrdensServicoTelasTest, SeletorNbsDizQuandoATabelaEstaVazia) {
 
 TEST_F(OrdensServicoTelasTest, EntradasDoMenuAbremAsTelas) {
   for (const char* id : {"vendas_ordens_servico", "ordens_servico", "ordem_servico"}) {
-    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
+    std::unique_ptr<QWidget> w(
+        ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
     EXPECT_NE(qobject_cast<OrdensServicoScreen*>(w.get()), nullptr) << id;
   }
   for (const char* id : {"cad_servicos", "servicos"}) {
-    std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
+    std::unique_ptr<QWidget> w(
+        ModuleRegistry::factoryOf(ModuleRegistry::resolverItemId(QString::fromLatin1(id)))(nullptr, {}));
     EXPECT_NE(qobject_cast<ServicosScreen*>(w.get()), nullptr) << id;
   }
+}
+
+// The NFS-e switch sits at the foot of the order: turning it on rebuilds the form where the user was,
+// not at its top.
+TEST_F(OrdensServicoTelasTest, TheNfseSwitchKeepsThePlaceInTheForm) {
+  const ClienteModel c = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 700);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  OrdemServicoFormPage* f = novaOs(tela, c, 3);
+  ASSERT_NE(f, nullptr);
+  const auto chave = [&]() -> AppSwitch* {
+    for (AppSwitch* s : f->findChildren<AppSwitch*>(QStringLiteral("chaveNfse")))
+      if (s->isVisible()) return s;
+    return nullptr;
+  };
+  const auto rolagem = [&]() -> QScrollArea* {
+    for (QScrollArea* r : f->findChildren<QScrollArea*>(QStringLiteral("formScroll")))
+      if (r->isVisible()) return r;
+    return nullptr;
+  };
+  AppSwitch* antes = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (antes = chave()) && rolagem(); }));
+  const bool ligada = antes->value();
+  rolagem()->ensureWidgetVisible(antes);
+  const int posicao = rolagem()->verticalScrollBar()->value();
+  ASSERT_GT(posicao, 100) << "the switch sits down the form";
+  QTest::mouseClick(antes, Qt::LeftButton, {}, QPoint(20, antes->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chave() && chave() != antes && chave()->value() != ligada; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rolagem() && rolagem()->verticalScrollBar()->value() > 0; }))
+      << "the rebuilt form went back to its top";
+  EXPECT_NEAR(rolagem()->verticalScrollBar()->value(), posicao, 4);
 }
 
 }  // namespace ordens_servico_telas_teste

@@ -19,6 +19,7 @@
 #include "tef_falsos.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -511,4 +513,46 @@ TEST_F(TerminaisTelaTest, TheScaleCatalogueOpensFromTheFormWhichReloadsItWhenItC
   catalogo->fechar();
   EXPECT_EQ(f->fabricantesBalanca().size(), antes + 1);
   QCoreApplication::processEvents();
+}
+
+// The form opens with the focus on its first field, not on the header's red "Desativar Terminal";
+// the scale's switch, clicked far down the form, rebuilds it where the user was.
+TEST_F(TerminaisTelaTest, TheFormStartsOnAFieldAndTheScaleSwitchKeepsThePlace) {
+  auto f = form(*terminalService_->computadorAtual());
+  f->resize(1366, 700);
+  f->show();
+  f->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  auto* desativar = f->findChild<AppButton*>(QStringLiteral("botaoAlternarAtivo"));
+  ASSERT_NE(desativar, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+  EXPECT_NE(QApplication::focusWidget(), desativar);
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+      << QApplication::focusWidget()->metaObject()->className();
+
+  AppSwitch* balanca = nullptr;
+  const auto chaveDaBalanca = [&]() -> AppSwitch* {
+    for (AppSwitch* s : f->findChildren<AppSwitch*>())
+      if (s->isVisible() && s->accessibleName() == QStringLiteral("Balança de Pesagem")) return s;
+    return nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (balanca = chaveDaBalanca()) != nullptr; })) << [&] {
+    QStringList n;
+    for (AppSwitch* s : f->findChildren<AppSwitch*>()) n << s->accessibleName() + (s->isVisible() ? "+" : "-");
+    return n.join(QLatin1Char('|')).toStdString();
+  }();
+  auto* rolagem = f->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+  ASSERT_NE(rolagem, nullptr);
+  rolagem->ensureWidgetVisible(balanca);
+  const int antes = rolagem->verticalScrollBar()->value();
+  ASSERT_GT(antes, 200) << "the scale block sits far down the form";
+  QTest::mouseClick(balanca, Qt::LeftButton, {}, QPoint(balanca->width() - 20, balanca->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().balancaHabilitada && chaveDaBalanca() != balanca; }));
+  QScrollArea* nova = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QScrollArea* r : f->findChildren<QScrollArea*>(QStringLiteral("formScroll")))
+      if (r->isVisible()) nova = r;
+    return nova && nova->verticalScrollBar()->value() > 0;
+  })) << "the rebuilt form went back to its top";
+  EXPECT_NEAR(nova->verticalScrollBar()->value(), antes, 4);
 }

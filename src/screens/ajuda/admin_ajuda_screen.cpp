@@ -16,6 +16,7 @@
 #include "core/widgets/app_toast.h"
 #include "providers/ajuda_provider.h"
 #include "screens/ajuda/ajuda_kit.h"
+#include "screens/ajuda/ajuda_telas.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
@@ -64,16 +65,17 @@ AdminAjudaScreen::AdminAjudaScreen(AjudaDependencias deps, std::function<void()>
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->setSpacing(0);
-  QWidget* cabecalho =
-      ajCabecalho(this, QStringLiteral("Voltar (ESC)"),
-                  [this] {
-                    if (onVoltar_) onVoltar_();
-                  },
-                  QStringLiteral("admin_panel_settings"), QString(),
-                  QStringLiteral("Administração da Central de Ajuda"),
-                  QStringLiteral("Gerencie artigos, palavras-chave e orientações oficiais do sistema."));
-  if (auto* volta = cabecalho->findChild<QToolButton*>(QStringLiteral("ajudaVoltar"))) volta->setEnabled(bool(onVoltar_));
-  auto* novo = AppButton::primary(QStringLiteral("Novo Artigo"), [this] { abrirFormArtigo(); }, cabecalho);
+  QWidget* cabecalho = ajCabecalho(
+      this, QStringLiteral("Voltar (ESC)"),
+      [this] {
+        if (onVoltar_) onVoltar_();
+      },
+      QStringLiteral("admin_panel_settings"), QString(), QStringLiteral("Administração da Central de Ajuda"),
+      QStringLiteral("Gerencie artigos, palavras-chave e orientações oficiais do sistema."));
+  if (auto* volta = cabecalho->findChild<QToolButton*>(QStringLiteral("ajudaVoltar")))
+    volta->setEnabled(bool(onVoltar_));
+  auto* novo = AppButton::primary(
+      QStringLiteral("Novo Artigo"), [this] { abrirFormArtigo(); }, cabecalho);
   novo->setObjectName(QStringLiteral("novoArtigoAjuda"));
   novo->setShortcutLabel(QStringLiteral("F2"));
   if (auto* h = qobject_cast<QHBoxLayout*>(cabecalho->layout())) h->addWidget(novo);
@@ -86,9 +88,10 @@ AdminAjudaScreen::AdminAjudaScreen(AjudaDependencias deps, std::function<void()>
   filtro_->setObjectName(QStringLiteral("adminAjudaBusca"));
   filtro_->setPlaceholderText(QStringLiteral("Filtrar artigos cadastrados por título ou módulo..."));
   filtro_->setMinimumHeight(38);
-  filtro_->setStyleSheet(QStringLiteral("QLineEdit { border:1px solid #CBD5E1; border-radius:8px; padding:0 10px; "
-                                        "background:#FFFFFF; font-size:13px; } QLineEdit:focus { border:2px solid %1; }")
-                             .arg(kAjPrimaria.name()));
+  filtro_->setStyleSheet(
+      QStringLiteral("QLineEdit { border:1px solid #CBD5E1; border-radius:8px; padding:0 10px; "
+                     "background:#FFFFFF; font-size:13px; } QLineEdit:focus { border:2px solid %1; }")
+          .arg(kAjPrimaria.name()));
   connect(filtro_, &QLineEdit::textChanged, this, [this](const QString& t) {
     filtroAtual_ = t.trimmed().toLower();
     redesenhar();
@@ -124,8 +127,8 @@ void AdminAjudaScreen::redesenhar() {
   ajLimpar(listaLayout_);
   AjudaProvider* p = deps_.provider.data();
   if (!p) {
-    listaLayout_->addWidget(ajTexto(QStringLiteral("A central de ajuda não está disponível."),
-                                    QStringLiteral("color:#64748B;"), lista_));
+    listaLayout_->addWidget(
+        ajTexto(QStringLiteral("A central de ajuda não está disponível."), QStringLiteral("color:#64748B;"), lista_));
     return;
   }
   int mostrados = 0;
@@ -140,7 +143,7 @@ void AdminAjudaScreen::redesenhar() {
     textos->setSpacing(3);
     auto* topo = new QHBoxLayout;
     topo->setSpacing(8);
-    auto* tag = ajTexto(a.moduloKey.toUpper(),
+    auto* tag = ajTexto(rotuloModuloAjuda(a.moduloKey),
                         QStringLiteral("font-size:10px; font-weight:bold; color:%1; background:#DBEAFE; "
                                        "border-radius:4px; padding:2px 6px;")
                             .arg(kAjPrimaria.name()),
@@ -172,7 +175,8 @@ void AdminAjudaScreen::redesenhar() {
     editar->setFont(MaterialIcons::font(20));
     editar->setToolTip(QStringLiteral("Editar Artigo"));
     editar->setCursor(Qt::PointingHandCursor);
-    editar->setStyleSheet(QStringLiteral("QToolButton { border:none; color:%1; padding:6px; }").arg(kAjPrimaria.name()));
+    editar->setStyleSheet(
+        QStringLiteral("QToolButton { border:none; color:%1; padding:6px; }").arg(kAjPrimaria.name()));
     const AjudaArtigoModel artigo = a;
     connect(editar, &QToolButton::clicked, this, [this, artigo] { abrirFormArtigo(artigo); });
     h->addWidget(editar);
@@ -213,12 +217,14 @@ void AdminAjudaScreen::abrirFormArtigo(const std::optional<AjudaArtigoModel>& ar
   };
   const AjudaArtigoModel base = artigo.value_or(AjudaArtigoModel{});
   const bool existe = artigo.has_value();
-  auto* titulo = campo(QStringLiteral("campoTitulo"), QStringLiteral("Título do Artigo (Ex: Como cadastrar um produto)"),
-                       existe ? base.titulo : QString(), true);
+  auto* titulo =
+      campo(QStringLiteral("campoTitulo"), QStringLiteral("Título do Artigo (Ex: Como cadastrar um produto)"),
+            existe ? base.titulo : QString(), true);
   auto* descricao =
       area(QStringLiteral("campoDescricao"), QStringLiteral("Descrição Resumida"), existe ? base.descricao : QString());
-  auto* onde = campo(QStringLiteral("campoOndeEncontrar"), QStringLiteral("Onde encontrar (Ex: Menu Lateral → Produtos)"),
-                     existe ? base.ondeEncontrar : QString(), false);
+  auto* onde =
+      campo(QStringLiteral("campoOndeEncontrar"), QStringLiteral("Onde encontrar (Ex: Menu Lateral → Produtos)"),
+            existe ? base.ondeEncontrar : QString(), false);
   auto* rota = campo(QStringLiteral("campoRota"), QStringLiteral("Identificador de Rota (Ex: cad_produtos)"),
                      existe ? base.rotaRelacionada.value_or(QString()) : QString(), false);
   auto* resultado = area(QStringLiteral("campoResultado"), QStringLiteral("Resultado Esperado"),
@@ -238,7 +244,7 @@ void AdminAjudaScreen::abrirFormArtigo(const std::optional<AjudaArtigoModel>& ar
   salvar->setOnPressed([self, original, titulo, descricao, onde, rota, resultado, palavras, salvar] {
     if (!self || !self->form_ || salvar->isLoading()) return;
     const AjudaArtigoFormCampos c{titulo->text(), descricao->text(), onde->text(),
-                                  rota->text(),   resultado->text(),  palavras->text()};
+                                  rota->text(),   resultado->text(), palavras->text()};
     const std::optional<AjudaArtigoModel> novo =
         montarArtigoDoFormulario(c, original, QDateTime::currentDateTime(), UuidUtil::v7());
     if (!novo) return;  // a blank title: nothing saved, the form stays
@@ -268,7 +274,8 @@ void AdminAjudaScreen::abrirFormArtigo(const std::optional<AjudaArtigoModel>& ar
   o.subtitle = QStringLiteral("Preencha as informações para a base de conhecimento");
   o.actions = {cancelar, salvar};
   o.maxWidth = 640;
-  form_ = new AppDialog(this, existe ? QStringLiteral("Editar Artigo Oficial") : QStringLiteral("Criar Novo Artigo de Ajuda"),
+  form_ = new AppDialog(this,
+                        existe ? QStringLiteral("Editar Artigo Oficial") : QStringLiteral("Criar Novo Artigo de Ajuda"),
                         conteudo, o);
   form_->setObjectName(QStringLiteral("formArtigoAjuda"));
   form_->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,12 +6,13 @@
 #include <algorithm>
 
 #include <QDialog>
-#include <QMap>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,9 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/ajuda_provider.h"
 #include "providers/app_state_registry.h"
@@ -123,7 +124,8 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
     if (!self) return;
     if (!self->deps_.provider || !self->onVoltar_) {
       MainLayout* layout = nullptr;
-      for (QWidget* w = self->parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+      for (QWidget* w = self->parentWidget(); w && !layout; w = w->parentWidget())
+        layout = qobject_cast<MainLayout*>(w);
       if (layout) {
         QPointer<MainLayout> l(layout);
         if (!self->deps_.provider && layout->registry())
@@ -164,9 +166,8 @@ void CentralAjudaScreen::abrirGerenciamento() {
     return;
   }
   const AjudaDependencias deps = deps_;
-  abrirPaginaSobreposta(this, [deps](std::function<void()> fechar) -> QWidget* {
-    return new AdminAjudaScreen(deps, std::move(fechar));
-  });
+  abrirPaginaSobreposta(
+      this, [deps](std::function<void()> fechar) -> QWidget* { return new AdminAjudaScreen(deps, std::move(fechar)); });
 }
 
 void CentralAjudaScreen::abrirCategoria(const AjudaCategoriaModel& c) {
@@ -180,8 +181,8 @@ void CentralAjudaScreen::redesenhar() {
   ajLimpar(corpoLayout_);
   AjudaProvider* p = deps_.provider.data();
   if (!p) {
-    corpoLayout_->addWidget(ajTexto(QStringLiteral("A central de ajuda não está disponível."),
-                                    QStringLiteral("color:#64748B;"), corpo_));
+    corpoLayout_->addWidget(
+        ajTexto(QStringLiteral("A central de ajuda não está disponível."), QStringLiteral("color:#64748B;"), corpo_));
     return;
   }
   if (p->emBusca()) {
@@ -203,9 +204,10 @@ void CentralAjudaScreen::redesenhar() {
       l1->setTextFormat(Qt::PlainText);
       l1->setAlignment(Qt::AlignCenter);
       v->addWidget(l1);
-      auto* l2 = ajTexto(QStringLiteral("Tente pesquisar com termos mais gerais (ex: \"venda\", \"produto\", \"balança\", "
-                                        "\"caixa\" ou \"imposto\")."),
-                         QStringLiteral("font-size:12px; color:#64748B;"), c);
+      auto* l2 =
+          ajTexto(QStringLiteral("Tente pesquisar com termos mais gerais (ex: \"venda\", \"produto\", \"balança\", "
+                                 "\"caixa\" ou \"imposto\")."),
+                  QStringLiteral("font-size:12px; color:#64748B;"), c);
       l2->setAlignment(Qt::AlignCenter);
       v->addWidget(l2);
       corpoLayout_->addWidget(c);
@@ -220,8 +222,9 @@ void CentralAjudaScreen::redesenhar() {
       auto* linha = new AppClickableFrame([this, id] { abrirArtigo(id); }, corpo_);
       linha->setObjectName(QStringLiteral("ajudaResultado"));
       linha->setProperty("artigoId", a.id);
-      linha->setStyleSheet(QStringLiteral("QFrame#ajudaResultado { background:#FFFFFF; border:1px solid #E2E8F0; "
-                                          "border-radius:10px; }"));
+      linha->setStyleSheet(
+          QStringLiteral("QFrame#ajudaResultado { background:#FFFFFF; border:1px solid #E2E8F0; "
+                         "border-radius:10px; }"));
       auto* h = new QHBoxLayout(linha);
       h->setContentsMargins(14, 10, 14, 10);
       h->addWidget(ajIcone(QStringLiteral("menu_book"), 22, kAjPrimaria, linha));
@@ -231,7 +234,7 @@ void CentralAjudaScreen::redesenhar() {
       d->setText(d->fontMetrics().elidedText(a.descricao, Qt::ElideRight, 700));
       tv->addWidget(d);
       h->addLayout(tv, 1);
-      h->addWidget(ajTexto(a.moduloKey.toUpper(),
+      h->addWidget(ajTexto(rotuloModuloAjuda(a.moduloKey),
                            QStringLiteral("font-size:10px; font-weight:bold; color:#1D4ED8; background:#DBEAFE; "
                                           "border-radius:8px; padding:2px 8px;"),
                            linha),
@@ -259,9 +262,10 @@ void CentralAjudaScreen::redesenhar() {
       chip->setToolTip(a.titulo);
       // a long title must not widen the page past the window
       chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      chip->setStyleSheet(QStringLiteral("QPushButton { background:#FFFFFF; border:1px solid #CBD5E1; "
-                                         "border-radius:16px; padding:7px 14px; color:#1E293B; text-align:left; }"
-                                         "QPushButton:hover { border-color:#2563EB; }"));
+      chip->setStyleSheet(
+          QStringLiteral("QPushButton { background:#FFFFFF; border:1px solid #CBD5E1; "
+                         "border-radius:16px; padding:7px 14px; color:#1E293B; text-align:left; }"
+                         "QPushButton:hover { border-color:#2563EB; }"));
       connect(chip, &QPushButton::clicked, this, [this, id] { abrirArtigo(id); });
       grade->addWidget(chip, i / 3, i % 3);
       ++i;
@@ -280,8 +284,9 @@ void CentralAjudaScreen::redesenhar() {
     auto* card = new AppClickableFrame([this, c] { abrirCategoria(c); }, cards);
     card->setObjectName(QStringLiteral("ajudaModulo"));
     card->setProperty("categoriaId", c.id);
-    card->setStyleSheet(QStringLiteral("QFrame#ajudaModulo { background:#FFFFFF; border:1px solid #E2E8F0; "
-                                       "border-radius:12px; } QFrame#ajudaModulo:hover { border-color:#2563EB; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#ajudaModulo { background:#FFFFFF; border:1px solid #E2E8F0; "
+                       "border-radius:12px; } QFrame#ajudaModulo:hover { border-color:#2563EB; }"));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(16, 14, 16, 14);
     h->addWidget(ajIcone(AjudaCategoriaModel::iconData(c.icone), 26, kAjPrimaria, card));
@@ -385,8 +390,9 @@ void AjudaCategoriaScreen::redesenhar() {
     auto* card = new AppClickableFrame([this, deps, id] { ajAbrirArtigo(this, deps, id); }, lista_);
     card->setObjectName(QStringLiteral("ajudaArtigoCard"));
     card->setProperty("artigoId", a.id);
-    card->setStyleSheet(QStringLiteral("QFrame#ajudaArtigoCard { background:#FFFFFF; border:1px solid #E2E8F0; "
-                                       "border-radius:12px; } QFrame#ajudaArtigoCard:hover { border-color:#2563EB; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#ajudaArtigoCard { background:#FFFFFF; border:1px solid #E2E8F0; "
+                       "border-radius:12px; } QFrame#ajudaArtigoCard:hover { border-color:#2563EB; }"));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(16, 12, 16, 12);
     auto* tv = new QVBoxLayout;
@@ -476,8 +482,8 @@ void AjudaArtigoScreen::perguntarMelhoria() {
   dlg.setObjectName(QStringLiteral("ajudaFeedbackNegativo"));
   dlg.setWindowTitle(QStringLiteral("Como podemos melhorar?"));
   auto* v = new QVBoxLayout(&dlg);
-  v->addWidget(ajTexto(QStringLiteral("Como podemos melhorar?"), QStringLiteral("font-size:16px; font-weight:bold;"),
-                       &dlg));
+  v->addWidget(
+      ajTexto(QStringLiteral("Como podemos melhorar?"), QStringLiteral("font-size:16px; font-weight:bold;"), &dlg));
   v->addWidget(ajTexto(QStringLiteral("O que faltou ou ficou confuso neste tutorial? (Opcional)"),
                        QStringLiteral("color:#475569;"), &dlg));
   auto* campo = new QPlainTextEdit(&dlg);
@@ -538,7 +544,7 @@ void AjudaArtigoScreen::montar() {
         [this] {
           if (fechar_) fechar_();
         },
-        QString(), a.moduloKey.toUpper(), a.titulo));
+        QString(), rotuloModuloAjuda(a.moduloKey), a.titulo));
     QWidget* pagina = nullptr;
     QVBoxLayout* v = nullptr;
     col->addWidget(ajRolagem(novo, &pagina, &v), 1);
@@ -557,12 +563,15 @@ void AjudaArtigoScreen::montar() {
     oh->addLayout(ov, 1);
     if (a.rotaRelacionada && !a.rotaRelacionada->isEmpty() && deps_.onNavegar) {
       const QString rota = *a.rotaRelacionada;
-      auto* ir = AppButton::primary(QStringLiteral("Ir para esta tela"), [this, rota] {
-        const auto navegar = deps_.onNavegar;
-        const auto fechar = fechar_;
-        if (fechar) fechar();
-        if (navegar) navegar(rota);
-      }, onde);
+      auto* ir = AppButton::primary(
+          QStringLiteral("Ir para esta tela"),
+          [this, rota] {
+            const auto navegar = deps_.onNavegar;
+            const auto fechar = fechar_;
+            if (fechar) fechar();
+            if (navegar) navegar(rota);
+          },
+          onde);
       ir->setObjectName(QStringLiteral("ajudaIrParaTela"));
       ir->setIconName(QStringLiteral("open_in_new"));
       oh->addWidget(ir);
@@ -573,7 +582,8 @@ void AjudaArtigoScreen::montar() {
       auto* c = ajCartao(pagina, QStringLiteral("ajudaAntes"));
       auto* cv = new QVBoxLayout(c);
       cv->setContentsMargins(16, 12, 16, 12);
-      cv->addWidget(ajTexto(QStringLiteral("Antes de Começar"), QStringLiteral("font-weight:bold; font-size:15px;"), c));
+      cv->addWidget(
+          ajTexto(QStringLiteral("Antes de Começar"), QStringLiteral("font-weight:bold; font-size:15px;"), c));
       for (const QString& t : a.antesDeComecar) {
         auto* l = new QHBoxLayout;
         l->addWidget(ajIcone(QStringLiteral("check_circle"), 16, QColor(0x16A34A), c));
@@ -590,10 +600,10 @@ void AjudaArtigoScreen::montar() {
       auto* cv = new QVBoxLayout(c);
       cv->setContentsMargins(16, 12, 16, 12);
       auto* l = new QHBoxLayout;
-      auto* n = ajTexto(QString::number(e.numero),
-                        QStringLiteral("background:%1; color:#FFFFFF; font-weight:bold; border-radius:13px;")
-                            .arg(kAjPrimaria.name()),
-                        c);
+      auto* n = ajTexto(
+          QString::number(e.numero),
+          QStringLiteral("background:%1; color:#FFFFFF; font-weight:bold; border-radius:13px;").arg(kAjPrimaria.name()),
+          c);
       n->setFixedSize(26, 26);
       n->setAlignment(Qt::AlignCenter);
       l->addWidget(n);
@@ -621,7 +631,8 @@ void AjudaArtigoScreen::montar() {
       v->addWidget(c);
     }
 
-    auto* res = ajCartao(pagina, QStringLiteral("ajudaResultado"), QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
+    auto* res =
+        ajCartao(pagina, QStringLiteral("ajudaResultado"), QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"));
     auto* rv = new QVBoxLayout(res);
     rv->setContentsMargins(16, 12, 16, 12);
     rv->addWidget(ajTexto(QStringLiteral("RESULTADO ESPERADO:"),
@@ -635,7 +646,8 @@ void AjudaArtigoScreen::montar() {
       cv->setContentsMargins(16, 12, 16, 12);
       cv->addWidget(
           ajTexto(QStringLiteral("Dicas para o Dia a Dia"), QStringLiteral("font-weight:bold; font-size:15px;"), c));
-      for (const QString& t : a.dicas) cv->addWidget(ajTexto(QStringLiteral("→  ") + t, QStringLiteral("color:#334155;"), c, true));
+      for (const QString& t : a.dicas)
+        cv->addWidget(ajTexto(QStringLiteral("→  ") + t, QStringLiteral("color:#334155;"), c, true));
       v->addWidget(c);
     }
 
@@ -643,7 +655,8 @@ void AjudaArtigoScreen::montar() {
       v->addWidget(ajTexto(QStringLiteral("Problemas Comuns e Como Resolver"),
                            QStringLiteral("font-weight:bold; font-size:15px; color:#0F172A;"), pagina));
       for (const AjudaProblemaModel& pr : a.problemasComuns) {
-        auto* c = ajCartao(pagina, QStringLiteral("ajudaProblema"), QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"));
+        auto* c =
+            ajCartao(pagina, QStringLiteral("ajudaProblema"), QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"));
         auto* cv = new QVBoxLayout(c);
         cv->setContentsMargins(16, 12, 16, 12);
         cv->addWidget(ajTexto(pr.problema, QStringLiteral("font-weight:bold; color:#991B1B;"), c, true));
@@ -663,8 +676,9 @@ void AjudaArtigoScreen::montar() {
         chip->setObjectName(QStringLiteral("ajudaRelacionado"));
         chip->setProperty("artigoId", id);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { background:#FFFFFF; border:1px solid #CBD5E1; "
-                                           "border-radius:14px; padding:6px 12px; color:#1D4ED8; }"));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton { background:#FFFFFF; border:1px solid #CBD5E1; "
+                           "border-radius:14px; padding:6px 12px; color:#1D4ED8; }"));
         const AjudaDependencias deps = deps_;
         connect(chip, &QPushButton::clicked, this, [this, deps, id] { ajAbrirArtigo(this, deps, id); });
         linha->addWidget(chip);
@@ -676,7 +690,8 @@ void AjudaArtigoScreen::montar() {
     auto* fb = ajCartao(pagina, QStringLiteral("ajudaFeedback"));
     auto* fv = new QVBoxLayout(fb);
     fv->setContentsMargins(16, 14, 16, 14);
-    fv->addWidget(ajTexto(QStringLiteral("Este artigo ajudou você?"), QStringLiteral("font-weight:bold; font-size:15px;"), fb));
+    fv->addWidget(
+        ajTexto(QStringLiteral("Este artigo ajudou você?"), QStringLiteral("font-weight:bold; font-size:15px;"), fb));
     fv->addWidget(ajTexto(QStringLiteral("Sua opinião nos ajuda a aprimorar as instruções do sistema Balcora."),
                           QStringLiteral("color:#64748B;"), fb));
     if (!feedbackEnviado_) {
@@ -727,3 +742,16 @@ bool abrirArtigoDeAjuda(QWidget* contexto, const QString& artigoId) {
 }
 
 QWidget* criarCentralAjuda(QWidget* contexto) { return new CentralAjudaScreen({}, {}, contexto); }
+
+QString rotuloModuloAjuda(const QString& moduloKey) {
+  static const QHash<QString, QString> rotulos{{QStringLiteral("configuracoes"), QStringLiteral("CONFIGURAÇÕES")},
+                                               {QStringLiteral("relatorios"), QStringLiteral("RELATÓRIOS")},
+                                               {QStringLiteral("promocoes"), QStringLiteral("PROMOÇÕES")},
+                                               {QStringLiteral("servicos"), QStringLiteral("SERVIÇOS")},
+                                               {QStringLiteral("usuarios"), QStringLiteral("USUÁRIOS")},
+                                               {QStringLiteral("cadastros"), QStringLiteral("CADASTROS")},
+                                               {QStringLiteral("estoque-compras"), QStringLiteral("ESTOQUE E COMPRAS")},
+                                               {QStringLiteral("vendas-pdv"), QStringLiteral("VENDAS E PDV")}};
+  const QString chave = moduloKey.trimmed().toLower();
+  return rotulos.value(chave, moduloKey.trimmed().toUpper());
+}

@@ -104,3 +104,7 @@ bool abrirArtigoDeAjuda(QWidget* contexto, const QString& artigoId);
 
 // The module's entry: the centre over the main layout's page.
 QWidget* criarCentralAjuda(QWidget* contexto);
+
+// The module an article belongs to, as its tag and breadcrumb show it ("configuracoes" is
+// "CONFIGURAÇÕES"); the stored key stays as it is.
+QString rotuloModuloAjuda(const QString& moduloKey);

@@ -1,6 +1,7 @@
 #include "screens/caixa/caixa_screen.h"
 
 #include "core/constants/app_colors.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "providers/app_state_registry.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -137,32 +137,28 @@ CaixaScreen::CaixaScreen(Dependencias deps, QWidget* parent) : QWidget(parent), 
   area->setWidget(pagina);
   raiz->addWidget(area);
 
-  const auto atalho = [this](Qt::Key k, std::function<void()> f) {
-    // the whole window: the keys work with the focus on the side menu or the header too
-    auto* s = new QShortcut(QKeySequence(k), this);
-    s->setContext(Qt::WindowShortcut);
-    s->setAutoRepeat(true);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  atalho(Qt::Key_F1, [this] {
+  // the whole window: the keys work with the focus on the side menu or the header too
+  AppScreenShortcutActions teclas;
+  teclas.onSearch = AppAction([this] {
     if (busca_) busca_->setFocus();
   });
-  atalho(Qt::Key_F2, [this] { abrirModalAbertura(); });
-  atalho(Qt::Key_F6, [this] { abrirModalSangria(); });
-  atalho(Qt::Key_F7, [this] { abrirModalSuprimento(); });
-  atalho(Qt::Key_F8, [this] {
-    if (deps_.caixa && deps_.caixa->diaOperacionalAtual())
-      abrirModalEncerrarDiaOperacional();
-    else
-      abrirModalNovoDiaOperacional();
-  });
-  atalho(Qt::Key_F9, [this] {
+  teclas.onNew = AppAction([this] { abrirModalAbertura(); });
+  teclas.onHelp = AppAction([this] {
     const auto& c = deps_.caixa ? deps_.caixa->caixaAtual() : std::optional<CaixaModel>();
     if (c && (c->isAberto() || c->isEmConferencia()))
       abrirModalFechamento();
     else
       abrirModalAbertura();
   });
+  teclas.extraShortcuts = {{QKeySequence(Qt::Key_F6), AppAction([this] { abrirModalSangria(); })},
+                           {QKeySequence(Qt::Key_F7), AppAction([this] { abrirModalSuprimento(); })},
+                           {QKeySequence(Qt::Key_F8), AppAction([this] {
+                              if (deps_.caixa && deps_.caixa->diaOperacionalAtual())
+                                abrirModalEncerrarDiaOperacional();
+                              else
+                                abrirModalNovoDiaOperacional();
+                            })}};
+  new AppScreenShortcuts(this, std::move(teclas));
   if (deps_.caixa) connect(deps_.caixa.data(), &AppStateHolder::changed, this, [this] { redesenhar(); });
   if (deps_.usuarios) connect(deps_.usuarios.data(), &AppStateHolder::changed, this, [this] { redesenhar(); });
   redesenhar();

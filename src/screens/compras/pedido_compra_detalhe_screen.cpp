@@ -11,6 +11,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/compra_provider.h"
 #include "services/printing/export_service.h"
@@ -114,12 +115,12 @@ void PedidoCompraDetalheScreen::construir() {
   topo->addWidget(icone, 0, Qt::AlignTop);
   auto* tv = new QVBoxLayout;
   auto* titulo = pdTexto(QStringLiteral("Pedido de Compra ") + p.numeroPedido,
-                       QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;"));
+                         QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;"));
   titulo->setObjectName(QStringLiteral("tituloDetalhe"));
   tv->addWidget(titulo);
   tv->addWidget(pdTexto(QStringLiteral("Fornecedor: %1 • Emissão: %2")
-                          .arg(p.fornecedorNome, p.dataEmissao.toString(QStringLiteral("dd/MM/yyyy"))),
-                      QStringLiteral("color:#64748B;")));
+                            .arg(p.fornecedorNome, p.dataEmissao.toString(QStringLiteral("dd/MM/yyyy"))),
+                        QStringLiteral("color:#64748B;")));
   topo->addLayout(tv, 1);
   QString fundo = QStringLiteral("#FEF3C7"), cor = QStringLiteral("#D97706");
   if (p.isRecebido()) fundo = QStringLiteral("#DCFCE7"), cor = QStringLiteral("#16A34A");
@@ -130,9 +131,9 @@ void PedidoCompraDetalheScreen::construir() {
     c.setAlphaF(0.10);
     fundo = c.name(QColor::HexArgb);
   }
-  auto* badge = pdTexto(p.statusFormatado(),
-                      QStringLiteral("font-weight:700; color:%1; background:%2; border-radius:6px; padding:3px 10px;")
-                          .arg(cor, fundo));
+  auto* badge = pdTexto(
+      p.statusFormatado(),
+      QStringLiteral("font-weight:700; color:%1; background:%2; border-radius:6px; padding:3px 10px;").arg(cor, fundo));
   badge->setObjectName(QStringLiteral("statusDetalhe"));
   topo->addWidget(badge, 0, Qt::AlignTop);
   auto* fechar = new QToolButton;
@@ -150,19 +151,20 @@ void PedidoCompraDetalheScreen::construir() {
   info->setObjectName(QStringLiteral("painelInfo"));
   info->setStyleSheet(QStringLiteral("#painelInfo{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
   auto* ih = new QHBoxLayout(info);
-  ih->addWidget(pdInfoColuna(QStringLiteral("Previsão Entrega"),
-                           p.previsaoEntrega ? p.previsaoEntrega->toString(QStringLiteral("dd/MM/yyyy"))
-                                             : QStringLiteral("Não informada")));
-  ih->addWidget(pdInfoColuna(QStringLiteral("Condição Pagto."),
-                           p.condicaoPagamento && !p.condicaoPagamento->isEmpty() ? *p.condicaoPagamento
-                                                                                  : QStringLiteral("Padrão")));
+  ih->addWidget(pdInfoColuna(
+      QStringLiteral("Previsão Entrega"),
+      p.previsaoEntrega ? p.previsaoEntrega->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Não informada")));
+  ih->addWidget(pdInfoColuna(QStringLiteral("Condição Pagto."), p.condicaoPagamento && !p.condicaoPagamento->isEmpty()
+                                                                    ? *p.condicaoPagamento
+                                                                    : QStringLiteral("Padrão")));
   ih->addWidget(pdInfoColuna(QStringLiteral("Responsável"), p.usuarioNome && !p.usuarioNome->isEmpty()
-                                                               ? *p.usuarioNome
-                                                               : QStringLiteral("Administrador")));
-  ih->addWidget(pdInfoColuna(QStringLiteral("Total de Itens"), QStringLiteral("%1 produtos").arg(p.itens.size())));
+                                                                ? *p.usuarioNome
+                                                                : QStringLiteral("Administrador")));
+  ih->addWidget(pdInfoColuna(QStringLiteral("Total de Itens"),
+                             Plural::contagem(p.itens.size(), QStringLiteral("produto"), QStringLiteral("produtos"))));
   if (!recebimentos_.isEmpty())
-    ih->addWidget(pdInfoColuna(QStringLiteral("Entregas / NF-e"),
-                             QStringLiteral("%1 registradas").arg(recebimentos_.size())));
+    ih->addWidget(
+        pdInfoColuna(QStringLiteral("Entregas / NF-e"), QStringLiteral("%1 registradas").arg(recebimentos_.size())));
   raiz_->addSpacing(12);
   raiz_->addWidget(info);
   raiz_->addSpacing(12);
@@ -181,8 +183,8 @@ void PedidoCompraDetalheScreen::construir() {
     h->addLayout(d, 3);
     h->addWidget(pdTexto(QStringLiteral("Ped: %1 %2").arg(pdUmDecimal(i.quantidadePedida), i.unidade)), 1);
     auto* rec = pdTexto(QStringLiteral("Rec: %1 %2").arg(pdUmDecimal(i.quantidadeRecebida), i.unidade),
-                      i.quantidadeRecebida >= i.quantidadePedida ? QStringLiteral("color:#16A34A; font-weight:700;")
-                                                                 : QStringLiteral("color:#D97706; font-weight:700;"));
+                        i.quantidadeRecebida >= i.quantidadePedida ? QStringLiteral("color:#16A34A; font-weight:700;")
+                                                                   : QStringLiteral("color:#D97706; font-weight:700;"));
     rec->setObjectName(QStringLiteral("recebidoLinha"));
     h->addWidget(rec, 1);
     h->addWidget(pdTexto(QStringLiteral("Unit: ") + pdDinheiro(i.precoCustoUnitarioCentavos)), 1);
@@ -225,7 +227,7 @@ void PedidoCompraDetalheScreen::construir() {
     rodape->addWidget(l);
   }
   auto* total = pdTexto(QStringLiteral("Total: ") + pdDinheiro(p.totalPedidoCentavos),
-                      QStringLiteral("font-size:20px; font-weight:800; color:#16A34A;"));
+                        QStringLiteral("font-size:20px; font-weight:800; color:#16A34A;"));
   total->setObjectName(QStringLiteral("totalDetalhe"));
   rodape->addWidget(total);
   raiz_->addSpacing(12);
@@ -238,11 +240,12 @@ PedidoCompraDetalheScreen::Exportacao PedidoCompraDetalheScreen::exportacao() co
   const PedidoCompraModel& p = *pedido_;
   e.arquivo = QStringLiteral("pedido_compra_") + p.numeroPedido;
   e.titulo = QStringLiteral("Pedido de Compra ") + p.numeroPedido;
-  e.colunas = {QStringLiteral("Cód."),        QStringLiteral("Produto"), QStringLiteral("Qtd. Pedida"),
+  e.colunas = {QStringLiteral("Cód."),          QStringLiteral("Produto"),  QStringLiteral("Qtd. Pedida"),
                QStringLiteral("Qtd. Recebida"), QStringLiteral("Pendente"), QStringLiteral("Custo Unit."),
                QStringLiteral("Total")};
   for (const PedidoCompraItemModel& i : p.itens)
-    e.linhas.append({i.codigoProduto, i.descricaoProduto, pdUmDecimal(i.quantidadePedida) + QLatin1Char(' ') + i.unidade,
+    e.linhas.append({i.codigoProduto, i.descricaoProduto,
+                     pdUmDecimal(i.quantidadePedida) + QLatin1Char(' ') + i.unidade,
                      pdUmDecimal(i.quantidadeRecebida) + QLatin1Char(' ') + i.unidade,
                      pdUmDecimal(i.quantidadePendente()) + QLatin1Char(' ') + i.unidade,
                      pdDinheiro(i.precoCustoUnitarioCentavos), pdDinheiro(i.totalItemCentavos)});

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "core/constants/app_colors.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -61,8 +61,8 @@ void pfEsvaziar(QLayout* box) {
 
 QLabel* pfChip(const QString& t, const QString& cor, const QString& fundo) {
   auto* l = new QLabel(t);
-  l->setStyleSheet(QStringLiteral("font-weight:700; color:%1; background:%2; border-radius:6px; padding:2px 8px;")
-                       .arg(cor, fundo));
+  l->setStyleSheet(
+      QStringLiteral("font-weight:700; color:%1; background:%2; border-radius:6px; padding:2px 8px;").arg(cor, fundo));
   return l;
 }
 
@@ -324,7 +324,8 @@ void PedidoCompraFormScreen::construir() {
         if (x.id == v.toString()) f = x;
     const std::optional<FornecedorModel> escolhido = f;
     QMetaObject::invokeMethod(
-        self, [self, escolhido] {
+        self,
+        [self, escolhido] {
           if (self) self->escolherFornecedor(escolhido);
         },
         Qt::QueuedConnection);
@@ -373,8 +374,8 @@ void PedidoCompraFormScreen::construir() {
   };
   formaDrop_ = new AppDropdown(fp);
   formaAviso_ = pfRotulo(QStringLiteral("Nenhuma forma cadastrada para Compras. Configure em Cadastros > Formas de "
-                                      "Pagamento."),
-                       QStringLiteral("color:#B45309; font-size:12px;"));
+                                        "Pagamento."),
+                         QStringLiteral("color:#B45309; font-size:12px;"));
   auto* formaCol = new QWidget;
   auto* fv = new QVBoxLayout(formaCol);
   fv->setContentsMargins(0, 0, 0, 0);
@@ -420,8 +421,8 @@ void PedidoCompraFormScreen::construir() {
   entradaSubtitulo_->setObjectName(QStringLiteral("entradaSubtitulo"));
   ev->addWidget(entradaSubtitulo_);
   ev->addWidget(pfRotulo(QStringLiteral("ATALHOS: [F1] Buscar Produto • [TAB / ENTER] Próximo Campo • [ENTER no Custo] "
-                                      "Adicionar ao Pedido • [ESC] Limpar • [Ctrl+S] Salvar"),
-                       QStringLiteral("color:#94A3B8; font-size:11px;")));
+                                        "Adicionar ao Pedido • [ESC] Limpar • [Ctrl+S] Salvar"),
+                         QStringLiteral("color:#94A3B8; font-size:11px;")));
   entradaAviso_ = pfRotulo({}, QStringLiteral("color:#B45309; background:#FFFBEB; border-radius:6px; padding:6px;"));
   entradaAviso_->setObjectName(QStringLiteral("entradaAviso"));
   ev->addWidget(entradaAviso_);
@@ -558,7 +559,8 @@ void PedidoCompraFormScreen::construir() {
   rh->addLayout(dinheiros, 1);
   auto* caixa = new QFrame;
   caixa->setObjectName(QStringLiteral("totalizador"));
-  caixa->setStyleSheet(QStringLiteral("#totalizador{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
+  caixa->setStyleSheet(
+      QStringLiteral("#totalizador{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
   resumoBox_ = new QVBoxLayout(caixa);
   rh->addWidget(caixa, 1);
   secoes << new AppFormSection(QStringLiteral("RESUMO FINANCEIRO"), rf,
@@ -601,20 +603,15 @@ void PedidoCompraFormScreen::construir() {
   };
   raiz->addWidget(new AppFormPage(p, this));
 
-  auto atalho = [this](const QKeySequence& k, std::function<void()> f) {
-    auto* s = new QShortcut(k, this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  atalho(QKeySequence(Qt::Key_F1), [self] {
+  // the keys work wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.onSearch = AppAction([self] {
     if (self && self->busca_) self->busca_->requestFocus();
   });
-  atalho(QKeySequence(QStringLiteral("Ctrl+F")), [self] {
-    if (self && self->busca_) self->busca_->requestFocus();
-  });
-  atalho(QKeySequence(Qt::Key_F5), [self] {
+  teclas.onRefresh = AppAction([self] {
     if (self && self->fornecedor_) self->carregarDadosFornecedor();
   });
+  new AppScreenShortcuts(this, std::move(teclas));
   atualizarTudo();
 }
 
@@ -633,7 +630,8 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
   if (deps_.fornecedores)
     for (const FornecedorModel& f : deps_.fornecedores->fornecedores())
       itens.append({f.id,
-                    f.nomeExibicao() + (f.cnpjCpf.value_or(QString()).isEmpty() ? QString() : QStringLiteral(" • ") + *f.cnpjCpf),
+                    f.nomeExibicao() +
+                        (f.cnpjCpf.value_or(QString()).isEmpty() ? QString() : QStringLiteral(" • ") + *f.cnpjCpf),
                     {}});
   fornecedorDrop_->setItems(itens);
   fornecedorDrop_->setValue(fornecedor_ ? QVariant(fornecedor_->id) : QVariant());
@@ -671,7 +669,8 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
   if (fornecedor_) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("cartaoFornecedor"));
-    card->setStyleSheet(QStringLiteral("#cartaoFornecedor{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
+    card->setStyleSheet(
+        QStringLiteral("#cartaoFornecedor{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
     auto* h = new QHBoxLayout(card);
     auto* v = new QVBoxLayout;
     v->addWidget(pfRotulo(fornecedor_->nomeExibicao(), QStringLiteral("font-weight:700; color:#0F172A;")));
@@ -681,10 +680,10 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
     if (carregandoFornecedor_) h->addWidget(new AppLoadingIndicator({}, 16));
     if (!vinculos_.isEmpty())
       h->addWidget(pfChip(QStringLiteral("%1 itens no catálogo").arg(vinculos_.size()), QStringLiteral("#1D4ED8"),
-                        QStringLiteral("#DBEAFE")));
+                          QStringLiteral("#DBEAFE")));
     if (previsao_)
       h->addWidget(pfChip(QStringLiteral("Entrega: ") + previsao_->toString(QStringLiteral("dd/MM/yyyy")),
-                        QStringLiteral("#15803D"), QStringLiteral("#DCFCE7")));
+                          QStringLiteral("#15803D"), QStringLiteral("#DCFCE7")));
     fornecedorCardBox_->addWidget(card);
   }
 }
@@ -795,8 +794,8 @@ void PedidoCompraFormScreen::atualizarResumo() {
   resumoBox_->addWidget(divisor);
   auto* faixa = new QFrame;
   faixa->setObjectName(QStringLiteral("faixaTotal"));
-  faixa->setStyleSheet(
-      QStringLiteral("#faixaTotal{background:%1; border-radius:8px;} QLabel{color:white;}").arg(AppColors::primary().name()));
+  faixa->setStyleSheet(QStringLiteral("#faixaTotal{background:%1; border-radius:8px;} QLabel{color:white;}")
+                           .arg(AppColors::primary().name()));
   auto* fh = new QHBoxLayout(faixa);
   fh->addWidget(pfRotulo(QStringLiteral("TOTAL LÍQUIDO"), QStringLiteral("font-weight:800;")), 1);
   auto* total = new QLabel(pfDinheiro(totalGeralCentavos()));
@@ -855,8 +854,9 @@ void PedidoCompraFormScreen::salvar(bool enviar) {
       pedido_ = p;  // a further request updates this order, never a second one
       concluido_ = true;
       QWidget* janela = window();
-      const QString msg = QStringLiteral("Pedido %1 — %2.")
-                              .arg(p.numeroPedido, enviar ? StatusPedidoCompra::kEnviado : StatusPedidoCompra::kRascunho);
+      const QString msg =
+          QStringLiteral("Pedido %1 — %2.")
+              .arg(p.numeroPedido, enviar ? StatusPedidoCompra::kEnviado : StatusPedidoCompra::kRascunho);
       salvando_ = false;
       if (deps_.onVoltar) deps_.onVoltar();
       showBlurredPopup(janela, msg, QStringLiteral("Pedido Salvo!"), PopupType::success);

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/produto_provider.h"
@@ -69,27 +70,32 @@ void PedidoCompraFormScreen::atualizarEntrada() {
   const QList<ProdutoModel> produtos = produtosDoFornecedor();
   const QString nome = fornecedor_ ? fornecedor_->nomeExibicao() : QString();
   entradaSubtitulo_->setText(
-      fornecedor_ ? QStringLiteral("Exibindo exclusivamente produtos de %1 (%2 disponíveis)").arg(nome).arg(produtos.size())
-                  : QStringLiteral("Selecione o Fornecedor Principal na Seção 1 para carregar seus produtos"));
+      fornecedor_
+          ? QStringLiteral("Exibindo exclusivamente produtos de %1 (%2 disponíveis)").arg(nome).arg(produtos.size())
+          : QStringLiteral("Selecione o Fornecedor Principal na Seção 1 para carregar seus produtos"));
   QString aviso;
   if (!fornecedor_)
-    aviso = QStringLiteral("Selecione o Fornecedor Principal na seção acima para listar automaticamente apenas os "
-                           "produtos deste fornecedor.");
+    aviso = QStringLiteral(
+        "Selecione o Fornecedor Principal na seção acima para listar automaticamente apenas os "
+        "produtos deste fornecedor.");
   else if (produtos.isEmpty() && !carregandoFornecedor_)
-    aviso = QStringLiteral("Nenhum produto vinculado ao fornecedor \"%1\". Adicione produtos vinculando este fornecedor "
-                           "no cadastro de produtos ou via XML de notas fiscais.")
+    aviso = QStringLiteral(
+                "Nenhum produto vinculado ao fornecedor \"%1\". Adicione produtos vinculando este fornecedor "
+                "no cadastro de produtos ou via XML de notas fiscais.")
                 .arg(nome);
   entradaAviso_->setText(aviso);
   entradaAviso_->setVisible(!aviso.isEmpty());
-  rotuloProduto_->setText(fornecedor_ ? QStringLiteral("Selecionar Produto (%1 itens deste fornecedor)").arg(produtos.size())
-                                      : QStringLiteral("Selecionar Produto"));
+  rotuloProduto_->setText(fornecedor_
+                              ? QStringLiteral("Selecionar Produto (%1 itens deste fornecedor)").arg(produtos.size())
+                              : QStringLiteral("Selecionar Produto"));
   if (busca_) {
     const bool habilitado = fornecedor_ && !produtos.isEmpty();
     busca_->setEnabled(habilitado);
     if (QLineEdit* e = busca_->input())
-      e->setPlaceholderText(!fornecedor_       ? QStringLiteral("Selecione primeiro o Fornecedor Principal acima...")
-                            : produtos.isEmpty() ? QStringLiteral("Nenhum produto cadastrado para ") + nome
-                                                 : QStringLiteral("Buscar produto de %1 (↑ ↓ navega, Enter escolhe)...").arg(nome));
+      e->setPlaceholderText(!fornecedor_ ? QStringLiteral("Selecione primeiro o Fornecedor Principal acima...")
+                            : produtos.isEmpty()
+                                ? QStringLiteral("Nenhum produto cadastrado para ") + nome
+                                : QStringLiteral("Buscar produto de %1 (↑ ↓ navega, Enter escolhe)...").arg(nome));
   }
   catalogoBtn_->setLabel(QStringLiteral("Catálogo (%1)").arg(vinculos_.size()));
   catalogoBtn_->setVisible(!vinculos_.isEmpty());
@@ -112,16 +118,16 @@ void PedidoCompraFormScreen::atualizarEntrada() {
     auto* info = new QHBoxLayout;
     const bool ok = p.estoque > p.estoqueMinimo;
     auto* est = piTexto(QStringLiteral("Estoque: %1 %2").arg(piUmDecimal(p.estoque), p.unidade),
-                      ok ? QStringLiteral("color:#16A34A;") : QStringLiteral("color:#DC2626; font-weight:700;"));
+                        ok ? QStringLiteral("color:#16A34A;") : QStringLiteral("color:#DC2626; font-weight:700;"));
     est->setObjectName(QStringLiteral("estoqueSelecionado"));
     info->addWidget(est);
     info->addWidget(piTexto(QStringLiteral("Mínimo: %1 %2").arg(piUmDecimal(p.estoqueMinimo), p.unidade),
-                          QStringLiteral("color:#64748B;")));
+                            QStringLiteral("color:#64748B;")));
     if (vinculoSel_) {
       info->addWidget(piTexto(QStringLiteral("Múltiplo: %1 un/cx").arg(piInteiro(vinculoSel_->multiploEmbalagem)),
-                            QStringLiteral("color:#64748B;")));
+                              QStringLiteral("color:#64748B;")));
       info->addWidget(piTexto(QStringLiteral("Prazo: %1 dias").arg(vinculoSel_->prazoEntregaDias),
-                            QStringLiteral("color:#64748B;")));
+                              QStringLiteral("color:#64748B;")));
     }
     info->addStretch(1);
     cartaoProdutoBox_->addLayout(info);
@@ -134,7 +140,7 @@ void PedidoCompraFormScreen::selecionarProduto(const std::optional<ProdutoModel>
   if (produto) {
     vinculoSel_ = vinculoDe(produto->id);
     const qint64 custo = vinculoSel_ && vinculoSel_->precoCustoCentavos > 0 ? vinculoSel_->precoCustoCentavos
-                                                                          : produto->precoCustoCentavos;
+                                                                            : produto->precoCustoCentavos;
     const double q = vinculoSel_ && vinculoSel_->multiploEmbalagem > 1 ? vinculoSel_->multiploEmbalagem : 1.0;
     custo_->setText(textoCustoLinha(custo));
     qtd_->setText(piInteiro(q));
@@ -175,8 +181,8 @@ void PedidoCompraFormScreen::adicionarItem(const Adicao& a) {
   const std::optional<ProdutoFornecedorModel> link = vinculoDe(produto->id);
   const double multiplo = a.multiplo ? *a.multiplo : (link ? link->multiploEmbalagem : 1.0);
   const std::optional<QString> codForn = a.codigoFornecedor ? a.codigoFornecedor
-                                         : link                ? link->codigoNoFornecedor
-                                                               : std::nullopt;
+                                         : link             ? link->codigoNoFornecedor
+                                                            : std::nullopt;
   int existente = -1;
   for (int i = 0; i < itens_.size(); ++i)
     if (itens_.at(i).produtoId == produto->id) {
@@ -269,8 +275,9 @@ void PedidoCompraFormScreen::atualizarItens() {
   // its text and focus; any other change makes the rows anew
   bool mesmas = linhas_.size() == mostradas.size() && !mostradas.isEmpty();
   for (int k = 0; mesmas && k < mostradas.size(); ++k)
-    mesmas = linhas_.at(k) && linhas_.at(k)->property("chave").toString() ==
-                                  itens_.at(mostradas.at(k)).produtoId + QLatin1Char('_') + QString::number(mostradas.at(k));
+    mesmas = linhas_.at(k) && linhas_.at(k)->property("chave").toString() == itens_.at(mostradas.at(k)).produtoId +
+                                                                                 QLatin1Char('_') +
+                                                                                 QString::number(mostradas.at(k));
   if (mesmas) {
     for (int k = 0; k < mostradas.size(); ++k) {
       QWidget* w = linhas_.at(k);
@@ -288,19 +295,20 @@ void PedidoCompraFormScreen::atualizarItens() {
   if (itens_.isEmpty()) {
     auto* vazio = new QWidget;
     auto* v = new QVBoxLayout(vazio);
-    v->addWidget(piTexto(QStringLiteral("Nenhum produto no pedido ainda."), QStringLiteral("font-weight:700; color:#475569;")),
-                 0, Qt::AlignHCenter);
+    v->addWidget(
+        piTexto(QStringLiteral("Nenhum produto no pedido ainda."), QStringLiteral("font-weight:700; color:#475569;")),
+        0, Qt::AlignHCenter);
     v->addWidget(piTexto(QStringLiteral("Use o campo acima, o Catálogo do Fornecedor ou as Sugestões."),
-                       QStringLiteral("color:#94A3B8;")),
+                         QStringLiteral("color:#94A3B8;")),
                  0, Qt::AlignHCenter);
     itensBox_->addWidget(vazio);
     return;
   }
   auto* cab = new QHBoxLayout;
   for (const auto& [t, peso] : QList<QPair<QString, int>>{{QStringLiteral("PRODUTO"), 5},
-                                                         {QStringLiteral("QUANTIDADE"), 2},
-                                                         {QStringLiteral("CUSTO UNIT."), 2},
-                                                         {QStringLiteral("TOTAL"), 2}})
+                                                          {QStringLiteral("QUANTIDADE"), 2},
+                                                          {QStringLiteral("CUSTO UNIT."), 2},
+                                                          {QStringLiteral("TOTAL"), 2}})
     cab->addWidget(piTexto(t, QStringLiteral("color:#64748B; font-size:11px; font-weight:700;")), peso);
   cab->addSpacing(36);
   itensBox_->addLayout(cab);
@@ -368,7 +376,8 @@ void PedidoCompraFormScreen::atualizarItens() {
       const double atual = self->itens_.at(pos).quantidadePedida;
       if (ok && v > 0 && v != atual) {
         QMetaObject::invokeMethod(
-            self, [self, pos, v] {
+            self,
+            [self, pos, v] {
               if (self) self->atualizarQtdDireta(pos, v);
             },
             Qt::QueuedConnection);
@@ -383,7 +392,8 @@ void PedidoCompraFormScreen::atualizarItens() {
       if (v > 0 && v != atual) {
         cp->setText(textoCustoLinha(v));
         QMetaObject::invokeMethod(
-            self, [self, pos, v] {
+            self,
+            [self, pos, v] {
               if (self) self->atualizarCustoDireto(pos, v);
             },
             Qt::QueuedConnection);
@@ -413,17 +423,18 @@ void PedidoCompraFormScreen::atualizarBanner() {
   for (const SugestaoCompraItemModel& s : sugestoesFornecedor_) soma += s.custoTotalCentavos;
   auto* b = new QFrame;
   b->setObjectName(QStringLiteral("bannerSugestoes"));
-  b->setStyleSheet(QStringLiteral("#bannerSugestoes{background:#FFFBEB; border:1px solid #FDE68A; border-radius:10px;}"));
+  b->setStyleSheet(
+      QStringLiteral("#bannerSugestoes{background:#FFFBEB; border:1px solid #FDE68A; border-radius:10px;}"));
   auto* h = new QHBoxLayout(b);
   auto* v = new QVBoxLayout;
   auto* t = new QHBoxLayout;
   t->addWidget(piTexto(QStringLiteral("⚡ Sugestões de Reposição!"), QStringLiteral("font-weight:800; color:#92400E;")));
   t->addWidget(piTexto(QStringLiteral("%1 itens críticos").arg(sugestoesFornecedor_.size()),
-                     QStringLiteral("color:#B45309; background:#FEF3C7; border-radius:6px; padding:2px 8px;")));
+                       QStringLiteral("color:#B45309; background:#FEF3C7; border-radius:6px; padding:2px 8px;")));
   t->addStretch(1);
   v->addLayout(t);
   v->addWidget(piTexto(QStringLiteral("Em ruptura ou alerta. Estimativa: ") + piDinheiro(soma) + QLatin1Char('.'),
-                     QStringLiteral("color:#92400E;")));
+                       QStringLiteral("color:#92400E;")));
   h->addLayout(v, 1);
   QPointer<PedidoCompraFormScreen> self(this);
   h->addWidget(AppButton::primary(QStringLiteral("Carregar no Pedido"), [self] {
@@ -482,7 +493,9 @@ AppDialog* PedidoCompraFormScreen::abrirCatalogo() {
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(piTexto(QStringLiteral("%1 produtos cadastrados").arg(vinculos_.size()), QStringLiteral("color:#64748B;")));
+  v->addWidget(piTexto(
+      Plural::contagem(vinculos_.size(), QStringLiteral("produto cadastrado"), QStringLiteral("produtos cadastrados")),
+      QStringLiteral("color:#64748B;")));
   auto busca = std::make_shared<QString>();
   auto* lista = new QWidget;
   auto* lv = new QVBoxLayout(lista);
@@ -505,17 +518,21 @@ AppDialog* PedidoCompraFormScreen::abrirCatalogo() {
       row->setObjectName(QStringLiteral("linhaCatalogo"));
       auto* h = new QHBoxLayout(row);
       auto* d = new QVBoxLayout;
-      d->addWidget(piTexto(l.produtoDescricao ? *l.produtoDescricao : p ? p->descricao : QStringLiteral("Produto"),
-                         QStringLiteral("font-weight:700;")));
-      QString sub = QStringLiteral("Cód: ") +
-                    (l.produtoCodigo ? *l.produtoCodigo : p && p->codigoBarras ? *p->codigoBarras : QStringLiteral("-"));
-      if (!l.codigoNoFornecedor.value_or(QString()).isEmpty()) sub += QStringLiteral("   Ref: ") + *l.codigoNoFornecedor;
+      d->addWidget(piTexto(l.produtoDescricao ? *l.produtoDescricao
+                           : p                ? p->descricao
+                                              : QStringLiteral("Produto"),
+                           QStringLiteral("font-weight:700;")));
+      QString sub = QStringLiteral("Cód: ") + (l.produtoCodigo        ? *l.produtoCodigo
+                                               : p && p->codigoBarras ? *p->codigoBarras
+                                                                      : QStringLiteral("-"));
+      if (!l.codigoNoFornecedor.value_or(QString()).isEmpty())
+        sub += QStringLiteral("   Ref: ") + *l.codigoNoFornecedor;
       if (l.multiploEmbalagem > 1) sub += QStringLiteral("   Múlt: ") + piInteiro(l.multiploEmbalagem);
       d->addWidget(piTexto(sub, QStringLiteral("color:#64748B; font-size:12px;")));
       if (p)
         d->addWidget(piTexto(QStringLiteral("Est: %1 %2").arg(piUmDecimal(p->estoque), p->unidade),
-                           p->estoque > p->estoqueMinimo ? QStringLiteral("color:#16A34A;")
-                                                         : QStringLiteral("color:#DC2626; font-weight:700;")));
+                             p->estoque > p->estoqueMinimo ? QStringLiteral("color:#16A34A;")
+                                                           : QStringLiteral("color:#DC2626; font-weight:700;")));
       h->addLayout(d, 1);
       auto* pr = new QVBoxLayout;
       pr->addWidget(piTexto(piDinheiro(l.precoCustoCentavos), QStringLiteral("font-weight:700;")));
@@ -529,7 +546,7 @@ AppDialog* PedidoCompraFormScreen::abrirCatalogo() {
         }
       if (presente) {
         auto* ok = piTexto(QStringLiteral("✔ %1 un").arg(piInteiro(presente->quantidadePedida)),
-                         QStringLiteral("color:#16A34A; font-weight:700;"));
+                           QStringLiteral("color:#16A34A; font-weight:700;"));
         ok->setObjectName(QStringLiteral("presenteNoPedido"));
         h->addWidget(ok);
       } else {
@@ -551,8 +568,8 @@ AppDialog* PedidoCompraFormScreen::abrirCatalogo() {
     }
     if (n == 0)
       lv->addWidget(piTexto(self->vinculos_.isEmpty() ? QStringLiteral("Nenhum produto cadastrado.")
-                                                    : QStringLiteral("Nenhum produto encontrado."),
-                          QStringLiteral("color:#64748B;")));
+                                                      : QStringLiteral("Nenhum produto encontrado."),
+                            QStringLiteral("color:#64748B;")));
     lv->addStretch(1);
   };
   AppSearchField::Options so;
@@ -572,7 +589,7 @@ AppDialog* PedidoCompraFormScreen::abrirCatalogo() {
   redesenhar();
   redesenharSeletor_ = redesenhar;
   seletor_ = piAbrirSeletor(this, QStringLiteral("Catálogo: ") + fornecedor_->nomeExibicao(), conteudo,
-                          QStringLiteral("seletorCatalogo"));
+                            QStringLiteral("seletorCatalogo"));
   connect(seletor_, &QObject::destroyed, this, [self] {
     if (self) self->redesenharSeletor_ = nullptr;
   });
@@ -589,8 +606,8 @@ AppDialog* PedidoCompraFormScreen::abrirSugestao() {
   auto* v = new QVBoxLayout(conteudo);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(piTexto(fornecedor_ ? QStringLiteral("Filtrado para: ") + fornecedor_->nomeExibicao()
-                                 : QStringLiteral("Todos os produtos sugeridos"),
-                     QStringLiteral("color:#64748B;")));
+                                   : QStringLiteral("Todos os produtos sugeridos"),
+                       QStringLiteral("color:#64748B;")));
   auto filtro = std::make_shared<QString>(CriticidadeSugestao::kTodos);
   auto* chips = new QHBoxLayout;
   v->addLayout(chips);
@@ -603,16 +620,20 @@ AppDialog* PedidoCompraFormScreen::abrirSugestao() {
   *redesenhar = [self, listaRef, lv, filtro, chips, redesenhar] {
     if (!self || !listaRef || !self->deps_.sugestoes || !self->deps_.sugestoes->sugestaoAtual()) return;
     piLimpar(chips);
-    for (const auto& [valor, rot] : QList<QPair<QString, QString>>{{CriticidadeSugestao::kTodos, QStringLiteral("Todos")},
-                                                                  {CriticidadeSugestao::kRuptura, QStringLiteral("Ruptura")},
-                                                                  {CriticidadeSugestao::kAlerta, QStringLiteral("Alerta")}}) {
+    for (const auto& [valor, rot] :
+         QList<QPair<QString, QString>>{{CriticidadeSugestao::kTodos, QStringLiteral("Todos")},
+                                        {CriticidadeSugestao::kRuptura, QStringLiteral("Ruptura")},
+                                        {CriticidadeSugestao::kAlerta, QStringLiteral("Alerta")}}) {
       const QString val = valor;
       std::weak_ptr<std::function<void()>> fraco = redesenhar;
-      auto* b = (*filtro == valor ? AppButton::primary : AppButton::secondary)(rot, [filtro, val, fraco] {
-        *filtro = val;
-        // redrawn after the button has finished reporting
-        if (auto f = fraco.lock()) QTimer::singleShot(0, [f] { (*f)(); });
-      }, nullptr);
+      auto* b = (*filtro == valor ? AppButton::primary : AppButton::secondary)(
+          rot,
+          [filtro, val, fraco] {
+            *filtro = val;
+            // redrawn after the button has finished reporting
+            if (auto f = fraco.lock()) QTimer::singleShot(0, [f] { (*f)(); });
+          },
+          nullptr);
       chips->addWidget(b);
     }
     chips->addStretch(1);
@@ -630,10 +651,10 @@ AppDialog* PedidoCompraFormScreen::abrirSugestao() {
       auto* d = new QVBoxLayout;
       d->addWidget(piTexto(s.produtoDescricao.value_or(QStringLiteral("Item")), QStringLiteral("font-weight:700;")));
       d->addWidget(piTexto(QStringLiteral("Cód: %1 • Sug: %2 %3 • %4 • %5")
-                             .arg(s.produtoCodigo.value_or(QStringLiteral("-")), piUmDecimal(s.quantidadeSugerida),
-                                  s.produtoUnidade.value_or(QString()), piDinheiro(s.custoUnitarioCentavos),
-                                  s.motivoSugestao.value_or(QString())),
-                         QStringLiteral("color:#64748B; font-size:12px;")));
+                               .arg(s.produtoCodigo.value_or(QStringLiteral("-")), piUmDecimal(s.quantidadeSugerida),
+                                    s.produtoUnidade.value_or(QString()), piDinheiro(s.custoUnitarioCentavos),
+                                    s.motivoSugestao.value_or(QString())),
+                           QStringLiteral("color:#64748B; font-size:12px;")));
       h->addLayout(d, 1);
       bool presente = false;
       for (const PedidoCompraItemModel& i : self->itens_) presente = presente || i.produtoId == s.produtoId;
@@ -654,7 +675,8 @@ AppDialog* PedidoCompraFormScreen::abrirSugestao() {
       }
       lv->addWidget(row);
     }
-    if (n == 0) lv->addWidget(piTexto(QStringLiteral("Nenhum item corresponde ao filtro."), QStringLiteral("color:#64748B;")));
+    if (n == 0)
+      lv->addWidget(piTexto(QStringLiteral("Nenhum item corresponde ao filtro."), QStringLiteral("color:#64748B;")));
     lv->addStretch(1);
   };
   auto* scroll = new QScrollArea;
@@ -665,7 +687,8 @@ AppDialog* PedidoCompraFormScreen::abrirSugestao() {
   v->addWidget(scroll);
   (*redesenhar)();
   redesenharSeletor_ = [redesenhar] { (*redesenhar)(); };
-  seletor_ = piAbrirSeletor(this, QStringLiteral("Importar Sugestão Analítica"), conteudo, QStringLiteral("seletorSugestao"));
+  seletor_ =
+      piAbrirSeletor(this, QStringLiteral("Importar Sugestão Analítica"), conteudo, QStringLiteral("seletorSugestao"));
   connect(seletor_, &QObject::destroyed, this, [self, redesenhar] {
     *redesenhar = nullptr;  // breaks the cycle the drawing holds on itself
     if (self) self->redesenharSeletor_ = nullptr;

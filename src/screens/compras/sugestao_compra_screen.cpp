@@ -1,7 +1,6 @@
 #include "screens/compras/sugestao_compra_screen.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,10 +10,12 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -57,12 +58,14 @@ QWidget* scMetrica(const QString& rotulo, const QString& valor, const QString& c
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
   v->addWidget(scTexto(rotulo, QStringLiteral("color:#64748B; font-size:11px;")));
-  v->addWidget(scTexto(valor, QStringLiteral("font-weight:700; color:%1;").arg(cor.isEmpty() ? QStringLiteral("#0F172A") : cor)));
+  v->addWidget(scTexto(
+      valor, QStringLiteral("font-weight:700; color:%1;").arg(cor.isEmpty() ? QStringLiteral("#0F172A") : cor)));
   if (!badge.isEmpty()) {
     QColor f = AppColors::primary();
     f.setAlphaF(0.10);
-    v->addWidget(scTexto(badge, QStringLiteral("color:%1; background:%2; border-radius:4px; padding:1px 6px; font-size:11px;")
-                                  .arg(AppColors::primary().name(), f.name(QColor::HexArgb))));
+    v->addWidget(
+        scTexto(badge, QStringLiteral("color:%1; background:%2; border-radius:4px; padding:1px 6px; font-size:11px;")
+                           .arg(AppColors::primary().name(), f.name(QColor::HexArgb))));
   }
   return w;
 }
@@ -110,7 +113,8 @@ void SugestaoCompraScreen::atualizar() {
   SugestaoCompraProvider* s = deps_.sugestoes;
   if (s && s->isLoading()) {
     v->addStretch(1);
-    v->addWidget(new AppLoadingIndicator(QStringLiteral("Analisando histórico de vendas, estoque e lead times..."), 32));
+    v->addWidget(
+        new AppLoadingIndicator(QStringLiteral("Analisando histórico de vendas, estoque e lead times..."), 32));
     v->addStretch(1);
   } else if (!s || !s->sugestaoAtual()) {
     construirVazio(v);
@@ -128,9 +132,11 @@ void SugestaoCompraScreen::atualizar() {
 
 void SugestaoCompraScreen::construirVazio(QVBoxLayout* v) {
   QPointer<SugestaoCompraScreen> self(this);
-  v->addWidget(scTexto(QStringLiteral("Sugestões Analíticas de Compra"), QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
-  v->addWidget(scTexto(QStringLiteral("Análise preditiva de demanda, reposição preventiva e cálculo de ponto de pedido"),
-                     QStringLiteral("color:#64748B;")));
+  v->addWidget(scTexto(QStringLiteral("Sugestões Analíticas de Compra"),
+                       QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
+  v->addWidget(
+      scTexto(QStringLiteral("Análise preditiva de demanda, reposição preventiva e cálculo de ponto de pedido"),
+              QStringLiteral("color:#64748B;")));
   auto* div = new QFrame;
   div->setFrameShape(QFrame::HLine);
   v->addWidget(div);
@@ -141,10 +147,11 @@ void SugestaoCompraScreen::construirVazio(QVBoxLayout* v) {
   auto* t = scTexto(QStringLiteral("Nenhuma análise gerada ainda"), QStringLiteral("font-size:18px; font-weight:700;"));
   t->setObjectName(QStringLiteral("vazioTitulo"));
   v->addWidget(t, 0, Qt::AlignHCenter);
-  v->addWidget(scTexto(QStringLiteral("Clique no botão abaixo para processar todo o histórico da empresa e sugerir as compras "
-                                    "necessárias."),
-                     QStringLiteral("color:#64748B;")),
-               0, Qt::AlignHCenter);
+  v->addWidget(
+      scTexto(QStringLiteral("Clique no botão abaixo para processar todo o histórico da empresa e sugerir as compras "
+                             "necessárias."),
+              QStringLiteral("color:#64748B;")),
+      0, Qt::AlignHCenter);
   auto* b = AppButton::primary(QStringLiteral("Gerar Análise Agora"), [self] {
     if (self) self->confirmarGeracaoAnalise();
   });
@@ -162,19 +169,24 @@ void SugestaoCompraScreen::construirAnalise(QVBoxLayout* v) {
   auto* topo = new QHBoxLayout;
   auto* tv = new QVBoxLayout;
   auto* th = new QHBoxLayout;
-  th->addWidget(scTexto(QStringLiteral("Sugestões Analíticas de Compra"), QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
-  auto* chip = sug.isProcessada()
-                   ? scTexto(QStringLiteral("Processada em Pedidos"),
-                           QStringLiteral("color:#4338CA; background:#E0E7FF; border-radius:6px; padding:2px 8px; font-weight:700;"))
-                   : scTexto(QStringLiteral("Análise Recente"),
-                           QStringLiteral("color:#15803D; background:#DCFCE7; border-radius:6px; padding:2px 8px; font-weight:700;"));
+  th->addWidget(scTexto(QStringLiteral("Sugestões Analíticas de Compra"),
+                        QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
+  auto* chip =
+      sug.isProcessada()
+          ? scTexto(QStringLiteral("Processada em Pedidos"),
+                    QStringLiteral(
+                        "color:#4338CA; background:#E0E7FF; border-radius:6px; padding:2px 8px; font-weight:700;"))
+          : scTexto(QStringLiteral("Análise Recente"),
+                    QStringLiteral(
+                        "color:#15803D; background:#DCFCE7; border-radius:6px; padding:2px 8px; font-weight:700;"));
   chip->setObjectName(QStringLiteral("chipStatusSugestao"));
   th->addWidget(chip);
   th->addStretch(1);
   tv->addLayout(th);
-  tv->addWidget(scTexto(QStringLiteral("Gerada em ") + sug.dataGeracao.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")) +
-                          QStringLiteral(" • Cobertura Alvo: 30 dias"),
-                      QStringLiteral("color:#64748B;")));
+  tv->addWidget(scTexto(QStringLiteral("Gerada em ") +
+                            sug.dataGeracao.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")) +
+                            QStringLiteral(" • Cobertura Alvo: 30 dias"),
+                        QStringLiteral("color:#64748B;")));
   topo->addLayout(tv, 1);
   auto* atualizar = AppButton::secondary(QStringLiteral("Atualizar Análise"), [self] {
     if (self) self->confirmarGeracaoAnalise();
@@ -196,19 +208,23 @@ void SugestaoCompraScreen::construirAnalise(QVBoxLayout* v) {
   };
   QColor tint = AppColors::primary();
   tint.setAlphaF(0.08);
-  const QList<Def> defs{
-      {QStringLiteral("Risco de Ruptura"), QString::number(sug.totalRuptura()),
-       QStringLiteral("Estoque esgotado ou < prazo de entrega"), QStringLiteral("#B91C1C"), QStringLiteral("#FECACA"),
-       QStringLiteral("#FEF2F2"), CriticidadeSugestao::kRuptura},
-      {QStringLiteral("Alerta (Ponto de Pedido)"), QString::number(sug.totalAlerta()),
-       QStringLiteral("Atingiu o estoque de reposição"), QStringLiteral("#B45309"), QStringLiteral("#FDE68A"),
-       QStringLiteral("#FFFBEB"), CriticidadeSugestao::kAlerta},
-      {QStringLiteral("Estoque em Excesso"), QString::number(sug.totalExcesso()),
-       QStringLiteral("Cobertura > 150% do alvo (não comprar)"), QStringLiteral("#2860D9"), QStringLiteral("#D9E4FB"),
-       tint.name(QColor::HexArgb), CriticidadeSugestao::kExcesso},
-      {QStringLiteral("Total Aprovado p/ Compra"), scDinheiro(sug.totalAprovadoCentavos()),
-       QStringLiteral("%1 produtos selecionados").arg(sug.totalAprovados()), QStringLiteral("#15803D"),
-       QStringLiteral("#BBF7D0"), QStringLiteral("#F0FDF4"), {}}};
+  const QList<Def> defs{{QStringLiteral("Risco de Ruptura"), QString::number(sug.totalRuptura()),
+                         QStringLiteral("Estoque esgotado ou < prazo de entrega"), QStringLiteral("#B91C1C"),
+                         QStringLiteral("#FECACA"), QStringLiteral("#FEF2F2"), CriticidadeSugestao::kRuptura},
+                        {QStringLiteral("Alerta (Ponto de Pedido)"), QString::number(sug.totalAlerta()),
+                         QStringLiteral("Atingiu o estoque de reposição"), QStringLiteral("#B45309"),
+                         QStringLiteral("#FDE68A"), QStringLiteral("#FFFBEB"), CriticidadeSugestao::kAlerta},
+                        {QStringLiteral("Estoque em Excesso"), QString::number(sug.totalExcesso()),
+                         QStringLiteral("Cobertura > 150% do alvo (não comprar)"), QStringLiteral("#2860D9"),
+                         QStringLiteral("#D9E4FB"), tint.name(QColor::HexArgb), CriticidadeSugestao::kExcesso},
+                        {QStringLiteral("Total Aprovado p/ Compra"),
+                         scDinheiro(sug.totalAprovadoCentavos()),
+                         Plural::contagem(sug.totalAprovados(), QStringLiteral("produto selecionado"),
+                                          QStringLiteral("produtos selecionados")),
+                         QStringLiteral("#15803D"),
+                         QStringLiteral("#BBF7D0"),
+                         QStringLiteral("#F0FDF4"),
+                         {}}};
   for (const Def& d : defs) {
     const QString classe = d.classe;
     auto* c = new scCartao(classe.isEmpty() ? std::function<void()>{} : [self, classe] {
@@ -247,8 +263,10 @@ void SugestaoCompraScreen::construirAnalise(QVBoxLayout* v) {
                                         const std::optional<QString> id =
                                             val.isValid() ? std::optional<QString>(val.toString()) : std::nullopt;
                                         QMetaObject::invokeMethod(
-                                            self, [self, id] {
-                                              if (self && self->deps_.sugestoes) self->deps_.sugestoes->definirFiltroFornecedor(id);
+                                            self,
+                                            [self, id] {
+                                              if (self && self->deps_.sugestoes)
+                                                self->deps_.sugestoes->definirFiltroFornecedor(id);
                                             },
                                             Qt::QueuedConnection);
                                       },
@@ -271,8 +289,9 @@ void SugestaoCompraScreen::construirAnalise(QVBoxLayout* v) {
   lv->setContentsMargins(0, 0, 0, 0);
   lv->setSpacing(0);
   if (itens.isEmpty()) {
-    lv->addWidget(scTexto(QStringLiteral("Nenhum item corresponde aos filtros selecionados."), QStringLiteral("color:#64748B;")),
-                  0, Qt::AlignHCenter);
+    lv->addWidget(
+        scTexto(QStringLiteral("Nenhum item corresponde aos filtros selecionados."), QStringLiteral("color:#64748B;")),
+        0, Qt::AlignHCenter);
   } else {
     for (const SugestaoCompraItemModel& i : itens) lv->addWidget(linha(i));
   }
@@ -297,45 +316,55 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
   connect(check, &QCheckBox::clicked, this, [self, id](bool v) {
     if (!self || !self->deps_.sugestoes) return;
     QMetaObject::invokeMethod(
-        self, [self, id, v] {
+        self,
+        [self, id, v] {
           if (self && self->deps_.sugestoes) self->deps_.sugestoes->toggleItemAprovado(id, v);
         },
         Qt::QueuedConnection);
   });
   h->addWidget(check);
   QString palavra = QStringLiteral("NORMAL"), cor = QStringLiteral("#16A34A"), fundo = QStringLiteral("#DCFCE7");
-  if (i.isRuptura()) palavra = QStringLiteral("RUPTURA"), cor = QStringLiteral("#DC2626"), fundo = QStringLiteral("#FEE2E2");
-  if (i.isAlerta()) palavra = QStringLiteral("ALERTA"), cor = QStringLiteral("#D97706"), fundo = QStringLiteral("#FEF3C7");
-  if (i.isExcesso()) palavra = QStringLiteral("EXCESSO"), cor = QStringLiteral("#0284C7"), fundo = QStringLiteral("#EAF0FD");
-  auto* badge = scTexto(palavra, QStringLiteral("color:%1; background:%2; border-radius:6px; padding:2px 8px; font-weight:700;")
-                                   .arg(cor, fundo));
+  if (i.isRuptura())
+    palavra = QStringLiteral("RUPTURA"), cor = QStringLiteral("#DC2626"), fundo = QStringLiteral("#FEE2E2");
+  if (i.isAlerta())
+    palavra = QStringLiteral("ALERTA"), cor = QStringLiteral("#D97706"), fundo = QStringLiteral("#FEF3C7");
+  if (i.isExcesso())
+    palavra = QStringLiteral("EXCESSO"), cor = QStringLiteral("#0284C7"), fundo = QStringLiteral("#EAF0FD");
+  auto* badge = scTexto(
+      palavra,
+      QStringLiteral("color:%1; background:%2; border-radius:6px; padding:2px 8px; font-weight:700;").arg(cor, fundo));
   badge->setToolTip(i.motivoSugestao.value_or(QString()));
   badge->setFixedWidth(86);
   badge->setAlignment(Qt::AlignCenter);
   h->addWidget(badge);
   auto* prod = new QVBoxLayout;
-  prod->addWidget(scTexto(i.produtoDescricao.value_or(QStringLiteral("Produto")), QStringLiteral("font-weight:700; color:#0F172A;")));
+  prod->addWidget(scTexto(i.produtoDescricao.value_or(QStringLiteral("Produto")),
+                          QStringLiteral("font-weight:700; color:#0F172A;")));
   prod->addWidget(scTexto(QStringLiteral("Cód: %1 • Forn: %2 • Prazo: %3d")
-                            .arg(i.produtoCodigo.value_or(QStringLiteral("-")),
-                                 i.fornecedorNome.value_or(QStringLiteral("Não vinculado")))
-                            .arg(i.leadTimeDias),
-                        QStringLiteral("color:#64748B; font-size:12px;")));
+                              .arg(i.produtoCodigo.value_or(QStringLiteral("-")),
+                                   i.fornecedorNome.value_or(QStringLiteral("Não vinculado")))
+                              .arg(i.leadTimeDias),
+                          QStringLiteral("color:#64748B; font-size:12px;")));
   h->addLayout(prod, 4);
   const QString unidade = i.produtoUnidade.value_or(QStringLiteral("UN"));
   auto* metricas = new QHBoxLayout;
-  metricas->addWidget(scMetrica(QStringLiteral("Estoque Físico"), QString::number(i.estoqueAtual, 'f', 1) + QLatin1Char(' ') + unidade,
-                              {}, i.estoqueTransito > 0 ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
-                                                        : QString()));
-  metricas->addWidget(scMetrica(QStringLiteral("Venda Média"), QString::number(i.vendaMediaDiaria, 'f', 1) + QStringLiteral(" /dia")));
+  metricas->addWidget(scMetrica(
+      QStringLiteral("Estoque Físico"), QString::number(i.estoqueAtual, 'f', 1) + QLatin1Char(' ') + unidade, {},
+      i.estoqueTransito > 0 ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
+                            : QString()));
+  metricas->addWidget(
+      scMetrica(QStringLiteral("Venda Média"), QString::number(i.vendaMediaDiaria, 'f', 1) + QStringLiteral(" /dia")));
   metricas->addWidget(scMetrica(QStringLiteral("Cobertura"),
-                              i.previsaoDiasCobertura >= 999 ? QStringLiteral("Estável")
-                                                             : QString::number(i.previsaoDiasCobertura, 'f', 1) + QStringLiteral(" dias"),
-                              i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
+                                i.previsaoDiasCobertura >= 999
+                                    ? QStringLiteral("Estável")
+                                    : QString::number(i.previsaoDiasCobertura, 'f', 1) + QStringLiteral(" dias"),
+                                i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
   h->addLayout(metricas, 3);
   auto* qv = new QVBoxLayout;
-  qv->addWidget(scTexto(QStringLiteral("Sugerido: ") + QString::number(i.quantidadeSugerida, 'f', 0) + QLatin1Char(' ') + unidade,
-                      QStringLiteral("color:#64748B; font-size:11px;")),
-                0, Qt::AlignRight);
+  qv->addWidget(
+      scTexto(QStringLiteral("Sugerido: ") + QString::number(i.quantidadeSugerida, 'f', 0) + QLatin1Char(' ') + unidade,
+              QStringLiteral("color:#64748B; font-size:11px;")),
+      0, Qt::AlignRight);
   auto* stepper = new QHBoxLayout;
   const double q = i.quantidadeAprovada;
   auto* menos = AppButton::ghost(QStringLiteral("remove"), {}, [self, id, q] {
@@ -344,10 +373,13 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
   menos->setToolTip(QStringLiteral("Diminuir quantidade aprovada"));
   menos->setObjectName(QStringLiteral("menos"));
   menos->setActionEnabled(q > 0);
-  auto* valor = scTexto(QString::number(q, 'f', 0),
-                      i.aprovadoParaPedido
-                          ? QStringLiteral("background:#EFF6FF; border:1px solid #93C5FD; color:#1E3A8A; padding:3px 10px; font-weight:700;")
-                          : QStringLiteral("background:#F1F5F9; border:1px solid #CBD5E1; color:#94A3B8; padding:3px 10px; font-weight:700;"));
+  auto* valor = scTexto(
+      QString::number(q, 'f', 0),
+      i.aprovadoParaPedido
+          ? QStringLiteral(
+                "background:#EFF6FF; border:1px solid #93C5FD; color:#1E3A8A; padding:3px 10px; font-weight:700;")
+          : QStringLiteral(
+                "background:#F1F5F9; border:1px solid #CBD5E1; color:#94A3B8; padding:3px 10px; font-weight:700;"));
   valor->setObjectName(QStringLiteral("quantidadeAprovada"));
   auto* mais = AppButton::ghost(QStringLiteral("add"), {}, [self, id, q] {
     if (self && self->deps_.sugestoes) self->deps_.sugestoes->atualizarQuantidadeItem(id, q + 1);
@@ -361,10 +393,12 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
   qv->addLayout(stepper);
   h->addLayout(qv, 3);
   auto* cv = new QVBoxLayout;
-  cv->addWidget(scTexto(scDinheiro(i.custoTotalCentavos), i.aprovadoParaPedido ? QStringLiteral("font-weight:800; color:#0F172A;")
-                                                                          : QStringLiteral("font-weight:800; color:#94A3B8;")),
+  cv->addWidget(scTexto(scDinheiro(i.custoTotalCentavos), i.aprovadoParaPedido
+                                                              ? QStringLiteral("font-weight:800; color:#0F172A;")
+                                                              : QStringLiteral("font-weight:800; color:#94A3B8;")),
                 0, Qt::AlignRight);
-  cv->addWidget(scTexto(QStringLiteral("un: ") + scDinheiro(i.custoUnitarioCentavos), QStringLiteral("color:#64748B; font-size:11px;")),
+  cv->addWidget(scTexto(QStringLiteral("un: ") + scDinheiro(i.custoUnitarioCentavos),
+                        QStringLiteral("color:#64748B; font-size:11px;")),
                 0, Qt::AlignRight);
   h->addLayout(cv, 1);
   return row;
@@ -372,7 +406,8 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
 
 void SugestaoCompraScreen::tocarCartao(const QString& c) {
   if (!deps_.sugestoes) return;
-  deps_.sugestoes->definirFiltroCriticidade(deps_.sugestoes->filtroCriticidade() == c ? CriticidadeSugestao::kTodos : c);
+  deps_.sugestoes->definirFiltroCriticidade(deps_.sugestoes->filtroCriticidade() == c ? CriticidadeSugestao::kTodos
+                                                                                      : c);
 }
 
 void SugestaoCompraScreen::alternarSelecao() {
@@ -387,8 +422,8 @@ QList<SugestaoCompraScreen::Grupo> SugestaoCompraScreen::gruposSelecionados() co
   if (!deps_.sugestoes || !deps_.sugestoes->sugestaoAtual()) return g;
   for (const SugestaoCompraItemModel& i : deps_.sugestoes->sugestaoAtual()->itens) {
     if (!i.aprovadoParaPedido || !(i.quantidadeAprovada > 0)) continue;
-    const QString nome = i.fornecedorNome.value_or(QString()).isEmpty() ? QStringLiteral("Diversos / A Definir")
-                                                                        : *i.fornecedorNome;
+    const QString nome =
+        i.fornecedorNome.value_or(QString()).isEmpty() ? QStringLiteral("Diversos / A Definir") : *i.fornecedorNome;
     auto it = std::find_if(g.begin(), g.end(), [&](const Grupo& x) { return x.nome == nome; });
     if (it == g.end())
       g.append({nome, 1});
@@ -405,9 +440,10 @@ QWidget* SugestaoCompraScreen::confirmarGeracaoAnalise() {
   AppDialog::Options o;
   o.actions = {cancelar, executar};
   o.maxWidth = 520;
-  auto* corpo = scTexto(QStringLiteral("O sistema analisará todo o histórico de vendas (7, 30 e 90 dias), devoluções, estoque "
-                                     "físico e pedidos em aberto para calcular a necessidade exata de reposição de cada "
-                                     "produto."));
+  auto* corpo =
+      scTexto(QStringLiteral("O sistema analisará todo o histórico de vendas (7, 30 e 90 dias), devoluções, estoque "
+                             "físico e pedidos em aberto para calcular a necessidade exata de reposição de cada "
+                             "produto."));
   corpo->setWordWrap(true);
   auto* d = new AppDialog(window(), QStringLiteral("Gerar Nova Análise de Compras?"), corpo, o);
   d->setObjectName(QStringLiteral("dialogoGerarAnalise"));
@@ -448,12 +484,17 @@ QWidget* SugestaoCompraScreen::confirmarConversaoEmPedidos() {
   v->addWidget(t);
   auto* caixa = new QFrame;
   caixa->setObjectName(QStringLiteral("resumoConversao"));
-  caixa->setStyleSheet(QStringLiteral("#resumoConversao{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
+  caixa->setStyleSheet(
+      QStringLiteral("#resumoConversao{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
   auto* cv = new QVBoxLayout(caixa);
-  cv->addWidget(scTexto(QStringLiteral("Valor Total Estimado: ") + scDinheiro(sug.totalAprovadoCentavos()), QStringLiteral("font-weight:700;")));
+  cv->addWidget(scTexto(QStringLiteral("Valor Total Estimado: ") + scDinheiro(sug.totalAprovadoCentavos()),
+                        QStringLiteral("font-weight:700;")));
   cv->addWidget(scTexto(QStringLiteral("Serão gerados %1 pedidos separados por fornecedor:").arg(grupos.size())));
   for (const Grupo& g : grupos) {
-    auto* l = scTexto(QStringLiteral("• %1: %2 %3").arg(g.nome).arg(g.itens).arg(g.itens == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
+    auto* l = scTexto(QStringLiteral("• %1: %2 %3")
+                          .arg(g.nome)
+                          .arg(g.itens)
+                          .arg(g.itens == 1 ? QStringLiteral("item") : QStringLiteral("itens")));
     l->setObjectName(QStringLiteral("grupoConversao"));
     cv->addWidget(l);
   }
@@ -461,8 +502,9 @@ QWidget* SugestaoCompraScreen::confirmarConversaoEmPedidos() {
   // a processed analysis already made its orders: converting again makes a new set
   const bool novaConversao = sug.isProcessada();
   if (novaConversao) {
-    auto* aviso = scTexto(QStringLiteral("Esta análise já foi convertida em pedidos. Confirmar criará um novo conjunto de pedidos."),
-                        QStringLiteral("color:#B45309;"));
+    auto* aviso = scTexto(
+        QStringLiteral("Esta análise já foi convertida em pedidos. Confirmar criará um novo conjunto de pedidos."),
+        QStringLiteral("color:#B45309;"));
     aviso->setWordWrap(true);
     v->addWidget(aviso);
   }
@@ -489,7 +531,8 @@ QWidget* SugestaoCompraScreen::confirmarConversaoEmPedidos() {
           self->deps_.sugestoes->converterEmPedidos(self->deps_.usuarioId(), self->deps_.usuarioNome(), novaConversao);
       if (!self) return;
       self->convertendo_ = false;
-      showBlurredPopup(self, QStringLiteral("Foram gerados %1 pedidos de compra no status Rascunho.").arg(pedidos.size()),
+      showBlurredPopup(self,
+                       QStringLiteral("Foram gerados %1 pedidos de compra no status Rascunho.").arg(pedidos.size()),
                        QStringLiteral("Pedidos Criados com Sucesso"), PopupType::success);
       if (self->onIrParaPedidos_) self->onIrParaPedidos_();
     } catch (const std::exception&) {

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/theme/font_catalog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
@@ -466,12 +466,11 @@ AparenciaScreen::AparenciaScreen(ConfiguracaoProvider* configuracoes, std::funct
   setObjectName(QStringLiteral("aparenciaScreen"));
   setFocusPolicy(Qt::StrongFocus);
   favoritas_ = FontCatalog::carregarFavoritas();
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { cancelar(); });
-  esc->setContext(Qt::WidgetWithChildrenShortcut);
-  esc->setAutoRepeat(false);
-  auto* salvar = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, [this] { salvarAlteracoes(); });
-  salvar->setContext(Qt::WindowShortcut);  // also with the focus on the side menu
-  salvar->setAutoRepeat(false);
+  // also with the focus on the side menu
+  AppScreenShortcutActions teclas;
+  teclas.onBack = AppAction([this] { cancelar(); });
+  teclas.onSave = AppAction([this] { salvarAlteracoes(); });
+  new AppScreenShortcuts(this, std::move(teclas));
   if (cfg_) {
     carregar();
     construir();

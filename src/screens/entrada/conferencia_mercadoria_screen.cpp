@@ -1,6 +1,7 @@
 #include "screens/entrada/conferencia_mercadoria_screen.h"
 
 #include "core/app_exception.h"
+#include "core/utils/plural.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/produto_provider.h"
@@ -25,12 +26,13 @@
 
 #include <cmath>
 
-
 namespace {
 
 QString cfTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
 QString cfUmaCasa(double v) { return QString::number(v, 'f', 1); }
-QString cfQtdBipada(double v) { return v == std::floor(v) ? QString::number(static_cast<qint64>(v)) : EntradaUi::numero(v); }
+QString cfQtdBipada(double v) {
+  return v == std::floor(v) ? QString::number(static_cast<qint64>(v)) : EntradaUi::numero(v);
+}
 double cfLimitar(double v, double max) { return std::clamp(v, 0.0, max); }
 bool cfIgual(const std::optional<QString>& valor, const QString& codigo) {
   return valor && !valor->trimmed().isEmpty() && valor->trimmed() == codigo;
@@ -180,7 +182,8 @@ void ConferenciaMercadoriaScreen::aoBipar(const QString& texto) {
   ultimaQuantidade_ = quantidade;
   ultimoCodigo_ = codigo;
   mudou();
-  AppToast::success(this, QStringLiteral("+") + cfQtdBipada(quantidade) + QStringLiteral(" un • ") + descricao(itens_[achado]));
+  AppToast::success(
+      this, QStringLiteral("+") + cfQtdBipada(quantidade) + QStringLiteral(" un • ") + descricao(itens_[achado]));
 }
 
 void ConferenciaMercadoriaScreen::desfazerUltimaBipagem() {
@@ -246,7 +249,9 @@ AppOverlayDialog* ConferenciaMercadoriaScreen::abrirModalEdicaoManual(int i) {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  if (!cego()) v->addWidget(EntradaUi::cinza(QStringLiteral("Faturado na NF-e: ") + EntradaUi::numero(c.itemNfe.quantidade) + QStringLiteral(" un"), 13));
+  if (!cego())
+    v->addWidget(EntradaUi::cinza(
+        QStringLiteral("Faturado na NF-e: ") + EntradaUi::numero(c.itemNfe.quantidade) + QStringLiteral(" un"), 13));
   auto campo = [&](const QString& r, const QString& nome, const QString& texto, const QString& dica) {
     v->addWidget(EntradaUi::cinza(r, 11));
     auto* e = new QLineEdit(texto);
@@ -257,15 +262,19 @@ AppOverlayDialog* ConferenciaMercadoriaScreen::abrirModalEdicaoManual(int i) {
     return e;
   };
   auto* qtd = campo(QStringLiteral("Quantidade Física Conferida"), QStringLiteral("campoQuantidadeConferida"),
-                    EntradaUi::numero(c.quantidadeConferida).replace(QLatin1Char('.'), QLatin1Char(',')), QStringLiteral("Ex: 10 ou 12,5"));
-  auto* av = campo(QStringLiteral("Quantidade com Avaria (se houver)"), QStringLiteral("campoAvaria"),
-                   c.quantidadeAvaria > 0 ? EntradaUi::numero(c.quantidadeAvaria).replace(QLatin1Char('.'), QLatin1Char(',')) : QString(),
-                   QStringLiteral("Ex: 1 ou 2"));
+                    EntradaUi::numero(c.quantidadeConferida).replace(QLatin1Char('.'), QLatin1Char(',')),
+                    QStringLiteral("Ex: 10 ou 12,5"));
+  auto* av =
+      campo(QStringLiteral("Quantidade com Avaria (se houver)"), QStringLiteral("campoAvaria"),
+            c.quantidadeAvaria > 0 ? EntradaUi::numero(c.quantidadeAvaria).replace(QLatin1Char('.'), QLatin1Char(','))
+                                   : QString(),
+            QStringLiteral("Ex: 1 ou 2"));
   auto* lote = campo(QStringLiteral("Número do Lote"), QStringLiteral("campoLote"), c.lote.value_or(QString()), {});
   v->addWidget(EntradaUi::cinza(QStringLiteral("Data de Validade"), 11));
   auto escolhida = std::make_shared<std::optional<QDateTime>>();
-  auto* validade = new CustomDateField(c.dataValidade, [escolhida](std::optional<QDateTime> d) { *escolhida = d; },
-                                       QStringLiteral("Não informada (clique p/ selecionar)"));
+  auto* validade = new CustomDateField(
+      c.dataValidade, [escolhida](std::optional<QDateTime> d) { *escolhida = d; },
+      QStringLiteral("Não informada (clique p/ selecionar)"));
   validade->setObjectName(QStringLiteral("campoValidade"));
   v->addWidget(validade);
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
@@ -294,14 +303,17 @@ AppOverlayDialog* ConferenciaMercadoriaScreen::abrirModalDivergencias() {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  if (divergencias_.isEmpty()) v->addWidget(EntradaUi::cinza(QStringLiteral("Nenhuma divergência apurada até aqui."), 13));
+  if (divergencias_.isEmpty())
+    v->addWidget(EntradaUi::cinza(QStringLiteral("Nenhuma divergência apurada até aqui."), 13));
   for (const EntradaDivergenciaModel& dv : divergencias_) {
     const bool sobra = dv.tipo == TipoDivergenciaEntrada::divergenciaFisicaSobra;
     auto* f = EntradaUi::painel(sobra ? EntradaUi::kVermelho : EntradaUi::kAmbar);
     auto* fv = new QVBoxLayout(f);
     fv->addWidget(EntradaUi::rotulo(dv.descricaoDetalhada(), QStringLiteral("color:#0F172A;")));
-    fv->addWidget(EntradaUi::rotulo(QStringLiteral("Impacto: ") + EntradaUi::moeda(dv.impactoFinanceiroCentavos),
-                         QStringLiteral("font-weight:700; color:%1;").arg(dv.impactoFinanceiroCentavos < 0 ? EntradaUi::kVerde.name() : EntradaUi::kVermelho.name())));
+    fv->addWidget(EntradaUi::rotulo(
+        QStringLiteral("Impacto: ") + EntradaUi::moeda(dv.impactoFinanceiroCentavos),
+        QStringLiteral("font-weight:700; color:%1;")
+            .arg(dv.impactoFinanceiroCentavos < 0 ? EntradaUi::kVerde.name() : EntradaUi::kVermelho.name())));
     v->addWidget(f);
   }
   auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), {});
@@ -397,30 +409,36 @@ AppOverlayDialog* ConferenciaMercadoriaScreen::concluirConferencia() {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(EntradaUi::rotulo(comDivergencia ? QStringLiteral("A contagem física foi registrada, mas foram identificadas divergências "
-                                                      "de quantidade (faltas/sobras) ou avarias que exigem decisão formal.")
-                                     : QStringLiteral("A contagem física foi finalizada e registrada com sucesso. A nota foi "
-                                                      "encaminhada para a etapa de Classificação Fiscal & Cadastral."),
-                      QStringLiteral("color:#334155;")));
+  v->addWidget(EntradaUi::rotulo(
+      comDivergencia ? QStringLiteral("A contagem física foi registrada, mas foram identificadas divergências "
+                                      "de quantidade (faltas/sobras) ou avarias que exigem decisão formal.")
+                     : QStringLiteral("A contagem física foi finalizada e registrada com sucesso. A nota foi "
+                                      "encaminhada para a etapa de Classificação Fiscal & Cadastral."),
+      QStringLiteral("color:#334155;")));
   if (semProduto > 0) {
     auto* aviso = EntradaUi::painel(EntradaUi::kAmbar);
     auto* av = new QVBoxLayout(aviso);
-    av->addWidget(EntradaUi::rotulo(QStringLiteral("Existem %1 item(ns) sem cadastro vinculado que devem ser associados na etapa de "
-                                        "Classificação.").arg(semProduto),
-                         QStringLiteral("color:#92400E;")));
+    av->addWidget(EntradaUi::rotulo(
+        QStringLiteral("Existem %1 item(ns) sem cadastro vinculado que devem ser associados na etapa de "
+                       "Classificação.")
+            .arg(semProduto),
+        QStringLiteral("color:#92400E;")));
     v->addWidget(aviso);
   }
-  v->addWidget(EntradaUi::cinza(QStringLiteral("Importante: O estoque físico e o financeiro NÃO foram movimentados nesta etapa.")));
+  v->addWidget(EntradaUi::cinza(
+      QStringLiteral("Importante: O estoque físico e o financeiro NÃO foram movimentados nesta etapa.")));
   auto* painelBtn = AppButton::secondary(QStringLiteral("Voltar ao Painel"), {});
-  auto* seguir = AppButton::primary(comDivergencia ? QStringLiteral("Resolver Divergências") : QStringLiteral("Classificar NF-e Agora"), {});
+  auto* seguir = AppButton::primary(
+      comDivergencia ? QStringLiteral("Resolver Divergências") : QStringLiteral("Classificar NF-e Agora"), {});
   seguir->setObjectName(QStringLiteral("botaoProximaEtapa"));
   seguir->setIconName(QStringLiteral("arrow_forward"));
   AppDialog::Options o;
   o.subtitle = QStringLiteral("NF-e ") + numeroNfe;
   o.actions = {painelBtn, seguir};
   o.dismissible = false;
-  auto* d = new AppDialog(this, comDivergencia ? QStringLiteral("Conferência c/ Divergências") : QStringLiteral("Conferência Concluída!"),
-                          corpo, o);
+  auto* d = new AppDialog(
+      this, comDivergencia ? QStringLiteral("Conferência c/ Divergências") : QStringLiteral("Conferência Concluída!"),
+      corpo, o);
   d->setObjectName(QStringLiteral("dialogoConferenciaConcluida"));
   d->setProperty("comDivergencia", comDivergencia);
   QPointer<AppDialog> pd(d);
@@ -512,13 +530,16 @@ QWidget* ConferenciaMercadoriaScreen::construirLista() {
     auto* f = EntradaUi::painel(cor);
     auto* fv = new QVBoxLayout(f);
     fv->addWidget(EntradaUi::rotulo(t, QStringLiteral("font-size:11px; font-weight:600; color:#475569;")));
-    fv->addWidget(EntradaUi::rotulo(QString::number(n), QStringLiteral("font-size:22px; font-weight:800; color:%1;").arg(cor.name())));
+    fv->addWidget(EntradaUi::rotulo(QString::number(n),
+                                    QStringLiteral("font-size:22px; font-weight:800; color:%1;").arg(cor.name())));
     fv->addWidget(EntradaUi::cinza(s, 11));
     ch->addWidget(f);
   };
-  card(QStringLiteral("Aguardando Conferência"), aguard, QStringLiteral("Prontas para iniciar contagem"), EntradaUi::kAmbar);
+  card(QStringLiteral("Aguardando Conferência"), aguard, QStringLiteral("Prontas para iniciar contagem"),
+       EntradaUi::kAmbar);
   card(QStringLiteral("Em Conferência"), em, QStringLiteral("Contagem em andamento"), EntradaUi::kAzul);
-  card(QStringLiteral("Total Disponível"), pendentes_.size(), QStringLiteral("Processos pendentes"), QColor(0x0F, 0x17, 0x2A));
+  card(QStringLiteral("Total Disponível"), pendentes_.size(), QStringLiteral("Processos pendentes"),
+       QColor(0x0F, 0x17, 0x2A));
   v->addLayout(ch);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -531,8 +552,9 @@ QWidget* ConferenciaMercadoriaScreen::construirLista() {
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("conferenciaVazia"));
     lv->addWidget(t);
-    auto* s = EntradaUi::cinza(QStringLiteral("Importe uma NF-e ou registre a chegada de mercadoria no almoxarifado para iniciar a "
-                                   "conferência física."));
+    auto* s = EntradaUi::cinza(
+        QStringLiteral("Importe uma NF-e ou registre a chegada de mercadoria no almoxarifado para iniciar a "
+                       "conferência física."));
     s->setAlignment(Qt::AlignCenter);
     lv->addWidget(s);
     lv->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltarLista(); }), 0,
@@ -542,17 +564,20 @@ QWidget* ConferenciaMercadoriaScreen::construirLista() {
     const bool em2 = p.status == StatusPreEntrada::emConferencia;
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("cardConferencia"));
-    f->setStyleSheet(QStringLiteral("QFrame#cardConferencia{background:white; border:1px solid #E2E8F0; border-radius:10px;}"));
+    f->setStyleSheet(
+        QStringLiteral("QFrame#cardConferencia{background:white; border:1px solid #E2E8F0; border-radius:10px;}"));
     auto* h = new QHBoxLayout(f);
     auto* tv = new QVBoxLayout;
     auto* th = new QHBoxLayout;
     th->addWidget(EntradaUi::titulo(QStringLiteral("NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 13));
-    th->addWidget(EntradaUi::badge(EntradaUi::rotuloStatus(p.status), em2 ? EntradaUi::kAzul : EntradaUi::corStatus(p.status)));
+    th->addWidget(
+        EntradaUi::badge(EntradaUi::rotuloStatus(p.status), em2 ? EntradaUi::kAzul : EntradaUi::corStatus(p.status)));
     th->addStretch();
     tv->addLayout(th);
     tv->addWidget(EntradaUi::rotulo(p.fornecedorNomeExibicao()));
-    tv->addWidget(EntradaUi::cinza(QStringLiteral("Emitida em ") + EntradaUi::dataCurta(p.dataEmissao) + QStringLiteral(" • Total: ") +
-                        EntradaUi::moeda(p.valorTotalCentavos) + QStringLiteral(" • %1 produto(s)").arg(p.itens.size())));
+    tv->addWidget(EntradaUi::cinza(QStringLiteral("Emitida em ") + EntradaUi::dataCurta(p.dataEmissao) +
+                                   QStringLiteral(" • Total: ") + EntradaUi::moeda(p.valorTotalCentavos) +
+                                   QStringLiteral(" • %1 produto(s)").arg(p.itens.size())));
     h->addLayout(tv, 1);
     const QString id = p.id;
     auto* b = AppButton::primary(em2 ? QStringLiteral("Continuar Conferência") : QStringLiteral("Iniciar Conferência"),
@@ -576,13 +601,15 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   v->setSpacing(10);
   AppPageHeader::Options ho;
   ho.title = QStringLiteral("Conferência Física — ") + p.fornecedorNomeExibicao();
-  ho.subtitle = QStringLiteral("Estoque • Entrada de Mercadorias • NF-e ") + (p.numeroNfe.isEmpty() ? QStringLiteral("Entrada") : p.numeroNfe);
+  ho.subtitle = QStringLiteral("Estoque • Entrada de Mercadorias • NF-e ") +
+                (p.numeroNfe.isEmpty() ? QStringLiteral("Entrada") : p.numeroNfe);
   ho.onBack = [this] { tratarVoltarConferencia(); };
   QList<QWidget*> acoes;
   auto* assistida = new AppButton(QStringLiteral("Assistida"), [this] { setModo(QStringLiteral("ASSISTIDA")); });
   assistida->setObjectName(QStringLiteral("modoAssistida"));
   assistida->setIconName(QStringLiteral("visibility"));
-  assistida->setEmphasis(modo_ == QLatin1String("ASSISTIDA") ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);
+  assistida->setEmphasis(modo_ == QLatin1String("ASSISTIDA") ? AppButtonEmphasis::primary
+                                                             : AppButtonEmphasis::standard);
   auto* cegaB = new AppButton(QStringLiteral("Cega"), [this] { setModo(QStringLiteral("CEGA")); });
   cegaB->setObjectName(QStringLiteral("modoCega"));
   cegaB->setIconName(QStringLiteral("visibility_off"));
@@ -607,7 +634,8 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   salvar->setActionEnabled(!ocupado_);
   acoes << salvar;
   if (!divergencias_.isEmpty() && !blind) {
-    auto* dv = AppButton::danger(QStringLiteral("%1 Divergência(s)").arg(divergencias_.size()), [this] { abrirModalDivergencias(); });
+    auto* dv = AppButton::danger(QStringLiteral("%1 Divergência(s)").arg(divergencias_.size()),
+                                 [this] { abrirModalDivergencias(); });
     dv->setObjectName(QStringLiteral("botaoDivergencias"));
     dv->setIconName(QStringLiteral("warning"));
     acoes << dv;
@@ -628,11 +656,13 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   bv->addWidget(EntradaUi::cinza(QStringLiteral("Bipar Código de Barras / EAN do Produto"), 11));
   auto* campo = new QLineEdit;
   campo->setObjectName(QStringLiteral("campoBipagem"));
-  campo->setPlaceholderText(QStringLiteral("Pressione Enter ou bipe com o leitor óptico para somar na contagem física..."));
+  campo->setPlaceholderText(
+      QStringLiteral("Pressione Enter ou bipe com o leitor óptico para somar na contagem física..."));
   campo->setMinimumHeight(38);
   connect(campo, &QLineEdit::returnPressed, this, [this, campo] {
     const QString t = campo->text();
-    QMetaObject::invokeMethod(this, [this, t] { aoBipar(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, t] { aoBipar(t); }, Qt::QueuedConnection);
   });
   campoBipagem_ = campo;
   bv->addWidget(campo);
@@ -647,7 +677,9 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
     auto* card = EntradaUi::painel(EntradaUi::kVerde, QStringLiteral("cardUltimoBipado"));
     auto* ch = new QHBoxLayout(card);
     ch->addWidget(EntradaUi::rotulo(QStringLiteral("✔"), QStringLiteral("font-size:20px; color:#16A34A;")));
-    ch->addWidget(EntradaUi::badge(QStringLiteral("+") + cfQtdBipada(ultimaQuantidade_) + QLatin1Char(' ') + u.itemNfe.unidade, EntradaUi::kVerde));
+    ch->addWidget(
+        EntradaUi::badge(QStringLiteral("+") + cfQtdBipada(ultimaQuantidade_) + QLatin1Char(' ') + u.itemNfe.unidade,
+                         EntradaUi::kVerde));
     auto* cv = new QVBoxLayout;
     cv->addWidget(EntradaUi::titulo(descricao(u), 13));
     QString linha = QStringLiteral("Bipado: ") + ultimoCodigo_ + QStringLiteral(" • Total contado: ") +
@@ -666,10 +698,12 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
     auto* ban = EntradaUi::painel(EntradaUi::kVermelho, QStringLiteral("bannerDivergencias"));
     auto* bnh = new QHBoxLayout(ban);
     auto* bnv = new QVBoxLayout;
-    bnv->addWidget(EntradaUi::rotulo(QStringLiteral("Atenção: %1 Divergência(s) Detectada(s)").arg(divergencias_.size()),
+    bnv->addWidget(
+        EntradaUi::rotulo(QStringLiteral("Atenção: %1 Divergência(s) Detectada(s)").arg(divergencias_.size()),
                           QStringLiteral("font-weight:700; color:#991B1B;")));
-    bnv->addWidget(EntradaUi::rotulo(QStringLiteral("Existem disparidades entre a conferência física e os documentos fiscais/pedidos."),
-                          QStringLiteral("color:#991B1B;")));
+    bnv->addWidget(EntradaUi::rotulo(
+        QStringLiteral("Existem disparidades entre a conferência física e os documentos fiscais/pedidos."),
+        QStringLiteral("color:#991B1B;")));
     bnh->addLayout(bnv, 1);
     bnh->addWidget(AppButton::ghost(QString(), QStringLiteral("Ver Auditoria"), [this] { abrirModalDivergencias(); }));
     principal->addWidget(ban);
@@ -677,22 +711,25 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   if (blind) {
     auto* ban = EntradaUi::painel(QColor(0x7C, 0x3A, 0xED), QStringLiteral("bannerCega"));
     auto* bnh = new QHBoxLayout(ban);
-    bnh->addWidget(EntradaUi::rotulo(QStringLiteral("Modo Conferência Cega Ativo: As quantidades faturadas na NF-e e pedidos estão "
-                                         "ocultas para evitar viés de contagem. Bipe ou conte os produtos normalmente. Ao "
-                                         "término, clique em \"Auditar Contagem\" para confrontar os totais."),
-                          QStringLiteral("color:#4C1D95;")),
+    bnh->addWidget(EntradaUi::rotulo(
+                       QStringLiteral("Modo Conferência Cega Ativo: As quantidades faturadas na NF-e e pedidos estão "
+                                      "ocultas para evitar viés de contagem. Bipe ou conte os produtos normalmente. Ao "
+                                      "término, clique em \"Auditar Contagem\" para confrontar os totais."),
+                       QStringLiteral("color:#4C1D95;")),
                    1);
     bnh->addWidget(AppButton::secondary(QStringLiteral("Revelar Contagem"), [this] { revelar(); }));
     principal->addWidget(ban);
   }
   const bool pedido = p.pedidoCompraId && !p.pedidoCompraId->isEmpty();
   auto* th = new QHBoxLayout;
-  th->addWidget(EntradaUi::titulo(QStringLiteral("Itens da Entrada (") +
-                           (blind ? QStringLiteral("Contagem Cega Isenta") : QStringLiteral("Conferência Física")) +
-                           (pedido ? QStringLiteral(" x Pedido") : QString()) + QLatin1Char(')'),
-                       14));
+  th->addWidget(
+      EntradaUi::titulo(QStringLiteral("Itens da Entrada (") +
+                            (blind ? QStringLiteral("Contagem Cega Isenta") : QStringLiteral("Conferência Física")) +
+                            (pedido ? QStringLiteral(" x Pedido") : QString()) + QLatin1Char(')'),
+                        14));
   th->addStretch();
-  th->addWidget(EntradaUi::cinza(QStringLiteral("%1 produtos listados").arg(itens_.size())));
+  th->addWidget(EntradaUi::cinza(
+      Plural::contagem(itens_.size(), QStringLiteral("produto listado"), QStringLiteral("produtos listados"))));
   principal->addLayout(th);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -724,7 +761,8 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
       codigo = c.produto->codigoInterno;
     else if (c.itemNfe.codigoBarras && !c.itemNfe.codigoBarras->isEmpty())
       codigo = *c.itemNfe.codigoBarras;
-    pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód: ") + codigo + QStringLiteral(" • NCM: ") + c.itemNfe.ncm.value_or(QString()), 10));
+    pv->addWidget(EntradaUi::cinza(
+        QStringLiteral("Cód: ") + codigo + QStringLiteral(" • NCM: ") + c.itemNfe.ncm.value_or(QString()), 10));
     g->addWidget(pw, i + 1, col++);
     if (pedido) g->addWidget(EntradaUi::rotulo(QStringLiteral("-")), i + 1, col++);
     auto* fat = EntradaUi::rotulo(blind ? QString() : cfUmaCasa(c.itemNfe.quantidade) + QStringLiteral(" un"));
@@ -778,7 +816,8 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
 
   auto* resumo = new QFrame;
   resumo->setObjectName(QStringLiteral("resumoEntrada"));
-  resumo->setStyleSheet(QStringLiteral("QFrame#resumoEntrada{background:white; border:1px solid #E2E8F0; border-radius:12px;}"));
+  resumo->setStyleSheet(
+      QStringLiteral("QFrame#resumoEntrada{background:white; border:1px solid #E2E8F0; border-radius:12px;}"));
   auto* rv = new QVBoxLayout(resumo);
   rv->addWidget(EntradaUi::titulo(QStringLiteral("Resumo da Entrada"), 14));
   rv->addWidget(EntradaUi::cinza(QStringLiteral("Número da NF-e"), 11));
@@ -798,9 +837,10 @@ QWidget* ConferenciaMercadoriaScreen::construirContagem() {
   rv->addWidget(vol);
   rv->addWidget(EntradaUi::cinza(QStringLiteral("TOTAL GERAL DA ENTRADA"), 11));
   rv->addWidget(EntradaUi::titulo(EntradaUi::moeda(static_cast<qint64>(std::llround(total * 100))), 18));
-  rv->addWidget(EntradaUi::cinza(QStringLiteral("A conferência física registra a contagem e apura divergências. O estoque e o "
-                                     "financeiro NÃO serão movimentados agora."),
-                      11));
+  rv->addWidget(
+      EntradaUi::cinza(QStringLiteral("A conferência física registra a contagem e apura divergências. O estoque e o "
+                                      "financeiro NÃO serão movimentados agora."),
+                       11));
   rv->addStretch();
   auto* concluir2 = AppButton::primary(QStringLiteral("Concluir Conferência"), [this] { concluirConferencia(); });
   concluir2->setFullWidth(true);

@@ -40,8 +40,6 @@
 
 #include <cmath>
 
-
-
 namespace {
 
 const QStringList kTitulosEtapas = {QStringLiteral("1. Selecionar XML"), QStringLiteral("2. Validar nota"),
@@ -77,7 +75,8 @@ QFrame* inNfeCartao(const QString& nome = {}) {
 
 }  // namespace
 
-ImportarNfeScreen::ImportarNfeScreen(EntradaDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+ImportarNfeScreen::ImportarNfeScreen(EntradaDependencias deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("ImportarNfeScreen"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("ImportarNfeScreen{background:#F1F5F9;}"));
@@ -275,11 +274,21 @@ void ImportarNfeScreen::reconstruir() {
   cabecalho_ = construirCabecalho();
   indicador_ = construirIndicador();
   switch (etapa_) {
-    case 1: conteudo_ = construirEtapa1(); break;
-    case 2: conteudo_ = construirEtapa2(); break;
-    case 3: conteudo_ = construirEtapa3(); break;
-    case 4: conteudo_ = construirEtapa4(); break;
-    default: conteudo_ = construirEtapa0(); break;
+    case 1:
+      conteudo_ = construirEtapa1();
+      break;
+    case 2:
+      conteudo_ = construirEtapa2();
+      break;
+    case 3:
+      conteudo_ = construirEtapa3();
+      break;
+    case 4:
+      conteudo_ = construirEtapa4();
+      break;
+    default:
+      conteudo_ = construirEtapa0();
+      break;
   }
   raiz_->addWidget(cabecalho_);
   raiz_->addWidget(indicador_);
@@ -305,7 +314,8 @@ QWidget* ImportarNfeScreen::construirCabecalho() {
   h->addWidget(voltar);
   auto* tv = new QVBoxLayout;
   tv->addWidget(EntradaUi::titulo(QStringLiteral("Importar Nota Fiscal"), 18));
-  tv->addWidget(EntradaUi::cinza(QStringLiteral("Confira os dados da nota e vincule os produtos antes de dar entrada.")));
+  tv->addWidget(
+      EntradaUi::cinza(QStringLiteral("Confira os dados da nota e vincule os produtos antes de dar entrada.")));
   h->addLayout(tv, 1);
   auto* menu = new QComboBox;
   menu->setObjectName(QStringLiteral("menuSelecionarXml"));
@@ -357,8 +367,8 @@ QWidget* ImportarNfeScreen::construirIndicador() {
   for (int i = 0; i < kTitulosEtapas.size(); ++i) {
     if (i > 0) h->addWidget(EntradaUi::cinza(QStringLiteral("›"), 16));
     QString texto = i < etapa_ ? QStringLiteral("✓ ") + kTitulosEtapas[i] : kTitulosEtapas[i];
-    auto* b = new AppButton(texto, etapaClicavel(i) ? std::function<void()>([this, i] { irParaEtapa(i); })
-                                                     : std::function<void()>());
+    auto* b = new AppButton(
+        texto, etapaClicavel(i) ? std::function<void()>([this, i] { irParaEtapa(i); }) : std::function<void()>());
     b->setObjectName(QStringLiteral("chipEtapa%1").arg(i));
     b->setButtonSize(AppButtonSize::small);
     if (i == etapa_) {
@@ -379,8 +389,9 @@ QWidget* ImportarNfeScreen::construirIndicador() {
   }
   h->addStretch();
   if (nfe_) {
-    auto* resumo = EntradaUi::rotulo(QStringLiteral("NF-e ") + nfe_->numero + QStringLiteral(" • ") + nfe_->emitente.nomeExibicao(),
-                          QStringLiteral("font-weight:600; color:#334155;"));
+    auto* resumo = EntradaUi::rotulo(
+        QStringLiteral("NF-e ") + nfe_->numero + QStringLiteral(" • ") + nfe_->emitente.nomeExibicao(),
+        QStringLiteral("font-weight:600; color:#334155;"));
     resumo->setWordWrap(false);
     resumo->setObjectName(QStringLiteral("resumoNota"));
     h->addWidget(resumo);
@@ -432,9 +443,11 @@ void ImportarNfeScreen::instalarAtalhos() {
   auto enter = [this] {
     if (paginaFilha_) return;
     if (etapa_ == 0 && !nfe_) selecionarArquivoUnico();
+    // one Enter, one step: the press that leaves the summary does not act on the first item too
     if (etapa_ == 1) {
       etapa_ = 2;
       reconstruir();
+      return;
     }
     if (etapa_ == 2) {
       if (filtroCampo_ && filtroCampo_->input()->hasFocus()) {
@@ -459,7 +472,8 @@ void ImportarNfeScreen::executarAvancarOuSalvar() {
       for (const PreEntradaItemModel& i : pre_->itens)
         if (!i.temProdutoVinculado()) ++n;
     if (n > 0) {
-      AppToast::warning(this, QStringLiteral("Vincule ou cadastre os %1 produto(s) pendente(s) antes de avançar.").arg(n));
+      AppToast::warning(this,
+                        QStringLiteral("Vincule ou cadastre os %1 produto(s) pendente(s) antes de avançar.").arg(n));
       return;
     }
     etapa_ = 3;
@@ -494,10 +508,11 @@ void ImportarNfeScreen::cancelarConferencia() {
     sair();
     return;
   }
-  auto* corpo = EntradaUi::rotulo(QStringLiteral("O progresso e os vínculos realizados até aqui ficam salvos com segurança no banco "
-                                      "de dados.\n\nVocê pode sair agora e retomar o trabalho posteriormente sem perder "
-                                      "nada."),
-                       QStringLiteral("color:#334155; font-size:13px;"));
+  auto* corpo = EntradaUi::rotulo(
+      QStringLiteral("O progresso e os vínculos realizados até aqui ficam salvos com segurança no banco "
+                     "de dados.\n\nVocê pode sair agora e retomar o trabalho posteriormente sem perder "
+                     "nada."),
+      QStringLiteral("color:#334155; font-size:13px;"));
   AppDialog* d = nullptr;
   auto* continuar = AppButton::secondary(QStringLiteral("Continuar Conferindo"), {});
   auto* salvar = AppButton::primary(QStringLiteral("Salvar Rascunho e Sair"), {});
@@ -525,7 +540,8 @@ void ImportarNfeScreen::recarregarPreEntradaAtual() {
   if (!p) return;
   pre_ = p;
   fornecedor_.reset();
-  if (p->fornecedorCadastrado()) fornecedor_ = FornecedorRepository(SyncOutboxPort::padrao()).getFornecedorById(*p->fornecedorId);
+  if (p->fornecedorCadastrado())
+    fornecedor_ = FornecedorRepository(SyncOutboxPort::padrao()).getFornecedorById(*p->fornecedorId);
 }
 
 void ImportarNfeScreen::recarregar() {
@@ -555,7 +571,8 @@ QWidget* ImportarNfeScreen::construirEtapa0() {
   auto* t = EntradaUi::titulo(QStringLiteral("Selecione ou Arraste o Arquivo XML da NF-e"), 18);
   t->setAlignment(Qt::AlignCenter);
   cv->addWidget(t);
-  auto* s = EntradaUi::cinza(QStringLiteral("Aceita arquivos XML de Nota Fiscal Eletrônica de Entrada (Modelo 55)"), 13);
+  auto* s =
+      EntradaUi::cinza(QStringLiteral("Aceita arquivos XML de Nota Fiscal Eletrônica de Entrada (Modelo 55)"), 13);
   s->setAlignment(Qt::AlignCenter);
   cv->addWidget(s);
   auto* bh = new QHBoxLayout;
@@ -580,12 +597,13 @@ QWidget* ImportarNfeScreen::construirEtapa0() {
     auto* ph = new QHBoxLayout(p);
     auto* pv = new QVBoxLayout;
     pv->addWidget(EntradaUi::rotulo(QStringLiteral("Arquivo carregado: ") + nomeArquivo_.value_or(QString()),
-                         QStringLiteral("font-weight:700; color:#166534;")));
-    const QString kb = tamanho_ ? QString::number(static_cast<double>(*tamanho_) / 1024.0, 'f', 1) : QStringLiteral("0");
+                                    QStringLiteral("font-weight:700; color:#166534;")));
+    const QString kb =
+        tamanho_ ? QString::number(static_cast<double>(*tamanho_) / 1024.0, 'f', 1) : QStringLiteral("0");
     auto* detalhe = EntradaUi::rotulo(kb + QStringLiteral(" KB • NF-e ") + nfe_->numero + QStringLiteral(" (") +
-                               nfe_->emitente.nomeExibicao() + QStringLiteral(") • Valor: ") +
-                               EntradaUi::moeda(nfe_->valorTotalCentavos),
-                           QStringLiteral("color:#166534;"));
+                                          nfe_->emitente.nomeExibicao() + QStringLiteral(") • Valor: ") +
+                                          EntradaUi::moeda(nfe_->valorTotalCentavos),
+                                      QStringLiteral("color:#166534;"));
     detalhe->setObjectName(QStringLiteral("detalheArquivoCarregado"));
     pv->addWidget(detalhe);
     ph->addLayout(pv, 1);
@@ -621,7 +639,8 @@ void ImportarNfeScreen::carregarArquivo(const QString& caminho) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     texto = dec.decode(dados);
     if (dec.hasError())
-      throw AppException(QStringLiteral("O arquivo não está codificado em UTF-8 e não pode ser lido como XML da NF-e."));
+      throw AppException(
+          QStringLiteral("O arquivo não está codificado em UTF-8 e não pode ser lido como XML da NF-e."));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Abrir Arquivo"), inNfeTexto(e));
     return;
@@ -688,7 +707,8 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     const PreEntradaModel pre = r.value_or(importada);
     std::optional<FornecedorModel> f;
     if (!n.emitente.cnpjCpf.isEmpty())
-      f = FornecedorRepository(SyncOutboxPort::padrao()).getFornecedorByCnpjCpf(DocumentNormalizer::normalizeCpfCnpj(n.emitente.cnpjCpf));
+      f = FornecedorRepository(SyncOutboxPort::padrao())
+              .getFornecedorByCnpjCpf(DocumentNormalizer::normalizeCpfCnpj(n.emitente.cnpjCpf));
     QList<ContaPagarModel> parcelas = montarParcelasIniciais(pre, n);
     cfopGeral_ = cfopPadrao(n.emitente.uf, deps_.ufEmpresa());
     xml_ = xml;
@@ -715,7 +735,8 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
            QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
     }
   } catch (const std::exception& e) {
-    erro(QStringLiteral("Falha na Leitura do XML"), QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
+    erro(QStringLiteral("Falha na Leitura do XML"),
+         QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
   }
   reconstruir();
 }
@@ -775,8 +796,10 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
   v->setContentsMargins(0, 0, 0, 0);
   auto* resumo = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("resumoPasta"));
   auto* rh = new QHBoxLayout(resumo);
-  auto* rt = EntradaUi::rotulo(QStringLiteral("%1 pendente(s) de conferência • %2 já cadastrada(s)").arg(pendentes).arg(arquivos.size() - pendentes),
-                    QStringLiteral("color:#1E3A8A; font-weight:600;"));
+  auto* rt = EntradaUi::rotulo(QStringLiteral("%1 pendente(s) de conferência • %2 já cadastrada(s)")
+                                   .arg(pendentes)
+                                   .arg(arquivos.size() - pendentes),
+                               QStringLiteral("color:#1E3A8A; font-weight:600;"));
   rt->setObjectName(QStringLiteral("textoResumoPasta"));
   rh->addWidget(rt);
   v->addWidget(resumo);
@@ -787,7 +810,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
     t->setObjectName(QStringLiteral("pastaVazia"));
     t->setAlignment(Qt::AlignCenter);
     v->addWidget(t);
-    auto* s = EntradaUi::cinza(QStringLiteral("Deposite seus arquivos XML em ") + pasta + QStringLiteral(" para detecção imediata."));
+    auto* s = EntradaUi::cinza(QStringLiteral("Deposite seus arquivos XML em ") + pasta +
+                               QStringLiteral(" para detecção imediata."));
     s->setAlignment(Qt::AlignCenter);
     v->addWidget(s);
     v->addStretch();
@@ -802,20 +826,20 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
     linha->setStyleSheet(QStringLiteral("QFrame#linhaArquivoPasta{border:none; border-bottom:1px solid #E2E8F0;}"));
     auto* h = new QHBoxLayout(linha);
     h->addWidget(EntradaUi::rotulo(a.jaImportado ? QStringLiteral("✔") : QStringLiteral("●"),
-                        a.jaImportado ? QStringLiteral("color:#16A34A; font-size:18px;")
-                                      : QStringLiteral("color:#2563EB; font-size:18px;")));
+                                   a.jaImportado ? QStringLiteral("color:#16A34A; font-size:18px;")
+                                                 : QStringLiteral("color:#2563EB; font-size:18px;")));
     auto* tv = new QVBoxLayout;
     auto* th = new QHBoxLayout;
     QString t = QStringLiteral("NF-e ") + a.numeroNfe.value_or(QStringLiteral("S/N"));
     if (a.serie) t += QStringLiteral(" • Série ") + *a.serie;
     th->addWidget(EntradaUi::titulo(t, 13));
     th->addWidget(EntradaUi::badge(a.jaImportado ? QStringLiteral("Já Cadastrada") : QStringLiteral("Pendente"),
-                        a.jaImportado ? EntradaUi::kVerde : EntradaUi::kAmbar));
+                                   a.jaImportado ? EntradaUi::kVerde : EntradaUi::kAmbar));
     th->addStretch();
     tv->addLayout(th);
-    tv->addWidget(EntradaUi::cinza(a.emitenteNome.value_or(QStringLiteral("Emitente não identificado")) + QStringLiteral(" • ") +
-                        EntradaUi::moeda(a.valorTotalCentavos) + QStringLiteral(" • %1 itens\n").arg(a.quantidadeItens) +
-                        a.nomeArquivo));
+    tv->addWidget(EntradaUi::cinza(a.emitenteNome.value_or(QStringLiteral("Emitente não identificado")) +
+                                   QStringLiteral(" • ") + EntradaUi::moeda(a.valorTotalCentavos) +
+                                   QStringLiteral(" • %1 itens\n").arg(a.quantidadeItens) + a.nomeArquivo));
     h->addLayout(tv, 1);
     const XmlArquivoInfo info = a;
     auto* b = a.jaImportado ? AppButton::secondary(QStringLiteral("Abrir Conferência"), {})
@@ -835,8 +859,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalPastaAutomatica() {
       QString texto;
       if (f.open(QIODevice::ReadOnly)) texto = dec.decode(f.readAll());
       if (texto.isEmpty() || dec.hasError()) {
-        self->erro(QStringLiteral("Erro ao Abrir Arquivo"),
-                   QStringLiteral("O arquivo ") + info.nomeArquivo + QStringLiteral(" não pôde ser lido como texto UTF-8."));
+        self->erro(QStringLiteral("Erro ao Abrir Arquivo"), QStringLiteral("O arquivo ") + info.nomeArquivo +
+                                                                QStringLiteral(" não pôde ser lido como texto UTF-8."));
         return;
       }
       self->processarXmlString(texto, info.nomeArquivo, info.tamanhoBytes);
@@ -892,19 +916,20 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   auto* dest = EntradaUi::painel(confere ? EntradaUi::kVerde : EntradaUi::kVermelho, QStringLiteral("painelDestinatario"));
   dest->setProperty("confere", confere);
   auto* dv = new QVBoxLayout(dest);
-  auto* dt = EntradaUi::rotulo(confere ? QStringLiteral("Destinatário Validado: O CNPJ do XML confere com a empresa ativa.")
-                            : QStringLiteral("Atenção: O CNPJ do destinatário difere da empresa ativa cadastrada."),
-                    confere ? QStringLiteral("color:#166534; font-weight:700;")
-                            : QStringLiteral("color:#991B1B; font-weight:700;"));
+  auto* dt = EntradaUi::rotulo(
+      confere ? QStringLiteral("Destinatário Validado: O CNPJ do XML confere com a empresa ativa.")
+              : QStringLiteral("Atenção: O CNPJ do destinatário difere da empresa ativa cadastrada."),
+      confere ? QStringLiteral("color:#166534; font-weight:700;") : QStringLiteral("color:#991B1B; font-weight:700;"));
   dt->setObjectName(QStringLiteral("tituloDestinatario"));
   dv->addWidget(dt);
   const QString docDest = n.destinatario ? n.destinatario->cnpjCpf : QString();
-  auto* dd = EntradaUi::rotulo(QStringLiteral("XML Destinatário: ") +
-                        (docDest.isEmpty() ? QStringLiteral("Não informado") : DocumentFormatter::formatCpfCnpj(docDest)) +
-                        QStringLiteral(" (") + (n.destinatario ? n.destinatario->nome : QStringLiteral("N/A")) +
-                        QStringLiteral(") • Empresa Ativa: ") +
-                        DocumentFormatter::formatCpfCnpj(DocumentNormalizer::normalizeCpfCnpj(cnpjEmpresa)),
-                    confere ? QStringLiteral("color:#166534;") : QStringLiteral("color:#991B1B;"));
+  auto* dd = EntradaUi::rotulo(
+      QStringLiteral("XML Destinatário: ") +
+          (docDest.isEmpty() ? QStringLiteral("Não informado") : DocumentFormatter::formatCpfCnpj(docDest)) +
+          QStringLiteral(" (") + (n.destinatario ? n.destinatario->nome : QStringLiteral("N/A")) +
+          QStringLiteral(") • Empresa Ativa: ") +
+          DocumentFormatter::formatCpfCnpj(DocumentNormalizer::normalizeCpfCnpj(cnpjEmpresa)),
+      confere ? QStringLiteral("color:#166534;") : QStringLiteral("color:#991B1B;"));
   dd->setObjectName(QStringLiteral("detalheDestinatario"));
   dv->addWidget(dd);
   v->addWidget(dest);
@@ -913,8 +938,9 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
     auto* aviso = EntradaUi::painel(EntradaUi::kAmbar, QStringLiteral("avisoConcluida"));
     auto* av = new QVBoxLayout(aviso);
     av->addWidget(EntradaUi::rotulo(QStringLiteral("Esta nota fiscal já foi importada e concluída anteriormente em ") +
-                             EntradaUi::dataHora(pre_->atualizadoEm) + QStringLiteral(". O estoque e o financeiro já foram gerados."),
-                         QStringLiteral("color:#92400E; font-weight:600;")));
+                                        EntradaUi::dataHora(pre_->atualizadoEm) +
+                                        QStringLiteral(". O estoque e o financeiro já foram gerados."),
+                                    QStringLiteral("color:#92400E; font-weight:600;")));
     v->addWidget(aviso);
   }
 
@@ -940,7 +966,8 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   sh->addWidget(EntradaUi::cinza(QStringLiteral("Modelo: ") + n.modelo));
   sh->addStretch();
   sv->addLayout(sh);
-  auto* chave = EntradaUi::rotulo(QStringLiteral("Chave: ") + n.chaveAcesso, QStringLiteral("font-family:monospace; color:#0F172A;"));
+  auto* chave = EntradaUi::rotulo(QStringLiteral("Chave: ") + n.chaveAcesso,
+                                  QStringLiteral("font-family:monospace; color:#0F172A;"));
   chave->setObjectName(QStringLiteral("chaveAcesso"));
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
   sv->addWidget(chave);
@@ -960,34 +987,40 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   auto* emitNome = EntradaUi::titulo(n.emitente.razaoSocial, 13);
   emitNome->setObjectName(QStringLiteral("emitenteNome"));
   ev->addWidget(emitNome);
-  auto* emitDoc = EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(n.emitente.cnpjCpf) +
-                        QStringLiteral(" • IE: ") + n.emitente.inscricaoEstadual.value_or(QStringLiteral("ISENTO")));
+  auto* emitDoc =
+      EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(n.emitente.cnpjCpf) +
+                       QStringLiteral(" • IE: ") + n.emitente.inscricaoEstadual.value_or(QStringLiteral("ISENTO")));
   emitDoc->setObjectName(QStringLiteral("emitenteDocumento"));
   ev->addWidget(emitDoc);
-  ev->addWidget(EntradaUi::cinza(n.emitente.municipio.value_or(QString()) + QStringLiteral(" - ") + n.emitente.uf.value_or(QString())));
+  ev->addWidget(EntradaUi::cinza(n.emitente.municipio.value_or(QString()) + QStringLiteral(" - ") +
+                                 n.emitente.uf.value_or(QString())));
   colunas->addLayout(ev, 1);
   auto* dv2 = new QVBoxLayout;
   dv2->addWidget(EntradaUi::cinza(QStringLiteral("DESTINATÁRIO"), 11));
-  auto* destNome = EntradaUi::titulo(n.destinatario ? n.destinatario->nome : QStringLiteral("Não informado no XML"), 13);
+  auto* destNome =
+      EntradaUi::titulo(n.destinatario ? n.destinatario->nome : QStringLiteral("Não informado no XML"), 13);
   destNome->setObjectName(QStringLiteral("destinatarioNome"));
   dv2->addWidget(destNome);
-  dv2->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") +
-                       (n.destinatario ? DocumentFormatter::formatCpfCnpj(n.destinatario->cnpjCpf) : QStringLiteral("-"))));
-  dv2->addWidget(EntradaUi::cinza(n.destinatario ? n.destinatario->municipio.value_or(QString()) + QStringLiteral(" - ") +
-                                            n.destinatario->uf.value_or(QString())
-                                      : QString()));
+  dv2->addWidget(EntradaUi::cinza(
+      QStringLiteral("CNPJ: ") +
+      (n.destinatario ? DocumentFormatter::formatCpfCnpj(n.destinatario->cnpjCpf) : QStringLiteral("-"))));
+  dv2->addWidget(EntradaUi::cinza(n.destinatario ? n.destinatario->municipio.value_or(QString()) +
+                                                       QStringLiteral(" - ") + n.destinatario->uf.value_or(QString())
+                                                 : QString()));
   colunas->addLayout(dv2, 1);
   rv->addLayout(colunas);
   auto* totais = new QHBoxLayout;
   auto total = [&](const QString& rotuloBadge, const QString& valor, bool destaque = false) {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("badgeTotal"));
-    f->setStyleSheet(destaque ? QStringLiteral("QFrame#badgeTotal{background:#EFF6FF; border:1px solid #2563EB; border-radius:8px;}")
-                              : QStringLiteral("QFrame#badgeTotal{background:#F8FAFC; border:1px solid #CBD5E1; border-radius:8px;}"));
+    f->setStyleSheet(
+        destaque
+            ? QStringLiteral("QFrame#badgeTotal{background:#EFF6FF; border:1px solid #2563EB; border-radius:8px;}")
+            : QStringLiteral("QFrame#badgeTotal{background:#F8FAFC; border:1px solid #CBD5E1; border-radius:8px;}"));
     auto* fv = new QVBoxLayout(f);
     fv->setContentsMargins(10, 6, 10, 6);
     fv->addWidget(EntradaUi::rotulo(rotuloBadge, destaque ? QStringLiteral("font-size:10px; color:#2563EB;")
-                                               : QStringLiteral("font-size:10px; color:#64748B;")));
+                                                          : QStringLiteral("font-size:10px; color:#64748B;")));
     fv->addWidget(EntradaUi::rotulo(valor, QStringLiteral("font-weight:700; color:#0F172A;")));
     totais->addWidget(f);
   };
@@ -1013,15 +1046,16 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
     auto* caixa = EntradaUi::painel(EntradaUi::kCinza, QStringLiteral("caixaDetalhesXml"));
     auto* cv = new QVBoxLayout(caixa);
     cv->addWidget(EntradaUi::rotulo(QStringLiteral("Natureza da Operação: ") + n.naturezaOperacao +
-                             QStringLiteral("\nInformações Complementares: ") +
-                             n.informacoesComplementares.value_or(QStringLiteral("Nenhuma")),
-                         QStringLiteral("color:#334155;")));
+                                        QStringLiteral("\nInformações Complementares: ") +
+                                        n.informacoesComplementares.value_or(QStringLiteral("Nenhuma")),
+                                    QStringLiteral("color:#334155;")));
     if (xml_) {
       const QString texto = *xml_;
-      auto* copiar = AppButton::ghost(QStringLiteral("content_copy"), QStringLiteral("Copiar XML original"), [this, texto] {
-        QApplication::clipboard()->setText(texto);
-        AppToast::info(this, QStringLiteral("XML copiado para a área de transferência"));
-      });
+      auto* copiar =
+          AppButton::ghost(QStringLiteral("content_copy"), QStringLiteral("Copiar XML original"), [this, texto] {
+            QApplication::clipboard()->setText(texto);
+            AppToast::info(this, QStringLiteral("XML copiado para a área de transferência"));
+          });
       copiar->setObjectName(QStringLiteral("botaoCopiarXml"));
       cv->addWidget(copiar, 0, Qt::AlignLeft);
     }

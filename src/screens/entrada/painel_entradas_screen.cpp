@@ -7,6 +7,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/page/app_page_header.h"
 
 #include <QDebug>
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -36,22 +36,32 @@ const QList<QPair<QString, QString>>& pnAbas() {
 QString PainelEntradasScreen::acaoDoStatus(StatusPreEntrada s) {
   switch (s) {
     case StatusPreEntrada::importada:
-    case StatusPreEntrada::aguardandoMercadoria: return QStringLiteral("Receber / Iniciar");
-    case StatusPreEntrada::aguardandoConferencia: return QStringLiteral("Iniciar Conferência");
-    case StatusPreEntrada::emConferencia: return QStringLiteral("Continuar Conferência");
-    case StatusPreEntrada::conferenciaComDivergencia: return QStringLiteral("Resolver Divergências");
-    case StatusPreEntrada::aguardandoAprovacao: return QStringLiteral("Aprovar / Classificar");
+    case StatusPreEntrada::aguardandoMercadoria:
+      return QStringLiteral("Receber / Iniciar");
+    case StatusPreEntrada::aguardandoConferencia:
+      return QStringLiteral("Iniciar Conferência");
+    case StatusPreEntrada::emConferencia:
+      return QStringLiteral("Continuar Conferência");
+    case StatusPreEntrada::conferenciaComDivergencia:
+      return QStringLiteral("Resolver Divergências");
+    case StatusPreEntrada::aguardandoAprovacao:
+      return QStringLiteral("Aprovar / Classificar");
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QStringLiteral("Finalizar Estoque");
+    case StatusPreEntrada::classificada:
+      return QStringLiteral("Finalizar Estoque");
     case StatusPreEntrada::entradaParcial:
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return QStringLiteral("Ver Detalhes");
-    case StatusPreEntrada::cancelada: return QStringLiteral("Ver Cancelamento");
-    default: return QStringLiteral("Classificar NF-e");
+    case StatusPreEntrada::processada:
+      return QStringLiteral("Ver Detalhes");
+    case StatusPreEntrada::cancelada:
+      return QStringLiteral("Ver Cancelamento");
+    default:
+      return QStringLiteral("Classificar NF-e");
   }
 }
 
-PainelEntradasScreen::PainelEntradasScreen(EntradaDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+PainelEntradasScreen::PainelEntradasScreen(EntradaDependencias deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("PainelEntradasScreen"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("PainelEntradasScreen{background:#F1F5F9;}"));
@@ -84,8 +94,8 @@ void PainelEntradasScreen::carregarDados() {
     PreEntradaRepository repo(SyncOutboxPort::padrao());
     const QString empresa = deps_.empresaId();
     const auto contadores = repo.obterContadoresKpi(empresa);
-    const auto lista = repo.listarPorEmpresa(empresa, filtro_ == QLatin1String("TODOS") ? QString() : filtro_,
-                                             busca_.trimmed(), 100);
+    const auto lista =
+        repo.listarPorEmpresa(empresa, filtro_ == QLatin1String("TODOS") ? QString() : filtro_, busca_.trimmed(), 100);
     contadores_ = contadores;
     lista_ = lista;
     if (selecionado_ >= lista_.size()) selecionado_ = std::max(0, int(lista_.size()) - 1);
@@ -161,25 +171,35 @@ void PainelEntradasScreen::reconstruir() {
   v->addWidget(EntradaUi::cinza(QStringLiteral("FLUXO OPERACIONAL DE ENTRADAS"), 11));
   auto* ch = new QHBoxLayout;
   const QList<std::tuple<QString, QString, QString, QColor>> cards = {
-      {QStringLiteral("Aguard. Chegada"), QStringLiteral("Carga a caminho"), QStringLiteral("AGUARDANDO_MERCADORIA"), EntradaUi::kAzul},
-      {QStringLiteral("Aguard. Conferência"), QStringLiteral("Chegou no pátio"), QStringLiteral("AGUARDANDO_CONFERENCIA"), EntradaUi::kAmbar},
-      {QStringLiteral("Em Conferência"), QStringLiteral("Bipando itens"), QStringLiteral("EM_CONFERENCIA"), EntradaUi::kAzul},
-      {QStringLiteral("Divergências"), QStringLiteral("Requer aprovação"), QStringLiteral("CONFERENCIA_COM_DIVERGENCIA"), EntradaUi::kVermelho},
-      {QStringLiteral("Aguard. Classificação"), QStringLiteral("Custos e vínculos"), QStringLiteral("AGUARDANDO_CLASSIFICACAO"), EntradaUi::kAzul},
-      {QStringLiteral("Prontas p/ Entrada"), QStringLiteral("Liberadas"), QStringLiteral("PRONTA_PARA_ENTRADA"), QColor(0x15, 0x80, 0x3D)},
-      {QStringLiteral("Concluídas"), QStringLiteral("Estoque atualizado"), QStringLiteral("ENTRADA_CONCLUIDA"), EntradaUi::kVerde}};
+      {QStringLiteral("Aguard. Chegada"), QStringLiteral("Carga a caminho"), QStringLiteral("AGUARDANDO_MERCADORIA"),
+       EntradaUi::kAzul},
+      {QStringLiteral("Aguard. Conferência"), QStringLiteral("Chegou no pátio"),
+       QStringLiteral("AGUARDANDO_CONFERENCIA"), EntradaUi::kAmbar},
+      {QStringLiteral("Em Conferência"), QStringLiteral("Bipando itens"), QStringLiteral("EM_CONFERENCIA"),
+       EntradaUi::kAzul},
+      {QStringLiteral("Divergências"), QStringLiteral("Requer aprovação"),
+       QStringLiteral("CONFERENCIA_COM_DIVERGENCIA"), EntradaUi::kVermelho},
+      {QStringLiteral("Aguard. Classificação"), QStringLiteral("Custos e vínculos"),
+       QStringLiteral("AGUARDANDO_CLASSIFICACAO"), EntradaUi::kAzul},
+      {QStringLiteral("Prontas p/ Entrada"), QStringLiteral("Liberadas"), QStringLiteral("PRONTA_PARA_ENTRADA"),
+       QColor(0x15, 0x80, 0x3D)},
+      {QStringLiteral("Concluídas"), QStringLiteral("Estoque atualizado"), QStringLiteral("ENTRADA_CONCLUIDA"),
+       EntradaUi::kVerde}};
   for (const auto& [t, s, chave, cor] : cards) {
     auto* f = EntradaUi::painel(cor, QStringLiteral("contador_") + chave);
     auto* fv = new QVBoxLayout(f);
     fv->addWidget(EntradaUi::rotulo(t, QStringLiteral("font-size:11px; font-weight:600; color:#475569;")));
-    auto* l = EntradaUi::rotulo(QString::number(contadores_.value(chave, 0)), QStringLiteral("font-size:22px; font-weight:800; color:%1;").arg(cor.name()));
+    auto* l = EntradaUi::rotulo(QString::number(contadores_.value(chave, 0)),
+                                QStringLiteral("font-size:22px; font-weight:800; color:%1;").arg(cor.name()));
     l->setObjectName(QStringLiteral("valor_") + chave);
     fv->addWidget(l);
     fv->addWidget(EntradaUi::cinza(s, 11));
     ch->addWidget(f);
   }
   v->addLayout(ch);
-  auto* abas = new QHBoxLayout;
+  // the tabs wrap where the width is short: squeezed in one line they cut their names at 1366 px
+  auto* abasHost = new QWidget;
+  auto* abas = new AppFlowLayout(abasHost, 8);
   for (const auto& [chave, r] : pnAbas()) {
     const int n = chave == QLatin1String("TODOS") ? lista_.size() : contadores_.value(chave, 0);
     auto* b = new AppButton(r + QStringLiteral("  %1").arg(n), [this, c = chave] { setFiltro(c); });
@@ -188,31 +208,36 @@ void PainelEntradasScreen::reconstruir() {
     b->setEmphasis(filtro_ == chave ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);
     abas->addWidget(b);
   }
-  abas->addStretch();
-  v->addLayout(abas);
+  v->addWidget(abasHost);
   AppSearchField::Options so;
   so.hint = QStringLiteral("Pesquisar por número da nota, chave de acesso, fornecedor ou CNPJ... (F1)");
   so.onSubmitted = [this](const QString& t) {
-    QMetaObject::invokeMethod(this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
   };
   so.onClear = [this] {
-    QMetaObject::invokeMethod(this, [this] {
-      filtro_ = QStringLiteral("TODOS");
-      setBusca({});
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          filtro_ = QStringLiteral("TODOS");
+          setBusca({});
+        },
+        Qt::QueuedConnection);
   };
   auto* busca = new AppSearchField(so);
   busca->setText(busca_);
   v->addWidget(busca);
   auto* dicas = new QHBoxLayout;
-  for (const auto& [k, d] : QList<QPair<QString, QString>>{{QStringLiteral("↑/↓"), QStringLiteral("Navegar Linhas")},
-                                                           {QStringLiteral("ENTER"), QStringLiteral("Abrir Ação / Detalhes")},
-                                                           {QStringLiteral("F1"), QStringLiteral("Buscar")},
-                                                           {QStringLiteral("F2"), QStringLiteral("Importar NF-e")},
-                                                           {QStringLiteral("F5"), QStringLiteral("Atualizar")},
-                                                           {QStringLiteral("ESC"), QStringLiteral("Voltar / Limpar")}}) {
-    dicas->addWidget(EntradaUi::rotulo(k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; padding:1px 5px; "
-                                              "font-family:monospace; font-weight:700; font-size:10px;")));
+  for (const auto& [k, d] :
+       QList<QPair<QString, QString>>{{QStringLiteral("↑/↓"), QStringLiteral("Navegar Linhas")},
+                                      {QStringLiteral("ENTER"), QStringLiteral("Abrir Ação / Detalhes")},
+                                      {QStringLiteral("F1"), QStringLiteral("Buscar")},
+                                      {QStringLiteral("F2"), QStringLiteral("Importar NF-e")},
+                                      {QStringLiteral("F5"), QStringLiteral("Atualizar")},
+                                      {QStringLiteral("ESC"), QStringLiteral("Voltar / Limpar")}}) {
+    dicas->addWidget(EntradaUi::rotulo(
+        k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; padding:1px 5px; "
+                          "font-family:monospace; font-weight:700; font-size:10px;")));
     dicas->addWidget(EntradaUi::cinza(d, 11));
   }
   dicas->addStretch();
@@ -229,18 +254,20 @@ void PainelEntradasScreen::reconstruir() {
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("painelVazio"));
     g->addWidget(t, 0, 0);
-    auto* s = EntradaUi::cinza(filtro_ == QLatin1String("TODOS")
-                        ? QStringLiteral("Importe um XML de NF-e para começar o acompanhamento de entrada de mercadorias.")
-                        : QStringLiteral("Não há registros para o filtro \"") + filtro_ +
-                              QStringLiteral("\". Tente outro filtro ou limpe a busca."));
+    auto* s = EntradaUi::cinza(
+        filtro_ == QLatin1String("TODOS")
+            ? QStringLiteral("Importe um XML de NF-e para começar o acompanhamento de entrada de mercadorias.")
+            : QStringLiteral("Não há registros para o filtro \"") + filtro_ +
+                  QStringLiteral("\". Tente outro filtro ou limpe a busca."));
     s->setAlignment(Qt::AlignCenter);
     g->addWidget(s, 1, 0);
-    g->addWidget(AppButton::primary(QStringLiteral("Importar NF-e"), [this] { abrirImportarNfe(); }), 2, 0, Qt::AlignCenter);
+    g->addWidget(AppButton::primary(QStringLiteral("Importar NF-e"), [this] { abrirImportarNfe(); }), 2, 0,
+                 Qt::AlignCenter);
     g->setRowStretch(3, 1);
   } else {
-    const QStringList cols = {QStringLiteral("NF-e / SÉRIE"),     QStringLiteral("FORNECEDOR / EMISSÃO"),
+    const QStringList cols = {QStringLiteral("NF-e / SÉRIE"),       QStringLiteral("FORNECEDOR / EMISSÃO"),
                               QStringLiteral("PREVISÃO / CHEGADA"), QStringLiteral("ITENS"),
-                              QStringLiteral("VALOR TOTAL"),      QStringLiteral("SITUAÇÃO DO PROCESSO"),
+                              QStringLiteral("VALOR TOTAL"),        QStringLiteral("SITUAÇÃO DO PROCESSO"),
                               QStringLiteral("PRÓXIMA AÇÃO")};
     for (int c = 0; c < cols.size(); ++c)
       g->addWidget(EntradaUi::rotulo(cols[c], QStringLiteral("font-size:10px; font-weight:700; color:#64748B;")), 0, c);
@@ -262,14 +289,15 @@ void PainelEntradasScreen::reconstruir() {
       nome->setWordWrap(false);
       fv->addWidget(nome);
       fv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + p.fornecedorCnpjCpf.value_or(QStringLiteral("-")) +
-                              QStringLiteral(" • Emitida: ") + EntradaUi::dataCurta(p.dataEmissao),
-                          10));
+                                         QStringLiteral(" • Emitida: ") + EntradaUi::dataCurta(p.dataEmissao),
+                                     10));
       g->addWidget(fw, r, 1);
       auto* cw = new QWidget;
       auto* cv = new QVBoxLayout(cw);
       cv->setContentsMargins(0, 4, 0, 4);
       if (p.dataChegada)
-        cv->addWidget(EntradaUi::rotulo(QStringLiteral("Chegou: ") + EntradaUi::dataHora(*p.dataChegada), QStringLiteral("color:#16A34A;")));
+        cv->addWidget(EntradaUi::rotulo(QStringLiteral("Chegou: ") + EntradaUi::dataHora(*p.dataChegada),
+                                        QStringLiteral("color:#16A34A;")));
       else if (p.dataPrevisaoChegada)
         cv->addWidget(EntradaUi::rotulo(QStringLiteral("Prev: ") + EntradaUi::dataCurta(*p.dataPrevisaoChegada)));
       else
@@ -279,13 +307,14 @@ void PainelEntradasScreen::reconstruir() {
       g->addWidget(EntradaUi::rotulo(QStringLiteral("%1 un").arg(p.itens.size())), r, 3);
       g->addWidget(EntradaUi::rotulo(EntradaUi::moeda(p.valorTotalCentavos), QStringLiteral("font-weight:700;")), r, 4);
       g->addWidget(EntradaUi::badge(EntradaUi::rotuloStatus(p.status), EntradaUi::corStatus(p.status)), r, 5);
-      auto* b = new AppButton(acaoDoStatus(p.status) + (sel ? QStringLiteral(" (ENTER)") : QString()), [this, p] { abrirEtapa(p); });
+      auto* b = new AppButton(acaoDoStatus(p.status) + (sel ? QStringLiteral(" (ENTER)") : QString()),
+                              [this, p] { abrirEtapa(p); });
       b->setObjectName(QStringLiteral("acao_") + p.numeroNfe);
       b->setButtonSize(AppButtonSize::small);
-      b->setEmphasis(sel ? AppButtonEmphasis::primary
-                         : p.status == StatusPreEntrada::conferenciaComDivergencia ? AppButtonEmphasis::danger
-                         : p.status == StatusPreEntrada::prontaParaEntrada ? AppButtonEmphasis::primary
-                                                                            : AppButtonEmphasis::standard);
+      b->setEmphasis(sel                                                       ? AppButtonEmphasis::primary
+                     : p.status == StatusPreEntrada::conferenciaComDivergencia ? AppButtonEmphasis::danger
+                     : p.status == StatusPreEntrada::prontaParaEntrada         ? AppButtonEmphasis::primary
+                                                                               : AppButtonEmphasis::standard);
       g->addWidget(b, r, 6);
     }
     g->setColumnStretch(1, 3);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -284,7 +283,9 @@ void EstoqueScreen::construir() {
                  esColuna(QStringLiteral("USUÁRIO"), 1, 90.0, QStringLiteral("usuario"))};
     auto cor = [](const QVariantMap& r) {
       const QString c = r.value(QStringLiteral("cor")).toString();
-      return c == QLatin1String("ajuste") ? AppColors::primary() : c == QLatin1String("entrada") ? kEstVerde : kEstVermelho;
+      return c == QLatin1String("ajuste")    ? AppColors::primary()
+             : c == QLatin1String("entrada") ? kEstVerde
+                                             : kEstVermelho;
     };
     t.columns[0].color = cor;
     t.columns[3].color = cor;
@@ -335,25 +336,20 @@ void EstoqueScreen::construir() {
     if (self->deps_.produtos) self->deps_.produtos->carregarProdutos();
     if (self->deps_.estoque) self->deps_.estoque->carregarMovimentacoes();
   };
+  // the screen's keys work wherever the focus is in the window (the menu, the header)
+  p.extraShortcuts = {{QKeySequence(Qt::Key_F6), AppAction([self] {
+                         if (self) self->abrirRegistroPerda(true);
+                       })},
+                      {QKeySequence(Qt::Key_F7), AppAction([self] {
+                         if (self) self->abrirRegistroPerda(false);
+                       })},
+                      {QKeySequence(Qt::Key_F8), AppAction([self] {
+                         if (self) self->abrirAcertoInventario();
+                       })}};
   page_ = new AppListPage(p);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(page_);
-
-  auto tecla = [this](Qt::Key k, std::function<void()> f) {
-    auto* s = new QShortcut(QKeySequence(k), this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  tecla(Qt::Key_F6, [self] {
-    if (self) self->abrirRegistroPerda(true);
-  });
-  tecla(Qt::Key_F7, [self] {
-    if (self) self->abrirRegistroPerda(false);
-  });
-  tecla(Qt::Key_F8, [self] {
-    if (self) self->abrirAcertoInventario();
-  });
   atualizar();
 }
 
@@ -434,7 +430,10 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
       produto += QStringLiteral("  ·  Cód: ") + *m.produtoCodigoInterno;
     QString motivo = m.motivo.trimmed().isEmpty() ? QStringLiteral("—") : m.motivo;
     const bool temVenda = m.vendaId && !m.vendaId->trimmed().isEmpty();
-    if (temVenda) motivo += QStringLiteral("  ·  Venda #") + *m.vendaId;
+    // the sale by its number, as the receipt and the sales list show it; never its id
+    if (temVenda && m.vendaNumero && !m.vendaNumero->isEmpty() &&
+        !motivo.contains(QStringLiteral("Venda #") + *m.vendaNumero))
+      motivo += QStringLiteral("  ·  Venda #") + *m.vendaNumero;
     out.append(
         {{QStringLiteral("id"), m.id},
          {QStringLiteral("tipo"), seta + (m.tipoRecebido ? *m.tipoRecebido : MovimentacaoEstoqueModel::label(m.tipo))},
@@ -448,7 +447,8 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
           esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + QLatin1Char(' ') + un},
          {QStringLiteral("motivo"), motivo},
          {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
-         {QStringLiteral("usuario"), QStringLiteral("—")},
+         {QStringLiteral("usuario"),
+          m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
          {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
   }
   return out;

@@ -521,8 +521,9 @@ void RegistrarPerdaDialog::mostrarSucesso() {
   const AjusteEstoqueModel& a = *registrado_;
   sucessoTitulo_->setText(modoPerda_ ? QStringLiteral("Perda Registrada com Sucesso")
                                      : QStringLiteral("Ajuste Realizado com Sucesso"));
-  sucessoDocumento_->setText(QStringLiteral("Documento Interno #") + a.id.left(8) +
-                             QStringLiteral(" gerado com integridade."));
+  // the record has no number of its own: its time says which one it is (its id means nothing to the staff)
+  sucessoDocumento_->setText(QStringLiteral("Documento interno registrado em ") +
+                             DateFormatter::formatDateTime(a.criadoEm.toLocalTime()) + QLatin1Char('.'));
   sucessoFiscal_->setVisible(a.status == StatusAjusteEstoque::CONFIRMED &&
                              a.fiscalStatus == StatusFiscalAjuste::REVIEW_REQUIRED);
   const double q = a.itens.isEmpty() ? 0.0 : a.itens.first().quantidade;

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,6 +28,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/navigation/app_shortcuts_help_dialog.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -62,7 +62,6 @@
 #include "widgets/page/app_list_form_stack.h"
 
 namespace {
-
 
 QLabel* rotuloEt(const QString& texto, const QString& estilo = {}) {
   auto* l = new QLabel(texto);
@@ -124,8 +123,8 @@ QString codigoDaLinhaEt(const QVariantMap& d) {
 }  // namespace
 
 QString EtiquetasScreen::codigoOrigem(LabelProductSource o) {
-  static const QStringList c = {"MANUAL",   "PRICE_CHANGE", "PROMOTION", "PURCHASE_ENTRY", "CATEGORY",     "BRAND",
-                                "SUPPLIER", "STOCK",        "LOT_EXPIRY", "NEW_PRODUCTS",  "WITHOUT_LABEL"};
+  static const QStringList c = {"MANUAL",   "PRICE_CHANGE", "PROMOTION",  "PURCHASE_ENTRY", "CATEGORY",     "BRAND",
+                                "SUPPLIER", "STOCK",        "LOT_EXPIRY", "NEW_PRODUCTS",   "WITHOUT_LABEL"};
   return c.value(static_cast<int>(o), QStringLiteral("MANUAL"));
 }
 
@@ -215,11 +214,13 @@ void EtiquetasScreen::completarDependencias() {
     deps_.perguntarDiferencas = [this](const QList<EtiquetaLoteDiff>& difs, std::function<void(bool)> r) {
       QMessageBox box(this);
       box.setWindowTitle(QStringLiteral("Alterações Detectadas no Lote"));
-      QString texto = QStringLiteral("Alguns produtos tiveram alterações de preço ou encerramento de promoção desde "
-                                     "que este lote foi salvo:\n\n");
+      QString texto = QStringLiteral(
+          "Alguns produtos tiveram alterações de preço ou encerramento de promoção desde "
+          "que este lote foi salvo:\n\n");
       for (const EtiquetaLoteDiff& d : difs)
-        texto += QStringLiteral("• ") + d.nomeProduto + QStringLiteral(" — ") + d.motivo + QStringLiteral("\n   Salvo: ") +
-                 d.valorSalvo + QStringLiteral("   Atual: ") + d.valorAtual + QStringLiteral("\n");
+        texto += QStringLiteral("• ") + d.nomeProduto + QStringLiteral(" — ") + d.motivo +
+                 QStringLiteral("\n   Salvo: ") + d.valorSalvo + QStringLiteral("   Atual: ") + d.valorAtual +
+                 QStringLiteral("\n");
       texto += QStringLiteral("\nComo deseja proceder com as etiquetas deste lote?");
       box.setText(texto);
       box.addButton(QStringLiteral("Usar Dados Salvos"), QMessageBox::RejectRole);
@@ -241,8 +242,8 @@ void EtiquetasScreen::completarDependencias() {
   if (!deps_.perguntarNomeCopia)
     deps_.perguntarNomeCopia = [this](const QString& sugestao, std::function<void(std::optional<QString>)> r) {
       bool ok = false;
-      const QString nome = QInputDialog::getText(this, QStringLiteral("Duplicar Modelo"), QStringLiteral("Nome da Cópia"),
-                                                 QLineEdit::Normal, sugestao, &ok);
+      const QString nome = QInputDialog::getText(this, QStringLiteral("Duplicar Modelo"),
+                                                 QStringLiteral("Nome da Cópia"), QLineEdit::Normal, sugestao, &ok);
       r(ok ? std::optional<QString>(nome.trimmed()) : std::nullopt);
     };
   if (!deps_.confirmarInativar)
@@ -406,7 +407,8 @@ void EtiquetasScreen::carregarHistorico() {
 
 // ---------------------------------------------------------------- products
 
-QVariantMap EtiquetasScreen::dadosDoProduto(const ProdutoModel& p, const std::optional<PriceResolutionResult>& preco) const {
+QVariantMap EtiquetasScreen::dadosDoProduto(const ProdutoModel& p,
+                                            const std::optional<PriceResolutionResult>& preco) const {
   const auto [nome, cnpj] = empresa();
   std::optional<PriceResolutionResult> resolvido = preco;
   if (!resolvido) {
@@ -579,8 +581,9 @@ void EtiquetasScreen::adicionarProdutosSelecionadosDoModal(const QList<EtiquetaS
     if (i.precoAnteriorCentavos) {
       d.insert(QStringLiteral("PRECO_ANTERIOR"), CurrencyFormatter::formatCentavos(*i.precoAnteriorCentavos));
       const qint64 dif = i.precoCentavos - *i.precoAnteriorCentavos;
-      d.insert(QStringLiteral("VARIACAO_PRECO"),
-               dif == 0 ? QString() : (dif >= 1 ? QStringLiteral("+") : QString()) + CurrencyFormatter::formatCentavos(dif));
+      d.insert(
+          QStringLiteral("VARIACAO_PRECO"),
+          dif == 0 ? QString() : (dif >= 1 ? QStringLiteral("+") : QString()) + CurrencyFormatter::formatCentavos(dif));
     }
     if (i.supplierName) d.insert(QStringLiteral("FORNECEDOR"), *i.supplierName);
     if (i.promocaoNome) d.insert(QStringLiteral("PROMOCAO_NOME"), *i.promocaoNome);
@@ -603,23 +606,24 @@ void EtiquetasScreen::adicionarProdutosSelecionadosDoModal(const QList<EtiquetaS
   indicePreview_ = static_cast<int>(itens_.size()) - 1;
   atualizarTela();
   avisar(QStringLiteral("sucesso"), QString::number(itens.size()) +
-                                        QStringLiteral(" produto(s) adicionado(s) da origem \"") + rotuloOrigem(origem) +
-                                        QStringLiteral("\"!"));
+                                        QStringLiteral(" produto(s) adicionado(s) da origem \"") +
+                                        rotuloOrigem(origem) + QStringLiteral("\"!"));
 }
 
 void EtiquetasScreen::aplicarImportacaoPromocao(const PromocaoItensSelecaoResultado& r) {
   if (r.produtosSelecionados.isEmpty()) return;
   const auto [nome, cnpj] = empresa();
   origemTipo_ = QStringLiteral("PROMOTION");
-  origemFiltrosJson_ = QString::fromUtf8(
-      QJsonDocument(QJsonObject{{QStringLiteral("promocao_id"), r.promocao.id}, {QStringLiteral("promocao_nome"), r.promocao.nome}})
-          .toJson(QJsonDocument::Compact));
+  origemFiltrosJson_ = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("promocao_id"), r.promocao.id},
+                                                                   {QStringLiteral("promocao_nome"), r.promocao.nome}})
+                                             .toJson(QJsonDocument::Compact));
   for (const ProdutoModel& p : r.produtosSelecionados) {
     const int copias = r.copiasPorProduto.value(p.id, 1);
     const qint64 venda = p.precoVendaCentavos;
     const qint64 promo = r.precoPromocionalPorProduto.value(p.id, venda);
     const qint64 economia = promo < venda ? venda - promo : 0;
-    const double perc = venda > 0 && promo < venda ? static_cast<double>(economia) / static_cast<double>(venda) * 100.0 : 0;
+    const double perc =
+        venda > 0 && promo < venda ? static_cast<double>(economia) / static_cast<double>(venda) * 100.0 : 0;
     PriceResolutionResult pr;
     pr.precoBaseCentavos = venda;
     pr.precoFinalCentavos = promo;
@@ -634,7 +638,8 @@ void EtiquetasScreen::aplicarImportacaoPromocao(const PromocaoItensSelecaoResult
     d.insert(QStringLiteral("product.foto_path"), p.fotoPath.value_or(QString()));
     d.insert(QStringLiteral("PROMOCAO_NOME"), r.promocao.nome);
     d.insert(QStringLiteral("PRECO_ANTERIOR"), CurrencyFormatter::formatCentavos(venda));
-    if (economia > 0) d.insert(QStringLiteral("VARIACAO_PRECO"), QStringLiteral("-") + CurrencyFormatter::formatCentavos(economia));
+    if (economia > 0)
+      d.insert(QStringLiteral("VARIACAO_PRECO"), QStringLiteral("-") + CurrencyFormatter::formatCentavos(economia));
     auto linha = std::find_if(itens_.begin(), itens_.end(),
                               [&](const LabelPrintItem& i) { return i.productId && *i.productId == p.id; });
     if (linha == itens_.end()) {
@@ -831,7 +836,8 @@ QList<std::pair<QString, QString>> EtiquetasScreen::resumoImpressao() const {
           {QStringLiteral("Tipo"), m ? LabelCodigos::label(m->templateType) : QStringLiteral("Produto")},
           {QStringLiteral("Total de etiquetas"), QString::number(totalImpressao())},
           {QStringLiteral("Tamanho / Dimensões"),
-           m ? mm0Et(m->widthMm) + QStringLiteral(" x ") + mm0Et(m->heightMm) + QStringLiteral(" mm") : QStringLiteral("—")},
+           m ? mm0Et(m->widthMm) + QStringLiteral(" x ") + mm0Et(m->heightMm) + QStringLiteral(" mm")
+             : QStringLiteral("—")},
           {QStringLiteral("Colunas na Bobina / Folha"), m ? colunas : QStringLiteral("1 Coluna")},
           {QStringLiteral("Produtos selecionados"), QString::number(itens_.size())},
           {QStringLiteral("Impressora"), impressoraSelecionada_}};
@@ -913,8 +919,8 @@ void EtiquetasScreen::executarImpressao() {
             s.loteId = salvo.id;
             const auto rend = renderizadorEt();
             const bool folha = modelo.paperType == LabelPaperType::a4 || modelo.paperType == LabelPaperType::a5;
-            const QByteArray pdf = folha ? rend->gerarFolhaA4Pdf(modelo, paraPdf, marcas)
-                                         : rend->gerarRoloTermicoPdf(modelo, paraPdf);
+            const QByteArray pdf =
+                folha ? rend->gerarFolhaA4Pdf(modelo, paraPdf, marcas) : rend->gerarRoloTermicoPdf(modelo, paraPdf);
             QList<EtiquetaItemImpressaoModel> linhas;
             for (const EtiquetaLoteItemModel& it : salvo.items) {
               EtiquetaItemImpressaoModel j;
@@ -992,7 +998,8 @@ void EtiquetasScreen::salvarParaDepois() {
         if (!self) return;
         self->salvandoLote_ = false;
         if (erro) {
-          self->avisar(QStringLiteral("erro"), QStringLiteral("Erro ao salvar lote de impressão: ") + descreverErroEt(erro));
+          self->avisar(QStringLiteral("erro"),
+                       QStringLiteral("Erro ao salvar lote de impressão: ") + descreverErroEt(erro));
         } else {
           self->loteAtualId_ = salvo.id;
           self->carregarHistorico();
@@ -1046,8 +1053,8 @@ void EtiquetasScreen::visualizarTodasEtiquetas() {
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->resize(860, 620);
   const int paginas = (static_cast<int>(etiquetas.size()) + n - 1) / n;
-  d->setWindowTitle(n == 1 ? QStringLiteral("Visualização de Todas as Etiquetas (") + QString::number(etiquetas.size()) +
-                                 QStringLiteral(" un)")
+  d->setWindowTitle(n == 1 ? QStringLiteral("Visualização de Todas as Etiquetas (") +
+                                 QString::number(etiquetas.size()) + QStringLiteral(" un)")
                            : QStringLiteral("Visualização da Bobina (") + QString::number(paginas) +
                                  QStringLiteral(" carreiras • ") + QString::number(etiquetas.size()) +
                                  QStringLiteral(" etiquetas • ") + QString::number(n) + QStringLiteral(" colunas)"));
@@ -1159,7 +1166,8 @@ void EtiquetasScreen::abrirLoteParaEdicao(const EtiquetaLoteModel& lote) {
       });
 }
 
-void EtiquetasScreen::concluirAberturaLote(const EtiquetaLoteModel& lote, const std::optional<EtiquetaModeloModel>& modelo) {
+void EtiquetasScreen::concluirAberturaLote(const EtiquetaLoteModel& lote,
+                                           const std::optional<EtiquetaModeloModel>& modelo) {
   abrindoLote_ = false;
   loteAtualId_ = lote.id;
   setNomeLote(lote.name);
@@ -1180,7 +1188,8 @@ void EtiquetasScreen::concluirAberturaLote(const EtiquetaLoteModel& lote, const 
   indicePreview_ = 0;
   abas_->setCurrentIndex(0);
   atualizarTela();
-  avisar(QStringLiteral("info"), QStringLiteral("Lote \"") + lote.name + QStringLiteral("\" carregado na tela de preparação!"));
+  avisar(QStringLiteral("info"),
+         QStringLiteral("Lote \"") + lote.name + QStringLiteral("\" carregado na tela de preparação!"));
 }
 
 void EtiquetasScreen::cancelarLote(const EtiquetaLoteModel& lote) {
@@ -1195,7 +1204,8 @@ void EtiquetasScreen::cancelarLote(const EtiquetaLoteModel& lote) {
       return;
     }
     self->carregarHistorico();
-    self->avisar(QStringLiteral("info"), QStringLiteral("Lote \"") + lote.name + QStringLiteral("\" cancelado com sucesso."));
+    self->avisar(QStringLiteral("info"),
+                 QStringLiteral("Lote \"") + lote.name + QStringLiteral("\" cancelado com sucesso."));
   });
 }
 
@@ -1220,7 +1230,8 @@ QList<EtiquetaModeloModel> EtiquetasScreen::modelosFiltrados() const {
       const bool folha = m.paperType == LabelPaperType::a4 || m.paperType == LabelPaperType::a5;
       if (*filtroTipoPapel_ == LabelPaperType::a4 ? !folha : m.paperType != *filtroTipoPapel_) continue;
     }
-    if (!busca.isEmpty() && !m.name.toLower().contains(busca) && !m.description.value_or(QString()).toLower().contains(busca))
+    if (!busca.isEmpty() && !m.name.toLower().contains(busca) &&
+        !m.description.value_or(QString()).toLower().contains(busca))
       continue;
     out << m;
   }
@@ -1333,11 +1344,13 @@ QWidget* EtiquetasScreen::criarCabecalho() {
   h->setContentsMargins(0, 0, 0, 8);
   auto* titulos = new QVBoxLayout;
   titulos->setSpacing(2);
-  titulos->addWidget(rotuloEt(QStringLiteral("<span style='font-size:13px;color:#64748B;'>Produtos &gt; </span>"
-                              "<span style='font-size:20px;font-weight:700;color:#0F172A;'>Etiquetas e Impressão</span>")));
-  titulos->addWidget(rotuloEt(QStringLiteral("Selecione os produtos, o modelo e as configurações para imprimir ou salvar "
-                                             "para depois."),
-                              QStringLiteral("font-size:12px;color:#64748B;")));
+  titulos->addWidget(rotuloEt(
+      QStringLiteral("<span style='font-size:13px;color:#64748B;'>Produtos &gt; </span>"
+                     "<span style='font-size:20px;font-weight:700;color:#0F172A;'>Etiquetas e Impressão</span>")));
+  titulos->addWidget(
+      rotuloEt(QStringLiteral("Selecione os produtos, o modelo e as configurações para imprimir ou salvar "
+                              "para depois."),
+               QStringLiteral("font-size:12px;color:#64748B;")));
   h->addLayout(titulos, 1);
   QPointer<EtiquetasScreen> self(this);
   if (onBack_) {
@@ -1510,26 +1523,26 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   dirScroll->setWidget(dir);
   h->addWidget(dirScroll, 5);
 
-  auto atalho = [this](const QKeySequence& k, std::function<void()> f) {
-    auto* s = new QShortcut(k, this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  atalho(QKeySequence(Qt::Key_F1), [self] {
+  // the keys work wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.onSearch = AppAction([self] {
     if (self) self->busca_->setFocus();
   });
-  atalho(QKeySequence(Qt::CTRL | Qt::Key_F), [self] {
-    if (self) self->busca_->setFocus();
-  });
-  atalho(QKeySequence(Qt::CTRL | Qt::Key_P), [self] {
+  teclas.onPrint = AppAction([self] {
     if (self && !self->imprimindo_ && !self->itens_.isEmpty()) self->executarImpressao();
   });
-  atalho(QKeySequence(Qt::CTRL | Qt::Key_Slash), [self] {
-    if (self) AppShortcutsHelpDialog::show(self);
+  teclas.onBack = AppAction([self] {
+    if (!self) return;
+    // the search's suggestions close first, as the field itself does
+    if (!self->resultadosBusca_.isEmpty()) {
+      self->resultadosBusca_.clear();
+      self->indiceDestacado_ = 0;
+      self->atualizarTela();
+      return;
+    }
+    if (self->onBack_ && !self->editor_) self->onBack_();
   });
-  atalho(QKeySequence(Qt::Key_Escape), [self] {
-    if (self && self->onBack_ && !self->editor_) self->onBack_();
-  });
+  new AppScreenShortcuts(this, std::move(teclas));
   return aba;
 }
 
@@ -1589,7 +1602,8 @@ void EtiquetasScreen::atualizarTela() {
   redesenharResumo();
   redesenharModelos();
   redesenharHistorico();
-  iconeBusca_->setText(MaterialIcons::glyph(buscando_ ? QStringLiteral("hourglass_top") : QStringLiteral("qr_code_scanner")));
+  iconeBusca_->setText(
+      MaterialIcons::glyph(buscando_ ? QStringLiteral("hourglass_top") : QStringLiteral("qr_code_scanner")));
   botaoSalvarDepois_->setActionEnabled(!salvandoLote_);
   botaoSalvarDepois_->setLoading(salvandoLote_);
   botaoVisualizarTodas_->setActionEnabled(!itens_.isEmpty());
@@ -1700,7 +1714,8 @@ QPixmap miniaturaEt(const EtiquetaModeloModel& m, QSize tam, bool hero) {
     const double w = in.width() / n;
     for (int c = 0; c < n; ++c)
       for (int r = 0; r < 6; ++r) {
-        const QRectF cel(in.left() + c * w + 1, in.top() + 5 + r * (in.height() - 5) / 6, w - 2, (in.height() - 5) / 6 - 1);
+        const QRectF cel(in.left() + c * w + 1, in.top() + 5 + r * (in.height() - 5) / 6, w - 2,
+                         (in.height() - 5) / 6 - 1);
         p.setBrush(Qt::white);
         p.drawRect(cel);
         p.setBrush(QColor("#94A3B8"));
@@ -1710,7 +1725,8 @@ QPixmap miniaturaEt(const EtiquetaModeloModel& m, QSize tam, bool hero) {
       }
   } else if (tipo.startsWith(QLatin1String("multi"))) {
     const double w = in.width() / n;
-    for (int c = 0; c < n; ++c) celula(QRectF(in.left() + c * w + 1, in.top(), w - 2, in.height()), tipo.contains("promo"));
+    for (int c = 0; c < n; ++c)
+      celula(QRectF(in.left() + c * w + 1, in.top(), w - 2, in.height()), tipo.contains("promo"));
   } else {
     if (tipo == QLatin1String("promocao") || tipo == QLatin1String("gondola")) {
       p.setPen(Qt::NoPen);
@@ -1722,7 +1738,8 @@ QPixmap miniaturaEt(const EtiquetaModeloModel& m, QSize tam, bool hero) {
         f.setPixelSize(std::max(6, static_cast<int>(in.height() * 0.16)));
         f.setBold(true);
         p.setFont(f);
-        p.drawText(QRectF(in.left(), in.top(), in.width(), in.height() * 0.22), Qt::AlignCenter, QStringLiteral("OFERTA"));
+        p.drawText(QRectF(in.left(), in.top(), in.width(), in.height() * 0.22), Qt::AlignCenter,
+                   QStringLiteral("OFERTA"));
       }
     }
     p.setPen(Qt::NoPen);
@@ -1731,14 +1748,16 @@ QPixmap miniaturaEt(const EtiquetaModeloModel& m, QSize tam, bool hero) {
     barras(QRectF(in.left(), in.top() + in.height() * 0.45, in.width() * 0.55, in.height() * 0.4));
     const bool destaque = tipo == QLatin1String("padrao-destaque");
     p.setBrush(QColor(destaque ? "#DCFCE7" : (tipo == QLatin1String("promocao") ? "#DC2626" : "#E2E8F0")));
-    const QRectF preco(in.left() + in.width() * 0.62, in.top() + in.height() * 0.45, in.width() * 0.36, in.height() * 0.4);
+    const QRectF preco(in.left() + in.width() * 0.62, in.top() + in.height() * 0.45, in.width() * 0.36,
+                       in.height() * 0.4);
     p.drawRoundedRect(preco, 2, 2);
     p.setPen(QColor(destaque ? "#16A34A" : (tipo == QLatin1String("promocao") ? "#FFFFFF" : "#334155")));
     QFont f = p.font();
     f.setPixelSize(std::max(6, static_cast<int>(preco.height() * 0.45)));
     f.setBold(true);
     p.setFont(f);
-    p.drawText(preco, Qt::AlignCenter, tipo == QLatin1String("rolo") ? QStringLiteral("R$ 9,99") : QStringLiteral("R$"));
+    p.drawText(preco, Qt::AlignCenter,
+               tipo == QLatin1String("rolo") ? QStringLiteral("R$ 9,99") : QStringLiteral("R$"));
   }
   return px;
 }
@@ -1752,7 +1771,8 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   });
   assistente->setIconName(QStringLiteral("qr_code"));
   secaoModelo_->addWidget(cabecalhoSecaoEt(1, QStringLiteral("Modelo de Etiqueta"),
-                                         QStringLiteral("Escolha o modelo que será utilizado na impressão."), assistente));
+                                           QStringLiteral("Escolha o modelo que será utilizado na impressão."),
+                                           assistente));
   auto* linha = new QHBoxLayout;
   auto* combo = new QComboBox;
   combo->setObjectName(QStringLiteral("comboModelo"));
@@ -1763,7 +1783,8 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   int atual = -1;
   for (int i = 0; i < modelos_.size(); ++i) {
     const EtiquetaModeloModel& m = modelos_.at(i);
-    QString col = m.columns >= 2 ? QStringLiteral(" • ") + QString::number(m.columns) + QStringLiteral(" Cols") : QString();
+    QString col =
+        m.columns >= 2 ? QStringLiteral(" • ") + QString::number(m.columns) + QStringLiteral(" Cols") : QString();
     combo->addItem(QIcon(miniaturaEt(m, QSize(48, 28), false)),
                    m.name + QStringLiteral("  [") + mm0Et(m.widthMm) + QStringLiteral("x") + mm0Et(m.heightMm) +
                        QStringLiteral(" mm") + col + QStringLiteral("]"),
@@ -1793,14 +1814,16 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   const EtiquetaModeloModel& m = *modeloSelecionado_;
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("cardModeloAtivo"));
-  card->setStyleSheet(QStringLiteral("#cardModeloAtivo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
+  card->setStyleSheet(
+      QStringLiteral("#cardModeloAtivo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:10px;}"));
   auto* ch = new QHBoxLayout(card);
   auto* img = new QLabel;
   img->setPixmap(miniaturaEt(m, QSize(110, 66), true));
   ch->addWidget(img);
   auto* tv = new QVBoxLayout;
-  tv->addWidget(rotuloEt(QStringLiteral("<b>") + m.name.toHtmlEscaped() +
-                         QStringLiteral("</b>  <span style='background:#DCFCE7;color:#15803D;'>&nbsp;Modelo Ativo&nbsp;</span>")));
+  tv->addWidget(rotuloEt(
+      QStringLiteral("<b>") + m.name.toHtmlEscaped() +
+      QStringLiteral("</b>  <span style='background:#DCFCE7;color:#15803D;'>&nbsp;Modelo Ativo&nbsp;</span>")));
   const int n = std::max(1, m.columns);
   QString desc = mm0Et(m.widthMm) + QStringLiteral(" x ") + mm0Et(m.heightMm) + QStringLiteral(" mm • Bobina com ") +
                  QString::number(n) + QStringLiteral(" Coluna") + (n >= 2 ? QStringLiteral("s") : QString());
@@ -1812,12 +1835,14 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   auto* chipsCol = new QHBoxLayout;
   tv->addLayout(chipsCol);
   ch->addLayout(tv, 1);
-  chipsCol->addWidget(rotuloEt(QStringLiteral("Colunas do Rolo/Folha:"), QStringLiteral("font-size:12px;color:#475569;")));
+  chipsCol->addWidget(
+      rotuloEt(QStringLiteral("Colunas do Rolo/Folha:"), QStringLiteral("font-size:12px;color:#475569;")));
   for (int c = 1; c <= 5; ++c) {
     auto* chip = new QPushButton(QString::number(c) + QStringLiteral(" col"));
     const bool sel = m.columns == c;
-    chip->setStyleSheet(sel ? QStringLiteral("background:#2563EB;color:white;font-weight:700;border-radius:6px;padding:4px 8px;")
-                            : QStringLiteral("background:white;border:1px solid #CBD5E1;border-radius:6px;padding:4px 8px;"));
+    chip->setStyleSheet(
+        sel ? QStringLiteral("background:#2563EB;color:white;font-weight:700;border-radius:6px;padding:4px 8px;")
+            : QStringLiteral("background:white;border:1px solid #CBD5E1;border-radius:6px;padding:4px 8px;"));
     connect(chip, &QPushButton::clicked, this, [self, c] {
       if (self) self->definirColunas(c);
     });
@@ -1839,8 +1864,9 @@ void EtiquetasScreen::redesenharSugestoes() {
   }));
   auto* precos = AppButton::secondary(
       QStringLiteral("Preços Alterados") +
-          (totalPrecosPendentes_ >= 1 ? QStringLiteral(" (") + QString::number(totalPrecosPendentes_) + QStringLiteral(")")
-                                      : QString()),
+          (totalPrecosPendentes_ >= 1
+               ? QStringLiteral(" (") + QString::number(totalPrecosPendentes_) + QStringLiteral(")")
+               : QString()),
       [self] {
         if (self) self->abrirModalPrecosAlteradosNoPeriodo();
       });
@@ -1850,10 +1876,11 @@ void EtiquetasScreen::redesenharSugestoes() {
     if (self) self->abrirModalSelecaoInteligente(LabelProductSource::priceChange);
   }));
   QString titulo = QStringLiteral("Selecionar Produtos");
-  chipsOrigem_->addWidget(cabecalhoSecaoEt(2, titulo,
-                                         QStringLiteral("Adicione produtos manualmente ou a partir de eventos reais do "
-                                                        "sistema."),
-                                         direita));
+  chipsOrigem_->addWidget(
+      cabecalhoSecaoEt(2, titulo,
+                       QStringLiteral("Adicione produtos manualmente ou a partir de eventos reais do "
+                                      "sistema."),
+                       direita));
   if (totalPrecosPendentes_ >= 1)
     chipsOrigem_->addWidget(rotuloEt(MaterialIcons::glyph(QStringLiteral("notifications")) + QStringLiteral(" ") +
                                          QString::number(totalPrecosPendentes_) + QStringLiteral(" com preço alterado"),
@@ -1864,7 +1891,8 @@ void EtiquetasScreen::redesenharSugestoes() {
     std::function<void()> acao;
   };
   const QList<Chip> lista = {
-      {QStringLiteral("Preços Alterados") + (totalPrecosPendentes_ >= 1 ? QStringLiteral(" •") + QString::number(totalPrecosPendentes_) : QString()),
+      {QStringLiteral("Preços Alterados") +
+           (totalPrecosPendentes_ >= 1 ? QStringLiteral(" •") + QString::number(totalPrecosPendentes_) : QString()),
        [self] {
          if (self) self->abrirModalPrecosAlteradosNoPeriodo();
        }},
@@ -1872,16 +1900,34 @@ void EtiquetasScreen::redesenharSugestoes() {
        [self] {
          if (self) self->abrirModalImportarItensPromocao();
        }},
-      {QStringLiteral("Entrada de Mercadoria"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::purchaseEntry); }},
-      {QStringLiteral("Por Categoria"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::category); }},
-      {QStringLiteral("Por Marca"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::brand); }},
-      {QStringLiteral("Por Fornecedor"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::supplier); }},
-      {QStringLiteral("Lote / Validade"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::lotExpiry); }},
-      {QStringLiteral("Produtos Novos"), [self] { if (self) self->abrirModalSelecaoInteligente(LabelProductSource::newProducts); }}};
+      {QStringLiteral("Entrada de Mercadoria"),
+       [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::purchaseEntry);
+       }},
+      {QStringLiteral("Por Categoria"),
+       [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::category);
+       }},
+      {QStringLiteral("Por Marca"),
+       [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::brand);
+       }},
+      {QStringLiteral("Por Fornecedor"),
+       [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::supplier);
+       }},
+      {QStringLiteral("Lote / Validade"),
+       [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::lotExpiry);
+       }},
+      {QStringLiteral("Produtos Novos"), [self] {
+         if (self) self->abrirModalSelecaoInteligente(LabelProductSource::newProducts);
+       }}};
   for (const Chip& c : lista) {
     auto* b = new QPushButton(c.texto);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:#F1F5F9;border:1px solid #E2E8F0;border-radius:14px;"
-                                    "padding:4px 10px;color:#1E293B;}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:#F1F5F9;border:1px solid #E2E8F0;border-radius:14px;"
+                       "padding:4px 10px;color:#1E293B;}"));
     connect(b, &QPushButton::clicked, this, c.acao);
     chips->addWidget(b);
   }
@@ -1899,10 +1945,12 @@ void EtiquetasScreen::redesenharSugestoes() {
                          .arg(i == indiceDestacado_ ? QStringLiteral("#EFF6FF") : QStringLiteral("white")));
     QString info = QStringLiteral("Cód: ") + p.codigoInterno;
     if (p.codigoBarras && !p.codigoBarras->isEmpty()) info += QStringLiteral(" • ") + *p.codigoBarras;
-    const QString est = p.estoque == std::floor(p.estoque) ? QString::number(p.estoque, 'f', 0) : QString::number(p.estoque, 'f', 2);
+    const QString est =
+        p.estoque == std::floor(p.estoque) ? QString::number(p.estoque, 'f', 0) : QString::number(p.estoque, 'f', 2);
     b->setText(p.descricao + (p.isPromocaoAtiva() ? QStringLiteral("  [PROMOÇÃO]") : QString()) + QStringLiteral("\n") +
                info + QStringLiteral("    ") + CurrencyFormatter::formatCentavos(p.precoVendaCentavos) +
-               QStringLiteral("  Est: ") + est + QStringLiteral(" ") + (p.unidade.isEmpty() ? QStringLiteral("UN") : p.unidade));
+               QStringLiteral("  Est: ") + est + QStringLiteral(" ") +
+               (p.unidade.isEmpty() ? QStringLiteral("UN") : p.unidade));
     connect(b, &QPushButton::clicked, this, [self, p] {
       if (self) self->aoAdicionar(p);
     });
@@ -1962,9 +2010,10 @@ void EtiquetasScreen::redesenharTabela() {
     if (self) self->alternarTodasLinhas();
   });
   const QString cab = QStringLiteral("font-size:11px;font-weight:700;color:#64748B;border:none;");
-  tabela_->addWidget(linhaGrade({todos, rotuloEt(QStringLiteral("PRODUTO"), cab), rotuloEt(QStringLiteral("CÓDIGO"), cab),
-                                 rotuloEt(QStringLiteral("PREÇO VIGENTE"), cab), rotuloEt(QStringLiteral("ESTOQUE"), cab),
-                                 rotuloEt(QStringLiteral("QTD. ETIQUETAS"), cab), new QWidget}));
+  tabela_->addWidget(
+      linhaGrade({todos, rotuloEt(QStringLiteral("PRODUTO"), cab), rotuloEt(QStringLiteral("CÓDIGO"), cab),
+                  rotuloEt(QStringLiteral("PREÇO VIGENTE"), cab), rotuloEt(QStringLiteral("ESTOQUE"), cab),
+                  rotuloEt(QStringLiteral("QTD. ETIQUETAS"), cab), new QWidget}));
   for (int i = 0; i < itens_.size(); ++i) {
     const QVariantMap& d = itens_.at(i).productData;
     auto* marca = new QCheckBox;
@@ -1974,11 +2023,13 @@ void EtiquetasScreen::redesenharTabela() {
     });
     const QString nome = d.value(QStringLiteral("product.name"), QStringLiteral("Produto")).toString();
     // long names wrap instead of widening the table
-    auto* nomeL = rotuloEt(QStringLiteral("<b>") + nome.toHtmlEscaped() + QStringLiteral("</b><br><span style='color:#64748B;"
-                                                                                           "font-size:11px;'>") +
-                           d.value(QStringLiteral("product.category"), QStringLiteral("Geral")).toString().toHtmlEscaped() +
-                           QStringLiteral("</span>"),
-                           QStringLiteral("border:none;"));
+    auto* nomeL =
+        rotuloEt(QStringLiteral("<b>") + nome.toHtmlEscaped() +
+                     QStringLiteral("</b><br><span style='color:#64748B;"
+                                    "font-size:11px;'>") +
+                     d.value(QStringLiteral("product.category"), QStringLiteral("Geral")).toString().toHtmlEscaped() +
+                     QStringLiteral("</span>"),
+                 QStringLiteral("border:none;"));
     nomeL->setWordWrap(true);
     auto* qtd = new QWidget;
     auto* qh = new QHBoxLayout(qtd);
@@ -1994,7 +2045,8 @@ void EtiquetasScreen::redesenharTabela() {
     campo->setFixedWidth(44);
     campo->setAlignment(Qt::AlignCenter);
     connect(campo, &QLineEdit::editingFinished, this, [self, i, campo] {
-      if (self && campo->text() != QString::number(self->itens_.value(i).quantity)) self->definirQuantidade(i, campo->text());
+      if (self && campo->text() != QString::number(self->itens_.value(i).quantity))
+        self->definirQuantidade(i, campo->text());
     });
     auto* mais = new QPushButton(QStringLiteral("+"));
     mais->setFixedWidth(26);
@@ -2008,11 +2060,11 @@ void EtiquetasScreen::redesenharTabela() {
       if (self) self->removerLinha(i);
     });
     const QString cel = QStringLiteral("border:none;");
-    tabela_->addWidget(linhaGrade({marca, nomeL, rotuloEt(codigoDaLinhaEt(d), cel),
-                                   rotuloEt(d.value(QStringLiteral("product.sale_price")).toString(),
-                                            QStringLiteral("border:none;font-weight:700;color:#15803D;")),
-                                   rotuloEt(d.value(QStringLiteral("product.stock"), QStringLiteral("—")).toString(), cel), qtd,
-                                   excluir}));
+    tabela_->addWidget(linhaGrade(
+        {marca, nomeL, rotuloEt(codigoDaLinhaEt(d), cel),
+         rotuloEt(d.value(QStringLiteral("product.sale_price")).toString(),
+                  QStringLiteral("border:none;font-weight:700;color:#15803D;")),
+         rotuloEt(d.value(QStringLiteral("product.stock"), QStringLiteral("—")).toString(), cel), qtd, excluir}));
   }
   auto* resumo = new QHBoxLayout;
   resumo->addWidget(rotuloEt(QString::number(itens_.size()) + QStringLiteral(" produtos selecionados"),
@@ -2031,7 +2083,7 @@ void EtiquetasScreen::redesenharConfiguracoes() {
   limparEt(configuracoes_);
   QPointer<EtiquetasScreen> self(this);
   configuracoes_->addWidget(cabecalhoSecaoEt(3, QStringLiteral("Configurações de Impressão"),
-                                           QStringLiteral("Defina a impressora e as opções de impressão.")));
+                                             QStringLiteral("Defina a impressora e as opções de impressão.")));
   auto* l1 = new QHBoxLayout;
   auto* cI = new QVBoxLayout;
   cI->addWidget(rotuloEt(QStringLiteral("Impressora"), QStringLiteral("font-size:11px;color:#64748B;")));
@@ -2040,23 +2092,25 @@ void EtiquetasScreen::redesenharConfiguracoes() {
   imp->addItems(impressoras_);
   imp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   imp->setMinimumContentsLength(12);
-  imp->setCurrentIndex(impressoras_.contains(impressoraSelecionada_) ? static_cast<int>(impressoras_.indexOf(impressoraSelecionada_))
-                                                                     : (impressoras_.isEmpty() ? -1 : 0));
+  imp->setCurrentIndex(impressoras_.contains(impressoraSelecionada_)
+                           ? static_cast<int>(impressoras_.indexOf(impressoraSelecionada_))
+                           : (impressoras_.isEmpty() ? -1 : 0));
   connect(imp, &QComboBox::activated, this, [self, imp](int i) {
     if (self) self->setImpressora(imp->itemText(i));
   });
   cI->addWidget(imp);
   l1->addLayout(cI, 1);
-  l1->addWidget(new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Recarregar impressoras"), [self] {
-                  if (self) self->carregarImpressoras();
-                }),
+  l1->addWidget(new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Recarregar impressoras"),
+                                  [self] {
+                                    if (self) self->carregarImpressoras();
+                                  }),
                 0, Qt::AlignBottom);
   l1->addWidget(AppButton::secondary(QStringLiteral("Testar Impressora"),
                                      [self] {
                                        if (self)
-                                         self->avisar(QStringLiteral("info"), QStringLiteral("Testando comunicação com ") +
-                                                                                  self->impressoraSelecionada_ +
-                                                                                  QStringLiteral("..."));
+                                         self->avisar(QStringLiteral("info"),
+                                                      QStringLiteral("Testando comunicação com ") +
+                                                          self->impressoraSelecionada_ + QStringLiteral("..."));
                                      }),
                 0, Qt::AlignBottom);
   auto* cC = new QVBoxLayout;
@@ -2140,9 +2194,10 @@ void EtiquetasScreen::redesenharPreview() {
   const QList<QVariantMap> etiquetas = listaDeEtiquetasEt(itens_);
   auto* cab = new QHBoxLayout;
   auto* t = new QVBoxLayout;
-  t->addWidget(rotuloEt(n == 1 ? QStringLiteral("Pré-visualização da Etiqueta")
-                               : QStringLiteral("Pré-visualização da Bobina (") + QString::number(n) + QStringLiteral(" Colunas)"),
-                        QStringLiteral("font-size:15px;font-weight:700;")));
+  t->addWidget(rotuloEt(
+      n == 1 ? QStringLiteral("Pré-visualização da Etiqueta")
+             : QStringLiteral("Pré-visualização da Bobina (") + QString::number(n) + QStringLiteral(" Colunas)"),
+      QStringLiteral("font-size:15px;font-weight:700;")));
   t->addWidget(rotuloEt(n == 1 ? QStringLiteral("Visualização real com dados do produto selecionado.")
                                : QStringLiteral("Visualização da carreira física com as ") + QString::number(n) +
                                      QStringLiteral(" colunas lado a lado."),
@@ -2151,15 +2206,17 @@ void EtiquetasScreen::redesenharPreview() {
   const int p = paginaPreview();
   const int P = totalPaginasPreview();
   if (!etiquetas.isEmpty() && P >= 2) {
-    auto* ant = new AppIconButton(QStringLiteral("chevron_left"),
-                                  n == 1 ? QStringLiteral("Etiqueta anterior") : QStringLiteral("Carreira anterior"), [self] {
-                                    if (self) self->irParaPagina(-1);
-                                  });
+    auto* ant =
+        new AppIconButton(QStringLiteral("chevron_left"),
+                          n == 1 ? QStringLiteral("Etiqueta anterior") : QStringLiteral("Carreira anterior"), [self] {
+                            if (self) self->irParaPagina(-1);
+                          });
     ant->setEnabled(p > 0);
-    auto* prox = new AppIconButton(QStringLiteral("chevron_right"),
-                                   n == 1 ? QStringLiteral("Próxima etiqueta") : QStringLiteral("Próxima carreira"), [self] {
-                                     if (self) self->irParaPagina(+1);
-                                   });
+    auto* prox =
+        new AppIconButton(QStringLiteral("chevron_right"),
+                          n == 1 ? QStringLiteral("Próxima etiqueta") : QStringLiteral("Próxima carreira"), [self] {
+                            if (self) self->irParaPagina(+1);
+                          });
     prox->setEnabled(p < P - 1);
     cab->addWidget(ant);
     cab->addWidget(rotuloEt(textoContadorPreview()));
@@ -2184,7 +2241,8 @@ void EtiquetasScreen::redesenharPreview() {
       linha << (idx < etiquetas.size() ? std::optional<QVariantMap>(etiquetas.at(idx)) : std::nullopt);
     }
     QPixmap px = QPixmap::fromImage(EtiquetaRenderService::buildCarreiraPreview(linha, true, *modeloSelecionado_));
-    if (px.width() > 420 || px.height() > 220) px = px.scaled(QSize(420, 220), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (px.width() > 420 || px.height() > 220)
+      px = px.scaled(QSize(420, 220), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     caixa->setPixmap(px);
   }
   preview_->addWidget(caixa);
@@ -2192,8 +2250,8 @@ void EtiquetasScreen::redesenharPreview() {
     const EtiquetaModeloModel& m = *modeloSelecionado_;
     QString linha = mm0Et(m.widthMm) + QStringLiteral(" x ") + mm0Et(m.heightMm) + QStringLiteral(" mm • ");
     if (n >= 2)
-      linha += QStringLiteral("Bobina com ") + QString::number(n) + QStringLiteral(" Colunas (Gap ") + mm1Et(m.horizontalGapMm) +
-               QStringLiteral("mm) • ");
+      linha += QStringLiteral("Bobina com ") + QString::number(n) + QStringLiteral(" Colunas (Gap ") +
+               mm1Et(m.horizontalGapMm) + QStringLiteral("mm) • ");
     linha += LabelCodigos::label(m.paperType);
     auto* l = rotuloEt(linha, QStringLiteral("font-size:12px;color:#64748B;"));
     l->setAlignment(Qt::AlignCenter);
@@ -2203,8 +2261,9 @@ void EtiquetasScreen::redesenharPreview() {
 
 void EtiquetasScreen::redesenharResumo() {
   limparEt(resumo_);
-  resumo_->addWidget(rotuloEt(MaterialIcons::glyph(QStringLiteral("description")) + QStringLiteral(" Resumo da Impressão"),
-                              QStringLiteral("font-size:15px;font-weight:700;")));
+  resumo_->addWidget(
+      rotuloEt(MaterialIcons::glyph(QStringLiteral("description")) + QStringLiteral(" Resumo da Impressão"),
+               QStringLiteral("font-size:15px;font-weight:700;")));
   auto* g = new QHBoxLayout;
   auto* c1 = new QVBoxLayout;
   auto* c2 = new QVBoxLayout;
@@ -2266,8 +2325,9 @@ void EtiquetasScreen::redesenharModelos() {
   for (const auto& [texto, tipo] : filtros) {
     auto* b = new QPushButton(texto);
     const bool marcado = tipo == filtroTipoPapel_;
-    b->setStyleSheet(marcado ? QStringLiteral("background:#2563EB;color:white;border-radius:12px;padding:4px 10px;")
-                             : QStringLiteral("background:#F1F5F9;border:1px solid #E2E8F0;border-radius:12px;padding:4px 10px;"));
+    b->setStyleSheet(
+        marcado ? QStringLiteral("background:#2563EB;color:white;border-radius:12px;padding:4px 10px;")
+                : QStringLiteral("background:#F1F5F9;border:1px solid #E2E8F0;border-radius:12px;padding:4px 10px;"));
     auto t = tipo;
     connect(b, &QPushButton::clicked, this, [self, t, marcado] {
       if (self) self->setFiltroTipoPapel(marcado || !t ? std::nullopt : t);
@@ -2294,7 +2354,8 @@ void EtiquetasScreen::redesenharModelos() {
                         QStringLiteral("color:#2563EB;"));
     ic->setFont(MaterialIcons::font(20));
     badge->addWidget(ic, 0, Qt::AlignCenter);
-    badge->addWidget(rotuloEt(mm0Et(m.widthMm) + QStringLiteral("x") + mm0Et(m.heightMm), QStringLiteral("font-size:10px;")));
+    badge->addWidget(
+        rotuloEt(mm0Et(m.widthMm) + QStringLiteral("x") + mm0Et(m.heightMm), QStringLiteral("font-size:10px;")));
     h->addLayout(badge);
     auto* t = new QVBoxLayout;
     auto* nome = rotuloEt(m.name, QStringLiteral("font-weight:700;"));
@@ -2314,9 +2375,10 @@ void EtiquetasScreen::redesenharModelos() {
       if (self) self->duplicarModeloNaLista(m);
     }));
     if (!m.isSystem) {
-      auto* inativar = new AppIconButton(QStringLiteral("delete_outline"), QStringLiteral("Inativar modelo"), [self, m] {
-        if (self) self->inativarModelo(m);
-      });
+      auto* inativar =
+          new AppIconButton(QStringLiteral("delete_outline"), QStringLiteral("Inativar modelo"), [self, m] {
+            if (self) self->inativarModelo(m);
+          });
       inativar->setObjectName(QStringLiteral("inativarModelo"));
       h->addWidget(inativar);
     }
@@ -2330,7 +2392,8 @@ QWidget* EtiquetasScreen::criarAbaHistorico() {
   auto* aba = new QWidget;
   auto* v = new QVBoxLayout(aba);
   auto* topo = new QHBoxLayout;
-  topo->addWidget(rotuloEt(QStringLiteral("Fila de Impressão & Histórico de Lotes"), QStringLiteral("font-size:15px;font-weight:700;")),
+  topo->addWidget(rotuloEt(QStringLiteral("Fila de Impressão & Histórico de Lotes"),
+                           QStringLiteral("font-size:15px;font-weight:700;")),
                   1);
   topo->addWidget(new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Atualizar histórico"), [self] {
     if (self) self->carregarHistorico();
@@ -2351,18 +2414,21 @@ void EtiquetasScreen::redesenharHistorico() {
   limparEt(historico_);
   QPointer<EtiquetasScreen> self(this);
   auto* chips = new QHBoxLayout;
-  const QList<std::pair<QString, QString>> filtros = {{QStringLiteral("Todos"), QStringLiteral("TODOS")},
-                                                      {QStringLiteral("Aguardando Impressão"), QStringLiteral("PENDING")},
-                                                      {QStringLiteral("Enviados / Impressos"), QStringLiteral("PRINTED")},
-                                                      {QStringLiteral("Com Erro"), QStringLiteral("ERROR")},
-                                                      {QStringLiteral("Cancelados"), QStringLiteral("CANCELED")}};
+  const QList<std::pair<QString, QString>> filtros = {
+      {QStringLiteral("Todos"), QStringLiteral("TODOS")},
+      {QStringLiteral("Aguardando Impressão"), QStringLiteral("PENDING")},
+      {QStringLiteral("Enviados / Impressos"), QStringLiteral("PRINTED")},
+      {QStringLiteral("Com Erro"), QStringLiteral("ERROR")},
+      {QStringLiteral("Cancelados"), QStringLiteral("CANCELED")}};
   for (const auto& [texto, codigo] : filtros) {
     QString t = texto;
-    if (codigo == QLatin1String("PENDING") && totalLotesPendentes_ >= 1) t += QStringLiteral("  ●") + QString::number(totalLotesPendentes_);
+    if (codigo == QLatin1String("PENDING") && totalLotesPendentes_ >= 1)
+      t += QStringLiteral("  ●") + QString::number(totalLotesPendentes_);
     auto* b = new QPushButton(t);
     const bool sel = filtroHistorico_ == codigo;
-    b->setStyleSheet(sel ? QStringLiteral("background:#2563EB;color:white;border-radius:12px;padding:4px 10px;")
-                         : QStringLiteral("background:#F1F5F9;border:1px solid #E2E8F0;border-radius:12px;padding:4px 10px;"));
+    b->setStyleSheet(
+        sel ? QStringLiteral("background:#2563EB;color:white;border-radius:12px;padding:4px 10px;")
+            : QStringLiteral("background:#F1F5F9;border:1px solid #E2E8F0;border-radius:12px;padding:4px 10px;"));
     const QString c = codigo;
     connect(b, &QPushButton::clicked, this, [self, c] {
       if (self) self->setFiltroHistorico(c);
@@ -2401,12 +2467,23 @@ void EtiquetasScreen::redesenharHistorico() {
     };
     Cor cor{"#64748B", "#F1F5F9", "label_outline"};
     switch (lote.status) {
-      case LabelBatchStatus::pending: cor = {"#D97706", "#FEF3C7", "schedule"}; break;
-      case LabelBatchStatus::ready: cor = {"#2563EB", "#DBEAFE", "label_outline"}; break;
-      case LabelBatchStatus::partiallyPrinted: cor = {"#0F172A", "#DCFCE7", "label_outline"}; break;
-      case LabelBatchStatus::printed: cor = {"#0F172A", "#DCFCE7", "check"}; break;
-      case LabelBatchStatus::error: cor = {"#DC2626", "#FEE2E2", "error"}; break;
-      default: break;
+      case LabelBatchStatus::pending:
+        cor = {"#D97706", "#FEF3C7", "schedule"};
+        break;
+      case LabelBatchStatus::ready:
+        cor = {"#2563EB", "#DBEAFE", "label_outline"};
+        break;
+      case LabelBatchStatus::partiallyPrinted:
+        cor = {"#0F172A", "#DCFCE7", "label_outline"};
+        break;
+      case LabelBatchStatus::printed:
+        cor = {"#0F172A", "#DCFCE7", "check"};
+        break;
+      case LabelBatchStatus::error:
+        cor = {"#DC2626", "#FEE2E2", "error"};
+        break;
+      default:
+        break;
     }
     auto* ic = rotuloEt(MaterialIcons::glyph(QString::fromLatin1(cor.icone)),
                         QStringLiteral("color:%1;background:%2;border-radius:16px;")
@@ -2416,12 +2493,13 @@ void EtiquetasScreen::redesenharHistorico() {
     ic->setAlignment(Qt::AlignCenter);
     h->addWidget(ic);
     auto* t = new QVBoxLayout;
-    t->addWidget(rotuloEt(QStringLiteral("<b>") + lote.name.toHtmlEscaped() +
-                          QStringLiteral("</b> <span style='color:%1;background:%2;font-size:11px;font-weight:700;'>&nbsp;")
-                              .arg(QString::fromLatin1(cor.fg), QString::fromLatin1(cor.bg)) +
-                          LabelCodigos::label(lote.status) + QStringLiteral("&nbsp;</span>")));
-    QString info = QStringLiteral("Criado em: ") + DateFormatter::formatDateTime(lote.createdAt) + QStringLiteral(" • ") +
-                   QString::number(lote.totalProducts) + QStringLiteral(" produto(s) • ") +
+    t->addWidget(
+        rotuloEt(QStringLiteral("<b>") + lote.name.toHtmlEscaped() +
+                 QStringLiteral("</b> <span style='color:%1;background:%2;font-size:11px;font-weight:700;'>&nbsp;")
+                     .arg(QString::fromLatin1(cor.fg), QString::fromLatin1(cor.bg)) +
+                 LabelCodigos::label(lote.status) + QStringLiteral("&nbsp;</span>")));
+    QString info = QStringLiteral("Criado em: ") + DateFormatter::formatDateTime(lote.createdAt) +
+                   QStringLiteral(" • ") + QString::number(lote.totalProducts) + QStringLiteral(" produto(s) • ") +
                    QString::number(lote.totalLabels) + QStringLiteral(" etiqueta(s)");
     if (lote.notes && !lote.notes->isEmpty()) info += QStringLiteral(" • Obs: ") + *lote.notes;
     auto* infoL = rotuloEt(info, QStringLiteral("font-size:12px;color:#64748B;"));
@@ -2459,10 +2537,12 @@ void EtiquetasScreen::redesenharHistorico() {
       auto* painel = new QFrame;
       painel->setStyleSheet(QStringLiteral("background:#F8FAFC;border-radius:6px;"));
       auto* pl = new QVBoxLayout(painel);
-      pl->addWidget(rotuloEt(QStringLiteral("ITENS DESTE LOTE:"), QStringLiteral("font-size:11px;font-weight:700;color:#64748B;")));
+      pl->addWidget(rotuloEt(QStringLiteral("ITENS DESTE LOTE:"),
+                             QStringLiteral("font-size:11px;font-weight:700;color:#64748B;")));
       for (const EtiquetaLoteItemModel& it : lote.items) {
         const QString preco = it.snapshot.value(QStringLiteral("product.sale_price")).toString();
-        auto* l = rotuloEt(QStringLiteral("• ") + it.snapshot.value(QStringLiteral("product.name"), QStringLiteral("Produto")).toString() +
+        auto* l = rotuloEt(QStringLiteral("• ") +
+                           it.snapshot.value(QStringLiteral("product.name"), QStringLiteral("Produto")).toString() +
                            (preco.isEmpty() ? QString() : QStringLiteral("   ") + preco) + QStringLiteral("   [") +
                            QString::number(it.quantityRequested) + QStringLiteral(" un]"));
         l->setTextFormat(Qt::PlainText);

@@ -4,11 +4,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -277,9 +277,10 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(new AppFormPage(p, this));
-  auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-  f2->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(f2, &QShortcut::activated, this, &ContaReceberFormPage::abrirSelecaoCliente);
+  // F2 picks the customer wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.onNew = AppAction([this] { abrirSelecaoCliente(); });
+  new AppScreenShortcuts(this, std::move(teclas));
   construirCliente();
   construirPainelCobranca();
 }

@@ -276,15 +276,10 @@ void ContasPagarScreen::atualizar() {
   mostrados_ = visiveis();
   QList<QVariantMap> linhas;
   for (const ContaPagarModel& c : mostrados_) {
-    // two lines: the id with the document number when there is a badge below it
-    QString doc = TitulosTela::id6(c.id);
-    const QString numero = c.documentoNumero.value_or(QString());
-    if (TitulosTela::derivadoDeEntrada(c)) {
-      if (!numero.isEmpty()) doc += QStringLiteral(" • ") + numero;
-      doc += QStringLiteral("\nEntrada / NF-e");
-    } else if (!numero.isEmpty()) {
-      doc += QLatin1Char('\n') + numero;
-    }
+    // the document number (the record's id means nothing to the staff), over the entry's badge
+    const QString numero = c.documentoNumero.value_or(QString()).trimmed();
+    QString doc = numero.isEmpty() ? QStringLiteral("Sem documento") : numero;
+    if (TitulosTela::derivadoDeEntrada(c)) doc += QStringLiteral("\nEntrada / NF-e");
     QString desc = c.descricao;
     if (c.planoConta && !c.planoConta->nome.isEmpty()) desc += QLatin1Char('\n') + c.planoConta->nome;
     const bool aberto = !c.isCancelado() && !c.isPago();

@@ -347,16 +347,10 @@ QStringList ContasReceberScreen::acoesDaLinha(const ContaReceberModel& c) const 
 }
 
 QString ContasReceberScreen::documentoDaLinha(const ContaReceberModel& c) const {
-  // two lines: the id, then the document number or the sale's badge
-  QString doc = TitulosTela::id6(c.id);
-  const QString numero = c.documentoNumero.value_or(QString());
-  if (crsPreenchido(c.vendaId)) {
-    // the sale's badge carries the document number
-    doc += QStringLiteral("\nVenda #") + (numero.isEmpty() ? c.vendaId->left(6) : numero);
-  } else if (!numero.isEmpty()) {
-    doc += QLatin1Char('\n') + numero;
-  }
-  return doc;
+  // the document number or the sale's (the record's id means nothing to the staff)
+  const QString numero = c.documentoNumero.value_or(QString()).trimmed();
+  if (crsPreenchido(c.vendaId)) return numero.isEmpty() ? QStringLiteral("Venda") : QStringLiteral("Venda #") + numero;
+  return numero.isEmpty() ? QStringLiteral("Sem documento") : numero;
 }
 
 void ContasReceberScreen::atualizar() {

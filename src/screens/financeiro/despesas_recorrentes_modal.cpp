@@ -294,7 +294,7 @@ void DespesasRecorrentesModal::processar() {
   if (!ok) return;
   showBlurredPopup(
       this,
-      QStringLiteral("Títulos gerados no Contas a Pagar: %1\nJá existiam (idempotentes): %2\nTotal de regras "
+      QStringLiteral("Títulos gerados no Contas a Pagar: %1\nJá existiam (não gerados de novo): %2\nTotal de regras "
                      "ativas: %3")
           .arg(r.geradas)
           .arg(r.existentes)

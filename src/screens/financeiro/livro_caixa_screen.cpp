@@ -25,6 +25,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/page/app_page.h"
 #include "widgets/page/app_page_header.h"
 
 using namespace RazaoUi;
@@ -45,8 +46,8 @@ std::optional<QString> lcTextoOuNada(const QString& t) {
 QVariantMap lcLinha(const LivroCaixaModel& l, int indice) {
   QVariantMap r;
   r.insert(QStringLiteral("indice"), indice);
-  r.insert(QStringLiteral("data"), DateFormatter::formatDate(l.dataMovimento) + QLatin1Char(' ') +
-                                       DateFormatter::formatTime(l.dataMovimento));
+  r.insert(QStringLiteral("data"),
+           DateFormatter::formatDate(l.dataMovimento) + QLatin1Char(' ') + DateFormatter::formatTime(l.dataMovimento));
   r.insert(QStringLiteral("tipo"), l.tipoFormatado());
   QString desc = l.descricao + QStringLiteral(" — ") + l.origemFormatada();
   if (l.documentoNumero && !l.documentoNumero->isEmpty()) desc += QStringLiteral(" • Doc: ") + *l.documentoNumero;
@@ -58,9 +59,8 @@ QVariantMap lcLinha(const LivroCaixaModel& l, int indice) {
   r.insert(QStringLiteral("saldo"),
            l.saldoAcumuladoCentavos ? lcDinheiro(*l.saldoAcumuladoCentavos) : QStringLiteral("—"));
   r.insert(QStringLiteral("saldoNegativo"), l.saldoAcumuladoCentavos && *l.saldoAcumuladoCentavos < 0);
-  r.insert(QStringLiteral("corTipo"), l.tipo == QLatin1String("SAIDA")
-                                          ? kVermelho
-                                          : (l.isTransferencia() ? kPrimaria : kVerde));
+  r.insert(QStringLiteral("corTipo"),
+           l.tipo == QLatin1String("SAIDA") ? kVermelho : (l.isTransferencia() ? kPrimaria : kVerde));
   return r;
 }
 
@@ -97,7 +97,10 @@ LivroCaixaScreen::LivroCaixaScreen(LivroCaixaScreenDeps deps, QWidget* parent)
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 12, 16, 12);
   col->setSpacing(10);
-  col->addWidget(new AppPageHeader(h));
+  auto* cabecalho = new AppPageHeader(h);
+  col->addWidget(cabecalho);
+  // the header's keys (F2 new entry, Ctrl+P, Ctrl+E) wherever the focus is in the window
+  new AppScreenShortcuts(this, appHeaderShortcuts(cabecalho));
   auto* cartoesHost = new QWidget;
   cartoes_ = new QHBoxLayout(cartoesHost);
   cartoes_->setContentsMargins(0, 0, 0, 0);
@@ -108,16 +111,43 @@ LivroCaixaScreen::LivroCaixaScreen(LivroCaixaScreenDeps deps, QWidget* parent)
   auto campo = [](const char* k) { return [k](const QVariantMap& r) { return r.value(QLatin1String(k)).toString(); }; };
   t.columns = {
       {QStringLiteral("DATA / HORA"), 1, 120, Qt::AlignLeft, {}, {}, campo("data"), {}, {}},
-      {QStringLiteral("TIPO"), 1, 110, Qt::AlignLeft, {}, {}, campo("tipo"),
-       [](const QVariantMap& r) { return r.value(QStringLiteral("corTipo")).value<QColor>(); }, {}},
+      {QStringLiteral("TIPO"),
+       1,
+       110,
+       Qt::AlignLeft,
+       {},
+       {},
+       campo("tipo"),
+       [](const QVariantMap& r) { return r.value(QStringLiteral("corTipo")).value<QColor>(); },
+       {}},
       {QStringLiteral("HISTÓRICO / DESCRIÇÃO"), 3, {}, Qt::AlignLeft, {}, {}, campo("descricao"), {}, {}},
       {QStringLiteral("CONTA / LOCAL"), 2, {}, Qt::AlignLeft, {}, {}, campo("conta"), {}, {}},
       {QStringLiteral("PLANO DE CONTAS"), 2, {}, Qt::AlignLeft, {}, {}, campo("plano"), {}, {}},
-      {QStringLiteral("ENTRADA (+)"), 1, 110, Qt::AlignRight, {}, {}, campo("entrada"),
-       [](const QVariantMap&) { return kVerde; }, {}},
-      {QStringLiteral("SAÍDA (-)"), 1, 110, Qt::AlignRight, {}, {}, campo("saida"),
-       [](const QVariantMap&) { return kVermelho; }, {}},
-      {QStringLiteral("SALDO ACUM."), 1, 120, Qt::AlignRight, {}, {}, campo("saldo"),
+      {QStringLiteral("ENTRADA (+)"),
+       1,
+       110,
+       Qt::AlignRight,
+       {},
+       {},
+       campo("entrada"),
+       [](const QVariantMap&) { return kVerde; },
+       {}},
+      {QStringLiteral("SAÍDA (-)"),
+       1,
+       110,
+       Qt::AlignRight,
+       {},
+       {},
+       campo("saida"),
+       [](const QVariantMap&) { return kVermelho; },
+       {}},
+      {QStringLiteral("SALDO ACUM."),
+       1,
+       120,
+       Qt::AlignRight,
+       {},
+       {},
+       campo("saldo"),
        [](const QVariantMap& r) { return r.value(QStringLiteral("saldoNegativo")).toBool() ? kVermelho : kTexto; },
        {}},
   };
@@ -153,8 +183,7 @@ LivroCaixaScreen::LivroCaixaScreen(LivroCaixaScreenDeps deps, QWidget* parent)
                     kVermelho}};
   t.columns << acoes;
   t.emptyTitle = QStringLiteral("Nenhum lançamento no período");
-  t.emptySubtitle =
-      QStringLiteral("Ajuste os filtros de data e conta ou registre uma nova movimentação financeira.");
+  t.emptySubtitle = QStringLiteral("Ajuste os filtros de data e conta ou registre uma nova movimentação financeira.");
   t.emptyIcon = QStringLiteral("menu_book");
   t.itemLabel = QStringLiteral("lançamentos do livro caixa");
   t.itemLabelSingular = QStringLiteral("lançamento do livro caixa");
@@ -179,8 +208,8 @@ void LivroCaixaScreen::showEvent(QShowEvent* event) {
       if (!self->deps_.financeiro) self->deps_.financeiro = r->as<FinanceiroProvider>(HolderId::financeiro);
       if (!self->deps_.usuarios) self->deps_.usuarios = r->as<UsuarioProvider>(HolderId::usuario);
     }
-    for (QObject* o : {static_cast<QObject*>(self->deps_.livro.data()),
-                       static_cast<QObject*>(self->deps_.financeiro.data())})
+    for (QObject* o :
+         {static_cast<QObject*>(self->deps_.livro.data()), static_cast<QObject*>(self->deps_.financeiro.data())})
       if (auto* h = qobject_cast<AppStateHolder*>(o))
         connect(h, &AppStateHolder::changed, self, [self] {
           if (self) self->redesenhar();
@@ -245,15 +274,14 @@ QWidget* LivroCaixaScreen::construirFiltros() {
     if (!self || !self->deps_.livro) return;
     LivroCaixaProvider* p = self->deps_.livro;
     const QDate hoje = QDate::currentDate();
-    showAppDateRangePicker(self, QDate(2020, 1, 1), QDate(2040, 1, 1),
-                           {p->dataInicio().value_or(hoje), p->dataFim().value_or(hoje)},
-                           [self](std::optional<AppDateRangeDialog::Range> r) {
-                             if (self && r && self->deps_.livro)
-                               self->deps_.livro->setFiltroPeriodo(QStringLiteral("PERSONALIZADO"), r->first,
-                                                                   r->second);
-                             else if (self)
-                               self->redesenhar();
-                           });
+    showAppDateRangePicker(
+        self, QDate(2020, 1, 1), QDate(2040, 1, 1), {p->dataInicio().value_or(hoje), p->dataFim().value_or(hoje)},
+        [self](std::optional<AppDateRangeDialog::Range> r) {
+          if (self && r && self->deps_.livro)
+            self->deps_.livro->setFiltroPeriodo(QStringLiteral("PERSONALIZADO"), r->first, r->second);
+          else if (self)
+            self->redesenhar();
+        });
   });
   l->addWidget(personalizado_);
   auto* contaHost = new QWidget;
@@ -307,7 +335,8 @@ void LivroCaixaScreen::redesenhar() {
                              lcDinheiro(periodo), periodo < 0 ? kVermelho : kVerde,
                              QStringLiteral("entradas menos saídas")));
   cartoes_->addWidget(cartao(QStringLiteral("cardSaldoFinal"), QStringLiteral("Saldo Final Acumulado"),
-                             lcDinheiro(final), final < 0 ? kVermelho : kTexto, QStringLiteral("saldo real em contas")));
+                             lcDinheiro(final), final < 0 ? kVermelho : kTexto,
+                             QStringLiteral("saldo real em contas")));
 
   const QString chave = p ? p->periodo() : QStringLiteral("ESTE_MES");
   for (QPushButton* b : periodos_) b->setChecked(b->property("chave").toString() == chave);
@@ -355,9 +384,15 @@ ExportService::Listagem LivroCaixaScreen::listagem() const {
   ExportService::Listagem out;
   out.nomeArquivo = QStringLiteral("livro_caixa_extrato");
   out.titulo = QStringLiteral("Extrato do Livro Caixa");
-  out.colunas = {QStringLiteral("Data / Hora"),  QStringLiteral("Tipo"),         QStringLiteral("Descrição / Histórico"),
-                 QStringLiteral("Nº Documento"), QStringLiteral("Conta / Local"), QStringLiteral("Categoria"),
-                 QStringLiteral("Origem"),       QStringLiteral("Entrada (R$)"),  QStringLiteral("Saída (R$)"),
+  out.colunas = {QStringLiteral("Data / Hora"),
+                 QStringLiteral("Tipo"),
+                 QStringLiteral("Descrição / Histórico"),
+                 QStringLiteral("Nº Documento"),
+                 QStringLiteral("Conta / Local"),
+                 QStringLiteral("Categoria"),
+                 QStringLiteral("Origem"),
+                 QStringLiteral("Entrada (R$)"),
+                 QStringLiteral("Saída (R$)"),
                  QStringLiteral("Saldo Acumulado (R$)")};
   if (!deps_.livro) return out;
   const QList<LivroCaixaModel> l = deps_.livro->lancamentos();
@@ -401,8 +436,9 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
   if (item) st->data = item->dataMovimento;
   const QList<LocalContaModel> contas = deps_.financeiro ? deps_.financeiro->locaisConta() : QList<LocalContaModel>{};
   const QList<PlanoContaModel> planos = deps_.financeiro ? deps_.financeiro->planoContas() : QList<PlanoContaModel>{};
-  st->conta = item && item->localContaId ? item->localContaId
-                                         : (contas.isEmpty() ? std::nullopt : std::optional<QString>(contas.first().id));
+  st->conta = item && item->localContaId
+                  ? item->localContaId
+                  : (contas.isEmpty() ? std::nullopt : std::optional<QString>(contas.first().id));
   // a posting goes to an entry that takes postings; the revenue or expense group comes first
   auto doTipo = [planos](bool entrada) {
     QList<PlanoContaModel> grupo, outros;
@@ -435,9 +471,12 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
   ov.initialValue = item ? lcDinheiro(item->valorCentavos, false) : QString();
   auto* valor = new AppCurrencyField(ov);
   valor->setObjectName(QStringLiteral("lancamentoValor"));
-  auto* data = new CustomDateField(st->data, [st](std::optional<QDateTime> d) {
-    if (d) st->data = QDateTime(d->date(), QTime(st->data.time().hour(), st->data.time().minute()));
-  }, QStringLiteral("dd/mm/aaaa"));
+  auto* data = new CustomDateField(
+      st->data,
+      [st](std::optional<QDateTime> d) {
+        if (d) st->data = QDateTime(d->date(), QTime(st->data.time().hour(), st->data.time().minute()));
+      },
+      QStringLiteral("dd/mm/aaaa"));
   auto* l1 = new QHBoxLayout;
   l1->addWidget(valor, 1);
   l1->addWidget(data, 1);
@@ -506,9 +545,9 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
   AppDialog::Options o;
   o.actions = {cancelar, salvar};
   o.maxWidth = 640;
-  const QString titulo = item ? QStringLiteral("Editar Lançamento")
-                              : (st->entrada ? QStringLiteral("Novo Lançamento de Entrada")
-                                             : QStringLiteral("Novo Lançamento de Saída"));
+  const QString titulo =
+      item ? QStringLiteral("Editar Lançamento")
+           : (st->entrada ? QStringLiteral("Novo Lançamento de Entrada") : QStringLiteral("Novo Lançamento de Saída"));
   dlg = new AppDialog(this, titulo, conteudo, o);
   dlg->setObjectName(QStringLiteral("lancamentoModal"));
   QPointer<AppDialog> d = dlg;
@@ -547,7 +586,8 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
     m.origem = editado ? editado->origem : QStringLiteral("MANUAL");
     m.origemId = editado ? editado->origemId : std::nullopt;
     m.id = editado ? editado->id : std::nullopt;
-    m.usuarioNome = editado && editado->usuarioNome ? editado->usuarioNome : std::optional<QString>(self->usuarioNome());
+    m.usuarioNome =
+        editado && editado->usuarioNome ? editado->usuarioNome : std::optional<QString>(self->usuarioNome());
     m.criadoEm = editado ? editado->criadoEm : QDateTime::currentDateTime();
     if (!self->deps_.livro) return;
     const bool ok = editado ? self->deps_.livro->editarLancamento(m) : self->deps_.livro->adicionarLancamento(m);
@@ -652,9 +692,12 @@ void LivroCaixaScreen::abrirModalTransferencia() {
   ov.isRequired = true;
   auto* valor = new AppCurrencyField(ov);
   valor->setObjectName(QStringLiteral("transfValor"));
-  auto* data = new CustomDateField(st->data, [st](std::optional<QDateTime> d) {
-    if (d) st->data = QDateTime(d->date(), QTime(st->data.time().hour(), st->data.time().minute()));
-  }, QStringLiteral("dd/mm/aaaa"));
+  auto* data = new CustomDateField(
+      st->data,
+      [st](std::optional<QDateTime> d) {
+        if (d) st->data = QDateTime(d->date(), QTime(st->data.time().hour(), st->data.time().minute()));
+      },
+      QStringLiteral("dd/mm/aaaa"));
   auto* l2 = new QHBoxLayout;
   l2->addWidget(valor, 1);
   l2->addWidget(data, 1);
@@ -719,7 +762,8 @@ void LivroCaixaScreen::abrirModalTransferencia() {
     }
     d->accept();
     if (self->deps_.financeiro) self->deps_.financeiro->carregarLocaisConta();
-    showBlurredPopup(self, QStringLiteral("Valor de ") + lcDinheiro(centavos) + QStringLiteral(" transferido com sucesso!"),
+    showBlurredPopup(self,
+                     QStringLiteral("Valor de ") + lcDinheiro(centavos) + QStringLiteral(" transferido com sucesso!"),
                      QStringLiteral("Transferência Concluída"), PopupType::success);
   });
   dlg->openOver();
@@ -749,17 +793,19 @@ void LivroCaixaScreen::abrirModalDetalhes(const LivroCaixaModel& item) {
   campo(QStringLiteral("Nº Documento / Recibo"), lcOu(item.documentoNumero, QStringLiteral("—")), 1);
   if (item.planoContaNome)
     campo(QStringLiteral("Categoria / Plano de Contas"),
-          (item.planoContaCodigo ? *item.planoContaCodigo + QStringLiteral(" - ") : QString()) + *item.planoContaNome, 0);
+          (item.planoContaCodigo ? *item.planoContaCodigo + QStringLiteral(" - ") : QString()) + *item.planoContaNome,
+          0);
   if (item.usuarioNome && !item.usuarioNome->isEmpty()) campo(QStringLiteral("Registrado por"), *item.usuarioNome, 1);
   if (item.planoContaNome && !(item.usuarioNome && !item.usuarioNome->isEmpty())) ++linha;
   if (item.observacao && !item.observacao->trimmed().isEmpty()) {
     g->addWidget(rotulo(QStringLiteral("Observações Adicionais: ") + *item.observacao), linha++, 0, 1, 2);
   }
   const qint64 apos = item.saldoAcumuladoCentavos.value_or(item.valorCentavos);
-  g->addWidget(rotulo(QStringLiteral("Saldo Após Movimento: ") + lcDinheiro(apos),
-                      QStringLiteral("color:%1;font-size:15px;font-weight:700;").arg(cor(apos < 0 ? kVermelho : kVerde)),
-                      QStringLiteral("detalheSaldoApos")),
-               linha++, 0, 1, 2);
+  g->addWidget(
+      rotulo(QStringLiteral("Saldo Após Movimento: ") + lcDinheiro(apos),
+             QStringLiteral("color:%1;font-size:15px;font-weight:700;").arg(cor(apos < 0 ? kVermelho : kVerde)),
+             QStringLiteral("detalheSaldoApos")),
+      linha++, 0, 1, 2);
   g->addWidget(rotulo(QStringLiteral("Registrado em ") + DateFormatter::formatDateTime(item.criadoEm),
                       QStringLiteral("color:#94A3B8;font-size:11px;")),
                linha++, 0, 1, 2);
@@ -791,7 +837,8 @@ void LivroCaixaScreen::excluirLancamento(const LivroCaixaModel& item) {
       QStringLiteral("Excluir"),
       [self, id](bool sim) {
         if (!sim || !self || !self->deps_.livro) return;
-        if (!self->permitido(QStringLiteral("cancelar_financeiro"), QStringLiteral("excluir lançamentos do livro caixa")))
+        if (!self->permitido(QStringLiteral("cancelar_financeiro"),
+                             QStringLiteral("excluir lançamentos do livro caixa")))
           return;
         const bool ok = self->deps_.livro->excluirLancamento(id);
         if (self->deps_.financeiro) self->deps_.financeiro->carregarLocaisConta();

@@ -45,8 +45,6 @@ bool TitulosTelaDeps::verificar(QWidget* contexto, const QString& acao, const QS
 
 namespace TitulosTela {
 
-QString id6(const QString& id) { return id.isEmpty() ? QStringLiteral("-") : QLatin1Char('#') + id.left(6); }
-
 QString linhaDias(int dias) {
   if (dias < 0) return QString::number(-dias) + QStringLiteral("d atrasado");
   if (dias == 0) return QStringLiteral("Vence hoje!");

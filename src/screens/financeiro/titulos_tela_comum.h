@@ -48,8 +48,6 @@ inline const QColor kCinza{0x64, 0x74, 0x8B};
 inline const QColor kCinzaClaro{0x94, 0xA3, 0xB8};
 inline const QColor kAmbar{0xD9, 0x77, 0x06};
 
-// "#" and the first six characters of the id, "-" for an empty id.
-QString id6(const QString& id);
 // The line under an open title's due date: "3d atrasado", "Vence hoje!", "em 4d".
 QString linhaDias(int dias);
 QColor corDias(int dias, bool vencido);

@@ -26,8 +26,8 @@
 #include "platform/seletor_arquivos.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/fiscal/documentos_fiscais_dialogos.h"
-#include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/fiscal/inutilizacao_faixa_dialog.h"
+#include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_message_resolver.h"
 #include "services/fiscal/fiscal_queue_service.h"
@@ -36,6 +36,7 @@
 #include "widgets/date/custom_date_picker_dialog.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/operation_progress_dialog.h"
 #include "widgets/page/app_page.h"
 #include "widgets/page/app_page_header.h"
@@ -135,7 +136,8 @@ QString aliquotaMesa(double a) {
 QList<QPair<QString, QString>> DocumentosFiscaisScreen::acoesDoMenu(const FiscalDocumentoModel& d) {
   QList<QPair<QString, QString>> m{{QStringLiteral("DANFE"), QStringLiteral("Visualizar DANFE")},
                                    {QStringLiteral("XML"), QStringLiteral("Download XML")}};
-  if (d.isPendente() || d.isContingencia()) m << qMakePair(QStringLiteral("TRANSMITIR"), QStringLiteral("Transmitir Agora"));
+  if (d.isPendente() || d.isContingencia())
+    m << qMakePair(QStringLiteral("TRANSMITIR"), QStringLiteral("Transmitir Agora"));
   m << qMakePair(QStringLiteral("DIAGNOSTICAR"), QStringLiteral("Diagnosticar / Refatorar"));
   m << qMakePair(QStringLiteral("CONSULTAR"), QStringLiteral("Consultar na SEFAZ"));
   if (d.statusFiscal == StatusDocumentoFiscal::autorizado)
@@ -147,25 +149,41 @@ QPair<QString, QString> DocumentosFiscaisScreen::pill(StatusDocumentoFiscal s, b
   using S = StatusDocumentoFiscal;
   if (contingencia) return {QStringLiteral("Contingência Off"), QStringLiteral("ambar")};
   switch (s) {
-    case S::autorizado: return {QStringLiteral("Autorizada"), QStringLiteral("verde")};
-    case S::rejeitado: return {QStringLiteral("Rejeitada"), QStringLiteral("vermelho")};
-    case S::cancelado: return {QStringLiteral("Cancelada"), QStringLiteral("ardosia")};
-    case S::assinado: return {QStringLiteral("Assinada"), QStringLiteral("azul")};
+    case S::autorizado:
+      return {QStringLiteral("Autorizada"), QStringLiteral("verde")};
+    case S::rejeitado:
+      return {QStringLiteral("Rejeitada"), QStringLiteral("vermelho")};
+    case S::cancelado:
+      return {QStringLiteral("Cancelada"), QStringLiteral("ardosia")};
+    case S::assinado:
+      return {QStringLiteral("Assinada"), QStringLiteral("azul")};
     case S::aguardandoEnvio:
     case S::pendenteTransmissao:
     case S::pendenteConsulta:
-    case S::processamentoIndeterminado: return {QStringLiteral("Pendente"), QStringLiteral("ambar")};
-    case S::rascunho: return {QStringLiteral("Rascunho"), QStringLiteral("cinza")};
-    case S::emPreparacao: return {QStringLiteral("Em Preparação"), QStringLiteral("cinza")};
-    case S::validando: return {QStringLiteral("Validando"), QStringLiteral("cinza")};
-    case S::gerado: return {QStringLiteral("XML Gerado"), QStringLiteral("cinza")};
-    case S::transmitindo: return {QStringLiteral("Transmitindo"), QStringLiteral("cinza")};
-    case S::cancelamentoPendente: return {QStringLiteral("Cancelamento Pendente"), QStringLiteral("cinza")};
-    case S::denegado: return {QStringLiteral("Denegado"), QStringLiteral("cinza")};
-    case S::inutilizado: return {QStringLiteral("Inutilizado"), QStringLiteral("cinza")};
-    case S::erroConfiguracao: return {QStringLiteral("Erro de Configuração"), QStringLiteral("cinza")};
-    case S::erroComunicacao: return {QStringLiteral("Erro de Comunicação"), QStringLiteral("cinza")};
-    case S::contingencia: return {QStringLiteral("Contingência Off"), QStringLiteral("ambar")};
+    case S::processamentoIndeterminado:
+      return {QStringLiteral("Pendente"), QStringLiteral("ambar")};
+    case S::rascunho:
+      return {QStringLiteral("Rascunho"), QStringLiteral("cinza")};
+    case S::emPreparacao:
+      return {QStringLiteral("Em Preparação"), QStringLiteral("cinza")};
+    case S::validando:
+      return {QStringLiteral("Validando"), QStringLiteral("cinza")};
+    case S::gerado:
+      return {QStringLiteral("XML Gerado"), QStringLiteral("cinza")};
+    case S::transmitindo:
+      return {QStringLiteral("Transmitindo"), QStringLiteral("cinza")};
+    case S::cancelamentoPendente:
+      return {QStringLiteral("Cancelamento Pendente"), QStringLiteral("cinza")};
+    case S::denegado:
+      return {QStringLiteral("Denegado"), QStringLiteral("cinza")};
+    case S::inutilizado:
+      return {QStringLiteral("Inutilizado"), QStringLiteral("cinza")};
+    case S::erroConfiguracao:
+      return {QStringLiteral("Erro de Configuração"), QStringLiteral("cinza")};
+    case S::erroComunicacao:
+      return {QStringLiteral("Erro de Comunicação"), QStringLiteral("cinza")};
+    case S::contingencia:
+      return {QStringLiteral("Contingência Off"), QStringLiteral("ambar")};
   }
   return {QStringLiteral("Rascunho"), QStringLiteral("cinza")};
 }
@@ -190,25 +208,44 @@ QString DocumentosFiscaisScreen::formatarChaveBlocos(const QString& chave) {
 QString DocumentosFiscaisScreen::rotuloSituacao(StatusDocumentoFiscal s) {
   using S = StatusDocumentoFiscal;
   switch (s) {
-    case S::rascunho: return QStringLiteral("Rascunho");
-    case S::emPreparacao: return QStringLiteral("Em Preparação");
-    case S::validando: return QStringLiteral("Validando");
-    case S::aguardandoEnvio: return QStringLiteral("Aguardando Envio");
-    case S::gerado: return QStringLiteral("XML Gerado");
-    case S::assinado: return QStringLiteral("Assinado");
-    case S::transmitindo: return QStringLiteral("Transmitindo");
-    case S::autorizado: return QStringLiteral("Autorizado");
-    case S::rejeitado: return QStringLiteral("Rejeitado");
-    case S::contingencia: return QStringLiteral("Contingência Offline");
-    case S::pendenteTransmissao: return QStringLiteral("Pendente de Transmissão");
-    case S::pendenteConsulta: return QStringLiteral("Pendente de Consulta");
-    case S::cancelamentoPendente: return QStringLiteral("Cancelamento Pendente");
-    case S::cancelado: return QStringLiteral("Cancelado");
-    case S::denegado: return QStringLiteral("Denegado");
-    case S::inutilizado: return QStringLiteral("Inutilizado");
-    case S::erroConfiguracao: return QStringLiteral("Erro de Configuração");
-    case S::erroComunicacao: return QStringLiteral("Erro de Comunicação");
-    case S::processamentoIndeterminado: return QStringLiteral("Processamento Indeterminado");
+    case S::rascunho:
+      return QStringLiteral("Rascunho");
+    case S::emPreparacao:
+      return QStringLiteral("Em Preparação");
+    case S::validando:
+      return QStringLiteral("Validando");
+    case S::aguardandoEnvio:
+      return QStringLiteral("Aguardando Envio");
+    case S::gerado:
+      return QStringLiteral("XML Gerado");
+    case S::assinado:
+      return QStringLiteral("Assinado");
+    case S::transmitindo:
+      return QStringLiteral("Transmitindo");
+    case S::autorizado:
+      return QStringLiteral("Autorizado");
+    case S::rejeitado:
+      return QStringLiteral("Rejeitado");
+    case S::contingencia:
+      return QStringLiteral("Contingência Offline");
+    case S::pendenteTransmissao:
+      return QStringLiteral("Pendente de Transmissão");
+    case S::pendenteConsulta:
+      return QStringLiteral("Pendente de Consulta");
+    case S::cancelamentoPendente:
+      return QStringLiteral("Cancelamento Pendente");
+    case S::cancelado:
+      return QStringLiteral("Cancelado");
+    case S::denegado:
+      return QStringLiteral("Denegado");
+    case S::inutilizado:
+      return QStringLiteral("Inutilizado");
+    case S::erroConfiguracao:
+      return QStringLiteral("Erro de Configuração");
+    case S::erroComunicacao:
+      return QStringLiteral("Erro de Comunicação");
+    case S::processamentoIndeterminado:
+      return QStringLiteral("Processamento Indeterminado");
   }
   return {};
 }
@@ -246,7 +283,7 @@ std::shared_ptr<const DocumentoFiscalAcoes> DocumentosFiscaisScreen::acoes() con
 
 QString DocumentosFiscaisScreen::ambienteRotulo() const {
   return contexto_.config && contexto_.config->ambiente == AmbienteFiscal::homologacao ? QStringLiteral("Homologação")
-                                                                                      : QStringLiteral("Produção");
+                                                                                       : QStringLiteral("Produção");
 }
 
 void DocumentosFiscaisScreen::naoDisponivel(const QString& oQue) {
@@ -322,8 +359,9 @@ void DocumentosFiscaisScreen::montar() {
   ch->setSpacing(12);
   auto* lista = new QFrame;
   lista->setObjectName(QStringLiteral("listaDocumentosFiscais"));
-  lista->setStyleSheet(QStringLiteral("#listaDocumentosFiscais{background:#FFFFFF;border:1px solid #E2E8F0;"
-                                      "border-radius:10px;}"));
+  lista->setStyleSheet(
+      QStringLiteral("#listaDocumentosFiscais{background:#FFFFFF;border:1px solid #E2E8F0;"
+                     "border-radius:10px;}"));
   auto* lv = new QVBoxLayout(lista);
   lv->setContentsMargins(0, 0, 0, 6);
   tabela_ = new QTableWidget(0, 7, lista);
@@ -386,9 +424,18 @@ void DocumentosFiscaisScreen::montar() {
 
 QWidget* DocumentosFiscaisScreen::montarFiltros() {
   auto* barra = new QWidget;
-  auto* h = new QHBoxLayout(barra);
+  // two lines: the search and its pickers, then the quick chips, which wrap where the width is short
+  // (on a 1366 px screen one line squeezed the buttons' texts)
+  auto* linhas = new QVBoxLayout(barra);
+  linhas->setContentsMargins(0, 0, 0, 0);
+  linhas->setSpacing(8);
+  auto* h = new QHBoxLayout;
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
+  linhas->addLayout(h);
+  auto* chipsHost = new QWidget(barra);
+  auto* fluxo = new AppFlowLayout(chipsHost, 8);
+  linhas->addWidget(chipsHost);
   AppTextField::Options bo;
   bo.hint = QStringLiteral("Buscar por número, chave, cliente, produto...");
   bo.prefixIcon = QStringLiteral("search");
@@ -397,9 +444,11 @@ QWidget* DocumentosFiscaisScreen::montarFiltros() {
   campoBusca_->setObjectName(QStringLiteral("buscaDocumentosFiscais"));
   campoBusca_->setMinimumWidth(220);
   h->addWidget(campoBusca_, 2);
-  botaoInicio_ = AppButton::secondary(QStringLiteral("Data inicial"), [this] { escolherData(true); }, barra);
+  botaoInicio_ = AppButton::secondary(
+      QStringLiteral("Data inicial"), [this] { escolherData(true); }, barra);
   botaoInicio_->setIconName(QStringLiteral("calendar_today"));
-  botaoFim_ = AppButton::secondary(QStringLiteral("Data final"), [this] { escolherData(false); }, barra);
+  botaoFim_ = AppButton::secondary(
+      QStringLiteral("Data final"), [this] { escolherData(false); }, barra);
   botaoFim_->setIconName(QStringLiteral("calendar_today"));
   h->addWidget(botaoInicio_);
   h->addWidget(botaoFim_);
@@ -421,6 +470,7 @@ QWidget* DocumentosFiscaisScreen::montarFiltros() {
                                                  "font-weight:600;"),
                             barra);
     selo->setObjectName(QStringLiteral("seloModelo"));
+    selo->setMinimumWidth(selo->sizeHint().width());
     h->addWidget(selo);
   }
   seletorStatus_ = new QComboBox(barra);
@@ -442,20 +492,21 @@ QWidget* DocumentosFiscaisScreen::montarFiltros() {
                                              {QStringLiteral("CANCELADAS"), QStringLiteral("Canceladas")}};
   for (const auto& par : chips) {
     const QString chave = par.first;
-    auto* b = AppButton::ghost({}, par.second, [this, chave] { aplicarChip(chave); }, barra);
+    auto* b = AppButton::ghost(
+        {}, par.second, [this, chave] { aplicarChip(chave); }, barra);
     b->setObjectName(QStringLiteral("chip_") + chave);
     b->setProperty("chave", chave);
     b->setButtonSize(AppButtonSize::small);
     chips_ << b;
-    h->addWidget(b);
+    fluxo->addWidget(b);
   }
   auto* mais = AppButton::ghost(QStringLiteral("tune"), {}, {}, barra);
   mais->setTooltipText(QStringLiteral("Mais filtros"));
-  h->addWidget(mais);
-  auto* limpar = AppButton::ghost(QStringLiteral("close"), QStringLiteral("Limpar filtros"), [this] { limparFiltros(); },
-                                  barra);
+  fluxo->addWidget(mais);
+  auto* limpar = AppButton::ghost(
+      QStringLiteral("close"), QStringLiteral("Limpar filtros"), [this] { limparFiltros(); }, barra);
   limpar->setObjectName(QStringLiteral("botaoLimparFiltros"));
-  h->addWidget(limpar);
+  fluxo->addWidget(limpar);
   atualizarChips();
   return barra;
 }
@@ -559,15 +610,18 @@ void DocumentosFiscaisScreen::atualizarChips() {
   for (AppButton* b : chips_) {
     const bool ativo = b->property("chave").toString() == chipAtivo_;
     b->setProperty("ativo", ativo);
-    b->setStyleSheet(ativo ? QStringLiteral("QPushButton{background:#EFF6FF;border:1px solid #93C5FD;border-radius:14px;"
-                                            "color:#2563EB;font-weight:700;}")
-                           : QStringLiteral("QPushButton{border:1px solid #E2E8F0;border-radius:14px;}"));
+    b->setStyleSheet(ativo
+                         ? QStringLiteral("QPushButton{background:#EFF6FF;border:1px solid #93C5FD;border-radius:14px;"
+                                          "color:#2563EB;font-weight:700;}")
+                         : QStringLiteral("QPushButton{border:1px solid #E2E8F0;border-radius:14px;}"));
   }
   if (seletorStatus_) seletorStatus_->setCurrentIndex(qMax(0, seletorStatus_->findData(filtroStatus_)));
   if (seletorModelo_) seletorModelo_->setCurrentIndex(qMax(0, seletorModelo_->findData(filtroModelo_)));
   if (botaoInicio_)
-    botaoInicio_->setLabel(dataInicio_ ? dataInicio_->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data inicial"));
-  if (botaoFim_) botaoFim_->setLabel(dataFim_ ? dataFim_->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data final"));
+    botaoInicio_->setLabel(dataInicio_ ? dataInicio_->toString(QStringLiteral("dd/MM/yyyy"))
+                                       : QStringLiteral("Data inicial"));
+  if (botaoFim_)
+    botaoFim_->setLabel(dataFim_ ? dataFim_->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("Data final"));
 }
 
 QWidget* DocumentosFiscaisScreen::statusPill(StatusDocumentoFiscal status, bool contingencia) const {
@@ -594,15 +648,17 @@ void DocumentosFiscaisScreen::atualizarTabela() {
     auto* marca = new QTableWidgetItem;
     marca->setCheckState(sel ? Qt::Checked : Qt::Unchecked);
     tabela_->setItem(i, 0, marca);
-    auto* numero = new QTableWidgetItem(QStringLiteral("#") + QStringLiteral("%1").arg(d.numero, 6, 10, QLatin1Char('0')) +
-                                        QStringLiteral("\nSérie ") + d.serie);
+    auto* numero =
+        new QTableWidgetItem(QStringLiteral("#") + QStringLiteral("%1").arg(d.numero, 6, 10, QLatin1Char('0')) +
+                             QStringLiteral("\nSérie ") + d.serie);
     tabela_->setItem(i, 1, numero);
-    const QString nome = d.destinatarioNome && !d.destinatarioNome->isEmpty() ? *d.destinatarioNome
-                                                                               : QStringLiteral("Consumidor Final");
-    tabela_->setItem(i, 2, new QTableWidgetItem(nome + QLatin1Char('\n') +
-                                                (d.destinatarioCpfCnpj && !d.destinatarioCpfCnpj->isEmpty()
-                                                     ? *d.destinatarioCpfCnpj
-                                                     : QStringLiteral("-"))));
+    const QString nome =
+        d.destinatarioNome && !d.destinatarioNome->isEmpty() ? *d.destinatarioNome : QStringLiteral("Consumidor Final");
+    tabela_->setItem(
+        i, 2,
+        new QTableWidgetItem(nome + QLatin1Char('\n') +
+                             (d.destinatarioCpfCnpj && !d.destinatarioCpfCnpj->isEmpty() ? *d.destinatarioCpfCnpj
+                                                                                         : QStringLiteral("-"))));
     tabela_->setItem(i, 3, new QTableWidgetItem(dataMesa(d.dataEmissao)));
     auto* valor = new QTableWidgetItem(moedaMesa(d.valorTotalCentavos));
     valor->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -671,8 +727,9 @@ void DocumentosFiscaisScreen::atualizarDetalhe() {
   if (!selecionado_) {
     auto* vazio = new QFrame;
     vazio->setObjectName(QStringLiteral("painelSemSelecao"));
-    vazio->setStyleSheet(QStringLiteral("#painelSemSelecao{background:#FFFFFF;border:1px solid #E2E8F0;"
-                                        "border-radius:10px;}"));
+    vazio->setStyleSheet(
+        QStringLiteral("#painelSemSelecao{background:#FFFFFF;border:1px solid #E2E8F0;"
+                       "border-radius:10px;}"));
     auto* v = new QVBoxLayout(vazio);
     auto* t = rotuloMesa(QStringLiteral("Selecione um documento fiscal para visualizar seus detalhes."),
                          QStringLiteral("color:#64748B;font-size:13px;"));
@@ -730,9 +787,9 @@ void DocumentosFiscaisScreen::definirPeriodo(const std::optional<QDate>& inicio,
 
 void DocumentosFiscaisScreen::escolherData(bool inicio) {
   const std::optional<QDateTime>& atual = inicio ? dataInicio_ : dataFim_;
-  auto* dlg = new CustomDatePickerDialog(this, atual.value_or(QDateTime::currentDateTime()),
-                                         QDateTime(QDate(2020, 1, 1), QTime(0, 0)),
-                                         QDateTime(QDate(2035, 1, 1), QTime(0, 0)));
+  auto* dlg =
+      new CustomDatePickerDialog(this, atual.value_or(QDateTime::currentDateTime()),
+                                 QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QDateTime(QDate(2035, 1, 1), QTime(0, 0)));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   connect(dlg, &CustomDatePickerDialog::dateChosen, this, [this, inicio](const QDateTime& d) {
     if (inicio)
@@ -777,8 +834,9 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   const bool cont = doc.isContingencia();
   auto* painel = new QFrame;
   painel->setObjectName(QStringLiteral("painelDocumentoFiscal"));
-  painel->setStyleSheet(QStringLiteral("#painelDocumentoFiscal{background:#FFFFFF;border:1px solid #E2E8F0;"
-                                       "border-radius:10px;}"));
+  painel->setStyleSheet(
+      QStringLiteral("#painelDocumentoFiscal{background:#FFFFFF;border:1px solid #E2E8F0;"
+                     "border-radius:10px;}"));
   auto* v = new QVBoxLayout(painel);
   v->setContentsMargins(14, 12, 14, 10);
   v->setSpacing(8);
@@ -786,9 +844,9 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   auto* cab = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
   auto* linhaTitulo = new QHBoxLayout;
-  auto* tituloDoc = rotuloMesa(tipo + QStringLiteral(" #") +
-                                   QStringLiteral("%1").arg(doc.numero, 6, 10, QLatin1Char('0')),
-                               QStringLiteral("font-size:16px;font-weight:700;color:#0F172A;"));
+  auto* tituloDoc =
+      rotuloMesa(tipo + QStringLiteral(" #") + QStringLiteral("%1").arg(doc.numero, 6, 10, QLatin1Char('0')),
+                 QStringLiteral("font-size:16px;font-weight:700;color:#0F172A;"));
   tituloDoc->setObjectName(QStringLiteral("tituloPainelFiscal"));
   linhaTitulo->addWidget(tituloDoc);
   linhaTitulo->addWidget(statusPill(doc.statusFiscal, cont));
@@ -858,7 +916,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
         itemPropriedade(QStringLiteral("Data de Emissão"), dataMesa(doc.dataEmissao))};
     if (doc.protocoloAutorizacao)
       emissao << itemPropriedade(QStringLiteral("Protocolo Autorização"), *doc.protocoloAutorizacao);
-    if (doc.dataAutorizacao) emissao << itemPropriedade(QStringLiteral("Data Autorização SEFAZ"), dataMesa(doc.dataAutorizacao));
+    if (doc.dataAutorizacao)
+      emissao << itemPropriedade(QStringLiteral("Data Autorização SEFAZ"), dataMesa(doc.dataAutorizacao));
     if (doc.digestValue) emissao << itemPropriedade(QStringLiteral("Digest Value (SHA-1)"), *doc.digestValue);
     emissao << itemPropriedade(QStringLiteral("Ambiente"), doc.ambiente)
             << itemPropriedade(QStringLiteral("Natureza da Operação"), doc.naturezaOperacao)
@@ -868,7 +927,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       QList<QWidget*> retorno;
       if (doc.cstat) retorno << itemPropriedade(QStringLiteral("cStat"), *doc.cstat);
       if (doc.xmotivo) retorno << itemPropriedade(QStringLiteral("Motivo SEFAZ"), *doc.xmotivo);
-      if (doc.motivoContingencia) retorno << itemPropriedade(QStringLiteral("Motivo Contingência"), *doc.motivoContingencia);
+      if (doc.motivoContingencia)
+        retorno << itemPropriedade(QStringLiteral("Motivo Contingência"), *doc.motivoContingencia);
       if (doc.erroTecnico && !doc.erroTecnico->isEmpty())
         retorno << itemPropriedade(QStringLiteral("Log Técnico"), *doc.erroTecnico);
       l->addWidget(cardSecao(QStringLiteral("Retorno & Mensagens da SEFAZ"), retorno));
@@ -907,11 +967,11 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
                            .arg(it.csosnCstIcms, moedaMesa(it.valorBcIcmsCentavos), aliquotaMesa(it.aliquotaIcms),
                                 moedaMesa(it.valorIcmsCentavos), it.cstPis, it.cstCofins));
         t->setItem(i, 0, um);
-        t->setItem(i, 1, new QTableWidgetItem(it.descricao + QLatin1Char('\n') +
-                                              (it.codigoBarrasGtin && !it.codigoBarrasGtin->isEmpty()
-                                                   ? *it.codigoBarrasGtin
-                                                   : it.codigoProduto) +
-                                              QStringLiteral("  •  ") + it.unidadeComercial));
+        t->setItem(i, 1,
+                   new QTableWidgetItem(it.descricao + QLatin1Char('\n') +
+                                        (it.codigoBarrasGtin && !it.codigoBarrasGtin->isEmpty() ? *it.codigoBarrasGtin
+                                                                                                : it.codigoProduto) +
+                                        QStringLiteral("  •  ") + it.unidadeComercial));
         t->setItem(i, 2, new QTableWidgetItem(it.codigoProduto));
         t->setItem(i, 3, new QTableWidgetItem(it.ncm + QStringLiteral("\nCFOP ") + it.cfop));
         auto* q = new QTableWidgetItem(quantidadeMesa(it.quantidadeComercial) + QStringLiteral(" un."));
@@ -932,7 +992,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       auto* resumo = new QHBoxLayout;
       auto* esq = new QVBoxLayout;
       esq->addWidget(itemPropriedade(QStringLiteral("Itens"), QString::number(doc.itens.size())));
-      esq->addWidget(itemPropriedade(QStringLiteral("Quantidade total"), quantidadeMesa(qtdTotal) + QStringLiteral(" un.")));
+      esq->addWidget(
+          itemPropriedade(QStringLiteral("Quantidade total"), quantidadeMesa(qtdTotal) + QStringLiteral(" un.")));
       esq->addWidget(itemPropriedade(QStringLiteral("Peso total"), QStringLiteral("—")));
       auto* dir = new QVBoxLayout;
       dir->addWidget(itemPropriedade(QStringLiteral("Subtotal"), moedaMesa(doc.valorProdutosCentavos)));
@@ -954,21 +1015,23 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
         QStringLiteral("Identificação do Destinatário"),
         {itemPropriedade(QStringLiteral("Nome / Razão Social"),
                          opcionalMesa(doc.destinatarioNome, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"))),
-         itemPropriedade(QStringLiteral("CPF / CNPJ"), opcionalMesa(doc.destinatarioCpfCnpj, QStringLiteral("Não informado"))),
+         itemPropriedade(QStringLiteral("CPF / CNPJ"),
+                         opcionalMesa(doc.destinatarioCpfCnpj, QStringLiteral("Não informado"))),
          itemPropriedade(QStringLiteral("Inscrição Estadual (IE)"),
                          opcionalMesa(doc.destinatarioIe, QStringLiteral("Isento / Não Informado"))),
          itemPropriedade(QStringLiteral("Indicador de IE"),
                          opcionalMesa(doc.destinatarioIndicadorIe, QStringLiteral("9 (Não Contribuinte)")))}));
     l->addWidget(cardSecao(
         QStringLiteral("Endereço & Localização"),
-        {itemPropriedade(QStringLiteral("Logradouro"), opcionalMesa(doc.destinatarioLogradouro, QStringLiteral("Não informado"))),
+        {itemPropriedade(QStringLiteral("Logradouro"),
+                         opcionalMesa(doc.destinatarioLogradouro, QStringLiteral("Não informado"))),
          itemPropriedade(QStringLiteral("Número"), opcionalMesa(doc.destinatarioNumero, QStringLiteral("S/N"))),
          itemPropriedade(QStringLiteral("Complemento"), opcionalMesa(doc.destinatarioComplemento, QStringLiteral("—"))),
          itemPropriedade(QStringLiteral("Bairro"), opcionalMesa(doc.destinatarioBairro, QStringLiteral("—"))),
          itemPropriedade(QStringLiteral("CEP"), opcionalMesa(doc.destinatarioCep, QStringLiteral("—"))),
-         itemPropriedade(QStringLiteral("Município / UF"),
-                         doc.destinatarioMunicipio.value_or(QString()) + QStringLiteral(" / ") +
-                             doc.destinatarioUf.value_or(QString())),
+         itemPropriedade(QStringLiteral("Município / UF"), doc.destinatarioMunicipio.value_or(QString()) +
+                                                               QStringLiteral(" / ") +
+                                                               doc.destinatarioUf.value_or(QString())),
          itemPropriedade(QStringLiteral("Telefone"), opcionalMesa(doc.destinatarioTelefone, QStringLiteral("—"))),
          itemPropriedade(QStringLiteral("E-mail"), opcionalMesa(doc.destinatarioEmail, QStringLiteral("—")))}));
     l->addStretch();
@@ -978,13 +1041,14 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
-    l->addWidget(cardSecao(QStringLiteral("Composição dos Valores da Nota"),
-                           {itemPropriedade(QStringLiteral("Total dos Produtos"), moedaMesa(doc.valorProdutosCentavos)),
-                            itemPropriedade(QStringLiteral("Total de Descontos"), moedaMesa(doc.valorDescontoCentavos)),
-                            itemPropriedade(QStringLiteral("Valor do Frete"), moedaMesa(doc.valorFreteCentavos)),
-                            itemPropriedade(QStringLiteral("Valor do Seguro"), moedaMesa(doc.valorSeguroCentavos)),
-                            itemPropriedade(QStringLiteral("Outras Despesas"), moedaMesa(doc.valorOutrosCentavos)),
-                            itemPropriedade(QStringLiteral("VALOR TOTAL DA NOTA"), moedaMesa(doc.valorTotalCentavos), true)}));
+    l->addWidget(
+        cardSecao(QStringLiteral("Composição dos Valores da Nota"),
+                  {itemPropriedade(QStringLiteral("Total dos Produtos"), moedaMesa(doc.valorProdutosCentavos)),
+                   itemPropriedade(QStringLiteral("Total de Descontos"), moedaMesa(doc.valorDescontoCentavos)),
+                   itemPropriedade(QStringLiteral("Valor do Frete"), moedaMesa(doc.valorFreteCentavos)),
+                   itemPropriedade(QStringLiteral("Valor do Seguro"), moedaMesa(doc.valorSeguroCentavos)),
+                   itemPropriedade(QStringLiteral("Outras Despesas"), moedaMesa(doc.valorOutrosCentavos)),
+                   itemPropriedade(QStringLiteral("VALOR TOTAL DA NOTA"), moedaMesa(doc.valorTotalCentavos), true)}));
     l->addWidget(cardSecao(QStringLiteral("Tributos Fiscais Detalhados"),
                            {itemPropriedade(QStringLiteral("ICMS Total"), moedaMesa(doc.valorIcmsCentavos)),
                             itemPropriedade(QStringLiteral("PIS Total"), moedaMesa(doc.valorPisCentavos)),
@@ -992,11 +1056,11 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
                             itemPropriedade(QStringLiteral("Valor de Troco"), moedaMesa(doc.valorTrocoCentavos))}));
     QList<QWidget*> pags;
     for (const FiscalDocumentoPagamentoModel& p : doc.pagamentos)
-      pags << itemPropriedade(QStringLiteral("Forma ") + p.tPagSefaz + QStringLiteral(" - ") +
-                                  p.descricaoForma,
+      pags << itemPropriedade(QStringLiteral("Forma ") + p.tPagSefaz + QStringLiteral(" - ") + p.descricaoForma,
                               moedaMesa(p.valorCentavos), true);
-    if (pags.isEmpty()) pags << rotuloMesa(QStringLiteral("Nenhum pagamento registrado explicitamente."),
-                                           QStringLiteral("color:#64748B;"));
+    if (pags.isEmpty())
+      pags << rotuloMesa(QStringLiteral("Nenhum pagamento registrado explicitamente."),
+                         QStringLiteral("color:#64748B;"));
     l->addWidget(cardSecao(QStringLiteral("Formas de Pagamento Registradas"), pags));
     l->addStretch();
     abas->addTab(rolavel(w), QStringLiteral("Totais"));
@@ -1025,9 +1089,10 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
           int pos = 0;
           for (const AuditoriaFiscalModel& a : linhas) {
             const QString r = a.resultado.toUpper();
-            const QString cor = r == QLatin1String("FALHA") || r.contains(QLatin1String("ERRO")) ? QStringLiteral("#DC2626")
-                                : r == QLatin1String("ALERTA")                                   ? QStringLiteral("#D97706")
-                                                                                                 : QStringLiteral("#16A34A");
+            const QString cor = r == QLatin1String("FALHA") || r.contains(QLatin1String("ERRO"))
+                                    ? QStringLiteral("#DC2626")
+                                : r == QLatin1String("ALERTA") ? QStringLiteral("#D97706")
+                                                               : QStringLiteral("#16A34A");
             auto* linha = rotuloMesa(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b>"
                                                     "<span style='color:#64748B'> — %3</span>%4")
                                          .arg(cor, a.operacao.toHtmlEscaped(), dataMesa(a.criadoEm),
@@ -1047,8 +1112,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     auto* topo = new QHBoxLayout;
-    topo->addWidget(rotuloMesa(QStringLiteral("Eventos Fiscais Oficiais SEFAZ"),
-                               QStringLiteral("font-weight:700;color:#334155;")));
+    topo->addWidget(
+        rotuloMesa(QStringLiteral("Eventos Fiscais Oficiais SEFAZ"), QStringLiteral("font-weight:700;color:#334155;")));
     topo->addStretch();
     if (doc.statusFiscal == StatusDocumentoFiscal::autorizado && doc.modelo == QLatin1String("55"))
       topo->addWidget(AppButton::secondary(QStringLiteral("Emitir CC-e (Carta de Correção)"), [this] {
@@ -1063,11 +1128,11 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       l->addWidget(t);
     }
     for (const FiscalDocumentoEventoModel& e : doc.eventos) {
-      auto* linha = rotuloMesa(QStringLiteral("<span style='color:#16A34A'>✔</span> <b>%1</b><br>"
-                                              "<span style='color:#64748B'>Tipo: %2 | Protocolo: %3 | Data: %4</span>")
-                                   .arg(e.descricaoEvento.toHtmlEscaped(), e.tipoEvento.toHtmlEscaped(),
-                                        e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(),
-                                        dataMesa(e.dataEvento)));
+      auto* linha =
+          rotuloMesa(QStringLiteral("<span style='color:#16A34A'>✔</span> <b>%1</b><br>"
+                                    "<span style='color:#64748B'>Tipo: %2 | Protocolo: %3 | Data: %4</span>")
+                         .arg(e.descricaoEvento.toHtmlEscaped(), e.tipoEvento.toHtmlEscaped(),
+                              e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(), dataMesa(e.dataEvento)));
       linha->setTextFormat(Qt::RichText);
       l->addWidget(linha);
       if (e.xmlProc || e.xmlEnvio) {
@@ -1099,7 +1164,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
     botoes->addWidget(AppButton::secondary(QStringLiteral("Download XML"), [this, doc] { downloadXml(doc); }));
     l->addLayout(botoes);
     if (xml.isEmpty()) {
-      l->addWidget(rotuloMesa(QStringLiteral("XML não disponível para este documento."), QStringLiteral("color:#64748B;")));
+      l->addWidget(
+          rotuloMesa(QStringLiteral("XML não disponível para este documento."), QStringLiteral("color:#64748B;")));
       l->addStretch();
     } else {
       auto* texto = new QPlainTextEdit(xml);
@@ -1125,10 +1191,10 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   auto* rodape = new QHBoxLayout;
   rodape->addWidget(AppButton::secondary(QStringLiteral("Visualizar DANFE"), [this, doc] { imprimirDanfe(doc); }));
   rodape->addWidget(AppButton::secondary(QStringLiteral("Download XML"), [this, doc] { downloadXml(doc); }));
-  rodape->addWidget(AppButton::secondary(QStringLiteral("Enviar por e-mail"), [this, doc] { imprimirDanfe(doc, true); }));
+  rodape->addWidget(
+      AppButton::secondary(QStringLiteral("Enviar por e-mail"), [this, doc] { imprimirDanfe(doc, true); }));
   if (doc.statusFiscal == StatusDocumentoFiscal::autorizado) {
-    auto* cancelar =
-        AppButton::danger(QStringLiteral("Cancelar ") + tipo, [this, doc] { solicitarCancelamento(doc); });
+    auto* cancelar = AppButton::danger(QStringLiteral("Cancelar ") + tipo, [this, doc] { solicitarCancelamento(doc); });
     cancelar->setObjectName(QStringLiteral("botaoCancelarDocumento"));
     rodape->addWidget(cancelar);
   }
@@ -1158,18 +1224,24 @@ void DocumentosFiscaisScreen::abrirMaisOpcoes(QWidget* ancora) {
 // ---------------------------------------------------------------- actions
 
 void DocumentosFiscaisScreen::executarAcaoContextual(const FiscalDocumentoModel& documento, const QString& valor) {
-  if (valor == QLatin1String("DANFE")) imprimirDanfe(documento);
-  else if (valor == QLatin1String("XML")) downloadXml(documento);
-  else if (valor == QLatin1String("TRANSMITIR")) transmitirDocumento(documento);
-  else if (valor == QLatin1String("DIAGNOSTICAR")) abrirDiagnostico(documento);
-  else if (valor == QLatin1String("CONSULTAR")) consultarSefaz(documento);
-  else if (valor == QLatin1String("CANCELAR")) solicitarCancelamento(documento);
+  if (valor == QLatin1String("DANFE"))
+    imprimirDanfe(documento);
+  else if (valor == QLatin1String("XML"))
+    downloadXml(documento);
+  else if (valor == QLatin1String("TRANSMITIR"))
+    transmitirDocumento(documento);
+  else if (valor == QLatin1String("DIAGNOSTICAR"))
+    abrirDiagnostico(documento);
+  else if (valor == QLatin1String("CONSULTAR"))
+    consultarSefaz(documento);
+  else if (valor == QLatin1String("CANCELAR"))
+    solicitarCancelamento(documento);
 }
 
 void DocumentosFiscaisScreen::abrirInutilizacaoFaixa(const std::optional<QString>& modelo,
-                                                      const std::optional<qint64>& numeroInicial,
-                                                      const std::optional<qint64>& numeroFinal,
-                                                      const std::optional<QString>& serie) {
+                                                     const std::optional<qint64>& numeroInicial,
+                                                     const std::optional<qint64>& numeroFinal,
+                                                     const std::optional<QString>& serie) {
   if (!contexto_.empresa || !contexto_.config || !contexto_.certificado) {
     AppToast::error(this, QStringLiteral("Configurações fiscais ou certificado digital não encontrados."));
     return;
@@ -1313,7 +1385,8 @@ void DocumentosFiscaisScreen::salvarXml(const QString& xml, const QString& nomeS
 void DocumentosFiscaisScreen::consultarSefaz(const FiscalDocumentoModel& documento) {
   if (!contexto_.empresa || !contexto_.config || !contexto_.certificado) return;
   auto* ctrl = new OperationProgressController(
-      {{QStringLiteral("conn"), QStringLiteral("Conectando ao WebService"), QStringLiteral("Localizando autorizador da UF")},
+      {{QStringLiteral("conn"), QStringLiteral("Conectando ao WebService"),
+        QStringLiteral("Localizando autorizador da UF")},
        {QStringLiteral("cons"), QStringLiteral("Consultando protocolo"),
         QStringLiteral("Verificando chave de acesso na base SEFAZ")},
        {QStringLiteral("sync"), QStringLiteral("Sincronizando status"), QStringLiteral("Atualizando registro local")}},
@@ -1410,8 +1483,10 @@ void DocumentosFiscaisScreen::cancelarSemVenda(const FiscalDocumentoModel& docum
       {{QStringLiteral("val"), QStringLiteral("Validando documento"), QStringLiteral("Conferindo chave e protocolo")},
        {QStringLiteral("prep"), QStringLiteral("Preparando cancelamento"),
         QStringLiteral("Montando e assinando XML do evento")},
-       {QStringLiteral("env"), QStringLiteral("Enviando para a SEFAZ"), QStringLiteral("Transmitindo com certificado digital")},
-       {QStringLiteral("conf"), QStringLiteral("Confirmando resultado"), QStringLiteral("Recebendo homologação do fisco")}},
+       {QStringLiteral("env"), QStringLiteral("Enviando para a SEFAZ"),
+        QStringLiteral("Transmitindo com certificado digital")},
+       {QStringLiteral("conf"), QStringLiteral("Confirmando resultado"),
+        QStringLiteral("Recebendo homologação do fisco")}},
       QStringLiteral("Aguarde enquanto a solicitação de cancelamento é enviada à SEFAZ."),
       QStringLiteral("Cancelando ") + tipo, this);
   ctrl->setObjectName(QStringLiteral("progressoCancelamento"));
@@ -1425,7 +1500,8 @@ void DocumentosFiscaisScreen::cancelarSemVenda(const FiscalDocumentoModel& docum
   QPointer<OperationProgressController> guarda(ctrl);
   QPointer<DocumentosFiscaisScreen> self(this);
   runInBackground<ResultadoAcaoFiscal>(
-      ctrl, [acoesMesa, contexto, documento, justificativa] {
+      ctrl,
+      [acoesMesa, contexto, documento, justificativa] {
         return acoesMesa->cancelar(contexto, documento, justificativa);
       },
       [guarda, self, documento, tipo, amb](ResultadoAcaoFiscal r, std::exception_ptr erro) {
@@ -1448,14 +1524,15 @@ void DocumentosFiscaisScreen::cancelarSemVenda(const FiscalDocumentoModel& docum
         if (r.sucesso) {
           guarda->completeStep(QStringLiteral("env"));
           guarda->completeStep(QStringLiteral("conf"));
-          guarda->finishSuccess({FiscalAction{QStringLiteral("Fechar"),
-                                              [self] {
-                                                if (self) self->carregarDados();
-                                              },
-                                              true,
-                                              {}}},
-                                QStringLiteral("O cancelamento do documento fiscal foi confirmado com sucesso pela SEFAZ."),
-                                r.protocolo.value_or(QString()), QStringLiteral("Cancelamento homologado"));
+          guarda->finishSuccess(
+              {FiscalAction{QStringLiteral("Fechar"),
+                            [self] {
+                              if (self) self->carregarDados();
+                            },
+                            true,
+                            {}}},
+              QStringLiteral("O cancelamento do documento fiscal foi confirmado com sucesso pela SEFAZ."),
+              r.protocolo.value_or(QString()), QStringLiteral("Cancelamento homologado"));
           if (self) emit self->acaoConcluida();
           return;
         }
@@ -1477,8 +1554,8 @@ void DocumentosFiscaisScreen::abrirDiagnostico(const FiscalDocumentoModel& docum
     Log::warn(QStringLiteral("[DOCUMENTOS FISCAIS] Erro ao ler documento: ") + QString::fromUtf8(e.what()));
   }
   const FiscalDocumentoModel doc = completo.value_or(documento);
-  const FiscalValidationResult v =
-      FiscalValidationService::instance().validarDocumento(contexto_.certificado, doc, *contexto_.empresa, *contexto_.config);
+  const FiscalValidationResult v = FiscalValidationService::instance().validarDocumento(
+      contexto_.certificado, doc, *contexto_.empresa, *contexto_.config);
   QPointer<DocumentosFiscaisScreen> self(this);
   ManutencaoFiscalDialog::Entrada e;
   e.documento = doc;
@@ -1503,8 +1580,8 @@ void DocumentosFiscaisScreen::abrirDiagnostico(const FiscalDocumentoModel& docum
 
 void DocumentosFiscaisScreen::transmitirDocumento(const FiscalDocumentoModel& documento) {
   if (!contexto_.empresa || !contexto_.config || !contexto_.certificado) return;
-  AppToast::info(this, QStringLiteral("Transmitindo documento nº ") + QString::number(documento.numero) +
-                           QStringLiteral("..."));
+  AppToast::info(
+      this, QStringLiteral("Transmitindo documento nº ") + QString::number(documento.numero) + QStringLiteral("..."));
   const ContextoAcaoFiscal contexto = contexto_;
   auto acoesMesa = acoes();
   QPointer<DocumentosFiscaisScreen> self(this);

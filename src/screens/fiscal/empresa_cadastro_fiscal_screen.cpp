@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/database/catalogos/catalogo_importador_service.h"
@@ -76,17 +78,40 @@ QLabel* rotuloCadastroFiscal(const QString& texto, const QString& estilo, QWidge
   return l;
 }
 
-// A tappable option box: radio mark, bold title and a small grey subtitle.
+// A tappable option box: radio mark, bold title and a small grey subtitle. Tab reaches it and
+// Space or Enter chooses it, as a click does.
 class CaixaOpcaoCadastroFiscal : public QFrame {
  public:
   CaixaOpcaoCadastroFiscal(std::function<void()> acao, QWidget* parent) : QFrame(parent), acao_(std::move(acao)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     QFrame::mouseReleaseEvent(event);
     if (acao_ && rect().contains(event->position().toPoint())) acao_();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int k = event->key();
+    if (!acao_ || event->isAutoRepeat() || (k != Qt::Key_Space && k != Qt::Key_Return && k != Qt::Key_Enter)) {
+      QFrame::keyPressEvent(event);
+      return;
+    }
+    event->accept();
+    // the choice rebuilds the page: the box chosen takes the focus again in the new one
+    const QString nome = accessibleName();
+    QPointer<QWidget> janela = window();
+    const auto acao = acao_;
+    QTimer::singleShot(0, janela, [janela, nome, acao] {
+      acao();
+      if (!janela) return;
+      for (QWidget* w : janela->findChildren<QWidget*>(QStringLiteral("opcaoFiscal")))
+        if (w->isVisible() && w->accessibleName() == nome) {
+          w->setFocus(Qt::OtherFocusReason);
+          break;
+        }
+    });
   }
 
  private:
@@ -98,10 +123,11 @@ QWidget* opcaoCadastroFiscal(const QString& titulo, const QString& subtitulo, bo
   auto* box = new CaixaOpcaoCadastroFiscal(std::move(acao), parent);
   box->setObjectName(QStringLiteral("opcaoFiscal"));
   box->setAccessibleName(titulo);
-  box->setStyleSheet(selecionada ? QStringLiteral("QFrame#opcaoFiscal{background:#F0FDF4;border:2px solid #16A34A;"
-                                                  "border-radius:10px;}")
-                                 : QStringLiteral("QFrame#opcaoFiscal{background:#FFFFFF;border:1px solid #CBD5E1;"
-                                                  "border-radius:10px;}"));
+  box->setStyleSheet((selecionada ? QStringLiteral("QFrame#opcaoFiscal{background:#F0FDF4;border:2px solid #16A34A;"
+                                                   "border-radius:10px;}")
+                                  : QStringLiteral("QFrame#opcaoFiscal{background:#FFFFFF;border:1px solid #CBD5E1;"
+                                                   "border-radius:10px;}")) +
+                     QStringLiteral("QFrame#opcaoFiscal:focus{border:2px solid #2563EB;}"));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(12, 10, 12, 10);
   h->setSpacing(10);
@@ -447,12 +473,13 @@ void EmpresaCadastroFiscalScreen::sincronizarCatalogos(bool baixarNcm) {
           return;
         }
         QStringList partes;
-        for (const auto& [catalogo, quantidade] : contagens) partes << catalogo + QStringLiteral(": ") + QString::number(quantidade);
+        for (const auto& [catalogo, quantidade] : contagens)
+          partes << catalogo + QStringLiteral(": ") + QString::number(quantidade);
         self->reconstruir();
         self->atualizarDiagnostico(true);
         self->avisar(QStringLiteral("Catálogos Atualizados"),
-                     QStringLiteral("Catálogos fiscais sincronizados com sucesso: ") + partes.join(QStringLiteral(", ")) +
-                         QLatin1Char('.'),
+                     QStringLiteral("Catálogos fiscais sincronizados com sucesso: ") +
+                         partes.join(QStringLiteral(", ")) + QLatin1Char('.'),
                      0);
         emit self->catalogosSincronizados(true);
       });
@@ -1123,8 +1150,9 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoIbsCbs() {
                                      : QStringLiteral("Selecione o perfil padrão...");
     for (const PerfilFiscalIbsCbsModel& p : perfisIbsCbs_) {
       if (p.aplicacao != aplicacao && p.aplicacao != QLatin1String("AMBOS")) continue;
-      o.items.append({p.id, p.nome + QStringLiteral(" (CST ") + p.cstIbscbs + QStringLiteral(" / cClassTrib ") +
-                                p.cclassTrib + QLatin1Char(')'),
+      o.items.append({p.id,
+                      p.nome + QStringLiteral(" (CST ") + p.cstIbscbs + QStringLiteral(" / cClassTrib ") +
+                          p.cclassTrib + QLatin1Char(')'),
                       {}});
     }
     if (*alvo) o.value = **alvo;

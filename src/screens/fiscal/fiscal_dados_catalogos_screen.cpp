@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -29,11 +30,12 @@ QLabel* rotuloCatalogo(const QString& texto, const QString& estilo, QWidget* pai
   return l;
 }
 
-QFrame* cartaoCatalogo(const QString& fundo = QStringLiteral("#FFFFFF"), const QString& borda = QStringLiteral("#E2E8F0")) {
+QFrame* cartaoCatalogo(const QString& fundo = QStringLiteral("#FFFFFF"),
+                       const QString& borda = QStringLiteral("#E2E8F0")) {
   auto* f = new QFrame;
   f->setObjectName(QStringLiteral("cartao"));
-  f->setStyleSheet(QStringLiteral("QFrame#cartao { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                       .arg(fundo, borda));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#cartao { background: %1; border: 1px solid %2; border-radius: 10px; }").arg(fundo, borda));
   return f;
 }
 
@@ -65,6 +67,23 @@ SeloSeveridade seloDaSeveridade(SeveridadeIntegridadeFiscal s) {
 
 QString textoMeta(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+// The catalogue's name as the staff reads it; the stored key stays what the importer writes.
+QString nomeCatalogo(const QVariant& v) {
+  static const QHash<QString, QString> nomes{
+      {QStringLiteral("ORIGEM"), QStringLiteral("Origem da Mercadoria")},
+      {QStringLiteral("UNIDADES_MEDIDA"), QStringLiteral("Unidades de Medida")},
+      {QStringLiteral("CFOP"), QStringLiteral("CFOP")},
+      {QStringLiteral("TRIBUTACAO_ICMS"), QStringLiteral("Tributação do ICMS")},
+      {QStringLiteral("TRIBUTACAO_PIS_COFINS"), QStringLiteral("Tributação do PIS/COFINS")},
+      {QStringLiteral("CEST"), QStringLiteral("CEST")},
+      {QStringLiteral("NCM"), QStringLiteral("NCM")},
+      {QStringLiteral("ESTADOS"), QStringLiteral("Estados")},
+      {QStringLiteral("MUNICIPIOS"), QStringLiteral("Municípios")},
+      {QStringLiteral("IBS_CBS"), QStringLiteral("IBS/CBS")}};
+  const QString chave = textoMeta(v);
+  return nomes.value(chave, chave);
+}
+
 }  // namespace
 
 FiscalDadosCatalogosScreen::FiscalDadosCatalogosScreen(QWidget* parent) : QWidget(parent) {
@@ -72,7 +91,8 @@ FiscalDadosCatalogosScreen::FiscalDadosCatalogosScreen(QWidget* parent) : QWidge
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  recarregar_ = new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Recarregar dados"), [this] { carregarDados(); });
+  recarregar_ =
+      new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Recarregar dados"), [this] { carregarDados(); });
   recarregar_->setObjectName(QStringLiteral("recarregarDados"));
   verificar_ = AppButton::primary(QStringLiteral("Verificar Atualizações"), [this] { executarSincronizacao(false); });
   verificar_->setObjectName(QStringLiteral("verificarAtualizacoes"));
@@ -98,7 +118,8 @@ QString FiscalDadosCatalogosScreen::dataDoCatalogo(const QString& atualizadoEm) 
   if (!d.isValid()) d = QDateTime::fromString(atualizadoEm, Qt::ISODate);
   if (!d.isValid()) return atualizadoEm;
   // the fields as written, whatever zone the text names
-  return d.date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + d.time().toString(QStringLiteral("HH:mm"));
+  return d.date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+         d.time().toString(QStringLiteral("HH:mm"));
 }
 
 QString FiscalDadosCatalogosScreen::percentual(double fracao) {
@@ -121,8 +142,9 @@ void FiscalDadosCatalogosScreen::carregarDados() {
         self->carregando_ = false;
         if (erro) {
           Log::warn(QStringLiteral("[CATALOGOS] Falha ao carregar dados fiscais: ") + describeException(erro));
-          AppToast::error(self, QStringLiteral("Não foi possível carregar os dados fiscais. Verifique o banco de dados e "
-                                               "tente novamente."));
+          AppToast::error(self,
+                          QStringLiteral("Não foi possível carregar os dados fiscais. Verifique o banco de dados e "
+                                         "tente novamente."));
         } else {
           self->metadados_ = r.first;
           self->relatorio_ = r.second;
@@ -165,8 +187,9 @@ void FiscalDadosCatalogosScreen::executarSincronizacao(bool baixarNcm) {
         self->sincronizando_ = false;
         if (erro) {
           Log::warn(QStringLiteral("[CATALOGOS] Falha na sincronização: ") + describeException(erro));
-          AppToast::error(self, QStringLiteral("Falha na sincronização dos catálogos fiscais. Verifique a conexão e "
-                                               "tente novamente."),
+          AppToast::error(self,
+                          QStringLiteral("Falha na sincronização dos catálogos fiscais. Verifique a conexão e "
+                                         "tente novamente."),
                           describeException(erro));
           self->reconstruir();
           emit self->sincronizacaoTerminada(false);
@@ -191,7 +214,8 @@ void FiscalDadosCatalogosScreen::reconstruir() {
   v->setContentsMargins(24, 20, 24, 24);
   v->setSpacing(16);
   if (carregando_ && !sincronizando_) {
-    auto* l = rotuloCatalogo(QStringLiteral("Carregando dados fiscais..."), QStringLiteral("color: #64748B; font-size: 14px;"));
+    auto* l = rotuloCatalogo(QStringLiteral("Carregando dados fiscais..."),
+                             QStringLiteral("color: #64748B; font-size: 14px;"));
     l->setObjectName(QStringLiteral("carregandoDados"));
     l->setAlignment(Qt::AlignCenter);
     v->addStretch();
@@ -231,9 +255,10 @@ QWidget* FiscalDadosCatalogosScreen::barraProgresso() {
   return c;
 }
 
-QWidget* FiscalDadosCatalogosScreen::indicadorCard(const QString& rotuloTexto, const QString& valor, const QString& icone,
-                                                   bool temAlerta) {
-  QFrame* c = cartaoCatalogo(QStringLiteral("#FFFFFF"), temAlerta ? QStringLiteral("#FCA5A5") : QStringLiteral("#E2E8F0"));
+QWidget* FiscalDadosCatalogosScreen::indicadorCard(const QString& rotuloTexto, const QString& valor,
+                                                   const QString& icone, bool temAlerta) {
+  QFrame* c =
+      cartaoCatalogo(QStringLiteral("#FFFFFF"), temAlerta ? QStringLiteral("#FCA5A5") : QStringLiteral("#E2E8F0"));
   c->setProperty("alerta", temAlerta);
   auto* h = new QHBoxLayout(c);
   h->setContentsMargins(14, 10, 14, 10);
@@ -244,7 +269,7 @@ QWidget* FiscalDadosCatalogosScreen::indicadorCard(const QString& rotuloTexto, c
   auto* v = new QVBoxLayout;
   v->addWidget(rotuloCatalogo(rotuloTexto, QStringLiteral("color: #64748B; font-size: 12px;")));
   auto* val = rotuloCatalogo(valor, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
-                                .arg(temAlerta ? QStringLiteral("#DC2626") : QStringLiteral("#0F172A")));
+                                        .arg(temAlerta ? QStringLiteral("#DC2626") : QStringLiteral("#0F172A")));
   val->setObjectName(QStringLiteral("valorIndicador"));
   v->addWidget(val);
   h->addWidget(ic);
@@ -263,24 +288,25 @@ QWidget* FiscalDadosCatalogosScreen::painelSaudeFiscal() {
   v->setContentsMargins(18, 16, 18, 16);
   auto* topo = new QHBoxLayout;
   auto* circulo = rotuloCatalogo(bloqueado ? QStringLiteral("!") : QStringLiteral("✓"),
-                         QStringLiteral("background: %1; color: white; border-radius: 16px; font-weight: 800; "
-                                        "font-size: 16px; min-width: 32px; max-width: 32px; min-height: 32px; "
-                                        "max-height: 32px;")
-                             .arg(bloqueado ? QStringLiteral("#DC2626") : QStringLiteral("#16A34A")));
+                                 QStringLiteral("background: %1; color: white; border-radius: 16px; font-weight: 800; "
+                                                "font-size: 16px; min-width: 32px; max-width: 32px; min-height: 32px; "
+                                                "max-height: 32px;")
+                                     .arg(bloqueado ? QStringLiteral("#DC2626") : QStringLiteral("#16A34A")));
   circulo->setAlignment(Qt::AlignCenter);
   topo->addWidget(circulo);
   auto* textos = new QVBoxLayout;
   auto* titulo = rotuloCatalogo(bloqueado ? QStringLiteral("Atenção: Existem pendências que impedem a emissão fiscal")
-                                  : QStringLiteral("Ambiente fiscal pronto para emissão"),
-                        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                            .arg(bloqueado ? QStringLiteral("#991B1B") : QStringLiteral("#166534")));
+                                          : QStringLiteral("Ambiente fiscal pronto para emissão"),
+                                QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                                    .arg(bloqueado ? QStringLiteral("#991B1B") : QStringLiteral("#166534")));
   titulo->setObjectName(QStringLiteral("tituloSaude"));
   textos->addWidget(titulo);
-  textos->addWidget(rotuloCatalogo(bloqueado ? QStringLiteral("Revise os produtos ou parâmetros sinalizados abaixo antes de "
-                                                      "emitir.")
-                                     : QStringLiteral("Todas as 27 UFs, municípios e catálogos SINIEF/RFB/IBGE estão "
-                                                      "validados."),
-                           QStringLiteral("color: #475569;")));
+  textos->addWidget(rotuloCatalogo(bloqueado
+                                       ? QStringLiteral("Revise os produtos ou parâmetros sinalizados abaixo antes de "
+                                                        "emitir.")
+                                       : QStringLiteral("Todas as 27 UFs, municípios e catálogos SINIEF/RFB/IBGE estão "
+                                                        "validados."),
+                                   QStringLiteral("color: #475569;")));
   topo->addLayout(textos, 1);
   v->addLayout(topo);
   v->addWidget(divisorCatalogo());
@@ -291,7 +317,8 @@ QWidget* FiscalDadosCatalogosScreen::painelSaudeFiscal() {
   auto* cards = new QHBoxLayout;
   cards->addWidget(indicadorCard(QStringLiteral("UFs Cobertas"), QString::number(ufs) + QStringLiteral(" / 27"),
                                  QStringLiteral("map")));
-  cards->addWidget(indicadorCard(QStringLiteral("Municípios"), QString::number(municipios) + QStringLiteral(" cadastrados"),
+  cards->addWidget(indicadorCard(QStringLiteral("Municípios"),
+                                 QString::number(municipios) + QStringLiteral(" cadastrados"),
                                  QStringLiteral("location_city")));
   cards->addWidget(indicadorCard(
       QStringLiteral("Produtos Prontos"),
@@ -310,7 +337,8 @@ QWidget* FiscalDadosCatalogosScreen::secaoOcorrencias() {
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(18, 14, 18, 14);
   if (!relatorio_ || relatorio_->ocorrencias.isEmpty()) {
-    auto* l = rotuloCatalogo(QStringLiteral("Nenhuma inconsistência fiscal detectada na base local."), QStringLiteral("color: #475569;"));
+    auto* l = rotuloCatalogo(QStringLiteral("Nenhuma inconsistência fiscal detectada na base local."),
+                             QStringLiteral("color: #475569;"));
     l->setObjectName(QStringLiteral("semOcorrencias"));
     v->addWidget(l);
     return c;
@@ -318,14 +346,14 @@ QWidget* FiscalDadosCatalogosScreen::secaoOcorrencias() {
   const auto& oc = relatorio_->ocorrencias;
   auto* topo = new QHBoxLayout;
   auto* titulo = rotuloCatalogo(QStringLiteral("Diagnóstico Semântico: %1 Apontamentos").arg(oc.size()),
-                        QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"));
+                                QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"));
   titulo->setObjectName(QStringLiteral("tituloOcorrencias"));
   topo->addWidget(titulo, 1);
   auto* totais = rotuloCatalogo(QStringLiteral("%1 Críticos  •  %2 Altos  •  %3 Médios")
-                            .arg(relatorio_->totalCriticos())
-                            .arg(relatorio_->totalAltos())
-                            .arg(relatorio_->totalMedios()),
-                        QStringLiteral("color: #475569; font-weight: 600;"));
+                                    .arg(relatorio_->totalCriticos())
+                                    .arg(relatorio_->totalAltos())
+                                    .arg(relatorio_->totalMedios()),
+                                QStringLiteral("color: #475569; font-weight: 600;"));
   totais->setObjectName(QStringLiteral("totaisOcorrencias"));
   totais->setWordWrap(false);
   topo->addWidget(totais);
@@ -340,12 +368,12 @@ QWidget* FiscalDadosCatalogosScreen::secaoOcorrencias() {
     const SeloSeveridade s = seloDaSeveridade(o.severidade);
     const QColor cor(QString::fromLatin1(s.cor));
     auto* selo = rotuloCatalogo(QString::fromUtf8(s.texto),
-                        QStringLiteral("color: %1; background: rgba(%2, %3, %4, 30); border-radius: 6px; "
-                                       "padding: 3px 8px; font-weight: 700; font-size: 11px;")
-                            .arg(cor.name())
-                            .arg(cor.red())
-                            .arg(cor.green())
-                            .arg(cor.blue()));
+                                QStringLiteral("color: %1; background: rgba(%2, %3, %4, 30); border-radius: 6px; "
+                                               "padding: 3px 8px; font-weight: 700; font-size: 11px;")
+                                    .arg(cor.name())
+                                    .arg(cor.red())
+                                    .arg(cor.green())
+                                    .arg(cor.blue()));
     selo->setObjectName(QStringLiteral("seloSeveridade"));
     selo->setWordWrap(false);
     selo->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -353,12 +381,14 @@ QWidget* FiscalDadosCatalogosScreen::secaoOcorrencias() {
     auto* t = new QVBoxLayout;
     t->addWidget(rotuloCatalogo(o.titulo, QStringLiteral("font-weight: 700; color: #0F172A;")));
     t->addWidget(rotuloCatalogo(o.descricao, QStringLiteral("color: #334155;")));
-    t->addWidget(rotuloCatalogo(QStringLiteral("Sugestão: ") + o.sugestao, QStringLiteral("color: #2563EB; font-style: italic;")));
+    t->addWidget(rotuloCatalogo(QStringLiteral("Sugestão: ") + o.sugestao,
+                                QStringLiteral("color: #2563EB; font-style: italic;")));
     h->addLayout(t, 1);
     v->addWidget(linha);
   }
   if (oc.size() > 8) {
-    auto* mais = rotuloCatalogo(QStringLiteral("+ %1 outros apontamentos").arg(oc.size() - 8), QStringLiteral("color: #64748B;"));
+    auto* mais = rotuloCatalogo(QStringLiteral("+ %1 outros apontamentos").arg(oc.size() - 8),
+                                QStringLiteral("color: #64748B;"));
     mais->setObjectName(QStringLiteral("outrosApontamentos"));
     mais->setAlignment(Qt::AlignCenter);
     v->addWidget(mais);
@@ -374,9 +404,10 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
   v->setContentsMargins(18, 14, 18, 14);
   auto* topo = new QHBoxLayout;
   topo->addWidget(rotuloCatalogo(QStringLiteral("Catálogos Fiscais Nacionais Integrados"),
-                         QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;")),
+                                 QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;")),
                   1);
-  auto* baixar = AppButton::secondary(QStringLiteral("Baixar NCM Completo (Siscomex)"), [this] { executarSincronizacao(true); });
+  auto* baixar =
+      AppButton::secondary(QStringLiteral("Baixar NCM Completo (Siscomex)"), [this] { executarSincronizacao(true); });
   baixar->setObjectName(QStringLiteral("baixarNcmCompleto"));
   baixar->setIconName(QStringLiteral("download"));
   baixar->setActionEnabled(!sincronizando_);
@@ -390,7 +421,7 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     h->setContentsMargins(0, 4, 0, 4);
     auto* esq = new QVBoxLayout;
     auto* nome = new QHBoxLayout;
-    nome->addWidget(rotuloCatalogo(textoMeta(m.value(QStringLiteral("catalogo"))), QStringLiteral("font-weight: 700; color: #0F172A;")));
+    nome->addWidget(rotuloCatalogo(nomeCatalogo(m.value(QStringLiteral("catalogo"))), QStringLiteral("font-weight: 700; color: #0F172A;")));
     // an empty table is not loaded, whatever its metadata says
     const qint64 registros = m.value(QStringLiteral("total_registros")).toLongLong();
     auto* ok = registros > 0 ? rotuloCatalogo(QStringLiteral("Atualizado"),
@@ -418,7 +449,8 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     t->setAlignment(Qt::AlignRight);
     dir->addWidget(t);
     const QString versao = textoMeta(m.value(QStringLiteral("versao")));
-    auto* ver = rotuloCatalogo(QStringLiteral("Versão ") + (versao.isEmpty() ? QStringLiteral("2026.1") : versao) +
+    auto* ver =
+        rotuloCatalogo(QStringLiteral("Versão ") + (versao.isEmpty() ? QStringLiteral("2026.1") : versao) +
                            QStringLiteral(" • ") + dataDoCatalogo(textoMeta(m.value(QStringLiteral("atualizado_em")))),
                        QStringLiteral("color: #64748B;"));
     ver->setObjectName(QStringLiteral("versaoCatalogo"));

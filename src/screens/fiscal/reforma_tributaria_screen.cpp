@@ -16,6 +16,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -87,7 +88,10 @@ void limparRt(QLayout* layout) {
 
 QString ncmDoGrupo(const QVariantMap& g) {
   const QVariant v = g.value(QStringLiteral("ncm_codigo"));
-  return v.isNull() ? QStringLiteral("-") : v.toString();
+  if (v.isNull()) return QStringLiteral("-");
+  // the products without an NCM come grouped under the query's own key
+  if (v.toString() == QLatin1String("SEM_NCM")) return QStringLiteral("Sem NCM");
+  return v.toString();
 }
 
 // The tab icons: a glyph of the icon font drawn into a small pixmap.
@@ -300,7 +304,7 @@ QWidget* ReformaTributariaScreen::abaSituacao() {
   const QList<Cartao> cartoes{
       {QStringLiteral("Mercadorias Cobertas"), QString::number(pct, 'f', 1) + QStringLiteral("%"),
        QString::number(inteiro("produtosCobertos")) + QStringLiteral(" de ") +
-           QString::number(inteiro("totalProdutos")) + QStringLiteral(" produtos"),
+           Plural::contagem(inteiro("totalProdutos"), QStringLiteral("produto"), QStringLiteral("produtos")),
        QStringLiteral("#16A34A"), QStringLiteral("check_circle_rounded")},
       {QStringLiteral("Regras por NCM Ativas"), QString::number(inteiro("totalRegrasNcm")) + QStringLiteral(" NCMs"),
        QStringLiteral("Reutilizadas em massa"), QStringLiteral("#4F46E5"), QStringLiteral("share_rounded")},
@@ -414,13 +418,14 @@ QWidget* ReformaTributariaScreen::abaSituacao() {
       acao->setButtonSize(AppButtonSize::small);
       auto* ncmRotulo = rotuloRt(ncm, QStringLiteral("color:#0F172A;font-size:13px;font-weight:600;border:none;"));
       ncmRotulo->setObjectName(QStringLiteral("ncmGrupo"));
-      tv->addWidget(linhaTabela({{ncmRotulo, 20},
-                                 {rotuloRt(QString::number(total) + QStringLiteral(" produtos"),
-                                           QStringLiteral("color:#334155;font-size:13px;border:none;")),
-                                  15},
-                                 {trib, 30},
-                                 {acao, 15}},
-                                QStringLiteral("#FFFFFF")));
+      tv->addWidget(
+          linhaTabela({{ncmRotulo, 20},
+                       {rotuloRt(Plural::contagem(total, QStringLiteral("produto"), QStringLiteral("produtos")),
+                                 QStringLiteral("color:#334155;font-size:13px;border:none;")),
+                        15},
+                       {trib, 30},
+                       {acao, 15}},
+                      QStringLiteral("#FFFFFF")));
     }
     v->addWidget(tabela);
   }
@@ -509,7 +514,7 @@ void ReformaTributariaScreen::atualizarListaMassa() {
     chip->setObjectName(QStringLiteral("ncmCartao"));
     h->addWidget(chip);
     const qint64 total = g.value(QStringLiteral("total_produtos")).toLongLong();
-    h->addWidget(rotuloRt(QString::number(total) + QStringLiteral(" produtos"),
+    h->addWidget(rotuloRt(Plural::contagem(total, QStringLiteral("produto"), QStringLiteral("produtos")),
                           QStringLiteral("background:#EEF2FF;color:#3730A3;border-radius:6px;padding:4px 8px;"
                                          "border:none;")));
     const bool temRegra = !g.value(QStringLiteral("perfil_nome")).isNull();

@@ -10,6 +10,7 @@
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/fiscal/reforma_tributaria_screen.h"
 #include "screens/fiscal/regras_fiscais_screen.h"
+#include "screens/main_layout/main_layout.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ EmpresaCadastroFiscalDependencias dependenciasConfiguracaoFiscal(QWidget* tela) 
     if (t) abrirNaturezasOperacao(t, std::move(aoFechar));
   };
   return d;
+}
+
+// the fiscal group lists NFS-e and CT-e by the company's flags: the menu follows a save at once
+void sidebarSegueOSalvo(EmpresaCadastroFiscalScreen* tela) {
+  QObject::connect(
+      tela, &EmpresaCadastroFiscalScreen::salvo, tela, [tela] { MainLayout::recarregarStatusFiscalDe(tela); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -39,6 +47,7 @@ QWidget* criarTelaConfiguracaoFiscal(QWidget* context) {
   auto* tela = new EmpresaCadastroFiscalScreen({}, context);
   const auto d = dependenciasConfiguracaoFiscal(tela);
   tela->definirNavegacao(d.abrirNumeracao, d.abrirNaturezas);
+  sidebarSegueOSalvo(tela);
   return tela;
 }
 
@@ -65,6 +74,7 @@ void abrirConfiguracaoFiscal(QWidget* contexto, std::function<void()> aoFechar) 
         auto* tela = new EmpresaCadastroFiscalScreen(d);
         const auto nav = dependenciasConfiguracaoFiscal(tela);
         tela->definirNavegacao(nav.abrirNumeracao, nav.abrirNaturezas);
+        sidebarSegueOSalvo(tela);
         return tela;
       },
       std::move(aoFechar));

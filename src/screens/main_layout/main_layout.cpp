@@ -24,9 +24,9 @@
 #include "widgets/session_notices.h"
 
 #include <QDialog>
-#include <memory>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 // the layout that filled the session hooks; a layout that goes only empties its own
@@ -199,6 +199,17 @@ void MainLayout::carregarStatusFiscal() {
   } catch (...) {
     // the sidebar keeps its defaults
   }
+}
+
+void MainLayout::recarregarStatusFiscalDe(QWidget* dentro) {
+  for (QWidget* w = dentro; w; w = w->parentWidget())
+    if (auto* layout = qobject_cast<MainLayout*>(w)) {
+      layout->carregarStatusFiscal();
+      return;
+    }
+  // a page laid over the whole window is no child of the layout
+  if (dentro && dentro->window())
+    if (auto* layout = dentro->window()->findChild<MainLayout*>()) layout->carregarStatusFiscal();
 }
 
 void MainLayout::configurarCallbacksSessao() {

@@ -65,11 +65,17 @@ class MainLayout : public QWidget {
   const ModuleAccess& access() const { return access_; }
   AppStateRegistry* registry() const { return deps_.registry; }
 
-  // Navigation: by id or alias, with the permission check; never throws.
+  // Navigation: by id or alias, with the permission check; never throws. Leaving a form with
+  // unsaved changes asks first.
   void navegarPara(const QString& id);
   void voltarNavegacao();
   // The screen of a canonical id (unknown ids: the dashboard's).
   QWidget* buildScreenById(const QString& id);
+  // The company's CT-e and NFS-e flags read again (after the fiscal settings were saved); the
+  // sidebar follows at once.
+  void carregarStatusFiscal();
+  // What `dentro` (a screen or a page over it) reloads: the layout it lives in, if any.
+  static void recarregarStatusFiscalDe(QWidget* dentro);
   // The live screen shown in the content area, and the one of an id (null when not alive).
   QWidget* telaAtual() const;
   QWidget* telaDe(const QString& id) const;
@@ -120,7 +126,7 @@ class MainLayout : public QWidget {
   void iniciarTerminal();
   void aposTerminal();
   void aposLojas();
-  void carregarStatusFiscal();
+  void navegarAgora(const QString& id);
   void configurarCallbacksSessao();
   void removerCallbacksSessao();
   void executarLogoutRemoto(const std::optional<QString>& motivoAviso = std::nullopt);

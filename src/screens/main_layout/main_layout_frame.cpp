@@ -32,6 +32,7 @@
 #include "services/update/system_update_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_form_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -98,6 +99,19 @@ bool resetaAoSairDoPdv(const QString& id) {
 // ---------------------------------------------------------------- navigation
 
 void MainLayout::navegarPara(const QString& id) {
+  // a form the user changed is not left (nor built afresh) without a question
+  QWidget* atual = modoPdvAtivo_ ? nullptr : telaAtual();
+  if (atual && AppFormPage::withUnsavedChanges(atual)) {
+    QPointer<MainLayout> self(this);
+    AppFormPage::confirmLeaving(atual, [self, id] {
+      if (self) self->navegarAgora(id);
+    });
+    return;
+  }
+  navegarAgora(id);
+}
+
+void MainLayout::navegarAgora(const QString& id) {
   try {
     if (id == QLatin1String("pdv") || id == QLatin1String("vendas_pdv")) {
       if (!access_.podeAcessar(QStringLiteral("pdv"))) {

@@ -1,11 +1,11 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 
 #include "widgets/button/app_button.h"
 
 #include <QLabel>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 ModuloIndisponivelPage::ModuloIndisponivelPage(const QString& titulo, QWidget* parent, std::function<void()> onBack)
@@ -41,9 +41,9 @@ ModuloIndisponivelPage::ModuloIndisponivelPage(const QString& titulo, QWidget* p
     voltar->setObjectName(QStringLiteral("moduloIndisponivelVoltar"));
     root->addSpacing(12);
     root->addWidget(voltar, 0, Qt::AlignHCenter);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);  // only while this page is the one shown
-    connect(esc, &QShortcut::activated, this, [onBack] { onBack(); });
+    AppScreenShortcutActions teclas;  // only while this page is the one shown
+    teclas.onBack = AppAction([onBack] { onBack(); });
+    new AppScreenShortcuts(this, std::move(teclas));
   }
   root->addStretch(2);
 }

@@ -1,5 +1,6 @@
 #include "screens/pdv/pdv_screen.h"
 
+#include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
@@ -767,7 +768,7 @@ void PDVScreen::redesenhar() {
   tabela_->setLinhas(linhas);
   const FigurasEconomiaPdv f = calcularFigurasEconomia(linhas, pdv->subtotalCentavos(), pdv->descontoVendaCentavos());
   tituloItens_->setText(QStringLiteral("Itens da venda (%1)").arg(linhas.size()));
-  statItens_->setText(QStringLiteral("%1 produtos").arg(linhas.size()));
+  statItens_->setText(Plural::contagem(linhas.size(), QStringLiteral("produto"), QStringLiteral("produtos")));
   statQuantidade_->setText(CurrencyFormatter::formatQuantity(pdv->quantidadeUnidadesTotal()) +
                            QStringLiteral(" unidades"));
   statPromocao_->setText(QStringLiteral("%1 %2")

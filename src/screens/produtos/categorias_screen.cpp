@@ -15,6 +15,7 @@
 
 #include "core/icons/app_icon_catalog.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/uuid_util.h"
 #include "providers/app_state_registry.h"
 #include "providers/categoria_provider.h"
@@ -128,8 +129,10 @@ QWidget* CategoriasScreen::construirLista() {
 
   auto* cab = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
-  titulos->addWidget(rotuloCat(QStringLiteral("Categorias"), QStringLiteral("font-size:22px; font-weight:700; color:#0F172A;")));
-  titulos->addWidget(rotuloCat(QStringLiteral("Cadastros > Categorias"), QStringLiteral("font-size:12px; color:#64748B;")));
+  titulos->addWidget(
+      rotuloCat(QStringLiteral("Categorias"), QStringLiteral("font-size:22px; font-weight:700; color:#0F172A;")));
+  titulos->addWidget(
+      rotuloCat(QStringLiteral("Cadastros > Categorias"), QStringLiteral("font-size:12px; color:#64748B;")));
   cab->addLayout(titulos, 1);
   auto* imprimir = AppButton::secondary(QStringLiteral("Imprimir"), [this] { exportar(); });
   imprimir->setShortcutLabel(QStringLiteral("Ctrl+P"));
@@ -145,11 +148,12 @@ QWidget* CategoriasScreen::construirLista() {
   cab->addWidget(nova);
   v->addLayout(cab);
 
-  v->addWidget(rotuloCat(QStringLiteral("TOTALIZADORES"), QStringLiteral("font-size:11px; font-weight:700; color:#64748B;")));
+  v->addWidget(
+      rotuloCat(QStringLiteral("TOTALIZADORES"), QStringLiteral("font-size:11px; font-weight:700; color:#64748B;")));
   auto* cards = new QHBoxLayout;
   totais_.clear();
-  for (const QString& nome :
-       {QStringLiteral("Total de Categorias"), QStringLiteral("Categorias Ativas"), QStringLiteral("Categorias Inativas")}) {
+  for (const QString& nome : {QStringLiteral("Total de Categorias"), QStringLiteral("Categorias Ativas"),
+                              QStringLiteral("Categorias Inativas")}) {
     auto* c = rotuloCat(QString(), QStringLiteral("background:white; border:1px solid #E2E8F0; border-radius:10px; "
                                                   "padding:12px; color:#0F172A;"));
     c->setObjectName(nome);
@@ -165,7 +169,8 @@ QWidget* CategoriasScreen::construirLista() {
   busca_->setStyleSheet(QStringLiteral("padding:8px; border:1px solid #CBD5E1; border-radius:8px; background:white;"));
   connect(busca_, &QLineEdit::textChanged, this, [this](const QString& t) { setBusca(t); });
   barra->addWidget(busca_, 1);
-  limpar_ = AppButton::ghost(QStringLiteral("filter_alt_off"), QStringLiteral("Limpar filtros"), [this] { limparFiltros(); });
+  limpar_ =
+      AppButton::ghost(QStringLiteral("filter_alt_off"), QStringLiteral("Limpar filtros"), [this] { limparFiltros(); });
   limpar_->setObjectName(QStringLiteral("limparFiltros"));
   limpar_->setVisible(false);
   barra->addWidget(limpar_);
@@ -188,9 +193,10 @@ QWidget* CategoriasScreen::construirLista() {
   tabela_->setColumnWidth(2, 100);
   tabela_->setColumnWidth(3, 80);
   tabela_->verticalHeader()->setDefaultSectionSize(44);
-  tabela_->setStyleSheet(QStringLiteral("QTableWidget { background:white; border:1px solid #E2E8F0; border-radius:10px; } "
-                                        "QHeaderView::section { background:#F1F5F9; color:#475569; font-weight:700; "
-                                        "border:none; padding:8px; }"));
+  tabela_->setStyleSheet(
+      QStringLiteral("QTableWidget { background:white; border:1px solid #E2E8F0; border-radius:10px; } "
+                     "QHeaderView::section { background:#F1F5F9; color:#475569; font-weight:700; "
+                     "border:none; padding:8px; }"));
   auto editarLinha = [this](int linha) {
     if (linha < 0 || linha >= mostradas_.size()) return;
     if (verificar(QStringLiteral("editar"), QStringLiteral("editar categorias"))) abrirEdicao(mostradas_.at(linha));
@@ -203,13 +209,20 @@ QWidget* CategoriasScreen::construirLista() {
   vazio_->setWordWrap(true);
   v->addWidget(vazio_);
 
-  atalho(w, QKeySequence(Qt::Key_F2), [nova] { nova->click(); });
-  atalho(w, QKeySequence(Qt::Key_F1), [this] {
+  // the page's keys work wherever the focus is in the window (the menu, the header); Enter
+  // stays with the list's own controls
+  AppScreenShortcutActions teclas;
+  teclas.onNew = AppAction([nova] { nova->click(); });
+  teclas.onSearch = AppAction([this] {
     if (busca_) busca_->setFocus();
   });
-  atalho(w, QKeySequence(QStringLiteral("Ctrl+P")), [this] { exportar(); });
-  atalho(w, QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportar(); });
-  for (const int tecla : {int(Qt::Key_F3), int(Qt::Key_Return), int(Qt::Key_Enter)})
+  teclas.onPrint = AppAction([this] { exportar(); });
+  teclas.onExport = teclas.onPrint;
+  teclas.onEdit = AppAction([this, editarLinha] {
+    if (tabela_) editarLinha(tabela_->currentRow());
+  });
+  new AppScreenShortcuts(w, std::move(teclas));
+  for (const int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter)})
     atalho(w, QKeySequence(tecla), [this, editarLinha] {
       if (tabela_) editarLinha(tabela_->currentRow());
     });
@@ -258,10 +271,11 @@ void CategoriasScreen::atualizarLista() {
                                 QStringLiteral("desativadas")};
   const QList<int> valores = {static_cast<int>(todas.size()), ativas, static_cast<int>(todas.size()) - ativas};
   for (int i = 0; i < totais_.size(); ++i)
-    totais_.at(i)->setText(QStringLiteral("<span style='color:#64748B'>%1</span><br><b style='font-size:20px'>%2</b> %3")
-                               .arg(totais_.at(i)->objectName())
-                               .arg(valores.at(i))
-                               .arg(legendas.at(i)));
+    totais_.at(i)->setText(
+        QStringLiteral("<span style='color:#64748B'>%1</span><br><b style='font-size:20px'>%2</b> %3")
+            .arg(totais_.at(i)->objectName())
+            .arg(valores.at(i))
+            .arg(legendas.at(i)));
   if (limpar_) limpar_->setVisible(!termo_.isEmpty());
 
   tabela_->setRowCount(static_cast<int>(mostradas_.size()));
@@ -285,10 +299,11 @@ void CategoriasScreen::atualizarLista() {
     tabela_->setCellWidget(i, 1, icone);
     auto* status = new QLabel(c.ativo ? QStringLiteral("ATIVA") : QStringLiteral("INATIVA"));
     status->setAlignment(Qt::AlignCenter);
-    status->setStyleSheet(c.ativo ? QStringLiteral("color:#15803D; background:#DCFCE7; border-radius:8px; font-weight:700; "
-                                                   "margin:10px 12px;")
-                                  : QStringLiteral("color:#475569; background:#E2E8F0; border-radius:8px; font-weight:700; "
-                                                   "margin:10px 12px;"));
+    status->setStyleSheet(c.ativo
+                              ? QStringLiteral("color:#15803D; background:#DCFCE7; border-radius:8px; font-weight:700; "
+                                               "margin:10px 12px;")
+                              : QStringLiteral("color:#475569; background:#E2E8F0; border-radius:8px; font-weight:700; "
+                                               "margin:10px 12px;"));
     tabela_->setCellWidget(i, 2, status);
     auto* editar = AppButton::ghost(QStringLiteral("edit"), QString(), [this, c] {
       if (verificar(QStringLiteral("editar"), QStringLiteral("editar categorias"))) abrirEdicao(c);
@@ -349,9 +364,9 @@ QWidget* CategoriasScreen::construirFormulario() {
   auto* titulos = new QVBoxLayout;
   titulos->addWidget(rotuloCat(edicao ? QStringLiteral("Editar Categoria") : QStringLiteral("Nova Categoria"),
                                QStringLiteral("font-size:22px; font-weight:700; color:#0F172A;")));
-  titulos->addWidget(rotuloCat(QStringLiteral("Cadastros > Categorias > ") +
-                                   (edicao ? QStringLiteral("Editar") : QStringLiteral("Incluir")),
-                               QStringLiteral("font-size:12px; color:#64748B;")));
+  titulos->addWidget(rotuloCat(
+      QStringLiteral("Cadastros > Categorias > ") + (edicao ? QStringLiteral("Editar") : QStringLiteral("Incluir")),
+      QStringLiteral("font-size:12px; color:#64748B;")));
   cab->addLayout(titulos, 1);
   auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [this] { fecharFormulario(); });
   voltar->setShortcutLabel(QStringLiteral("Esc"));
@@ -427,8 +442,10 @@ QWidget* CategoriasScreen::construirFormulario() {
   rodape->addWidget(salvar_);
   v->addLayout(rodape);
 
-  atalho(w, QKeySequence(Qt::Key_Escape), [this] { fecharFormulario(); });
-  atalho(w, QKeySequence(QStringLiteral("Ctrl+S")), [this] { salvar(); });
+  AppScreenShortcutActions teclasForm;
+  teclasForm.onBack = AppAction([this] { fecharFormulario(); });
+  teclasForm.onSave = AppAction([this] { salvar(); });
+  new AppScreenShortcuts(w, std::move(teclasForm));
   QTimer::singleShot(0, nome_, [n = QPointer<QLineEdit>(nome_)] {
     if (n) n->setFocus();
   });
@@ -448,7 +465,9 @@ void CategoriasScreen::setAtivo(bool ativo) {
   if (ativo_) ativo_->setChecked(ativo);
 }
 
-QString CategoriasScreen::erroNome() const { return erroNome_ && !erroNome_->isHidden() ? erroNome_->text() : QString(); }
+QString CategoriasScreen::erroNome() const {
+  return erroNome_ && !erroNome_->isHidden() ? erroNome_->text() : QString();
+}
 
 bool CategoriasScreen::excluirVisivel() const { return excluir_ != nullptr; }
 
@@ -466,10 +485,10 @@ void CategoriasScreen::atualizarCores() {
     const QString cor = cores().at(i);
     const bool atual = cor.compare(cor_, Qt::CaseInsensitive) == 0;
     amostras_.at(i)->setLabel(atual ? QStringLiteral("✓") : QString());
-    amostras_.at(i)->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:white; border-radius:17px; "
-                                                  "border:%2; font-weight:700; }")
-                                       .arg(cor, atual ? QStringLiteral("3px solid #0F172A")
-                                                       : QStringLiteral("1px solid transparent")));
+    amostras_.at(i)->setStyleSheet(
+        QStringLiteral("QPushButton { background:%1; color:white; border-radius:17px; "
+                       "border:%2; font-weight:700; }")
+            .arg(cor, atual ? QStringLiteral("3px solid #0F172A") : QStringLiteral("1px solid transparent")));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/mask_utils.h"
+#include "models/tipo_forma_pagamento.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
       for (const auto& v : p.meiosPagamento())
         t.linhas << QList<CelulaRelatorio>{
             rlNegrito(v.formaNome),
-            rlCel(v.tipoForma, kRlCinza),
+            rlCel(TipoFormaPagamento::rotulo(v.tipoForma), kRlCinza),
             rlCel(rlContagem(v.qtdTransacoes)),
             rlNegrito(dinheiro(v.totalCentavos)),
             v.totalAcrescimoCentavos > 0 ? rlCel(QStringLiteral("+") + dinheiro(v.totalAcrescimoCentavos), kRlAmbar)
@@ -441,7 +442,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
                    QStringLiteral("% Participação")};
       for (const auto& v : p.meiosPagamento())
         l.linhas << QStringList{v.formaNome,
-                                v.tipoForma,
+                                TipoFormaPagamento::rotulo(v.tipoForma),
                                 rlContagem(v.qtdTransacoes),
                                 dinheiro(v.ticketMedioCentavos),
                                 dinheiro(v.totalCentavos),

@@ -41,7 +41,8 @@ qint64 osArredondar(double v) { return static_cast<qint64>(std::llround(v)); }  
 
 QString osDinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
 
-QLabel* osRotulo(const QString& texto, int px = 13, bool negrito = false, const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
+QLabel* osRotulo(const QString& texto, int px = 13, bool negrito = false,
+                 const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
   auto* l = new QLabel(texto);
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
@@ -130,8 +131,7 @@ QWidget* osCorpoItem(std::function<void()> abrir) {
 AdicionarItemServicoDialog::AdicionarItemServicoDialog(
     QWidget* context, std::function<QList<ServicoModel>()> catalogo,
     std::function<void(const OrdemServicoItemModel&, const ServicoModel&)> onAdicionado)
-    : AppDialog(context, QStringLiteral("Adicionar Serviço à OS"),
-                osCorpoItem([this] { abrirCatalogo(); }),
+    : AppDialog(context, QStringLiteral("Adicionar Serviço à OS"), osCorpoItem([this] { abrirCatalogo(); }),
                 [this] {
                   Options o;
                   o.subtitle = QStringLiteral("Selecione o serviço do catálogo e confirme o valor");
@@ -251,7 +251,11 @@ bool AdicionarItemServicoDialog::adicionar() {
 
 OrdemServicoFormPage::OrdemServicoFormPage(EmpresaModel empresa, std::optional<OrdemServicoModel> os, bool emitirNfse,
                                            ServicosDependencias deps, Acoes acoes, QWidget* parent)
-    : QWidget(parent), empresa_(std::move(empresa)), os_(std::move(os)), deps_(std::move(deps)), acoes_(std::move(acoes)) {
+    : QWidget(parent),
+      empresa_(std::move(empresa)),
+      os_(std::move(os)),
+      deps_(std::move(deps)),
+      acoes_(std::move(acoes)) {
   deps_.completar();
   setObjectName(QStringLiteral("formularioOrdemServico"));
   raiz_ = new QVBoxLayout(this);
@@ -294,7 +298,8 @@ QString OrdemServicoFormPage::discriminacaoPadrao(const QString& numero, const Q
   QStringList linhas;
   for (const OrdemServicoItemModel& i : itens)
     linhas << QStringLiteral("• %1 (Qtd: %2)").arg(i.descricao, textoQuantidade(i.quantidade));
-  return QStringLiteral("Execução referente à OS nº ") + numero + QStringLiteral(":\n") + linhas.join(QLatin1Char('\n'));
+  return QStringLiteral("Execução referente à OS nº ") + numero + QStringLiteral(":\n") +
+         linhas.join(QLatin1Char('\n'));
 }
 
 double OrdemServicoFormPage::lerAliquota(const QString& texto) {
@@ -383,7 +388,8 @@ bool OrdemServicoFormPage::isReadOnly() const {
 ClienteProvider* OrdemServicoFormPage::clientes() {
   if (deps_.clientes) return deps_.clientes;
   if (!clientesProprios_)
-    clientesProprios_ = new ClienteProvider(std::make_unique<ClienteRepository>(deps_.banco(), deps_.fila()), nullptr, this);
+    clientesProprios_ =
+        new ClienteProvider(std::make_unique<ClienteRepository>(deps_.banco(), deps_.fila()), nullptr, this);
   return clientesProprios_;
 }
 
@@ -541,8 +547,8 @@ void OrdemServicoFormPage::reconstruir() {
           QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"),
           {osRotulo(QStringLiteral("Ordem de Serviço Cancelada"), 14, true, QColor(0xB9, 0x1C, 0x1C)),
            osRotulo(QStringLiteral("Esta OS foi cancelada e os itens estão desativados para faturamento. Se necessitar "
-                                 "reativá-la, altere o status abaixo para \"Aberta\" ou \"Em Andamento\"."),
-                  12, false, QColor(0x99, 0x1B, 0x1B))},
+                                   "reativá-la, altere o status abaixo para \"Aberta\" ou \"Em Andamento\"."),
+                    12, false, QColor(0x99, 0x1B, 0x1B))},
           QStringLiteral("bannerCancelada")));
     }
     AppDropdown::Options d;
@@ -555,9 +561,13 @@ void OrdemServicoFormPage::reconstruir() {
       for (const auto& [valor, texto] : osEntradasStatus()) d.items.append({valor, texto, {}});
     d.value = status_;
     d.onChanged = [self](const QVariant& v) {
-      if (self && v.isValid()) QMetaObject::invokeMethod(self, [self, s = v.toString()] {
-        if (self) self->escolherStatus(s);
-      }, Qt::QueuedConnection);
+      if (self && v.isValid())
+        QMetaObject::invokeMethod(
+            self,
+            [self, s = v.toString()] {
+              if (self) self->escolherStatus(s);
+            },
+            Qt::QueuedConnection);
     };
     auto* status = new AppDropdown(d);
     status->setObjectName(QStringLiteral("statusOs"));
@@ -574,15 +584,18 @@ void OrdemServicoFormPage::reconstruir() {
           "Serviço em execução. Itens e quantidades podem ser alterados conforme a realização dos serviços.");
       fundo = QStringLiteral("#FFFBEB"), borda = QStringLiteral("#FDE68A"), cor = kOsAmbar;
     } else if (cancelada) {
-      dica = QStringLiteral("OS Cancelada: Nenhuma NFS-e pode ser emitida. Caso queira reativar, selecione "
-                            "\"Aberta\" ou \"Em Andamento\".");
+      dica = QStringLiteral(
+          "OS Cancelada: Nenhuma NFS-e pode ser emitida. Caso queira reativar, selecione "
+          "\"Aberta\" ou \"Em Andamento\".");
       fundo = QStringLiteral("#FEF2F2"), borda = QStringLiteral("#FECACA"), cor = QColor(0xDC, 0x26, 0x26);
     } else {
-      dica = QStringLiteral("OS Aberta: Orçamento ou chamado inicial. Permite edição completa de itens ou emissão "
-                            "direta da NFS-e.");
+      dica = QStringLiteral(
+          "OS Aberta: Orçamento ou chamado inicial. Permite edição completa de itens ou emissão "
+          "direta da NFS-e.");
       fundo = QStringLiteral("#F8FAFC"), borda = QStringLiteral("#E2E8F0"), cor = kOsCinza;
     }
-    v->addWidget(osLinha({{status, 1}, {osCaixa(fundo, borda, {osRotulo(dica, 12, false, cor)}, QStringLiteral("dicaStatus")), 1}}));
+    v->addWidget(osLinha(
+        {{status, 1}, {osCaixa(fundo, borda, {osRotulo(dica, 12, false, cor)}, QStringLiteral("dicaStatus")), 1}}));
     secoes << new AppFormSection(QStringLiteral("SITUAÇÃO & FLUXO DA ORDEM DE SERVIÇO"), w,
                                  QStringLiteral("Controle de ciclo de vida operacional e faturamento fiscal da OS"));
   }
@@ -595,24 +608,26 @@ void OrdemServicoFormPage::reconstruir() {
     iv->setSpacing(2);
     if (!cliente_) {
       iv->addWidget(osRotulo(QStringLiteral("Nenhum cliente selecionado *"), 14, true, QColor(0x94, 0xA3, 0xB8)));
-      iv->addWidget(osRotulo(QStringLiteral("Selecione o tomador do serviço cadastrado no sistema"), 12, false, kOsCinza));
+      iv->addWidget(
+          osRotulo(QStringLiteral("Selecione o tomador do serviço cadastrado no sistema"), 12, false, kOsCinza));
     } else {
       auto* nome = osRotulo(cliente_->nome, 14, true);
       nome->setObjectName(QStringLiteral("clienteNome"));
       iv->addWidget(nome);
       const QString doc = cliente_->cpfCnpj.value_or(QString()).trimmed();
       QString sub = QStringLiteral("CPF/CNPJ: ") + (doc.isEmpty() ? QStringLiteral("Não informado") : doc);
-      if (cliente_->celular && !cliente_->celular->trimmed().isEmpty()) sub += QStringLiteral(" • Tel: ") + *cliente_->celular;
+      if (cliente_->celular && !cliente_->celular->trimmed().isEmpty())
+        sub += QStringLiteral(" • Tel: ") + *cliente_->celular;
       iv->addWidget(osRotulo(sub, 12, false, kOsCinza));
     }
     QWidget* direita = nullptr;
     if (leitura) {
       direita = AppStatusBadge::neutral(QStringLiteral("Bloqueado"));
     } else {
-      auto* b = AppButton::secondary(cliente_ ? QStringLiteral("Alterar Cliente") : QStringLiteral("Buscar Cliente"),
-                                     [self] {
-                                       if (self) self->abrirSelecaoCliente();
-                                     });
+      auto* b =
+          AppButton::secondary(cliente_ ? QStringLiteral("Alterar Cliente") : QStringLiteral("Buscar Cliente"), [self] {
+            if (self) self->abrirSelecaoCliente();
+          });
       b->setIconName(QStringLiteral("person_search"));
       b->setObjectName(QStringLiteral("botaoCliente"));
       direita = b;
@@ -630,9 +645,9 @@ void OrdemServicoFormPage::reconstruir() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     const int n = static_cast<int>(itens_.size());
-    auto* contagem = osRotulo(QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("item lançado")
-                                                                       : QStringLiteral("itens lançados")),
-                            12, true, kOsCinza);
+    auto* contagem = osRotulo(
+        QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("item lançado") : QStringLiteral("itens lançados")),
+        12, true, kOsCinza);
     contagem->setObjectName(QStringLiteral("contagemItens"));
     QWidget* adicionar = nullptr;
     if (!leitura) {
@@ -646,9 +661,10 @@ void OrdemServicoFormPage::reconstruir() {
     v->addWidget(osLinha({{contagem, 1}, {adicionar, 0}}));
     if (itens_.isEmpty()) {
       v->addWidget(osRotulo(QStringLiteral("Nenhum serviço adicionado"), 14, true, kOsCinza));
-      v->addWidget(osRotulo(leitura ? QStringLiteral("Nenhum item vinculado a esta Ordem de Serviço.")
-                                  : QStringLiteral("Clique no botão \"Adicionar Serviço\" para lançar itens nesta OS."),
-                          12, false, kOsCinza));
+      v->addWidget(osRotulo(leitura
+                                ? QStringLiteral("Nenhum item vinculado a esta Ordem de Serviço.")
+                                : QStringLiteral("Clique no botão \"Adicionar Serviço\" para lançar itens nesta OS."),
+                            12, false, kOsCinza));
     }
     for (int i = 0; i < n; ++i) {
       const OrdemServicoItemModel& it = itens_.at(i);
@@ -657,19 +673,25 @@ void OrdemServicoFormPage::reconstruir() {
       dv->setContentsMargins(0, 0, 0, 0);
       dv->setSpacing(2);
       dv->addWidget(osRotulo(it.descricao, 14, true));
-      dv->addWidget(osRotulo(QStringLiteral("Qtd: %1 × %2").arg(textoQuantidade(it.quantidade), osDinheiro(it.valorUnitarioCentavos)),
-                           12, false, kOsCinza));
+      dv->addWidget(osRotulo(
+          QStringLiteral("Qtd: %1 × %2").arg(textoQuantidade(it.quantidade), osDinheiro(it.valorUnitarioCentavos)), 12,
+          false, kOsCinza));
       auto* total = osRotulo(osDinheiro(it.valorTotalCentavos), 14, true, kOsVerde);
       total->setWordWrap(false);
       QWidget* remover = nullptr;
       if (!leitura)
-        remover = new AppIconButton(QStringLiteral("delete"), QStringLiteral("Remover Item"),
-                                    [self, i] {
-                                      if (self) QMetaObject::invokeMethod(self, [self, i] {
-                                        if (self) self->removerItem(i);
-                                      }, Qt::QueuedConnection);
-                                    },
-                                    AppButtonSize::small, AppButtonEmphasis::danger);
+        remover = new AppIconButton(
+            QStringLiteral("delete"), QStringLiteral("Remover Item"),
+            [self, i] {
+              if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, i] {
+                      if (self) self->removerItem(i);
+                    },
+                    Qt::QueuedConnection);
+            },
+            AppButtonSize::small, AppButtonEmphasis::danger);
       auto* l = osLinha({{desc, 1}, {total, 0}, {remover, 0}});
       l->setObjectName(QStringLiteral("linhaItemOs"));
       if (i > 0) {
@@ -718,14 +740,15 @@ void OrdemServicoFormPage::reconstruir() {
       else if (os_ && os_->nfseId)
         numero = *os_->nfseId;
       QList<QWidget*> f;
-      if (!numero.isEmpty()) f << osRotulo(QStringLiteral("NFS-e Nacional Autorizada nº ") + numero, 15, true, kOsVerde);
+      if (!numero.isEmpty())
+        f << osRotulo(QStringLiteral("NFS-e Nacional Autorizada nº ") + numero, 15, true, kOsVerde);
       const QString chave = nfseVinculada_ && !nfseVinculada_->chaveAcesso.isEmpty()
                                 ? nfseVinculada_->chaveAcesso
                                 : QStringLiteral("Registrada no banco de dados");
       const bool producao = nfseVinculada_ && nfseVinculada_->ambiente == QLatin1String("1");
       auto* chaveRotulo = osRotulo(QStringLiteral("Chave de Acesso: ") + chave + QStringLiteral("\nAmbiente: ") +
-                                     (producao ? QStringLiteral("Produção") : QStringLiteral("Homologação")),
-                                 12, false, QColor(0x16, 0x65, 0x34));
+                                       (producao ? QStringLiteral("Produção") : QStringLiteral("Homologação")),
+                                   12, false, QColor(0x16, 0x65, 0x34));
       chaveRotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
       f << chaveRotulo;
       QList<QPair<QWidget*, int>> botoes;
@@ -753,14 +776,18 @@ void OrdemServicoFormPage::reconstruir() {
       v->addWidget(osCaixa(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"), f, QStringLiteral("cartaoNfse")));
     } else if (cancelada) {
       v->addWidget(osRotulo(QStringLiteral("OS cancelada: Emissão de NFS-e desabilitada para ordens canceladas."), 13,
-                          false, kOsCinza));
+                            false, kOsCinza));
     } else {
       auto* chave = new AppSwitch(
           nfse_,
           [self](bool b) {
-            if (self) QMetaObject::invokeMethod(self, [self, b] {
-              if (self) self->ligarNfse(b);
-            }, Qt::QueuedConnection);
+            if (self)
+              QMetaObject::invokeMethod(
+                  self,
+                  [self, b] {
+                    if (self) self->ligarNfse(b);
+                  },
+                  Qt::QueuedConnection);
           },
           QStringLiteral("Emitir Nota Fiscal de Serviço (NFS-e Nacional) para esta OS"),
           QStringLiteral("Sim — O sistema transmitirá a DPS e autorizará a NFS-e em 1 único passo"),
@@ -801,9 +828,13 @@ void OrdemServicoFormPage::reconstruir() {
         auto* retido = new AppSwitch(
             issRetido_,
             [self](bool b) {
-              if (self) QMetaObject::invokeMethod(self, [self, b] {
-                if (self) self->setIssRetido(b);
-              }, Qt::QueuedConnection);
+              if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, b] {
+                      if (self) self->setIssRetido(b);
+                    },
+                    Qt::QueuedConnection);
             },
             QStringLiteral("ISS Retido na Fonte"), QStringLiteral("Sim (Retido pelo Tomador)"),
             QStringLiteral("Não (Devido pelo Prestador)"));
@@ -820,8 +851,8 @@ void OrdemServicoFormPage::reconstruir() {
         auto* disc = new AppTextArea(d);
         disc->setObjectName(QStringLiteral("campoDiscriminacao"));
         v->addWidget(disc);
-        v->addWidget(osRotulo(QStringLiteral("Este texto será enviado à SEFIN Nacional e impresso na NFS-e."), 11, false,
-                            kOsCinza));
+        v->addWidget(osRotulo(QStringLiteral("Este texto será enviado à SEFIN Nacional e impresso na NFS-e."), 11,
+                              false, kOsCinza));
         auto valor = [](QLabel*& alvo, const QString& titulo, QLabel** tituloRotulo = nullptr) {
           auto* c = new QWidget;
           auto* cv = new QVBoxLayout(c);
@@ -842,9 +873,9 @@ void OrdemServicoFormPage::reconstruir() {
         previaIssRotulo_->setObjectName(QStringLiteral("previaIssRotulo"));
         previaLiquido_->setObjectName(QStringLiteral("previaLiquido"));
         v->addWidget(osCaixa(QStringLiteral("#F8FAFC"), QStringLiteral("#E2E8F0"),
-                           {osRotulo(QStringLiteral("Cálculo Tributário em Tempo Real (Padrão Nacional)"), 13, true),
-                            osLinha({{base, 1}, {iss, 1}, {liquido, 1}})},
-                           QStringLiteral("previaTributos")));
+                             {osRotulo(QStringLiteral("Cálculo Tributário em Tempo Real (Padrão Nacional)"), 13, true),
+                              osLinha({{base, 1}, {iss, 1}, {liquido, 1}})},
+                             QStringLiteral("previaTributos")));
       }
     }
     secoes << new AppFormSection(QStringLiteral("EMISSÃO FISCAL (NFS-e NACIONAL)"), w,
@@ -878,7 +909,8 @@ void OrdemServicoFormPage::reconstruir() {
   AppPageHeader::Options h;
   h.title = os_ ? QStringLiteral("OS #%1 - %2").arg(os_->numero).arg(os_->clienteNome)
                 : QStringLiteral("Nova Ordem de Serviço (OS)");
-  h.subtitle = QStringLiteral("Serviços > Ordens de Serviço > ") + (os_ ? QStringLiteral("Editar") : QStringLiteral("Nova"));
+  h.subtitle =
+      QStringLiteral("Serviços > Ordens de Serviço > ") + (os_ ? QStringLiteral("Editar") : QStringLiteral("Nova"));
   h.onBack = [self] {
     if (self && self->acoes_.fechar) self->acoes_.fechar();
   };
@@ -913,9 +945,13 @@ void OrdemServicoFormPage::reconstruir() {
     });
   } else if (!leitura && !cancelada) {
     extra = AppButton::secondary(QStringLiteral("Emitir NFS-e Nacional"), [self] {
-      if (self) QMetaObject::invokeMethod(self, [self] {
-        if (self) self->ligarNfse(true);
-      }, Qt::QueuedConnection);
+      if (self)
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+              if (self) self->ligarNfse(true);
+            },
+            Qt::QueuedConnection);
     });
   }
   if (extra) {
@@ -931,6 +967,8 @@ void OrdemServicoFormPage::reconstruir() {
   p.width = AppFormWidth::compact;
   if (!leitura) p.onSave = f.onSave;
   auto* pagina = new AppFormPage(p);
+  // a switch that rebuilds the form (the NFS-e block) keeps the place the user was at
+  pagina->continueFrom(qobject_cast<AppFormPage*>(pagina_.data()));
   if (pagina_) {
     pagina_->hide();
     raiz_->removeWidget(pagina_);
@@ -949,7 +987,9 @@ AdicionarItemServicoDialog* OrdemServicoFormPage::abrirAdicionarItem() {
   const QString empresaId = empresa_.id;
   auto* d = new AdicionarItemServicoDialog(
       window(),
-      [db, fila, empresaId] { return ServicoRepository({db, fila}).listar(true, empresaId); },
+      [db, fila, empresaId] {
+        return ServicoRepository({db, fila}).listar(true, empresaId);
+      },
       [self](const OrdemServicoItemModel& item, const ServicoModel& s) {
         if (self) self->acrescentarItem(item, s);
       });
@@ -1118,8 +1158,9 @@ void OrdemServicoFormPage::concluirEmissao(const OrdemServicoModel& gravada, con
     repo.salvar(faturada);
     const auto lida = repo.obterPorId(faturada.id);
     if (!lida || !lida->isFaturada())
-      throw AppException(QStringLiteral("a NFS-e foi autorizada, mas a OS não foi encontrada como faturada após a "
-                                        "gravação."));
+      throw AppException(
+          QStringLiteral("a NFS-e foi autorizada, mas a OS não foi encontrada como faturada após a "
+                         "gravação."));
     faturada = *lida;
   } catch (const std::exception& e) {
     definirOcupado(false);
@@ -1143,12 +1184,12 @@ void OrdemServicoFormPage::mostrarAutorizada(const OrdemServicoModel& faturada, 
   auto* chave = osRotulo(QStringLiteral("Chave: ") + nfse.chaveAcesso, 12, false, QColor(0x16, 0x65, 0x34));
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(osCaixa(QStringLiteral("#F0FDF4"), QStringLiteral("#BBF7D0"),
-                     {osRotulo(QStringLiteral("NFS-e nº %1").arg(nfse.numeroNfse), 16, true, kOsVerde), chave},
-                     QStringLiteral("caixaNfseAutorizada")));
+                       {osRotulo(QStringLiteral("NFS-e nº %1").arg(nfse.numeroNfse), 16, true, kOsVerde), chave},
+                       QStringLiteral("caixaNfseAutorizada")));
   v->addWidget(osRotulo(QStringLiteral("A Ordem de Serviço nº %1 foi marcada como FATURADA e vinculada à nota fiscal "
-                                     "autorizada.")
-                          .arg(faturada.numero),
-                      13, false, kOsCinza));
+                                       "autorizada.")
+                            .arg(faturada.numero),
+                        13, false, kOsCinza));
   AppDialog::Options o;
   o.subtitle = QStringLiteral("A nota fiscal foi transmitida e autorizada com sucesso");
   o.maxWidth = 560;
@@ -1200,8 +1241,8 @@ void OrdemServicoFormPage::mostrarRejeicao(const OrdemServicoModel& gravada, con
   msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(osCaixa(QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), {msg}, QStringLiteral("caixaRejeicao")));
   v->addWidget(osRotulo(QStringLiteral("A Ordem de Serviço foi salva normalmente. Você pode analisar os logs de "
-                                     "transmissão e o XML gerado abaixo para diagnosticar e ajustar os dados."),
-                      12, false, kOsCinza));
+                                       "transmissão e o XML gerado abaixo para diagnosticar e ajustar os dados."),
+                        12, false, kOsCinza));
   AppDialog::Options o;
   o.subtitle = QStringLiteral("A SEFIN Nacional retornou inconsistências nos dados fiscais");
   o.maxWidth = 600;

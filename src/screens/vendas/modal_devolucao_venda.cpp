@@ -27,6 +27,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_check_box.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/list/app_flow_layout.h"
@@ -341,7 +342,7 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
   corpoItens_->setContentsMargins(10, 8, 10, 8);
   corpoItens_->setSpacing(4);
   auto* cab = new QHBoxLayout;
-  marcarTodos_ = new QCheckBox;
+  marcarTodos_ = new AppCheckBox;
   marcarTodos_->setObjectName(QStringLiteral("devolucaoMarcarTodos"));
   connect(marcarTodos_, &QCheckBox::clicked, this, [this](bool v) {
     selecao_.marcarTodos(v);
@@ -374,7 +375,7 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
     ui.linha = linha;
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(4, 6, 4, 6);
-    ui.check = new QCheckBox;
+    ui.check = new AppCheckBox;
     ui.check->setEnabled(comSaldo);
     connect(ui.check, &QCheckBox::clicked, this, [this, i] {
       selecao_.alternarItem(i);
@@ -486,7 +487,7 @@ QWidget* ModalDevolucaoVenda::secaoReembolso() {
   forma_ = new AppDropdown(o);
   forma_->setObjectName(QStringLiteral("devolucaoForma"));
   v->addWidget(forma_);
-  caixaCheck_ = new QCheckBox;
+  caixaCheck_ = new AppCheckBox;
   caixaCheck_->setObjectName(QStringLiteral("devolucaoCaixa"));
   connect(caixaCheck_, &QCheckBox::clicked, this, [this](bool marcado) {
     selecao_.definirDevolverAoCaixa(marcado);
@@ -640,8 +641,9 @@ void ModalDevolucaoVenda::confirmar() {
   }
   processando_ = false;
   if (!lida) {
-    erro_ = QStringLiteral("A devolução não foi encontrada depois de gravada. Confira o histórico da venda antes de "
-                           "repetir a operação.");
+    erro_ = QStringLiteral(
+        "A devolução não foi encontrada depois de gravada. Confira o histórico da venda antes de "
+        "repetir a operação.");
     atualizar();
     return;
   }

@@ -118,6 +118,10 @@ void DevolucaoSelecao::definirModoTotal(bool total) {
       else
         zerar(l);
     }
+  } else if (total_) {
+    // the whole sale chosen: the partial mode starts from no line, for the user to pick the ones that
+    // go back (a selection of every line in full is the total return, which cancels the sale)
+    for (Linha& l : linhas_) zerar(l);
   } else {
     bool algum = false;
     for (int i = 0; i < linhas_.size(); ++i)

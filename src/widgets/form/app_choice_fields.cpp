@@ -217,6 +217,7 @@ AppSwitch::AppSwitch(bool value, std::function<void(bool)> onChanged, const QStr
       activeText_(activeText),
       inactiveText_(inactiveText) {
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }

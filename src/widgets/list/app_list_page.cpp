@@ -64,6 +64,7 @@ AppListPage::AppListPage(Options options, QWidget* parent)
   keys.onExport = headerAction(header, &AppPageHeader::Options::onExport);
   keys.onImport = options_.onImport ? options_.onImport : headerAction(header, &AppPageHeader::Options::onImport);
   keys.onBack = headerAction(header, &AppPageHeader::Options::onBack);
+  keys.extraShortcuts = options_.extraShortcuts;
   shortcuts_ = new AppScreenShortcuts(this, std::move(keys));
 }
 

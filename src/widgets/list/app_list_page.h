@@ -28,9 +28,10 @@ class AppListPage : public QWidget {
     QWidget* summary = nullptr;
     QWidget* actionBar = nullptr;
     QWidget* body = nullptr;
-    AppAction onRefresh;  // F5; absent: the table's next page
-    AppAction onImport;   // Ctrl+I; absent: the header's import
-    AppAction onHelp;     // F9; absent: the header's help
+    AppAction onRefresh;                                   // F5; absent: the table's next page
+    AppAction onImport;                                    // Ctrl+I; absent: the header's import
+    AppAction onHelp;                                      // F9; absent: the header's help
+    QList<QPair<QKeySequence, AppAction>> extraShortcuts;  // the screen's own keys (F6, F7...)
   };
 
   explicit AppListPage(Options options, QWidget* parent = nullptr);

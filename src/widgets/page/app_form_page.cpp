@@ -1,15 +1,22 @@
 #include "widgets/page/app_form_page.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/app_dialog.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/page/app_page.h"
 #include "widgets/page/app_page_header.h"
 #include "widgets/page/app_wrap_layout.h"
@@ -104,7 +111,8 @@ AppFormFooter::AppFormFooter(Options options, QWidget* parent) : QWidget(parent)
     left_.append(options_.extraAction);
   }
   if (options_.onCancel) {
-    auto* cancel = AppButton::secondary(options_.cancelLabel, options_.onCancel, groups_);
+    auto* cancel = AppButton::secondary(
+        options_.cancelLabel, [this] { AppFormPage::confirmLeaving(this, options_.onCancel); }, groups_);
     cancel->setObjectName(QStringLiteral("footerCancel"));
     cancel->setShortcutLabel(QStringLiteral("ESC"));
     right_.append(cancel);
@@ -182,7 +190,16 @@ void AppFormFooter::setSaving(bool saving) {
 
 bool AppFormFooter::requestSave() {
   if (options_.isSaving || !options_.onSave) return false;
-  return debouncer_.run(options_.onSave);
+  QPointer<AppFormFooter> self(this);
+  if (!debouncer_.run(options_.onSave)) return false;
+  if (!self) return true;
+  // what was handed to the save is no longer the user's unsaved work
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* page = qobject_cast<AppFormPage*>(w)) {
+      page->markSaved();
+      break;
+    }
+  return true;
 }
 
 // --- AppFormSection --------------------------------------------------------------------
@@ -293,10 +310,22 @@ AppFormPage::AppFormPage(Options options, QWidget* parent) : QWidget(parent), op
   if (options_.footer) col->addWidget(footerBar(options_.footer, limit_, this));
 
   shortcuts_ = new AppScreenShortcuts(this, {});
+  qApp->installEventFilter(this);
+}
+
+AppFormPage::~AppFormPage() {
+  if (qApp) qApp->removeEventFilter(this);
 }
 
 AppAction AppFormPage::saveAction() const {
-  if (options_.onSave) return options_.onSave;
+  QPointer<AppFormPage> self(const_cast<AppFormPage*>(this));
+  if (options_.onSave) {
+    AppAction save = options_.onSave;
+    return AppAction([self, save] {
+      if (self) self->markSaved();
+      save();
+    });
+  }
   if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer); footer && footer->hasSave()) {
     QPointer<AppFormFooter> f(footer);
     return AppAction([f] {
@@ -307,12 +336,114 @@ AppAction AppFormPage::saveAction() const {
 }
 
 AppAction AppFormPage::leaveAction() const {
-  if (options_.header && options_.header->options().onBack) return options_.header->options().onBack;
-  if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer)) {
-    if (footer->hasCancel()) return footer->onCancel();
-    return {};
+  AppAction leave;
+  if (options_.header && options_.header->options().onBack) {
+    leave = options_.header->options().onBack;
+  } else if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer)) {
+    if (!footer->hasCancel()) return {};
+    leave = footer->onCancel();
+  } else {
+    leave = appCloseScreenAction(const_cast<AppFormPage*>(this));
   }
-  return appCloseScreenAction(const_cast<AppFormPage*>(this));
+  if (!leave) return {};
+  QPointer<AppFormPage> self(const_cast<AppFormPage*>(this));
+  return AppAction([self, leave] {
+    if (self) AppFormPage::confirmLeaving(self, [leave] { leave(); });
+  });
+}
+
+QStringList AppFormPage::valuesNow() const {
+  QStringList out;
+  if (!content_) return out;
+  for (QWidget* w : content_->findChildren<QWidget*>()) {
+    if (auto* s = qobject_cast<AppSwitch*>(w)) {
+      out << (s->value() ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (auto* r = qobject_cast<AppRadio*>(w)) {
+      out << (r->isSelected() ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+      out << p->toPlainText();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      if (b->isCheckable()) out << (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (const QMetaProperty user = w->metaObject()->userProperty(); user.isValid()) {
+      out << user.read(w).toString();
+    }
+  }
+  return out;
+}
+
+bool AppFormPage::hasUnsavedChanges() const { return baseline_ && *baseline_ != valuesNow(); }
+
+void AppFormPage::markSaved() { baseline_.reset(); }
+
+void AppFormPage::continueFrom(const AppFormPage* previous) {
+  if (!previous || previous == this) return;
+  baseline_ = previous->baseline_;
+  focusedOnce_ = focusedOnce_ || previous->focusedOnce_;
+  auto* before = previous->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+  auto* now = findChild<QScrollArea*>(QStringLiteral("formScroll"));
+  if (!before || !now) return;
+  const int value = before->verticalScrollBar()->value();
+  if (value <= 0) return;
+  // the new column gets its height at its first layout: the position is set as the range grows to it
+  QScrollBar* bar = now->verticalScrollBar();
+  auto reached = std::make_shared<QMetaObject::Connection>();
+  *reached = connect(bar, &QScrollBar::rangeChanged, bar, [bar, value, reached](int, int max) {
+    bar->setValue(std::min(value, max));
+    if (max >= value) disconnect(*reached);
+  });
+  bar->setValue(value);
+}
+
+bool AppFormPage::eventFilter(QObject* watched, QEvent* event) {
+  // the values before the user's first key or press in the form: a form that loads its record
+  // after opening counts the loaded values as its start
+  if (baseline_) return false;
+  const QEvent::Type t = event->type();
+  if (t != QEvent::KeyPress && t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick &&
+      t != QEvent::InputMethod && t != QEvent::Drop)
+    return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || !content_ || !content_->isAncestorOf(w) || !isVisible()) return false;
+  baseline_ = valuesNow();
+  return false;
+}
+
+AppFormPage* AppFormPage::withUnsavedChanges(QWidget* widget) {
+  if (!widget) return nullptr;
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* page = qobject_cast<AppFormPage*>(w))
+      return page->isVisible() && page->hasUnsavedChanges() ? page : nullptr;
+  for (AppFormPage* page : widget->findChildren<AppFormPage*>())
+    if (page->isVisible() && page->hasUnsavedChanges()) return page;
+  return nullptr;
+}
+
+void AppFormPage::confirmLeaving(QWidget* widget, std::function<void()> leave) {
+  AppFormPage* page = withUnsavedChanges(widget);
+  if (!page) {
+    if (leave) leave();
+    return;
+  }
+  auto* keep = AppButton::secondary(QStringLiteral("Continuar Editando"), {});
+  keep->setObjectName(QStringLiteral("formContinuarEditando"));
+  auto* discard = AppButton::danger(QStringLiteral("Descartar e Sair"), {});
+  discard->setObjectName(QStringLiteral("formDescartarESair"));
+  auto* dialog = new AppConfirmDialog(page, kDiscardTitle,
+                                      QStringLiteral("Existem informações alteradas que ainda não foram salvas. "
+                                                     "Deseja sair e descartar as alterações?"),
+                                      {}, AppDialogVariant::warning, {keep, discard});
+  dialog->setObjectName(QStringLiteral("formDescartarAlteracoes"));
+  QPointer<AppConfirmDialog> d(dialog);
+  QPointer<AppFormPage> p(page);
+  keep->setOnPressed([d] {
+    if (d) d->reject();
+  });
+  discard->setOnPressed([d, p, leave] {
+    if (d) d->accept();
+    if (p) p->markSaved();
+    if (leave) leave();
+  });
+  dialog->openOver();
 }
 
 void AppFormPage::showEvent(QShowEvent* event) {
@@ -331,8 +462,17 @@ void AppFormPage::showEvent(QShowEvent* event) {
 
 void AppFormPage::focusFirst() {
   // reading order over the header and the form: the first control that takes Tab focus
+  const auto takes = [this](QWidget* w) {
+    return isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
+  };
+  if (options_.focusFieldsFirst && content_)
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+      if (content_->isAncestorOf(w) && takes(w)) {
+        w->setFocus(Qt::TabFocusReason);
+        return;
+      }
   for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+    if (takes(w)) {
       w->setFocus(Qt::TabFocusReason);
       return;
     }

@@ -101,7 +101,9 @@ class FieldLabel : public QLabel {
 };
 
 // A record form: header, a centred scrolling column of sections and a pinned footer.
-// Ctrl+S saves, Escape leaves, and the first control takes the focus on opening.
+// Ctrl+S saves, Escape leaves, and the first control takes the focus on opening. Leaving
+// (Escape, the header's back, the footer's cancel, the menu) after the user changed a value
+// asks first.
 class AppFormPage : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppFormPage)
@@ -115,26 +117,47 @@ class AppFormPage : public QWidget {
     std::optional<int> maxWidth;
     std::optional<AppFormWidth> width;  // replaces maxWidth when given
     AppAction onSave;
+    // the first field takes the focus on opening, not the header's first button (a header whose
+    // first button is a destructive one)
+    bool focusFieldsFirst = false;
   };
 
   explicit AppFormPage(Options options, QWidget* parent = nullptr);
+  ~AppFormPage() override;
 
   std::optional<int> contentWidthLimit() const { return limit_; }
+  // The values of the form's controls differ from those the user first touched.
+  bool hasUnsavedChanges() const;
+  // What is on screen now counts as kept (a save, a discard).
+  void markSaved();
+  // A screen that builds its form again after a change (a switch that shows more fields) hands
+  // the new page what the old one had: the scroll position, the unsaved-changes start, and no
+  // second first focus.
+  void continueFrom(const AppFormPage* previous);
+  // The visible form of `widget` (it, one above it or one inside it) with unsaved changes.
+  static AppFormPage* withUnsavedChanges(QWidget* widget);
+  // Runs `leave` at once, or after "Descartar e Sair" when such a form would be left.
+  static void confirmLeaving(QWidget* widget, std::function<void()> leave);
+  static inline const QString kDiscardTitle = QStringLiteral("Descartar alterações?");
   bool hasSaveBinding() const { return static_cast<bool>(saveAction()); }
   bool hasEscapeBinding() const { return static_cast<bool>(leaveAction()); }
   QWidget* content() const { return content_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   AppAction saveAction() const;
   AppAction leaveAction() const;
   void focusFirst();
+  QStringList valuesNow() const;
 
   Options options_;
   std::optional<int> limit_;
   QWidget* content_ = nullptr;
   AppScreenShortcuts* shortcuts_ = nullptr;
   bool focusedOnce_ = false;
+  // the controls' values when the user first pressed a key or a button in the form
+  std::optional<QStringList> baseline_;
 };

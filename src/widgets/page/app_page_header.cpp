@@ -12,6 +12,7 @@
 #include "core/navigation/app_shortcuts_help_dialog.h"
 #include "providers/configuracao_provider.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_form_page.h"
 #include "widgets/page/app_wrap_layout.h"
 
 namespace {
@@ -51,7 +52,10 @@ class ElidedLabel : public QLabel {
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QLabel::resizeEvent(e);
-    setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+    setText(shown);
+    // a title cut to the width still reads whole under the pointer
+    setToolTip(shown == full_ ? QString() : full_);
   }
 
  private:
@@ -182,7 +186,8 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
   titleRow->setSpacing(16);
   const bool back = static_cast<bool>(options_.onBack);
   if (back && options_.backInTitle) {
-    titleBack_ = AppButton::secondary(QStringLiteral("Voltar"), options_.onBack, titleBlock_);
+    titleBack_ = AppButton::secondary(
+        QStringLiteral("Voltar"), [this] { AppFormPage::confirmLeaving(this, options_.onBack); }, titleBlock_);
     titleBack_->setObjectName(QStringLiteral("headerBack"));
     titleBack_->setIconName(QStringLiteral("arrow_back_rounded"));
     titleBack_->setShortcutLabel(QStringLiteral("ESC"));
@@ -222,8 +227,9 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
     standard_.append({b, QString::fromLatin1(hint)});
     ++counted_;
   };
-  if (!options_.backInTitle)
-    addStandard(options_.onBack, QStringLiteral("Voltar"), "arrow_back_rounded", "ESC", "headerBack");
+  if (!options_.backInTitle && options_.onBack)
+    addStandard([this] { AppFormPage::confirmLeaving(this, options_.onBack); }, QStringLiteral("Voltar"),
+                "arrow_back_rounded", "ESC", "headerBack");
   addStandard(options_.onImport, options_.importLabel, "upload_rounded", "Ctrl+I", "headerImport");
   addStandard(options_.onHelp, options_.helpLabel, "help_outline_rounded", "F9", "headerHelp");
   addStandard(options_.onPrint, QStringLiteral("Imprimir"), "print_rounded", "Ctrl+P", "headerPrint");

@@ -13,11 +13,11 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/widgets/app_dialog.h"
@@ -93,7 +93,8 @@ void PropagandasScreen::resolver() {
   MainLayout* layout = nullptr;
   for (QWidget* w = parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
   if (layout && layout->registry()) {
-    if (!deps_.configuracoes) deps_.configuracoes = layout->registry()->as<ConfiguracaoProvider>(HolderId::configuracao);
+    if (!deps_.configuracoes)
+      deps_.configuracoes = layout->registry()->as<ConfiguracaoProvider>(HolderId::configuracao);
     if (!deps_.filiais) deps_.filiais = layout->registry()->as<FilialProvider>(HolderId::filial);
   }
   if (!deps_.database) deps_.database = DatabaseHelper::instance().database();
@@ -101,7 +102,8 @@ void PropagandasScreen::resolver() {
 }
 
 QString PropagandasScreen::empresaId() const {
-  const QString e = deps_.configuracoes ? deps_.configuracoes->obter(QStringLiteral("empresa_id")).trimmed() : QString();
+  const QString e =
+      deps_.configuracoes ? deps_.configuracoes->obter(QStringLiteral("empresa_id")).trimmed() : QString();
   return e.isEmpty() ? QStringLiteral("empresa-principal") : e;
 }
 
@@ -189,8 +191,8 @@ void PropagandasScreen::construir() {
   auto* topo = new QHBoxLayout;
   topo->addWidget(ppTitulo(QStringLiteral("Configurações da Tela de Descanso"), cartao));
   topo->addStretch();
-  topo->addWidget(AppButton::secondary(QStringLiteral("Prévia da Tela Institucional (Sem Propagandas)"),
-                                       [this] { visualizar(std::nullopt); }, cartao));
+  topo->addWidget(AppButton::secondary(
+      QStringLiteral("Prévia da Tela Institucional (Sem Propagandas)"), [this] { visualizar(std::nullopt); }, cartao));
   cfg->addLayout(topo);
   auto* grade = new QGridLayout;
   grade->setHorizontalSpacing(24);
@@ -206,7 +208,8 @@ void PropagandasScreen::construir() {
   tempo_->setObjectName(QStringLiteral("propagandasTempo"));
   for (const auto& [seg, rotulo] : temposInatividade()) tempo_->addItem(rotulo, seg);
   c1->addWidget(tempo_);
-  c1->addWidget(ppNota(QStringLiteral("Tempo sem uso para exibir a tela de descanso (padrão para as filiais)."), cartao));
+  c1->addWidget(
+      ppNota(QStringLiteral("Tempo sem uso para exibir a tela de descanso (padrão para as filiais)."), cartao));
   c1->addStretch();
   grade->addLayout(c1, 0, 0);
 
@@ -295,7 +298,8 @@ void PropagandasScreen::construir() {
       {QStringLiteral("Desativadas"), StatusCampanhaPropaganda::desativada}};
   for (const auto& [rotulo, status] : chips) {
     auto s = status;
-    auto* b = AppButton::secondary(rotulo, [this, s] { definirFiltro(s); }, pagina);
+    auto* b = AppButton::secondary(
+        rotulo, [this, s] { definirFiltro(s); }, pagina);
     b->setProperty("status", s ? static_cast<int>(*s) : -1);
     chips_ << b;
     filtros->addWidget(b);
@@ -327,21 +331,20 @@ void PropagandasScreen::construir() {
   rodape_ = new QLabel(rod);
   rodape_->setObjectName(QStringLiteral("propagandasRodapeTexto"));
   rl->addWidget(rodape_, 1);
-  cancelar_ = AppButton::secondary(QStringLiteral("Cancelar"), [this] { cancelar(); }, rod);
-  salvarBotao_ = AppButton::primary(QStringLiteral("Salvar alterações"), [this] { salvar(); }, rod);
+  cancelar_ = AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { cancelar(); }, rod);
+  salvarBotao_ = AppButton::primary(
+      QStringLiteral("Salvar alterações"), [this] { salvar(); }, rod);
   rl->addWidget(cancelar_);
   rl->addWidget(salvarBotao_);
   raiz->addWidget(rod);
 
-  auto atalho = [this](const QKeySequence& k, std::function<void()> f) {
-    auto* s = new QShortcut(k, this);
-    s->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(s, &QShortcut::activated, this, std::move(f));
-  };
-  atalho(QKeySequence(Qt::Key_F1), [this] { buscaCampo_->input()->setFocus(); });
-  atalho(QKeySequence(QStringLiteral("Ctrl+F")), [this] { buscaCampo_->input()->setFocus(); });
-  atalho(QKeySequence(Qt::Key_F2), [this] { abrirCadastro(std::nullopt); });
-  atalho(QKeySequence(Qt::Key_F5), [this] { carregar(); });
+  // the keys work wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.searchFocus = buscaCampo_->input();
+  teclas.onNew = AppAction([this] { abrirCadastro(std::nullopt); });
+  teclas.onRefresh = AppAction([this] { carregar(); });
+  new AppScreenShortcuts(this, std::move(teclas));
   rodape_->setText(textoRodape());
 }
 
@@ -448,9 +451,8 @@ void PropagandasScreen::carregar() {
 }
 
 QString PropagandasScreen::textoEscopo(const QString& escopo, const QString& todos, const QList<Opcao>& opcoes) const {
-  if (escopo.trimmed().isEmpty() || escopo.trimmed() == todos) return todos == QLatin1String("TODAS")
-                                                                           ? QStringLiteral("Todas")
-                                                                           : QStringLiteral("Todos");
+  if (escopo.trimmed().isEmpty() || escopo.trimmed() == todos)
+    return todos == QLatin1String("TODAS") ? QStringLiteral("Todas") : QStringLiteral("Todos");
   const QJsonDocument d = QJsonDocument::fromJson(escopo.toUtf8());
   QStringList nomes;
   for (const QJsonValue& v : d.array()) {
@@ -487,15 +489,16 @@ void PropagandasScreen::preencherTabela() {
     const QString arquivo = TelaDescansoService::resolverImagem(c.imagemPathLocal);
     QPixmap px;
     if (!arquivo.isEmpty() && px.load(arquivo))
-      miniatura->setPixmap(px.scaled(80, 46, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 80, 46));
+      miniatura->setPixmap(
+          px.scaled(80, 46, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 80, 46));
     else
       miniatura->setText(QStringLiteral("imagem"));
     tabela_->setCellWidget(i, 0, miniatura);
-    auto* nome = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
-                                .arg(c.nomeCampanha.toHtmlEscaped(),
-                                     (c.descricao && !c.descricao->isEmpty() ? *c.descricao
-                                                                             : QStringLiteral("Campanha de propaganda"))
-                                         .toHtmlEscaped()));
+    auto* nome = new QLabel(
+        QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
+            .arg(c.nomeCampanha.toHtmlEscaped(),
+                 (c.descricao && !c.descricao->isEmpty() ? *c.descricao : QStringLiteral("Campanha de propaganda"))
+                     .toHtmlEscaped()));
     tabela_->setCellWidget(i, 1, nome);
     tabela_->setItem(i, 2,
                      new QTableWidgetItem(DateFormatter::formatDateTime(c.dataInicio) + QLatin1Char('\n') +
@@ -514,7 +517,8 @@ void PropagandasScreen::preencherTabela() {
     auto* al = new QHBoxLayout(acoes);
     al->setContentsMargins(4, 0, 4, 0);
     const CampanhaPropagandaModel copia = c;
-    al->addWidget(AppButton::secondary(QStringLiteral("Editar"), [this, copia] { abrirCadastro(copia); }, acoes));
+    al->addWidget(AppButton::secondary(
+        QStringLiteral("Editar"), [this, copia] { abrirCadastro(copia); }, acoes));
     auto* mais = AppButton::secondary(QStringLiteral("⋮"), {}, acoes);
     mais->setObjectName(QStringLiteral("propagandaMais"));
     QPointer<AppButton> maisPtr(mais);
@@ -558,16 +562,18 @@ void PropagandasScreen::salvar() {
     } else {
       deps_.database->transaction([&](DatabaseTransaction& tx) {
         for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
-          tx.insert(QStringLiteral("configuracoes"), {{QStringLiteral("chave"), it.key()}, {QStringLiteral("valor"), it.value()}},
+          tx.insert(QStringLiteral("configuracoes"),
+                    {{QStringLiteral("chave"), it.key()}, {QStringLiteral("valor"), it.value()}},
                     ConflictAlgorithm::Replace);
       });
     }
     // said saved only once the file holds it
     const TelaDescansoConfig lida = TelaDescansoService::carregarConfiguracoes(*deps_.database);
     if (lida.tempoInatividadeSeg != c.tempoInatividadeSeg || lida.mensagemBoasVindas != c.mensagemBoasVindas ||
-        lida.ativo != c.ativo || lida.filiaisAplicaveis != TelaDescansoService::chavesDasConfiguracoes(c)
-                                                              .value(QStringLiteral("tela_descanso_filiais_aplicaveis"))
-                                                              .toString())
+        lida.ativo != c.ativo ||
+        lida.filiaisAplicaveis != TelaDescansoService::chavesDasConfiguracoes(c)
+                                      .value(QStringLiteral("tela_descanso_filiais_aplicaveis"))
+                                      .toString())
       throw AppException(QStringLiteral("as configurações lidas de volta diferem das enviadas."));
     pendente_ = false;
     rodape_->setText(textoRodape());
@@ -620,9 +626,10 @@ void PropagandasScreen::duplicar(const QString& id) {
   carregar();
   // said only when the file holds the copy (a filter may keep it off the list)
   const bool gravada =
-      copia && deps_.database->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM campanhas_propaganda WHERE id = ?"),
-                                             {copia->id})
-                       .value_or(0) == 1;
+      copia &&
+      deps_.database
+              ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM campanhas_propaganda WHERE id = ?"), {copia->id})
+              .value_or(0) == 1;
   if (gravada)
     AppToast::info(this, QStringLiteral("Campanha duplicada com sucesso!"));
   else

@@ -25,16 +25,16 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
-#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
-#include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
 #include "platform/computador_local.h"
 #include "repositories/balanca_catalogo_repository.h"
-#include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
-#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
+#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
+#include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/hardware/balanca/balanca_protocolos.h"
@@ -65,6 +65,15 @@ void depois(const QPointer<TerminalFormScreen>& tela, Passo passo) {
 }
 
 const QString kPadraoWindows = QStringLiteral("Padrão do Windows");
+
+// The stored "Padrão do Windows" (other terminals read it) as this system calls its default printer.
+QString rotuloImpressora(const QString& nome) {
+#ifdef Q_OS_WIN
+  return nome;
+#else
+  return nome == kPadraoWindows ? QStringLiteral("Padrão do sistema") : nome;
+#endif
+}
 
 QWidget* linhaTerminal(const QList<QPair<QWidget*, int>>& itens) {
   auto* w = new QWidget;
@@ -255,6 +264,7 @@ void TerminalFormScreen::atualizarTitulo() {
 }
 
 void TerminalFormScreen::construir() {
+  QPointer<AppFormPage> anterior = qobject_cast<AppFormPage*>(pagina_.data());
   if (pagina_) {
     pagina_->hide();
     pagina_->deleteLater();
@@ -326,7 +336,10 @@ void TerminalFormScreen::construir() {
   p.footer = rodape;
   p.maxWidth = 1350;
   p.onSave = f.onSave;
+  p.focusFieldsFirst = true;  // the header starts with the red deactivation
   auto* pagina = new AppFormPage(p);
+  // a click that rebuilds the form (the scale block, a switch) keeps the place the user was at
+  pagina->continueFrom(anterior);
   pagina_ = pagina;
   raiz_->addWidget(pagina);
 }
@@ -335,13 +348,11 @@ QWidget* TerminalFormScreen::secaoIdentificacao() {
   QPointer<TerminalFormScreen> self(this);
   QList<QWidget*> itens;
   if (isEsteComputador_) {
-    auto* t =
-        colunaTerminal({rotuloTerminal(QStringLiteral("ESTE COMPUTADOR (Máquina Local em Execução)"),
-                                       QStringLiteral("color:#2E7D32; font-weight:700;")),
-                        rotuloTerminal(QStringLiteral("Identificador persistente: %1 | Hostname: %2")
-                                           .arg(computador_.deviceId.value_or(QStringLiteral("Gerado automaticamente")),
-                                                ComputadorLocal::nomeHost()))},
-                       4);
+    auto* t = colunaTerminal({rotuloTerminal(QStringLiteral("ESTE COMPUTADOR (Máquina Local em Execução)"),
+                                             QStringLiteral("color:#2E7D32; font-weight:700;")),
+                              // the device id stays in the technical details; here, the name the staff knows
+                              rotuloTerminal(QStringLiteral("Nome na rede: %1").arg(ComputadorLocal::nomeHost()))},
+                             4);
     itens << caixaTerminal(QStringLiteral("caixaEsteComputador"), QStringLiteral("#E8F5E9"), QStringLiteral("#81C784"),
                            t);
   }
@@ -603,7 +614,8 @@ QWidget* TerminalFormScreen::seletorImpressora(const QString& rotulo, const QStr
   for (const QString& n : impressorasDisponiveis_) {
     if (vistos.contains(n)) continue;
     vistos << n;
-    itens << AppDropdownItem{n, n, n == kPadraoWindows ? QStringLiteral("settings") : QStringLiteral("print")};
+    itens << AppDropdownItem{n, rotuloImpressora(n),
+                             n == kPadraoWindows ? QStringLiteral("settings") : QStringLiteral("print")};
   }
   if (!atual.isEmpty() && !encontrada) {
     itens << AppDropdownItem{atual, atual + QStringLiteral(" (Não encontrada)"), QStringLiteral("print")};
@@ -1007,12 +1019,13 @@ QWidget* TerminalFormScreen::secaoBalanca() {
   card << rotuloTerminal(QStringLiteral("Utilize a balança para capturar automaticamente o peso dos produtos no PDV."),
                          QStringLiteral("color:#64748B;"));
   if (e_.balancaHabilitada) {
-    auto* assistente = AppButton::ghost(QStringLiteral("auto_fix_high"), QStringLiteral("Abrir Assistente Completo"), [self] {
-      if (!self) return;
-      ConfigurarBalancaScreen::abrir(self, self->computador_, [self] {
-        if (self) self->carregarDadosIniciais();
-      });
-    });
+    auto* assistente =
+        AppButton::ghost(QStringLiteral("auto_fix_high"), QStringLiteral("Abrir Assistente Completo"), [self] {
+          if (!self) return;
+          ConfigurarBalancaScreen::abrir(self, self->computador_, [self] {
+            if (self) self->carregarDadosIniciais();
+          });
+        });
     assistente->setObjectName(QStringLiteral("abrirAssistenteBalanca"));
     card << assistente;
     QList<AppDropdownItem> fabs{{QVariant(), QStringLiteral("Selecione a marca"), {}}};
@@ -1972,7 +1985,8 @@ void TerminalFormScreen::mostrarPendencias() {
     } catch (const AppException& ex) {
       AppToast::error(self, ex.mensagem());
     } catch (const std::exception& ex) {
-      AppToast::error(self, QStringLiteral("Não foi possível descartar as pendências: ") + QString::fromUtf8(ex.what()));
+      AppToast::error(self,
+                      QStringLiteral("Não foi possível descartar as pendências: ") + QString::fromUtf8(ex.what()));
     }
   });
 }
