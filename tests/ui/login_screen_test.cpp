@@ -653,8 +653,10 @@ TEST_F(LoginScreenTest, TheWayBackToTheLoginNeedsACompanyInTheSettings) {
 TEST_F(LoginScreenTest, ADemonstrationCompanyStartsWithItsLoginFilled) {
   cfg_->salvarTodas({{"cnpj_cpf", "00.000.000/0000-00"},
                      {"razao_social", "Balcora Testes Ltda"},
-                     {"nome_fantasia", "Balcora Demonstração"},
-                     {"senha_demonstracao", "4321"}});
+                     {"nome_fantasia", "Balcora Demonstração"}});
+  // kept in the clear, as the demonstration set-up reads it
+  db_->execute(
+      QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('senha_demonstracao', '4321')"));
   ASSERT_TRUE(cfg_->isEmpresaTeste());
   const struct {
     const char* lembrado;
