@@ -10,14 +10,14 @@
 #include "core/navigation/app_navigator.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
+#include "core/widgets/app_dialog.h"
 #include "doubles/central_server_login_routes.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
+#include "screenshot.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/update/system_update_service.h"
-#include "core/widgets/app_dialog.h"
-#include "screenshot.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +207,8 @@ class LoginScreenTest : public ::testing::Test {
 // Whether a toast or alert on screen holds `texto`.
 bool avisoNaTela(const QString& texto) {
   for (QWidget* t : QApplication::allWidgets())
-    if (t->isVisible() && (t->objectName() == QLatin1String("appToastCard") || t->objectName() == QLatin1String("appAlert")))
+    if (t->isVisible() &&
+        (t->objectName() == QLatin1String("appToastCard") || t->objectName() == QLatin1String("appAlert")))
       for (auto* l : t->findChildren<QLabel*>())
         if (l->text().contains(texto)) return true;
   return false;
@@ -630,6 +631,55 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
 }
 
+// The no-company view offers the way back to a login only when the settings hold a company:
+// without one the login card would show nothing but placeholders.
+TEST_F(LoginScreenTest, TheWayBackToTheLoginNeedsACompanyInTheSettings) {
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  EXPECT_TRUE(w<QPushButton>(s, "semEmpresaVoltarLogin")->isHidden());
+  EXPECT_FALSE(w<QPushButton>(s, "loginVoltarAoLogin")->isVisible());
+
+  empresa();
+  s->setViewMode(LoginViewMode::semEmpresa);
+  EXPECT_FALSE(w<QPushButton>(s, "semEmpresaVoltarLogin")->isHidden());
+  w<QPushButton>(s, "semEmpresaVoltarLogin")->click();
+  EXPECT_EQ(s->viewMode(), LoginViewMode::login);
+  EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Loja Real"));
+}
+
+// A demonstration company opened again (after a restart, or on another database) fills the
+// administrator's login and the password its file keeps, as its first login did; never a
+// password beside another user's remembered login.
+TEST_F(LoginScreenTest, ADemonstrationCompanyStartsWithItsLoginFilled) {
+  cfg_->salvarTodas({{"cnpj_cpf", "00.000.000/0000-00"},
+                     {"razao_social", "Balcora Testes Ltda"},
+                     {"nome_fantasia", "Balcora Demonstração"}});
+  // kept in the clear, as the demonstration set-up reads it
+  db_->execute(
+      QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('senha_demonstracao', '4321')"));
+  ASSERT_TRUE(cfg_->isEmpresaTeste());
+  const struct {
+    const char* lembrado;
+    const char* login;
+    const char* senha;
+  } casos[] = {{"", "admin", "4321"}, {"ADMIN", "ADMIN", "4321"}, {"caixa", "caixa", ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.lembrado);
+    if (*c.lembrado)
+      QSettings().setValue("login_lembrado", c.lembrado);
+    else
+      QSettings().remove("login_lembrado");
+    auto* s = abrir();
+    ASSERT_EQ(s->viewMode(), LoginViewMode::login);
+    auto* senha = w<QLineEdit>(s, "loginSenha");
+    if (*c.senha) EXPECT_TRUE(waitUntil([&] { return !senha->text().isEmpty(); })) << "a senha não foi preenchida";
+    QTest::qWait(50);  // the read runs on a worker: give a wrong fill the time to land
+    EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QString::fromLatin1(c.login));
+    EXPECT_EQ(senha->text(), QString::fromLatin1(c.senha));
+    nav_->pushAndRemoveAll(new QLabel("vazio"));
+  }
+}
+
 // An alphanumeric CNPJ keeps its letters from the field to the registration and the
 // installation's company context.
 TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
@@ -818,7 +868,8 @@ TEST(AvisoInstalacaoAutomaticaTest, CountsDownToInstallAndEscPostpones) {
   janela.resize(900, 600);
   janela.show();
   std::optional<bool> resposta;
-  auto* d = AvisoInstalacaoAutomatica::abrir(&janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 10);
+  auto* d = AvisoInstalacaoAutomatica::abrir(
+      &janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 10);
   auto* texto = d->findChild<QLabel*>(QStringLiteral("avisoInstalacaoTexto"));
   ASSERT_TRUE(texto);
   EXPECT_EQ(texto->text(), AvisoInstalacaoAutomatica::texto(QStringLiteral("9.1.0"), 30));
@@ -827,7 +878,8 @@ TEST(AvisoInstalacaoAutomaticaTest, CountsDownToInstallAndEscPostpones) {
   EXPECT_TRUE(*resposta);
 
   resposta.reset();
-  d = AvisoInstalacaoAutomatica::abrir(&janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 60000);
+  d = AvisoInstalacaoAutomatica::abrir(
+      &janela, QStringLiteral("9.1.0"), [&](bool r) { resposta = r; }, 60000);
   QTest::keyClick(d, Qt::Key_Escape);
   QTRY_VERIFY(resposta.has_value());
   EXPECT_FALSE(*resposta);

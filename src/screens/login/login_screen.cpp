@@ -24,8 +24,8 @@
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/empresa_principal.h"
-#include "services/session/session_manager_service.h"
 #include "services/installer/windows_shortcut_service.h"
+#include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
@@ -428,10 +428,15 @@ void LoginScreen::carregarDadosIniciais() {
   if (!lembrado.isEmpty() && login_->text().isEmpty()) {
     login_->setText(lembrado);
     lembrar_->setChecked(true);
-    senha_->setFocus();
-    return;
   }
-  login_->setFocus();
+  if (cfg_->isEmpresaTeste()) {
+    if (login_->text().isEmpty()) login_->setText(QStringLiteral("admin"));
+    preencherSenhaDemonstracao();
+  }
+  if (login_->text().isEmpty())
+    login_->setFocus();
+  else
+    senha_->setFocus();
 }
 
 void LoginScreen::garantirView(LoginViewMode mode) {
@@ -471,6 +476,7 @@ void LoginScreen::setViewMode(LoginViewMode mode) {
   viewMode_ = mode;
   mostrarPagina(static_cast<int>(mode));
   voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());
+  if (mode == LoginViewMode::semEmpresa) semEmpresaVoltar_->setVisible(cfg_->temEmpresaConfigurada());
   mostrarSeMudou(painelLateral_, mode != LoginViewMode::cadastrarEmpresa);
   mostrarSeMudou(divisor_, mode != LoginViewMode::cadastrarEmpresa);
   atualizarPainelLogin();
@@ -523,8 +529,9 @@ QWidget* LoginScreen::construirPainelLogin() {
 
   auto* alerta = new QFrame(p);
   alerta->setObjectName(QStringLiteral("loginAlertaAtualizacao"));
-  alerta->setStyleSheet(QStringLiteral("QFrame#loginAlertaAtualizacao { background:#EEF2FF; border:1px solid #C7D2FE; "
-                                       "border-radius:10px; } QLabel { border:none; background:transparent; }"));
+  alerta->setStyleSheet(
+      QStringLiteral("QFrame#loginAlertaAtualizacao { background:#EEF2FF; border:1px solid #C7D2FE; "
+                     "border-radius:10px; } QLabel { border:none; background:transparent; }"));
   auto* ar = new QHBoxLayout(alerta);
   auto* at = new QVBoxLayout;
   alertaAtualizacaoTitulo_ = rotulo({}, QStringLiteral("font-weight:bold; color:#3730A3;"), alerta);
@@ -675,7 +682,8 @@ QWidget* LoginScreen::construirPainelLogin() {
       rotulo(QStringLiteral("Balcora v2.6.68 • Build 192"), QStringLiteral("color:#94A3B8; font-size:12px;"), p));
   rodape->addStretch();
   c->addLayout(rodape);
-  auto* atalho = link(QStringLiteral("loginCriarAtalhoPdv"), QStringLiteral("Criar atalho do Caixa na Área de Trabalho"), p);
+  auto* atalho =
+      link(QStringLiteral("loginCriarAtalhoPdv"), QStringLiteral("Criar atalho do Caixa na Área de Trabalho"), p);
   connect(atalho, &QPushButton::clicked, this, &LoginScreen::criarAtalhoPdv);
   c->addWidget(atalho, 0, Qt::AlignHCenter);
   c->addStretch();

@@ -140,6 +140,8 @@ class LoginScreen : public QWidget {
   void executarVinculacao();
   void recarregarProviders();
   void iniciarDemonstracao();
+  // puts the demonstration administrator's password into an empty password field
+  void preencherSenhaDemonstracao();
 
   LoginFlowService::Contexto contexto() const;
   QString baseUrl() const;
@@ -188,6 +190,7 @@ class LoginScreen : public QWidget {
   bool polido_ = false;
   std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
+  QPushButton* semEmpresaVoltar_ = nullptr;
   QPushButton* badgeAtualizacao_ = nullptr;
   QWidget* alertaAtualizacao_ = nullptr;
   QLabel* alertaAtualizacaoTitulo_ = nullptr;

@@ -199,9 +199,12 @@ QWidget* LoginScreen::construirViewSemEmpresa() {
                     QStringLiteral("Registre uma nova loja do zero neste computador."), {}, {}, false, p);
   connect(cad, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::cadastrarEmpresa); });
   c->addWidget(cad);
-  auto* voltar = botaoTexto(QStringLiteral("semEmpresaVoltarLogin"), QStringLiteral("← Voltar ao Login da Empresa"), p);
-  connect(voltar, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::login); });
-  c->addWidget(voltar, 0, Qt::AlignLeft);
+  semEmpresaVoltar_ =
+      botaoTexto(QStringLiteral("semEmpresaVoltarLogin"), QStringLiteral("← Voltar ao Login da Empresa"), p);
+  // without a company in the settings the login card would only show placeholders
+  semEmpresaVoltar_->setVisible(cfg_->temEmpresaConfigurada());
+  connect(semEmpresaVoltar_, &QPushButton::clicked, this, [this] { setViewMode(LoginViewMode::login); });
+  c->addWidget(semEmpresaVoltar_, 0, Qt::AlignLeft);
   c->addStretch();
   return p;
 }
@@ -958,11 +961,29 @@ void LoginScreen::recarregarProviders() {
     if (auto* u = dynamic_cast<SessaoDeUsuario*>(deps_.registry->existing(HolderId::usuario))) u->carregarUsuarios();
   }
   if (cfg_->isEmpresaTeste()) {
-    login_->setText(QStringLiteral("admin"));
+    login_->setText(EmpresaTesteService::kLogin);
+    senha_->clear();
+    preencherSenhaDemonstracao();
   } else {
     login_->clear();
     senha_->clear();
   }
   setErro({});
   atualizarPainelLogin();
+}
+
+void LoginScreen::preencherSenhaDemonstracao() {
+  // read off the UI thread: the file may live on a server
+  runInBackground<QString>(
+      this,
+      [] {
+        auto db = DatabaseHelper::instance().database();
+        return db ? EmpresaTesteService::senhaDemonstracao(*db) : EmpresaTesteService::kSenhaPadrao;
+      },
+      [this](QString senha, std::exception_ptr erro) {
+        if (erro || !cfg_->isEmpresaTeste()) return;
+        // only the demonstration administrator's empty field: never over what the user typed
+        if (login_->text().trimmed().compare(EmpresaTesteService::kLogin, Qt::CaseInsensitive) != 0) return;
+        if (senha_->text().isEmpty()) senha_->setText(senha);
+      });
 }
