@@ -23,7 +23,8 @@ QList<TransportadoraModel> TransportadoraRepository::listar(std::optional<bool> 
     const QString doc = DocumentNormalizer::documentCharacters(termo);
     const bool temDigito = std::any_of(termo.begin(), termo.end(), [](QChar c) { return c.isDigit(); });
     if (temDigito) {
-      cond << QStringLiteral("(razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ? OR placa_veiculo LIKE ?)");
+      cond << QStringLiteral(
+          "(razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ? OR placa_veiculo LIKE ?)");
       args << like << like << QLatin1Char('%') + doc + QLatin1Char('%') << like;
     } else {
       cond << QStringLiteral("(razao_social LIKE ? OR nome_fantasia LIKE ? OR placa_veiculo LIKE ?)");
@@ -63,9 +64,13 @@ TransportadoraModel TransportadoraRepository::salvar(const TransportadoraModel& 
 }
 
 void TransportadoraRepository::excluir(const QString& id) const {
-  TransporteCadastro::excluir(deps_, {kTabelaTransp, id, QStringLiteral("Exclusão/inativação de transportadora"),
+  TransporteCadastro::excluir(deps_, {kTabelaTransp,
+                                      id,
+                                      QStringLiteral("Exclusão/inativação de transportadora"),
                                       QStringLiteral("transportadora.excluida"),
-                                      QStringLiteral("Exclusão lógica de transportadora"), {}, {}});
+                                      QStringLiteral("Exclusão lógica de transportadora"),
+                                      {},
+                                      {}});
 }
 
 void TransportadoraRepository::alternarStatus(const QString& id, bool ativo) const {

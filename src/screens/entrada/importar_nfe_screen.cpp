@@ -227,8 +227,9 @@ QList<ContaPagarModel> ImportarNfeScreen::montarParcelasIniciais(const PreEntrad
       const NfeDuplicataXmlModel& d = dups[i];
       qint64 valor = d.valorCentavos;
       if (valor < 1) valor = parte + (i == ultimaSemValor ? resto - parte * semValor : 0);
-      r << base(QStringLiteral("NF-e ") + nfe.numero + QStringLiteral(" Parc. ") + d.numero + QStringLiteral(" - ") + nome,
-                nfe.numero + QLatin1Char('/') + d.numero, valor, d.dataVencimento);
+      r << base(
+          QStringLiteral("NF-e ") + nfe.numero + QStringLiteral(" Parc. ") + d.numero + QStringLiteral(" - ") + nome,
+          nfe.numero + QLatin1Char('/') + d.numero, valor, d.dataVencimento);
     }
     return r;
   }
@@ -913,7 +914,8 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   } catch (const std::exception& e) {
     qWarning().noquote() << "[PRE-ENTRADA] destinatário não conferido:" << e.what();
   }
-  auto* dest = EntradaUi::painel(confere ? EntradaUi::kVerde : EntradaUi::kVermelho, QStringLiteral("painelDestinatario"));
+  auto* dest =
+      EntradaUi::painel(confere ? EntradaUi::kVerde : EntradaUi::kVermelho, QStringLiteral("painelDestinatario"));
   dest->setProperty("confere", confere);
   auto* dv = new QVBoxLayout(dest);
   auto* dt = EntradaUi::rotulo(

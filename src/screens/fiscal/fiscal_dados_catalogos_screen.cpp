@@ -421,7 +421,8 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     h->setContentsMargins(0, 4, 0, 4);
     auto* esq = new QVBoxLayout;
     auto* nome = new QHBoxLayout;
-    nome->addWidget(rotuloCatalogo(nomeCatalogo(m.value(QStringLiteral("catalogo"))), QStringLiteral("font-weight: 700; color: #0F172A;")));
+    nome->addWidget(rotuloCatalogo(nomeCatalogo(m.value(QStringLiteral("catalogo"))),
+                                   QStringLiteral("font-weight: 700; color: #0F172A;")));
     // an empty table is not loaded, whatever its metadata says
     const qint64 registros = m.value(QStringLiteral("total_registros")).toLongLong();
     auto* ok = registros > 0 ? rotuloCatalogo(QStringLiteral("Atualizado"),
