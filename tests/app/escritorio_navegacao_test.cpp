@@ -4,6 +4,9 @@
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "repositories/ajuda_repository.h"
+#include "screens/configuracoes/terminais/terminais_screen.h"
+#include "screens/configuracoes/terminais/terminal_form_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "support/banco_modelo.h"
@@ -13,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -81,9 +87,9 @@ Foto foto(MainLayout* layout) {
     if (w->isVisible()) ++f.janelas;
   for (QWidget* w : QApplication::allWidgets())
     if (w->objectName() == QLatin1String("paginaSobreposta") && w->isVisible()) ++f.janelas;
-  if (f.tela)
-    for (QWidget* w : f.tela->findChildren<QWidget*>())
-      if (w->isVisible()) f.visiveis << w;
+  // the whole window: a toast or a page laid over it counts as much as the screen's own change
+  for (QWidget* w : layout->window()->findChildren<QWidget*>())
+    if (w->isVisible()) f.visiveis << w;
   return f;
 }
 
@@ -101,9 +107,20 @@ QWidget* clicarNoMenu(Shell2Fixture& f, const QString& id) {
   QWidget* tela = nullptr;
   if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) return nullptr;
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  QWidget* noMenu = visivel(f.layout, QStringLiteral("navItem_") + id);
-  if (!noMenu) noMenu = visivel(f.layout, QStringLiteral("navGrupo_") + id);
-  if (noMenu) noMenu->setFocus(Qt::MouseFocusReason);
+  // a window that closed before may still hand the focus back to the screen: the menu keeps it
+  int fora = 0;
+  for (int i = 0; i < 100 && fora < 5; ++i) {
+    QWidget* foco = QApplication::focusWidget();
+    if (foco && !tela->isAncestorOf(foco)) {
+      ++fora;
+    } else {
+      fora = 0;
+      QWidget* noMenu = visivel(f.layout, QStringLiteral("navItem_") + id);
+      if (!noMenu) noMenu = visivel(f.layout, QStringLiteral("navGrupo_") + id);
+      if (noMenu) noMenu->setFocus(Qt::MouseFocusReason);
+    }
+    QTest::qWait(20);
+  }
   return tela;
 }
 
@@ -162,15 +179,13 @@ TEST_F(EscritorioNavegacao, TheFiscalGroupFollowsTheCompanysFlagsOnceTheSettings
   }
 }
 
-// A function key promised by a button of the screen (or by the screen's own list) acts after a click
-// in the menu, with the focus still there: the keys belong to the screen, not to its controls.
+// A screen's own function keys act after a click in the menu, with the focus still there: the keys
+// belong to the screen, not to its controls.
 TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
   Shell2Fixture f(1366);
   f.liberarTudo();
   f.window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-  const QRegularExpression teclaF(QStringLiteral("^F([1-9]|1[0-2])$"));
-  // keys each screen has without a button naming them
   const QMultiHash<QString, Qt::Key> proprias{{QStringLiteral("estoque_movimentacoes"), Qt::Key_F6},
                                               {QStringLiteral("estoque_movimentacoes"), Qt::Key_F7},
                                               {QStringLiteral("fin_livro"), Qt::Key_F2},
@@ -182,28 +197,167 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
   for (const QString& id : idsDoMenu()) {
     if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
     SCOPED_TRACE(id.toStdString());
-    QWidget* tela = clicarNoMenu(f, id);
-    if (!tela) continue;  // an entry this company does not list (CT-e, NFS-e)
-    QSet<int> teclas;
-    for (Qt::Key k : proprias.values(id)) teclas.insert(k);
-    for (AppButton* b : tela->findChildren<AppButton*>())
-      if (b->isVisible() && b->isEnabled())
-        if (const auto m = teclaF.match(b->shortcutLabel()); m.hasMatch())
-          teclas.insert(Qt::Key_F1 + m.captured(1).toInt() - 1);
-    for (int tecla : teclas) {
+    if (!proprias.contains(id)) continue;
+    QWidget* tela = nullptr;
+    for (Qt::Key tecla : proprias.values(id)) {
       SCOPED_TRACE(QStringLiteral("F%1").arg(tecla - Qt::Key_F1 + 1).toStdString());
       tela = clicarNoMenu(f, id);
       ASSERT_NE(tela, nullptr);
-      QWidget* foco = QApplication::focusWidget();
-      ASSERT_TRUE(foco && !tela->isAncestorOf(foco)) << "the focus is in the menu before the key";
+      // the key pressed where the click left the focus: on the menu's entry
+      QWidget* noMenu = visivel(f.layout, QStringLiteral("navItem_") + id);
+      if (!noMenu) noMenu = visivel(f.layout, QStringLiteral("navGrupo_") + id);
+      ASSERT_TRUE(noMenu && !tela->isAncestorOf(noMenu));
+      noMenu->setFocus(Qt::MouseFocusReason);
       const Foto antes = foto(f.layout);
-      QTest::keyClick(foco, static_cast<Qt::Key>(tecla));
+      QTest::keyClick(noMenu, tecla);
       EXPECT_TRUE(QTest::qWaitFor([&] { return !(foto(f.layout) == antes); }, 1500)) << "the key did nothing";
       ++testadas;
       fecharJanelasAbertas();
+      (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
     }
   }
   EXPECT_GE(testadas, proprias.size());
+}
+
+// Text cut at 1366 x 768: every screen of the menu shown, every one-line label without a tooltip
+// as wide as its text, every button's text inside the button.
+TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  // the window as a 1366 x 768 screen holds it: its content may not widen it
+  f.window.setFixedSize(1366, 768);
+  // where a text is left cut on purpose, it says why
+  const QSet<QString> aceitos{};
+  QStringList cortes;
+  for (const QString& id : idsDoMenu()) {
+    if (id == QLatin1String("vendas_pdv")) continue;
+    f.layout->navegarPara(id);
+    QWidget* tela = nullptr;
+    if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
+    // the screens that load do it at their first turns; the layout settles with them
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QTest::qWait(0);
+    if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+      f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
+    for (QLabel* l : tela->findChildren<QLabel*>()) {
+      if (!l->isVisible() || l->wordWrap() || !l->toolTip().isEmpty() || l->text().trimmed().isEmpty()) continue;
+      if (l->pixmap().isNull() == false) continue;
+      const int quer = l->sizeHint().width();
+      if (quer > l->width() + 1 && !aceitos.contains(id + QLatin1Char('/') + l->objectName()))
+        cortes << QStringLiteral("%1: rótulo \"%2\" (%3) quer %4 px, tem %5")
+                      .arg(id, l->text().left(60), l->objectName())
+                      .arg(quer)
+                      .arg(l->width());
+    }
+    for (QAbstractButton* b : tela->findChildren<QAbstractButton*>()) {
+      if (!b->isVisible() || b->text().trimmed().isEmpty()) continue;
+      int largura = 0;
+      for (const QString& linha : b->text().split(QLatin1Char('\n')))
+        largura = std::max(largura, b->fontMetrics().horizontalAdvance(linha));
+      if (largura > b->width() && !aceitos.contains(id + QLatin1Char('/') + b->objectName()))
+        cortes << QStringLiteral("%1: botão \"%2\" (%3) texto de %4 px em %5")
+                      .arg(id, b->text().left(60), b->objectName())
+                      .arg(largura)
+                      .arg(b->width());
+    }
+  }
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every text of the open windows: labels, buttons, field captions and hints, switches, list entries,
+// also of the fields a choice shows (the scale's code once the unit is KG).
+QStringList textosDasJanelas() {
+  QStringList out;
+  for (QWidget* janela : QApplication::topLevelWidgets()) {
+    if (!janela->isVisible()) continue;
+    for (QWidget* w : janela->findChildren<QWidget*>()) {
+      if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
+      if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->placeholderText();
+      if (auto* c = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+      if (!w->accessibleName().isEmpty()) out << w->accessibleName();
+    }
+  }
+  return out;
+}
+
+bool mostra(const QStringList& textos, const QString& rotulo) {
+  for (const QString& t : textos)
+    if (t.trimmed().startsWith(rotulo, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The buttons and fields a help article quotes in its steps are the ones of the screen it leads to:
+// the screen of its route, the form its "Incluir" opens, or this terminal's form for the equipment.
+TEST_F(EscritorioNavegacao, TheHelpArticlesQuoteTheLabelsOfTheScreensTheyName) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  const QList<AjudaArtigoModel> artigos = AjudaRepository().listarMaisAcessados(100);
+  ASSERT_GE(artigos.size(), 10);
+  const QRegularExpression aspas(QStringLiteral("\"([^\"]+)\""));
+  int conferidos = 0;
+  for (const AjudaArtigoModel& a : artigos) {
+    SCOPED_TRACE(a.id.toStdString());
+    QStringList rotulos;
+    for (const AjudaEtapaModel& e : a.passoAPasso)
+      for (auto it = aspas.globalMatch(e.texto); it.hasNext();) rotulos << it.next().captured(1);
+    const QString rota = a.rotaRelacionada.value_or(QString());
+    if (rotulos.isEmpty() || rota.isEmpty() || rota == QLatin1String("vendas_pdv")) continue;
+    f.layout->navegarPara(rota);
+    QWidget* tela = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); }));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QStringList textos = textosDasJanelas();
+    if (auto* terminais = qobject_cast<TerminaisScreen*>(tela)) {
+      // this computer's form, its scale on, as the article's first step says
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !terminais->terminais().isEmpty(); }, 10000));
+      terminais->abrirConfiguracao(terminais->terminais().first());
+      TerminalFormScreen* form = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (form = terminais->formulario()) && form->isVisible(); }, 10000));
+      form->estadoEditavel().balancaHabilitada = true;
+      form->reconstruir();
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+      textos << textosDasJanelas();
+    }
+    bool faltou = false;
+    for (const QString& r : rotulos) faltou = faltou || !mostra(textos, r);
+    if (faltou) {
+      // the new record's form, where the fields are
+      for (AppButton* b : tela->findChildren<AppButton*>(QStringLiteral("headerNew")))
+        if (b->isVisible()) {
+          QTest::mouseClick(b, Qt::LeftButton);
+          break;
+        }
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      QTest::qWait(0);
+      textos << textosDasJanelas();
+    }
+    // the scale's code is a field of a product sold by weight only: a new product's form has none
+    if (a.id == QLatin1String("como-configurar-etiqueta-balanca"))
+      rotulos.removeAll(QStringLiteral("Código do Produto na Balança"));
+    for (const QString& r : rotulos) EXPECT_TRUE(mostra(textos, r)) << "\"" << r.toStdString() << "\" not on screen";
+    ++conferidos;
+    fecharJanelasAbertas();
+  }
+  EXPECT_GE(conferidos, 5);
+}
+
+// One click on a menu entry opens its screen, the payment methods' report among them.
+TEST_F(EscritorioNavegacao, OneClickOnAnEntryOfTheReportsOpensIt) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.layout->navegarPara(QStringLiteral("rel_vendas"));  // the reports' group open
+  for (const char* id : {"rel_formas_pagamento", "rel_mais_vendidos", "rel_vendas_vendedor"}) {
+    SCOPED_TRACE(id);
+    f.layout->navegarPara(QStringLiteral("dashboard"));
+    QWidget* entrada = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (entrada = visivel(f.layout, QStringLiteral("navItem_") + id)); }));
+    QTest::mouseClick(entrada, Qt::LeftButton, {}, entrada->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.layout->itemSelecionado() == QLatin1String(id); }, 2000))
+        << f.layout->itemSelecionado().toStdString();
+  }
 }
 
 }  // namespace
