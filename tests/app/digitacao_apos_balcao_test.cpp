@@ -154,8 +154,18 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
     EXPECT_EQ(balcao->campoCodigo()->text().toStdString(), "");
     EXPECT_EQ(nome->text().toStdString(), "Ana Caixa");
 
-    // and the counter, opened again, starts with an empty scan field
+    // and the counter, opened again, starts with an empty scan field; the typed form asks first
     layout->navegarPara(QStringLiteral("pdv"));
+    QWidget* pergunta = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("formDescartarAlteracoes")) pergunta = w;
+      return pergunta != nullptr;
+    }));
+    auto* descartar = pergunta->findChild<AppButton*>(QStringLiteral("formDescartarESair"));
+    ASSERT_NE(descartar, nullptr);
+    QTest::qWait(AppButton::kGuardMs + 30);
+    QTest::mouseClick(descartar, Qt::LeftButton);
     ASSERT_TRUE(
         waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }));
     EXPECT_EQ(layout->telaPdv()->campoCodigo()->text().toStdString(), "");

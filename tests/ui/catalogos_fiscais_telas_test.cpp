@@ -130,9 +130,9 @@ TEST_F(CatalogosFiscaisTelas, EachCatalogueRowTellsItsCountAndAnEmptyOneIsNotLoa
     ASSERT_TRUE(estado && total);
     linhas.insert(rotulos.first()->text(), {estado->text(), total->text()});
   }
-  EXPECT_EQ(linhas.value(QStringLiteral("IBS_CBS")), (QStringList{"Não carregado", "não carregado"}));
+  EXPECT_EQ(linhas.value(QStringLiteral("IBS/CBS")), (QStringList{"Não carregado", "não carregado"}));
   EXPECT_EQ(linhas.value(QStringLiteral("CFOP")), (QStringList{"Atualizado", "53 registros"}));
-  EXPECT_EQ(linhas.value(QStringLiteral("ORIGEM")), (QStringList{"Atualizado", "9 registros"}));
+  EXPECT_EQ(linhas.value(QStringLiteral("Origem da Mercadoria")), (QStringList{"Atualizado", "9 registros"}));
 }
 
 TEST_F(CatalogosFiscaisTelas, SynchronisingReloadsTheCataloguesAndThePage) {

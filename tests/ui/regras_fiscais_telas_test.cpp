@@ -456,7 +456,7 @@ TEST_F(RegrasFiscaisTelas, TheTaxReformScreenShowsCoverageAppliesAnNcmRuleAndSim
   EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("subtituloCobertura")).value(0), QStringLiteral("2 de 3 produtos"));
   EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("subtituloCobertura")).value(2),
             QStringLiteral("Requer atenção cadastral"));
-  EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("ncmGrupo")), (QStringList{"10063021", "SEM_NCM"}));
+  EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("ncmGrupo")), (QStringList{"10063021", "Sem NCM"}));
   saveScreenshot(&tela, QStringLiteral("reforma_tributaria_situacao"));
 
   QSignalSpy aplicada(&tela, &ReformaTributariaScreen::regraAplicada);
