@@ -98,6 +98,8 @@ FiscalDadosCatalogosScreen::FiscalDadosCatalogosScreen(QWidget* parent) : QWidge
   verificar_->setObjectName(QStringLiteral("verificarAtualizacoes"));
   verificar_->setIconName(QStringLiteral("cloud_sync"));
   verificar_->setLoadingLabel(QStringLiteral("Sincronizando..."));
+  // the header gives its title the room first; the action keeps its whole label
+  verificar_->setMinimumWidth(verificar_->sizeHint().width());
   AppPageHeader::Options o;
   o.title = QStringLiteral("Catálogos Fiscais & Painel de Saúde");
   o.subtitle = QStringLiteral("Fiscal > Catálogos fiscais");
