@@ -352,8 +352,9 @@ QString CaixaRepository::rotuloGaveta(const QString& caixaId) const {
   if (caixaId.trimmed().isEmpty()) return {};
   const DbRows r =
       db()->rawQuery(QStringLiteral("SELECT c.numero_sessao AS numero_sessao, lc.nome AS terminal FROM caixas c "
-                                    "LEFT JOIN loja_computadores lc ON lc.id = c.terminal_id "
-                                    "WHERE c.id = ? LIMIT 1"),
+                                    "LEFT JOIN loja_computadores lc ON lc.device_id = c.terminal_id "
+                                    "OR lc.id = c.terminal_id WHERE c.id = ? "
+                                    "ORDER BY CASE WHEN lc.device_id = c.terminal_id THEN 0 ELSE 1 END LIMIT 1"),
                      {caixaId.trimmed()});
   const QString numero =
       r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_sessao")).toString().trimmed();

@@ -217,6 +217,9 @@ TEST_F(TerminalTest, CurrentTerminalFeedsThePrintingSettingsAndIsRecognised) {
   EXPECT_FALSE(s->isEsteComputador(outro));
   outro.hostname = QStringLiteral(" BALCAO-1 ");
   EXPECT_TRUE(s->isEsteComputador(outro));
+  // another till of the same host name, bound to its own device, is not this computer
+  outro.deviceId = QStringLiteral("outro-dispositivo");
+  EXPECT_FALSE(s->isEsteComputador(outro));
 
   repo().inativarComputador(c.id);
   s->recarregar();

@@ -184,7 +184,9 @@ TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndThe
 // Another till cancels this till's sale and pays the cash back from its own drawer: the dialog
 // names that drawer, and this session's figures list the refund it did not pay.
 TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawerAndTheSaleSessionListsIt) {
-  db()->insert("loja_computadores", {{"id", "pc-2"},
+  // a session keeps the device id of its till, not the id of the till's row
+  db()->insert("loja_computadores", {{"id", "linha-pc-2"},
+                                     {"device_id", "pc-2"},
                                      {"empresa_id", "empresa-principal"},
                                      {"filial_id", "filial-matriz"},
                                      {"nome", "Caixa 02"},

@@ -213,6 +213,8 @@ bool TerminalService::isEsteComputador(const ComputadorModel& computador) const 
   if (c && c->id == computador.id) return true;
   const auto device = deviceId();
   if (device && computador.deviceId && *computador.deviceId == *device) return true;
+  // the host name only speaks for a row no device holds: tills made from one disk image share it
+  if (computador.deviceId && !computador.deviceId->trimmed().isEmpty()) return false;
   if (computador.hostname && !computador.hostname->isEmpty()) {
     return computador.hostname->trimmed().toLower() == ComputadorLocal::nomeHost().trimmed().toLower();
   }
