@@ -497,6 +497,20 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa"), 1);
 }
 
+// The demonstration password is read the way the settings keep it: in the clear, or protected
+// when it was saved through the settings.
+TEST_F(OnboardingTest, TheDemonstrationPasswordIsReadAsTheSettingsKeepIt) {
+  const QString chave = EmpresaTesteService::kChaveSenha;
+  for (const QString& guardado : {QStringLiteral("4321"), ConfiguracaoRepository::toStored(chave, "4321")}) {
+    SCOPED_TRACE(guardado.toStdString());
+    db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
+    db_->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"), {chave, guardado});
+    EXPECT_EQ(EmpresaTesteService::senhaDemonstracao(*db_), QStringLiteral("4321"));
+  }
+  db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
+  EXPECT_EQ(EmpresaTesteService::senhaDemonstracao(*db_), EmpresaTesteService::kSenhaPadrao);
+}
+
 TEST_F(OnboardingTest, DemonstrationStockIsTheWarehouseBalanceAndASaleLowersBoth) {
   db_->execute("DELETE FROM produtos");
   EmpresaTesteService::prepararAmbiente(db_);

@@ -129,7 +129,10 @@ QString EmpresaTesteService::senhaDemonstracao(DatabaseExecutor& db) {
   try {
     const DbRows r = db.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"), {kChaveSenha});
     if (!r.isEmpty()) {
-      const QString v = r.first().value(QStringLiteral("valor")).toString().trimmed();
+      // saved through the settings it is kept protected, as every key naming a password
+      const QString v =
+          ConfiguracaoRepository::fromStored(kChaveSenha, r.first().value(QStringLiteral("valor")).toString())
+              .trimmed();
       if (!v.isEmpty()) return v;
     }
   } catch (const std::exception&) {
