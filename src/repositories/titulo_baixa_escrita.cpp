@@ -261,7 +261,10 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                               {QStringLiteral("usuario_nome"), quem.usuarioNome()},
                               {QStringLiteral("criado_em"), agora}};
       tx.insert(QStringLiteral("livro_caixa"), livro);
-      outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), livroId, QStringLiteral("INSERT"), livro, 1);
+      // the entry as stored (its defaults too), as the cash book's own writer queues it
+      const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ?"), {livroId});
+      outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), livroId, QStringLiteral("INSERT"),
+                             guardado.isEmpty() ? livro : QVariantMap(guardado.first()), 1);
 
       const Totais tot = totaisEmVigor(tx, p.tituloId);
       const qint64 final = valor + tot.juros - tot.desconto - tot.pago;

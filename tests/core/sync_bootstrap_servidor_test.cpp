@@ -12,6 +12,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -113,7 +114,12 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     EXPECT_TRUE(resumo.has_value());
     if (!resumo) return {};
     t.db->execute("PRAGMA foreign_keys = OFF;");
+    const QVariantMap counts = resumo->value("counts").toMap();
     for (const QString& entidade : SyncBootstrapService::entidades()) {
+      // what the server does not count it does not know (its reference lists)
+      if (!counts.contains(entidade) && entidade != "configuracoes" && entidade != "venda_itens" &&
+          entidade != "venda_pagamentos")
+        continue;
       for (int offset = 0;; offset += SyncBootstrapService::kLimiteLote) {
         const auto lote = b._baixarLote(base, device, entidade, offset, store, tenant, token);
         EXPECT_TRUE(lote.has_value()) << entidade.toStdString();
@@ -172,6 +178,41 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
       ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
     ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
+  }
+
+  // One row of `tabela` as little as its constraints allow, every required column filled, its id
+  // `id` (a number where the key is one); the key it travels by. Foreign keys off: the rows stand
+  // alone.
+  static std::pair<QString, QString> linhaFabricada(TerminalBoot& t, const QString& tabela, const QString& id,
+                                                    int numero) {
+    QVariantMap v;
+    QString chave;
+    for (const DbRow& c : t.db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+      const QString nome = c.value("name").toString();
+      const QString tipo = c.value("type").toString().toUpper();
+      const bool numerico = tipo.contains("INT") || tipo.contains("REAL") || tipo.contains("NUM") ||
+                            tipo.contains("DEC") || tipo.contains("BOOL");
+      if (c.value("pk").toInt() == 1 && chave.isEmpty()) {
+        chave = nome;
+        v.insert(nome, tipo.contains("INT") ? QVariant(100000 + numero) : QVariant(id));
+        continue;
+      }
+      if (nome == "sync_id") {
+        v.insert(nome, id);
+        continue;
+      }
+      if (c.value("notnull").toInt() != 1 || !c.value("dflt_value").isNull()) continue;
+      if (numerico)
+        v.insert(nome, 1);
+      else if (nome.endsWith("_em") || nome.startsWith("data") || nome.endsWith("_at"))
+        v.insert(nome, "2026-01-02T10:00:00Z");
+      else
+        v.insert(nome, QStringLiteral("%1-%2").arg(nome).arg(numero));
+    }
+    t.db->execute("PRAGMA foreign_keys = OFF;");
+    t.db->insert(tabela, v);
+    t.db->execute("PRAGMA foreign_keys = ON;");
+    return {chave, v.value(chave).toString()};
   }
 
   QTemporaryDir dir_;
@@ -311,8 +352,9 @@ TEST_F(SyncBootstrapServidorTest, TheFirstLoadCarriesStockAndCashMovementsWithou
   EXPECT_EQ(linhas(b, estoqueSql), linhas(a, estoqueSql));
   // and none of it goes back
   b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
-  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('movimentacoes_estoque', "
-                      "'movimentacoes_caixa')"),
+  EXPECT_EQ(contar(b,
+                   "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('movimentacoes_estoque', "
+                   "'movimentacoes_caixa')"),
             0);
 }
 
@@ -397,4 +439,91 @@ TEST_F(SyncBootstrapServidorTest, ASaleReadOnAFileWithoutLinesBringsThemOnceAndS
   ASSERT_TRUE(venda.has_value());
   EXPECT_EQ(venda->id, vendaId);
   EXPECT_TRUE(venda->itens.isEmpty());
+}
+
+// Two terminals write a row of every table this terminal receives and send them; a third joins
+// afterwards and holds every one, written where the pull would write it. What only the writer
+// and the server keep (the cash book, settlements) stays out, and the tables the server does not
+// know (its reference lists) are named in the log, the load going on without them.
+TEST_F(SyncBootstrapServidorTest, ATerminalJoiningLaterHoldsEveryRowOfEveryTableItReceives) {
+  TerminalBoot& a = terminal("a");
+  TerminalBoot& b = terminal("b");
+  struct Fabricada {
+    QString tabela;
+    QString chave;
+    QString id;
+    QString syncId;
+  };
+  QList<Fabricada> fabricadas;
+  QStringList recusadas;
+  int numero = 0;
+  QStringList tabelas;
+  for (const QString& t : SyncBootstrapService::entidadesDoRegistro()) {
+    const auto def = SyncRegistry::instance().obter(t);
+    if (def && def->direction == SyncDirection::bidirecional && a.db->hasTable(t)) tabelas << t;
+  }
+  const QStringList soDoEscritor = {"livro_caixa", "titulo_baixas"};
+  for (const QString& t : tabelas + soDoEscritor) {
+    for (TerminalBoot* dono : {&a, &b}) {
+      ++numero;
+      const QString id = QStringLiteral("fab-%1-%2").arg(t).arg(numero);
+      try {
+        const auto [chave, valor] = linhaFabricada(*dono, t, id, numero);
+        fabricadas << Fabricada{t, chave, valor, id};
+      } catch (const std::exception& e) {
+        recusadas << t + ": " + QString::fromUtf8(e.what());
+      }
+    }
+  }
+  EXPECT_TRUE(recusadas.isEmpty()) << recusadas.join('\n').toStdString();
+  for (TerminalBoot* t : {&a, &b}) {
+    t->sync->assegurarTodasTabelasLocaisEnfileiradas(*t->db);
+    for (int i = 0; i < 10 && contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+      ASSERT_TRUE(t->sync->executarPush()) << t->sync->logs().join('\n').toStdString();
+    // (the seeded rows both files were made with meet on the server; only the written ones count here)
+    EXPECT_EQ(linhas(*t,
+                     "SELECT entity, entity_id, status, last_error FROM sync_outbox WHERE status <> 'SYNCED' "
+                     "AND (entity_id LIKE 'fab-%' OR entity_id GLOB '1[0-9][0-9][0-9][0-9][0-9]')")
+                  .join('\n')
+                  .toStdString(),
+              "");
+  }
+
+  TerminalBoot& c = terminal("c");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, c.db))
+      << c.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+
+  QStringList faltando;
+  QSet<QString> comparadas;
+  for (const Fabricada& f : fabricadas) {
+    // a table the terminals never send (access grants, notices) has nothing on the server to load
+    const bool enviada = contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE entity = ?", {f.tabela}) +
+                             contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity = ?", {f.tabela}) >
+                         0;
+    if (!enviada) continue;
+    // by the key it was written with, or by the sync id it travels by
+    bool comSyncId = false;
+    for (const DbRow& col : c.db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(f.tabela)))
+      comSyncId = comSyncId || col.value("name").toString() == "sync_id";
+    const QString onde = comSyncId ? QStringLiteral("%1 = ? OR sync_id = ?").arg(f.chave)
+                                   : QStringLiteral("%1 = ? OR %1 = ?").arg(f.chave);
+    const qint64 n =
+        c.db->hasTable(f.tabela)
+            ? contar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(f.tabela, onde), {f.id, f.syncId})
+            : -1;
+    if (soDoEscritor.contains(f.tabela)) {
+      EXPECT_EQ(n, 0) << f.tabela.toStdString() << " é de quem a escreve: não vem na carga";
+      continue;
+    }
+    comparadas.insert(f.tabela);
+    if (n != 1) faltando << f.tabela + " " + f.id;
+  }
+  EXPECT_TRUE(faltando.isEmpty()) << faltando.size() << " linhas faltando no terminal novo:\n"
+                                  << faltando.join('\n').toStdString();
+  EXPECT_GT(comparadas.size(), 50);
+  // the stand-in keeps no fiscal tables: the load names them and ends well
+  const QString log = linhas(c, "SELECT detalhes FROM sync_audit_log").join('\n');
+  EXPECT_TRUE(log.contains("ncm") && log.contains("cfop")) << log.toStdString();
+  EXPECT_FALSE(log.contains("contas_pagar")) << log.toStdString();
+  EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM sync_state WHERE initial_sync_completed = 1"), 1);
 }

@@ -38,16 +38,33 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
+#include "models/ajuste_estoque_model.h"
 #include "models/cliente_model.h"
+#include "models/livro_caixa_model.h"
+#include "models/local_conta_model.h"
 #include "models/movimentacao_caixa_model.h"
+#include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
+#include "models/usuario_model.h"
+#include "repositories/ajuste_estoque_repository.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/transportadora_repository.h"
 #include "repositories/venda_repository.h"
+#include "repositories/viagem_repository.h"
+#include "services/policy/politica_exclusao_transporte.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -68,6 +85,8 @@ const double kEstoqueInicial = 500;
 // products on the server before the common one, so that the new terminal's load of products
 // takes three batches and the common product comes in the last
 const int kProdutosDeCarga = 1100;
+const QString kContaConv = QStringLiteral("conta-conv");
+const QString kMaquinaConv = QStringLiteral("maq-conv");
 
 quint32 semeDoPapel(const QString& papel) {
   return papel == QLatin1String("a") ? 7u : papel == QLatin1String("b") ? 11u : 13u;
@@ -282,6 +301,190 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
   std::fflush(stdout);
 }
 
+// The back office of one terminal, through the program's writers: a money account (made on a,
+// edited on b), a receivable settled into it, a cash-book entry, a withdrawal from the drawer, a
+// stock loss of every kind on a product of its own, a carrier edited (a) or a trip cancelled (b).
+void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QString& papel) {
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  LocalContaRepository contas(db, fila);
+  if (papel == QLatin1String("a")) {
+    LocalContaModel c;
+    c.id = kContaConv;
+    c.nome = QStringLiteral("Banco da convergência");
+    c.tipo = QStringLiteral("CONTA_BANCARIA");
+    c.saldoInicialCentavos = c.saldoAtualCentavos = 100000;
+    c.criadoEm = agora;
+    contas.insert(c);
+  } else {
+    bool editada = false;
+    for (LocalContaModel c : contas.getAll()) {
+      if (c.id != kContaConv) continue;
+      c.descricao = QStringLiteral("Editada em ") + papel;
+      editada = contas.update(c) == 1;
+    }
+    ASSERT_TRUE(editada) << "a conta de a não chegou a " << papel.toStdString();
+  }
+  ContaReceberModel titulo;
+  titulo.id = QStringLiteral("cr-conv-") + papel;
+  titulo.descricao = QStringLiteral("Fiado de ") + papel;
+  titulo.clienteNome = QStringLiteral("Cliente");
+  titulo.valorCentavos = 5000;
+  titulo.dataEmissao = agora.addDays(-3);
+  titulo.dataVencimento = agora.addDays(7);
+  titulo.formaPagamentoNome = QStringLiteral("Fiado");
+  ContaReceberRepository receber(db, fila);
+  receber.insert(titulo);
+  PedidoBaixaTitulo baixa;
+  baixa.tituloId = titulo.id;
+  baixa.valorCentavos = 2000;
+  baixa.formaPagamentoNome = QStringLiteral("PIX");
+  baixa.localContaId = kContaConv;
+  baixa.dataBaixa = agora;
+  receber.baixarRecebimento(baixa);
+  LivroCaixaModel lancamento;
+  lancamento.dataMovimento = agora;
+  lancamento.tipo = QStringLiteral("SAIDA");
+  lancamento.descricao = QStringLiteral("Despesa de ") + papel;
+  lancamento.valorCentavos = papel == QLatin1String("a") ? 1234 : 4321;
+  lancamento.localContaId = kContaConv;
+  lancamento.criadoEm = agora;
+  LivroCaixaRepository(db, fila).insert(lancamento);
+
+  CaixaRepository caixas(db, fila);
+  const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"), DispositivoLocal::obterOuCriar(db));
+  ASSERT_TRUE(caixa.has_value());
+  MovimentacaoCaixaModel sangria;
+  sangria.id = UuidUtil::v7();
+  sangria.caixaId = caixa->id;
+  sangria.diaOperacionalId = caixa->diaOperacionalId;
+  sangria.tipo = TipoMovimentacaoCaixa::SANGRIA;
+  sangria.valorCentavos = 700;
+  sangria.descricao = QStringLiteral("Sangria de ") + papel;
+  caixas.addMovimentacao(sangria);
+
+  ProdutoModel p(QStringLiteral("CONV-PERDAS-") + papel.toUpper(), QStringLiteral("Produto das perdas ") + papel, 100,
+                 250);
+  p.estoque = 100;
+  const QString produto = ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+  const QString armazem =
+      db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+          .value(0)
+          .value("id")
+          .toString();
+  ASSERT_FALSE(armazem.isEmpty());
+  UsuarioModel gerente;
+  gerente.id = QStringLiteral("usr-gerente");
+  gerente.isAdmin = true;
+  AjusteEstoqueRepository ajustes(db, fila);
+  for (const TipoAjusteEstoque tipo : AjusteEnums::tipos()) {
+    const QString nome = AjusteEnums::nome(tipo);
+    // one reason per kind, the same on both (the second finds the first's, pulled)
+    db->insert("motivos_ajuste_estoque",
+               {{"id", "motivo-conv-" + nome},
+                {"codigo", "CONV-" + nome},
+                {"descricao", "Motivo " + nome},
+                {"tipo", nome},
+                {"ativo", 1},
+                {"exige_aprovacao", 0},
+                {"exige_observacao", 0},
+                {"exige_lote", 0},
+                {"criado_em", "2026-01-01T00:00:00"}},
+               ConflictAlgorithm::Ignore);
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    for (const MotivoAjusteEstoqueModel& m : ajustes.listarMotivos())
+      if (m.id == "motivo-conv-" + nome) r.motivo = m;
+    ASSERT_EQ(r.motivo.id, "motivo-conv-" + nome);
+    r.tipo = tipo;
+    AjusteEstoqueItemModel item(2);
+    item.produtoId = produto;
+    item.lote = QStringLiteral("L-1");  // an expiry names its batch
+    r.itens = {item};
+    ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
+  }
+
+  const TransporteDependencias transporte{db, &fila, &PoliticaExclusaoOperacional::padrao()};
+  if (papel == QLatin1String("a")) {
+    // the carrier sent before: its edit reaches the others
+    bool editada = false;
+    for (TransportadoraModel t : TransportadoraRepository(transporte).listar()) {
+      if (t.razaoSocial.toUpper() != QStringLiteral("EXPRESSO DA CONVERGÊNCIA")) continue;
+      t.nomeFantasia = QStringLiteral("Convergência Cargas");
+      TransportadoraRepository(transporte).salvar(t);
+      editada = true;
+    }
+    ASSERT_TRUE(editada);
+
+    // a card machine bound to a computer of the store
+    PagamentoTerminalModel maquina(SyncService::formatarTenantId(QStringLiteral("12.345.678/0001-90")),
+                                   PaymentProviderType::STONE, QStringLiteral("STONE-CONV-1"),
+                                   QStringLiteral("Maquininha do balcão"));
+    maquina.id = kMaquinaConv;
+    PagamentoTerminalRepository maquinas(db, &fila);
+    maquinas.save(maquina);
+    maquinas.setCaixaPadrao(kMaquinaConv, QStringLiteral("pc-balcao"), PaymentProviderType::STONE);
+
+    // a purchase order received in part: stock, cost and the order's status
+    FornecedorModel fornecedor(QStringLiteral("Atacado da Convergência"), QStringLiteral("forn-conv"));
+    FornecedorRepository(db, fila).insert(fornecedor);
+    ProdutoModel comprado(QStringLiteral("CONV-COMPRA-A"), QStringLiteral("Produto comprado"), 300, 600);
+    const QString compradoId = ProdutoRepository(db, fila).insert(comprado, QStringLiteral("filial-matriz"));
+    PedidoCompraRepository pedidos(db, fila);
+    PedidoCompraModel pedido;
+    pedido.fornecedorId = fornecedor.id;
+    pedido.fornecedorNome = fornecedor.razaoSocial;
+    pedido.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel linha;
+    linha.produtoId = compradoId;
+    linha.codigoProduto = comprado.codigoInterno;
+    linha.descricaoProduto = comprado.descricao;
+    linha.quantidadePedida = 10;
+    linha.precoCustoUnitarioCentavos = 320;
+    linha.totalItemCentavos = 3200;
+    const PedidoCompraModel salvo = pedidos.salvarPedido(pedido, {linha});
+    const auto lido = pedidos.getPedidoPorId(salvo.id);
+    ASSERT_TRUE(lido.has_value());
+    PedidoCompraRecebimentoModel recebimento;
+    recebimento.pedidoId = salvo.id;
+    recebimento.numeroNotaFiscal = QStringLiteral("7788");
+    PedidoCompraRecebimentoItemModel recebido;
+    recebido.recebimentoId = recebimento.id;
+    recebido.pedidoItemId = lido->itens.value(0).id;
+    recebido.produtoId = compradoId;
+    recebido.quantidadeRecebida = 6;
+    recebido.precoCustoAplicadoCentavos = 340;
+    ASSERT_TRUE(PedidoCompraRecebimentoRepository(db, fila).registrarRecebimento({recebido}, *lido, recebimento));
+  } else {
+    // the trip sent before, cancelled now
+    bool cancelada = false;
+    for (const ViagemModel& v : ViagemRepository(transporte).listar())
+      if (v.status == ViagemStatus::pronta) {
+        ViagemRepository(transporte).excluir(v.id);
+        cancelada = true;
+      }
+    ASSERT_TRUE(cancelada);
+  }
+}
+
+// What the back office edits later, made (and sent with the first push) before: a's carrier, b's
+// trip.
+void retaguardaAntes(const std::shared_ptr<Database>& db, OutboxPort& fila, const QString& papel) {
+  const TransporteDependencias transporte{db, &fila, &PoliticaExclusaoOperacional::padrao()};
+  if (papel == QLatin1String("a")) {
+    TransportadoraModel t;
+    t.razaoSocial = QStringLiteral("Expresso da Convergência");
+    t.cnpjCpf = QStringLiteral("12.ABC.345/01DE-35");
+    TransportadoraRepository(transporte).salvar(t);
+  } else {
+    ViagemModel v;
+    v.empresaId = SyncService::formatarTenantId(QStringLiteral("12.345.678/0001-90"));
+    v.status = ViagemStatus::pronta;
+    ViagemRepository(transporte).salvar(v);
+  }
+}
+
 struct TerminalConv {
   QString nome;
   QString arquivo;
@@ -394,11 +597,17 @@ class SyncConvergenciaTest : public ::testing::Test {
             << feita.numeroVenda.toStdString();
         t.vendaAntiga = feita.id;
       }
+      retaguardaAntes(db, fila, t.nome);
       SyncCircuitBreaker breaker(Clock::system());
       sync.usarCircuitBreaker(&breaker);
       sync.executarCiclo();
       // the cycle after the push leased this terminal its block of numbers
       ASSERT_EQ(db->firstIntValue("SELECT COUNT(*) FROM vendas_numeracao_faixas").value_or(0), 1);
+      ASSERT_EQ(sync.status(), SyncStatusState::upToDate) << sync.logs().join('\n').toStdString();
+      // the back office, sent before the new terminal joins: its first load brings it
+      retaguarda(db, fila, t.nome);
+      if (HasFatalFailure()) return;
+      sync.executarCiclo();
       ASSERT_EQ(sync.status(), SyncStatusState::upToDate) << sync.logs().join('\n').toStdString();
       db->close();
       terminais_.push_back(std::move(t));
@@ -640,7 +849,8 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
     ultimaRodada.clear();
     for (int i = 0; i < 3; ++i) {
       const qsizetype em = saidas[i].lastIndexOf("PENDENTES ");
-      ultimaRodada << terminais_[i].nome + ": " + (em < 0 ? QStringLiteral("?") : saidas[i].mid(em).section('\n', 0, 0));
+      ultimaRodada << terminais_[i].nome + ": " +
+                          (em < 0 ? QStringLiteral("?") : saidas[i].mid(em).section('\n', 0, 0));
       if (!saidas[i].contains(QStringLiteral("PENDENTES 0 CURSOR %1\n").arg(fimDoLog))) quieto = false;
     }
     ultimaRodada << QStringLiteral("fim do log %1").arg(fimDoLog);
@@ -679,10 +889,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
       "convergência'",
       "SELECT i.uuid, i.produto_id, i.preco_promocional_centavos FROM promocao_itens i ORDER BY i.uuid"};
   // the tables the first load brings: the new terminal holds what the other two hold
-  const QStringList carregadas = {"produtos",    "clientes",          "vendas",
-                                  "venda_itens", "venda_pagamentos",  "caixas",
-                                  "promocoes",   "promocao_itens",    "movimentacoes_caixa",
-                                  "movimentacoes_estoque"};
+  const QStringList carregadas = {
+      "produtos", "clientes",  "vendas",         "venda_itens",         "venda_pagamentos",
+      "caixas",   "promocoes", "promocao_itens", "movimentacoes_caixa", "movimentacoes_estoque"};
   for (const QString& sql : consultas) {
     SCOPED_TRACE(sql.toStdString());
     const QStringList esperado = texto(*da, sql);
@@ -725,7 +934,7 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
     // (its rows as the change log leaves them), except the columns that are each terminal's own
     static const QSet<QString> kLocais = {
         // each file's synchronisation state of the row and its own write time
-        "sync_status", "version", "atualizado_em", "synced_at", "last_synced_at", "payload_hash"};
+        "sync_status", "version", "atualizado_em", "updated_at", "synced_at", "last_synced_at", "payload_hash"};
     static const QHash<QString, QSet<QString>> kProprias = {
         // a session's totals are derived on each terminal from the movements and sales it holds
         {"caixas",
@@ -735,7 +944,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         // customer is each installation's own
         {"clientes", {"saldo_devedor_centavos", "is_padrao"}},
         // a user's account state (failed logins, lock, last access) is each computer's own
-        {"usuarios", {"tentativas_login", "bloqueado_ate", "ultimo_login", "ultimo_acesso"}}};
+        {"usuarios", {"tentativas_login", "bloqueado_ate", "ultimo_login", "ultimo_acesso"}},
+        // an account's balance is what this terminal's own postings moved (checked below)
+        {"locais_conta", {"saldo_atual_centavos"}}};
     // tables each installation keeps for itself (its logs, balances, operational days, fiscal
     // numbering, label and scale settings, card machines whose secrets are sealed per computer,
     // pictures that travel as files) or takes from reference lists (fiscal tables, permissions)
@@ -751,10 +962,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         "naturezas_operacao", "origens_mercadoria", "perfis_fiscais_ibscbs", "regimes_tributarios", "tributacao_icms",
         "tributacao_pis_cofins", "unidades_medida", "roles", "permissions", "role_permissions", "user_roles",
         "user_scopes", "empresa_certificado_digital", "empresa_fiscal_config", "fiscal_sequencia",
-        "fiscal_reserva_numero", "fiscal_documento_item", "fiscal_documento_pagamento", "dias_operacionais",
-        "loja_computadores", "product_images", "motivos_ajuste_estoque", "ajuste_estoque_itens", "ajustes_estoque",
-        "armazem_estoque_saldos", "compra_configuracoes", "pre_entradas", "pre_entrada_itens", "pedidos_compra",
-        "pedido_compra_itens", "sale_cancellation_steps", "nfse", "nfse_dps", "nfse_eventos",
+        "fiscal_reserva_numero", "fiscal_documento_item", "fiscal_documento_pagamento", "loja_computadores",
+        "product_images", "armazem_estoque_saldos", "compra_configuracoes", "pre_entradas", "pre_entrada_itens",
+        "pedidos_compra", "pedido_compra_itens", "sale_cancellation_steps", "nfse", "nfse_dps", "nfse_eventos",
         // this terminal's settings: its tokens, cursor and device id among the company's keys
         "configuracoes",
         // the company and store records each file rebuilds from its own settings; they reach the
@@ -824,7 +1034,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         // the server keys a row by its sync id
         if (colunas.contains("sync_id") && m.contains("__entity_id")) l["sync_id"] = valor(m.value("__entity_id"));
         doServidor.insert(l.value(chave), l);
-        if (m.value("__apagada").toBool()) apagadasNoServidor.insert(l.value(chave));
+        // (a row deleted before a terminal ever saw it need not be there at all)
+        if (m.value("__apagada").toBool() || SyncCampos::temValor(m.value("deletado_em")))
+          apagadasNoServidor.insert(l.value(chave));
       }
       ++tabelasComparadas;
       // per terminal and column, how many rows differ, with one example
@@ -836,10 +1048,26 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
       };
       const Linhas& referencia = comServidor ? doServidor : deles[0];
       const QString nomeReferencia = comServidor ? QStringLiteral("o servidor") : QStringLiteral("a");
+      // what only its writer sends (the cash book, settlements) is compared between each terminal
+      // and the server: every server row on one terminal, every terminal's row on the server
+      const bool soDoEscritor = def.direction == SyncDirection::envio;
+      // a terminal wrote the rows its outbox sent; the copies the others pulled are theirs alone
+      std::array<QSet<QString>, 3> escritas;
+      if (soDoEscritor) {
+        for (int i = 0; i < 3; ++i)
+          for (const DbRow& r : arquivos[i]->rawQuery("SELECT entity_id FROM sync_outbox WHERE entity = ?", {tabela}))
+            escritas[i].insert(r.value("entity_id").toString());
+        for (auto it = doServidor.keyBegin(); it != doServidor.keyEnd(); ++it)
+          if (!escritas[0].contains(*it) && !escritas[1].contains(*it) && !escritas[2].contains(*it) &&
+              !apagadasNoServidor.contains(*it))
+            diferenca(QStringLiteral("nenhum terminal com a linha do servidor"), *it);
+      }
       for (int i = comServidor ? 0 : 1; i < 3; ++i) {
         QSet<QString> chaves(deles[i].keyBegin(), deles[i].keyEnd());
-        for (auto it = referencia.keyBegin(); it != referencia.keyEnd(); ++it) chaves.insert(*it);
+        if (!soDoEscritor)
+          for (auto it = referencia.keyBegin(); it != referencia.keyEnd(); ++it) chaves.insert(*it);
         for (const QString& k : chaves) {
+          if (soDoEscritor && !escritas[i].contains(k)) continue;
           // the products only the server and its loads had were never on a
           if (i == 0 && tabela == "produtos" && referencia.value(k).value("codigo_interno").startsWith("CARGA-"))
             continue;
@@ -859,6 +1087,10 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
           if (deCarga && i == 1) continue;
           for (const QString& c : colunas) {
             if (deles[i][k].value(c) == outra.value(c)) continue;
+            // the first load's supplier mapping fills what its writer left empty with its defaults
+            if (i == 2 && tabela == "fornecedores" && outra.value(c) == QStringLiteral("∅") &&
+                (deles[i][k].value(c).isEmpty() || deles[i][k].value(c) == QStringLiteral("Fornecedor")))
+              continue;
             // (and only in what that payload carried: each file fills the rest its own way)
             if (deCarga && referencia[k].value(c) == QStringLiteral("∅")) continue;
             diferenca(nomes[i] + "." + c,
@@ -874,6 +1106,92 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
     EXPECT_GT(tabelasComparadas, 10);
     std::printf("[convergência] %d tabelas, %d linhas comparadas coluna a coluna\n", tabelasComparadas,
                 linhasComparadas);
+  }
+  {
+    // the back office reached the late terminal too: each kind of loss, the settlement's title, the
+    // carrier's edit, the cancelled trip
+    for (Database* d : {da.get(), db.get()})
+      EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM viagens WHERE status = 'cancelada'").value_or(-1), 1);
+    for (Database* d : {da.get(), db.get(), dc.get()}) {
+      EXPECT_EQ(
+          d->firstIntValue("SELECT COUNT(*) FROM ajustes_estoque WHERE motivo_id LIKE 'motivo-conv-%'").value_or(-1),
+          2 * static_cast<qint64>(AjusteEnums::tipos().size()));
+      EXPECT_EQ(d->firstIntValue(
+                     "SELECT COUNT(*) FROM contas_receber WHERE id LIKE 'cr-conv-%' AND valor_recebido_centavos = "
+                     "2000")
+                    .value_or(-1),
+                2);
+      // (the register may keep names in capitals)
+      EXPECT_EQ(d->rawQuery("SELECT nome_fantasia FROM transportadoras WHERE deletado_em IS NULL")
+                    .value(0)
+                    .value("nome_fantasia")
+                    .toString()
+                    .toUpper(),
+                QStringLiteral("CONVERGÊNCIA CARGAS"));
+      // the cancelled trip is live nowhere; where it had arrived, it is cancelled
+      EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM viagens WHERE status <> 'cancelada' AND deletado_em IS NULL")
+                    .value_or(-1),
+                0);
+      EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA' AND descricao LIKE "
+                                 "'Sangria de %'")
+                    .value_or(-1),
+                2);
+      EXPECT_EQ(d->rawQuery("SELECT caixa_padrao_id FROM payment_terminals WHERE id = ?", {kMaquinaConv})
+                    .value(0)
+                    .value("caixa_padrao_id")
+                    .toString(),
+                QStringLiteral("pc-balcao"));
+      EXPECT_EQ(d->firstIntValue("SELECT COUNT(*) FROM pedido_compra_recebimentos r JOIN pedidos_compra p ON p.id = "
+                                 "r.pedido_id WHERE p.fornecedor_id = 'forn-conv'")
+                    .value_or(-1),
+                1);
+      EXPECT_EQ(d->firstIntValue("SELECT preco_custo_centavos FROM produtos WHERE codigo_interno = 'CONV-COMPRA-A'")
+                    .value_or(-1),
+                340);
+    }
+    // stock is its ledger everywhere: each product of the workload holds the sum of its movements,
+    // an exit counted by its kind or by its sign, and its warehouse balance the same
+    const QSet<QString>& saidas = MovimentacaoEstoqueModel::tiposDeSaida();
+    for (int i = 0; i < 3; ++i) {
+      Database* d = i == 0 ? da.get() : i == 1 ? db.get() : dc.get();
+      for (const DbRow& p : d->rawQuery("SELECT id, codigo_interno, estoque FROM produtos WHERE codigo_interno LIKE "
+                                        "'CONV-%' AND deletado_em IS NULL")) {
+        double livro = 0;
+        for (const DbRow& m :
+             d->rawQuery("SELECT tipo, quantidade FROM movimentacoes_estoque WHERE produto_id = ?", {p.value("id")})) {
+          const double q = m.value("quantidade").toDouble();
+          const bool saida = saidas.contains(m.value("tipo").toString().toUpper()) || q < 0;
+          livro += saida ? -std::fabs(q) : std::fabs(q);
+        }
+        const std::string quem =
+            "terminal " + std::to_string(i) + " " + p.value("codigo_interno").toString().toStdString();
+        EXPECT_DOUBLE_EQ(p.value("estoque").toDouble(), livro) << quem;
+        EXPECT_DOUBLE_EQ(d->rawQuery("SELECT COALESCE(SUM(quantidade), 0) AS q FROM armazem_estoque_saldos WHERE "
+                                     "produto_id = ?",
+                                     {p.value("id")})
+                             .value(0)
+                             .value("q")
+                             .toDouble(),
+                         livro)
+            << quem;
+      }
+      // the account's balance is its opening plus this terminal's own postings: no other
+      // terminal's balance came over it (the new terminal posted nothing)
+      const DbRow conta =
+          d->rawQuery("SELECT saldo_inicial_centavos, saldo_atual_centavos FROM locais_conta WHERE id = ?",
+                      {kContaConv})
+              .value(0);
+      const qint64 postado =
+          d->firstIntValue(
+               "SELECT COALESCE(SUM(CASE WHEN tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA') THEN "
+               "valor_centavos ELSE -valor_centavos END), 0) FROM livro_caixa WHERE local_conta_id = ? AND "
+               "deletado_em IS NULL",
+               {kContaConv})
+              .value_or(-1);
+      EXPECT_EQ(conta.value("saldo_inicial_centavos").toLongLong(), 100000) << i;
+      EXPECT_EQ(conta.value("saldo_atual_centavos").toLongLong(), 100000 + postado) << i;
+      EXPECT_EQ(postado, i == 2 ? 0 : 2000 - (i == 0 ? 1234 : 4321)) << i;
+    }
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";
   EXPECT_EQ(db->firstIntValue(carga).value_or(-1), kProdutosDeCarga);

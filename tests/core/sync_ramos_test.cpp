@@ -121,9 +121,13 @@ TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeleti
                   {{"amount_cents", QVariant()},
                    {"valor_centavos", 1234},
                    {"supplier_id", "desconhecido"},
-                   {"filial_id", "filial-matriz"}}),
+                   {"filial_id", "filial-matriz"},
+                   {"local_conta_id", "conta-do-banco"}}),
           mudanca("contas_receber", "cr-1", "UPDATE",
-                  {{"sale_id", "venda-de-fora"}, {"amount_cents", 500}, {"filial_id", "filial-matriz"}}),
+                  {{"sale_id", "venda-de-fora"},
+                   {"amount_cents", 500},
+                   {"filial_id", "filial-matriz"},
+                   {"local_conta_id", "conta-do-banco"}}),
           // a settlement of another terminal never comes here: the movement keeps the id it names
           mudanca("movimentacoes_caixa", "mc-baixa", "INSERT",
                   {{"caixa_id", "caixa-de-fora"},
@@ -145,6 +149,9 @@ TEST_F(SyncRamosTest, FinanceRowsAreUpsertedWithTheirDefaultsReferencesAndDeleti
   EXPECT_EQ(linha("contas_receber", "cr-1").value("venda_id"), "venda-de-fora");
   EXPECT_EQ(cp.value("filial_id"), "filial-matriz");
   EXPECT_EQ(linha("contas_receber", "cr-1").value("filial_id"), "filial-matriz");
+  // the account a title was settled into travels under its own id
+  EXPECT_EQ(cp.value("local_conta_id"), "conta-do-banco");
+  EXPECT_EQ(linha("contas_receber", "cr-1").value("local_conta_id"), "conta-do-banco");
   const DbRow mc = linha("movimentacoes_caixa", "mc-baixa");
   EXPECT_EQ(mc.value("referencia_id"), "baixa-de-outro-caixa");
   EXPECT_EQ(mc.value("referencia_tipo"), "TITULO_BAIXA");
@@ -488,11 +495,10 @@ TEST_F(SyncRamosTest, PaymentIntegrationsStoreKeysEncipheredAndTerminalsTakeThei
 
 TEST_F(SyncRamosTest, NfseEventsMoveTheirNfseAndAServiceUpdateNeedsItsBase) {
   // each NFS-e of its own DPS: the fiscal guard's table keeps one NFS-e per DPS
-  pagina({mudanca("nfse", "nf-1", "INSERT",
-                  {{"chave_acesso", "NFSE-1"}, {"dps_id", "dps-1"}, {"danfse_pdf", "JVBERi0x"}}),
-          mudanca("nfse", "nf-2", "INSERT",
-                  {{"chave_acesso", "NFSE-2"}, {"dps_id", "dps-2"}, {"danfse_pdf", "%PDF-1.4"}}),
-          mudanca("nfse", "nf-3", "INSERT", {{"numero_nfse", "12"}})});  // no key: dropped
+  pagina(
+      {mudanca("nfse", "nf-1", "INSERT", {{"chave_acesso", "NFSE-1"}, {"dps_id", "dps-1"}, {"danfse_pdf", "JVBERi0x"}}),
+       mudanca("nfse", "nf-2", "INSERT", {{"chave_acesso", "NFSE-2"}, {"dps_id", "dps-2"}, {"danfse_pdf", "%PDF-1.4"}}),
+       mudanca("nfse", "nf-3", "INSERT", {{"numero_nfse", "12"}})});  // no key: dropped
   EXPECT_EQ(linha("nfse", "nf-1").value("status"), "AUTORIZADA");
   EXPECT_EQ(linha("nfse", "nf-1").value("danfse_pdf").toByteArray(), QByteArray("%PDF-1"));
   EXPECT_EQ(linha("nfse", "nf-2").value("danfse_pdf").toByteArray(), QByteArray("%PDF-1.4"));
@@ -853,3 +859,37 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
 }
 
 }  // namespace
+
+// A row ended by an edit (a trip cancelled: status, reason and mark together) arrives in its final
+// state, on a terminal that held it and on one that never saw it; a hard deletion of a row never
+// seen leaves nothing.
+TEST_F(SyncRamosTest, ARowEndedElsewhereArrivesInItsFinalStateWhetherSeenBeforeOrNot) {
+  auto viagem = [](int numero, const char* status) {
+    return QVariantMap{{"numero", numero},
+                       {"status", status},
+                       {"criado_em", "2026-12-01T08:00:00.000Z"},
+                       {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+  };
+  pagina({mudanca("viagens", "vg-vista", "INSERT", viagem(1, "pronta"))});
+  ASSERT_EQ(linha("viagens", "vg-vista").value("status"), "pronta");
+  QVariantMap cancelada = viagem(1, "cancelada");
+  cancelada.insert("motivo_cancelamento", "Carga desistida");
+  cancelada.insert("deletado_em", "2026-12-02T09:00:00.000Z");
+  QVariantMap nuncaVista = viagem(2, "cancelada");
+  nuncaVista.insert("deletado_em", "2026-12-02T10:00:00.000Z");
+  pagina({mudanca("viagens", "vg-vista", "UPDATE", cancelada), mudanca("viagens", "vg-nova", "INSERT", nuncaVista),
+          mudanca("viagens", "vg-apagada", "DELETE", {{"id", "vg-apagada"}})});
+  for (const char* id : {"vg-vista", "vg-nova"}) {
+    SCOPED_TRACE(id);
+    const DbRow v = linha("viagens", id);
+    ASSERT_FALSE(v.isEmpty());
+    EXPECT_EQ(v.value("status"), "cancelada");
+    EXPECT_FALSE(v.value("deletado_em").isNull());
+  }
+  EXPECT_EQ(linha("viagens", "vg-vista").value("motivo_cancelamento"), "Carga desistida");
+  EXPECT_EQ(linha("viagens", "vg-nova").value("numero").toInt(), 2);
+  EXPECT_TRUE(linha("viagens", "vg-apagada").isEmpty());
+  // and none of it goes back as this terminal's change
+  sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'viagens'"), 0);
+}

@@ -100,10 +100,16 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
                   {"estoque", kEstoque},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
-                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
-                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                        {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"},
+                                        {"tipo_pesagem", "NORMAL"},
+                                        {"origem", "0"},
+                                        {"cfop_padrao", "5102"},
+                                        {"csosn_cst", "102"},
+                                        {"cst_pis", "49"},
+                                        {"cst_cofins", "49"},
+                                        {"unidade_tributavel", "UN"}})
       p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
     db_->insert("produtos", p);
     db_->insert("armazem_estoque_saldos", {{"id", id + "-saldo"},
@@ -118,13 +124,12 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
   // a technical sheet for the dish: (ingredient, quantity, loss)
   void ficha(const QString& prato, const QList<std::tuple<QString, double, double>>& ingredientes) {
     const QString id = prato + "-ficha";
-    db_->insert("restaurante_fichas_tecnicas",
-                {{"id", id},
-                 {"produto_id", prato},
-                 {"rendimento", 1.0},
-                 {"custo_total_centavos", 0},
-                 {"ativo", 1},
-                 {"criado_em", "2026-12-01T08:00:00.000"}});
+    db_->insert("restaurante_fichas_tecnicas", {{"id", id},
+                                                {"produto_id", prato},
+                                                {"rendimento", 1.0},
+                                                {"custo_total_centavos", 0},
+                                                {"ativo", 1},
+                                                {"criado_em", "2026-12-01T08:00:00.000"}});
     int k = 0;
     for (const auto& [ingrediente, qtd, perda] : ingredientes)
       db_->insert("restaurante_ficha_tecnica_itens", {{"id", id + QString::number(++k)},
@@ -205,18 +210,22 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
   }
   // The table of the worked example: 3000 + 1500, and an item of 800 cancelled.
   void contaDoExemplo() {
-    lancar(pedido("p1", 1, "Ana", 40), {item(pre_ + "p1", "picanha", 2, 1500),
-                                        item(pre_ + "p1", "frango", 1, 800, StatusProducaoItem::CANCELADO)});
+    lancar(pedido("p1", 1, "Ana", 40),
+           {item(pre_ + "p1", "picanha", 2, 1500), item(pre_ + "p1", "frango", 1, 800, StatusProducaoItem::CANCELADO)});
     lancar(pedido("p2", 2, "Bruno", 10), {item(pre_ + "p2", "suco", 3, 500)});
   }
 
   qint64 contar(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
   double estoque(const QString& produto) {
-    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {pre_ + produto}).value(0).value("estoque").toDouble();
+    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {pre_ + produto})
+        .value(0)
+        .value("estoque")
+        .toDouble();
   }
   double saldo(const QString& produto) {
-    return db_->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
-                         {armazem_, pre_ + produto})
+    return db_
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem_, pre_ + produto})
         .value(0)
         .value("quantidade")
         .toDouble();
@@ -225,7 +234,10 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
     return contar("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?", {caixa});
   }
   QString statusMesa() {
-    return db_->rawQuery("SELECT status FROM restaurante_mesas WHERE id = ?", {mesa_}).value(0).value("status").toString();
+    return db_->rawQuery("SELECT status FROM restaurante_mesas WHERE id = ?", {mesa_})
+        .value(0)
+        .value("status")
+        .toString();
   }
   VendaPagamentoModel dinheiro(qint64 valor, qint64 recebido) {
     VendaPagamentoModel p;
@@ -408,9 +420,11 @@ TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTra
   EXPECT_EQ(itensEnviados, (QSet<QString>{"picanha", "suco"}));
   // the dishes through the sale, their ingredients through the same stock writer: 0.2 × 2 ×
   // 1.1 of meat, 0.5 × 2 of ice; balance and product total agree
-  const QList<std::pair<const char*, double>> esperado = {
-      {"picanha", kEstoque - 2}, {"suco", kEstoque - 3}, {"frango", kEstoque}, {"carne", kEstoque - 0.44},
-      {"gelo", kEstoque - 1.0}};
+  const QList<std::pair<const char*, double>> esperado = {{"picanha", kEstoque - 2},
+                                                          {"suco", kEstoque - 3},
+                                                          {"frango", kEstoque},
+                                                          {"carne", kEstoque - 0.44},
+                                                          {"gelo", kEstoque - 1.0}};
   for (const auto& [produto, quantidade] : esperado) {
     EXPECT_NEAR(saldo(produto), quantidade, 1e-9) << produto;
     EXPECT_NEAR(estoque(produto), quantidade, 1e-9) << produto;
@@ -465,7 +479,8 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
     }
     EXPECT_EQ(vendasDoCaixa(caixa), 0);
     EXPECT_EQ(restaurante().listarPedidosAtivosPorMesa(mesa_).size(), 2);
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND venda_id IS NOT NULL", {mesa_}), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND venda_id IS NOT NULL", {mesa_}),
+              0);
     EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
     for (const char* produto : {"picanha", "carne"}) {
       EXPECT_DOUBLE_EQ(saldo(produto), kEstoque) << produto;
@@ -493,9 +508,9 @@ TEST_P(RestauranteEngineTest, AComandaClosesWithItsDeliveryFeeAtTheConfiguredPer
   const FechamentoContaResumo resumo = servico.calcularResumoComanda(true, comanda);
   EXPECT_EQ(resumo.taxaServicoCentavos, 240);
   EXPECT_EQ(resumo.totalCentavos, 2940);
-  const VendaModel venda = servico.finalizarContaRestaurante(
-      caixa_, QStringLiteral("Consumidor Final"), comanda, std::nullopt, {}, resumo,
-      QStringLiteral("12.ABC.345/01DE-35"));
+  const VendaModel venda =
+      servico.finalizarContaRestaurante(caixa_, QStringLiteral("Consumidor Final"), comanda, std::nullopt, {}, resumo,
+                                        QStringLiteral("12.ABC.345/01DE-35"));
   const DbRow v = db_->rawQuery("SELECT * FROM vendas WHERE id = ?", {venda.id}).value(0);
   EXPECT_EQ(v.value("acrescimo_centavos").toLongLong(), 940);
   EXPECT_EQ(v.value("forma_pagamento").toString(), QStringLiteral("Diversos"));
@@ -512,7 +527,8 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   const RestauranteFechamentoService servico = fechamento(outbox_);
   const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
   ASSERT_EQ(resumo.totalCentavos, 4950);
-  FormaPagamentoModel cartao = FormaPagamentoModel::nova(QStringLiteral("Cartão ") + pre_, QStringLiteral("CARTAO_CREDITO"));
+  FormaPagamentoModel cartao =
+      FormaPagamentoModel::nova(QStringLiteral("Cartão ") + pre_, QStringLiteral("CARTAO_CREDITO"));
   cartao.id = pre_ + QStringLiteral("din");  // the store's one method
   FormaPagamentoModel especie = cartao;
   especie.nome = QStringLiteral("Dinheiro ") + pre_;
@@ -536,9 +552,9 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
   EXPECT_EQ(emEspecie.valorCentavos, 1950);
   EXPECT_EQ(emEspecie.trocoCentavos, 3050);
-  const VendaModel venda = servico.finalizarContaRestaurante(
-      caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
-      RestauranteAtendimento::pagamentosDaVenda({noCartao, emEspecie}), resumo);
+  const VendaModel venda =
+      servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+                                        RestauranteAtendimento::pagamentosDaVenda({noCartao, emEspecie}), resumo);
   const DbRows pags = db_->rawQuery(
       "SELECT valor_centavos, valor_recebido_centavos, troco_centavos, payment_transaction_id, provider, card_brand, "
       "nsu, authorization_code, tipo_integracao FROM venda_pagamentos WHERE venda_id = ? ORDER BY valor_centavos DESC",
@@ -590,16 +606,16 @@ TEST_P(RestauranteEngineTest, ALooseComandaTakesItsItemsOnceAndClosesWithTheOrde
   const VendaModel venda = servico.finalizarContaRestaurante(caixa_, QStringLiteral("Maria"), comanda.id, std::nullopt,
                                                              {dinheiro(3050, 3050)}, resumo);
   // every order the items came from is closed with the sale: none left open
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id IN (?, ?) AND status = 'ENTREGUE' AND venda_id = ?",
-                   {a.id, b.id, venda.id}),
-            2);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id IN (?, ?) AND status = 'ENTREGUE' AND venda_id = ?",
+             {a.id, b.id, venda.id}),
+      2);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_comandas WHERE id = ? AND status = 'FECHADA'", {comanda.id}), 1);
 }
 
 TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstrationOrdersOnlyInTheDemonstration) {
   // another company with many tables counts for nothing here
-  for (int n = 1; n <= 12; ++n)
-    mesa(pre_ + "outra" + QString::number(n), pre_ + "outra", n);
+  for (int n = 1; n <= 12; ++n) mesa(pre_ + "outra" + QString::number(n), pre_ + "outra", n);
   db_->rawUpdate("UPDATE restaurante_mesas SET numero = 1 WHERE id = ?", {mesa_});
   for (const auto& [n, ativo] : {std::pair{2, 1}, {3, 1}, {4, 0}})
     mesa(pre_ + "m" + QString::number(n), empresa_, n, ativo);
@@ -611,8 +627,7 @@ TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstration
     SCOPED_TRACE(c.nome);
     const QString empresa = c.demonstracao ? empresa_ + "-demo" : empresa_;
     if (c.demonstracao)
-      for (int n = 1; n <= 3; ++n)
-        mesa(pre_ + "d" + QString::number(n), empresa, n);
+      for (int n = 1; n <= 3; ++n) mesa(pre_ + "d" + QString::number(n), empresa, n);
     RestauranteDadosIniciais::Dependencias d;
     d.database = db_;
     d.outbox = &outbox_;
@@ -628,8 +643,8 @@ TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstration
     QList<int> numeros;
     for (const DbRow& m : mesas) numeros << m.value("numero").toInt();
     // the inactive number 4 is not made again, nor counted
-    EXPECT_EQ(numeros, c.demonstracao ? (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
-                                      : (QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(numeros,
+              c.demonstracao ? (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) : (QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND status = 'OCUPADA'", {empresa}),
               c.demonstracao ? 1 : 0);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = ?", {empresa}),
@@ -641,6 +656,20 @@ TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstration
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND numero = 10 AND ambiente_id = ?",
                      {empresa, pre_ + "amb"}),
               c.demonstracao ? 0 : 1);
+    // a company without an area gets its main hall, its own (no other company's id), queued with
+    // the tables put in it
+    const QString salao = RestauranteDadosIniciais::idSalaoPrincipal(empresa);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_ambientes WHERE id = ? AND empresa_id = ? AND ativo = 1",
+                     {salao, empresa}),
+              c.demonstracao ? 1 : 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND numero >= 4 AND ambiente_id = ?",
+                     {empresa, salao}),
+              c.demonstracao ? 7 : 0);
+    int salaoNaFila = 0;
+    for (const auto& e : outbox_.entradas)
+      salaoNaFila += e.entity == QLatin1String("restaurante_ambientes") && e.entityId == salao;
+    EXPECT_EQ(salaoNaFila, c.demonstracao ? 1 : 0);
+    EXPECT_NE(salao, RestauranteDadosIniciais::idSalaoPrincipal(empresa_ + "-outra"));
     // a second opening finds the count reached and writes nothing
     const int fila = static_cast<int>(outbox_.entradas.size());
     dados.garantirMesasPadrao(config);

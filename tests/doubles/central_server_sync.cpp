@@ -119,8 +119,8 @@ Json objeto(const std::string& texto) {
 // same version cannot both win, so the later one is refused and takes the other's by pull.
 // The rest (sales, cash, stock...) queue 1 for every change and are never refused.
 bool entidadeVersionada(const std::string& e) {
-  static const std::set<std::string> v = {"clientes",  "produtos",       "categorias", "fornecedores", "formas_pagamento",
-                                          "promocoes", "promocao_itens", "usuarios"};
+  static const std::set<std::string> v = {"clientes",         "produtos",  "categorias",     "fornecedores",
+                                          "formas_pagamento", "promocoes", "promocao_itens", "usuarios"};
   return v.count(e) > 0;
 }
 
@@ -479,6 +479,52 @@ void CentralServerSync::Impl::pull(const httplib::Request& req, httplib::Respons
 
 namespace {
 
+// The entities this server pages at a first load: those its terminals send. The reference lists
+// (fiscal tables, permissions) and the company's own records it keeps none of: it does not know
+// them, so its summary leaves them out and a batch of one answers 404.
+const std::vector<std::string>& entidadesDaCarga() {
+  static const std::vector<std::string> e = {
+      "usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos", "embalagens", "promocoes",
+      "promocao_itens", "product_price_history", "plano_contas", "locais_conta", "caixas", "payment_integrations",
+      "payment_terminals", "vendas", "venda_itens", "venda_pagamentos", "movimentacoes_estoque", "movimentacoes_caixa",
+      // restaurant set-up
+      "restaurante_mesas", "restaurante_ambientes", "restaurante_comandas", "restaurante_grupos_complementos",
+      "restaurante_complemento_itens", "restaurante_produto_complementos", "restaurante_fichas_tecnicas",
+      "restaurante_ficha_tecnica_itens", "restaurante_areas_entrega", "restaurante_entregadores",
+      // purchasing and stock
+      "pedidos_compra", "pedido_compra_itens", "pre_entradas", "pre_entrada_itens", "pedido_compra_recebimentos",
+      "pedido_compra_recebimento_itens", "sugestao_compra", "sugestao_compra_itens", "compra_configuracoes",
+      "entrada_processo_divergencias", "armazens", "ajustes_estoque", "ajuste_estoque_itens", "motivos_ajuste_estoque",
+      // sales around the sale
+      "devolucoes_venda", "devolucao_itens", "sale_cancellations", "sale_cancellation_steps",
+      // catalogue
+      "produto_fornecedor", "product_images", "promocao_filiais",
+      // finance
+      "contas_pagar", "contas_receber", "dias_operacionais",
+      // fiscal documents
+      "fiscal_documento", "fiscal_documento_item", "fiscal_documento_pagamento", "fiscal_documento_evento",
+      "dfe_documento", "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento",
+      "auditoria_fiscal",
+      // services
+      "municipio_nfse_parametros", "servicos", "ordens_servico", "ordem_servico_itens", "regras_fiscais_servico",
+      // transport
+      "cte", "cte_documentos", "cte_participantes", "cte_componentes_valor", "cte_carga_quantidades", "cte_eventos",
+      "mdfe", "mdfe_documentos", "mdfe_condutores", "mdfe_descarregamentos", "mdfe_eventos", "motoristas", "veiculos",
+      "composicoes_veiculares", "rotas", "viagens", "transportadoras", "seguradoras", "seguradora_apolices",
+      "vale_pedagio",
+      // access
+      "roles", "role_permissions", "user_roles", "user_scopes", "user_permission_overrides",
+      "supervisor_authorizations",
+      // notices
+      "notificacoes", "notificacao_destinatarios"};
+  return e;
+}
+
+bool entidadeDaCarga(const std::string& entidade) {
+  const auto& e = entidadesDaCarga();
+  return std::find(e.begin(), e.end(), entidade) != e.end();
+}
+
 // The change-log entities behind a bootstrap entity.
 std::vector<std::string> entidadesDoLog(const std::string& entidade) {
   if (entidade == "embalagens") return {"produto_embalagens", "embalagens"};
@@ -601,11 +647,7 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
       {tenant, cursor})
       .executar();
   Json counts = Json::object();
-  for (const char* e :
-       {"usuarios", "formas_pagamento", "categorias", "fornecedores", "clientes", "produtos", "embalagens",
-        "promocoes", "promocao_itens", "product_price_history", "plano_contas", "locais_conta", "caixas", "payment_integrations", "payment_terminals", "vendas", "venda_itens",
-        "venda_pagamentos", "movimentacoes_estoque", "movimentacoes_caixa"})
-    counts[e] = linhasAte(tenant, e, cursor).size();
+  for (const std::string& e : entidadesDaCarga()) counts[e] = linhasAte(tenant, e, cursor).size();
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
     if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
@@ -639,6 +681,13 @@ void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Respons
     cursor =
         (*Sql(db, "SELECT COALESCE(MAX(seq), 0) AS fim FROM mudancas WHERE tenant_id = ?", {tenant}).linha())["fim"]
             .get<std::int64_t>();
+  }
+  if (entidade != "configuracoes" && !entidadeDaCarga(entidade)) {
+    responder(res, 404,
+              {{"sucesso", false},
+               {"codigo", "ENTIDADE_DESCONHECIDA"},
+               {"message", "Entidade desconhecida neste servidor: " + entidade + "."}});
+    return;
   }
   std::vector<Json> linhas;
   if (entidade == "configuracoes") {

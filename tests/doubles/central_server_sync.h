@@ -22,7 +22,11 @@ class Server;
 //   GET  /api/sync/bootstrap/batch?entity=&offset=&limit=   the latest row of each id of the entity as
 //                                            the log stood at the last summary, deleted ones left out;
 //                                            a product's stock is its stock at creation plus the
-//                                            stock movements after it (an update never sets it)
+//                                            stock movements after it (an update never sets it).
+//                                            The summary counts every entity this server pages (the
+//                                            tables terminals send); the reference lists and company
+//                                            records it keeps none of are left out, and their batch
+//                                            answers 404 "ENTIDADE_DESCONHECIDA"
 //   POST /api/media/upload                   {"files": [{"relative_path", "base64", "thumb_…"}]}
 //   GET  /api/media/<path>                   a stored picture's bytes, 404 when none
 //   GET  /api/sync/counts                    row counts per entity and per screen category
@@ -50,7 +54,8 @@ class Server;
 //   GET  /__controle/mudancas?tenant_id=   the change log of a tenant, oldest first
 //   GET  /__controle/terminais?tenant_id=  the terminals of a tenant, with their tokens
 //   GET  /__controle/linhas?tenant_id=&entity=   the rows the log leaves of an entity (as a bootstrap
-//                               batch at the log's end), deleted ones too with "__apagada": true, each with "__entity_id"
+//                               batch at the log's end), deleted ones too with "__apagada": true, each with
+//                               "__entity_id"
 //   GET  /__controle/midia                 the stored pictures and the count of media downloads answered
 // Faults of the bootstrap and media routes go through /__controle/falha like the others (a failing
 // batch: a status; a non-JSON answer: status 200 with a text body); the media downloads' route is

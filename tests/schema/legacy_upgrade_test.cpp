@@ -97,8 +97,9 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM motivos_ajuste_estoque")), 8);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM label_templates WHERE is_system = 1")), 19);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM label_template_elements")), 83);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_ambientes")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas")), 8);
+  // the restaurant's tables, without rows of a placeholder company: its own come when it opens
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_ambientes")), 0);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas")), 0);
   // the promotional price of the live product became a promotion
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM promocao_itens WHERE produto_id = 'p1' AND "
                                       "preco_promocional_centavos = 1990")),

@@ -6,7 +6,9 @@ namespace {
 
 using RestaurantStructureTest = SchemaTest;
 
-TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
+// A new file does not know its company yet: it holds no area or table of a placeholder company
+// (they would reach the server as everyone's); the company's own are made when its restaurant opens.
+TEST_F(RestaurantStructureTest, ANewFileHasTheTablesButNoRowsOfAPlaceholderCompany) {
   auto db = openAsNewProcess();
   db->execute(
       QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
@@ -17,20 +19,8 @@ TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
     }
   }
   DatabaseMigrations::garantirEstruturaRestaurante(*db);
-  const auto area = db->rawQuery(QStringLiteral("SELECT * FROM restaurante_ambientes")).first();
-  EXPECT_EQ(area.value(QStringLiteral("id")).toString(), QStringLiteral("amb_salao_principal"));
-  EXPECT_EQ(area.value(QStringLiteral("nome")).toString(), QStringLiteral("Salão Principal"));
-  EXPECT_EQ(area.value(QStringLiteral("empresa_id")).toString(), QStringLiteral("empresa_padrao"));
-  const auto mesas = db->rawQuery(QStringLiteral("SELECT * FROM restaurante_mesas ORDER BY numero"));
-  ASSERT_EQ(mesas.size(), 8);
-  const double xs[] = {0, 140, 280, 420, 0, 140, 280, 420};
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(mesas[i].value(QStringLiteral("id")).toString(), QStringLiteral("mesa_%1").arg(i + 1));
-    EXPECT_DOUBLE_EQ(mesas[i].value(QStringLiteral("pos_x")).toDouble(), xs[i]);
-    EXPECT_DOUBLE_EQ(mesas[i].value(QStringLiteral("pos_y")).toDouble(), i < 4 ? 0.0 : 140.0);
-    EXPECT_EQ(mesas[i].value(QStringLiteral("status")).toString(), QStringLiteral("LIVRE"));
-    EXPECT_EQ(mesas[i].value(QStringLiteral("capacidade")).toInt(), 4);
-  }
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_ambientes")), 0);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas")), 0);
   const auto p = db->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = 'p'")).first();
   EXPECT_EQ(p.value(QStringLiteral("setor_producao")).toString(), QStringLiteral("COZINHA"));
   EXPECT_EQ(p.value(QStringLiteral("tempo_preparo_minutos")).toInt(), 15);
@@ -39,15 +29,19 @@ TEST_F(RestaurantStructureTest, FirstAreaAndTablesOnTheMap) {
                                       "'restaurante_%'")),
             19);
 
-  // user data decides: no seed comes back into a table that has rows
-  db->execute(QStringLiteral("DELETE FROM restaurante_mesas WHERE numero > 1"));
-  db->execute(QStringLiteral("DELETE FROM restaurante_ambientes"));
-  DatabaseMigrations::garantirEstruturaRestaurante(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_ambientes")), 1);
+  // the rows older versions seeded stay as they are, and what refers to them still finds them
+  db->execute(
+      QStringLiteral("INSERT INTO restaurante_ambientes (id, empresa_id, nome, ordem, ativo, criado_em) VALUES "
+                     "('amb_salao_principal', 'empresa_padrao', 'Salão Principal', 1, 1, 'x')"));
+  db->execute(
+      QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, criado_em) VALUES "
+                     "('mesa_1', 'empresa_padrao', 'amb_salao_principal', 1, 'x')"));
   const QByteArray once = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaRestaurante(*db);
   EXPECT_EQ(fingerprint(*db), once);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas m JOIN restaurante_ambientes a ON "
+                                      "a.id = m.ambiente_id WHERE m.id = 'mesa_1'")),
+            1);
 }
 
 // The menu's combos are tables of a new file, and a file of the previous revision gets them
@@ -64,7 +58,10 @@ TEST_F(RestaurantStructureTest, CombosReachOlderFiles) {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP TABLE restaurante_combo_itens"));
     raw->execute(QStringLiteral("DROP TABLE restaurante_combos"));
-    raw->execute(QStringLiteral("UPDATE restaurante_mesas SET status = 'OCUPADA' WHERE numero = 3"));
+    // a table an older version seeded, in use
+    raw->execute(
+        QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, criado_em) VALUES "
+                       "('mesa_3', 'empresa_padrao', 'amb_salao_principal', 3, 'OCUPADA', 'x')"));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
     raw->close();
@@ -73,8 +70,8 @@ TEST_F(RestaurantStructureTest, CombosReachOlderFiles) {
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   for (const char* col : {"produto_id", "nome", "descricao", "preco_combo_centavos", "ativo"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("restaurante_combos"), QString::fromLatin1(col))) << col;
-  for (const char* col : {"combo_id", "produto_id", "descricao_produto", "quantidade", "preco_original_centavos",
-                          "permite_substituicao"})
+  for (const char* col :
+       {"combo_id", "produto_id", "descricao_produto", "quantidade", "preco_original_centavos", "permite_substituicao"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("restaurante_combo_itens"), QString::fromLatin1(col))) << col;
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 3 AND status = "
                                       "'OCUPADA'")),

@@ -45,7 +45,7 @@ struct RdPedidoDemo {
   const char* prato;
 };
 const RdPedidoDemo kRdPedidosDemo[] = {{2, 102, 2100, 25, "Filé de Frango Individual"},
-                                   {5, 105, 4110, 75, "Parmegiana da Casa"}};
+                                       {5, 105, 4110, 75, "Parmegiana da Casa"}};
 
 // the cost is 45 % of the price, halves away from zero
 qint64 rdCusto(qint64 preco) { return (preco * 45 + 50) / 100; }
@@ -53,7 +53,8 @@ qint64 rdCusto(qint64 preco) { return (preco * 45 + 50) / 100; }
 }  // namespace
 
 RestauranteDadosIniciais::RestauranteDadosIniciais(Dependencias d) : deps_(std::move(d)) {
-  if (!deps_.outbox) throw AppException(QStringLiteral("[RestauranteDadosIniciais] Fila de sincronização não informada."));
+  if (!deps_.outbox)
+    throw AppException(QStringLiteral("[RestauranteDadosIniciais] Fila de sincronização não informada."));
   if (deps_.empresaId.trimmed().isEmpty())
     throw AppException(QStringLiteral("[RestauranteDadosIniciais] Empresa não informada."));
 }
@@ -64,6 +65,29 @@ std::shared_ptr<Database> RestauranteDadosIniciais::db() const {
 
 bool RestauranteDadosIniciais::demonstracao(DatabaseExecutor& ex) const {
   return deps_.ehDemonstracao ? deps_.ehDemonstracao(ex) : EmpresaTesteService::isEmpresaDemonstracao(ex);
+}
+
+QString RestauranteDadosIniciais::idSalaoPrincipal(const QString& empresaId) {
+  return QStringLiteral("amb_salao_principal_") + empresaId;
+}
+
+QString RestauranteDadosIniciais::garantirSalaoPrincipal(DatabaseTransaction& tx,
+                                                         const RestauranteRepository& restaurante,
+                                                         const QDateTime& agora) const {
+  // one id per company: two terminals of it meet on the key, two companies on one server never do
+  const QString id = idSalaoPrincipal(deps_.empresaId);
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_ambientes WHERE id = ? LIMIT 1"), {id}).isEmpty())
+    return id;
+  tx.insert(QStringLiteral("restaurante_ambientes"),
+            {{QStringLiteral("id"), id},
+             {QStringLiteral("empresa_id"), deps_.empresaId},
+             {QStringLiteral("nome"), QStringLiteral("Salão Principal")},
+             {QStringLiteral("descricao"), QStringLiteral("Ambiente principal do restaurante")},
+             {QStringLiteral("ordem"), 1},
+             {QStringLiteral("ativo"), 1},
+             {QStringLiteral("criado_em"), RestauranteTempo::texto(agora)}});
+  restaurante.enfileirar(tx, QStringLiteral("restaurante_ambientes"), id, QStringLiteral("INSERT"));
+  return id;
 }
 
 void RestauranteDadosIniciais::garantirMesasPadrao(const RestauranteConfigModel& config) const {
@@ -79,12 +103,12 @@ void RestauranteDadosIniciais::garantirMesasPadrao(const RestauranteConfigModel&
             .value_or(0);
     if (ativas >= alvo) return;
     const QDateTime agora = QDateTime::currentDateTime();
-    // the company's first area, else the one every file is created with
+    // the company's first area, else its main hall, made now under the company
     const DbRows areas = tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_ambientes WHERE empresa_id = ? AND "
                                                     "ativo = 1 ORDER BY ordem ASC, nome ASC LIMIT 1"),
                                      {deps_.empresaId});
-    const QString ambiente =
-        areas.isEmpty() ? QStringLiteral("amb_salao_principal") : areas.first().value(QStringLiteral("id")).toString();
+    const QString ambiente = areas.isEmpty() ? garantirSalaoPrincipal(tx, restaurante, agora)
+                                             : areas.first().value(QStringLiteral("id")).toString();
     for (int n = 1; n <= alvo; ++n) {
       if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_mesas WHERE empresa_id = ? AND numero = ? LIMIT 1"),
                        {deps_.empresaId, n})

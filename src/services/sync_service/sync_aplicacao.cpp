@@ -79,8 +79,8 @@ QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) {
 QString SyncCampos::empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida, const QString& tenant) {
   const QString doArquivo = empresaDoArquivo(ex);
   const QString nomeada = temValor(recebida) ? texto(recebida).trimmed() : QString();
-  if (!nomeada.isEmpty() &&
-      (nomeada == doArquivo || (!tenant.trimmed().isEmpty() && nomeada.compare(tenant.trimmed(), Qt::CaseInsensitive) == 0)))
+  if (!nomeada.isEmpty() && (nomeada == doArquivo || (!tenant.trimmed().isEmpty() &&
+                                                      nomeada.compare(tenant.trimmed(), Qt::CaseInsensitive) == 0)))
     return nomeada;
   return doArquivo;
 }
@@ -353,6 +353,34 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       if (cols.contains(QStringLiteral("atualizado_em"))) v.insert(QStringLiteral("atualizado_em"), a.agora);
       if (cols.contains(QStringLiteral("sync_status")))
         v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+      // a row ended by an edit (a trip cancelled: its status and reason with the mark) arrives
+      // in that final state; one never seen here is kept as it ended, as its writer keeps it
+      if (a.operacao != QLatin1String("DELETE") && tabela != QLatin1String("usuarios") &&
+          tabela != QLatin1String("locais_conta")) {
+        QVariantMap linha;
+        for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
+          if (it.key() != QLatin1String("id") && cols.contains(it.key()) && !v.contains(it.key()))
+            linha.insert(it.key(), sanitizarValor(it.value()));
+        if (!localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) {
+          linha.insert(v);
+          if (cols.contains(QStringLiteral("id")))
+            linha.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
+          if (temSyncId && !SyncCampos::temValor(linha.value(QStringLiteral("sync_id"))))
+            linha.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);
+          if (cols.contains(QStringLiteral("criado_em")) &&
+              !SyncCampos::temValor(linha.value(QStringLiteral("criado_em"))))
+            linha.insert(QStringLiteral("criado_em"), a.agora);
+          try {
+            tx.nested([&](DatabaseTransaction& n) { safeInsert(n, tabela, linha, ConflictAlgorithm::Ignore); });
+          } catch (const std::exception& e) {
+            log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+                QStringLiteral(" excluída antes de chegar aqui: não guardada (") + QString::fromUtf8(e.what()) +
+                QStringLiteral(")."));
+          }
+          return true;
+        }
+        v.insert(linha);
+      }
       safeUpdate(tx, tabela, v, where, args);
       log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
           QStringLiteral(" marcada como deletada via soft delete."));

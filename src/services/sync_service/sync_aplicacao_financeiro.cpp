@@ -113,10 +113,13 @@ QString codigoBarrasFin(const QVariantMap& p) {
   return SyncCampos::textoEstrito(SyncCampos::primeiro(p, {"barcode", "codigo_barras"}), QStringLiteral("barcode"));
 }
 
-// The title's store, as the sender named it (every terminal of the company holds the stores).
+// The title's store, as the sender named it (every terminal of the company holds the stores),
+// and the money account it was settled into (accounts travel under one id).
 void carregarLoja(const AlteracaoServidor& a, QVariantMap& v) {
   const QVariant loja = SyncCampos::primeiro(a.payload, {"filial_id", "branch_id", "store_id"});
   if (SyncCampos::temValor(loja)) v.insert(QStringLiteral("filial_id"), loja);
+  const QVariant conta = SyncCampos::primeiro(a.payload, {"local_conta_id", "account_location_id"});
+  if (SyncCampos::temValor(conta)) v.insert(QStringLiteral("local_conta_id"), conta);
 }
 
 }  // namespace

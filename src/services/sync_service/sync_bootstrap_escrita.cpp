@@ -47,7 +47,10 @@ QStringList tabelasDaEntidade(const QString& entidade) {
       {QStringLiteral("movimentacoes_estoque"), {QStringLiteral("movimentacoes_estoque")}},
       {QStringLiteral("movimentacoes_caixa"), {QStringLiteral("movimentacoes_caixa")}},
   };
-  return t.value(entidade);
+  if (auto it = t.constFind(entidade); it != t.cend()) return *it;
+  // a table the registry adds travels under its local table's name
+  if (SyncBootstrapService::entidadesDoRegistro().contains(entidade)) return {entidade};
+  return {};
 }
 
 // This terminal's own synchronisation state of a row, never taken from another's.
@@ -260,7 +263,9 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   }
   // read now: a failed catalogue read inside the transaction would spoil it on a server
   prepararColunas(*db, entidade);
-  if (tabelasPeloPull().contains(entidade)) SyncService::instance().prepararColunas(*db, tabelasDaEntidade(entidade));
+  const bool doRegistro = SyncBootstrapService::entidadesDoRegistro().contains(entidade);
+  if (tabelasPeloPull().contains(entidade) || doRegistro)
+    SyncService::instance().prepararColunas(*db, tabelasDaEntidade(entidade));
   using Mapa = void (SyncBootstrapService::*)(Lote&);
   static const QHash<QString, Mapa> kMapas = {
       {QStringLiteral("configuracoes"), &SyncBootstrapService::mapearConfiguracoes},
@@ -287,9 +292,11 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   };
   const Mapa mapa = kMapas.value(entidade, nullptr);
   db->transaction([&](DatabaseTransaction& tx) {
-    if (!mapa) return;
     Lote l{tx, itens, resumo, agora};
-    (this->*mapa)(l);
+    if (mapa)
+      (this->*mapa)(l);
+    else if (doRegistro)
+      mapearComoPull(l, entidade);  // each row as the pull writes it, through its entity's branch
   });
   if (entidade != QLatin1String("configuracoes")) return;
 

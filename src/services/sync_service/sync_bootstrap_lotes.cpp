@@ -13,6 +13,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -81,7 +82,9 @@ QString SyncBootstrapService::rotuloEntidade(const QString& entidade) {
       {QStringLiteral("movimentacoes_estoque"), QStringLiteral("Movimentações de Estoque")},
       {QStringLiteral("movimentacoes_caixa"), QStringLiteral("Movimentações de Caixa")},
   };
-  return rotulos.value(entidade, entidade);
+  if (auto it = rotulos.constFind(entidade); it != rotulos.cend()) return *it;
+  if (const auto def = SyncRegistry::instance().obter(entidade)) return def->label;
+  return entidade;
 }
 
 void SyncBootstrapService::_notificarProgresso(const QString& mensagem, const QString& etapa,
@@ -116,6 +119,28 @@ void SyncBootstrapService::_registrarErro(DatabaseExecutor& db, const QString& t
               QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar falha da carga inicial: ") + textoErroLotes(e));
+  }
+}
+
+void SyncBootstrapService::registrarEntidadesDesconhecidas(DatabaseExecutor& db, const QStringList& entidades) {
+  const QString texto =
+      QStringLiteral("O servidor central não conhece %1 tabela(s), que ficaram fora da carga inicial: %2.")
+          .arg(entidades.size())
+          .arg(entidades.join(QStringLiteral(", ")));
+  Log::warn(QStringLiteral("[BOOTSTRAP] ") + texto);
+  // in the synchronisation screen's log, beside the cycles' entries
+  SyncLogItem item;
+  item.id = SyncService::gerarUuidV4();
+  item.dataHora = QDateTime::currentDateTime();
+  item.tipo = QStringLiteral("INFO");
+  item.descricao = QStringLiteral("Carga inicial: tabelas não conhecidas pelo servidor");
+  item.detalhes = texto;
+  item.modulo = QStringLiteral("SISTEMA");
+  item.direcao = QStringLiteral("SISTEMA");
+  try {
+    db.insert(QStringLiteral("sync_audit_log"), item.toMap(), ConflictAlgorithm::Replace);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar tabelas fora da carga: ") + textoErroLotes(e));
   }
 }
 
@@ -281,6 +306,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   const double denominador = soma > 0 ? static_cast<double>(soma) : 1.0;
   auto fracao = [&total, denominador] { return std::clamp(static_cast<double>(total) / denominador, 0.05, 0.95); };
 
+  QStringList desconhecidas;  // entities the server's summary does not name
   std::optional<QHash<QString, double>> movimentosNovos;
   QSet<QString> idsMovimentosNovos;  // their rows: the pull writes them, moving the stock once
   const QStringList& lista = entidades();
@@ -296,6 +322,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
       const bool carregarMesmoAssim =
           semContagem && (entidade == QLatin1String("venda_itens") || entidade == QLatin1String("venda_pagamentos"));
       if (!carregarMesmoAssim) {
+        // a server older than this terminal does not know every table: that one stays out
+        if (semContagem) desconhecidas << entidade;
         _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
         continue;
       }
@@ -347,11 +375,12 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
             return false;
           }
         }
-        itens.erase(std::remove_if(itens.begin(), itens.end(),
-                                   [&](const QVariant& v) {
-                                     return idsMovimentosNovos.contains(v.toMap().value(QStringLiteral("id")).toString());
-                                   }),
-                    itens.end());
+        itens.erase(
+            std::remove_if(itens.begin(), itens.end(),
+                           [&](const QVariant& v) {
+                             return idsMovimentosNovos.contains(v.toMap().value(QStringLiteral("id")).toString());
+                           }),
+            itens.end());
       }
       try {
         _gravarItensLocais(db, entidade, itens, *resumo);
@@ -372,6 +401,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
     }
     _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
   }
+
+  if (!desconhecidas.isEmpty()) registrarEntidadesDesconhecidas(*db, desconhecidas);
 
   _notificarProgresso(QStringLiteral("Validando integridade dos dados e finalizando preparação..."),
                       QStringLiteral("finalizando"), aoProgredir, 0.98);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/database/database_helper.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -72,15 +73,54 @@ SyncBootstrapService& SyncBootstrapService::instance() {
 }
 
 const QStringList& SyncBootstrapService::entidades() {
-  static const QStringList e = {
-      QStringLiteral("configuracoes"),     QStringLiteral("usuarios"),     QStringLiteral("formas_pagamento"),
-      QStringLiteral("categorias"),        QStringLiteral("fornecedores"), QStringLiteral("clientes"),
-      QStringLiteral("produtos"),          QStringLiteral("embalagens"),   QStringLiteral("promocoes"),
-      QStringLiteral("promocao_itens"),    QStringLiteral("product_price_history"), QStringLiteral("plano_contas"),
-      QStringLiteral("locais_conta"),      QStringLiteral("caixas"),       QStringLiteral("payment_integrations"),
-      QStringLiteral("payment_terminals"), QStringLiteral("vendas"),       QStringLiteral("venda_itens"),
-      QStringLiteral("venda_pagamentos"),  QStringLiteral("movimentacoes_estoque"),
-      QStringLiteral("movimentacoes_caixa")};
+  static const QStringList e = [] {
+    QStringList l = entidadesComMapeamento();
+    l += entidadesDoRegistro();
+    return l;
+  }();
+  return e;
+}
+
+const QStringList& SyncBootstrapService::entidadesComMapeamento() {
+  static const QStringList e = {QStringLiteral("configuracoes"),
+                                QStringLiteral("usuarios"),
+                                QStringLiteral("formas_pagamento"),
+                                QStringLiteral("categorias"),
+                                QStringLiteral("fornecedores"),
+                                QStringLiteral("clientes"),
+                                QStringLiteral("produtos"),
+                                QStringLiteral("embalagens"),
+                                QStringLiteral("promocoes"),
+                                QStringLiteral("promocao_itens"),
+                                QStringLiteral("product_price_history"),
+                                QStringLiteral("plano_contas"),
+                                QStringLiteral("locais_conta"),
+                                QStringLiteral("caixas"),
+                                QStringLiteral("payment_integrations"),
+                                QStringLiteral("payment_terminals"),
+                                QStringLiteral("vendas"),
+                                QStringLiteral("venda_itens"),
+                                QStringLiteral("venda_pagamentos"),
+                                QStringLiteral("movimentacoes_estoque"),
+                                QStringLiteral("movimentacoes_caixa")};
+  return e;
+}
+
+const QStringList& SyncBootstrapService::entidadesDoRegistro() {
+  // every other table this terminal receives, by the name its rows travel under (the local
+  // table, as the outbox queues them), in the registry's order: headers before their lines
+  static const QStringList e = [] {
+    QSet<QString> cobertas(entidadesComMapeamento().cbegin(), entidadesComMapeamento().cend());
+    cobertas.insert(QStringLiteral("produto_embalagens"));
+    QStringList l;
+    for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
+      if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::recebimento) continue;
+      const QString t = def.localTable.trimmed();
+      if (t.isEmpty() || cobertas.contains(t) || l.contains(t)) continue;
+      l << t;
+    }
+    return l;
+  }();
   return e;
 }
 

@@ -55,8 +55,11 @@ class SyncBootstrapService {
 
   static constexpr int kLimiteLote = 500;
   static constexpr int kTotalEntidades = 16;
-  // The bootstrap entities in the order they are requested.
+  // The bootstrap entities in the order they are requested: those with a mapping of their own,
+  // then every other table the registry says this terminal receives (written as the pull writes).
   static const QStringList& entidades();
+  static const QStringList& entidadesComMapeamento();
+  static const QStringList& entidadesDoRegistro();
 
   // True when the current company and store never completed the initial synchronisation,
   // or when the check itself fails (so a broken database sends the user to the first
@@ -87,6 +90,9 @@ class SyncBootstrapService {
   void _registrarErro(DatabaseExecutor& db, const QString& tenant, const QString& store, const QString& mensagem);
   static void _notificarProgresso(const QString& mensagem, const QString& etapa, const ProgressoBootstrap& aoProgredir,
                                   double fracao);
+  // Says in the log (and the synchronisation screen's log) which entities the server's summary
+  // did not name, so the load left them out. Never throws.
+  void registrarEntidadesDesconhecidas(DatabaseExecutor& db, const QStringList& entidades);
   // Company settings present, an active user (else the default administrator with the
   // installation's initial password), the default customer, sale lines repaired. Never throws.
   bool _executarVerificacaoFinal(const std::shared_ptr<Database>& db);

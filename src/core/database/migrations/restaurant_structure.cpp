@@ -243,11 +243,6 @@ const char* const kOtherTables[] = {
 ))",
 };
 
-qint64 total(DatabaseExecutor& db, const QString& table) {
-  const DbRows rows = db.rawQuery(QStringLiteral("SELECT COUNT(*) as total FROM %1").arg(table));
-  return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("total")).toLongLong();
-}
-
 }  // namespace
 
 void garantirEstruturaRestaurante(DatabaseExecutor& db) {
@@ -262,13 +257,9 @@ void garantirEstruturaRestaurante(DatabaseExecutor& db) {
   criado_em TEXT NOT NULL
 ))"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rest_amb_emp ON restaurante_ambientes(empresa_id)"));
-  if (total(db, QStringLiteral("restaurante_ambientes")) == 0) {
-    db.execute(QStringLiteral(
-        "INSERT INTO restaurante_ambientes (id, empresa_id, nome, descricao, ordem, ativo, criado_em) VALUES "
-        "('amb_salao_principal', 'empresa_padrao', 'Salão Principal', 'Ambiente principal do restaurante', 1, 1, "
-        "datetime('now'))"));
-  }
-
+  // no seeded rows here: a file does not know its company yet, and rows of a placeholder company
+  // would reach the server as everyone's. The company's area and tables are made when its
+  // restaurant opens (RestauranteDadosIniciais); rows older files were seeded with stay.
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS restaurante_mesas (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL DEFAULT 'empresa_padrao',
@@ -285,19 +276,6 @@ void garantirEstruturaRestaurante(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rest_mesas_amb ON restaurante_mesas(ambiente_id)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rest_mesas_num ON restaurante_mesas(numero)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_rest_mesas_stat ON restaurante_mesas(status)"));
-  if (total(db, QStringLiteral("restaurante_mesas")) == 0) {
-    for (int n = 1; n <= 8; ++n) {
-      const double x = ((n - 1) % 4) * 140.0;
-      const double y = ((n - 1) / 4) * 140.0;
-      db.execute(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, capacidade, "
-                                "status, pos_x, pos_y, ativo, criado_em) VALUES ('mesa_%1', 'empresa_padrao', "
-                                "'amb_salao_principal', %1, 4, 'LIVRE', %2, %3, 1, datetime('now'))")
-                     .arg(n)
-                     .arg(x, 0, 'f', 1)
-                     .arg(y, 0, 'f', 1));
-    }
-  }
-
   for (const char* sql : kOtherTables) db.execute(QString::fromUtf8(sql));
 
   try {
