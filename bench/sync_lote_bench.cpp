@@ -3,13 +3,17 @@
 // terminal of the company pulling all of them, each as rows per second of the whole catch-up
 // (the goal is 2,000 or more); beside them the bare SQLite insert of the same rows on one file,
 // the local floor of the work. Then a cycle with nothing to send or pull on a terminal holding
-// 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms).
+// 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms). Last, a
+// terminal joining a company whose server holds 100,000 customers: its first load's time (the
+// goal is under 3 minutes) and the process's peak memory during it (goal under 300 MB; the
+// stand-in serving the pages runs in this process and is counted too).
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_sync.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -23,7 +27,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -256,6 +262,47 @@ void BM_CicloSemNadaAFazer(benchmark::State& state) {
   if (a.contar(kPendentes) != 0) state.SkipWithError("o ciclo quieto achou o que enviar");
 }
 BENCHMARK(BM_CicloSemNadaAFazer)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The process's resident peak so far, in MB (Linux); its count starts again at pico0().
+double picoMb() {
+  std::ifstream f("/proc/self/status");
+  std::string linha;
+  while (std::getline(f, linha))
+    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+  return -1;
+}
+void pico0() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_PrimeiraCarga(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+    ManualClock relogio;
+    {
+      Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+      acumular(a, n);
+      for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
+        if (!a.sync->executarPush()) relogio.advanceSecs(600);
+      }
+      if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
+    }
+    Terminal b(dir, QStringLiteral("b"), servidor, relogio);
+    pico0();
+    const double antes = picoMb();
+    const auto inicio = std::chrono::steady_clock::now();
+    const bool ok = SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    const qint64 recebidos = b.contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'"));
+    if (!ok || recebidos != n) state.SkipWithError("a primeira carga não trouxe todos os clientes");
+    state.SetIterationTime(s);
+    state.counters["linhas_por_s"] = n / s;
+    state.counters["pico_mb"] = picoMb();
+    state.counters["pico_antes_mb"] = antes;
+  }
+}
+BENCHMARK(BM_PrimeiraCarga)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -171,6 +171,25 @@ int SyncService::reabrirDeadLetters() {
   return reabertas;
 }
 
+bool SyncService::mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id) {
+  const DbRow* entrada = nullptr;
+  for (const DbRow& r : enviados)
+    if (r.value(QStringLiteral("id")).toString() == id) entrada = &r;
+  if (!entrada) return false;
+  const QString t = tabelaMesclavel(entrada->value(QStringLiteral("entity")).toString());
+  if (t.isEmpty()) return false;
+  try {
+    prepararColunas(db, {QStringLiteral("sync_versoes_base"), QStringLiteral("sync_conflitos_campos"), t});
+    bool mesclado = false;
+    db.transaction([&](DatabaseTransaction& tx) { mesclado = mesclarConflitoDoEnvio(tx, *entrada); });
+    return mesclado;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[PUSH][MESCLA] Aviso: conflito de ") + entrada->value(QStringLiteral("entity")).toString() +
+        QStringLiteral(" não mesclado: ") + erroPush(e));
+    return false;
+  }
+}
+
 bool SyncService::executarPush() {
   {
     std::lock_guard lock(mutex_);
@@ -310,6 +329,7 @@ bool SyncService::executarPush() {
       processados.insert(e.is_string() ? QString::fromStdString(e.get<std::string>())
                                        : QString::fromStdString(e.dump()));
     int confirmados = 0;
+    int mesclados = 0;
     // the acknowledgements of a batch are written in one transaction: one file sync, not one
     // per row
     QStringList confirmadosIds;
@@ -348,6 +368,10 @@ bool SyncService::executarPush() {
         if (status == QLatin1String("ACKNOWLEDGED") || status == QLatin1String("DUPLICATE")) {
           confirmadosIds << id;
         } else if (status == QLatin1String("CONFLICT")) {
+          if (mesclarConflitoEnviado(*db, enviar, id)) {
+            ++mesclados;
+            continue;
+          }
           {
             std::lock_guard lock(mutex_);
             ++conflitos_;
@@ -382,6 +406,8 @@ bool SyncService::executarPush() {
       } else {
         tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
       }
+      // a merged edit is queued again: the cycle sends it now rather than in the next one
+      if (mesclados > 0) loteCheio_ = true;
     }
     log(QStringLiteral("[PUSH][SUCESSO] Lote processado (%1 confirmados).").arg(confirmados));
     return true;

@@ -368,6 +368,12 @@ void SincronizacaoScreen::descartarPendencia(const QString& id) {
   executarAcao([sync, id] { sync->excluirPendencia(id); });
 }
 
+void SincronizacaoScreen::dispensarConflitoCampo(const QString& id) {
+  if (!sync_) return;
+  SyncService* sync = sync_;
+  executarAcao([sync, id] { sync->dispensarConflitoCampo(id); });
+}
+
 void SincronizacaoScreen::reprocessarTodas() {
   if (!sync_) return;
   SyncService* sync = sync_;
