@@ -264,6 +264,8 @@ void SincronizacaoScreen::carregarDadosAbas() {
         c.pendencias = sync->obterPendenciasDetalhadas();
         c.enviados = sync->obterDadosEnviadosRecentes();
         c.conflitos = sync->obterConflitosCampos();
+        // the tab's count and the action card read the service's counts: as the lists just read
+        sync->atualizarContadorPendentes();
         c.diagnostico = diagnostico();
         return c;
       },
