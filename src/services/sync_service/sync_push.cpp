@@ -502,9 +502,16 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
       if (t == QLatin1String("vendas") && colunas.contains(QStringLiteral("status")))
         condicoes
             << QStringLiteral("(%1.status IS NULL OR %1.status NOT IN ('EM_ABERTO', 'SUSPENSA'))").arg(aspasSync(t));
-      for (const QString& id : ids) {
-        condicoes << QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.entity_id = %1)")
-                         .arg(id);
+      // the second id is looked up only where it differs from the first (mostly the same, or
+      // none): the rows selected are the same, with one look-up less per row
+      auto soSeDiferente = [&](int i, const QString& busca) {
+        if (i == 0) return busca;
+        return QStringLiteral("(%1 IS NULL OR %1 = %2 OR %3)").arg(ids.at(i), ids.at(0), busca);
+      };
+      for (int i = 0; i < ids.size(); ++i) {
+        condicoes << soSeDiferente(
+            i, QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.entity_id = %1)")
+                   .arg(ids.at(i)));
         argumentos << t;
       }
       // a row the pull wrote came from the server: it never goes back as this terminal's change
@@ -512,11 +519,10 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
       if (comEventos && !eventos.isEmpty()) {
         QStringList marcas;
         for (int i = 0; i < eventos.size(); ++i) marcas << QStringLiteral("?");
-        for (const QString& id : ids) {
-          condicoes << QStringLiteral(
-                           "NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE pe.entity IN (%1) AND "
-                           "pe.entity_id = %2)")
-                           .arg(marcas.join(QLatin1Char(',')), id);
+        for (int i = 0; i < ids.size(); ++i) {
+          condicoes << soSeDiferente(i, QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE "
+                                                       "pe.entity IN (%1) AND pe.entity_id = %2)")
+                                            .arg(marcas.join(QLatin1Char(',')), ids.at(i)));
           for (const QString& e : eventos) argumentos << e;
         }
       }
