@@ -5,11 +5,12 @@
 // the local floor of the work. Then a cycle with nothing to send or pull on a terminal holding
 // 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms). Last, a
 // terminal joining a company whose server holds 100,000 customers: its first load's time (the
-// goal is under 3 minutes) and the process's peak memory during it (goal under 300 MB; the
-// stand-in serving the pages runs in this process and is counted too).
+// goal is under 3 minutes) and the terminal's peak memory during it (goal under 300 MB; the
+// stand-in serves the pages from a process of its own there).
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
 #include "doubles/central_server_sync.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -55,11 +56,11 @@ struct Servidor {
 };
 
 struct Terminal {
-  Terminal(const QTemporaryDir& dir, const QString& nome, const Servidor& servidor, ManualClock& relogio) {
+  Terminal(const QTemporaryDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-") + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     db = bench::abrirArquivoNovo(dir.filePath(nome + QStringLiteral(".db")));
-    ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), servidor.base());
+    ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), servidor);
     breaker = std::make_unique<SyncCircuitBreaker>(relogio);
     sync = std::make_unique<SyncService>(db);
     sync->carregarContextoLocal();
@@ -109,7 +110,7 @@ void BM_PushDoAcumulado(benchmark::State& state) {
     QTemporaryDir dir;
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
-    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
     a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
     acumular(a, n);
     const auto inicio = std::chrono::steady_clock::now();
@@ -130,13 +131,13 @@ void BM_PullDoAcumulado(benchmark::State& state) {
     QTemporaryDir dir;
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
-    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
     a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
     acumular(a, n);
     for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
       if (!a.sync->executarPush()) relogio.advanceSecs(600);
     }
-    Terminal b(dir, QStringLiteral("b"), servidor, relogio);
+    Terminal b(dir, QStringLiteral("b"), servidor.base(), relogio);
     const QString recebidos = QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'");
     const auto inicio = std::chrono::steady_clock::now();
     for (int i = 0; i < 10 * n && b.contar(recebidos) < n; ++i) {
@@ -249,7 +250,7 @@ void BM_CicloSemNadaAFazer(benchmark::State& state) {
   QTemporaryDir dir;
   Servidor servidor(dir.filePath(QStringLiteral("central.db")));
   ManualClock relogio;
-  Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+  Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
   semearLinhasLocais(a, n);
   a.sync->executarCiclo();  // the registration's own rows and the first pull go in this one
   if (a.contar(kPendentes) != 0) state.SkipWithError("restou o que enviar");
@@ -277,10 +278,12 @@ void BM_PrimeiraCarga(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
-    Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+    // a process of its own: the peak below is the terminal's alone
+    CentralServerProcesso servidor(dir.filePath(QStringLiteral("central.db")));
+    servidor.iniciar();
     ManualClock relogio;
     {
-      Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+      Terminal a(dir, QStringLiteral("a"), servidor.baseUrl(), relogio);
       a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
       acumular(a, n);
       for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
@@ -288,7 +291,7 @@ void BM_PrimeiraCarga(benchmark::State& state) {
       }
       if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
     }
-    Terminal b(dir, QStringLiteral("b"), servidor, relogio);
+    Terminal b(dir, QStringLiteral("b"), servidor.baseUrl(), relogio);
     pico0();
     const double antes = picoMb();
     const auto inicio = std::chrono::steady_clock::now();
@@ -302,7 +305,7 @@ void BM_PrimeiraCarga(benchmark::State& state) {
     state.counters["pico_antes_mb"] = antes;
   }
 }
-BENCHMARK(BM_PrimeiraCarga)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrimeiraCarga)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
