@@ -155,3 +155,7 @@ QStringList GuardaOutbox::semEntrada() const {
                     r.value(QStringLiteral("operacao")).toString());
   return out;
 }
+
+int GuardaOutbox::escritasVistas() const {
+  return static_cast<int>(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM temp._guarda_escritas")).value_or(0));
+}

@@ -30,6 +30,8 @@ class GuardaOutbox {
 
   // The committed writes left without their entry, as "tabela id (operação)".
   QStringList semEntrada() const;
+  // Writes recorded so far, with or without their entry (that the guard saw the writer at all).
+  int escritasVistas() const;
   // The tables watched.
   QStringList tabelas() const { return tabelas_; }
 
