@@ -3,13 +3,18 @@
 // terminal of the company pulling all of them, each as rows per second of the whole catch-up
 // (the goal is 2,000 or more); beside them the bare SQLite insert of the same rows on one file,
 // the local floor of the work. Then a cycle with nothing to send or pull on a terminal holding
-// 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms).
+// 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms). Last, a
+// terminal joining a company whose server holds 100,000 customers: its first load's time (the
+// goal is under 3 minutes) and the terminal's peak memory during it (goal under 300 MB; the
+// stand-in serves the pages from a process of its own there).
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
 #include "doubles/central_server_sync.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -23,7 +28,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -49,11 +56,11 @@ struct Servidor {
 };
 
 struct Terminal {
-  Terminal(const QTemporaryDir& dir, const QString& nome, const Servidor& servidor, ManualClock& relogio) {
+  Terminal(const QTemporaryDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-") + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     db = bench::abrirArquivoNovo(dir.filePath(nome + QStringLiteral(".db")));
-    ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), servidor.base());
+    ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), servidor);
     breaker = std::make_unique<SyncCircuitBreaker>(relogio);
     sync = std::make_unique<SyncService>(db);
     sync->carregarContextoLocal();
@@ -103,7 +110,7 @@ void BM_PushDoAcumulado(benchmark::State& state) {
     QTemporaryDir dir;
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
-    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
     a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
     acumular(a, n);
     const auto inicio = std::chrono::steady_clock::now();
@@ -124,13 +131,13 @@ void BM_PullDoAcumulado(benchmark::State& state) {
     QTemporaryDir dir;
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
-    Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+    Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
     a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
     acumular(a, n);
     for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
       if (!a.sync->executarPush()) relogio.advanceSecs(600);
     }
-    Terminal b(dir, QStringLiteral("b"), servidor, relogio);
+    Terminal b(dir, QStringLiteral("b"), servidor.base(), relogio);
     const QString recebidos = QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'");
     const auto inicio = std::chrono::steady_clock::now();
     for (int i = 0; i < 10 * n && b.contar(recebidos) < n; ++i) {
@@ -243,7 +250,7 @@ void BM_CicloSemNadaAFazer(benchmark::State& state) {
   QTemporaryDir dir;
   Servidor servidor(dir.filePath(QStringLiteral("central.db")));
   ManualClock relogio;
-  Terminal a(dir, QStringLiteral("a"), servidor, relogio);
+  Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
   semearLinhasLocais(a, n);
   a.sync->executarCiclo();  // the registration's own rows and the first pull go in this one
   if (a.contar(kPendentes) != 0) state.SkipWithError("restou o que enviar");
@@ -256,6 +263,49 @@ void BM_CicloSemNadaAFazer(benchmark::State& state) {
   if (a.contar(kPendentes) != 0) state.SkipWithError("o ciclo quieto achou o que enviar");
 }
 BENCHMARK(BM_CicloSemNadaAFazer)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The process's resident peak so far, in MB (Linux); its count starts again at pico0().
+double picoMb() {
+  std::ifstream f("/proc/self/status");
+  std::string linha;
+  while (std::getline(f, linha))
+    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+  return -1;
+}
+void pico0() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_PrimeiraCarga(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    // a process of its own: the peak below is the terminal's alone
+    CentralServerProcesso servidor(dir.filePath(QStringLiteral("central.db")));
+    servidor.iniciar();
+    ManualClock relogio;
+    {
+      Terminal a(dir, QStringLiteral("a"), servidor.baseUrl(), relogio);
+      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+      acumular(a, n);
+      for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
+        if (!a.sync->executarPush()) relogio.advanceSecs(600);
+      }
+      if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
+    }
+    Terminal b(dir, QStringLiteral("b"), servidor.baseUrl(), relogio);
+    pico0();
+    const double antes = picoMb();
+    const auto inicio = std::chrono::steady_clock::now();
+    const bool ok = SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    const qint64 recebidos = b.contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'"));
+    if (!ok || recebidos != n) state.SkipWithError("a primeira carga não trouxe todos os clientes");
+    state.SetIterationTime(s);
+    state.counters["linhas_por_s"] = n / s;
+    state.counters["pico_mb"] = picoMb();
+    state.counters["pico_antes_mb"] = antes;
+  }
+}
+BENCHMARK(BM_PrimeiraCarga)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "banco_do_programa.h"
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -24,6 +25,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -39,14 +41,14 @@ struct TerminalMescla {
   std::shared_ptr<Database> db;
   std::unique_ptr<SyncService> sync;
   std::unique_ptr<SyncOutboxPort> fila;
+  std::unique_ptr<GuardaOutbox> guarda;
 };
 
 class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-mescla");
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
@@ -62,8 +64,15 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
     ASSERT_NO_FATAL_FAILURE(iniciar(a_, "a"));
     b_.db = BancoModelo::abrirTerminal(dir_.filePath("b.db"), dir_.filePath("prefs-b"), servidor_->baseUrl());
     ASSERT_NO_FATAL_FAILURE(iniciar(b_, "b"));
+    // every edit of the customers' writers, and of the merges, goes out with its row
+    for (TerminalMescla* t : {&a_, &b_})
+      if (auto s = std::dynamic_pointer_cast<SqliteDatabase>(t->db)) t->guarda = std::make_unique<GuardaOutbox>(s);
   }
   void TearDown() override {
+    for (TerminalMescla* t : {&a_, &b_}) {
+      if (t->guarda) EXPECT_EQ(t->guarda->semEntrada(), QStringList());
+      t->guarda.reset();
+    }
     for (TerminalMescla* t : {&a_, &b_}) {
       t->fila.reset();
       t->sync.reset();
@@ -115,9 +124,10 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
   }
   static qint64 naFila(TerminalMescla& t, const QString& id) {
     return t.db
-        ->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status IN ('PENDING', 'ERROR', "
-                        "'SENDING', 'CONFLICT')",
-                        {id})
+        ->firstIntValue(
+            "SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status IN ('PENDING', 'ERROR', "
+            "'SENDING', 'CONFLICT')",
+            {id})
         .value_or(-1);
   }
 
@@ -131,8 +141,8 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
 TEST_P(SyncMesclaEngineTest, TwoTerminalsEditsOfOneCustomerMergeFieldByField) {
   struct Caso {
     const char* nome;
-    QString nomeEmA;                          // a's edit
-    QString nomeEmB, telefoneEmB, emailEmB;   // b's, empty where b leaves the field
+    QString nomeEmA;                         // a's edit
+    QString nomeEmB, telefoneEmB, emailEmB;  // b's, empty where b leaves the field
     QString nomeFica, telefoneFica;
     bool nomePerdidoEmA;
   };
@@ -197,6 +207,90 @@ TEST_P(SyncMesclaEngineTest, TwoTerminalsEditsOfOneCustomerMergeFieldByField) {
     EXPECT_TRUE(perdidos(b_, id).isEmpty());
   }
   EXPECT_EQ(SyncPendencias::contarNaoEnviadas(*b_.db), 0);
+}
+
+// An edit saved from a form opened before a pull: the form still holds the customer as it was
+// before the other terminal's change, the pull brought that change in, and the save writes the
+// old values of the fields the form left alone over it. The server refuses the edit as made
+// against an older version; merged against the row the form started from, the field changed
+// here reaches everyone and the other terminal's change stays. A field the form changed that
+// the other terminal changed too keeps the server's value and is listed on the terminal.
+TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgain) {
+  struct Caso {
+    const char* nome;
+    QString nomeNoFormulario;  // a's form: the name as it was opened, or a's own new one
+    QString nomeFica;
+    bool nomePerdidoEmA;
+  };
+  const QList<Caso> casos = {
+      {"campos-diferentes", "Carla Dias", "Carla Dias Ramos", false},
+      {"mesmo-campo", "Carla (a)", "Carla Dias Ramos", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ClienteModel novo;
+    const QString id = UuidUtil::v7();
+    novo.definirIdentidade(id, {});
+    novo.nome = "Carla Dias";
+    novo.telefone = "1122220000";
+    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+
+    // the form opens on a; b renames the customer; a pulls while the form stays open
+    ClienteModel formulario = *ClienteRepository(a_.db, *a_.fila).getClienteById(id);
+    ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
+    emB.nome = "Carla Dias Ramos";
+    ClienteRepository(b_.db, *b_.fila).update(emB);
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias Ramos");
+
+    formulario.nome = c.nomeNoFormulario;
+    formulario.telefone = "11977776666";
+    ClienteRepository(a_.db, *a_.fila).update(formulario);
+    // refused by the server, merged here and queued again over the server's version
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id})
+                  .value_or(-1),
+              0);
+    EXPECT_EQ(cliente(a_, id).value("nome").toString(), c.nomeFica);
+    EXPECT_EQ(cliente(a_, id).value("telefone").toString(), "11977776666");
+    ASSERT_EQ(naFila(a_, id), 1);
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    for (TerminalMescla* t : {&a_, &b_}) {
+      const DbRow r = cliente(*t, id);
+      EXPECT_EQ(r.value("nome").toString(), c.nomeFica);
+      EXPECT_EQ(r.value("telefone").toString(), "11977776666");
+      EXPECT_EQ(naFila(*t, id), 0);
+    }
+    const DbRows lost = perdidos(a_, id);
+    if (c.nomePerdidoEmA) {
+      ASSERT_EQ(lost.size(), 1);
+      EXPECT_EQ(lost.first().value("campo").toString(), "nome");
+      EXPECT_EQ(lost.first().value("valor_local").toString(), c.nomeNoFormulario);
+      EXPECT_EQ(lost.first().value("valor_servidor").toString(), c.nomeFica);
+      // waiting for someone to look at it: counted, until put away
+      a_.sync->atualizarContadorPendentes();
+      EXPECT_GE(a_.sync->conflitosCampos(), 1);
+      QString conflito;
+      for (const QVariantMap& p : a_.sync->obterConflitosCampos())
+        if (p.value("registro_id").toString() == id) conflito = p.value("id").toString();
+      ASSERT_FALSE(conflito.isEmpty());
+      const int antes = a_.sync->conflitosCampos();
+      EXPECT_TRUE(a_.sync->dispensarConflitoCampo(conflito));
+      EXPECT_EQ(a_.sync->conflitosCampos(), antes - 1);
+      EXPECT_TRUE(perdidos(a_, id).isEmpty());
+    } else {
+      EXPECT_TRUE(lost.isEmpty());
+    }
+    EXPECT_TRUE(perdidos(b_, id).isEmpty());
+  }
 }
 
 std::string nomeMotorMescla(const ::testing::TestParamInfo<MotorMescla>& info) { return info.param.nome; }

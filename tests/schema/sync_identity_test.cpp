@@ -1,5 +1,5 @@
-#include "schema_fixture.h"
 #include "core/database/sync_entity_registry.h"
+#include "schema_fixture.h"
 
 namespace {
 
@@ -127,10 +127,40 @@ TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheAgreedRowsAndTheLostFieldsTables) 
     raw->close();
   }
   auto db = openAsNewProcess();
-  for (const char* coluna : {"tabela", "registro_id", "versao", "dados", "atualizado_em"})
+  for (const char* coluna : {"tabela", "registro_id", "versao", "dados", "atualizado_em", "anteriores"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_versoes_base"), QString::fromLatin1(coluna))) << coluna;
   for (const char* coluna : {"tabela", "registro_id", "campo", "valor_local", "valor_servidor", "criado_em"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_conflitos_campos"), QString::fromLatin1(coluna))) << coluna;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+// A form opened before a pull saves an edit made against the agreed row the pull replaced: a file
+// whose agreed rows keep no earlier versions gets the column at its next open, its rows kept.
+TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheEarlierAgreedRowsColumnAndKeepsItsAgreedRows) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE sync_versoes_base"));
+    raw->execute(
+        QStringLiteral("CREATE TABLE sync_versoes_base (tabela TEXT NOT NULL, registro_id TEXT NOT NULL, "
+                       "versao INTEGER, dados TEXT NOT NULL, atualizado_em TEXT NOT NULL, PRIMARY KEY "
+                       "(tabela, registro_id))"));
+    raw->execute(
+        QStringLiteral("INSERT INTO sync_versoes_base VALUES ('clientes', 'c1', 2, '{\"nome\":\"Ana\"}', "
+                       "'2026-01-01T00:00:00.000Z')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_versoes_base"), QStringLiteral("anteriores")));
+  EXPECT_EQ(
+      count(*db, QStringLiteral("SELECT COUNT(*) FROM sync_versoes_base WHERE registro_id = 'c1' AND versao = 2")), 1);
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }

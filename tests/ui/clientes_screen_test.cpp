@@ -3,10 +3,12 @@
 // screen and the form are written beside the build.
 #include "screens/clientes/clientes_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/mask_utils.h"
 #include "doubles/cep_test_server.h"
 #include "providers/cliente_provider.h"
@@ -88,6 +90,9 @@ class ClientesScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     fecharPopupsClientes();
+    // what the screen wrote reaches the other terminals
+    if (guarda_) EXPECT_EQ(guarda_->semEntrada(), QStringList());
+    guarda_.reset();
     screen_.reset();
     provider_.reset();
     db.reset();
@@ -108,6 +113,9 @@ class ClientesScreenTest : public ::testing::Test {
   }
 
   ClientesScreen& abrir() {
+    // the rows each test seeded are before it; the screen's writes after it
+    guarda_.reset();
+    if (auto s = std::dynamic_pointer_cast<SqliteDatabase>(db)) guarda_ = std::make_unique<GuardaOutbox>(s);
     screen_ = std::make_unique<ClientesScreen>(deps());
     screen_->resize(1366, 800);
     screen_->show();
@@ -145,6 +153,7 @@ class ClientesScreenTest : public ::testing::Test {
   std::shared_ptr<Database> db;
   std::unique_ptr<ClienteProvider> provider_;
   std::unique_ptr<ClientesScreen> screen_;
+  std::unique_ptr<GuardaOutbox> guarda_;
   CepTestServer cep_;
   int voltas_ = 0;
   AppliedTheme theme_;
@@ -330,6 +339,8 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
   EXPECT_EQ(r.value("codigo").toString(), QStringLiteral("C0042"));
   EXPECT_EQ(r.value("criado_em").toString(), QStringLiteral("2023-05-01T10:00:00.000Z"));
   EXPECT_EQ(r.value("limite_credito_centavos").toLongLong(), 150075);
+  ASSERT_TRUE(guarda_);
+  EXPECT_GT(guarda_->escritasVistas(), 0);  // the save was watched: its entry is checked at the end
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT base_version FROM sync_outbox WHERE entity_id = 's-7' AND "
                                              "operation = 'UPDATE'"))
                 .value_or(0),

@@ -274,6 +274,7 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
     QString titulo;
     QString subtitulo;
     Tom tom;
+    int conflitos = 0;
   };
   const QList<CasoAcao> acoes = {
       {"nunca", SyncStatusState::idle, ResultadoCiclo::nenhum, 1, "Sincronização ainda não executada",
@@ -288,12 +289,21 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
        "O último ciclo foi concluído; 4 registros aguardando envio.", Tom::laranja},
       {"concluído", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 0, "Sincronização concluída!",
        "O último ciclo enviou e recebeu todos os dados.", Tom::verde},
+      // a field another terminal changed too waits to be looked at: never all synchronised
+      {"concluído com conflito", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 0, "Sincronização com pendências",
+       "O último ciclo foi concluído; 1 alteração em conflito com outro terminal na aba Pendências.", Tom::laranja, 1},
+      {"concluído com fila e conflitos", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 2,
+       "Sincronização com pendências",
+       "O último ciclo foi concluído; 2 registros aguardando envio. 3 alterações em conflito com outro terminal na "
+       "aba Pendências.",
+       Tom::laranja, 3},
   };
   for (const CasoAcao& c : acoes) {
     Retrato a;
     a.status = c.status;
     a.resultado = c.resultado;
     a.pendentes = c.pendentes;
+    a.conflitos = c.conflitos;
     a.erroUltimoCiclo = c.resultado == ResultadoCiclo::falha ? QStringLiteral("HTTP 500") : QString();
     EXPECT_EQ(cartaoAcao(a).titulo, c.titulo) << c.nome;
     EXPECT_EQ(cartaoAcao(a).subtitulo, c.subtitulo) << c.nome;
@@ -695,13 +705,20 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   EXPECT_EQ(textos("conflitosCabecalho"),
             QStringList{"2 campos alterados aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor."});
   EXPECT_EQ(textos("conflitoTitulo").value(0), "clientes (ID: cli-7) • campo nome");
-  const QString quando = QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs)
-                             .toLocalTime()
-                             .toString("dd/MM/yyyy HH:mm");
+  const QString quando =
+      QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
   EXPECT_EQ(textos("conflitoSubtitulo").value(0),
             "Mantido: \"Davi Moura (a)\" • Valor deste terminal, não aplicado: \"Davi Moura (b)\" • em " + quando);
   EXPECT_TRUE(textos("conflitoSubtitulo").value(1).contains("não aplicado: (vazio)"));
+  // both count as pending until looked at; "Ciente" puts one away
+  QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (2)"));
   saveScreenshot(tela_.get(), "sincronizacao_conflitos_campos");
+  ASSERT_EQ(visiveis("botaoCienteConflito").size(), 2);
+  esperarAcao([&] { clicarEm([&] { return visiveis("botaoCienteConflito").value(0); }); });
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-1'").value_or(-1), 0);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-2'").value_or(-1), 1);
+  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"clientes (ID: cli-7) • campo email"});
+  QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
 }
 
 TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutAServer) {

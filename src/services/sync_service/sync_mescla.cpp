@@ -2,8 +2,10 @@
 // row as last agreed with the server (`sync_versoes_base`). A field changed here only is kept
 // and sent again; a field changed on both sides keeps the value that reached the server first
 // (the pulled one), and this terminal's value is kept in `sync_conflitos_campos` for the
-// synchronisation screen.
+// synchronisation screen. An edit the server refuses as based on an older version is merged the
+// same way at the push, against the agreed row it started from.
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -22,11 +24,16 @@ const QString kTabelaConflitos = QStringLiteral("sync_conflitos_campos");
 
 // Where and when a row was written, not what it holds: never compared.
 bool colunaForaDaMescla(const QString& c) {
-  static const QSet<QString> k = {QStringLiteral("id"),           QStringLiteral("sync_id"),
-                                  QStringLiteral("sync_status"),  QStringLiteral("version"),
-                                  QStringLiteral("criado_em"),    QStringLiteral("atualizado_em"),
-                                  QStringLiteral("criado_por"),   QStringLiteral("atualizado_por"),
-                                  QStringLiteral("synced_at"),    QStringLiteral("last_synced_at"),
+  static const QSet<QString> k = {QStringLiteral("id"),
+                                  QStringLiteral("sync_id"),
+                                  QStringLiteral("sync_status"),
+                                  QStringLiteral("version"),
+                                  QStringLiteral("criado_em"),
+                                  QStringLiteral("atualizado_em"),
+                                  QStringLiteral("criado_por"),
+                                  QStringLiteral("atualizado_por"),
+                                  QStringLiteral("synced_at"),
+                                  QStringLiteral("last_synced_at"),
                                   QStringLiteral("sincronizado_em")};
   return k.contains(c);
 }
@@ -48,6 +55,130 @@ bool valorBinario(const QVariant& v) { return v.typeId() == QMetaType::QByteArra
 QString textoMostrado(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return {};
   return v.toString();
+}
+
+// Agreed rows kept before the current one: a form opened before a few pulls still finds its own.
+constexpr int kVersoesAnteriores = 6;
+
+struct RegistroBase {
+  QVariant versao;
+  QString dados;
+  QJsonArray anteriores;
+};
+
+std::optional<RegistroBase> lerRegistroBase(DatabaseExecutor& ex, const QString& tabela, const QString& id) {
+  const DbRows r = ex.rawQuery(
+      QStringLiteral("SELECT versao, dados, anteriores FROM sync_versoes_base WHERE tabela = ? AND registro_id = ? "
+                     "LIMIT 1"),
+      {tabela, id});
+  if (r.isEmpty()) return std::nullopt;
+  RegistroBase b;
+  b.versao = r.first().value(QStringLiteral("versao"));
+  b.dados = r.first().value(QStringLiteral("dados")).toString();
+  const QJsonDocument a = QJsonDocument::fromJson(r.first().value(QStringLiteral("anteriores")).toString().toUtf8());
+  if (a.isArray()) b.anteriores = a.array();
+  return b;
+}
+
+std::optional<QVariantMap> objetoJson(const QString& texto) {
+  const QJsonDocument d = QJsonDocument::fromJson(texto.toUtf8());
+  if (!d.isObject()) return std::nullopt;
+  return d.object().toVariantMap();
+}
+
+struct Perdido {
+  QString campo;
+  QVariant local;
+  QVariant servidor;
+};
+
+// Field by field: this terminal's row, the server's, and the agreed row this terminal's edit
+// started from. A field changed here only is kept; one not changed here takes the server's
+// value; one changed on both sides (or, without the agreed row, any that differs) keeps the
+// value that reached the server first.
+struct Comparacao {
+  QVariantMap mantidos;    // this terminal's values that stand
+  QVariantMap doServidor;  // the server's values this terminal's row does not hold yet
+  QList<Perdido> perdidos;
+};
+
+Comparacao compararCampos(const QVariantMap& local, const QVariantMap& servidor,
+                          const std::optional<QVariantMap>& base) {
+  Comparacao out;
+  for (auto it = servidor.cbegin(); it != servidor.cend(); ++it) {
+    const QString& c = it.key();
+    if (colunaForaDaMescla(c) || !local.contains(c)) continue;
+    const QVariant& s = it.value();
+    const QVariant l = local.value(c);
+    if (valorBinario(s) || valorBinario(l)) continue;
+    if (chaveMescla(l) == chaveMescla(s)) continue;
+    if (base && base->contains(c)) {
+      const QString b = chaveMescla(base->value(c));
+      if (chaveMescla(l) == b) {  // not changed here: the server's value stands
+        out.doServidor.insert(c, s);
+        continue;
+      }
+      // changed here only (a branch that keeps the local value where the server sent none
+      // leaves it as it was): kept, and sent again with the merged row
+      if (chaveMescla(s) == b) {
+        out.mantidos.insert(c, l);
+        continue;
+      }
+    }
+    // changed on both sides, or without the agreed row nothing tells which side changed it: the
+    // value that reached the server first stays
+    out.doServidor.insert(c, s);
+    out.perdidos.append({c, l, s});
+  }
+  return out;
+}
+
+void gravarPerdidos(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QList<Perdido>& perdidos,
+                    const QString& agora) {
+  for (const Perdido& p : perdidos) {
+    tx.insert(
+        kTabelaConflitos,
+        {{QStringLiteral("id"), SyncService::gerarUuidV4()},
+         {QStringLiteral("tabela"), tabela},
+         {QStringLiteral("registro_id"), id},
+         {QStringLiteral("campo"), p.campo},
+         {QStringLiteral("valor_local"), p.local.isNull() ? QVariant() : QVariant(textoMostrado(p.local))},
+         {QStringLiteral("valor_servidor"), p.servidor.isNull() ? QVariant() : QVariant(textoMostrado(p.servidor))},
+         {QStringLiteral("criado_em"), agora}});
+  }
+}
+
+QString nomesDosCampos(const Comparacao& c, QString* perdidos) {
+  QStringList nomesPerdidos;
+  for (const Perdido& p : c.perdidos) nomesPerdidos << p.campo;
+  *perdidos = nomesPerdidos.join(QStringLiteral(", "));
+  return QStringList(c.mantidos.keys()).join(QStringLiteral(", "));
+}
+
+// The unsent outbox entries of one local row, under the entity key or its table, by any of its ids.
+DbRows entradasNaoEnviadas(DatabaseExecutor& tx, const QString& entidade, const QString& tabela, QStringList ids) {
+  ids.removeAll(QString());
+  ids.removeDuplicates();
+  if (ids.isEmpty()) return {};
+  QStringList marcas;
+  for (int i = 0; i < ids.size(); ++i) marcas << QStringLiteral("?");
+  QVariantList args{entidade.trimmed().toLower(), tabela};
+  for (const QString& i : ids) args << i;
+  return tx.rawQuery(
+      QStringLiteral("SELECT * FROM sync_outbox WHERE LOWER(TRIM(entity)) IN (?, ?) AND entity_id IN (%1) AND status "
+                     "IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT') ORDER BY created_at")
+          .arg(marcas.join(QStringLiteral(", "))),
+      args);
+}
+
+qint64 menorVersaoBase(const QList<QVariantMap>& entradas) {
+  qint64 menor = -1;
+  for (const QVariantMap& e : entradas) {
+    const QVariant v = e.value(QStringLiteral("base_version"));
+    if (!SyncCampos::ehNumero(v)) continue;
+    if (menor < 0 || v.toLongLong() < menor) menor = v.toLongLong();
+  }
+  return menor;
 }
 
 }  // namespace
@@ -86,15 +217,29 @@ bool SyncService::versoesBaseDisponiveis(DatabaseExecutor& ex) {
   return !obterColunasTabela(ex, kTabelaBase).isEmpty() && !obterColunasTabela(ex, kTabelaConflitos).isEmpty();
 }
 
-std::optional<QVariantMap> SyncService::lerVersaoBase(DatabaseExecutor& ex, const QString& tabela,
-                                                      const QString& id) {
-  const DbRows r =
-      ex.rawQuery(QStringLiteral("SELECT dados FROM sync_versoes_base WHERE tabela = ? AND registro_id = ? LIMIT 1"),
-                  {tabela, id});
-  if (r.isEmpty()) return std::nullopt;
-  const QJsonDocument d = QJsonDocument::fromJson(r.first().value(QStringLiteral("dados")).toString().toUtf8());
-  if (!d.isObject()) return std::nullopt;
-  return d.object().toVariantMap();
+std::optional<QVariantMap> SyncService::lerVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
+                                                      qint64 versaoDaEdicao) {
+  const std::optional<RegistroBase> r = lerRegistroBase(ex, tabela, id);
+  if (!r) return std::nullopt;
+  // the edit's own agreed row: the newest one not after the version it was made against (an
+  // edit of an edit not yet sent names its own unsent version)
+  if (versaoDaEdicao >= 0 && SyncCampos::ehNumero(r->versao) && r->versao.toLongLong() > versaoDaEdicao) {
+    std::optional<qint64> melhor;
+    QString dados;
+    for (const QJsonValue& v : r->anteriores) {
+      const QJsonObject o = v.toObject();
+      if (!o.value(QStringLiteral("versao")).isDouble()) continue;
+      const auto n = static_cast<qint64>(o.value(QStringLiteral("versao")).toDouble());
+      if (n > versaoDaEdicao || (melhor && n <= *melhor)) continue;
+      melhor = n;
+      dados =
+          QString::fromUtf8(QJsonDocument(o.value(QStringLiteral("dados")).toObject()).toJson(QJsonDocument::Compact));
+    }
+    // kept no more: nothing tells which side changed a field
+    if (!melhor) return std::nullopt;
+    return objetoJson(dados);
+  }
+  return objetoJson(r->dados);
 }
 
 void SyncService::gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
@@ -105,18 +250,42 @@ void SyncService::gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, 
     dados.insert(it.key(), it.value().isValid() && !it.value().isNull() ? it.value() : QVariant::fromValue(nullptr));
   }
   const QVariant versao = linha.value(QStringLiteral("version"));
-  ex.insert(kTabelaBase,
-            {{QStringLiteral("tabela"), tabela},
-             {QStringLiteral("registro_id"), id},
-             {QStringLiteral("versao"), SyncCampos::ehNumero(versao) ? versao : QVariant()},
-             {QStringLiteral("dados"),
-              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(dados)).toJson(QJsonDocument::Compact))},
-             {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
-            ConflictAlgorithm::Replace);
+  const QString texto =
+      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(dados)).toJson(QJsonDocument::Compact));
+  // the row it replaces stays among the earlier ones, by its version
+  QJsonArray anteriores;
+  if (const std::optional<RegistroBase> atual = lerRegistroBase(ex, tabela, id)) {
+    anteriores = atual->anteriores;
+    const bool outraVersao = SyncCampos::ehNumero(atual->versao) &&
+                             (!SyncCampos::ehNumero(versao) || atual->versao.toLongLong() != versao.toLongLong());
+    if (outraVersao) {
+      const QJsonDocument d = QJsonDocument::fromJson(atual->dados.toUtf8());
+      QJsonArray novas;
+      novas.append(
+          QJsonObject{{QStringLiteral("versao"), atual->versao.toLongLong()}, {QStringLiteral("dados"), d.object()}});
+      for (const QJsonValue& v : anteriores) {
+        if (novas.size() >= kVersoesAnteriores) break;
+        if (v.toObject().value(QStringLiteral("versao")).toDouble() != static_cast<double>(atual->versao.toLongLong()))
+          novas.append(v);
+      }
+      anteriores = novas;
+    }
+  }
+  ex.insert(
+      kTabelaBase,
+      {{QStringLiteral("tabela"), tabela},
+       {QStringLiteral("registro_id"), id},
+       {QStringLiteral("versao"), SyncCampos::ehNumero(versao) ? versao : QVariant()},
+       {QStringLiteral("dados"), texto},
+       {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())},
+       {QStringLiteral("anteriores"),
+        anteriores.isEmpty() ? QVariant()
+                             : QVariant(QString::fromUtf8(QJsonDocument(anteriores).toJson(QJsonDocument::Compact)))}},
+      ConflictAlgorithm::Replace);
 }
 
 std::optional<SyncService::LinhaAntesDoPull> SyncService::lerLinhaAntesDoPull(DatabaseTransaction& tx,
-                                                                               const AlteracaoServidor& a) {
+                                                                              const AlteracaoServidor& a) {
   const QString tabela = tabelaMesclavel(a.entidade);
   if (tabela.isEmpty() || !versoesBaseDisponiveis(tx)) return std::nullopt;
   const QSet<QString> cols = obterColunasTabela(tx, tabela);
@@ -129,17 +298,7 @@ std::optional<SyncService::LinhaAntesDoPull> SyncService::lerLinhaAntesDoPull(Da
   }
   QStringList ids{a.entityId, a.syncId};
   if (!antes.id.isEmpty()) ids << antes.id << SyncCampos::texto(antes.linha.value(QStringLiteral("sync_id")));
-  ids.removeAll(QString());
-  ids.removeDuplicates();
-  QStringList marcas;
-  for (int i = 0; i < ids.size(); ++i) marcas << QStringLiteral("?");
-  QVariantList args{a.entidade, tabela};
-  for (const QString& i : ids) args << i;
-  antes.entradas = tx.rawQuery(
-      QStringLiteral("SELECT * FROM sync_outbox WHERE LOWER(TRIM(entity)) IN (?, ?) AND entity_id IN (%1) AND status "
-                     "IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT') ORDER BY created_at")
-          .arg(marcas.join(QStringLiteral(", "))),
-      args);
+  for (const DbRow& e : entradasNaoEnviadas(tx, a.entidade, tabela, ids)) antes.entradas.append(e);
   return antes;
 }
 
@@ -161,50 +320,21 @@ void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoS
     return;
   }
   const QString id = servidor->value(QStringLiteral("id")).toString();
-  const std::optional<QVariantMap> base = lerVersaoBase(tx, antes.tabela, id);
+  const std::optional<QVariantMap> base = lerVersaoBase(tx, antes.tabela, id, menorVersaoBase(antes.entradas));
   gravarVersaoBase(tx, antes.tabela, id, *servidor);
   if (antes.entradas.isEmpty() || antes.linha.isEmpty()) return;
 
-  QVariantMap mantidos;
-  struct Perdido {
-    QString campo;
-    QVariant local;
-    QVariant servidor;
-  };
-  QList<Perdido> perdidos;
-  for (auto it = servidor->cbegin(); it != servidor->cend(); ++it) {
-    const QString& c = it.key();
-    if (colunaForaDaMescla(c) || !antes.linha.contains(c)) continue;
-    const QVariant& s = it.value();
-    const QVariant l = antes.linha.value(c);
-    if (valorBinario(s) || valorBinario(l)) continue;
-    if (base && base->contains(c)) {
-      const QString b = chaveMescla(base->value(c));
-      if (chaveMescla(l) == b) continue;  // not changed here: the server's value stands
-      // changed here only (a branch that keeps the local value where the server sent none
-      // leaves it as it was): kept, and sent again with the merged row
-      if (chaveMescla(s) == b || chaveMescla(s) == chaveMescla(l)) {
-        mantidos.insert(c, l);
-        continue;
-      }
-    } else if (chaveMescla(l) == chaveMescla(s)) {
-      continue;
-    }
-    // changed on both sides, or without the agreed row nothing tells which side changed it: the
-    // value that reached the server first stays
-    perdidos.append({c, l, s});
-  }
+  const Comparacao cmp = compararCampos(antes.linha, *servidor, base);
+  const QVariantMap& mantidos = cmp.mantidos;
 
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   const QSet<QString> cols = obterColunasTabela(tx, antes.tabela);
-  const qint64 versaoServidor =
-      SyncCampos::ehNumero(servidor->value(QStringLiteral("version"))) ? servidor->value(QStringLiteral("version")).toLongLong()
-                                                                       : a.versao;
+  const qint64 versaoServidor = SyncCampos::ehNumero(servidor->value(QStringLiteral("version")))
+                                    ? servidor->value(QStringLiteral("version")).toLongLong()
+                                    : a.versao;
   QVariantMap mesclada = *servidor;
   if (!mantidos.isEmpty()) {
-    QVariantMap escrita;
-    for (auto it = mantidos.cbegin(); it != mantidos.cend(); ++it)
-      if (chaveMescla(it.value()) != chaveMescla(servidor->value(it.key()))) escrita.insert(it.key(), it.value());
+    QVariantMap escrita = mantidos;
     // the merged row is a new edit over the server's version
     if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
     if (cols.contains(QStringLiteral("atualizado_em"))) escrita.insert(QStringLiteral("atualizado_em"), agora);
@@ -221,22 +351,75 @@ void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoS
                     primeira.value(QStringLiteral("entity_id")).toString(), QStringLiteral("UPDATE"), mesclada,
                     static_cast<int>(versaoServidor));
   }
-  for (const Perdido& p : perdidos) {
-    tx.insert(kTabelaConflitos,
-              {{QStringLiteral("id"), gerarUuidV4()},
-               {QStringLiteral("tabela"), antes.tabela},
-               {QStringLiteral("registro_id"), id},
-               {QStringLiteral("campo"), p.campo},
-               {QStringLiteral("valor_local"), p.local.isNull() ? QVariant() : QVariant(textoMostrado(p.local))},
-               {QStringLiteral("valor_servidor"),
-                p.servidor.isNull() ? QVariant() : QVariant(textoMostrado(p.servidor))},
-               {QStringLiteral("criado_em"), agora}});
-  }
-  QStringList nomesMantidos = mantidos.keys();
-  QStringList nomesPerdidos;
-  for (const Perdido& p : perdidos) nomesPerdidos << p.campo;
+  gravarPerdidos(tx, antes.tabela, id, cmp.perdidos, agora);
+  QString nomesPerdidos;
+  const QString nomesMantidos = nomesDosCampos(cmp, &nomesPerdidos);
   log(QStringLiteral("[PULL][MESCLA] %1 %2: mantidos deste terminal [%3]; do servidor, alterados nos dois [%4].")
-          .arg(antes.tabela, id, nomesMantidos.join(QStringLiteral(", ")), nomesPerdidos.join(QStringLiteral(", "))));
+          .arg(antes.tabela, id, nomesMantidos, nomesPerdidos));
+}
+
+bool SyncService::mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariantMap& entrada) {
+  const QString entidade = entrada.value(QStringLiteral("entity")).toString();
+  if (entrada.value(QStringLiteral("operation")).toString() != QLatin1String("UPDATE")) return false;
+  const QString tabela = tabelaMesclavel(entidade);
+  if (tabela.isEmpty() || !versoesBaseDisponiveis(tx)) return false;
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  if (!cols.contains(QStringLiteral("id"))) return false;
+  const QVariantMap payload =
+      objetoJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload")))).value_or(QVariantMap{});
+  const QString entityId = entrada.value(QStringLiteral("entity_id")).toString();
+  const auto local =
+      localizarEntidadeLocal(tx, tabela, entityId, SyncCampos::texto(payload.value(QStringLiteral("sync_id"))));
+  if (!local) return false;
+  const QString id = local->value(QStringLiteral("id")).toString();
+  const QVariant bv = entrada.value(QStringLiteral("base_version"));
+  if (!SyncCampos::ehNumero(bv)) return false;
+  const qint64 versaoDaEdicao = bv.toLongLong();
+  // the server's newer row, as the last pull brought it; when this terminal has not received it
+  // yet, the pull that brings it merges the edit
+  const std::optional<RegistroBase> atual = lerRegistroBase(tx, tabela, id);
+  if (!atual || !SyncCampos::ehNumero(atual->versao) || atual->versao.toLongLong() <= versaoDaEdicao) return false;
+  const std::optional<QVariantMap> servidor = objetoJson(atual->dados);
+  if (!servidor) return false;
+  const qint64 versaoServidor = atual->versao.toLongLong();
+  const std::optional<QVariantMap> base = lerVersaoBase(tx, tabela, id, versaoDaEdicao);
+
+  const Comparacao cmp = compararCampos(*local, *servidor, base);
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  QVariantMap escrita;
+  for (auto it = cmp.doServidor.cbegin(); it != cmp.doServidor.cend(); ++it)
+    if (cols.contains(it.key())) escrita.insert(it.key(), it.value());
+  // the merged row is a new edit over the server's version
+  if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
+  if (cols.contains(QStringLiteral("atualizado_em"))) escrita.insert(QStringLiteral("atualizado_em"), agora);
+  if (!escrita.isEmpty()) tx.update(tabela, escrita, QStringLiteral("id = ?"), {id});
+
+  const QList<QVariantMap> entradas = [&] {
+    QList<QVariantMap> out;
+    for (const DbRow& e : entradasNaoEnviadas(
+             tx, entidade, tabela, {entityId, id, SyncCampos::texto(local->value(QStringLiteral("sync_id")))}))
+      out.append(e);
+    return out;
+  }();
+  // every unsent edit of the row is in the local row: the merged row replaces them all
+  for (const QVariantMap& e : entradas)
+    tx.remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {e.value(QStringLiteral("id"))});
+  tx.remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {entrada.value(QStringLiteral("id"))});
+  if (!cmp.mantidos.isEmpty()) {
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+    if (!r.isEmpty())
+      adicionarOutbox(tx, entidade, entityId, QStringLiteral("UPDATE"), r.first(), static_cast<int>(versaoServidor));
+  }
+  gravarPerdidos(tx, tabela, id, cmp.perdidos, agora);
+  QString nomesPerdidos;
+  const QString nomesMantidos = nomesDosCampos(cmp, &nomesPerdidos);
+  log(QStringLiteral("[PUSH][MESCLA] %1 %2: alteração feita sobre a versão %3, o servidor tem a %4; mantidos deste "
+                     "terminal [%5]; do servidor, alterados nos dois [%6].")
+          .arg(tabela, id)
+          .arg(versaoDaEdicao)
+          .arg(versaoServidor)
+          .arg(nomesMantidos, nomesPerdidos));
+  return true;
 }
 
 void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada) {
@@ -255,8 +438,9 @@ void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor&
   QString id = SyncCampos::id(payload.value(QStringLiteral("id")));
   if (id.isEmpty()) id = entityId;
   if (syncId.isEmpty() || id.isEmpty()) return;
-  ex.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = ? WHERE id = ? AND (sync_id IS NULL OR sync_id = '')").arg(tabela),
-               {syncId, id});
+  ex.rawUpdate(
+      QStringLiteral("UPDATE %1 SET sync_id = ? WHERE id = ? AND (sync_id IS NULL OR sync_id = '')").arg(tabela),
+      {syncId, id});
 }
 
 void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada) {
@@ -286,11 +470,18 @@ QList<QVariantMap> SyncService::obterConflitosCampos() {
     if (!db->hasTable(kTabelaConflitos)) return {};
     QList<QVariantMap> out;
     for (const DbRow& r : db->rawQuery(
-             QStringLiteral("SELECT tabela, registro_id, campo, valor_local, valor_servidor, criado_em FROM "
+             QStringLiteral("SELECT id, tabela, registro_id, campo, valor_local, valor_servidor, criado_em FROM "
                             "sync_conflitos_campos ORDER BY criado_em DESC LIMIT 100")))
       out.append(r);
     return out;
   } catch (const std::exception&) {
     return {};
   }
+}
+
+bool SyncService::dispensarConflitoCampo(const QString& id) {
+  const auto db = database();
+  const int n = db->remove(kTabelaConflitos, QStringLiteral("id = ?"), {id});
+  atualizarContadorPendentes();
+  return n > 0;
 }

@@ -171,6 +171,25 @@ int SyncService::reabrirDeadLetters() {
   return reabertas;
 }
 
+bool SyncService::mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id) {
+  const DbRow* entrada = nullptr;
+  for (const DbRow& r : enviados)
+    if (r.value(QStringLiteral("id")).toString() == id) entrada = &r;
+  if (!entrada) return false;
+  const QString t = tabelaMesclavel(entrada->value(QStringLiteral("entity")).toString());
+  if (t.isEmpty()) return false;
+  try {
+    prepararColunas(db, {QStringLiteral("sync_versoes_base"), QStringLiteral("sync_conflitos_campos"), t});
+    bool mesclado = false;
+    db.transaction([&](DatabaseTransaction& tx) { mesclado = mesclarConflitoDoEnvio(tx, *entrada); });
+    return mesclado;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[PUSH][MESCLA] Aviso: conflito de ") + entrada->value(QStringLiteral("entity")).toString() +
+        QStringLiteral(" não mesclado: ") + erroPush(e));
+    return false;
+  }
+}
+
 bool SyncService::executarPush() {
   {
     std::lock_guard lock(mutex_);
@@ -310,6 +329,7 @@ bool SyncService::executarPush() {
       processados.insert(e.is_string() ? QString::fromStdString(e.get<std::string>())
                                        : QString::fromStdString(e.dump()));
     int confirmados = 0;
+    int mesclados = 0;
     // the acknowledgements of a batch are written in one transaction: one file sync, not one
     // per row
     QStringList confirmadosIds;
@@ -348,6 +368,10 @@ bool SyncService::executarPush() {
         if (status == QLatin1String("ACKNOWLEDGED") || status == QLatin1String("DUPLICATE")) {
           confirmadosIds << id;
         } else if (status == QLatin1String("CONFLICT")) {
+          if (mesclarConflitoEnviado(*db, enviar, id)) {
+            ++mesclados;
+            continue;
+          }
           {
             std::lock_guard lock(mutex_);
             ++conflitos_;
@@ -382,6 +406,8 @@ bool SyncService::executarPush() {
       } else {
         tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
       }
+      // a merged edit is queued again: the cycle sends it now rather than in the next one
+      if (mesclados > 0) loteCheio_ = true;
     }
     log(QStringLiteral("[PUSH][SUCESSO] Lote processado (%1 confirmados).").arg(confirmados));
     return true;
@@ -476,9 +502,16 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
       if (t == QLatin1String("vendas") && colunas.contains(QStringLiteral("status")))
         condicoes
             << QStringLiteral("(%1.status IS NULL OR %1.status NOT IN ('EM_ABERTO', 'SUSPENSA'))").arg(aspasSync(t));
-      for (const QString& id : ids) {
-        condicoes << QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.entity_id = %1)")
-                         .arg(id);
+      // the second id is looked up only where it differs from the first (mostly the same, or
+      // none): the rows selected are the same, with one look-up less per row
+      auto soSeDiferente = [&](int i, const QString& busca) {
+        if (i == 0) return busca;
+        return QStringLiteral("(%1 IS NULL OR %1 = %2 OR %3)").arg(ids.at(i), ids.at(0), busca);
+      };
+      for (int i = 0; i < ids.size(); ++i) {
+        condicoes << soSeDiferente(
+            i, QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_outbox o WHERE o.entity = ? AND o.entity_id = %1)")
+                   .arg(ids.at(i)));
         argumentos << t;
       }
       // a row the pull wrote came from the server: it never goes back as this terminal's change
@@ -486,11 +519,10 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
       if (comEventos && !eventos.isEmpty()) {
         QStringList marcas;
         for (int i = 0; i < eventos.size(); ++i) marcas << QStringLiteral("?");
-        for (const QString& id : ids) {
-          condicoes << QStringLiteral(
-                           "NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE pe.entity IN (%1) AND "
-                           "pe.entity_id = %2)")
-                           .arg(marcas.join(QLatin1Char(',')), id);
+        for (int i = 0; i < ids.size(); ++i) {
+          condicoes << soSeDiferente(i, QStringLiteral("NOT EXISTS (SELECT 1 FROM sync_processed_events pe WHERE "
+                                                       "pe.entity IN (%1) AND pe.entity_id = %2)")
+                                            .arg(marcas.join(QLatin1Char(',')), ids.at(i)));
           for (const QString& e : eventos) argumentos << e;
         }
       }

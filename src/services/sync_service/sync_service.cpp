@@ -165,6 +165,10 @@ int SyncService::conflitos() const {
   std::lock_guard lock(mutex_);
   return conflitos_;
 }
+int SyncService::conflitosCampos() const {
+  std::lock_guard lock(mutex_);
+  return conflitosCampos_;
+}
 int SyncService::falhas() const {
   std::lock_guard lock(mutex_);
   return falhas_;
@@ -595,13 +599,14 @@ void SyncService::registrarRecusaAutorizacao(int status, const QString& etapa, c
   if (j.is_object() && j.contains("message") && j["message"].is_string())
     doServidor = QString::fromStdString(j["message"].get<std::string>());
   const QString texto =
-      status == 401
-          ? QStringLiteral("O servidor recusou as credenciais deste terminal (HTTP 401) no %1. Vincule o terminal "
-                           "novamente.")
-                .arg(etapa)
-          : QStringLiteral("O servidor negou acesso a este terminal (HTTP 403) no %1. Verifique a empresa e a "
-                           "filial vinculadas.")
-                .arg(etapa);
+      status == 401 ? QStringLiteral(
+                          "O servidor recusou as credenciais deste terminal (HTTP 401) no %1. Vincule o terminal "
+                          "novamente.")
+                          .arg(etapa)
+                    : QStringLiteral(
+                          "O servidor negou acesso a este terminal (HTTP 403) no %1. Verifique a empresa e a "
+                          "filial vinculadas.")
+                          .arg(etapa);
   {
     std::lock_guard lock(mutex_);
     recusaAutorizacao_ = texto;
@@ -671,6 +676,7 @@ void SyncService::atualizarContadorPendentes() {
     qint64 pend = 0;
     qint64 conf = 0;
     qint64 mortas = 0;
+    qint64 campos = 0;
     // inside a transaction no writer is half-way: the entries noted so far are all settled
     // and this count holds them, so they are not added again
     db->transaction([&](DatabaseTransaction& tx) {
@@ -684,6 +690,8 @@ void SyncService::atualizarContadorPendentes() {
       // dead letters are changes the server never took: unsent too
       if (tx.hasTable(QStringLiteral("sync_dead_letter")))
         mortas = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
+      if (tx.hasTable(QStringLiteral("sync_conflitos_campos")))
+        campos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos")).value_or(0);
     });
     const qint64 cursor = lerUltimoCursor();
     {
@@ -691,6 +699,7 @@ void SyncService::atualizarContadorPendentes() {
       pendentes_ = static_cast<int>(pend + mortas);
       mortas_ = static_cast<int>(mortas);
       conflitos_ = static_cast<int>(conf);
+      conflitosCampos_ = static_cast<int>(campos);
       ultimoCursor_ = cursor;
     }
     notificar();

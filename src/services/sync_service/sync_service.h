@@ -79,6 +79,8 @@ class SyncService : public QObject {
   SyncStatusState status() const;
   int pendentes() const;
   int conflitos() const;
+  // Fields both this terminal and another changed, not yet looked at (`sync_conflitos_campos`).
+  int conflitosCampos() const;
   int falhas() const;
   qint64 ultimoCursor() const;
   int latenciaMs() const;
@@ -191,10 +193,12 @@ class SyncService : public QObject {
   // The registry's per-table counts, the six categories here and on the central server (5 s),
   // then the registry's pending total. Blocking (one request). Failures go to the console.
   void carregarContagens();
-  // The 100 newest fields both this terminal and another changed before they met: keys "tabela",
+  // The 100 newest fields both this terminal and another changed before they met: keys "id", "tabela",
   // "registro_id", "campo", "valor_local" (this terminal's, not kept), "valor_servidor" (the one
   // that reached the server first, kept), "criado_em". Empty on any failure.
   QList<QVariantMap> obterConflitosCampos();
+  // The one seen on the screen ("id" of obterConflitosCampos) is put away; true when it was there.
+  bool dispensarConflitoCampo(const QString& id);
   // The 100 acknowledged entries, newest first; the 100 newest entries not acknowledged.
   // Empty on any failure.
   QList<QVariantMap> obterDadosEnviadosRecentes();
@@ -387,8 +391,8 @@ class SyncService : public QObject {
   // acknowledges a push).
   struct LinhaAntesDoPull {
     QString tabela;
-    QString id;           // the local row's, empty when there was none
-    QVariantMap linha;    // the row before the pulled change wrote it
+    QString id;                   // the local row's, empty when there was none
+    QVariantMap linha;            // the row before the pulled change wrote it
     QList<QVariantMap> entradas;  // its outbox entries not yet on the server
   };
   // The local table whose rows are merged for an entity key; empty for append-only records,
@@ -397,10 +401,19 @@ class SyncService : public QObject {
   bool versoesBaseDisponiveis(DatabaseExecutor& ex);
   std::optional<LinhaAntesDoPull> lerLinhaAntesDoPull(DatabaseTransaction& tx, const AlteracaoServidor& a);
   void mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoServidor& a, const LinhaAntesDoPull& antes);
-  std::optional<QVariantMap> lerVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id);
+  // The agreed row; with the version an edit was made against, the one that edit started from
+  // (none when no longer kept).
+  std::optional<QVariantMap> lerVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
+                                           qint64 versaoDaEdicao = -1);
   void gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id, const QVariantMap& linha);
   // An acknowledged outbox entry: what it sent is now the agreed row.
   void gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada);
+  // An edit the server refused as made against an older version: merged with the server's row
+  // as last pulled and queued again over its version. False when the entry is not merged here
+  // (the pull that brings the server's row merges it).
+  bool mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariantMap& entrada);
+  // The same for the entry `id` of a sent batch, in its own transaction.
+  bool mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);
@@ -455,6 +468,7 @@ class SyncService : public QObject {
   QStringList entradasNovas_;      // queued, not yet in pendentes_
   bool contagemAgendada_ = false;  // one count is on its way for them
   int conflitos_ = 0;
+  int conflitosCampos_ = 0;
   int mortas_ = 0;
   // the push's batch size, adapted to the server's answers: doubled after a quick accepted
   // batch, halved after a slow or failed one, within kLoteMinimo..kLoteMaximo

@@ -105,8 +105,12 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
   versao INTEGER,
   dados TEXT NOT NULL,
   atualizado_em TEXT NOT NULL,
+  anteriores TEXT,
   PRIMARY KEY (tabela, registro_id)
 ))"));
+  // the last few agreed rows before it (a JSON list of {versao, dados}): an edit saved from a
+  // form opened before a pull started from one of them
+  addColumnIfNotExists(db, QStringLiteral("sync_versoes_base"), QStringLiteral("anteriores"), QStringLiteral("TEXT"));
   // a field both sides changed: the server's value stayed, this terminal's is kept here to be shown
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_conflitos_campos (
   id TEXT PRIMARY KEY,

@@ -33,6 +33,7 @@ Retrato Retrato::de(const SyncService& sync) {
   Retrato r;
   r.status = sync.status();
   r.pendentes = sync.pendentes();
+  r.conflitos = sync.conflitos() + sync.conflitosCampos();
   r.etapaAtual = sync.etapaAtual();
   r.sincronizando = sync.sincronizando();
   r.totalEnviados = sync.totalEnviados();
@@ -203,9 +204,17 @@ CartaoAcao cartaoAcao(const Retrato& r) {
     case ResultadoCiclo::semConexao:
       break;
   }
-  if (r.pendentes > 0)
+  if (r.pendentes > 0 || r.conflitos > 0) {
+    QStringList partes;
+    if (r.pendentes > 0) partes << aguardandoEnvio(r.pendentes);
+    if (r.conflitos > 0)
+      partes << Plural::contagem(r.conflitos, QStringLiteral("alteração em conflito"),
+                                 QStringLiteral("alterações em conflito")) +
+                    QStringLiteral(" com outro terminal na aba Pendências.");
     return {QStringLiteral("Sincronização com pendências"),
-            QStringLiteral("O último ciclo foi concluído; ") + aguardandoEnvio(r.pendentes), botao, true, Tom::laranja};
+            QStringLiteral("O último ciclo foi concluído; ") + partes.join(QLatin1Char(' ')), botao, true,
+            Tom::laranja};
+  }
   return {QStringLiteral("Sincronização concluída!"), QStringLiteral("O último ciclo enviou e recebeu todos os dados."),
           botao, true, Tom::verde};
 }
@@ -341,7 +350,8 @@ QString subtituloConflitoCampo(const QVariantMap& linha) {
   QString s = QStringLiteral("Mantido: ") + valor("valor_servidor") +
               QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
   const QDateTime quando = QDateTime::fromString(textoLinhaSinc(linha, "criado_em"), Qt::ISODateWithMs);
-  if (quando.isValid()) s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+  if (quando.isValid())
+    s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
   return s;
 }
 

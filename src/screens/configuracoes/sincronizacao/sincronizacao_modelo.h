@@ -27,6 +27,8 @@ enum class ResultadoCiclo { nenhum, sucesso, semConexao, falha, incompleto };
 struct Retrato {
   SyncStatusState status = SyncStatusState::idle;
   int pendentes = 0;
+  // edits the server refused and fields both terminals changed: waiting for someone, not sent
+  int conflitos = 0;
   int etapaAtual = 0;
   bool sincronizando = false;
   int totalEnviados = 0;
@@ -37,8 +39,8 @@ struct Retrato {
   int latenciaMs = 0;
   std::optional<QDateTime> ultimaSincronizacao;
   std::optional<QString> recusaAutorizacao;  // the server refused this terminal's credentials
-  QStringList logs;             // in-memory lines, oldest first
-  QList<SyncLogItem> itensLog;  // typed entries (this session's and `sync_audit_log`'s), newest first
+  QStringList logs;                          // in-memory lines, oldest first
+  QList<SyncLogItem> itensLog;               // typed entries (this session's and `sync_audit_log`'s), newest first
   QList<SyncEntityDefinition> entidades;
   ResultadoCiclo resultado = ResultadoCiclo::nenhum;
   QString erroUltimoCiclo;  // the failed cycle's detail, as stored

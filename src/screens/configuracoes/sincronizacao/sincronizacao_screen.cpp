@@ -264,6 +264,8 @@ void SincronizacaoScreen::carregarDadosAbas() {
         c.pendencias = sync->obterPendenciasDetalhadas();
         c.enviados = sync->obterDadosEnviadosRecentes();
         c.conflitos = sync->obterConflitosCampos();
+        // the tab's count and the action card read the service's counts: as the lists just read
+        sync->atualizarContadorPendentes();
         c.diagnostico = diagnostico();
         return c;
       },
@@ -366,6 +368,12 @@ void SincronizacaoScreen::descartarPendencia(const QString& id) {
   if (!sync_) return;
   SyncService* sync = sync_;
   executarAcao([sync, id] { sync->excluirPendencia(id); });
+}
+
+void SincronizacaoScreen::dispensarConflitoCampo(const QString& id) {
+  if (!sync_) return;
+  SyncService* sync = sync_;
+  executarAcao([sync, id] { sync->dispensarConflitoCampo(id); });
 }
 
 void SincronizacaoScreen::reprocessarTodas() {

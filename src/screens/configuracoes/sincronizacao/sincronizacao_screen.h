@@ -74,6 +74,8 @@ class SincronizacaoScreen : public QWidget {
   void baixarTodosOsDados();  // asks first
   void reprocessarPendencia(const QString& id);
   void descartarPendencia(const QString& id);
+  // A field both terminals changed, seen: put away (the server's value stays).
+  void dispensarConflitoCampo(const QString& id);
   void reprocessarTodas();
   void forcarSincronizacao();
   void limparLogs();

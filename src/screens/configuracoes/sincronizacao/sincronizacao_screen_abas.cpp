@@ -24,7 +24,8 @@ const char* const kIconesAbasSinc[SincronizacaoModelo::kAbas] = {"table_view",  
 
 void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
   QStringList chave = {QString::number(abaSelecionada_), AppColors::primary().name()};
-  for (int i = 0; i < SincronizacaoModelo::kAbas; ++i) chave << SincronizacaoModelo::rotuloAba(i, r.pendentes);
+  for (int i = 0; i < SincronizacaoModelo::kAbas; ++i)
+    chave << SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos);
   if (!trocouChaveSinc(chaveAbas_, chave)) return;
   esvaziarSinc(barraAbas_);
   auto* l = static_cast<QHBoxLayout*>(barraAbas_->layout());
@@ -32,7 +33,7 @@ void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
     const bool ativa = i == abaSelecionada_;
     auto* b = new QPushButton(
         iconeImagemSinc(QLatin1String(kIconesAbasSinc[i]), ativa ? Qt::white : QColor(0x47, 0x55, 0x69)),
-        SincronizacaoModelo::rotuloAba(i, r.pendentes));
+        SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos));
     b->setObjectName(QStringLiteral("aba%1").arg(i));
     b->setProperty("selecionada", ativa);
     b->setCursor(Qt::PointingHandCursor);
@@ -267,13 +268,18 @@ QWidget* SincronizacaoScreen::construirConflitosCampos() {
     auto* tl = new QVBoxLayout(textos);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(1);
-    tl->addWidget(rotuloSinc(SincronizacaoModelo::tituloConflitoCampo(c), QStringLiteral("font-weight:600;color:#0F172A;"),
-                             QStringLiteral("conflitoTitulo")));
+    tl->addWidget(rotuloSinc(SincronizacaoModelo::tituloConflitoCampo(c),
+                             QStringLiteral("font-weight:600;color:#0F172A;"), QStringLiteral("conflitoTitulo")));
     auto* sub = rotuloSinc(SincronizacaoModelo::subtituloConflitoCampo(c),
                            QStringLiteral("color:#64748B;font-size:11px;"), QStringLiteral("conflitoSubtitulo"));
     sub->setWordWrap(true);
     tl->addWidget(sub);
     ll->addWidget(textos, 1);
+    const QString id = c.value(QStringLiteral("id")).toString();
+    auto* ciente =
+        new AppIconButton(QStringLiteral("done"), QStringLiteral("Ciente"), [this, id] { dispensarConflitoCampo(id); });
+    ciente->setObjectName(QStringLiteral("botaoCienteConflito"));
+    ll->addWidget(ciente);
     l->addWidget(linha);
   }
   return w;
