@@ -155,6 +155,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
     throw AppException(texto);
   }
   if (peJaFinalizada(*d, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
+  // The pre-entries of the note (imported on other terminals too), read before the transaction:
+  // a read inside it would fix MariaDB's snapshot before the rows are held. Of two posted at once,
+  // the later imported reads the earlier one, so the two always share a row to wait on.
+  QVariantList daNota;
+  QStringList marcas;
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? ORDER BY id"), {pre.chaveNfe})) {
+    daNota << r.value(QStringLiteral("id"));
+    marcas << QStringLiteral("?");
+  }
+  if (!daNota.contains(QVariant(pre.id))) {
+    daNota << pre.id;
+    marcas << QStringLiteral("?");
+  }
 
   const QDateTime dataEntrada = QDateTime::currentDateTime();
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -166,11 +180,13 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
 
   RetentativaTransacao::executar(
       *d, QStringLiteral("dar entrada na nota"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
-        // every pre-entry of the note is held first, in one statement: of two pre-entries of one note
-        // (imported on two terminals) posted at once, the second waits here until the first is
-        // done and then finds the note in stock below
-        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET chave_nfe = chave_nfe WHERE chave_nfe = ?"),
-                     {pre.chaveNfe});
+        // every pre-entry of the note is held first, in one statement by their ids (the key has no
+        // index on the servers: by it, MariaDB would hold the whole table): of two pre-entries of
+        // one note posted at once, the second waits here until the first is done and then finds
+        // the note in stock below
+        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET chave_nfe = chave_nfe WHERE id IN (%1)")
+                         .arg(marcas.join(QStringLiteral(", "))),
+                     daNota);
         // the status is the first change, and conditional: of two terminals posting the same
         // pre-entry, the second waits on the row and then finds it concluded; nothing of it is written
         if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
