@@ -5,11 +5,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/banco_modelo.h"
@@ -29,7 +29,8 @@ class SyncBootstrapEngineTest : public ::testing::TestWithParam<MotorBoot> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite)
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // ids of this test alone: the server databases are shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');

@@ -5,10 +5,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "banco_do_programa.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_diagnostic_service.h"
 #include "support/banco_modelo.h"
@@ -28,7 +28,8 @@ class SyncDiagnosticEngineTest : public ::testing::TestWithParam<MotorDiagnostic
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite)
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
   }
   void TearDown() override {

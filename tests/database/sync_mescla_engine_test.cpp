@@ -45,7 +45,8 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite)
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-mescla");
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
@@ -114,10 +115,9 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
   }
   static qint64 naFila(TerminalMescla& t, const QString& id) {
     return t.db
-        ->firstIntValue(
-            "SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status IN ('PENDING', 'ERROR', "
-            "'SENDING', 'CONFLICT')",
-            {id})
+        ->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status IN ('PENDING', 'ERROR', "
+                        "'SENDING', 'CONFLICT')",
+                        {id})
         .value_or(-1);
   }
 
@@ -131,8 +131,8 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
 TEST_P(SyncMesclaEngineTest, TwoTerminalsEditsOfOneCustomerMergeFieldByField) {
   struct Caso {
     const char* nome;
-    QString nomeEmA;                         // a's edit
-    QString nomeEmB, telefoneEmB, emailEmB;  // b's, empty where b leaves the field
+    QString nomeEmA;                          // a's edit
+    QString nomeEmB, telefoneEmB, emailEmB;   // b's, empty where b leaves the field
     QString nomeFica, telefoneFica;
     bool nomePerdidoEmA;
   };

@@ -242,28 +242,18 @@ TEST_P(SyncPullEngineTest, AClosedSaleArrivingAfterItsDraftKeepsOnlyItsOwnLines)
   pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("bd"), 1890))});
   const QString venda = id("vd");
   auto item = [&](const QString& itemId) {
-    return QVariantMap{{"id", itemId},
-                       {"produto_id", prod},
-                       {"descricao_produto", "Café"},
-                       {"quantidade", 1.0},
-                       {"preco_unitario_centavos", 1890},
-                       {"total_centavos", 1890}};
+    return QVariantMap{{"id", itemId},          {"produto_id", prod},       {"descricao_produto", "Café"},
+                       {"quantidade", 1.0},     {"preco_unitario_centavos", 1890}, {"total_centavos", 1890}};
   };
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", "RASC-" + venda},
-                   {"status", "RASCUNHO"},
-                   {"total_centavos", 1890},
+                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 1890},
                    {"itens", QVariantList{item(venda + "-rasc1")}}})});
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", "RASC-" + venda},
-                   {"status", "RASCUNHO"},
-                   {"total_centavos", 3780},
+                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 3780},
                    {"itens", QVariantList{item(venda + "-rasc1"), item(venda + "-rasc2")}}})});
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 2) << "a draft keeps its lines";
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", id("000001")},
-                   {"status", "FINALIZADA"},
-                   {"total_centavos", 1890},
+                  {{"numero_venda", id("000001")}, {"status", "FINALIZADA"}, {"total_centavos", 1890},
                    {"itens", QVariantList{item(venda + "-f1")}}})});
   EXPECT_EQ(linha("vendas", venda).value("status").toString(), "FINALIZADA");
   const DbRows itens = db_->rawQuery("SELECT id, total_centavos FROM venda_itens WHERE venda_id = ?", {venda});
@@ -361,10 +351,7 @@ TEST_P(SyncPullEngineTest, APulledUserBelongsToThisCompany) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const QString uid = id(c.nome);
-    QVariantMap p{{"id", uid},
-                  {"login", uid},
-                  {"nome", "Operador " + uid},
-                  {"cargo", "Operador de Caixa"},
+    QVariantMap p{{"id", uid}, {"login", uid}, {"nome", "Operador " + uid}, {"cargo", "Operador de Caixa"},
                   {"permissoes_json", "{}"}};
     if (c.empresa.isValid()) p.insert("empresa_id", c.empresa);
     pagina({mudanca("usuarios", uid, "INSERT", p)});
@@ -385,20 +372,10 @@ TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTh
     bool nomePerdido;
   };
   const QList<Caso> casos = {
-      {"campos-diferentes",
-       {{"telefone", "11988887777"}},
-       "Carla Dias Ramos",
-       "Carla Dias Ramos",
-       "11988887777",
-       "carla@exemplo.com.br",
-       false},
-      {"mesmo-campo",
-       {{"nome", "Carla (b)"}, {"email", "b@exemplo.com.br"}},
-       "Carla (a)",
-       "Carla (a)",
-       "1133330000",
-       "b@exemplo.com.br",
-       true},
+      {"campos-diferentes", {{"telefone", "11988887777"}}, "Carla Dias Ramos", "Carla Dias Ramos", "11988887777",
+       "carla@exemplo.com.br", false},
+      {"mesmo-campo", {{"nome", "Carla (b)"}, {"email", "b@exemplo.com.br"}}, "Carla (a)", "Carla (a)", "1133330000",
+       "b@exemplo.com.br", true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -464,9 +441,8 @@ TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTh
     const DbRows base =
         db_->rawQuery("SELECT dados FROM sync_versoes_base WHERE tabela = 'clientes' AND registro_id = ?", {cli});
     ASSERT_EQ(base.size(), 1);
-    EXPECT_EQ(
-        QJsonDocument::fromJson(base.first().value("dados").toString().toUtf8()).object().value("nome").toString(),
-        c.nomeServidor);
+    EXPECT_EQ(QJsonDocument::fromJson(base.first().value("dados").toString().toUtf8()).object().value("nome").toString(),
+              c.nomeServidor);
     // the server databases are shared by the tests of a run: nothing of this one is left to send
     db_->execute("DELETE FROM sync_outbox WHERE entity_id = ?", {cli});
   }

@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
@@ -16,6 +15,7 @@
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
+#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
@@ -39,7 +39,8 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-ressincronizacao");
-    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite)
+      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
