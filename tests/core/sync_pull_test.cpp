@@ -25,6 +25,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
@@ -715,7 +716,10 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
       } else if (tipo.contains("BLOB")) {
         if (c.value("notnull").toInt()) linha.insert(nome, "V-" + nome.toUpper());
       } else {
-        linha.insert(nome, "V-" + nome.toUpper());
+        // within what the servers declare for the column: a longer text is cut at push
+        const int largura = LargurasTextoServidor::largura(t, nome);
+        const QString valor = "V-" + nome.toUpper();
+        linha.insert(nome, largura > 0 ? valor.left(largura) : valor);
       }
     }
     tabelas << t;

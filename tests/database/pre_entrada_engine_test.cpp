@@ -289,6 +289,81 @@ TEST_P(PreEntradaEngineTest, TwoTerminalsPostingOneNoteEnterItOnce) {
   outro->close();
 }
 
+// Two pre-entries of one note (imported on two terminals before either synchronised) posted at
+// the same moment, for ten notes: the note enters stock once; the second is told it already did
+// and keeps its status, with nothing of it written.
+TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
+  // the local file keys its pre-entries by the note's key: a second one cannot be stored there
+  if (GetParam().tipo == DatabaseType::sqlite) GTEST_SKIP() << "chave_nfe é única no arquivo local";
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  int dobradas = 0;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE("nota " + std::to_string(n));
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7300 + n);
+    const PreEntradaModel primeira =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    servico.vincularProdutoExistente(primeira.itens.first(), primeira, p, 12);
+    // the other terminal's pre-entry of the same note: the same rows under ids of its own
+    const QString segunda = primeira.id + QStringLiteral("-b");
+    DbRow linha = db_->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id = ?"), {primeira.id}).first();
+    linha.insert(QStringLiteral("id"), segunda);
+    if (linha.contains(QStringLiteral("sync_id"))) linha.insert(QStringLiteral("sync_id"), segunda);
+    db_->insert(QStringLiteral("pre_entradas"), linha);
+    for (DbRow item :
+         db_->rawQuery(QStringLiteral("SELECT * FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {primeira.id})) {
+      item.insert(QStringLiteral("id"), item.value(QStringLiteral("id")).toString() + QStringLiteral("-b"));
+      if (item.contains(QStringLiteral("sync_id")))
+        item.insert(QStringLiteral("sync_id"), item.value(QStringLiteral("id")));
+      item.insert(QStringLiteral("pre_entrada_id"), segunda);
+      db_->insert(QStringLiteral("pre_entrada_itens"), item);
+    }
+    const QString ids[] = {primeira.id, segunda};
+    std::mutex m;
+    QStringList aceitas, recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxNulo o;
+      OpcoesEntradaDefinitiva op;
+      op.armazemId = armazem_;
+      try {
+        const bool ok = PreEntradaService(d, o).finalizarEntradaDireta(ids[terminal], op);
+        std::lock_guard lock(m);
+        (ok ? aceitas : recusas) << ids[terminal];
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    EXPECT_EQ(aceitas.size(), 1);
+    EXPECT_EQ(recusas, QStringList{QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.")});
+    const qint64 linhas = contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id IN (?, ?)"),
+                                 {ids[0], ids[1]});
+    EXPECT_EQ(linhas, 1);
+    if (linhas != 1) ++dobradas;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE id IN (?, ?) AND status IN "
+                                    "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                     {ids[0], ids[1]}),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL"),
+                     {QStringLiteral("Gerado via Entrada de NF-e (") + primeira.chaveNfe + QLatin1Char(')')}),
+              3);
+    const double esperado = 24.0 * (n + 1);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), esperado);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ? AND armazem_id = ?"),
+             {produto_, armazem_}),
+        esperado);
+  }
+  EXPECT_EQ(dobradas, 0);
+  outro->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,
                          ::testing::Values(MotorEntrada{"sqlite", DatabaseType::sqlite},
                                            MotorEntrada{"postgresql", DatabaseType::postgresql},

@@ -23,6 +23,7 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "repositories/retentativa_transacao.h"
 #include "repositories/titulo_baixa_escrita.h"
 
 namespace {
@@ -154,6 +155,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
     throw AppException(texto);
   }
   if (peJaFinalizada(*d, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
+  // The pre-entries of the note (imported on other terminals too), read before the transaction:
+  // a read inside it would fix MariaDB's snapshot before the rows are held. Of two posted at once,
+  // the later imported reads the earlier one, so the two always share a row to wait on.
+  QVariantList daNota;
+  QStringList marcas;
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? ORDER BY id"), {pre.chaveNfe})) {
+    daNota << r.value(QStringLiteral("id"));
+    marcas << QStringLiteral("?");
+  }
+  if (!daNota.contains(QVariant(pre.id))) {
+    daNota << pre.id;
+    marcas << QStringLiteral("?");
+  }
 
   const QDateTime dataEntrada = QDateTime::currentDateTime();
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -163,243 +178,255 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
   const QString observacao = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
   ProdutoFornecedorRepository vinculos(d, outbox_);
 
-  d->transaction([&](DatabaseTransaction& tx) {
-    // the status is the first write, and conditional: of two terminals posting the same note,
-    // the second waits on the row and then finds it concluded; nothing of it is written
-    if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
-                                    "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
-                                    "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
-                     {agora, agora, pre.id}) != 1)
-      throw AppException(kPeJaFinalizada);
-    // another pre-entry of the same key may have been posted since the checks above
-    if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
-    const peDestino destino = peEscolherDestino(tx, pre, o);
+  RetentativaTransacao::executar(
+      *d, QStringLiteral("dar entrada na nota"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
+        // every pre-entry of the note is held first, in one statement by their ids (the key has no
+        // index on the servers: by it, MariaDB would hold the whole table): of two pre-entries of
+        // one note posted at once, the second waits here until the first is done and then finds
+        // the note in stock below
+        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET chave_nfe = chave_nfe WHERE id IN (%1)")
+                         .arg(marcas.join(QStringLiteral(", "))),
+                     daNota);
+        // the status is the first change, and conditional: of two terminals posting the same
+        // pre-entry, the second waits on the row and then finds it concluded; nothing of it is written
+        if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
+                                        "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
+                                        "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                         {agora, agora, pre.id}) != 1)
+          throw AppException(kPeJaFinalizada);
+        // another pre-entry of the same key may have been posted since the checks above
+        if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
+        const peDestino destino = peEscolherDestino(tx, pre, o);
 
-    // what was not counted enters as invoiced; the item's classification stays as it is
-    QList<PreEntradaItemModel> itens = pre.itens;
-    std::stable_sort(itens.begin(), itens.end(),
-                     [](const auto& a, const auto& b) { return a.numeroItem < b.numeroItem; });
-    const QString cfopGeral = o.cfopEntradaInternoGeral.value_or(QString()).trimmed();
-    for (PreEntradaItemModel& i : itens) {
-      QStringList sets;
-      QVariantList args;
-      if (i.quantidadeFisica == 0) {
-        i.quantidadeFisica = i.quantidadeXml;
-        i.quantidadeAvaria = 0;
-        sets << QStringLiteral("quantidade_fisica = ?") << QStringLiteral("quantidade_avaria = 0.0");
-        args << i.quantidadeFisica;
-      }
-      if (!cfopGeral.isEmpty() && i.cfopEntradaInterno.value_or(QString()).isEmpty()) {
-        i.cfopEntradaInterno = cfopGeral;
-        sets << QStringLiteral("cfop_entrada_interno = ?");
-        args << cfopGeral;
-      }
-      if (sets.isEmpty()) continue;
-      sets << QStringLiteral("atualizado_em = ?");
-      args << agora << i.id;
-      tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE id = ?"),
-                   args);
-      PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), i.id);
-    }
-
-    // receipt against the purchase order
-    std::optional<QString> recebimentoId;
-    const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
-    if (!pedidoId.isEmpty() &&
-        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
-      PedidoCompraRecebimentoModel r;
-      r.id = UuidUtil::v7();
-      r.pedidoId = pedidoId;
-      r.numeroNotaFiscal = pre.numeroNfe;
-      r.chaveAcessoNfe = pre.chaveNfe;
-      r.dataRecebimento = dataEntrada;
-      r.valorTotalNotaCentavos = pre.valorTotalCentavos;
-      r.usuarioId = o.usuarioId ? o.usuarioId : pre.usuarioId;
-      r.usuarioNome = o.usuarioNome ? o.usuarioNome : pre.usuarioNome;
-      r.observacoes = pre.observacoes;
-      tx.insert(QStringLiteral("pedido_compra_recebimentos"), r.toMap(), ConflictAlgorithm::Upsert);
-      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimentos"), r.id,
-                                QStringLiteral("INSERT"));
-      recebimentoId = r.id;
-    }
-
-    for (const PreEntradaItemModel& i : itens) {
-      if (!i.temProdutoVinculado()) continue;
-      const QString produtoId = *i.produtoId;
-      const double fator = i.fatorConversao > 0 ? i.fatorConversao : 1.0;
-      const double q = i.quantidadeFisica > 0 ? i.quantidadeFisica * fator : i.quantidadeEstoque;
-      const QString pedidoItem = i.pedidoCompraItemId.value_or(QString());
-      const bool linhaExiste =
-          !pedidoItem.isEmpty() &&
-          !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_itens WHERE id = ? LIMIT 1"), {pedidoItem})
-               .isEmpty();
-
-      if (recebimentoId && linhaExiste) {
-        PedidoCompraRecebimentoItemModel ri;
-        ri.id = UuidUtil::v7();
-        ri.recebimentoId = *recebimentoId;
-        ri.pedidoItemId = pedidoItem;
-        ri.produtoId = produtoId;
-        ri.quantidadeRecebida = i.quantidadeEstoque;
-        ri.precoCustoAplicadoCentavos = i.custoUnitarioEstoqueCentavos;
-        ri.atualizarCustoProduto = true;
-        tx.insert(QStringLiteral("pedido_compra_recebimento_itens"), ri.toMap(), ConflictAlgorithm::Upsert);
-        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimento_itens"), ri.id,
-                                  QStringLiteral("INSERT"));
-      }
-
-      const bool produtoExiste =
-          !tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty();
-      if (produtoExiste) {
-        QStringList sets{QStringLiteral("preco_custo_centavos = ?"), QStringLiteral("atualizado_em = ?")};
-        QVariantList args{
-            i.custoUnitarioFinalCentavos > 0 ? i.custoUnitarioFinalCentavos : i.custoUnitarioEstoqueCentavos, agora};
-        if (o.novosPrecosVenda.value(produtoId, 0) > 0) {
-          sets << QStringLiteral("preco_venda_centavos = ?");
-          args << o.novosPrecosVenda.value(produtoId);
+        // what was not counted enters as invoiced; the item's classification stays as it is
+        QList<PreEntradaItemModel> itens = pre.itens;
+        std::stable_sort(itens.begin(), itens.end(),
+                         [](const auto& a, const auto& b) { return a.numeroItem < b.numeroItem; });
+        const QString cfopGeral = o.cfopEntradaInternoGeral.value_or(QString()).trimmed();
+        for (PreEntradaItemModel& i : itens) {
+          QStringList sets;
+          QVariantList args;
+          if (i.quantidadeFisica == 0) {
+            i.quantidadeFisica = i.quantidadeXml;
+            i.quantidadeAvaria = 0;
+            sets << QStringLiteral("quantidade_fisica = ?") << QStringLiteral("quantidade_avaria = 0.0");
+            args << i.quantidadeFisica;
+          }
+          if (!cfopGeral.isEmpty() && i.cfopEntradaInterno.value_or(QString()).isEmpty()) {
+            i.cfopEntradaInterno = cfopGeral;
+            sets << QStringLiteral("cfop_entrada_interno = ?");
+            args << cfopGeral;
+          }
+          if (sets.isEmpty()) continue;
+          sets << QStringLiteral("atualizado_em = ?");
+          args << agora << i.id;
+          tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET ") + sets.join(QStringLiteral(", ")) +
+                           QStringLiteral(" WHERE id = ?"),
+                       args);
+          PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), i.id);
         }
-        if (i.lote && !i.lote->trimmed().isEmpty()) {
-          sets << QStringLiteral("lote = ?");
-          args << i.lote->trimmed();
+
+        // receipt against the purchase order
+        std::optional<QString> recebimentoId;
+        const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+        if (!pedidoId.isEmpty() &&
+            !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+          PedidoCompraRecebimentoModel r;
+          r.id = UuidUtil::v7();
+          r.pedidoId = pedidoId;
+          r.numeroNotaFiscal = pre.numeroNfe;
+          r.chaveAcessoNfe = pre.chaveNfe;
+          r.dataRecebimento = dataEntrada;
+          r.valorTotalNotaCentavos = pre.valorTotalCentavos;
+          r.usuarioId = o.usuarioId ? o.usuarioId : pre.usuarioId;
+          r.usuarioNome = o.usuarioNome ? o.usuarioNome : pre.usuarioNome;
+          r.observacoes = pre.observacoes;
+          tx.insert(QStringLiteral("pedido_compra_recebimentos"), r.toMap(), ConflictAlgorithm::Upsert);
+          ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimentos"), r.id,
+                                    QStringLiteral("INSERT"));
+          recebimentoId = r.id;
         }
-        if (i.dataValidade && i.dataValidade->isValid()) {
-          sets << QStringLiteral("data_validade = ?");
-          args << DateFormatter::toIsoString(*i.dataValidade);
+
+        for (const PreEntradaItemModel& i : itens) {
+          if (!i.temProdutoVinculado()) continue;
+          const QString produtoId = *i.produtoId;
+          const double fator = i.fatorConversao > 0 ? i.fatorConversao : 1.0;
+          const double q = i.quantidadeFisica > 0 ? i.quantidadeFisica * fator : i.quantidadeEstoque;
+          const QString pedidoItem = i.pedidoCompraItemId.value_or(QString());
+          const bool linhaExiste =
+              !pedidoItem.isEmpty() &&
+              !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_itens WHERE id = ? LIMIT 1"), {pedidoItem})
+                   .isEmpty();
+
+          if (recebimentoId && linhaExiste) {
+            PedidoCompraRecebimentoItemModel ri;
+            ri.id = UuidUtil::v7();
+            ri.recebimentoId = *recebimentoId;
+            ri.pedidoItemId = pedidoItem;
+            ri.produtoId = produtoId;
+            ri.quantidadeRecebida = i.quantidadeEstoque;
+            ri.precoCustoAplicadoCentavos = i.custoUnitarioEstoqueCentavos;
+            ri.atualizarCustoProduto = true;
+            tx.insert(QStringLiteral("pedido_compra_recebimento_itens"), ri.toMap(), ConflictAlgorithm::Upsert);
+            ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimento_itens"), ri.id,
+                                      QStringLiteral("INSERT"));
+          }
+
+          const bool produtoExiste =
+              !tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty();
+          if (produtoExiste) {
+            QStringList sets{QStringLiteral("preco_custo_centavos = ?"), QStringLiteral("atualizado_em = ?")};
+            QVariantList args{
+                i.custoUnitarioFinalCentavos > 0 ? i.custoUnitarioFinalCentavos : i.custoUnitarioEstoqueCentavos,
+                agora};
+            if (o.novosPrecosVenda.value(produtoId, 0) > 0) {
+              sets << QStringLiteral("preco_venda_centavos = ?");
+              args << o.novosPrecosVenda.value(produtoId);
+            }
+            if (i.lote && !i.lote->trimmed().isEmpty()) {
+              sets << QStringLiteral("lote = ?");
+              args << i.lote->trimmed();
+            }
+            if (i.dataValidade && i.dataValidade->isValid()) {
+              sets << QStringLiteral("data_validade = ?");
+              args << DateFormatter::toIsoString(*i.dataValidade);
+            }
+            args << produtoId;
+            tx.rawUpdate(QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) +
+                             QStringLiteral(" WHERE id = ?"),
+                         args);
+          }
+
+          if (o.gerarEstoque && produtoExiste) {
+            MovimentacaoEstoqueModel mov;
+            mov.produtoId = produtoId;
+            mov.tipo = TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA;
+            mov.quantidade = q;
+            mov.motivo = QStringLiteral("Entrada NF-e %1 (Item %2)").arg(pre.numeroNfe).arg(i.numeroItem);
+            if (!destino.filial.isEmpty()) mov.filialId = destino.filial;
+            mov.armazemId = destino.armazem;
+            mov.origemTipo = OrigemMovimentacao::kEntradaNfe;
+            mov.origemId = pre.id;
+            mov.dataHora = dataEntrada;
+            MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora);
+          }
+          if (produtoExiste)
+            ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("produtos"), produtoId, QStringLiteral("UPDATE"));
+
+          if (linhaExiste) {
+            const DbRows l = tx.rawQuery(
+                QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
+                {pedidoItem});
+            const double recebida = peRealDe(l.first(), "quantidade_recebida") + q;
+            const QString status = recebida >= peRealDe(l.first(), "quantidade_pedida")
+                                       ? StatusItemPedidoCompra::kRecebido
+                                       : StatusItemPedidoCompra::kRecebidoParcial;
+            tx.rawUpdate(
+                QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
+                {recebida, status, pedidoItem});
+            ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), pedidoItem,
+                                      QStringLiteral("UPDATE"));
+          }
+
+          if (pre.fornecedorCadastrado() && !i.codigoProdutoFornecedor.isEmpty())
+            vinculos.salvarOuAtualizarVinculo(i.codigoProdutoFornecedor, *pre.fornecedorId, i.valorUnitarioXmlCentavos,
+                                              produtoId, i.fatorConversao, &tx);
         }
-        args << produtoId;
-        tx.rawUpdate(
-            QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
-            args);
-      }
 
-      if (o.gerarEstoque && produtoExiste) {
-        MovimentacaoEstoqueModel mov;
-        mov.produtoId = produtoId;
-        mov.tipo = TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA;
-        mov.quantidade = q;
-        mov.motivo = QStringLiteral("Entrada NF-e %1 (Item %2)").arg(pre.numeroNfe).arg(i.numeroItem);
-        if (!destino.filial.isEmpty()) mov.filialId = destino.filial;
-        mov.armazemId = destino.armazem;
-        mov.origemTipo = OrigemMovimentacao::kEntradaNfe;
-        mov.origemId = pre.id;
-        mov.dataHora = dataEntrada;
-        MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora);
-      }
-      if (produtoExiste)
-        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("produtos"), produtoId, QStringLiteral("UPDATE"));
+        if (!pedidoId.isEmpty() && pedidoId != QLatin1String("ENTRADA-XML") &&
+            !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+          bool todos = true;
+          for (const DbRow& l : tx.rawQuery(
+                   QStringLiteral(
+                       "SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
+                   {pedidoId}))
+            if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida")) todos = false;
+          tx.rawUpdate(
+              QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
+              {todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido, agora, pedidoId});
+          ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedidoId, QStringLiteral("UPDATE"));
+        }
 
-      if (linhaExiste) {
-        const DbRows l = tx.rawQuery(
-            QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
-            {pedidoItem});
-        const double recebida = peRealDe(l.first(), "quantidade_recebida") + q;
-        const QString status = recebida >= peRealDe(l.first(), "quantidade_pedida")
-                                   ? StatusItemPedidoCompra::kRecebido
-                                   : StatusItemPedidoCompra::kRecebidoParcial;
-        tx.rawUpdate(
-            QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
-            {recebida, status, pedidoItem});
-        ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), pedidoItem,
-                                  QStringLiteral("UPDATE"));
-      }
+        // payables: a failure here undoes the whole entry
+        if (o.gerarContasPagar) {
+          // instalments that do not add up to the note would owe the supplier more, or less, than
+          // the note says: refused, nothing written
+          const QList<peParcela> daNota =
+              o.parcelasPersonalizadas.isEmpty() ? peParcelasDaNota(pre, dataEntrada) : QList<peParcela>();
+          if (!o.parcelasPersonalizadas.isEmpty() || !daNota.isEmpty()) {
+            qint64 soma = 0;
+            for (const ContaPagarModel& c : o.parcelasPersonalizadas) soma += c.valorCentavos;
+            for (const peParcela& p : daNota) soma += p.valor.value_or(0);
+            if (soma != pre.valorTotalCentavos)
+              throw AppException(
+                  QStringLiteral("A soma das parcelas (%1) difere do valor da nota (%2). Ajuste as parcelas "
+                                 "para que somem o valor da nota.")
+                      .arg(CurrencyFormatter::formatCentavos(soma),
+                           CurrencyFormatter::formatCentavos(pre.valorTotalCentavos)));
+          }
+          // only what an earlier run of this entry made, and only while nothing was paid on it
+          for (const DbRow& c :
+               tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL AND "
+                                          "status = 'PENDENTE' AND COALESCE(valor_pago_centavos, 0) = 0"),
+                           {observacao})) {
+            const QString id = peTextoDe(c, "id");
+            if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) continue;
+            tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ?, deletado_por = ?, atualizado_em = ? "
+                                        "WHERE id = ?"),
+                         {agora, QStringLiteral("Sistema"), agora, id});
+            QVariantMap linha = c;
+            linha.insert(QStringLiteral("deletado_em"), agora);
+            ComprasOutbox::enfileirarExclusao(
+                tx, outbox_, QStringLiteral("contas_pagar"), linha,
+                {{QStringLiteral("deletado_em"), agora}, {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
+          }
+          auto nova = [&](const QString& descricao, const QString& documento, qint64 valor,
+                          const QDateTime& vencimento) {
+            ContaPagarModel c;
+            c.id = UuidUtil::v7();
+            c.descricao = descricao;
+            c.fornecedorNome = fornecedorNome;
+            c.documentoNumero = documento;
+            c.valorCentavos = valor;
+            c.dataEmissao = pre.dataEmissao;
+            c.dataVencimento = vencimento;
+            c.status = QStringLiteral("PENDENTE");
+            c.observacao = observacao;
+            c.version = 1;
+            c.criadoEm = QDateTime::currentDateTime();
+            ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+          };
+          if (!o.parcelasPersonalizadas.isEmpty()) {
+            for (const ContaPagarModel& c : o.parcelasPersonalizadas)
+              ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+          } else if (const QList<peParcela> parcelas = peParcelasDaNota(pre, dataEntrada); !parcelas.isEmpty()) {
+            for (const peParcela& p : parcelas)
+              nova(QStringLiteral("NF-e %1 Parc. %2 - %3").arg(pre.numeroNfe, p.numero, fornecedorNome),
+                   pre.numeroNfe + QLatin1Char('/') + p.numero, p.valor.value_or(0), p.vencimento);
+          } else if (pre.valorTotalCentavos > 0) {
+            nova(QStringLiteral("NF-e %1 - %2").arg(pre.numeroNfe, fornecedorNome), pre.numeroNfe,
+                 pre.valorTotalCentavos, dataEntrada.addSecs(2592000));
+          }
+        }
 
-      if (pre.fornecedorCadastrado() && !i.codigoProdutoFornecedor.isEmpty())
-        vinculos.salvarOuAtualizarVinculo(i.codigoProdutoFornecedor, *pre.fornecedorId, i.valorUnitarioXmlCentavos,
-                                          produtoId, i.fatorConversao, &tx);
-    }
+        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ?, deposito_padrao_id = ?, processado_em = ?, "
+                                    "atualizado_em = ? WHERE id = ?"),
+                     {QStringLiteral("ENTRADA_CONCLUIDA"), destino.armazem.value_or(pre.depositoPadraoId), agora, agora,
+                      pre.id});
+        PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), pre.id);
 
-    if (!pedidoId.isEmpty() && pedidoId != QLatin1String("ENTRADA-XML") &&
-        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
-      bool todos = true;
-      for (const DbRow& l : tx.rawQuery(
-               QStringLiteral(
-                   "SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
-               {pedidoId}))
-        if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida")) todos = false;
-      tx.rawUpdate(
-          QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
-          {todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido, agora, pedidoId});
-      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedidoId, QStringLiteral("UPDATE"));
-    }
-
-    // payables: a failure here undoes the whole entry
-    if (o.gerarContasPagar) {
-      // instalments that do not add up to the note would owe the supplier more, or less, than
-      // the note says: refused, nothing written
-      const QList<peParcela> daNota =
-          o.parcelasPersonalizadas.isEmpty() ? peParcelasDaNota(pre, dataEntrada) : QList<peParcela>();
-      if (!o.parcelasPersonalizadas.isEmpty() || !daNota.isEmpty()) {
-        qint64 soma = 0;
-        for (const ContaPagarModel& c : o.parcelasPersonalizadas) soma += c.valorCentavos;
-        for (const peParcela& p : daNota) soma += p.valor.value_or(0);
-        if (soma != pre.valorTotalCentavos)
-          throw AppException(QStringLiteral("A soma das parcelas (%1) difere do valor da nota (%2). Ajuste as parcelas "
-                                            "para que somem o valor da nota.")
-                                 .arg(CurrencyFormatter::formatCentavos(soma),
-                                      CurrencyFormatter::formatCentavos(pre.valorTotalCentavos)));
-      }
-      // only what an earlier run of this entry made, and only while nothing was paid on it
-      for (const DbRow& c :
-           tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL AND "
-                                      "status = 'PENDENTE' AND COALESCE(valor_pago_centavos, 0) = 0"),
-                       {observacao})) {
-        const QString id = peTextoDe(c, "id");
-        if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) continue;
-        tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ?, deletado_por = ?, atualizado_em = ? "
-                                    "WHERE id = ?"),
-                     {agora, QStringLiteral("Sistema"), agora, id});
-        QVariantMap linha = c;
-        linha.insert(QStringLiteral("deletado_em"), agora);
-        ComprasOutbox::enfileirarExclusao(
-            tx, outbox_, QStringLiteral("contas_pagar"), linha,
-            {{QStringLiteral("deletado_em"), agora}, {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
-      }
-      auto nova = [&](const QString& descricao, const QString& documento, qint64 valor, const QDateTime& vencimento) {
-        ContaPagarModel c;
-        c.id = UuidUtil::v7();
-        c.descricao = descricao;
-        c.fornecedorNome = fornecedorNome;
-        c.documentoNumero = documento;
-        c.valorCentavos = valor;
-        c.dataEmissao = pre.dataEmissao;
-        c.dataVencimento = vencimento;
-        c.status = QStringLiteral("PENDENTE");
-        c.observacao = observacao;
-        c.version = 1;
-        c.criadoEm = QDateTime::currentDateTime();
-        ContaPagarRepository::inserir(tx, outbox_, c.toMap());
-      };
-      if (!o.parcelasPersonalizadas.isEmpty()) {
-        for (const ContaPagarModel& c : o.parcelasPersonalizadas) ContaPagarRepository::inserir(tx, outbox_, c.toMap());
-      } else if (const QList<peParcela> parcelas = peParcelasDaNota(pre, dataEntrada); !parcelas.isEmpty()) {
-        for (const peParcela& p : parcelas)
-          nova(QStringLiteral("NF-e %1 Parc. %2 - %3").arg(pre.numeroNfe, p.numero, fornecedorNome),
-               pre.numeroNfe + QLatin1Char('/') + p.numero, p.valor.value_or(0), p.vencimento);
-      } else if (pre.valorTotalCentavos > 0) {
-        nova(QStringLiteral("NF-e %1 - %2").arg(pre.numeroNfe, fornecedorNome), pre.numeroNfe, pre.valorTotalCentavos,
-             dataEntrada.addSecs(2592000));
-      }
-    }
-
-    tx.rawUpdate(
-        QStringLiteral("UPDATE pre_entradas SET status = ?, deposito_padrao_id = ?, processado_em = ?, "
-                       "atualizado_em = ? WHERE id = ?"),
-        {QStringLiteral("ENTRADA_CONCLUIDA"), destino.armazem.value_or(pre.depositoPadraoId), agora, agora, pre.id});
-    PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), pre.id);
-
-    FiscalAuditOptions a;
-    a.entidadeTipo = QStringLiteral("pre_entradas");
-    a.entidadeId = pre.id;
-    a.usuarioId = o.usuarioId;
-    a.usuarioNome = o.usuarioNome && !o.usuarioNome->isEmpty() ? *o.usuarioNome : QStringLiteral("Sistema");
-    FiscalAuditService::instance().registrar(
-        tx, QStringLiteral("RECEBIMENTO_DFE"),
-        QStringLiteral("Entrada definitiva processada com sucesso para NF-e %1. Estoque movimentado, custos "
-                       "atualizados e duplicatas lançadas.")
-            .arg(pre.numeroNfe),
-        pre.empresaId, QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA"), QStringLiteral("SUCESSO"), a);
-  });
+        FiscalAuditOptions a;
+        a.entidadeTipo = QStringLiteral("pre_entradas");
+        a.entidadeId = pre.id;
+        a.usuarioId = o.usuarioId;
+        a.usuarioNome = o.usuarioNome && !o.usuarioNome->isEmpty() ? *o.usuarioNome : QStringLiteral("Sistema");
+        FiscalAuditService::instance().registrar(
+            tx, QStringLiteral("RECEBIMENTO_DFE"),
+            QStringLiteral("Entrada definitiva processada com sucesso para NF-e %1. Estoque movimentado, custos "
+                           "atualizados e duplicatas lançadas.")
+                .arg(pre.numeroNfe),
+            pre.empresaId, QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA"), QStringLiteral("SUCESSO"), a);
+      });
 
   // read back what the caller will be told
   const auto gravado = repo.obterPorIdComItens(preEntradaId);

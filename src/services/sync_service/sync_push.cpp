@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
@@ -93,6 +94,67 @@ QVariant payloadReaberto(DatabaseExecutor& ex, const QVariant& carta) {
   } catch (const AppException&) {
     return carta;
   }
+}
+
+// A reference cut short would point at another row: identifiers travel as they are.
+bool colunaIdentificadora(const QString& coluna) {
+  return coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id"));
+}
+
+// A text a local file stored longer than the servers' column for it is cut to that length, so
+// that the change is taken and applied on the other terminals instead of failing there for ever;
+// the same text under a second key (the server's name of the column) is cut with it. One note per
+// text cut, for the log.
+QStringList cortarTextosLongos(const QString& tabela, const QString& registro, QVariantMap& linha) {
+  QStringList notas;
+  QHash<QString, QString> cortados;  // whole text -> cut text
+  for (auto it = linha.begin(); it != linha.end(); ++it) {
+    if (it.value().typeId() != QMetaType::QString || colunaIdentificadora(it.key())) continue;
+    const int largura = LargurasTextoServidor::largura(tabela, it.key());
+    if (largura <= 0) continue;
+    const QString texto = it.value().toString();
+    const qsizetype tem = LargurasTextoServidor::caracteres(texto);
+    if (tem <= largura) continue;
+    const QString curto = LargurasTextoServidor::cortar(texto, largura);
+    cortados.insert(texto, curto);
+    it.value() = curto;
+    notas << QStringLiteral(
+                 "[PUSH][AVISO] Texto cortado para caber no servidor: tabela \"%1\", coluna \"%2\", registro \"%3\": "
+                 "%4 caracteres, enviados os primeiros %5.")
+                 .arg(tabela, it.key(), registro)
+                 .arg(tem)
+                 .arg(largura);
+  }
+  if (!cortados.isEmpty()) {
+    for (auto it = linha.begin(); it != linha.end(); ++it) {
+      if (it.value().typeId() != QMetaType::QString) continue;
+      const auto c = cortados.constFind(it.value().toString());
+      if (c != cortados.constEnd()) it.value() = *c;
+    }
+  }
+  return notas;
+}
+
+// A sale carries its items and payments inside it.
+QStringList cortarTextosDaAlteracao(const QString& tabela, const QString& registro, QVariantMap& payload) {
+  QStringList notas = cortarTextosLongos(tabela, registro, payload);
+  if (tabela != QLatin1String("vendas")) return notas;
+  for (const auto& [chave, filha] : {std::pair{QStringLiteral("itens"), QStringLiteral("venda_itens")},
+                                     std::pair{QStringLiteral("pagamentos"), QStringLiteral("venda_pagamentos")}}) {
+    if (payload.value(chave).typeId() != QMetaType::QVariantList) continue;
+    QVariantList linhas = payload.value(chave).toList();
+    for (QVariant& l : linhas) {
+      if (l.typeId() != QMetaType::QVariantMap) continue;
+      QVariantMap m = l.toMap();
+      const QString id = m.value(QStringLiteral("id")).toString();
+      const QStringList daLinha = cortarTextosLongos(filha, id.isEmpty() ? registro : id, m);
+      if (daLinha.isEmpty()) continue;
+      notas << daLinha;
+      l = m;
+    }
+    payload.insert(chave, linhas);
+  }
+  return notas;
 }
 
 }  // namespace
@@ -241,6 +303,7 @@ bool SyncService::executarPush() {
 
     PushJson changes = PushJson::array();
     QStringList enviados;
+    QHash<QString, QString> payloadsCortados;
     for (const DbRow& r : enviar) {
       const QString id = r.value(QStringLiteral("id")).toString();
       const QString entity = r.value(QStringLiteral("entity")).toString();
@@ -250,7 +313,12 @@ bool SyncService::executarPush() {
             PushJson::parse(SyncPayloadCodec::texto(r.value(QStringLiteral("payload"))).toStdString(), nullptr, false);
         if (payload.is_discarded() || !payload.is_object())
           throw AppException(QStringLiteral("os dados da alteração não são um objeto JSON"));
-        const QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());
+        QVariantMap normalizado = normalizarPayloadParaEnvio(entity, jsonParaVariant(payload).toMap());
+        QString tabela = entity.trimmed().toLower();
+        if (const auto def = SyncRegistry::instance().obter(tabela); def && !def->localTable.trimmed().isEmpty())
+          tabela = def->localTable.trimmed().toLower();
+        const QStringList cortes =
+            cortarTextosDaAlteracao(tabela, r.value(QStringLiteral("entity_id")).toString(), normalizado);
         c["operation_uuid"] = id.toStdString();
         c["event_id"] = id.toStdString();
         c["change_id"] = id.toStdString();
@@ -260,6 +328,9 @@ bool SyncService::executarPush() {
         c["base_version"] = r.value(QStringLiteral("base_version")).toLongLong();
         c["attempts"] = r.value(QStringLiteral("attempts")).toLongLong();  // NULL reads as 0
         c["payload"] = PushJson::parse(SyncOutboxRepository::encodePayload(normalizado).toStdString());
+        for (const QString& nota : cortes) log(nota);
+        // the server holds the cut text: the row as agreed is that one
+        if (!cortes.isEmpty()) payloadsCortados.insert(id, SyncOutboxRepository::encodePayload(normalizado));
       } catch (const std::exception& e) {
         // one unreadable entry must not hold back the whole queue: it fails alone, with back-off,
         // and reaches the dead letters like any entry the server keeps refusing
@@ -352,7 +423,14 @@ bool SyncService::executarPush() {
           fila.markAcknowledged(tx, id);
           if (const DbRow* r = porId.value(id)) {
             SyncCampos::marcarIdentidadeConfirmada(*this, tx, *r);
-            gravarVersaoBaseConfirmada(tx, *r);
+            const auto cortado = payloadsCortados.constFind(id);
+            if (cortado == payloadsCortados.constEnd()) {
+              gravarVersaoBaseConfirmada(tx, *r);
+            } else {
+              DbRow comoEnviado = *r;
+              comoEnviado.insert(QStringLiteral("payload"), *cortado);
+              gravarVersaoBaseConfirmada(tx, comoEnviado);
+            }
           }
         }
       });

@@ -1,0 +1,222 @@
+// Two terminals each make the first balance of one product in one warehouse, each under an id
+// of its own, and synchronise through the central server's stand-in: a balance is derived from
+// the ledger on every terminal, so each keeps one balance row of the pair, moved by the other's
+// movements, and a balance row arriving from the server (an older terminal that sent them) sets
+// nothing. The first terminal's database is on every engine, the second a local file.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/estoque_repository.h"
+#include "scratch_databases.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorSaldos {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+void PrintTo(const MotorSaldos& m, std::ostream* os) { *os << m.nome; }
+
+struct TerminalSaldos {
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> fila;
+};
+
+class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase("frase-de-teste-dos-saldos");
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    if (GetParam().tipo == DatabaseType::sqlite) {
+      a_.db = BancoModelo::abrirTerminal(dir_.filePath("a.db"), dir_.filePath("prefs-a"), servidor_->baseUrl());
+    } else {
+      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-a"));
+      QSettings().remove(DispositivoLocal::kChavePreferencia);
+      a_.db = bancoDoPrograma(GetParam().tipo, {});
+      ConfiguracaoRepository(a_.db).set("saas_api_url", servidor_->baseUrl());
+    }
+    ASSERT_NO_FATAL_FAILURE(iniciar(a_, "a"));
+    b_.db = BancoModelo::abrirTerminal(dir_.filePath("b.db"), dir_.filePath("prefs-b"), servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciar(b_, "b"));
+    // the store, its warehouse and the product are on both terminals under the same ids
+    const QString pre = UuidUtil::v4().left(8);
+    loja_ = pre + QStringLiteral("-loja");
+    armazem_ = pre + QStringLiteral("-arm");
+    produto_ = pre + QStringLiteral("-prod");
+    for (TerminalSaldos* t : {&a_, &b_}) {
+      t->db->insert("filiais", {{"id", loja_},
+                                {"empresa_id", "empresa-principal"},
+                                {"nome", "Loja " + pre},
+                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      t->db->insert("armazens", {{"id", armazem_},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"filial_id", loja_},
+                                 {"codigo", "ARM001"},
+                                 {"nome", "Principal"},
+                                 {"tipo", "PRINCIPAL"},
+                                 {"is_padrao", 1},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      QVariantMap p{{"id", produto_},
+                    {"codigo_interno", produto_.right(12)},
+                    {"descricao", "Produto " + produto_},
+                    {"preco_venda_centavos", 1000},
+                    {"estoque", 0.0},
+                    {"criado_em", "2026-12-01T08:00:00.000Z"},
+                    {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+      for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                          {"tipo_produto", "MERCADORIA"},
+                                          {"origem", "0"},
+                                          {"cfop_padrao", "5102"},
+                                          {"csosn_cst", "102"},
+                                          {"unidade_tributavel", "UN"}})
+        p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+      t->db->insert("produtos", p);
+    }
+  }
+  void TearDown() override {
+    for (TerminalSaldos* t : {&a_, &b_}) {
+      t->fila.reset();
+      t->sync.reset();
+      if (t->db) t->db->close();
+      t->db.reset();
+    }
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void iniciar(TerminalSaldos& t, const QString& nome) {
+    t.sync = std::make_unique<SyncService>(t.db);
+    t.sync->carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
+    t.sync->definirTemposLimite(tempos);
+    t.sync->usarCircuitBreaker(&breaker_);
+    t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
+    t.sync->definirContextoEmpresa("12.345.678/0001-90", DescarteNaoEnviados::permitir);
+    ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
+        << t.sync->logs().join('\n').toStdString();
+    // a server database of the run may hold a cursor of another test's stand-in
+    ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
+  }
+  void empurrar(TerminalSaldos& t) {
+    relogio_.advanceSecs(600);
+    t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    ASSERT_TRUE(t.sync->executarPush()) << t.sync->logs().join('\n').toStdString();
+    ASSERT_EQ(t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0)
+        << t.sync->logs().join('\n').toStdString();
+  }
+  void puxarAteOFim(TerminalSaldos& t) {
+    qint64 fim = 0;
+    for (const QVariant& m : servidor_->mudancas(t.sync->tenantId()))
+      fim = std::max(fim, m.toMap().value("seq").toLongLong());
+    for (int i = 0; i < 20; ++i) {
+      relogio_.advanceSecs(600);
+      if (t.sync->executarPull() && t.sync->obterUltimoCursor() == fim) return;
+    }
+    FAIL() << "o terminal não chegou ao fim do registro do servidor\n" << t.sync->logs().join('\n').toStdString();
+  }
+  // one balance row of the pair, equal to the warehouse's ledger and to the product's total
+  void confere(TerminalSaldos& t, const char* nome, double esperado) {
+    SCOPED_TRACE(nome);
+    const DbRows saldos = t.db->rawQuery(
+        "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem_, produto_});
+    ASSERT_EQ(saldos.size(), 1) << t.sync->logs().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(saldos.first().value("quantidade").toDouble(), esperado);
+    // the ledger replayed: a count sets the balance, every other row moves it
+    double livro = 0;
+    for (const DbRow& m : t.db->rawQuery("SELECT tipo, quantidade FROM movimentacoes_estoque WHERE armazem_id = ? AND "
+                                         "produto_id = ? ORDER BY data_hora, id",
+                                         {armazem_, produto_}))
+      livro = m.value("tipo").toString() == "AJUSTE" ? m.value("quantidade").toDouble()
+                                                     : livro + m.value("quantidade").toDouble();
+    EXPECT_DOUBLE_EQ(livro, esperado);
+    const DbRows total = t.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_});
+    EXPECT_DOUBLE_EQ(total.first().value("estoque").toDouble(), esperado);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  TerminalSaldos a_, b_;
+  QString loja_, armazem_, produto_;
+};
+
+TEST_P(SyncSaldosArmazemEngineTest, FirstBalancesOfOnePairOnTwoTerminalsStayOneRowEqualToTheLedger) {
+  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 5, "Compra", loja_));
+  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 7, "Compra", loja_));
+  const auto idDoSaldo = [&](TerminalSaldos& t) {
+    return t.db
+        ->rawQuery("SELECT id FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem_, produto_})
+        .value(0)
+        .value("id")
+        .toString();
+  };
+  const QString saldoDeA = idDoSaldo(a_);
+  ASSERT_FALSE(saldoDeA.isEmpty());
+  ASSERT_NE(saldoDeA, idDoSaldo(b_));
+
+  // an older terminal that sent its balance rows: one of the pair under a new id and a figure
+  // no ledger holds
+  b_.db->transaction([&](DatabaseTransaction& tx) {
+    b_.fila->adicionarOutbox(tx, "armazem_estoque_saldos", UuidUtil::v7(), "INSERT",
+                             {{"id", UuidUtil::v7()},
+                              {"empresa_id", "empresa-principal"},
+                              {"filial_id", loja_},
+                              {"armazem_id", armazem_},
+                              {"produto_id", produto_},
+                              {"quantidade", 999.0},
+                              {"atualizado_em", "2026-12-02T08:00:00.000Z"}},
+                             1);
+  });
+
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  confere(a_, "a", 12);
+  confere(b_, "b", 12);
+  // each keeps its own row, moved by the other's movement
+  EXPECT_EQ(idDoSaldo(a_), saldoDeA);
+
+  // a count on one terminal sets the balance on both
+  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::AJUSTE, 10, "Contagem", loja_));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  confere(a_, "a depois da contagem", 10);
+  confere(b_, "b depois da contagem", 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncSaldosArmazemEngineTest,
+                         ::testing::Values(MotorSaldos{"sqlite", DatabaseType::sqlite},
+                                           MotorSaldos{"postgresql", DatabaseType::postgresql},
+                                           MotorSaldos{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
