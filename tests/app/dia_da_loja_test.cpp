@@ -18,10 +18,19 @@
 #include "doubles/cnpj_public_services.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "main.h"
+#include "models/tipo_forma_pagamento.h"
 #include "platform/host_bridge.h"
+#include "providers/compra_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/pdv_provider.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
 #include "screens/ajuda/ajuda_telas.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
+#include "screens/compras/pedido_compra_form_screen.h"
+#include "screens/compras/pedidos_compra_screen.h"
+#include "screens/compras/recebimento_mercadoria_screen.h"
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -51,6 +60,7 @@
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_product_search_autocomplete.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
@@ -548,6 +558,73 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT sangrias_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
   dlFecharAvisos();
+  // ---- a sale on account: the biscuit for a customer registered from the checkout (F9), with a
+  // credit limit, paid by the on-account method's key; nothing enters the drawer, a receivable is owed
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+  dlLerCodigo(QStringLiteral("7891000000003"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1 && pdv->totalCentavos() == 450; }));
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F10);
+  ASSERT_TRUE(waitUntil([&] {
+    return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr && checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F9);
+  ModalSelecaoClientePDV* selecaoCliente = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(selecaoCliente = dlModal<ModalSelecaoClientePDV>()); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlPressionar(dlBotao(selecaoCliente, QStringLiteral("Novo Cliente")));
+  CadastroRapidoClienteDialog* cadastroCliente = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (cadastroCliente = dlModal<CadastroRapidoClienteDialog>()) && cadastroCliente->campo(QStringLiteral("nome"));
+  })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(cadastroCliente); })) << dlOndeEstaOFoco().toStdString();
+  cadastroCliente->campo(QStringLiteral("nome"))->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Dona Rosa"));
+  ASSERT_TRUE(waitUntil([&] {
+    return cadastroCliente->campo(QStringLiteral("nome"))->text() == QLatin1String("Dona Rosa");
+  })) << dlOndeEstaOFoco().toStdString();
+  cadastroCliente->campo(QStringLiteral("limite"))->input()->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("10000"));
+  ASSERT_TRUE(waitUntil([&] {
+    return cadastroCliente->campo(QStringLiteral("limite"))->text() == QLatin1String("100,00");
+  })) << cadastroCliente->campo(QStringLiteral("limite"))->text().toStdString();
+  dlPressionar(dlBotao(cadastroCliente, QStringLiteral("Cadastrar e Selecionar")));
+  ASSERT_TRUE(waitUntil([] {
+    return dlValor("SELECT limite_credito_centavos FROM clientes WHERE nome = 'Dona Rosa'") == 10000;
+  })) << dlTextosVisiveis().toStdString();
+  const QString donaRosa = dlTexto("SELECT id FROM clientes WHERE nome = 'Dona Rosa'");
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(checkout) && checkout->estado().cliente && checkout->estado().cliente->id == donaRosa;
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F7);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& f = checkout->estado().formaSelecionada;
+    return f && TipoFormaPagamento::isCrediarioOuFiado(f->tipo) && checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("450"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 1; }))
+      << dlOndeEstaOFoco().toStdString() << "\n"
+      << dlTextosVisiveis().toStdString();
+  dlTeclar(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND cliente_id = ?", {donaRosa}) == 1;
+      },
+      15000))
+      << dlTextosVisiveis().toStdString();
+  pdv->aguardarGravacoes();
+  const QString vendaFiado = dlTexto("SELECT id FROM vendas WHERE cliente_id = ?", {donaRosa});
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaFiado}), 450);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE cliente_id = ?", {donaRosa}) ==
+           450;
+  })) << "the sale on account left no receivable";
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
+  EXPECT_EQ(dlValor("SELECT total_credito_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
+  dlFecharAvisos();
 
   // ---- the back office: the sale detail in Vendas
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -701,6 +778,124 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // every sale line left the stock through the ledger, and the partial return came back in
   EXPECT_GT(dlValor("SELECT COUNT(*) FROM movimentacoes_estoque WHERE quantidade < 0"), 0);
   EXPECT_EQ(estoque("1006"), estoqueFeijao);
+
+  // ---- a purchase after the sales: ten coffees from a supplier at a new cost, ordered in the
+  // purchase orders' form (F2), the unsaved order kept when the menu is clicked half-way, sent and
+  // received. The supplier and its product link come through the program's repositories.
+  const QString cafeDoDia = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
+  const qint64 cafeAntesDaCompra = estoque("1004");
+  const qint64 custoCafeAntes = dlValor("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {cafeDoDia});
+  constexpr qint64 kCustoNovoCafe = 860;
+  ASSERT_NE(custoCafeAntes, kCustoNovoCafe);
+  {
+    auto db = DatabaseHelper::instance().database();
+    FornecedorModel serra(QStringLiteral("Distribuidora Serra Azul"), QStringLiteral("forn-serra"));
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(serra);
+    ProdutoFornecedorModel vinculo;
+    vinculo.produtoId = cafeDoDia;
+    vinculo.fornecedorId = serra.id;
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(vinculo));
+    QPointer<FornecedorProvider> fornecedores = layout->registry()->as<FornecedorProvider>(HolderId::fornecedor);
+    ASSERT_TRUE(fornecedores);
+    fornecedores->carregarFornecedores();
+    ASSERT_TRUE(waitUntil([&] {
+      for (const FornecedorModel& f : fornecedores->fornecedores())
+        if (f.id == serra.id) return true;
+      return false;
+    }));
+  }
+  ASSERT_TRUE(abrirModulo("navGrupo_compras", "navItem_compras_pedidos"));
+  PedidosCompraScreen* pedidos = nullptr;
+  ASSERT_TRUE(
+      waitUntil([&] { return (pedidos = qobject_cast<PedidosCompraScreen*>(layout->telaAtual())) != nullptr; }));
+  // the menu was clicked last: the screen's key works from there
+  dlTeclar(Qt::Key_F2);
+  PedidoCompraFormScreen* pedido = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (pedido = qobject_cast<PedidoCompraFormScreen*>(pedidos->paginaAberta())) != nullptr && pedido->isVisible();
+  })) << "F2 opened no purchase order";
+  {
+    auto* combo = pedido->findChild<AppDropdown*>(QStringLiteral("dropFornecedor"))->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < combo->count() && combo->currentData().toString() != QLatin1String("forn-serra"); ++i)
+      QTest::keyClick(combo, Qt::Key_Down);
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return pedido->fornecedor() && pedido->fornecedor()->id == QLatin1String("forn-serra") &&
+           pedido->produtosDoFornecedor().size() == 1;
+  })) << dlTextosVisiveis().toStdString();
+  // the supplier's product found by name, picked with Enter; the quantity and the cost typed, Enter
+  // from field to field, and Enter on the cost adds the line
+  pedido->buscaProduto()->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Caf"));
+  ASSERT_TRUE(waitUntil([&] { return pedido->buscaProduto()->sugestoes().size() == 1; }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return pedido->produtoSelecionado() && pedido->produtoSelecionado()->id == cafeDoDia &&
+           pedido->campo(QStringLiteral("qtd"))->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("10"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pedido->campo(QStringLiteral("custo"))->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("860"));
+  ASSERT_TRUE(waitUntil([&] { return pedido->campo(QStringLiteral("custo"))->text() == QLatin1String("8,60"); }))
+      << pedido->campo(QStringLiteral("custo"))->text().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pedido->itens().size() == 1; })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(pedido->itens().first().precoCustoUnitarioCentavos, kCustoNovoCafe);
+  EXPECT_EQ(pedido->totalItensCentavos(), 10 * kCustoNovoCafe);
+  // the products' links, half-way through the order: the form asks before it is left, and stays
+  QPointer<PedidoCompraFormScreen> pedidoAberto(pedido);
+  QWidget* vinculos = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (vinculos = visivel("navItem_compras_produto_fornecedor")) != nullptr; }));
+  QTest::mouseClick(vinculos, Qt::LeftButton, {}, vinculos->rect().center());
+  QWidget* pergunta = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("formDescartarAlteracoes")) pergunta = w;
+    return pergunta != nullptr;
+  })) << "the half-filled order was left without the question";
+  dlPressionar(pergunta->findChild<AppButton*>(QStringLiteral("formContinuarEditando")));
+  ASSERT_TRUE(waitUntil([&] { return !pergunta->isVisible(); }));
+  ASSERT_TRUE(pedidoAberto) << "the order was discarded";
+  ASSERT_EQ(layout->telaAtual(), pedidos);
+  ASSERT_EQ(pedidos->paginaAberta(), pedido);
+  EXPECT_EQ(pedido->itens().size(), 1);
+  dlPressionar(pedido->findChild<AppButton*>(QStringLiteral("botaoSalvarEnviar")));
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM pedidos_compra WHERE status = 'ENVIADO'") == 1; }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM pedido_compra_itens"), 1);
+  EXPECT_EQ(dlValor("SELECT total_pedido_centavos FROM pedidos_compra"), 10 * kCustoNovoCafe);
+  ASSERT_TRUE(waitUntil([&] { return pedidos->paginaAberta() == nullptr; }));
+  dlFecharAvisos();
+  // the order's row action: its receipt, confirmed as the note came
+  QPointer<CompraProvider> compras = layout->registry()->as<CompraProvider>(HolderId::compra);
+  ASSERT_TRUE(compras);
+  ASSERT_TRUE(waitUntil([&] { return !compras->isLoading() && compras->pedidos().size() == 1; }));
+  pedidos->executarAcaoPrincipal(0);
+  RecebimentoMercadoriaScreen* recebimento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (recebimento = qobject_cast<RecebimentoMercadoriaScreen*>(pedidos->paginaAberta())) != nullptr &&
+           recebimento->conferencia().size() == 1;
+  })) << dlTextosVisiveis().toStdString();
+  recebimento->numeroNota()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("4471"));
+  dlPressionar(recebimento->findChild<AppButton*>(QStringLiteral("botaoConfirmarEntrada")));
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM pedido_compra_recebimentos") == 1; }, 10000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_total_nota_centavos FROM pedido_compra_recebimentos"), 10 * kCustoNovoCafe);
+  EXPECT_EQ(dlTexto("SELECT status FROM pedidos_compra"), QStringLiteral("RECEBIDO"));
+  EXPECT_EQ(estoque("1004"), cafeAntesDaCompra + 10);
+  EXPECT_EQ(dlValor("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {cafeDoDia}), kCustoNovoCafe);
+  // the sale lines keep the cost they were sold at
+  EXPECT_EQ(dlValor("SELECT MIN(preco_custo_centavos) FROM venda_itens WHERE produto_id = ?", {cafeDoDia}),
+            custoCafeAntes);
+  dlFecharAvisos();
   QWidget* inicio = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (inicio = visivel("navGrupo_dashboard")) != nullptr; }));
   QTest::mouseClick(inicio, Qt::LeftButton, {}, inicio->rect().center());
@@ -976,7 +1171,9 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);
   EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1200 + 850);  // the cancelled sale's cash and the return
   DiaDaLojaResumos::conferirFechamentoERelatorios(caixaId);
-  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
+  // the one receivable of the day: the sale on account
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 1);
+  EXPECT_EQ(dlValor("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {vendaFiado}), 450);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();
 
