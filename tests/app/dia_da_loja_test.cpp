@@ -71,6 +71,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -1544,6 +1545,80 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   EXPECT_TRUE(qr.startsWith(QStringLiteral("http"))) << qr.toStdString();
   EXPECT_TRUE(qr.contains(documento.chaveAcesso)) << qr.toStdString();
   EXPECT_EQ(documento.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
+  dlFecharAvisos();
+
+  // ---- the sale cancelled from its detail: the authorised NFC-e's cancellation goes to the
+  // authority's stand-in, and the event is kept with its registration (procEventoNFe)
+  {
+    const QString evento =
+        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::recepcaoEvento, "SP", SefazHosts::carregar(db))
+                 .url())
+            .path();
+    sefaz.responder(evento, [](const SefazTestServer::Pedido& p) {
+      return SefazRespostas::retEnvEvento(QStringLiteral("128"), QStringLiteral("Lote de Evento Processado"),
+                                          QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"),
+                                          SefazRespostas::campoDoPedido(p, QStringLiteral("chNFe")));
+    });
+  }
+  AppButton* cancelarVenda = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return vendas->detalhe() && (cancelarVenda = dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda")));
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(cancelarVenda);
+  ModalCancelamentoVendaDialog* cancelamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (cancelamento = dlModal<ModalCancelamentoVendaDialog>()) && cancelamento->plano() &&
+           !cancelamento->carregando();
+  })) << dlTextosVisiveis().toStdString();
+  auto* motivo = cancelamento->findChild<QComboBox*>();
+  ASSERT_NE(motivo, nullptr);
+  motivo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
+  ASSERT_TRUE(waitUntil([&] { return motivo->currentText() == QStringLiteral("Cliente desistiu"); }));
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
+  ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 30000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda}), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(dlTexto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {venda}),
+            QStringLiteral("CANCELADO"));
+  const DbRows eventos = db->rawQuery(
+      QStringLiteral("SELECT e.cstat, e.chave_acesso, e.protocolo, e.xml_proc FROM fiscal_documento_evento e JOIN "
+                     "fiscal_documento d ON d.id = e.documento_fiscal_id WHERE d.venda_id = ?"),
+      {venda});
+  ASSERT_EQ(eventos.size(), 1);
+  const DbRow& ev = eventos.first();
+  EXPECT_EQ(ev.value(QStringLiteral("cstat")).toString(), QStringLiteral("135"));
+  EXPECT_EQ(ev.value(QStringLiteral("chave_acesso")).toString(), documento.chaveAcesso);
+  const QString proc = ev.value(QStringLiteral("xml_proc")).toString();
+  ASSERT_TRUE(proc.contains(QStringLiteral("<procEventoNFe"))) << proc.toStdString();
+  // the signed event and the authority's registration of it, both for this key
+  const auto dentro = [&proc](const QString& elemento) {
+    const qsizetype i = proc.indexOf(QLatin1Char('<') + elemento);
+    const qsizetype f = proc.indexOf(QStringLiteral("</") + elemento + QLatin1Char('>'), i);
+    return i < 0 || f < 0 ? QString() : proc.mid(i, f - i);
+  };
+  const QString retEvento = dentro(QStringLiteral("retEvento"));
+  EXPECT_TRUE(retEvento.contains(QStringLiteral("<cStat>135</cStat>"))) << retEvento.toStdString();
+  EXPECT_TRUE(retEvento.contains(QStringLiteral("<chNFe>%1</chNFe>").arg(documento.chaveAcesso)))
+      << retEvento.toStdString();
+  const QString eventoAssinado = dentro(QStringLiteral("evento"));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<chNFe>%1</chNFe>").arg(documento.chaveAcesso)));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<tpEvento>110111</tpEvento>")));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<nProt>%1</nProt>").arg(*documento.protocoloAutorizacao)));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("Signature"))) << "the event kept without its signature";
+  {
+    QFile f(dir.filePath("procEventoNFe.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(proc.toUtf8());
+  }
+  const QString xsd = QDir(emissao_teste::pastaSchemasPl010()).filePath(QStringLiteral("procEventoNFe_v1.00.xsd"));
+  if (QFileInfo::exists(xsd) && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+    const QString saida = dlRodar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                                              xsd, dir.filePath("procEventoNFe.xml")});
+    EXPECT_TRUE(saida.contains(QStringLiteral("validates"))) << saida.toStdString();
+  }
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoVoltarPdv"));
+  ASSERT_TRUE(waitUntil([] { return dlModal<ModalCancelamentoVendaDialog>() == nullptr; }));
   dlFecharAvisos();
 
   host.window.close();
