@@ -1224,7 +1224,7 @@ QWidget* dlVisivel(QWidget* raiz, const char* nome) {
 // by the SEFAZ stand-in, and its DANFE saved as PDF from the sale detail, whose QR code (read by
 // zbarimg) is the XML's.
 TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
-  for (const char* p : {"pdftoppm", "zbarimg"})
+  for (const char* p : {"pdftoppm", "zbarimg", "xmllint"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty()) GTEST_SKIP() << p << " ausente";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -1612,11 +1612,10 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
     f.write(proc.toUtf8());
   }
   const QString xsd = QDir(emissao_teste::pastaSchemasPl010()).filePath(QStringLiteral("procEventoNFe_v1.00.xsd"));
-  if (QFileInfo::exists(xsd) && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
-    const QString saida = dlRodar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                                              xsd, dir.filePath("procEventoNFe.xml")});
-    EXPECT_TRUE(saida.contains(QStringLiteral("validates"))) << saida.toStdString();
-  }
+  ASSERT_TRUE(QFileInfo::exists(xsd)) << xsd.toStdString();
+  const QString saida = dlRodar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd,
+                                                            dir.filePath("procEventoNFe.xml")});
+  EXPECT_TRUE(saida.contains(QStringLiteral("procEventoNFe.xml validates"))) << saida.toStdString();
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoVoltarPdv"));
   ASSERT_TRUE(waitUntil([] { return dlModal<ModalCancelamentoVendaDialog>() == nullptr; }));
   dlFecharAvisos();
