@@ -182,6 +182,14 @@ bool dlProntoParaTeclas(QWidget* dialogo) {
   return dialogo && QApplication::activeModalWidget() == dialogo && f && (f == dialogo || dialogo->isAncestorOf(f));
 }
 
+// A step's dialog finished with: none of that kind is still on screen.
+template <typename T>
+bool dlAcabou() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<T*>(w) && w->isVisible()) return false;
+  return true;
+}
+
 QString dlTextosVisiveis() {
   QStringList out;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -517,7 +525,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal <> 'NAO_FISCAL'"), 0);
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FinalizarVendaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- a supply typed: Tab from the amount reaches the reason, its spaces stay text
@@ -539,7 +547,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlTexto("SELECT descricao FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"),
             QStringLiteral("Troco de reforco"));
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<PdvMovimentoCaixaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- a withdrawal above the drawer (R$ 300,00 of R$ 172,50): refused, nothing written
@@ -639,7 +647,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
     return false;
   }));
-  QTest::qWait(AppButton::kGuardMs + 30);
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(painel->window()); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
   const auto visivel = [&](const char* nome) -> QWidget* {
@@ -683,7 +691,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_NE(motivo, nullptr);
   motivo->setFocus(Qt::TabFocusReason);
   QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
-  QTest::qWait(100);                      // the dialog takes the pick at its next turn, with nothing to show for it
+  ASSERT_EQ(motivo->currentText(), QStringLiteral("Cliente desistiu"));
+  QCoreApplication::processEvents();  // the dialog takes the pick at its next turn (the stored reason says it did)
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
   ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
       << dlTextosVisiveis().toStdString();
@@ -747,7 +756,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     QTest::keyClick(c, Qt::Key_Space);
     (void)waitUntil([&] { return c->isChecked() == feijao; }, 2000);
   }
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] { return devolucao->selecao().valorTotalEstornoCentavos() == 850; }))
+      << devolucao->selecao().valorTotalEstornoCentavos();
   dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM devolucoes_venda") == 1; }, 10000))
       << dlTextosVisiveis().toStdString();
@@ -758,7 +768,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlTexto("SELECT status_reembolso FROM devolucoes_venda"), QStringLiteral("CONCLUIDO"));
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200);
   dlTeclar(Qt::Key_Escape);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<ModalDevolucaoVenda>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
   DiaDaLojaResumos::conferirContadoresDoHistorico(vendas);
 
@@ -1068,8 +1078,17 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTest::mouseClick(maisCafe, Qt::LeftButton);
   ASSERT_EQ(mapa->itens().size(), 1);
   EXPECT_EQ(mapa->subtotalCentavos(), 2 * 1200);
-  QTest::qWait(300);  // the bill's panel is drawn again after each line: its button is the new one
-  dlPressionar(mapa->findChild<AppButton*>(QStringLiteral("botaoEnviarCozinha")));
+  // the bill's panel is drawn again after each line: its button is the one left on screen
+  AppButton* enviarCozinha = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    enviarCozinha = nullptr;
+    int botoes = 0;
+    for (AppButton* b : mapa->findChildren<AppButton*>(QStringLiteral("botaoEnviarCozinha")))
+      if (++botoes == 1 && b->isVisible() && b->isEnabled()) enviarCozinha = b;
+    return botoes == 1 && enviarCozinha != nullptr;
+  }));
+  QSignalSpy enviadoACozinha(mapa, &MapaMesasScreen::pedidoEnviado);
+  dlPressionar(enviarCozinha);
   ASSERT_TRUE(waitUntil([&] {
     return dlValor(
                "SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
@@ -1084,7 +1103,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       << " / " << mesaId.toStdString() << " " << cafeId.toStdString() << " / " << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
   const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
-  QTest::qWait(200);
+  // the send is over when the screen says so (its keys wait for it)
+  ASSERT_TRUE(waitUntil([&] { return enviadoACozinha.count() == 1 && !mapa->enviando(); }));
   dlFecharAvisos();
   reativar();
   dlTeclar(Qt::Key_F5);
@@ -1116,7 +1136,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   }));
   EXPECT_EQ(estoque("1004"), cafeAntesDaMesa - 2);
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200 + 2640);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
@@ -1127,14 +1147,15 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(
       waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000));
   tela = layout->telaPdv();
-  QTest::qWait(300);
   dlFecharAvisos();
   reativar();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F11);
   ASSERT_TRUE(waitUntil([] { return dlModal<PdvResumoCaixaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
-  QTest::qWait(300);
   DiaDaLojaResumos::conferirResumoDoCaixa(dlModal<PdvResumoCaixaDialog>(), caixaId);
+  // the summary drawn with the session's figures, the keyboard on it
+  ASSERT_TRUE(waitUntil([] { return dlProntoParaTeclas(dlModal<PdvResumoCaixaDialog>()); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   PdvFechamentoCaixaDialog* fechamento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (fechamento = dlModal<PdvFechamentoCaixaDialog>()) != nullptr; }));
@@ -1150,14 +1171,14 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(fechamento->contadoCentavos(), 18040);
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
   dlTeclar(Qt::Key_Return);  // no reason: asked for it
-  QTest::qWait(200);
-  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")))
+  EXPECT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")); }))
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 1);
   for (int i = 0; i < 3 && QApplication::activeModalWidget() && dlModal<PdvFechamentoCaixaDialog>() != fechamento;
        ++i) {
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);  // the question, not the closing
-    QTest::qWait(80);
+    QPointer<QWidget> pergunta = QApplication::activeModalWidget();
+    QTest::keyClick(pergunta, Qt::Key_Escape);  // the question, not the closing
+    (void)waitUntil([&] { return pergunta.isNull() || QApplication::activeModalWidget() != pergunta; }, 2000);
   }
   ASSERT_TRUE(waitUntil([&] { return dlModal<PdvFechamentoCaixaDialog>() == fechamento; }));
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
@@ -1179,7 +1200,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   host.window.close();
-  QTest::qWait(50);
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
   DatabaseHelper::instance().close();
 }
 
@@ -1309,7 +1330,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       },
       30000))
       << dlTextosVisiveis().toStdString();
-  QTest::qWait(300);
   dlFecharAvisos();
   const QString empresaId = dlTexto("SELECT id FROM empresa");
   // the registry's address, field by field: what the NFC-e's issuer block needs
@@ -1342,7 +1362,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   EmpresaCadastroFiscalScreen* fiscal = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] { return (fiscal = layout->findChild<EmpresaCadastroFiscalScreen*>()) && !fiscal->carregando(); }, 20000));
-  QTest::qWait(200);
   dlFecharAvisos();
   if (!fiscal->valores().valores.emitirNfce) dlPressionar(dlVisivel(fiscal, "switchNfce"));
   ASSERT_TRUE(waitUntil([&] { return fiscal->valores().valores.emitirNfce; }));
@@ -1360,14 +1379,13 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   seletor.respostaAbrir = pfx;
   dlPressionar(dlVisivel(fiscal, "selecionarArquivo"));
   ASSERT_TRUE(waitUntil([&] { return fiscal->valores().arquivoNome == QLatin1String("boavista.pfx"); }));
-  QTest::qWait(200);
   dlFecharAvisos();
   ASSERT_NE(fiscal->campo(QStringLiteral("senha")), nullptr);
   dlPreencher(fiscal->campo(QStringLiteral("senha"))->input(), TestCertificates::instance().clientPkcs12Senha);
   ASSERT_NE(fiscal->campo(QStringLiteral("cscId")), nullptr);
   dlPreencher(fiscal->campo(QStringLiteral("cscId"))->input(), QStringLiteral("000001"));
   dlPreencher(fiscal->campo(QStringLiteral("csc"))->input(), QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8"));
-  QTest::qWait(450);  // the footer takes one save per 400 ms
+  QTest::qWait(450);  // the footer takes one save per 400 ms: a pace, nothing to await
   dlTeclar(Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(
       waitUntil([&] { return fiscal->ultimoAviso() == QStringLiteral("Configurações Salvas com Sucesso!"); }, 20000))
@@ -1399,9 +1417,14 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
     serieNfce = serieNfce || (e.sequencia.modelo == QLatin1String("65") && e.sequencia.ultimoNumero == 0);
   EXPECT_TRUE(serieNfce);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_sequencia WHERE modelo = '65' AND ambiente = 'HOMOLOGACAO'"), 1);
-  QTest::qWait(200);
-  dlTeclar(Qt::Key_Escape);
-  QTest::qWait(200);
+  // back to the settings by the header's back button (the page has no key of its own for it)
+  QPointer<NumeracaoFiscalScreen> series(numeracao);
+  AppButton* voltarSeries = nullptr;
+  for (AppButton* b : numeracao->findChildren<AppButton*>())
+    if (b->isVisible() && (b->text() == QLatin1String("Voltar") || b->toolTip() == QLatin1String("Voltar")))
+      voltarSeries = b;
+  dlPressionar(voltarSeries);
+  ASSERT_TRUE(waitUntil([&] { return series.isNull() || !series->isVisible(); })) << dlTextosVisiveis().toStdString();
 
   // ---- products with their fiscal data, through the program's repository (no product screen yet)
   {
@@ -1430,7 +1453,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
              tela->campoCodigo()->hasFocus();
     });
   };
-  QTest::qWait(300);
   dlFecharAvisos();
   dlComoGerenciadorDeJanelas();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
@@ -1445,10 +1467,9 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
-  QTest::qWait(150);
+  QTest::qWait(150);  // the same code again within 80 ms is the scanner's bounce and dropped: a pace
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890; }));
-  QTest::qWait(150);
   dlLerCodigo(QStringLiteral("7891000100103"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890 + 2790; }));
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -1492,7 +1513,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       QRegularExpression(QStringLiteral("<qrCode>(?:<!\\[CDATA\\[)?([^<\\]]*)")).match(*documento.xmlEnvio);
   ASSERT_TRUE(qrXml.hasMatch());
   const QString qr = qrXml.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  QTest::qWait(500);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FinalizarVendaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- the sale detail in Vendas: the DANFE saved as PDF, its QR code read back
@@ -1621,7 +1642,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   dlFecharAvisos();
 
   host.window.close();
-  QTest::qWait(50);
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
   sefaz.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();
