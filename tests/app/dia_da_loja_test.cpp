@@ -35,6 +35,9 @@
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
+#include "screens/financeiro/baixa_titulo_dialog.h"
+#include "screens/financeiro/contas_receber_screen.h"
+#include "screens/financeiro/livro_caixa_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/main_layout/main_layout.h"
@@ -64,6 +67,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
+#include "widgets/list/app_data_table.h"
 
 #include <gtest/gtest.h>
 
@@ -1196,6 +1200,105 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // the one receivable of the day: the sale on account
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 1);
   EXPECT_EQ(dlValor("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {vendaFiado}), 450);
+
+  // ---- the back office after the closing: Dona Rosa pays her account by Pix, and the day's
+  // coffee money is entered in the cash book (F2 from the menu)
+  // out of the counter as before: its exit, then the panel with Enter
+  ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << dlOndeEstaOFoco().toStdString();
+  sair = tela->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  dlPassarGuarda(sair);
+  sair->click();
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
+    return false;
+  })) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(painel->window()); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_receber"));
+  ContasReceberScreen* receber = nullptr;
+  const QString tituloFiado = dlTexto("SELECT id FROM contas_receber WHERE venda_id = ?", {vendaFiado});
+  // the title's row in the table, and its "receive" icon
+  std::function<void(int)> receberLinha;
+  int linhaFiado = -1;
+  ASSERT_TRUE(waitUntil([&] {
+    receber = qobject_cast<ContasReceberScreen*>(layout->telaAtual());
+    if (!receber || !receber->tabela()) return false;
+    const QList<QVariantMap>& linhas = receber->tabela()->model()->items();
+    for (int i = 0; i < linhas.size(); ++i) {
+      // Dona Rosa's one title
+      if (linhas.at(i).value(QStringLiteral("cli")).toString() != QLatin1String("Dona Rosa")) continue;
+      for (const AppRowAction& a : receber->tabela()->model()->columns().last().actionsFor(i))
+        if (a.tooltip == QStringLiteral("Receber / Baixar Título")) {
+          receberLinha = a.onPressed;
+          linhaFiado = i;
+        }
+    }
+    return linhaFiado >= 0;
+  })) <<
+      [&] {
+        QStringList d;
+        if (receber && receber->tabela())
+          for (const QVariantMap& m : receber->tabela()->model()->items())
+            d << m.value(QStringLiteral("cli")).toString() + QLatin1Char('/') +
+                     m.value(QStringLiteral("valor")).toString();
+        return d.join(QStringLiteral(" | ")).toStdString();
+      }();
+  receberLinha(linhaFiado);
+  BaixaTituloDialog* baixa = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (baixa = dlModal<BaixaTituloDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return baixa->quitacaoTotal(); })) << baixa->restanteCentavos();
+  const qint64 saldosAntes =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  dlPressionar(baixa->botaoConfirmar());
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM contas_receber WHERE id = ?", {tituloFiado}) == QStringLiteral("RECEBIDO");
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_recebido_centavos FROM contas_receber WHERE id = ?", {tituloFiado}), 450);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id = ? AND status = "
+                    "'EFETIVADA'",
+                    {tituloFiado}),
+            450);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntes + 450);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<BaixaTituloDialog>(); })) << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_livro"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<LivroCaixaScreen*>(layout->telaAtual()) != nullptr; }));
+  const qint64 lancamentosAntes = dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL");
+  const qint64 saldosAntesDoLivro =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  dlTeclar(Qt::Key_F2);  // the menu was clicked last
+  QWidget* lancamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(lancamento = dlModal<QWidget>()) &&
+           lancamento->objectName() == QLatin1String("lancamentoModal");
+  })) << "F2 opened no cash-book entry: "
+      << dlOndeEstaOFoco().toStdString();
+  auto* valorLancamento = lancamento->findChild<AppTextField*>(QStringLiteral("lancamentoValor"));
+  auto* descricaoLancamento = lancamento->findChild<AppTextField*>(QStringLiteral("lancamentoDescricao"));
+  ASSERT_TRUE(valorLancamento && descricaoLancamento);
+  valorLancamento->input()->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("2500"));
+  ASSERT_TRUE(waitUntil([&] { return valorLancamento->text() == QLatin1String("25,00"); }))
+      << valorLancamento->text().toStdString();
+  descricaoLancamento->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Venda de borra de cafe"));
+  dlPressionar(lancamento->findChild<AppButton*>(QStringLiteral("lancamentoSalvar")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL") == lancamentosAntes + 1;
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT tipo FROM livro_caixa WHERE descricao = 'Venda de borra de cafe'"),
+            QStringLiteral("ENTRADA"));
+  EXPECT_EQ(dlValor("SELECT valor_centavos FROM livro_caixa WHERE descricao = 'Venda de borra de cafe'"), 2500);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoLivro + 2500);
+  dlFecharAvisos();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();
 
