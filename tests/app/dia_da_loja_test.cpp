@@ -23,6 +23,7 @@
 #include "providers/compra_provider.h"
 #include "providers/fornecedor_provider.h"
 #include "providers/pdv_provider.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
@@ -36,7 +37,9 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
 #include "screens/financeiro/baixa_titulo_dialog.h"
+#include "screens/financeiro/contas_pagar_screen.h"
 #include "screens/financeiro/contas_receber_screen.h"
+#include "screens/financeiro/historico_baixas_dialog.h"
 #include "screens/financeiro/livro_caixa_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
@@ -1298,6 +1301,82 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT valor_centavos FROM livro_caixa WHERE descricao = 'Venda de borra de cafe'"), 2500);
   EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
             saldosAntesDoLivro + 2500);
+  dlFecharAvisos();
+
+  // ---- the coffee note's payable (the receipt leaves none; it comes through the program's
+  // repository), paid by Pix from its row and the payment reversed from its history
+  const QString tituloSerra = QStringLiteral("cp-serra-4471");
+  {
+    ContaPagarModel c;
+    c.id = tituloSerra;
+    c.descricao = QStringLiteral("NF 4471 Distribuidora Serra Azul");
+    c.fornecedorId = QStringLiteral("forn-serra");
+    c.fornecedorNome = QStringLiteral("Distribuidora Serra Azul");
+    c.documentoNumero = QStringLiteral("4471");
+    c.valorCentavos = 10 * kCustoNovoCafe;
+    c.dataEmissao = QDateTime::currentDateTime();
+    c.dataVencimento = QDateTime::currentDateTime().addDays(28);
+    ContaPagarRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao()).insert(c);
+  }
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_pagar"));
+  ContasPagarScreen* pagar = nullptr;
+  // the row's icon of that label, for the supplier's one title
+  const auto acaoDoTitulo = [&](const QString& rotulo) -> std::function<void(int)> {
+    if (!pagar || !pagar->tabela()) return {};
+    const QList<QVariantMap>& linhas = pagar->tabela()->model()->items();
+    for (int i = 0; i < linhas.size(); ++i) {
+      if (linhas.at(i).value(QStringLiteral("forn")).toString() != QLatin1String("Distribuidora Serra Azul")) continue;
+      for (const AppRowAction& a : pagar->tabela()->model()->columns().last().actionsFor(i))
+        if (a.tooltip == rotulo) return [f = a.onPressed, i](int) { f(i); };
+    }
+    return {};
+  };
+  std::function<void(int)> pagarLinha;
+  ASSERT_TRUE(waitUntil([&] {
+    pagar = qobject_cast<ContasPagarScreen*>(layout->telaAtual());
+    return (pagarLinha = acaoDoTitulo(QStringLiteral("Baixar / Pagar Conta"))) != nullptr;
+  })) << dlTextosVisiveis().toStdString();
+  const qint64 saldosAntesDoPagamento =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  pagarLinha(0);
+  ASSERT_TRUE(waitUntil([&] { return (baixa = dlModal<BaixaTituloDialog>()) != nullptr && baixa->quitacaoTotal(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlPressionar(baixa->botaoConfirmar());
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM contas_pagar WHERE id = ?", {tituloSerra}) == QStringLiteral("PAGO");
+  })) << dlTextosVisiveis().toStdString();
+  const QString pagamento = dlTexto("SELECT id FROM titulo_baixas WHERE titulo_id = ?", {tituloSerra});
+  EXPECT_EQ(dlValor("SELECT valor_pago_centavos FROM titulo_baixas WHERE id = ?", {pagamento}), 10 * kCustoNovoCafe);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoPagamento - 10 * kCustoNovoCafe);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<BaixaTituloDialog>(); })) << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+  std::function<void(int)> historicoLinha;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (historicoLinha = acaoDoTitulo(QStringLiteral("Histórico de Baixas / Estornos"))) != nullptr; }));
+  historicoLinha(0);
+  HistoricoBaixasDialog* historicoBaixas = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (historicoBaixas = dlModal<HistoricoBaixasDialog>()) != nullptr && historicoBaixas->botaoEstorno(pagamento);
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(historicoBaixas->botaoEstorno(pagamento));
+  QWidget* perguntaEstorno = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(perguntaEstorno = dlModal<QWidget>()) &&
+           perguntaEstorno->objectName() == QLatin1String("ConfirmarEstornoDialog");
+  })) << dlOndeEstaOFoco().toStdString();
+  perguntaEstorno->findChild<AppTextField*>(QStringLiteral("motivoEstorno"))->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Pago na conta errada"));
+  dlPressionar(perguntaEstorno->findChild<AppButton*>(QStringLiteral("confirmarEstorno")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM titulo_baixas WHERE id = ?", {pagamento}) == QStringLiteral("ESTORNADA");
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT motivo_estorno FROM titulo_baixas WHERE id = ?", {pagamento}),
+            QStringLiteral("Pago na conta errada"));
+  EXPECT_EQ(dlTexto("SELECT status FROM contas_pagar WHERE id = ?", {tituloSerra}), QStringLiteral("PENDENTE"));
+  EXPECT_EQ(dlValor("SELECT COALESCE(valor_pago_centavos, 0) FROM contas_pagar WHERE id = ?", {tituloSerra}), 0);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoPagamento);
   dlFecharAvisos();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();
