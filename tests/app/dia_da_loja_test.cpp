@@ -16,6 +16,7 @@
 #include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
+#include "doubles/impressora_fake.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "main.h"
 #include "models/tipo_forma_pagamento.h"
@@ -36,6 +37,7 @@
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
+#include "screens/etiquetas/etiquetas_screen.h"
 #include "screens/financeiro/baixa_titulo_dialog.h"
 #include "screens/financeiro/contas_pagar_screen.h"
 #include "screens/financeiro/contas_receber_screen.h"
@@ -82,6 +84,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -1821,6 +1824,79 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   EXPECT_TRUE(saida.contains(QStringLiteral("procEventoNFe.xml validates"))) << saida.toStdString();
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoVoltarPdv"));
   ASSERT_TRUE(waitUntil([] { return dlModal<ModalCancelamentoVendaDialog>() == nullptr; }));
+  dlFecharAvisos();
+  // ---- a label batch for the two products, scanned into the labels screen and printed on the
+  // thermal printer of the test backend: the job's raster, read back by zbarimg, carries each
+  // product's barcode
+  auto impressoras = ImpressoraFake::instalar();
+  ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_produtos")) != nullptr; }));
+  QTest::mouseClick(grupo, Qt::LeftButton, {}, grupo->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return (item = dlVisivel(layout, "navItem_prod_etiquetas")) != nullptr; }));
+  QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+  EtiquetasScreen* etiquetas = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        etiquetas = qobject_cast<EtiquetasScreen*>(layout->telaAtual());
+        return etiquetas && !etiquetas->carregando() && etiquetas->modeloSelecionado() &&
+               etiquetas->impressoras().contains(QStringLiteral("Termica-80mm"));
+      },
+      15000))
+      << dlTextosVisiveis().toStdString();
+  const QStringList codigosDasEtiquetas{QStringLiteral("7891000315507"), QStringLiteral("7891000100103")};
+  for (const QString& codigo : codigosDasEtiquetas) {
+    etiquetas->campoBusca()->setFocus(Qt::TabFocusReason);
+    const qsizetype antes = etiquetas->itensImpressao().size();
+    dlLerCodigo(codigo);
+    ASSERT_TRUE(waitUntil([&] { return etiquetas->itensImpressao().size() == antes + 1; }))
+        << codigo.toStdString() << " " << etiquetas->mensagens().join(" | ").toStdString();
+  }
+  // a template that prints the barcode, and the thermal printer: the pickers' choices
+  std::optional<QString> modeloComCodigo;
+  for (const EtiquetaModeloModel& m : etiquetas->modelos())
+    for (const EtiquetaElementoModel& e : m.elements)
+      if (!modeloComCodigo && e.elementType == LabelElementType::barcode) modeloComCodigo = m.id;
+  ASSERT_TRUE(modeloComCodigo.has_value()) << "no template prints a barcode";
+  etiquetas->selecionarModelo(*modeloComCodigo);
+  ASSERT_TRUE(waitUntil(
+      [&] { return etiquetas->modeloSelecionado() && etiquetas->modeloSelecionado()->id == *modeloComCodigo; }));
+  etiquetas->setImpressora(QStringLiteral("Termica-80mm"));
+  ASSERT_EQ(etiquetas->totalImpressao(), 2);
+  dlPressionar(etiquetas->botaoImprimir());
+  ASSERT_TRUE(waitUntil([&] { return impressoras->jobs().size() == 1 && !etiquetas->imprimindo(); }, 20000))
+      << etiquetas->mensagens().join(" | ").toStdString();
+  EXPECT_EQ(impressoras->jobs().first().impressora, QStringLiteral("Termica-80mm"));
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_batches"), 1);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_batch_items"), 2);
+  {
+    // each raster block (GS v 0) of the job as a picture, its codes read by zbarimg
+    const QByteArray job = impressoras->jobs().first().dados;
+    const QByteArray gsv0("\x1d\x76\x30", 3);
+    QStringList lidos;
+    int n = 0;
+    for (qsizetype o = job.indexOf(gsv0); o >= 0 && o + 8 <= job.size(); o = job.indexOf(gsv0, o + 8)) {
+      const QByteArray b = job.mid(o);
+      const int w = (uchar(b[4]) | uchar(b[5]) << 8) * 8;
+      const int h = uchar(b[6]) | uchar(b[7]) << 8;
+      ASSERT_LE(8 + qsizetype(h) * (w / 8), b.size());
+      QImage img(w + 40, h + 40, QImage::Format_Grayscale8);
+      img.fill(255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (uchar(b[8 + y * (w / 8) + x / 8]) & (0x80 >> (x % 8))) img.setPixel(x + 20, y + 20, 0);
+      const QString png = dir.filePath(QStringLiteral("etiqueta%1.png").arg(++n));
+      ASSERT_TRUE(img.save(png));
+      for (const QString& l : dlRodar(QStringLiteral("zbarimg"),
+                                      {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), png})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lidos << l.trimmed();
+    }
+    EXPECT_GE(n, 1) << "the job holds no raster";
+    lidos.removeDuplicates();
+    lidos.sort();
+    QStringList esperados = codigosDasEtiquetas;
+    esperados.sort();
+    EXPECT_EQ(lidos, esperados) << n << " " << etiquetas->modeloSelecionado()->name.toStdString() << " " << job.size();
+  }
   dlFecharAvisos();
 
   host.window.close();
