@@ -97,6 +97,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
@@ -1386,6 +1387,9 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
 
   host.window.close();
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
+  // the screens' reads still running reach the file before it closes, never the next day's
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
   DatabaseHelper::instance().close();
 }
 
