@@ -16,16 +16,33 @@
 #include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
+#include "doubles/impressora_fake.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "main.h"
+#include "models/tipo_forma_pagamento.h"
 #include "platform/host_bridge.h"
+#include "providers/compra_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/pdv_provider.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
 #include "screens/ajuda/ajuda_telas.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
+#include "screens/compras/pedido_compra_form_screen.h"
+#include "screens/compras/pedidos_compra_screen.h"
+#include "screens/compras/recebimento_mercadoria_screen.h"
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/estoque/estoque_screen.h"
+#include "screens/etiquetas/etiquetas_screen.h"
+#include "screens/financeiro/baixa_titulo_dialog.h"
+#include "screens/financeiro/contas_pagar_screen.h"
+#include "screens/financeiro/contas_receber_screen.h"
+#include "screens/financeiro/historico_baixas_dialog.h"
+#include "screens/financeiro/livro_caixa_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/numeracao_fiscal_screen.h"
 #include "screens/main_layout/main_layout.h"
@@ -51,9 +68,11 @@
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_product_search_autocomplete.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
+#include "widgets/list/app_data_table.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +80,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -76,6 +97,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
 
@@ -169,6 +191,14 @@ bool dlProntoParaTeclas(QWidget* dialogo) {
   dlComoGerenciadorDeJanelas();
   QWidget* f = QApplication::focusWidget();
   return dialogo && QApplication::activeModalWidget() == dialogo && f && (f == dialogo || dialogo->isAncestorOf(f));
+}
+
+// A step's dialog finished with: none of that kind is still on screen.
+template <typename T>
+bool dlAcabou() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<T*>(w) && w->isVisible()) return false;
+  return true;
 }
 
 QString dlTextosVisiveis() {
@@ -506,7 +536,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal <> 'NAO_FISCAL'"), 0);
-  QTest::qWait(300);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FinalizarVendaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- a supply typed: Tab from the amount reaches the reason, its spaces stay text
@@ -528,7 +558,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlTexto("SELECT descricao FROM movimentacoes_caixa WHERE tipo = 'SUPRIMENTO'"),
             QStringLiteral("Troco de reforco"));
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<PdvMovimentoCaixaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- a withdrawal above the drawer (R$ 300,00 of R$ 172,50): refused, nothing written
@@ -548,6 +578,73 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT sangrias_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
   dlFecharAvisos();
+  // ---- a sale on account: the biscuit for a customer registered from the checkout (F9), with a
+  // credit limit, paid by the on-account method's key; nothing enters the drawer, a receivable is owed
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+  dlLerCodigo(QStringLiteral("7891000000003"));
+  ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1 && pdv->totalCentavos() == 450; }));
+  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F10);
+  ASSERT_TRUE(waitUntil([&] {
+    return (checkout = dlModal<FinalizarVendaDialog>()) != nullptr && checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F9);
+  ModalSelecaoClientePDV* selecaoCliente = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(selecaoCliente = dlModal<ModalSelecaoClientePDV>()); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlPressionar(dlBotao(selecaoCliente, QStringLiteral("Novo Cliente")));
+  CadastroRapidoClienteDialog* cadastroCliente = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (cadastroCliente = dlModal<CadastroRapidoClienteDialog>()) && cadastroCliente->campo(QStringLiteral("nome"));
+  })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(cadastroCliente); })) << dlOndeEstaOFoco().toStdString();
+  cadastroCliente->campo(QStringLiteral("nome"))->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Dona Rosa"));
+  ASSERT_TRUE(waitUntil([&] {
+    return cadastroCliente->campo(QStringLiteral("nome"))->text() == QLatin1String("Dona Rosa");
+  })) << dlOndeEstaOFoco().toStdString();
+  cadastroCliente->campo(QStringLiteral("limite"))->input()->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("10000"));
+  ASSERT_TRUE(waitUntil([&] {
+    return cadastroCliente->campo(QStringLiteral("limite"))->text() == QLatin1String("100,00");
+  })) << cadastroCliente->campo(QStringLiteral("limite"))->text().toStdString();
+  dlPressionar(dlBotao(cadastroCliente, QStringLiteral("Cadastrar e Selecionar")));
+  ASSERT_TRUE(waitUntil([] {
+    return dlValor("SELECT limite_credito_centavos FROM clientes WHERE nome = 'Dona Rosa'") == 10000;
+  })) << dlTextosVisiveis().toStdString();
+  const QString donaRosa = dlTexto("SELECT id FROM clientes WHERE nome = 'Dona Rosa'");
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(checkout) && checkout->estado().cliente && checkout->estado().cliente->id == donaRosa;
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F7);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& f = checkout->estado().formaSelecionada;
+    return f && TipoFormaPagamento::isCrediarioOuFiado(f->tipo) && checkout->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("450"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return checkout->estado().pagamentos.size() == 1; }))
+      << dlOndeEstaOFoco().toStdString() << "\n"
+      << dlTextosVisiveis().toStdString();
+  dlTeclar(Qt::Key_F5);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND cliente_id = ?", {donaRosa}) == 1;
+      },
+      15000))
+      << dlTextosVisiveis().toStdString();
+  pdv->aguardarGravacoes();
+  const QString vendaFiado = dlTexto("SELECT id FROM vendas WHERE cliente_id = ?", {donaRosa});
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaFiado}), 450);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE cliente_id = ?", {donaRosa}) ==
+           450;
+  })) << "the sale on account left no receivable";
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 17250);
+  EXPECT_EQ(dlValor("SELECT total_credito_centavos FROM caixas WHERE status = 'ABERTO'"), 0);
+  dlFecharAvisos();
 
   // ---- the back office: the sale detail in Vendas
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -561,7 +658,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
     return false;
   }));
-  QTest::qWait(AppButton::kGuardMs + 30);
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(painel->window()); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
   const auto visivel = [&](const char* nome) -> QWidget* {
@@ -605,7 +702,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_NE(motivo, nullptr);
   motivo->setFocus(Qt::TabFocusReason);
   QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
-  QTest::qWait(100);                      // the dialog takes the pick at its next turn, with nothing to show for it
+  ASSERT_EQ(motivo->currentText(), QStringLiteral("Cliente desistiu"));
+  QCoreApplication::processEvents();  // the dialog takes the pick at its next turn (the stored reason says it did)
   dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
   ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 20000))
       << dlTextosVisiveis().toStdString();
@@ -669,7 +767,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     QTest::keyClick(c, Qt::Key_Space);
     (void)waitUntil([&] { return c->isChecked() == feijao; }, 2000);
   }
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([&] { return devolucao->selecao().valorTotalEstornoCentavos() == 850; }))
+      << devolucao->selecao().valorTotalEstornoCentavos();
   dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM devolucoes_venda") == 1; }, 10000))
       << dlTextosVisiveis().toStdString();
@@ -680,7 +779,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlTexto("SELECT status_reembolso FROM devolucoes_venda"), QStringLiteral("CONCLUIDO"));
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200);
   dlTeclar(Qt::Key_Escape);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<ModalDevolucaoVenda>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
   DiaDaLojaResumos::conferirContadoresDoHistorico(vendas);
 
@@ -701,6 +800,124 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // every sale line left the stock through the ledger, and the partial return came back in
   EXPECT_GT(dlValor("SELECT COUNT(*) FROM movimentacoes_estoque WHERE quantidade < 0"), 0);
   EXPECT_EQ(estoque("1006"), estoqueFeijao);
+
+  // ---- a purchase after the sales: ten coffees from a supplier at a new cost, ordered in the
+  // purchase orders' form (F2), the unsaved order kept when the menu is clicked half-way, sent and
+  // received. The supplier and its product link come through the program's repositories.
+  const QString cafeDoDia = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
+  const qint64 cafeAntesDaCompra = estoque("1004");
+  const qint64 custoCafeAntes = dlValor("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {cafeDoDia});
+  constexpr qint64 kCustoNovoCafe = 860;
+  ASSERT_NE(custoCafeAntes, kCustoNovoCafe);
+  {
+    auto db = DatabaseHelper::instance().database();
+    FornecedorModel serra(QStringLiteral("Distribuidora Serra Azul"), QStringLiteral("forn-serra"));
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(serra);
+    ProdutoFornecedorModel vinculo;
+    vinculo.produtoId = cafeDoDia;
+    vinculo.fornecedorId = serra.id;
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(vinculo));
+    QPointer<FornecedorProvider> fornecedores = layout->registry()->as<FornecedorProvider>(HolderId::fornecedor);
+    ASSERT_TRUE(fornecedores);
+    fornecedores->carregarFornecedores();
+    ASSERT_TRUE(waitUntil([&] {
+      for (const FornecedorModel& f : fornecedores->fornecedores())
+        if (f.id == serra.id) return true;
+      return false;
+    }));
+  }
+  ASSERT_TRUE(abrirModulo("navGrupo_compras", "navItem_compras_pedidos"));
+  PedidosCompraScreen* pedidos = nullptr;
+  ASSERT_TRUE(
+      waitUntil([&] { return (pedidos = qobject_cast<PedidosCompraScreen*>(layout->telaAtual())) != nullptr; }));
+  // the menu was clicked last: the screen's key works from there
+  dlTeclar(Qt::Key_F2);
+  PedidoCompraFormScreen* pedido = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (pedido = qobject_cast<PedidoCompraFormScreen*>(pedidos->paginaAberta())) != nullptr && pedido->isVisible();
+  })) << "F2 opened no purchase order";
+  {
+    auto* combo = pedido->findChild<AppDropdown*>(QStringLiteral("dropFornecedor"))->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < combo->count() && combo->currentData().toString() != QLatin1String("forn-serra"); ++i)
+      QTest::keyClick(combo, Qt::Key_Down);
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    return pedido->fornecedor() && pedido->fornecedor()->id == QLatin1String("forn-serra") &&
+           pedido->produtosDoFornecedor().size() == 1;
+  })) << dlTextosVisiveis().toStdString();
+  // the supplier's product found by name, picked with Enter; the quantity and the cost typed, Enter
+  // from field to field, and Enter on the cost adds the line
+  pedido->buscaProduto()->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Caf"));
+  ASSERT_TRUE(waitUntil([&] { return pedido->buscaProduto()->sugestoes().size() == 1; }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    return pedido->produtoSelecionado() && pedido->produtoSelecionado()->id == cafeDoDia &&
+           pedido->campo(QStringLiteral("qtd"))->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("10"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pedido->campo(QStringLiteral("custo"))->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("860"));
+  ASSERT_TRUE(waitUntil([&] { return pedido->campo(QStringLiteral("custo"))->text() == QLatin1String("8,60"); }))
+      << pedido->campo(QStringLiteral("custo"))->text().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return pedido->itens().size() == 1; })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(pedido->itens().first().precoCustoUnitarioCentavos, kCustoNovoCafe);
+  EXPECT_EQ(pedido->totalItensCentavos(), 10 * kCustoNovoCafe);
+  // the products' links, half-way through the order: the form asks before it is left, and stays
+  QPointer<PedidoCompraFormScreen> pedidoAberto(pedido);
+  QWidget* vinculos = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (vinculos = visivel("navItem_compras_produto_fornecedor")) != nullptr; }));
+  QTest::mouseClick(vinculos, Qt::LeftButton, {}, vinculos->rect().center());
+  QWidget* pergunta = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("formDescartarAlteracoes")) pergunta = w;
+    return pergunta != nullptr;
+  })) << "the half-filled order was left without the question";
+  dlPressionar(pergunta->findChild<AppButton*>(QStringLiteral("formContinuarEditando")));
+  ASSERT_TRUE(waitUntil([&] { return !pergunta->isVisible(); }));
+  ASSERT_TRUE(pedidoAberto) << "the order was discarded";
+  ASSERT_EQ(layout->telaAtual(), pedidos);
+  ASSERT_EQ(pedidos->paginaAberta(), pedido);
+  EXPECT_EQ(pedido->itens().size(), 1);
+  dlPressionar(pedido->findChild<AppButton*>(QStringLiteral("botaoSalvarEnviar")));
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM pedidos_compra WHERE status = 'ENVIADO'") == 1; }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM pedido_compra_itens"), 1);
+  EXPECT_EQ(dlValor("SELECT total_pedido_centavos FROM pedidos_compra"), 10 * kCustoNovoCafe);
+  ASSERT_TRUE(waitUntil([&] { return pedidos->paginaAberta() == nullptr; }));
+  dlFecharAvisos();
+  // the order's row action: its receipt, confirmed as the note came
+  QPointer<CompraProvider> compras = layout->registry()->as<CompraProvider>(HolderId::compra);
+  ASSERT_TRUE(compras);
+  ASSERT_TRUE(waitUntil([&] { return !compras->isLoading() && compras->pedidos().size() == 1; }));
+  pedidos->executarAcaoPrincipal(0);
+  RecebimentoMercadoriaScreen* recebimento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (recebimento = qobject_cast<RecebimentoMercadoriaScreen*>(pedidos->paginaAberta())) != nullptr &&
+           recebimento->conferencia().size() == 1;
+  })) << dlTextosVisiveis().toStdString();
+  recebimento->numeroNota()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("4471"));
+  dlPressionar(recebimento->findChild<AppButton*>(QStringLiteral("botaoConfirmarEntrada")));
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM pedido_compra_recebimentos") == 1; }, 10000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_total_nota_centavos FROM pedido_compra_recebimentos"), 10 * kCustoNovoCafe);
+  EXPECT_EQ(dlTexto("SELECT status FROM pedidos_compra"), QStringLiteral("RECEBIDO"));
+  EXPECT_EQ(estoque("1004"), cafeAntesDaCompra + 10);
+  EXPECT_EQ(dlValor("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {cafeDoDia}), kCustoNovoCafe);
+  // the sale lines keep the cost they were sold at
+  EXPECT_EQ(dlValor("SELECT MIN(preco_custo_centavos) FROM venda_itens WHERE produto_id = ?", {cafeDoDia}),
+            custoCafeAntes);
+  dlFecharAvisos();
   QWidget* inicio = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (inicio = visivel("navGrupo_dashboard")) != nullptr; }));
   QTest::mouseClick(inicio, Qt::LeftButton, {}, inicio->rect().center());
@@ -872,8 +1089,17 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTest::mouseClick(maisCafe, Qt::LeftButton);
   ASSERT_EQ(mapa->itens().size(), 1);
   EXPECT_EQ(mapa->subtotalCentavos(), 2 * 1200);
-  QTest::qWait(300);  // the bill's panel is drawn again after each line: its button is the new one
-  dlPressionar(mapa->findChild<AppButton*>(QStringLiteral("botaoEnviarCozinha")));
+  // the bill's panel is drawn again after each line: its button is the one left on screen
+  AppButton* enviarCozinha = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    enviarCozinha = nullptr;
+    int botoes = 0;
+    for (AppButton* b : mapa->findChildren<AppButton*>(QStringLiteral("botaoEnviarCozinha")))
+      if (++botoes == 1 && b->isVisible() && b->isEnabled()) enviarCozinha = b;
+    return botoes == 1 && enviarCozinha != nullptr;
+  }));
+  QSignalSpy enviadoACozinha(mapa, &MapaMesasScreen::pedidoEnviado);
+  dlPressionar(enviarCozinha);
   ASSERT_TRUE(waitUntil([&] {
     return dlValor(
                "SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
@@ -888,7 +1114,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       << " / " << mesaId.toStdString() << " " << cafeId.toStdString() << " / " << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
   const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
-  QTest::qWait(200);
+  // the send is over when the screen says so (its keys wait for it)
+  ASSERT_TRUE(waitUntil([&] { return enviadoACozinha.count() == 1 && !mapa->enviando(); }));
   dlFecharAvisos();
   reativar();
   dlTeclar(Qt::Key_F5);
@@ -920,7 +1147,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   }));
   EXPECT_EQ(estoque("1004"), cafeAntesDaMesa - 2);
   EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), 15200 + 2640);
-  QTest::qWait(200);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- back at the counter: the closing, counted with one R$ 2 note more than expected
@@ -931,14 +1158,15 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(
       waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000));
   tela = layout->telaPdv();
-  QTest::qWait(300);
   dlFecharAvisos();
   reativar();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F11);
   ASSERT_TRUE(waitUntil([] { return dlModal<PdvResumoCaixaDialog>() != nullptr; })) << dlOndeEstaOFoco().toStdString();
-  QTest::qWait(300);
   DiaDaLojaResumos::conferirResumoDoCaixa(dlModal<PdvResumoCaixaDialog>(), caixaId);
+  // the summary drawn with the session's figures, the keyboard on it
+  ASSERT_TRUE(waitUntil([] { return dlProntoParaTeclas(dlModal<PdvResumoCaixaDialog>()); }))
+      << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
   PdvFechamentoCaixaDialog* fechamento = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (fechamento = dlModal<PdvFechamentoCaixaDialog>()) != nullptr; }));
@@ -954,14 +1182,14 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(fechamento->contadoCentavos(), 18040);
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
   dlTeclar(Qt::Key_Return);  // no reason: asked for it
-  QTest::qWait(200);
-  EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")))
+  EXPECT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")); }))
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 1);
   for (int i = 0; i < 3 && QApplication::activeModalWidget() && dlModal<PdvFechamentoCaixaDialog>() != fechamento;
        ++i) {
-    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);  // the question, not the closing
-    QTest::qWait(80);
+    QPointer<QWidget> pergunta = QApplication::activeModalWidget();
+    QTest::keyClick(pergunta, Qt::Key_Escape);  // the question, not the closing
+    (void)waitUntil([&] { return pergunta.isNull() || QApplication::activeModalWidget() != pergunta; }, 2000);
   }
   ASSERT_TRUE(waitUntil([&] { return dlModal<PdvFechamentoCaixaDialog>() == fechamento; }));
   fechamento->campoMotivo()->setFocus(Qt::TabFocusReason);
@@ -976,12 +1204,192 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   EXPECT_EQ(dlValor("SELECT total_pix_centavos FROM caixas"), 1000);
   EXPECT_EQ(dlValor("SELECT devolucoes_centavos FROM caixas"), 1200 + 850);  // the cancelled sale's cash and the return
   DiaDaLojaResumos::conferirFechamentoERelatorios(caixaId);
-  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 0);
+  // the one receivable of the day: the sale on account
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_receber"), 1);
+  EXPECT_EQ(dlValor("SELECT valor_centavos FROM contas_receber WHERE venda_id = ?", {vendaFiado}), 450);
+
+  // ---- the back office after the closing: Dona Rosa pays her account by Pix, and the day's
+  // coffee money is entered in the cash book (F2 from the menu)
+  // out of the counter as before: its exit, then the panel with Enter
+  ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); })) << dlOndeEstaOFoco().toStdString();
+  sair = tela->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  dlPassarGuarda(sair);
+  sair->click();
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (painel = w->findChild<AppButton*>("exclusivoPainel"))) return true;
+    return false;
+  })) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(painel->window()); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_receber"));
+  ContasReceberScreen* receber = nullptr;
+  const QString tituloFiado = dlTexto("SELECT id FROM contas_receber WHERE venda_id = ?", {vendaFiado});
+  // the title's row in the table, and its "receive" icon
+  std::function<void(int)> receberLinha;
+  int linhaFiado = -1;
+  ASSERT_TRUE(waitUntil([&] {
+    receber = qobject_cast<ContasReceberScreen*>(layout->telaAtual());
+    if (!receber || !receber->tabela()) return false;
+    const QList<QVariantMap>& linhas = receber->tabela()->model()->items();
+    for (int i = 0; i < linhas.size(); ++i) {
+      // Dona Rosa's one title
+      if (linhas.at(i).value(QStringLiteral("cli")).toString() != QLatin1String("Dona Rosa")) continue;
+      for (const AppRowAction& a : receber->tabela()->model()->columns().last().actionsFor(i))
+        if (a.tooltip == QStringLiteral("Receber / Baixar Título")) {
+          receberLinha = a.onPressed;
+          linhaFiado = i;
+        }
+    }
+    return linhaFiado >= 0;
+  })) <<
+      [&] {
+        QStringList d;
+        if (receber && receber->tabela())
+          for (const QVariantMap& m : receber->tabela()->model()->items())
+            d << m.value(QStringLiteral("cli")).toString() + QLatin1Char('/') +
+                     m.value(QStringLiteral("valor")).toString();
+        return d.join(QStringLiteral(" | ")).toStdString();
+      }();
+  receberLinha(linhaFiado);
+  BaixaTituloDialog* baixa = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (baixa = dlModal<BaixaTituloDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return baixa->quitacaoTotal(); })) << baixa->restanteCentavos();
+  const qint64 saldosAntes =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  dlPressionar(baixa->botaoConfirmar());
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM contas_receber WHERE id = ?", {tituloFiado}) == QStringLiteral("RECEBIDO");
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlValor("SELECT valor_recebido_centavos FROM contas_receber WHERE id = ?", {tituloFiado}), 450);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id = ? AND status = "
+                    "'EFETIVADA'",
+                    {tituloFiado}),
+            450);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntes + 450);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<BaixaTituloDialog>(); })) << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_livro"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<LivroCaixaScreen*>(layout->telaAtual()) != nullptr; }));
+  const qint64 lancamentosAntes = dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL");
+  const qint64 saldosAntesDoLivro =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  dlTeclar(Qt::Key_F2);  // the menu was clicked last
+  QWidget* lancamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(lancamento = dlModal<QWidget>()) &&
+           lancamento->objectName() == QLatin1String("lancamentoModal");
+  })) << "F2 opened no cash-book entry: "
+      << dlOndeEstaOFoco().toStdString();
+  auto* valorLancamento = lancamento->findChild<AppTextField*>(QStringLiteral("lancamentoValor"));
+  auto* descricaoLancamento = lancamento->findChild<AppTextField*>(QStringLiteral("lancamentoDescricao"));
+  ASSERT_TRUE(valorLancamento && descricaoLancamento);
+  valorLancamento->input()->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(QStringLiteral("2500"));
+  ASSERT_TRUE(waitUntil([&] { return valorLancamento->text() == QLatin1String("25,00"); }))
+      << valorLancamento->text().toStdString();
+  descricaoLancamento->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Venda de borra de cafe"));
+  dlPressionar(lancamento->findChild<AppButton*>(QStringLiteral("lancamentoSalvar")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL") == lancamentosAntes + 1;
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT tipo FROM livro_caixa WHERE descricao = 'Venda de borra de cafe'"),
+            QStringLiteral("ENTRADA"));
+  EXPECT_EQ(dlValor("SELECT valor_centavos FROM livro_caixa WHERE descricao = 'Venda de borra de cafe'"), 2500);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoLivro + 2500);
+  dlFecharAvisos();
+
+  // ---- the coffee note's payable (the receipt leaves none; it comes through the program's
+  // repository), paid by Pix from its row and the payment reversed from its history
+  const QString tituloSerra = QStringLiteral("cp-serra-4471");
+  {
+    ContaPagarModel c;
+    c.id = tituloSerra;
+    c.descricao = QStringLiteral("NF 4471 Distribuidora Serra Azul");
+    c.fornecedorId = QStringLiteral("forn-serra");
+    c.fornecedorNome = QStringLiteral("Distribuidora Serra Azul");
+    c.documentoNumero = QStringLiteral("4471");
+    c.valorCentavos = 10 * kCustoNovoCafe;
+    c.dataEmissao = QDateTime::currentDateTime();
+    c.dataVencimento = QDateTime::currentDateTime().addDays(28);
+    ContaPagarRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao()).insert(c);
+  }
+  ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_pagar"));
+  ContasPagarScreen* pagar = nullptr;
+  // the row's icon of that label, for the supplier's one title
+  const auto acaoDoTitulo = [&](const QString& rotulo) -> std::function<void(int)> {
+    if (!pagar || !pagar->tabela()) return {};
+    const QList<QVariantMap>& linhas = pagar->tabela()->model()->items();
+    for (int i = 0; i < linhas.size(); ++i) {
+      if (linhas.at(i).value(QStringLiteral("forn")).toString() != QLatin1String("Distribuidora Serra Azul")) continue;
+      for (const AppRowAction& a : pagar->tabela()->model()->columns().last().actionsFor(i))
+        if (a.tooltip == rotulo) return [f = a.onPressed, i](int) { f(i); };
+    }
+    return {};
+  };
+  std::function<void(int)> pagarLinha;
+  ASSERT_TRUE(waitUntil([&] {
+    pagar = qobject_cast<ContasPagarScreen*>(layout->telaAtual());
+    return (pagarLinha = acaoDoTitulo(QStringLiteral("Baixar / Pagar Conta"))) != nullptr;
+  })) << dlTextosVisiveis().toStdString();
+  const qint64 saldosAntesDoPagamento =
+      dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");
+  pagarLinha(0);
+  ASSERT_TRUE(waitUntil([&] { return (baixa = dlModal<BaixaTituloDialog>()) != nullptr && baixa->quitacaoTotal(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlPressionar(baixa->botaoConfirmar());
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM contas_pagar WHERE id = ?", {tituloSerra}) == QStringLiteral("PAGO");
+  })) << dlTextosVisiveis().toStdString();
+  const QString pagamento = dlTexto("SELECT id FROM titulo_baixas WHERE titulo_id = ?", {tituloSerra});
+  EXPECT_EQ(dlValor("SELECT valor_pago_centavos FROM titulo_baixas WHERE id = ?", {pagamento}), 10 * kCustoNovoCafe);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoPagamento - 10 * kCustoNovoCafe);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<BaixaTituloDialog>(); })) << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+  std::function<void(int)> historicoLinha;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (historicoLinha = acaoDoTitulo(QStringLiteral("Histórico de Baixas / Estornos"))) != nullptr; }));
+  historicoLinha(0);
+  HistoricoBaixasDialog* historicoBaixas = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (historicoBaixas = dlModal<HistoricoBaixasDialog>()) != nullptr && historicoBaixas->botaoEstorno(pagamento);
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(historicoBaixas->botaoEstorno(pagamento));
+  QWidget* perguntaEstorno = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return dlProntoParaTeclas(perguntaEstorno = dlModal<QWidget>()) &&
+           perguntaEstorno->objectName() == QLatin1String("ConfirmarEstornoDialog");
+  })) << dlOndeEstaOFoco().toStdString();
+  perguntaEstorno->findChild<AppTextField*>(QStringLiteral("motivoEstorno"))->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Pago na conta errada"));
+  dlPressionar(perguntaEstorno->findChild<AppButton*>(QStringLiteral("confirmarEstorno")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM titulo_baixas WHERE id = ?", {pagamento}) == QStringLiteral("ESTORNADA");
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT motivo_estorno FROM titulo_baixas WHERE id = ?", {pagamento}),
+            QStringLiteral("Pago na conta errada"));
+  EXPECT_EQ(dlTexto("SELECT status FROM contas_pagar WHERE id = ?", {tituloSerra}), QStringLiteral("PENDENTE"));
+  EXPECT_EQ(dlValor("SELECT COALESCE(valor_pago_centavos, 0) FROM contas_pagar WHERE id = ?", {tituloSerra}), 0);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"),
+            saldosAntesDoPagamento);
+  dlFecharAvisos();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_documento"), 0);
   dlFecharAvisos();
 
   host.window.close();
-  QTest::qWait(50);
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
+  // the screens' reads still running reach the file before it closes, never the next day's
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
   DatabaseHelper::instance().close();
 }
 
@@ -1026,7 +1434,7 @@ QWidget* dlVisivel(QWidget* raiz, const char* nome) {
 // by the SEFAZ stand-in, and its DANFE saved as PDF from the sale detail, whose QR code (read by
 // zbarimg) is the XML's.
 TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
-  for (const char* p : {"pdftoppm", "zbarimg"})
+  for (const char* p : {"pdftoppm", "zbarimg", "xmllint"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty()) GTEST_SKIP() << p << " ausente";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -1111,7 +1519,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       },
       30000))
       << dlTextosVisiveis().toStdString();
-  QTest::qWait(300);
   dlFecharAvisos();
   const QString empresaId = dlTexto("SELECT id FROM empresa");
   // the registry's address, field by field: what the NFC-e's issuer block needs
@@ -1144,7 +1551,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   EmpresaCadastroFiscalScreen* fiscal = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] { return (fiscal = layout->findChild<EmpresaCadastroFiscalScreen*>()) && !fiscal->carregando(); }, 20000));
-  QTest::qWait(200);
   dlFecharAvisos();
   if (!fiscal->valores().valores.emitirNfce) dlPressionar(dlVisivel(fiscal, "switchNfce"));
   ASSERT_TRUE(waitUntil([&] { return fiscal->valores().valores.emitirNfce; }));
@@ -1162,14 +1568,13 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   seletor.respostaAbrir = pfx;
   dlPressionar(dlVisivel(fiscal, "selecionarArquivo"));
   ASSERT_TRUE(waitUntil([&] { return fiscal->valores().arquivoNome == QLatin1String("boavista.pfx"); }));
-  QTest::qWait(200);
   dlFecharAvisos();
   ASSERT_NE(fiscal->campo(QStringLiteral("senha")), nullptr);
   dlPreencher(fiscal->campo(QStringLiteral("senha"))->input(), TestCertificates::instance().clientPkcs12Senha);
   ASSERT_NE(fiscal->campo(QStringLiteral("cscId")), nullptr);
   dlPreencher(fiscal->campo(QStringLiteral("cscId"))->input(), QStringLiteral("000001"));
   dlPreencher(fiscal->campo(QStringLiteral("csc"))->input(), QStringLiteral("A1B2C3D4E5F6G7H8I9J0K1L2M3N4O5P6Q7R8"));
-  QTest::qWait(450);  // the footer takes one save per 400 ms
+  QTest::qWait(450);  // the footer takes one save per 400 ms: a pace, nothing to await
   dlTeclar(Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(
       waitUntil([&] { return fiscal->ultimoAviso() == QStringLiteral("Configurações Salvas com Sucesso!"); }, 20000))
@@ -1201,9 +1606,14 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
     serieNfce = serieNfce || (e.sequencia.modelo == QLatin1String("65") && e.sequencia.ultimoNumero == 0);
   EXPECT_TRUE(serieNfce);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM fiscal_sequencia WHERE modelo = '65' AND ambiente = 'HOMOLOGACAO'"), 1);
-  QTest::qWait(200);
-  dlTeclar(Qt::Key_Escape);
-  QTest::qWait(200);
+  // back to the settings by the header's back button (the page has no key of its own for it)
+  QPointer<NumeracaoFiscalScreen> series(numeracao);
+  AppButton* voltarSeries = nullptr;
+  for (AppButton* b : numeracao->findChildren<AppButton*>())
+    if (b->isVisible() && (b->text() == QLatin1String("Voltar") || b->toolTip() == QLatin1String("Voltar")))
+      voltarSeries = b;
+  dlPressionar(voltarSeries);
+  ASSERT_TRUE(waitUntil([&] { return series.isNull() || !series->isVisible(); })) << dlTextosVisiveis().toStdString();
 
   // ---- products with their fiscal data, through the program's repository (no product screen yet)
   {
@@ -1232,7 +1642,6 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
              tela->campoCodigo()->hasFocus();
     });
   };
-  QTest::qWait(300);
   dlFecharAvisos();
   dlComoGerenciadorDeJanelas();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
@@ -1247,10 +1656,9 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
-  QTest::qWait(150);
+  QTest::qWait(150);  // the same code again within 80 ms is the scanner's bounce and dropped: a pace
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890; }));
-  QTest::qWait(150);
   dlLerCodigo(QStringLiteral("7891000100103"));
   ASSERT_TRUE(waitUntil([&] { return pdv->totalCentavos() == 2 * 1890 + 2790; }));
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -1294,7 +1702,7 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
       QRegularExpression(QStringLiteral("<qrCode>(?:<!\\[CDATA\\[)?([^<\\]]*)")).match(*documento.xmlEnvio);
   ASSERT_TRUE(qrXml.hasMatch());
   const QString qr = qrXml.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-  QTest::qWait(500);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FinalizarVendaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 
   // ---- the sale detail in Vendas: the DANFE saved as PDF, its QR code read back
@@ -1349,8 +1757,154 @@ TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
   EXPECT_EQ(documento.qrcodeUrl.value_or(QString()).toStdString(), qr.toStdString());
   dlFecharAvisos();
 
+  // ---- the sale cancelled from its detail: the authorised NFC-e's cancellation goes to the
+  // authority's stand-in, and the event is kept with its registration (procEventoNFe)
+  {
+    const QString evento =
+        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::recepcaoEvento, "SP", SefazHosts::carregar(db))
+                 .url())
+            .path();
+    sefaz.responder(evento, [](const SefazTestServer::Pedido& p) {
+      return SefazRespostas::retEnvEvento(QStringLiteral("128"), QStringLiteral("Lote de Evento Processado"),
+                                          QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"),
+                                          SefazRespostas::campoDoPedido(p, QStringLiteral("chNFe")));
+    });
+  }
+  AppButton* cancelarVenda = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return vendas->detalhe() && (cancelarVenda = dlBotao(vendas->detalhe(), QStringLiteral("Cancelar Venda")));
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(cancelarVenda);
+  ModalCancelamentoVendaDialog* cancelamento = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (cancelamento = dlModal<ModalCancelamentoVendaDialog>()) && cancelamento->plano() &&
+           !cancelamento->carregando();
+  })) << dlTextosVisiveis().toStdString();
+  auto* motivo = cancelamento->findChild<QComboBox*>();
+  ASSERT_NE(motivo, nullptr);
+  motivo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(motivo, Qt::Key_Down);  // "Cliente desistiu"
+  ASSERT_TRUE(waitUntil([&] { return motivo->currentText() == QStringLiteral("Cliente desistiu"); }));
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoConfirmar"));
+  ASSERT_TRUE(waitUntil([&] { return cancelamento->etapa() == ModalCancelamentoEtapa::concluido; }, 30000))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda}), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(dlTexto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {venda}),
+            QStringLiteral("CANCELADO"));
+  const DbRows eventos = db->rawQuery(
+      QStringLiteral("SELECT e.cstat, e.chave_acesso, e.protocolo, e.xml_proc FROM fiscal_documento_evento e JOIN "
+                     "fiscal_documento d ON d.id = e.documento_fiscal_id WHERE d.venda_id = ?"),
+      {venda});
+  ASSERT_EQ(eventos.size(), 1);
+  const DbRow& ev = eventos.first();
+  EXPECT_EQ(ev.value(QStringLiteral("cstat")).toString(), QStringLiteral("135"));
+  EXPECT_EQ(ev.value(QStringLiteral("chave_acesso")).toString(), documento.chaveAcesso);
+  const QString proc = ev.value(QStringLiteral("xml_proc")).toString();
+  ASSERT_TRUE(proc.contains(QStringLiteral("<procEventoNFe"))) << proc.toStdString();
+  // the signed event and the authority's registration of it, both for this key
+  const auto dentro = [&proc](const QString& elemento) {
+    const qsizetype i = proc.indexOf(QLatin1Char('<') + elemento);
+    const qsizetype f = proc.indexOf(QStringLiteral("</") + elemento + QLatin1Char('>'), i);
+    return i < 0 || f < 0 ? QString() : proc.mid(i, f - i);
+  };
+  const QString retEvento = dentro(QStringLiteral("retEvento"));
+  EXPECT_TRUE(retEvento.contains(QStringLiteral("<cStat>135</cStat>"))) << retEvento.toStdString();
+  EXPECT_TRUE(retEvento.contains(QStringLiteral("<chNFe>%1</chNFe>").arg(documento.chaveAcesso)))
+      << retEvento.toStdString();
+  const QString eventoAssinado = dentro(QStringLiteral("evento"));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<chNFe>%1</chNFe>").arg(documento.chaveAcesso)));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<tpEvento>110111</tpEvento>")));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("<nProt>%1</nProt>").arg(*documento.protocoloAutorizacao)));
+  EXPECT_TRUE(eventoAssinado.contains(QStringLiteral("Signature"))) << "the event kept without its signature";
+  {
+    QFile f(dir.filePath("procEventoNFe.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(proc.toUtf8());
+  }
+  const QString xsd = QDir(emissao_teste::pastaSchemasPl010()).filePath(QStringLiteral("procEventoNFe_v1.00.xsd"));
+  ASSERT_TRUE(QFileInfo::exists(xsd)) << xsd.toStdString();
+  const QString saida = dlRodar(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd,
+                                                            dir.filePath("procEventoNFe.xml")});
+  EXPECT_TRUE(saida.contains(QStringLiteral("procEventoNFe.xml validates"))) << saida.toStdString();
+  dlPressionar(cancelamento->findChild<AppButton*>("cancelamentoVoltarPdv"));
+  ASSERT_TRUE(waitUntil([] { return dlModal<ModalCancelamentoVendaDialog>() == nullptr; }));
+  dlFecharAvisos();
+  // ---- a label batch for the two products, scanned into the labels screen and printed on the
+  // thermal printer of the test backend: the job's raster, read back by zbarimg, carries each
+  // product's barcode
+  auto impressoras = ImpressoraFake::instalar();
+  ASSERT_TRUE(waitUntil([&] { return (grupo = dlVisivel(layout, "navGrupo_produtos")) != nullptr; }));
+  QTest::mouseClick(grupo, Qt::LeftButton, {}, grupo->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return (item = dlVisivel(layout, "navItem_prod_etiquetas")) != nullptr; }));
+  QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+  EtiquetasScreen* etiquetas = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        etiquetas = qobject_cast<EtiquetasScreen*>(layout->telaAtual());
+        return etiquetas && !etiquetas->carregando() && etiquetas->modeloSelecionado() &&
+               etiquetas->impressoras().contains(QStringLiteral("Termica-80mm"));
+      },
+      15000))
+      << dlTextosVisiveis().toStdString();
+  const QStringList codigosDasEtiquetas{QStringLiteral("7891000315507"), QStringLiteral("7891000100103")};
+  for (const QString& codigo : codigosDasEtiquetas) {
+    etiquetas->campoBusca()->setFocus(Qt::TabFocusReason);
+    const qsizetype antes = etiquetas->itensImpressao().size();
+    dlLerCodigo(codigo);
+    ASSERT_TRUE(waitUntil([&] { return etiquetas->itensImpressao().size() == antes + 1; }))
+        << codigo.toStdString() << " " << etiquetas->mensagens().join(" | ").toStdString();
+  }
+  // a template that prints the barcode, and the thermal printer: the pickers' choices
+  std::optional<QString> modeloComCodigo;
+  for (const EtiquetaModeloModel& m : etiquetas->modelos())
+    for (const EtiquetaElementoModel& e : m.elements)
+      if (!modeloComCodigo && e.elementType == LabelElementType::barcode) modeloComCodigo = m.id;
+  ASSERT_TRUE(modeloComCodigo.has_value()) << "no template prints a barcode";
+  etiquetas->selecionarModelo(*modeloComCodigo);
+  ASSERT_TRUE(waitUntil(
+      [&] { return etiquetas->modeloSelecionado() && etiquetas->modeloSelecionado()->id == *modeloComCodigo; }));
+  etiquetas->setImpressora(QStringLiteral("Termica-80mm"));
+  ASSERT_EQ(etiquetas->totalImpressao(), 2);
+  dlPressionar(etiquetas->botaoImprimir());
+  ASSERT_TRUE(waitUntil([&] { return impressoras->jobs().size() == 1 && !etiquetas->imprimindo(); }, 20000))
+      << etiquetas->mensagens().join(" | ").toStdString();
+  EXPECT_EQ(impressoras->jobs().first().impressora, QStringLiteral("Termica-80mm"));
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_batches"), 1);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_batch_items"), 2);
+  {
+    // each raster block (GS v 0) of the job as a picture, its codes read by zbarimg
+    const QByteArray job = impressoras->jobs().first().dados;
+    const QByteArray gsv0("\x1d\x76\x30", 3);
+    QStringList lidos;
+    int n = 0;
+    for (qsizetype o = job.indexOf(gsv0); o >= 0 && o + 8 <= job.size(); o = job.indexOf(gsv0, o + 8)) {
+      const QByteArray b = job.mid(o);
+      const int w = (uchar(b[4]) | uchar(b[5]) << 8) * 8;
+      const int h = uchar(b[6]) | uchar(b[7]) << 8;
+      ASSERT_LE(8 + qsizetype(h) * (w / 8), b.size());
+      QImage img(w + 40, h + 40, QImage::Format_Grayscale8);
+      img.fill(255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (uchar(b[8 + y * (w / 8) + x / 8]) & (0x80 >> (x % 8))) img.setPixel(x + 20, y + 20, 0);
+      const QString png = dir.filePath(QStringLiteral("etiqueta%1.png").arg(++n));
+      ASSERT_TRUE(img.save(png));
+      for (const QString& l : dlRodar(QStringLiteral("zbarimg"),
+                                      {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), png})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lidos << l.trimmed();
+    }
+    EXPECT_GE(n, 1) << "the job holds no raster";
+    lidos.removeDuplicates();
+    lidos.sort();
+    QStringList esperados = codigosDasEtiquetas;
+    esperados.sort();
+    EXPECT_EQ(lidos, esperados) << n << " " << etiquetas->modeloSelecionado()->name.toStdString() << " " << job.size();
+  }
+  dlFecharAvisos();
+
   host.window.close();
-  QTest::qWait(50);
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
   sefaz.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();

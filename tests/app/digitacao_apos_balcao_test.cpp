@@ -2,14 +2,11 @@
 // counter, still built but hidden, never takes the keyboard back (its idle screen included).
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
-#include "core/navigation/app_navigator.h"
 #include "providers/app_state_registry.h"
-#include "providers/pdv_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
-#include "services/clientes/cliente_padrao_service.h"
 #include "shell2_fixture.h"
 #include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
@@ -80,29 +77,9 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
       usuarios->setParent(p);
       return usuarios;
     };
-    f[static_cast<int>(HolderId::pdv)] = [](QObject* parent) -> QObject* {
-      PDVProvider::Dependencias d;
-      d.clientePadrao = [] {
-        return ClientePadraoService(DatabaseHelper::instance().database()).ensureClientePadrao();
-      };
-      d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
-      d.notificarSync = [] {};
-      d.verificarComandos = [] {};
-      d.carregarAoCriar = false;
-      return new PDVProvider(d, parent);
-    };
-    QMainWindow window;
-    auto* nav = new AppNavigatorView;
-    auto* registry = new AppStateRegistry(f, &window);
-    window.setCentralWidget(nav);
-    window.resize(1366, 768);
-    AppNavigator::install(nav);
-    MainLayout::Dependencies d;
-    d.registry = registry;
-    d.verificarNecessidadeBootstrap = [](QObject*, std::function<void(bool)>) {};
-    QPointer<MainLayout> layout = new MainLayout(true, false, d);
-    nav->push(layout);
-    window.show();
+    BalcaoNoLayoutShell2 balcaoNoLayout(f);
+    QMainWindow& window = balcaoNoLayout.window;
+    QPointer<MainLayout> layout = balcaoNoLayout.layout;
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(waitUntil([&] { return layout && layout->modoPdvAtivo() && layout->telaPdv(); }));

@@ -1,21 +1,15 @@
 // The counter screen in the main layout: with the cart holder it takes the place of the POS
 // page's placeholder, and its exit is the layout's.
-#include "support/banco_modelo.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
-#include "core/navigation/app_navigator.h"
-#include "providers/app_state_registry.h"
-#include "providers/pdv_provider.h"
-#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_screen.h"
-#include "services/clientes/cliente_padrao_service.h"
-#include "shell_test_support.h"
+#include "shell2_fixture.h"
+#include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,34 +21,12 @@ TEST(PdvNoMainLayout, TheCounterScreenReplacesThePlaceholderAndLeavesThroughTheL
   AuditContext::clear();
   BancoModelo::usarCopia(dir.filePath("pdv.db"));
   {
-    std::array<AppStateRegistry::Factory, kHolderCount> f{};
-    f[static_cast<int>(HolderId::pdv)] = [](QObject* parent) -> QObject* {
-      PDVProvider::Dependencias d;
-      d.clientePadrao = [] {
-        return ClientePadraoService(DatabaseHelper::instance().database()).ensureClientePadrao();
-      };
-      d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
-      d.notificarSync = [] {};
-      d.verificarComandos = [] {};
-      d.carregarAoCriar = false;
-      return new PDVProvider(d, parent);
-    };
-    QMainWindow window;
-    auto* nav = new AppNavigatorView;
-    auto* registry = new AppStateRegistry(f, &window);
-    window.setCentralWidget(nav);
-    window.resize(1366, 800);
-    AppNavigator::install(nav);
-    MainLayout::Dependencies d;
-    d.registry = registry;
-    d.verificarNecessidadeBootstrap = [](QObject*, std::function<void(bool)>) {};
-    QPointer<MainLayout> layout = new MainLayout(true, false, d);
-    nav->push(layout);
-    window.show();
+    BalcaoNoLayoutShell2 balcao({}, 800);
+    QPointer<MainLayout> layout = balcao.layout;
     ASSERT_TRUE(waitUntil([&] { return layout && layout->modoPdvAtivo() && layout->telaPdv(); }));
     PDVScreen* tela = layout->telaPdv();
     EXPECT_TRUE(tela->isVisible());
-    EXPECT_EQ(tela->pdv(), registry->as<PDVProvider>(HolderId::pdv));
+    EXPECT_EQ(tela->pdv(), balcao.registry->as<PDVProvider>(HolderId::pdv));
     ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); }));
 
     auto* sair = tela->findChild<AppButton*>(QStringLiteral("pdvSair"));

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/main_layout_holder_roles.h"
+#include "providers/pdv_provider.h"
 #include "providers/shell_holder_roles.h"
 #include "screens/login/login_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/clientes/cliente_padrao_service.h"
 #include "shell_test_support.h"
 
 #include <QApplication>
@@ -196,5 +199,39 @@ struct Shell2Fixture {
   CarrinhoShell2* carrinho = new CarrinhoShell2;
   CaixaShell2* caixa = new CaixaShell2;
   NotificacoesShell2* notificacoes = new NotificacoesShell2;
+  QPointer<MainLayout> layout;
+};
+
+// The counter in the main layout, opened straight at the POS on the database the test set up:
+// the real cart holder (the default customer, no promotions, no sync), the other holders the
+// ones the caller passes. Shown at 1366 pixels wide.
+struct BalcaoNoLayoutShell2 {
+  explicit BalcaoNoLayoutShell2(std::array<AppStateRegistry::Factory, kHolderCount> fabricas = {}, int altura = 768) {
+    fabricas[static_cast<int>(HolderId::pdv)] = [](QObject* parent) -> QObject* {
+      PDVProvider::Dependencias d;
+      d.clientePadrao = [] {
+        return ClientePadraoService(DatabaseHelper::instance().database()).ensureClientePadrao();
+      };
+      d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+      d.notificarSync = [] {};
+      d.verificarComandos = [] {};
+      d.carregarAoCriar = false;
+      return new PDVProvider(d, parent);
+    };
+    registry = new AppStateRegistry(fabricas, &window);
+    window.setCentralWidget(nav);
+    window.resize(1366, altura);
+    AppNavigator::install(nav);
+    MainLayout::Dependencies d;
+    d.registry = registry;
+    d.verificarNecessidadeBootstrap = [](QObject*, std::function<void(bool)>) {};  // start-up is shell I's
+    layout = new MainLayout(true, false, d);
+    nav->push(layout);
+    window.show();
+  }
+
+  QMainWindow window;
+  AppNavigatorView* nav = new AppNavigatorView;
+  AppStateRegistry* registry = nullptr;
   QPointer<MainLayout> layout;
 };
