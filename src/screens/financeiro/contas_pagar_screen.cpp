@@ -20,47 +20,8 @@ ContasPagarScreen::ContasPagarScreen(TitulosTelaDeps deps, QWidget* parent)
   });
   recorrentes->setIconName(QStringLiteral("autorenew"));
   recorrentes->setObjectName(QStringLiteral("botaoDespesasRecorrentes"));
-  TitulosListaTextos t;
-  t.modulo = QStringLiteral("Contas a Pagar");
-  t.rotuloNovo = QStringLiteral("Nova Despesa");
+  TitulosListaTextos t = TitulosListaTextos::daMesa(true);
   t.acoesExtras = {recorrentes};
-  t.filtrosStatus = {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
-                     {QStringLiteral("PENDENTE"), QStringLiteral("Status: Pendentes")},
-                     {QStringLiteral("A_VENCER"), QStringLiteral("Status: A Vencer")},
-                     {QStringLiteral("EM_ATRASO"), QStringLiteral("Status: Em Atraso")},
-                     {QStringLiteral("PAGO"), QStringLiteral("Status: Pagas")},
-                     {QStringLiteral("PARCIAL"), QStringLiteral("Status: Parcial")}};
-  t.dicaBusca = QStringLiteral("Buscar lançamento por descrição, documento ou fornecedor...");
-  t.colunaDescricao = QStringLiteral("DESCRIÇÃO DA DESPESA");
-  t.colunaContraparte = QStringLiteral("FORNECEDOR / BENEFICIÁRIO");
-  t.colunaQuitado = QStringLiteral("VALOR PAGO");
-  t.larguraAcoes = 160;
-  t.iconeVazio = QStringLiteral("payments");
-  t.vazio = QStringLiteral("Nenhuma despesa lançada");
-  t.vazioNaBusca = QStringLiteral("Nenhuma conta encontrada");
-  t.subtituloVazio = QStringLiteral("Clique em \"+ Nova Despesa\" para cadastrar uma conta a pagar.");
-  t.itemPlural = QStringLiteral("contas a pagar");
-  t.itemSingular = QStringLiteral("conta a pagar");
-  t.acaoBaixar = QStringLiteral("Baixar / Pagar Conta");
-  t.acaoEditar = QStringLiteral("Editar Conta");
-  t.cartaoPendente = QStringLiteral("Total a Pagar");
-  t.detalhePendente = QStringLiteral("obrigações pendentes");
-  t.cartaoQuitadoMes = QStringLiteral("Pago no Mês");
-  t.cartaoAbertos = QStringLiteral("Títulos em Aberto");
-  t.detalheAbertos = QStringLiteral("títulos a vencer");
-  t.cancelamentoBloqueado = QStringLiteral(
-      "Esta despesa possui pagamentos válidos registrados. É necessário estornar as baixas antes de cancelá-la.");
-  t.tituloCancelar = QStringLiteral("Cancelar Título a Pagar");
-  t.perguntaCancelar = QStringLiteral("Tem certeza que deseja cancelar a despesa \"%1\"?");
-  t.rotuloCancelar = QStringLiteral("Cancelar Conta");
-  t.canceladoTitulo = QStringLiteral("Conta Cancelada");
-  t.canceladoTexto = QStringLiteral("O título a pagar foi cancelado com sucesso.");
-  t.arquivo = QStringLiteral("contas_pagar");
-  t.relatorio = QStringLiteral("Relatório de Contas a Pagar");
-  t.exportContraparte = QStringLiteral("Fornecedor");
-  t.exportQuitado = QStringLiteral("Valor Pago");
-  t.totalPendente = QStringLiteral("Total Pendente");
-  t.totalQuitado = QStringLiteral("Total Pago");
   construir(std::move(t));
 }
 

@@ -56,51 +56,7 @@ QString crsErro(const std::exception& e) {
 
 ContasReceberScreen::ContasReceberScreen(TitulosTelaDeps deps, QWidget* parent)
     : TitulosListaTela(std::move(deps), parent) {
-  TitulosListaTextos t;
-  t.modulo = QStringLiteral("Contas a Receber");
-  t.rotuloNovo = QStringLiteral("Novo Título");
-  t.filtrosStatus = {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
-                     {QStringLiteral("PENDENTE"), QStringLiteral("Status: Pendentes")},
-                     {QStringLiteral("HOJE"), QStringLiteral("Vencem Hoje")},
-                     {QStringLiteral("AMANHA"), QStringLiteral("Vencem Amanhã")},
-                     {QStringLiteral("7_DIAS"), QStringLiteral("Próximos 7 Dias")},
-                     {QStringLiteral("30_DIAS"), QStringLiteral("Próximos 30 Dias")},
-                     {QStringLiteral("EM_ATRASO"), QStringLiteral("Em Atraso / Vencidos")},
-                     {QStringLiteral("A_VENCER"), QStringLiteral("A Vencer (em aberto)")},
-                     {QStringLiteral("RECEBIDO"), QStringLiteral("Quitados / Recebidos")},
-                     {QStringLiteral("PARCIAL"), QStringLiteral("Recebidos Parcialmente")},
-                     {QStringLiteral("CANCELADO"), QStringLiteral("Cancelados")}};
-  t.dicaBusca = QStringLiteral("Buscar lançamento por descrição, documento ou cliente...");
-  t.colunaDescricao = QStringLiteral("DESCRIÇÃO DA RECEITA");
-  t.colunaContraparte = QStringLiteral("CLIENTE / PAGADOR");
-  t.colunaQuitado = QStringLiteral("RECEBIDO");
-  t.larguraAcoes = 200;
-  t.iconeVazio = QStringLiteral("receipt_long");
-  t.vazio = QStringLiteral("Nenhum título a receber cadastrado");
-  t.vazioNaBusca = QStringLiteral("Nenhum resultado para a busca");
-  t.subtituloVazio = QStringLiteral("Clique em \"+ Novo Título\" para cadastrar uma conta a receber.");
-  t.itemPlural = QStringLiteral("contas a receber");
-  t.itemSingular = QStringLiteral("conta a receber");
-  t.acaoBaixar = QStringLiteral("Receber / Baixar Título");
-  t.acaoEditar = QStringLiteral("Editar Título");
-  t.cartaoPendente = QStringLiteral("Total a Receber");
-  t.detalhePendente = QStringLiteral("créditos em aberto");
-  t.cartaoQuitadoMes = QStringLiteral("Recebido no Mês");
-  t.cartaoAbertos = QStringLiteral("Títulos Abertos");
-  t.detalheAbertos = QStringLiteral("títulos pendentes");
-  t.cancelamentoBloqueado = QStringLiteral(
-      "Este título possui recebimentos válidos registrados. É necessário estornar as baixas antes de cancelá-lo.");
-  t.tituloCancelar = QStringLiteral("Cancelar Título a Receber");
-  t.perguntaCancelar = QStringLiteral("Tem certeza que deseja cancelar o título \"%1\"?");
-  t.rotuloCancelar = QStringLiteral("Cancelar Título");
-  t.canceladoTitulo = QStringLiteral("Título Cancelado");
-  t.canceladoTexto = QStringLiteral("O título a receber foi cancelado com sucesso.");
-  t.arquivo = QStringLiteral("contas_receber");
-  t.relatorio = QStringLiteral("Relatório de Contas a Receber");
-  t.exportContraparte = QStringLiteral("Cliente");
-  t.exportQuitado = QStringLiteral("Valor Recebido");
-  t.totalPendente = QStringLiteral("Total a Receber");
-  t.totalQuitado = QStringLiteral("Total Recebido");
+  TitulosListaTextos t = TitulosListaTextos::daMesa(false);
   construir(std::move(t));
 }
 

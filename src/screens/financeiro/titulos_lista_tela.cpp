@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <type_traits>
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -26,46 +27,47 @@
 
 namespace {
 
-// Where a payable and a receivable are read and written in the finance holder.
+// Where a payable and a receivable are read and written in the finance holder: each call of
+// the payables beside the receivables' one.
 template <class Conta>
-struct TltLado;
+struct TltLado {
+  using F = FinanceiroProvider;
+  static constexpr bool kPagar = std::is_same_v<Conta, ContaPagarModel>;
+  static constexpr auto carregar = kPagar ? &F::carregarContasPagar : &F::carregarContasReceber;
+  static constexpr auto carregarMais = kPagar ? &F::carregarMaisContasPagar : &F::carregarMaisContasReceber;
+  static constexpr auto carregandoMais = kPagar ? &F::isCarregandoMaisPagar : &F::isCarregandoMaisReceber;
+  static constexpr auto todosCarregados = kPagar ? &F::todasContasPagarCarregadas : &F::todasContasReceberCarregadas;
+  static constexpr auto total = kPagar ? &F::totalContasPagar : &F::totalContasReceber;
+  static constexpr auto pendente = kPagar ? &F::totalPagarPendenteCentavos : &F::totalReceberPendenteCentavos;
+  static constexpr auto quitadoNoMes = kPagar ? &F::totalPagarPagoMesCentavos : &F::totalReceberRecebidoMesCentavos;
+  static constexpr auto vencido = kPagar ? &F::totalPagarVencidoCentavos : &F::totalReceberVencidoCentavos;
+  static constexpr auto cancelar = kPagar ? &F::cancelarContaPagar : &F::cancelarContaReceber;
 
-template <>
-struct TltLado<ContaPagarModel> {
-  static QList<ContaPagarModel> todos(const FinanceiroProvider& f) { return f.contasPagar(); }
-  static void carregar(FinanceiroProvider& f) { f.carregarContasPagar(); }
-  static void carregarMais(FinanceiroProvider& f) { f.carregarMaisContasPagar(); }
-  static bool carregandoMais(const FinanceiroProvider& f) { return f.isCarregandoMaisPagar(); }
-  static bool todosCarregados(const FinanceiroProvider& f) { return f.todasContasPagarCarregadas(); }
-  static int total(const FinanceiroProvider& f) { return f.totalContasPagar(); }
-  static qint64 pendente(const FinanceiroProvider& f) { return f.totalPagarPendenteCentavos(); }
-  static qint64 quitadoNoMes(const FinanceiroProvider& f) { return f.totalPagarPagoMesCentavos(); }
-  static qint64 vencido(const FinanceiroProvider& f) { return f.totalPagarVencidoCentavos(); }
-  static bool cancelar(FinanceiroProvider& f, const QString& id, const QString& motivo) {
-    return f.cancelarContaPagar(id, motivo);
+  static QList<Conta> todos(const F& f) {
+    if constexpr (kPagar)
+      return f.contasPagar();
+    else
+      return f.contasReceber();
   }
-  static bool quitado(const ContaPagarModel& c) { return c.isPago(); }
-  static const std::optional<qint64>& valorQuitado(const ContaPagarModel& c) { return c.valorPagoCentavos; }
-  static const std::optional<QString>& parte(const ContaPagarModel& c) { return c.fornecedorNome; }
-};
-
-template <>
-struct TltLado<ContaReceberModel> {
-  static QList<ContaReceberModel> todos(const FinanceiroProvider& f) { return f.contasReceber(); }
-  static void carregar(FinanceiroProvider& f) { f.carregarContasReceber(); }
-  static void carregarMais(FinanceiroProvider& f) { f.carregarMaisContasReceber(); }
-  static bool carregandoMais(const FinanceiroProvider& f) { return f.isCarregandoMaisReceber(); }
-  static bool todosCarregados(const FinanceiroProvider& f) { return f.todasContasReceberCarregadas(); }
-  static int total(const FinanceiroProvider& f) { return f.totalContasReceber(); }
-  static qint64 pendente(const FinanceiroProvider& f) { return f.totalReceberPendenteCentavos(); }
-  static qint64 quitadoNoMes(const FinanceiroProvider& f) { return f.totalReceberRecebidoMesCentavos(); }
-  static qint64 vencido(const FinanceiroProvider& f) { return f.totalReceberVencidoCentavos(); }
-  static bool cancelar(FinanceiroProvider& f, const QString& id, const QString& motivo) {
-    return f.cancelarContaReceber(id, motivo);
+  // settled, the settled amount and the counterpart's name
+  static bool quitado(const Conta& c) {
+    if constexpr (kPagar)
+      return c.isPago();
+    else
+      return c.isRecebido();
   }
-  static bool quitado(const ContaReceberModel& c) { return c.isRecebido(); }
-  static const std::optional<qint64>& valorQuitado(const ContaReceberModel& c) { return c.valorRecebidoCentavos; }
-  static const std::optional<QString>& parte(const ContaReceberModel& c) { return c.clienteNome; }
+  static const std::optional<qint64>& valorQuitado(const Conta& c) {
+    if constexpr (kPagar)
+      return c.valorPagoCentavos;
+    else
+      return c.valorRecebidoCentavos;
+  }
+  static const std::optional<QString>& parte(const Conta& c) {
+    if constexpr (kPagar)
+      return c.fornecedorNome;
+    else
+      return c.clienteNome;
+  }
 };
 
 AppDataColumn tltColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
@@ -80,6 +82,72 @@ AppDataColumn tltColuna(const QString& rotulo, int flex, std::optional<double> l
 }
 
 }  // namespace
+
+TitulosListaTextos TitulosListaTextos::daMesa(bool pagar) {
+  // each text of the payables desk beside the receivables desk's
+  const auto l = [pagar](const QString& aPagar, const QString& aReceber) { return pagar ? aPagar : aReceber; };
+  TitulosListaTextos t;
+  t.modulo = l(QStringLiteral("Contas a Pagar"), QStringLiteral("Contas a Receber"));
+  t.rotuloNovo = l(QStringLiteral("Nova Despesa"), QStringLiteral("Novo Título"));
+  t.dicaBusca = l(QStringLiteral("Buscar lançamento por descrição, documento ou fornecedor..."),
+                  QStringLiteral("Buscar lançamento por descrição, documento ou cliente..."));
+  t.colunaDescricao = l(QStringLiteral("DESCRIÇÃO DA DESPESA"), QStringLiteral("DESCRIÇÃO DA RECEITA"));
+  t.colunaContraparte = l(QStringLiteral("FORNECEDOR / BENEFICIÁRIO"), QStringLiteral("CLIENTE / PAGADOR"));
+  t.colunaQuitado = l(QStringLiteral("VALOR PAGO"), QStringLiteral("RECEBIDO"));
+  t.iconeVazio = l(QStringLiteral("payments"), QStringLiteral("receipt_long"));
+  t.vazio = l(QStringLiteral("Nenhuma despesa lançada"), QStringLiteral("Nenhum título a receber cadastrado"));
+  t.vazioNaBusca = l(QStringLiteral("Nenhuma conta encontrada"), QStringLiteral("Nenhum resultado para a busca"));
+  t.subtituloVazio = l(QStringLiteral("Clique em \"+ Nova Despesa\" para cadastrar uma conta a pagar."),
+                       QStringLiteral("Clique em \"+ Novo Título\" para cadastrar uma conta a receber."));
+  t.itemPlural = l(QStringLiteral("contas a pagar"), QStringLiteral("contas a receber"));
+  t.itemSingular = l(QStringLiteral("conta a pagar"), QStringLiteral("conta a receber"));
+  t.acaoBaixar = l(QStringLiteral("Baixar / Pagar Conta"), QStringLiteral("Receber / Baixar Título"));
+  t.acaoEditar = l(QStringLiteral("Editar Conta"), QStringLiteral("Editar Título"));
+  t.cartaoPendente = l(QStringLiteral("Total a Pagar"), QStringLiteral("Total a Receber"));
+  t.detalhePendente = l(QStringLiteral("obrigações pendentes"), QStringLiteral("créditos em aberto"));
+  t.cartaoQuitadoMes = l(QStringLiteral("Pago no Mês"), QStringLiteral("Recebido no Mês"));
+  t.cartaoAbertos = l(QStringLiteral("Títulos em Aberto"), QStringLiteral("Títulos Abertos"));
+  t.detalheAbertos = l(QStringLiteral("títulos a vencer"), QStringLiteral("títulos pendentes"));
+  t.cancelamentoBloqueado = l(
+      QStringLiteral(
+          "Esta despesa possui pagamentos válidos registrados. É necessário estornar as baixas antes de cancelá-la."),
+      QStringLiteral(
+          "Este título possui recebimentos válidos registrados. É necessário estornar as baixas antes de cancelá-lo."));
+  t.tituloCancelar = l(QStringLiteral("Cancelar Título a Pagar"), QStringLiteral("Cancelar Título a Receber"));
+  t.perguntaCancelar = l(QStringLiteral("Tem certeza que deseja cancelar a despesa \"%1\"?"),
+                         QStringLiteral("Tem certeza que deseja cancelar o título \"%1\"?"));
+  t.rotuloCancelar = l(QStringLiteral("Cancelar Conta"), QStringLiteral("Cancelar Título"));
+  t.canceladoTitulo = l(QStringLiteral("Conta Cancelada"), QStringLiteral("Título Cancelado"));
+  t.canceladoTexto = l(QStringLiteral("O título a pagar foi cancelado com sucesso."),
+                       QStringLiteral("O título a receber foi cancelado com sucesso."));
+  t.arquivo = l(QStringLiteral("contas_pagar"), QStringLiteral("contas_receber"));
+  t.relatorio = l(QStringLiteral("Relatório de Contas a Pagar"), QStringLiteral("Relatório de Contas a Receber"));
+  t.exportContraparte = l(QStringLiteral("Fornecedor"), QStringLiteral("Cliente"));
+  t.exportQuitado = l(QStringLiteral("Valor Pago"), QStringLiteral("Valor Recebido"));
+  t.totalPendente = l(QStringLiteral("Total Pendente"), QStringLiteral("Total a Receber"));
+  t.totalQuitado = l(QStringLiteral("Total Pago"), QStringLiteral("Total Recebido"));
+  t.larguraAcoes = pagar ? 160 : 200;
+  if (pagar)
+    t.filtrosStatus = {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
+                       {QStringLiteral("PENDENTE"), QStringLiteral("Status: Pendentes")},
+                       {QStringLiteral("A_VENCER"), QStringLiteral("Status: A Vencer")},
+                       {QStringLiteral("EM_ATRASO"), QStringLiteral("Status: Em Atraso")},
+                       {QStringLiteral("PAGO"), QStringLiteral("Status: Pagas")},
+                       {QStringLiteral("PARCIAL"), QStringLiteral("Status: Parcial")}};
+  else
+    t.filtrosStatus = {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
+                       {QStringLiteral("PENDENTE"), QStringLiteral("Status: Pendentes")},
+                       {QStringLiteral("HOJE"), QStringLiteral("Vencem Hoje")},
+                       {QStringLiteral("AMANHA"), QStringLiteral("Vencem Amanhã")},
+                       {QStringLiteral("7_DIAS"), QStringLiteral("Próximos 7 Dias")},
+                       {QStringLiteral("30_DIAS"), QStringLiteral("Próximos 30 Dias")},
+                       {QStringLiteral("EM_ATRASO"), QStringLiteral("Em Atraso / Vencidos")},
+                       {QStringLiteral("A_VENCER"), QStringLiteral("A Vencer (em aberto)")},
+                       {QStringLiteral("RECEBIDO"), QStringLiteral("Quitados / Recebidos")},
+                       {QStringLiteral("PARCIAL"), QStringLiteral("Recebidos Parcialmente")},
+                       {QStringLiteral("CANCELADO"), QStringLiteral("Cancelados")}};
+  return t;
+}
 
 template <class Conta>
 TitulosListaTela<Conta>::TitulosListaTela(TitulosTelaDeps deps, QWidget* parent)
@@ -167,7 +235,7 @@ void TitulosListaTela<Conta>::construir(TitulosListaTextos textos) {
   t.itemLabelSingular = textos_.itemSingular;
   t.itemFeminino = true;
   t.onLoadMore = [self] {
-    if (self && self->deps_.financeiro) TltLado<Conta>::carregarMais(*self->deps_.financeiro);
+    if (self && self->deps_.financeiro) (self->deps_.financeiro->*TltLado<Conta>::carregarMais)();
   };
   t.onRowTap = [self](int i) {
     if (self && i >= 0 && i < self->mostrados_.size()) self->ativarLinha(self->mostrados_.at(i));
@@ -194,7 +262,7 @@ void TitulosListaTela<Conta>::ligar() {
   QPointer<FinanceiroProvider> f = deps_.financeiro;
   // after the first frame, without waiting
   QTimer::singleShot(0, this, [f] {
-    if (f) TltLado<Conta>::carregar(*f);
+    if (f) (f->*TltLado<Conta>::carregar)();
   });
   atualizar();
 }
@@ -337,9 +405,9 @@ void TitulosListaTela<Conta>::atualizar() {
                     textos_.subtituloVazio);
   if (FinanceiroProvider* f = deps_.financeiro) {
     tabela_->setLoading(f->isCarregando() && linhas.isEmpty());
-    tabela_->setLoadingMore(TltLado<Conta>::carregandoMais(*f));
-    tabela_->setHasReachedEnd(TltLado<Conta>::todosCarregados(*f));
-    const int total = TltLado<Conta>::total(*f);
+    tabela_->setLoadingMore((f->*TltLado<Conta>::carregandoMais)());
+    tabela_->setHasReachedEnd((f->*TltLado<Conta>::todosCarregados)());
+    const int total = (f->*TltLado<Conta>::total)();
     tabela_->setTotalCount(total == 0 ? static_cast<int>(linhas.size()) : total);
   }
   resumir();
@@ -358,17 +426,17 @@ void TitulosListaTela<Conta>::resumir() {
   }
   resumo_->addWidget(
       new SummaryHeader({{textos_.cartaoPendente,
-                          CurrencyFormatter::formatCentavos(f ? TltLado<Conta>::pendente(*f) : 0),
+                          CurrencyFormatter::formatCentavos(f ? (f->*TltLado<Conta>::pendente)() : 0),
                           textos_.detalhePendente,
                           {},
                           {}},
                          {textos_.cartaoQuitadoMes,
-                          CurrencyFormatter::formatCentavos(f ? TltLado<Conta>::quitadoNoMes(*f) : 0),
+                          CurrencyFormatter::formatCentavos(f ? (f->*TltLado<Conta>::quitadoNoMes)() : 0),
                           QString::number(quitados) + QStringLiteral(" títulos quitados"),
                           TitulosTela::kVerde,
                           {}},
                          {QStringLiteral("Em Atraso"),
-                          CurrencyFormatter::formatCentavos(f ? TltLado<Conta>::vencido(*f) : 0),
+                          CurrencyFormatter::formatCentavos(f ? (f->*TltLado<Conta>::vencido)() : 0),
                           QString::number(vencidos) + QStringLiteral(" títulos vencidos"),
                           TitulosTela::kVermelho,
                           {}},
@@ -425,7 +493,7 @@ void TitulosListaTela<Conta>::confirmarCancelamento(const Conta& c) {
   TitulosTela::perguntarCancelamento(this, textos_.tituloCancelar, textos_.perguntaCancelar.arg(c.descricao),
                                      textos_.rotuloCancelar, [self, id](const QString& motivo) {
                                        if (!self || !self->deps_.financeiro) return;
-                                       if (!TltLado<Conta>::cancelar(*self->deps_.financeiro, id, motivo) || !self)
+                                       if (!(self->deps_.financeiro->*TltLado<Conta>::cancelar)(id, motivo) || !self)
                                          return;
                                        // the holder reloaded: the cancellation is read back before it is announced
                                        for (const Conta& x : TltLado<Conta>::todos(*self->deps_.financeiro))

@@ -36,6 +36,9 @@ struct TitulosListaTextos {
   QString cancelamentoBloqueado, tituloCancelar, perguntaCancelar, rotuloCancelar, canceladoTitulo, canceladoTexto;
   // the export
   QString arquivo, relatorio, exportContraparte, exportQuitado, totalPendente, totalQuitado;
+
+  // The texts of the payables (`pagar`) or of the receivables desk.
+  static TitulosListaTextos daMesa(bool pagar);
 };
 
 // One title desk: the totals of the loaded titles, the status, due-date and text filters, the
