@@ -8,43 +8,17 @@
 
 #include "models/local_conta_model.h"
 #include "models/plano_conta_model.h"
-#include "models/titulo_regras.h"
+#include "models/titulo_financeiro_model.h"
 
-// One payable title (table contas_pagar). The open balance and the status words are derived
-// from the amounts; settlements keep the paid, discount and interest sums.
-struct ContaPagarModel {
-  QString id;
-  std::optional<QString> empresaId;
-  std::optional<QString> filialId;
-  std::optional<QString> usuarioId;
-  std::optional<QString> usuarioNome;
-  std::optional<QString> origemTipo;
-  std::optional<QString> origemId;
-  QString descricao;
+// One payable title (table contas_pagar): the shared title with its supplier and payment. The
+// open balance and the status words are derived from the amounts; settlements keep the paid,
+// discount and interest sums.
+struct ContaPagarModel : TituloFinanceiroModel {
   std::optional<QString> fornecedorId;
   std::optional<QString> fornecedorNome;
-  std::optional<QString> documentoNumero;
-  std::optional<QString> planoContaId;
-  std::optional<QString> localContaId;
-  qint64 valorCentavos = 0;
-  QDateTime dataEmissao;
-  std::optional<QDateTime> dataCompetencia;
-  QDateTime dataVencimento;
   std::optional<QDateTime> dataPagamento;
   std::optional<qint64> valorPagoCentavos;
-  qint64 descontoCentavos = 0;
-  qint64 jurosMultaCentavos = 0;
-  QString status = QStringLiteral("PENDENTE");
-  std::optional<QString> formaPagamentoNome;
-  std::optional<QString> observacao;
-  std::optional<QString> motivoCancelamento;
-  int version = 1;
-  QDateTime criadoEm = QDateTime::currentDateTime();
-  std::optional<QDateTime> atualizadoEm;
-  std::optional<QDateTime> deletadoEm;
-  std::optional<QString> deletadoPor;
   // joined by the listing, for display only
-  std::optional<PlanoContaModel> planoConta;
   std::optional<LocalContaModel> localConta;
 
   // Throws AppException on a row whose dates or amounts cannot be read.

@@ -6,40 +6,19 @@
 
 #include <optional>
 
-#include "models/plano_conta_model.h"
-#include "models/titulo_regras.h"
+#include "models/titulo_financeiro_model.h"
 
-// One receivable title (table contas_receber), written also by sales in the same layout.
-struct ContaReceberModel {
-  QString id;
-  std::optional<QString> empresaId;
-  std::optional<QString> filialId;
-  std::optional<QString> usuarioId;
-  std::optional<QString> usuarioNome;
-  std::optional<QString> origemTipo;
-  std::optional<QString> origemId;
-  QString descricao;
+// One receivable title (table contas_receber), written also by sales in the same layout: the
+// shared title with its customer, sale, card fee and online charge.
+struct ContaReceberModel : TituloFinanceiroModel {
   std::optional<QString> clienteId;
   std::optional<QString> clienteNome;
   std::optional<QString> vendaId;
-  std::optional<QString> documentoNumero;
-  std::optional<QString> planoContaId;
-  std::optional<QString> localContaId;
-  qint64 valorCentavos = 0;
-  QDateTime dataEmissao;
-  std::optional<QDateTime> dataCompetencia;
-  QDateTime dataVencimento;
   std::optional<QDateTime> dataRecebimento;
   std::optional<qint64> valorRecebidoCentavos;
-  qint64 descontoCentavos = 0;
-  qint64 jurosMultaCentavos = 0;
-  QString status = QStringLiteral("PENDENTE");
-  std::optional<QString> formaPagamentoNome;
   qint64 taxaOperadoraCentavos = 0;
   std::optional<qint64> valorLiquidoCentavos;
   std::optional<QString> operadoraNome;
-  std::optional<QString> observacao;
-  std::optional<QString> motivoCancelamento;
   std::optional<QString> cobrancaIdGateway;
   std::optional<QString> provedorCobranca;
   std::optional<QString> boletoUrl;
@@ -47,12 +26,6 @@ struct ContaReceberModel {
   std::optional<QString> pixQrcode;
   std::optional<QString> linkPagamento;
   std::optional<QString> cobrancaStatus;
-  int version = 1;
-  QDateTime criadoEm = QDateTime::currentDateTime();
-  std::optional<QDateTime> atualizadoEm;
-  std::optional<QDateTime> deletadoEm;
-  std::optional<QString> deletadoPor;
-  std::optional<PlanoContaModel> planoConta;
 
   static ContaReceberModel fromMap(const QVariantMap& row, std::optional<PlanoContaModel> planoConta = std::nullopt);
   QVariantMap toMap() const;

@@ -1,5 +1,6 @@
 // The finance records' derived words and the cash-book holder's periods: title status
-// getters, chart entries derived from their code, server keys of money accounts.
+// getters, the titles' columns and keys, chart entries derived from their code, server keys of
+// money accounts.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -70,6 +71,107 @@ TEST(FinanceiroRegistros, TitleStatusGettersFollowTheRules) {
     EXPECT_EQ(r.isVencido(), c.vencido);
     EXPECT_EQ(r.statusDisplay(), QString::fromUtf8(c.exibicaoReceber));
   }
+}
+
+// The columns each title writes and the keys it reads: a payable and a receivable share
+// their core columns, the receivable alone reads the server's English names for them.
+TEST(FinanceiroRegistros, TitlesWriteTheirOwnColumnsAndReadTheirOwnKeys) {
+  const QStringList comuns{"id",
+                           "empresa_id",
+                           "filial_id",
+                           "usuario_id",
+                           "usuario_nome",
+                           "origem_tipo",
+                           "origem_id",
+                           "descricao",
+                           "documento_numero",
+                           "plano_conta_id",
+                           "local_conta_id",
+                           "valor_centavos",
+                           "data_emissao",
+                           "data_competencia",
+                           "data_vencimento",
+                           "desconto_centavos",
+                           "juros_multa_centavos",
+                           "saldo_centavos",
+                           "status",
+                           "forma_pagamento_nome",
+                           "observacao",
+                           "motivo_cancelamento",
+                           "version",
+                           "criado_em",
+                           "atualizado_em",
+                           "deletado_em",
+                           "deletado_por"};
+  QStringList pagar = comuns + QStringList{"fornecedor_id", "fornecedor_nome", "data_pagamento", "valor_pago_centavos"};
+  QStringList receber = comuns + QStringList{"cliente_id",
+                                             "cliente_nome",
+                                             "venda_id",
+                                             "data_recebimento",
+                                             "valor_recebido_centavos",
+                                             "taxa_operadora_centavos",
+                                             "valor_liquido_centavos",
+                                             "operadora_nome",
+                                             "cobranca_id_gateway",
+                                             "provedor_cobranca",
+                                             "boleto_url",
+                                             "boleto_linha_digitavel",
+                                             "pix_qrcode",
+                                             "link_pagamento",
+                                             "cobranca_status"};
+  pagar.sort();
+  receber.sort();
+
+  // the same row in the server's names: only the receivable reads the shared ones
+  const QVariantMap servidor{{"id", "t1"},
+                             {"descricao", "Mensalidade"},
+                             {"amount_cents", 10000},
+                             {"issue_date", "2026-03-01T12:00:00"},
+                             {"due_date", "2026-03-31T12:00:00"},
+                             {"discount_cents", 500},
+                             {"document_number", "NF 7"},
+                             {"account_plan_id", "plano"},
+                             {"account_location_id", "banco"},
+                             {"payment_method", "PIX"},
+                             {"notes", " obs "},
+                             {"created_at", "2026-03-01T12:00:00"},
+                             {"paid_amount_cents", 9500},
+                             {"received_amount_cents", 2500},
+                             {"customer_name", "Ana"},
+                             {"sale_id", "venda-1"}};
+  const ContaPagarModel p = ContaPagarModel::fromMap(servidor);
+  const ContaReceberModel r = ContaReceberModel::fromMap(servidor);
+  for (const TituloFinanceiroModel* t :
+       {static_cast<const TituloFinanceiroModel*>(&p), static_cast<const TituloFinanceiroModel*>(&r)}) {
+    EXPECT_EQ(t->valorCentavos, 10000);
+    EXPECT_EQ(t->descontoCentavos, 500);
+    EXPECT_EQ(t->dataVencimento.date(), QDate(2026, 3, 31));
+  }
+  EXPECT_EQ(p.valorPagoCentavos, 9500);
+  EXPECT_TRUE(p.isPago());
+  EXPECT_FALSE(p.documentoNumero || p.planoContaId || p.localContaId || p.formaPagamentoNome || p.observacao);
+  EXPECT_EQ(r.valorRecebidoCentavos, 2500);
+  EXPECT_EQ(r.documentoNumero, QStringLiteral("NF 7"));
+  EXPECT_EQ(r.planoContaId, QStringLiteral("plano"));
+  EXPECT_EQ(r.localContaId, QStringLiteral("banco"));
+  EXPECT_EQ(r.formaPagamentoNome, QStringLiteral("PIX"));
+  EXPECT_EQ(r.criadoEm.date(), QDate(2026, 3, 1));
+  EXPECT_EQ(r.clienteNome, QStringLiteral("Ana"));
+  EXPECT_EQ(r.vendaId, QStringLiteral("venda-1"));
+
+  const QVariantMap mp = p.toMap();
+  const QVariantMap mr = r.toMap();
+  EXPECT_EQ(mp.keys(), pagar);
+  EXPECT_EQ(mr.keys(), receber);
+  EXPECT_EQ(mp.value("status"), QStringLiteral("PAGO"));
+  EXPECT_EQ(mp.value("saldo_centavos").toLongLong(), 0);
+  EXPECT_EQ(mr.value("status"), QStringLiteral("PARCIALMENTE_RECEBIDO"));
+  EXPECT_EQ(mr.value("saldo_centavos").toLongLong(), 7000);
+  EXPECT_EQ(mr.value("observacao"), QStringLiteral("obs"));
+  // a sale's title without an origin names its sale; the net amount defaults to the gross less the fee
+  EXPECT_EQ(mr.value("origem_id"), QStringLiteral("venda-1"));
+  EXPECT_EQ(mr.value("valor_liquido_centavos").toLongLong(), 10000);
+  EXPECT_TRUE(mp.value("origem_id").isNull());
 }
 
 TEST(FinanceiroRegistros, ChartEntriesDeriveLevelKindAndNatureFromTheirCode) {

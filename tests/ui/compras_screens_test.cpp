@@ -39,6 +39,7 @@
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
+#include "widgets/cidade_estado_picker.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/origin/origin_reference_banner.h"
@@ -212,6 +213,10 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   s.abrirFormulario(std::nullopt);
   FornecedorFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
+  // a new supplier starts in São Paulo, whatever the company's own place
+  EXPECT_EQ(f->estado().estadoSigla, QStringLiteral("SP"));
+  EXPECT_EQ(f->estado().cidadeNome, QStringLiteral("São Paulo"));
+  EXPECT_EQ(f->cidadeEstado()->estado()->siglaMostrada(), QStringLiteral("SP"));
 
   // 13 characters start nothing; the 14th fills the supplier
   digitar(f->campo(QStringLiteral("doc")), QStringLiteral("1122233300018"));

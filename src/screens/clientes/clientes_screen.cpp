@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QShowEvent>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,7 +13,6 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
-#include "core/widgets/app_loading_indicator.h"
 #include "providers/app_state_registry.h"
 #include "providers/cidade_provider.h"
 #include "providers/cliente_provider.h"
@@ -26,55 +23,58 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
-#include "widgets/list/app_data_table.h"
-#include "widgets/list/app_filter_row.h"
-#include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
-#include "widgets/page/app_list_form_stack.h"
-#include "widgets/page/app_page_header.h"
 
-namespace {
-
-QString traco(const QString& t) { return t.isEmpty() ? QStringLiteral("—") : t; }
-
-QString cidadeUf(const ClienteModel& c) {
-  const QString cidade = c.cidadeNome.value_or(QString());
-  if (cidade.isEmpty()) return QStringLiteral("—");
-  return cidade + QLatin1Char('/') + c.estadoSigla.value_or(QString());
-}
-
-AppDataColumn colunaCliente(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                            const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
-}  // namespace
-
-ClientesScreen::ClientesScreen(ClientesDependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+ClientesScreen::ClientesScreen(ClientesDependencias deps, QWidget* parent)
+    : ListaPartesTela(parent), deps_(std::move(deps)) {
   deps_.completar();
-  pilha_ = AppListFormStack::fill(this);
-  construirLista();
+  QPointer<ClientesScreen> self(this);
+  auto* menu = AppButton::ghost(QStringLiteral("more_vert"), {}, {});
+  menu->setToolTip(QStringLiteral("Mais opções"));
+  menu->setObjectName(QStringLiteral("menuClientes"));
+  menu->setOnPressed([self, menu] {
+    if (!self) return;
+    QMenu m(menu);
+    m.addAction(QStringLiteral("Consulta de Crédito & Fiado"), self, [self] {
+      // the menu closes first
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->abrirConsultaCredito();
+      });
+    });
+    m.exec(menu->mapToGlobal(QPoint(0, menu->height())));
+  });
+  ListaPartesTextos t;
+  t.modulo = QStringLiteral("Clientes");
+  t.rotuloNovo = QStringLiteral("Novo Cliente");
+  t.acoesExtras = {menu};
+  t.dicaBusca = QStringLiteral("Buscar cliente por nome, CPF, CNPJ ou telefone...");
+  t.acaoEditar = QStringLiteral("Editar Cliente");
+  t.iconeVazio = QStringLiteral("people_outline");
+  t.vazio = QStringLiteral("Nenhum cliente cadastrado");
+  t.subtituloVazio = QStringLiteral("Clique em \"+ Novo Cliente\" para cadastrar compradores e gerenciar limites.");
+  t.itemPlural = QStringLiteral("clientes");
+  t.itemSingular = QStringLiteral("cliente");
+  t.direitoNovo = QStringLiteral("cadastrar novos clientes");
+  t.direitoEditar = QStringLiteral("editar dados de clientes");
+  QList<AppDataColumn> c{
+      ListaPartes::coluna(QStringLiteral("CLIENTE / NOME"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+      ListaPartes::coluna(QStringLiteral("DOCUMENTO (CPF/CNPJ)"), 3, {}, Qt::AlignLeft, QStringLiteral("doc")),
+      ListaPartes::coluna(QStringLiteral("TELEFONE / CELULAR"), 3, {}, Qt::AlignLeft, QStringLiteral("fone")),
+      ListaPartes::coluna(QStringLiteral("CIDADE / UF"), 3, {}, Qt::AlignLeft, QStringLiteral("cidade")),
+      ListaPartes::coluna(QStringLiteral("LIMITE CRÉDITO"), 1, 120.0, Qt::AlignRight, QStringLiteral("limite")),
+      ListaPartes::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  c[5].color = [](const QVariantMap& r) {
+    const QString s = r.value(QStringLiteral("status")).toString();
+    if (s.contains(QStringLiteral("Padrão"))) return AppColors::primary();
+    return s == QLatin1String("ATIVO") ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
+  };
+  construir(std::move(t), c);
   if (deps_.clientes) resolver();
 }
 
 ClientesScreen::~ClientesScreen() = default;
 
-bool ClientesScreen::mostrandoFormulario() const { return !form_.isNull(); }
-ClienteFormPage* ClientesScreen::formulario() const { return form_.data(); }
-
-void ClientesScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!resolvido_) resolver();
-}
-
-void ClientesScreen::resolver() {
-  resolvido_ = true;
+void ClientesScreen::resolverDependencias() {
   MainLayout* layout = nullptr;
   for (QWidget* w = parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
   if (layout && layout->registry()) {
@@ -108,135 +108,50 @@ void ClientesScreen::resolver() {
       if (l) l->voltarNavegacao();
     };
   }
+}
+
+AppStateHolder* ClientesScreen::provedor() const { return deps_.clientes; }
+
+void ClientesScreen::carregar() {
   if (!deps_.clientes) return;
-  connect(deps_.clientes, &AppStateHolder::changed, this, &ClientesScreen::atualizar);
-  QPointer<ClienteProvider> p = deps_.clientes;
-  // after the first frame, without waiting
-  QTimer::singleShot(0, this, [p] {
-    if (!p) return;
-    p->carregarClientes();
-    p->carregarResumosCredito();
-  });
-  atualizar();
+  deps_.clientes->carregarClientes();
+  deps_.clientes->carregarResumosCredito();
 }
 
-void ClientesScreen::construirLista() {
-  QPointer<ClientesScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Clientes");
-  h.subtitle = QStringLiteral("Cadastros > Clientes");
-  h.onPrint = [self] {
-    if (self) self->exportar();
-  };
-  h.onExport = h.onPrint;
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Novo Cliente");
-  auto* menu = AppButton::ghost(QStringLiteral("more_vert"), {}, {});
-  menu->setToolTip(QStringLiteral("Mais opções"));
-  menu->setObjectName(QStringLiteral("menuClientes"));
-  menu->setOnPressed([self, menu] {
-    if (!self) return;
-    QMenu m(menu);
-    m.addAction(QStringLiteral("Consulta de Crédito & Fiado"), self, [self] {
-      // the menu closes first
-      QTimer::singleShot(0, self, [self] {
-        if (self) self->abrirConsultaCredito();
-      });
-    });
-    m.exec(menu->mapToGlobal(QPoint(0, menu->height())));
-  });
-  h.extraActions = {menu};
-
-  auto* resumo = new QWidget;
-  resumo_ = new QVBoxLayout(resumo);
-  resumo_->setContentsMargins(0, 0, 0, 0);
-
-  status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
-                                   {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
-                                    {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativos")},
-                                    {QStringLiteral("INATIVOS"), QStringLiteral("Status: Inativos")}},
-                                   [self](const QVariant& v) {
-                                     if (self)
-                                       self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
-                                   },
-                                   QStringLiteral("Status: Todos")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar cliente por nome, CPF, CNPJ ou telefone...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (!self) return;
-    if (self->barra_) self->barra_->searchField()->setText({});
-    self->busca_.clear();
-    self->setFiltroStatus(QStringLiteral("TODOS"));
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
-
-  AppDataTable::Options t;
-  t.columns = {colunaCliente(QStringLiteral("#"), 1, 40.0, Qt::AlignLeft, QStringLiteral("pos")),
-               colunaCliente(QStringLiteral("CLIENTE / NOME"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               colunaCliente(QStringLiteral("DOCUMENTO (CPF/CNPJ)"), 3, {}, Qt::AlignLeft, QStringLiteral("doc")),
-               colunaCliente(QStringLiteral("TELEFONE / CELULAR"), 3, {}, Qt::AlignLeft, QStringLiteral("fone")),
-               colunaCliente(QStringLiteral("CIDADE / UF"), 3, {}, Qt::AlignLeft, QStringLiteral("cidade")),
-               colunaCliente(QStringLiteral("LIMITE CRÉDITO"), 1, 120.0, Qt::AlignRight, QStringLiteral("limite")),
-               colunaCliente(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[6].color = [](const QVariantMap& r) {
-    const QString s = r.value(QStringLiteral("status")).toString();
-    if (s.contains(QStringLiteral("Padrão"))) return AppColors::primary();
-    return s == QLatin1String("ATIVO") ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
-  };
-  AppDataColumn acoes = colunaCliente(QStringLiteral("AÇÕES"), 1, 70.0, Qt::AlignRight, {});
-  acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Cliente"),
-                                [self](int i) {
-                                  if (self && i >= 0 && i < self->mostrados_.size())
-                                    self->abrirFormulario(self->mostrados_.at(i));
-                                },
-                                QColor(0x25, 0x63, 0xEB)}};
-  t.columns.append(acoes);
-  t.emptyIcon = QStringLiteral("people_outline");
-  t.emptyTitle = QStringLiteral("Nenhum cliente cadastrado");
-  t.emptySubtitle = QStringLiteral("Clique em \"+ Novo Cliente\" para cadastrar compradores e gerenciar limites.");
-  t.itemLabel = QStringLiteral("clientes");
-  t.itemLabelSingular = QStringLiteral("cliente");
-  t.onLoadMore = [self] {
-    if (self && self->deps_.clientes && !self->deps_.clientes->carregouTudo())
-      self->deps_.clientes->carregarMaisClientes();
-  };
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->mostrados_.size()) self->abrirFormulario(self->mostrados_.at(i));
-  };
-  table_ = new AppDataTable(t);
-
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = table_;
-  p.onRefresh = [self] {
-    if (self && self->deps_.clientes) self->deps_.clientes->carregarClientes();
-  };
-  lista_ = new AppListPage(p);
-  pilha_->addWidget(lista_);
-  atualizar();
+void ClientesScreen::recarregar() {
+  if (deps_.clientes) deps_.clientes->carregarClientes();
 }
 
-QList<ClienteModel> ClientesScreen::filtrados() const {
-  QList<ClienteModel> out;
-  if (!deps_.clientes) return out;
-  const QString q = busca_.trimmed().toLower();
-  for (const ClienteModel& c : deps_.clientes->clientesCarregados()) {
-    if (filtroStatus_ == QLatin1String("ATIVOS") && !c.ativo) continue;
-    if (filtroStatus_ == QLatin1String("INATIVOS") && c.ativo) continue;
-    if (!q.isEmpty() && !c.nome.toLower().contains(q) && !c.cpfCnpj.value_or(QString()).toLower().contains(q) &&
-        !c.cidadeNome.value_or(QString()).toLower().contains(q) && !c.contato().toLower().contains(q))
-      continue;
-    out.append(c);
-  }
-  return out;
+void ClientesScreen::carregarMais() {
+  if (deps_.clientes && !deps_.clientes->carregouTudo()) deps_.clientes->carregarMaisClientes();
+}
+
+QList<ClienteModel> ClientesScreen::carregados() const {
+  return deps_.clientes ? deps_.clientes->clientesCarregados() : QList<ClienteModel>{};
+}
+
+bool ClientesScreen::passaBusca(const ClienteModel& c, const QString& q) const {
+  return c.nome.toLower().contains(q) || c.cpfCnpj.value_or(QString()).toLower().contains(q) ||
+         c.cidadeNome.value_or(QString()).toLower().contains(q) || c.contato().toLower().contains(q);
+}
+
+QVariantMap ClientesScreen::linha(const ClienteModel& c) const {
+  return {{QStringLiteral("nome"), c.nome},
+          {QStringLiteral("doc"), ListaPartes::traco(MaskUtils::formatarCpfCnpj(c.cpfCnpj.value_or(QString())))},
+          {QStringLiteral("fone"), ListaPartes::traco(MaskUtils::formatarTelefone(c.contato()))},
+          {QStringLiteral("cidade"), ListaPartes::cidadeUf(c.cidadeNome, c.estadoSigla)},
+          {QStringLiteral("limite"), CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos)},
+          {QStringLiteral("status"), c.isPadrao ? QStringLiteral("🔒 Padrão")
+                                     : c.ativo  ? QStringLiteral("ATIVO")
+                                                : QStringLiteral("INATIVO")}};
+}
+
+void ClientesScreen::mostrarCarga(AppDataTable* t, int linhas) const {
+  t->setLoading(deps_.clientes->isLoading() && linhas == 0);
+  t->setLoadingMore(deps_.clientes->isLoadingMore());
+  t->setHasReachedEnd(deps_.clientes->carregouTudo());
+  const int total = deps_.clientes->totalClientes();
+  t->setTotalCount(total < 1 ? linhas : total);
 }
 
 ClientesScreen::Totais ClientesScreen::totais() const {
@@ -253,53 +168,9 @@ ClientesScreen::Totais ClientesScreen::totais() const {
   return t;
 }
 
-void ClientesScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  atualizar();
-}
-
-void ClientesScreen::setFiltroStatus(const QString& status) {
-  filtroStatus_ = status;
-  if (status_) status_->setValue(status);
-  atualizar();
-}
-
-bool ClientesScreen::limparFiltrosVisivel() const {
-  return !busca_.isEmpty() || filtroStatus_ != QLatin1String("TODOS");
-}
-
-void ClientesScreen::atualizar() {
-  if (!table_) return;
-  mostrados_ = filtrados();
-  QList<QVariantMap> linhas;
-  int pos = 0;
-  for (const ClienteModel& c : mostrados_) {
-    linhas.append({{QStringLiteral("pos"), QString::number(++pos)},
-                   {QStringLiteral("nome"), c.nome},
-                   {QStringLiteral("doc"), traco(MaskUtils::formatarCpfCnpj(c.cpfCnpj.value_or(QString())))},
-                   {QStringLiteral("fone"), traco(MaskUtils::formatarTelefone(c.contato()))},
-                   {QStringLiteral("cidade"), cidadeUf(c)},
-                   {QStringLiteral("limite"), CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos)},
-                   {QStringLiteral("status"), c.isPadrao ? QStringLiteral("🔒 Padrão")
-                                              : c.ativo  ? QStringLiteral("ATIVO")
-                                                         : QStringLiteral("INATIVO")}});
-  }
-  table_->setItems(linhas);
-  table_->setEmptyTitle(busca_.isEmpty() ? QStringLiteral("Nenhum cliente cadastrado")
-                                         : QStringLiteral("Nenhum resultado para a busca"));
-  // "Limpar filtros" only while there is something to clear
-  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
-  if (deps_.clientes) {
-    table_->setLoading(deps_.clientes->isLoading() && linhas.isEmpty());
-    table_->setLoadingMore(deps_.clientes->isLoadingMore());
-    table_->setHasReachedEnd(deps_.clientes->carregouTudo());
-    const int total = deps_.clientes->totalClientes();
-    table_->setTotalCount(total < 1 ? static_cast<int>(linhas.size()) : total);
-  }
-
+void ClientesScreen::resumir(QVBoxLayout* resumo) const {
   const Totais t = totais();
-  AppListBars::clearSummary(resumo_);
-  resumo_->addWidget(new SummaryHeader(
+  resumo->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Clientes"), QString::number(t.total), QStringLiteral("cadastros no sistema"), {}, {}},
        {QStringLiteral("Clientes Ativos"),
         QString::number(t.ativos),
@@ -324,24 +195,15 @@ void ClientesScreen::atualizar() {
       QStringLiteral("TOTALIZADORES")));
 }
 
-void ClientesScreen::abrirFormulario(const std::optional<ClienteModel>& cliente) {
-  const bool novo = !cliente;
-  if (!deps_.verificar(this, novo ? QStringLiteral("incluir") : QStringLiteral("editar"),
-                       novo ? QStringLiteral("cadastrar novos clientes") : QStringLiteral("editar dados de clientes")))
-    return;
-  if (form_) fecharFormulario();
-  ClientesDependencias d = deps_;
-  QPointer<ClientesScreen> self(this);
-  d.onVoltar = [self] {
-    if (self) self->fecharFormulario();
-  };
-  form_ = new ClienteFormPage(cliente, d);
-  AppListFormStack::open(pilha_, form_, novo ? QStringLiteral("novo") : cliente->id);
+bool ClientesScreen::verificar(const QString& acao, const QString& descricao) {
+  return deps_.verificar(this, acao, descricao);
 }
 
-void ClientesScreen::fecharFormulario() {
-  if (!AppListFormStack::closeForm(pilha_, lista_, form_)) return;
-  atualizar();
+ClienteFormPage* ClientesScreen::novoFormulario(const std::optional<ClienteModel>& cliente,
+                                                std::function<void()> voltar) {
+  ClientesDependencias d = deps_;
+  d.onVoltar = std::move(voltar);
+  return new ClienteFormPage(cliente, d);
 }
 
 ClientesScreen::Exportacao ClientesScreen::exportacao() const {

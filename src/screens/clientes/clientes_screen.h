@@ -9,19 +9,15 @@
 #include <optional>
 
 #include "models/cliente_model.h"
+#include "screens/cadastro_parte/lista_partes.h"
 #include "screens/clientes/clientes_dependencias.h"
 
-class AppDataTable;
 class AppDialog;
-class AppFilterDropdown;
 class ClienteFormPage;
-class ListActionBar;
-class QStackedWidget;
-class QVBoxLayout;
 
-// The customer register: totals, a filtered table of the loaded customers, the listing
-// export, the global credit view, and the customer form in the list's place.
-class ClientesScreen : public QWidget {
+// The customer register: the party register of customers, with their credit limits, the
+// totals of open credit and the global credit view.
+class ClientesScreen : public ListaPartesTela<ClienteModel, ClienteFormPage> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ClientesScreen)
 
@@ -36,45 +32,27 @@ class ClientesScreen : public QWidget {
     int comPendencias = 0;
     qint64 emAbertoCentavos = 0;
   };
-  struct Exportacao {
-    QStringList colunas;
-    QList<QStringList> linhas;
-    QList<QPair<QString, QString>> totais;
-  };
+  using Exportacao = ListaPartesExportacao;
 
-  QList<ClienteModel> filtrados() const;
   Totais totais() const;
   Exportacao exportacao() const;
-  void setBusca(const QString& texto);
-  void setFiltroStatus(const QString& status);
-  bool limparFiltrosVisivel() const;
-  void abrirFormulario(const std::optional<ClienteModel>& cliente);
-  void exportar();
+  void exportar() override;
   AppDialog* abrirConsultaCredito();
 
-  bool mostrandoFormulario() const;
-  ClienteFormPage* formulario() const;
-  AppDataTable* tabela() const { return table_; }
-
  protected:
-  void showEvent(QShowEvent* event) override;
+  void resolverDependencias() override;
+  AppStateHolder* provedor() const override;
+  void carregar() override;
+  void recarregar() override;
+  void carregarMais() override;
+  QList<ClienteModel> carregados() const override;
+  bool passaBusca(const ClienteModel& c, const QString& q) const override;
+  QVariantMap linha(const ClienteModel& c) const override;
+  void mostrarCarga(AppDataTable* t, int linhas) const override;
+  void resumir(QVBoxLayout* resumo) const override;
+  bool verificar(const QString& acao, const QString& descricao) override;
+  ClienteFormPage* novoFormulario(const std::optional<ClienteModel>& cliente, std::function<void()> voltar) override;
 
  private:
-  void resolver();
-  void construirLista();
-  void atualizar();
-  void fecharFormulario();
-
   ClientesDependencias deps_;
-  bool resolvido_ = false;
-  QString busca_;
-  QString filtroStatus_ = QStringLiteral("TODOS");
-  QStackedWidget* pilha_ = nullptr;
-  QWidget* lista_ = nullptr;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* table_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* status_ = nullptr;
-  QPointer<ClienteFormPage> form_;
-  QList<ClienteModel> mostrados_;
 };

@@ -1,25 +1,13 @@
 #include "screens/compras/fornecedor_form_page.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
-
-#include "core/icons/material_icons.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/mask_utils.h"
-#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "providers/fornecedor_provider.h"
-#include "services/clientes/cep_service.h"
 #include "widgets/blurred_popup.h"
-#include "widgets/button/app_button.h"
-#include "widgets/cidade_estado_picker.h"
-#include "widgets/form/app_choice_fields.h"
-#include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
-#include "widgets/page/app_page_header.h"
 
 namespace {
 
@@ -30,30 +18,18 @@ std::optional<QString> ffOuNada(const QString& t) {
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
 
-QWidget* ffLinha(const QList<QPair<QWidget*, int>>& itens) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(12);
-  for (const auto& [widget, peso] : itens) h->addWidget(widget, peso, Qt::AlignTop);
-  return w;
-}
-
-QWidget* ffColuna(const QList<QWidget*>& itens) {
-  auto* w = new QWidget;
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(14);
-  for (QWidget* i : itens) v->addWidget(i);
-  return w;
-}
-
 }  // namespace
 
 FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor, ComprasDependencias deps,
                                        QWidget* parent)
-    : QWidget(parent), fornecedor_(std::move(fornecedor)), deps_(std::move(deps)) {
+    : CadastroParteForm({}, QStringLiteral("campo_"), parent),
+      fornecedor_(std::move(fornecedor)),
+      deps_(std::move(deps)) {
   deps_.completar();
+  consultas_ = {deps_.cepBaseUrl, deps_.cepTimeout, deps_.consultarCnpj, deps_.buscaCidades};
+  // a new supplier starts in São Paulo
+  e_.estadoSigla = QStringLiteral("SP");
+  e_.cidadeNome = QStringLiteral("São Paulo");
   if (fornecedor_) {
     const FornecedorModel& f = *fornecedor_;
     e_.razao = f.razaoSocial;
@@ -76,8 +52,6 @@ FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor
     e_.estadoId = f.estadoId;
     e_.ativo = f.ativo;
   }
-  raiz_ = new QVBoxLayout(this);
-  raiz_->setContentsMargins(0, 0, 0, 0);
   construir();
 }
 
@@ -90,22 +64,11 @@ const FornecedorFormPage::Estado& FornecedorFormPage::estado() {
 
 void FornecedorFormPage::coletar() {
   if (!pagina_) return;
-  auto ler = [this](const char* k, QString& destino) {
-    if (AppTextField* f = campos_.value(QLatin1String(k))) destino = f->text();
-  };
-  ler("razao", e_.razao);
-  ler("fantasia", e_.fantasia);
-  ler("doc", e_.doc);
-  ler("ie", e_.ie);
-  ler("email", e_.email);
-  ler("tel", e_.tel);
-  ler("contato", e_.contato);
-  ler("cep", e_.cep);
-  ler("rua", e_.rua);
-  ler("num", e_.num);
-  ler("comp", e_.comp);
-  ler("bairro", e_.bairro);
-  if (obs_) e_.obs = obs_->text();
+  CadastroParteForm::coletar();
+  lerCampo("razao", e_.razao);
+  lerCampo("fantasia", e_.fantasia);
+  lerCampo("ie", e_.ie);
+  lerCampo("contato", e_.contato);
 }
 
 void FornecedorFormPage::voltar() {
@@ -113,30 +76,14 @@ void FornecedorFormPage::voltar() {
 }
 
 void FornecedorFormPage::construir() {
-  if (pagina_) {
-    pagina_->hide();
-    pagina_->deleteLater();
-  }
-  campos_.clear();
+  recomecar();
   const bool novo = !fornecedor_;
   QPointer<FornecedorFormPage> self(this);
-  auto campo = [this](const char* chave, AppTextField::Options o) {
-    auto* f = new AppTextField(std::move(o));
-    f->setObjectName(QStringLiteral("campo_") + QLatin1String(chave));
-    campos_.insert(QLatin1String(chave), f);
-    return f;
-  };
-  auto opcoes = [](const QString& valor, const QString& rotulo, const QString& dica) {
-    AppTextField::Options o;
-    o.initialValue = valor;
-    o.label = rotulo;
-    o.hint = dica;
-    return o;
-  };
 
   AppPageHeader::Options h;
   h.title = novo ? QStringLiteral("Novo Fornecedor") : QStringLiteral("Editar Fornecedor");
-  h.subtitle = QStringLiteral("Cadastros > Fornecedores > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  h.subtitle =
+      QStringLiteral("Cadastros > Fornecedores > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
   h.onBack = [self] {
     if (self) self->voltar();
   };
@@ -144,7 +91,8 @@ void FornecedorFormPage::construir() {
 
   QList<QWidget*> secoes;
 
-  AppTextField::Options doc = opcoes(e_.doc, QStringLiteral("CNPJ / CPF"), QStringLiteral("00.000.000/0000-00"));
+  AppTextField::Options doc =
+      BlocoParte::opcoes(e_.doc, QStringLiteral("CNPJ / CPF"), QStringLiteral("00.000.000/0000-00"));
   doc.autofocus = true;
   doc.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
   doc.onChanged = [self](const QString& t) {
@@ -152,135 +100,60 @@ void FornecedorFormPage::construir() {
     const QString c = DocumentNormalizer::documentCharacters(t);
     if (self && c.size() == 14) self->buscarCnpj(c);
   };
-  auto* campoDoc = campo("doc", doc);
-  if (!buscandoCnpj_) {
-    auto* lupa = AppButton::ghost(QStringLiteral("search"), {}, [self] {
-      if (self && self->campo("doc"))
-        self->buscarCnpj(DocumentNormalizer::documentCharacters(self->campo("doc")->text()));
-    });
-    lupa->setToolTip(QStringLiteral("Consultar CNPJ na Receita Federal"));
-    lupa->setObjectName(QStringLiteral("botaoConsultarCnpj"));
-    campoDoc->setSuffixWidget(lupa);
-  } else {
-    campoDoc->setNote(QStringLiteral("Consultando CNPJ..."));
-  }
-  AppTextField::Options razao =
-      opcoes(e_.razao, QStringLiteral("Razão Social / Nome"), QStringLiteral("Ex: Distribuidora de Bebidas Paulista LTDA"));
+  auto* campoDoc = texto("doc", doc);
+  comLupa(
+      campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
+      QStringLiteral("botaoConsultarCnpj"),
+      [self] {
+        if (self && self->campo("doc"))
+          self->buscarCnpj(DocumentNormalizer::documentCharacters(self->campo("doc")->text()));
+      },
+      QStringLiteral("Consultando CNPJ..."));
+  AppTextField::Options razao = BlocoParte::opcoes(e_.razao, QStringLiteral("Razão Social / Nome"),
+                                                   QStringLiteral("Ex: Distribuidora de Bebidas Paulista LTDA"));
   razao.isRequired = true;
-  AppTextField::Options tel = opcoes(e_.tel, QStringLiteral("Celular / WhatsApp"), QStringLiteral("(00) 00000-0000"));
-  tel.formatters = {std::make_shared<PhoneInputFormatter>()};
-  tel.prefixIcon = QStringLiteral("phone");
-  AppTextField::Options email =
-      opcoes(e_.email, QStringLiteral("E-mail Comercial"), QStringLiteral("compras@distribuidora.com.br"));
-  email.prefixIcon = QStringLiteral("mail");
 
   secoes << new AppFormSection(
       QStringLiteral("DADOS PRINCIPAIS"),
-      ffColuna({ffLinha({{campoDoc, 3},
-                     {campo("ie", opcoes(e_.ie, QStringLiteral("Inscrição Estadual / RG"),
-                                         QStringLiteral("Isento ou número"))),
-                      2}}),
-              campo("razao", razao),
-              campo("fantasia", opcoes(e_.fantasia, QStringLiteral("Nome Fantasia"), QStringLiteral("Ex: Paulista Bebidas"))),
-              ffLinha({{campo("contato", opcoes(e_.contato, QStringLiteral("Nome do Contato / Vendedor"),
-                                              QStringLiteral("Ex: Marcos Vendedor"))),
-                      1},
-                     {campo("tel", tel), 1}}),
-              campo("email", email)}),
+      BlocoParte::coluna(
+          {BlocoParte::linha({{campoDoc, 3},
+                              {texto("ie", BlocoParte::opcoes(e_.ie, QStringLiteral("Inscrição Estadual / RG"),
+                                                              QStringLiteral("Isento ou número"))),
+                               2}}),
+           texto("razao", razao),
+           texto("fantasia", BlocoParte::opcoes(e_.fantasia, QStringLiteral("Nome Fantasia"),
+                                                QStringLiteral("Ex: Paulista Bebidas"))),
+           BlocoParte::linha(
+               {{texto("contato", BlocoParte::opcoes(e_.contato, QStringLiteral("Nome do Contato / Vendedor"),
+                                                     QStringLiteral("Ex: Marcos Vendedor"))),
+                 1},
+                {texto("tel", opcoesTelefone(QStringLiteral("Celular / WhatsApp"))), 1}}),
+           texto("email",
+                 opcoesEmail(QStringLiteral("E-mail Comercial"), QStringLiteral("compras@distribuidora.com.br")))}),
       QStringLiteral("Razão social, nome fantasia e documentos cadastrais"));
-
-  AppTextField::Options cep = opcoes(e_.cep, QStringLiteral("CEP"), QStringLiteral("00000-000"));
-  cep.formatters = {std::make_shared<CepInputFormatter>()};
-  cep.onChanged = [self](const QString& t) {
-    const QString d = DocumentNormalizer::normalizeDigits(t);
-    if (self && d.size() == 8) self->buscarCep(d);
-  };
-  auto* campoCep = campo("cep", cep);
-  if (!buscandoCep_) {
-    auto* lupa = AppButton::ghost(QStringLiteral("search"), {}, [self] {
-      if (self && self->campo("cep")) self->buscarCep(DocumentNormalizer::normalizeDigits(self->campo("cep")->text()));
-    });
-    lupa->setToolTip(QStringLiteral("Buscar endereço pelo CEP"));
-    lupa->setObjectName(QStringLiteral("botaoBuscarCep"));
-    campoCep->setSuffixWidget(lupa);
-  } else {
-    campoCep->setNote(QStringLiteral("Buscando endereço..."));
-  }
-
-  CidadeEstadoRow::Options row;
-  row.uf = e_.estadoSigla;
-  row.cidade = e_.cidadeNome;
-  row.busca = deps_.buscaCidades;
-  row.onChanged = [self](const std::optional<QString>& uf, const std::optional<QString>& cidade) {
-    if (!self) return;
-    self->e_.estadoSigla = uf.value_or(QString());
-    self->e_.cidadeNome = cidade.value_or(QString());
-    if (!cidade) self->e_.municipioId.reset();
-  };
-  row.onCidadeEscolhida = [self](const CidadeModel& c) {
-    if (self) self->e_.municipioId = c.id;
-  };
-  cidadeEstado_ = new CidadeEstadoRow(row);
 
   secoes << new AppFormSection(
       QStringLiteral("ENDEREÇO DO FORNECEDOR"),
-      ffColuna({ffLinha({{campoCep, 1}, {new QWidget, 2}}), cidadeEstado_,
-              ffLinha({{campo("rua", opcoes(e_.rua, QStringLiteral("Logradouro / Rua"), QStringLiteral("Ex: Av. Industrial"))), 4},
-                     {campo("num", opcoes(e_.num, QStringLiteral("Número"), QStringLiteral("100"))), 1}}),
-              ffLinha({{campo("bairro", opcoes(e_.bairro, QStringLiteral("Bairro"), QStringLiteral("Ex: Distrito Industrial"))), 1},
-                     {campo("comp", opcoes(e_.comp, QStringLiteral("Complemento"), QStringLiteral("Galpão, Sala, etc."))), 1}})}),
+      colunaEndereco({QStringLiteral("Ex: Av. Industrial"), QStringLiteral("100"),
+                      QStringLiteral("Ex: Distrito Industrial"), QStringLiteral("Galpão, Sala, etc.")}),
       QStringLiteral("Localização da distribuidora ou centro de distribuição"));
+  secoes << secaoStatus(QStringLiteral("STATUS DO FORNECEDOR"), QStringLiteral("Fornecedor ativo no sistema"),
+                        QStringLiteral("Ativo para Pedidos de Compra e Entrada de Notas"),
+                        QStringLiteral("Inativo / Bloqueado para compras"), QStringLiteral("switchFornecedorAtivo"));
+  secoes << secaoObservacoes(QStringLiteral("Anotações gerais sobre o fornecedor..."),
+                             QStringLiteral("Condições de pagamento, prazos de entrega e detalhes comerciais"));
 
-  auto chave = std::make_shared<QPointer<AppSwitch>>();
-  auto* ativo = new AppSwitch(
-      e_.ativo,
-      [self, chave](bool v) {
-        if (!self) return;
-        self->e_.ativo = v;
-        if (*chave) (*chave)->setValue(v);
-      },
-      QStringLiteral("Fornecedor ativo no sistema"), QStringLiteral("Ativo para Pedidos de Compra e Entrada de Notas"),
-      QStringLiteral("Inativo / Bloqueado para compras"));
-  *chave = ativo;
-  ativo->setObjectName(QStringLiteral("switchFornecedorAtivo"));
-  secoes << new AppFormSection(QStringLiteral("STATUS DO FORNECEDOR"), ativo);
-
-  AppTextArea::Options obs;
-  obs.initialValue = e_.obs;
-  obs.label = QStringLiteral("Observações Internas");
-  obs.hint = QStringLiteral("Anotações gerais sobre o fornecedor...");
-  obs.minLines = 3;
-  obs.maxLines = 3;
-  obs_ = new AppTextArea(obs);
-  secoes << new AppFormSection(QStringLiteral("OBSERVAÇÕES"), obs_,
-                               QStringLiteral("Condições de pagamento, prazos de entrega e detalhes comerciais"));
-
-  AppFormFooter::Options f;
-  f.onCancel = [self] {
-    if (self) self->voltar();
-  };
-  f.saveLabel = novo ? QStringLiteral("Cadastrar Fornecedor") : QStringLiteral("Salvar Alterações");
-  f.onSave = [self] {
+  RodapeCadastro r;
+  r.novo = novo;
+  r.rotuloCadastrar = QStringLiteral("Cadastrar Fornecedor");
+  r.rotuloExcluir = QStringLiteral("Excluir Fornecedor");
+  r.salvar = [self] {
     if (self) self->salvar();
   };
-  if (!novo) {
-    f.onDelete = [self] {
-      if (self) self->excluir();
-    };
-    f.deleteLabel = QStringLiteral("Excluir Fornecedor");
-  }
-  f.isSaving = salvando_;
-  rodape_ = new AppFormFooter(f);
-
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = f.onSave;
-  auto* pagina = new AppFormPage(p, this);
-  pagina_ = pagina;
-  raiz_->addWidget(pagina);
+  r.excluir = [self] {
+    if (self) self->excluir();
+  };
+  montarPagina(h, secoes, r);
 }
 
 FornecedorModel FornecedorFormPage::montarFornecedor() {
@@ -318,87 +191,24 @@ void FornecedorFormPage::salvar() {
   }
   const FornecedorModel f = montarFornecedor();
   const bool novo = !fornecedor_;
-  salvando_ = true;
-  if (rodape_) rodape_->setSaving(true);
-  const bool ok = deps_.fornecedores && deps_.fornecedores->salvarFornecedor(f);
-  salvando_ = false;
-  if (rodape_) rodape_->setSaving(false);
-  if (!ok) return;
+  if (!gravando([this, &f] { return deps_.fornecedores && deps_.fornecedores->salvarFornecedor(f); })) return;
   showBlurredPopup(window(), QStringLiteral("Os dados do fornecedor foram salvos com sucesso!"),
                    novo ? QStringLiteral("Fornecedor Cadastrado") : QStringLiteral("Fornecedor Atualizado"),
                    PopupType::success);
   voltar();
 }
 
-void FornecedorFormPage::buscarCep(const QString& digitos) {
-  if (digitos.size() != 8 || DocumentNormalizer::normalizeDigits(digitos) != digitos) return;
-  coletar();
-  buscandoCep_ = true;
-  if (AppTextField* f = campo("cep")) f->setNote(QStringLiteral("Buscando endereço..."));
-  const QString base = deps_.cepBaseUrl ? deps_.cepBaseUrl() : QString();
-  const int tempo = deps_.cepTimeout ? deps_.cepTimeout() : CepService::kTimeoutPadrao;
-  QPointer<FornecedorFormPage> self(this);
-  runInBackground<std::optional<CepEndereco>>(
-      this, [base, digitos, tempo] { return CepService::consultar(base, digitos, tempo); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
-        if (!self) return;
-        self->buscandoCep_ = false;
-        self->coletar();
-        if (r) {
-          self->e_.rua = r->logradouro;
-          self->e_.bairro = r->bairro;
-          if (r->uf) self->e_.estadoSigla = *r->uf;
-          if (r->localidade) self->e_.cidadeNome = *r->localidade;
-          self->construir();
-        } else if (AppTextField* f = self->campo("cep")) {
-          f->setNote({});
-        }
-      });
-}
-
 void FornecedorFormPage::buscarCnpj(const QString& cnpj) {
   const QString c = DocumentNormalizer::documentCharacters(cnpj);
   if (c.size() != 14 || buscandoCnpj_) return;
-  coletar();
-  buscandoCnpj_ = true;
-  if (AppTextField* f = campo("doc")) f->setNote(QStringLiteral("Consultando CNPJ..."));
-  auto consultar = deps_.consultarCnpj;
   QPointer<FornecedorFormPage> self(this);
-  runInBackground<ReceitaWsEmpresa>(
-      this, [consultar, c] { return consultar(c); },
-      [self](ReceitaWsEmpresa r, std::exception_ptr erro) {
-        if (!self) return;
-        self->buscandoCnpj_ = false;
-        self->coletar();
-        if (erro) {
-          // fill by hand: what was typed stays and the save is not blocked
-          if (AppTextField* f = self->campo("doc")) f->setNote({});
-          showBlurredPopup(self,
-                           QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: ") +
-                               describeException(erro),
-                           QStringLiteral("Aviso ReceitaWS"), PopupType::warning);
-          return;
-        }
-        auto se = [](QString& destino, const QString& valor) {
-          if (!valor.trimmed().isEmpty()) destino = valor.trimmed();
-        };
-        Estado& e = self->e_;
-        e.razao = r.razaoSocial.trimmed();
-        e.fantasia = r.nomeFantasia.trimmed();
-        e.doc = MaskUtils::formatarCpfCnpj(r.cnpj);
-        se(e.tel, MaskUtils::formatarTelefone(DocumentNormalizer::normalizeDigits(r.telefone)));
-        se(e.email, r.email);
-        se(e.cep, r.cep);
-        se(e.rua, r.logradouro);
-        se(e.num, r.numero);
-        se(e.comp, r.complemento);
-        se(e.bairro, r.bairro);
-        se(e.estadoSigla, r.uf);
-        se(e.cidadeNome, r.cidade);
-        self->construir();
-        showBlurredPopup(self, QStringLiteral("Os dados do fornecedor foram preenchidos via ReceitaWS!"),
-                         QStringLiteral("Dados Carregados"), PopupType::success);
-      });
+  consultarCnpj(c, QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: "),
+                QStringLiteral("Os dados do fornecedor foram preenchidos via ReceitaWS!"),
+                [self](const ReceitaWsEmpresa& r) {
+                  if (!self) return;
+                  self->e_.razao = r.razaoSocial.trimmed();
+                  self->e_.fantasia = r.nomeFantasia.trimmed();
+                });
 }
 
 void FornecedorFormPage::excluir() {
@@ -417,61 +227,15 @@ void FornecedorFormPage::excluir() {
         });
     return;
   }
-  auto* conteudo = new QWidget;
-  auto* v = new QVBoxLayout(conteudo);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(10);
-  auto* topo = new QHBoxLayout;
-  auto* icone = new QLabel(MaterialIcons::glyph(QStringLiteral("warning_amber")));
-  icone->setFont(MaterialIcons::font(32));
-  icone->setStyleSheet(QStringLiteral("color:#D97706;"));
-  topo->addWidget(icone, 0, Qt::AlignTop);
-  auto* textos = new QVBoxLayout;
-  auto* principal = new QLabel(QStringLiteral("Fornecedor possui movimentações. Utilize Inativar."));
-  principal->setStyleSheet(QStringLiteral("font-weight:700; color:#0F172A;"));
-  auto* motivo = new QLabel(d.reason.value_or(d.message));
-  motivo->setObjectName(QStringLiteral("motivoRecusa"));
-  motivo->setWordWrap(true);
-  motivo->setStyleSheet(QStringLiteral("color:#475569;"));
-  textos->addWidget(principal);
-  textos->addWidget(motivo);
-  topo->addLayout(textos, 1);
-  v->addLayout(topo);
-  if (!d.dependencies.isEmpty()) {
-    auto* lista = new QFrame;
-    lista->setObjectName(QStringLiteral("listaMotivos"));
-    lista->setStyleSheet(
-        QStringLiteral("#listaMotivos{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
-    auto* lv = new QVBoxLayout(lista);
-    for (const QString& r : d.dependencies) {
-      auto* l = new QLabel(MaterialIcons::glyph(QStringLiteral("link")) + QStringLiteral("  ") + r);
-      QFont fonte = l->font();
-      fonte.setFamilies({fonte.family(), MaterialIcons::family()});
-      l->setFont(fonte);
-      l->setStyleSheet(QStringLiteral("color:#334155;"));
-      lv->addWidget(l);
-    }
-    v->addWidget(lista);
-  }
-  auto* voltarBtn = AppButton::secondary(QStringLiteral("Voltar"), [] {});
-  auto* inativarBtn = AppButton::primary(QStringLiteral("Inativar Fornecedor"), [] {});
-  inativarBtn->setObjectName(QStringLiteral("botaoInativarFornecedor"));
-  inativarBtn->setBackgroundColor(QColor(0xD9, 0x77, 0x06));
-  AppDialog::Options o;
-  o.actions = {voltarBtn, inativarBtn};
-  o.maxWidth = 520;
-  auto* dlg = new AppDialog(window(), QStringLiteral("Fornecedor possui movimentações"), conteudo, o);
-  dlg->setObjectName(QStringLiteral("dialogoInativarFornecedor"));
-  dlg->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<AppDialog> ref(dlg);
-  voltarBtn->setOnPressed([ref] {
-    if (ref) ref->reject();
-  });
-  inativarBtn->setOnPressed([ref, self] {
-    if (ref) ref->accept();
+  RecusaExclusao t;
+  t.titulo = QStringLiteral("Fornecedor possui movimentações");
+  t.principal = QStringLiteral("Fornecedor possui movimentações. Utilize Inativar.");
+  t.rotuloInativar = QStringLiteral("Inativar Fornecedor");
+  t.nomeBotao = QStringLiteral("botaoInativarFornecedor");
+  t.nomeDialogo = QStringLiteral("dialogoInativarFornecedor");
+  BlocoParte::recusarComInativacao(window(), d, t, [self] {
     if (self) self->inativar();
   });
-  dlg->openOver();
 }
 
 void FornecedorFormPage::inativar() {

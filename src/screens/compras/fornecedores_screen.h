@@ -9,18 +9,14 @@
 #include <optional>
 
 #include "models/fornecedor_model.h"
+#include "screens/cadastro_parte/lista_partes.h"
 #include "screens/compras/compras_dependencias.h"
 
-class AppDataTable;
-class AppFilterDropdown;
 class FornecedorFormPage;
-class ListActionBar;
-class QStackedWidget;
-class QVBoxLayout;
 
-// The supplier register: counters, a filtered table of the loaded suppliers, the listing
-// export, and the supplier form in the list's place.
-class FornecedoresScreen : public QWidget {
+// The supplier register: the party register of suppliers, with their contact person and the
+// trade name under the company name.
+class FornecedoresScreen : public ListaPartesTela<FornecedorModel, FornecedorFormPage> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(FornecedoresScreen)
 
@@ -34,44 +30,27 @@ class FornecedoresScreen : public QWidget {
     int inativos = 0;
     int comContato = 0;
   };
-  struct Exportacao {
-    QStringList colunas;
-    QList<QStringList> linhas;
-    QList<QPair<QString, QString>> totais;
-  };
+  using Exportacao = ListaPartesExportacao;
 
-  QList<FornecedorModel> filtrados() const;
   Totais totais() const;
   Exportacao exportacao() const;
-  void setBusca(const QString& texto);
-  void setFiltroStatus(const QString& status);
-  bool limparFiltrosVisivel() const;
-  void abrirFormulario(const std::optional<FornecedorModel>& fornecedor);
-  void exportar();
-
-  bool mostrandoFormulario() const;
-  FornecedorFormPage* formulario() const;
-  AppDataTable* tabela() const { return table_; }
+  void exportar() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void resolverDependencias() override;
+  AppStateHolder* provedor() const override;
+  void carregar() override;
+  void recarregar() override;
+  void carregarMais() override;
+  QList<FornecedorModel> carregados() const override;
+  bool passaBusca(const FornecedorModel& f, const QString& q) const override;
+  QVariantMap linha(const FornecedorModel& f) const override;
+  void mostrarCarga(AppDataTable* t, int linhas) const override;
+  void resumir(QVBoxLayout* resumo) const override;
+  bool verificar(const QString& acao, const QString& descricao) override;
+  FornecedorFormPage* novoFormulario(const std::optional<FornecedorModel>& fornecedor,
+                                     std::function<void()> voltar) override;
 
  private:
-  void resolver();
-  void construirLista();
-  void atualizar();
-  void fecharFormulario();
-
   ComprasDependencias deps_;
-  bool resolvido_ = false;
-  QString busca_;
-  QString filtroStatus_ = QStringLiteral("TODOS");
-  QStackedWidget* pilha_ = nullptr;
-  QWidget* lista_ = nullptr;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* table_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* status_ = nullptr;
-  QPointer<FornecedorFormPage> form_;
-  QList<FornecedorModel> mostrados_;
 };

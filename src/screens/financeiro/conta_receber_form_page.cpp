@@ -9,10 +9,7 @@
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
-#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
-#include "core/utils/uuid_util.h"
-#include "core/widgets/app_dialog.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/financeiro_provider.h"
@@ -22,30 +19,11 @@
 #include "services/cobranca/cobranca_hub_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
-#include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
-#include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
-#include "widgets/page/app_page_header.h"
 
 namespace {
-
-std::optional<QString> crfAparado(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-
-QWidget* crfCampoData(const QString& rotulo, bool obrigatorio, const QDateTime& valor,
-                      std::function<void(std::optional<QDateTime>)> aoMudar) {
-  auto* w = new QWidget;
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(6);
-  v->addWidget(new FieldLabel(obrigatorio ? rotulo + QStringLiteral(" *") : rotulo));
-  v->addWidget(new CustomDateField(valor, std::move(aoMudar), QStringLiteral("dd/mm/aaaa")));
-  return w;
-}
 
 void crfLimpar(QLayout* l) {
   while (QLayoutItem* item = l->takeAt(0)) {
@@ -108,26 +86,29 @@ QString ContaReceberFormPage::detalhesCliente(const std::optional<ClienteModel>&
 
 ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> conta, TitulosTelaDeps deps,
                                            std::function<void()> onFechar, QWidget* parent)
-    : QWidget(parent), conta_(std::move(conta)), deps_(std::move(deps)), onFechar_(std::move(onFechar)) {
+    : TituloFormPage(std::move(deps), std::move(onFechar), parent), conta_(std::move(conta)) {
   const bool novo = !conta_;
   FinanceiroProvider* fin = deps_.financeiro;
   ConfiguracaoProvider* cfg = deps_.configuracao;
-  const QList<PlanoContaModel> planos = fin ? fin->planoContas() : QList<PlanoContaModel>{};
-  const QList<LocalContaModel> locais = fin ? fin->locaisConta() : QList<LocalContaModel>{};
-  std::optional<QString> primeiraReceita;
-  for (const PlanoContaModel& p : planos)
-    if (p.isReceita()) {
-      primeiraReceita = p.id;
-      break;
-    }
-  const std::optional<QString> primeiroLocal =
-      locais.isEmpty() ? std::nullopt : std::optional<QString>(locais.first().id);
-  const QDateTime agora = QDateTime::currentDateTime();
+  TituloFormTextos t;
+  t.modulo = QStringLiteral("Contas a Receber");
+  t.registro = QStringLiteral("Conta a Receber");
+  t.noRegistro = QStringLiteral("conta a receber");
+  t.despesa = false;
+  t.rotuloDescricao = QStringLiteral("Descrição da Receita / Título");
+  t.dicaDescricao = QStringLiteral("Ex: Venda de mercadorias, Prestação de serviços");
+  t.rotuloDocumento = QStringLiteral("Nº Documento / Venda");
+  t.dicaDocumento = QStringLiteral("Ex: REC-001, NF 45");
+  t.prefixoDocumento = QStringLiteral("REC-000");
+  t.rotuloValor = QStringLiteral("Valor Total a Receber");
+  t.detalheClassificacao = QStringLiteral("Categoria de receita no plano de contas e conta de depósito");
+  t.rotuloObservacao = QStringLiteral("Observações / Detalhes do Recebimento");
+  t.dicaObservacao = QStringLiteral("Ex: Recebimento programado via PIX ou boleto bancário.");
+  t.detalheObservacao = QStringLiteral("Detalhes do recebimento, forma de pagamento prevista");
+  t.rotuloCadastrar = QStringLiteral("Cadastrar Título");
+  t.rotuloExcluir = QStringLiteral("Excluir Título");
   const int dias = cfg ? cfg->cobrancaDiasVencimentoPadrao() : 30;
-  emissao_ = novo ? agora : conta_->dataEmissao;
-  vencimento_ = novo ? agora.addDays(dias > 0 ? dias : 30) : conta_->dataVencimento;
-  planoContaId_ = novo || !conta_->planoContaId ? primeiraReceita : conta_->planoContaId;
-  localContaId_ = novo || !conta_->localContaId ? primeiroLocal : conta_->localContaId;
+  iniciar(novo ? nullptr : &*conta_, std::move(t), QDateTime::currentDateTime().addDays(dias > 0 ? dias : 30));
   if (!novo) {
     forma_ = conta_->formaPagamentoNome.value_or(QStringLiteral("Boleto Bancário"));
     clienteId_ = conta_->clienteId;
@@ -144,29 +125,10 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   const int carregados = fin ? static_cast<int>(fin->contasReceber().size()) : 0;
 
   QPointer<ContaReceberFormPage> self(this);
-  AppPageHeader::Options h;
-  h.title = novo ? QStringLiteral("Nova Conta a Receber") : QStringLiteral("Editar Conta a Receber");
-  h.subtitle =
-      QStringLiteral("Financeiro > Contas a Receber > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
-  h.onBack = [self] {
-    if (self && self->onFechar_) self->onFechar_();
-  };
-  h.backInTitle = true;
-
+  const AppPageHeader::Options h = cabecalho();
   QList<QWidget*> secoes;
-  AppTextField::Options d;
-  d.label = QStringLiteral("Descrição da Receita / Título");
-  d.isRequired = true;
-  d.hint = QStringLiteral("Ex: Venda de mercadorias, Prestação de serviços");
-  d.initialValue = novo ? QString() : conta_->descricao;
-  d.autofocus = true;
-  descricao_ = new AppTextField(d);
-  AppTextField::Options doc;
-  doc.label = QStringLiteral("Nº Documento / Venda");
-  doc.hint = QStringLiteral("Ex: REC-001, NF 45");
-  doc.initialValue =
-      novo ? QStringLiteral("REC-000") + QString::number(carregados + 1) : conta_->documentoNumero.value_or(QString());
-  documento_ = new AppTextField(doc);
+  novaDescricao();
+  novoDocumento(carregados);
   auto* dados = new QWidget;
   auto* dv = new QVBoxLayout(dados);
   dv->setContentsMargins(0, 0, 0, 0);
@@ -179,19 +141,7 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   secoes << new AppFormSection(QStringLiteral("DADOS DO TÍTULO & CLIENTE"), dados,
                                QStringLiteral("Descrição do recebimento, pagador e número do documento"));
 
-  AppTextField::Options vo;
-  vo.label = QStringLiteral("Valor Total a Receber");
-  vo.isRequired = true;
-  vo.hint = QStringLiteral("0,00");
-  vo.initialValue = novo ? QString() : CurrencyFormatter::formatCentavos(conta_->valorCentavos, false);
-  valor_ = new AppCurrencyField(vo);
-  auto* venc =
-      crfCampoData(QStringLiteral("Data de Vencimento"), true, vencimento_, [self](std::optional<QDateTime> v) {
-        if (self && v) self->vencimento_ = *v;
-      });
-  auto* emis = crfCampoData(QStringLiteral("Data de Emissão"), false, emissao_, [self](std::optional<QDateTime> v) {
-    if (self && v) self->emissao_ = *v;
-  });
+  auto* linhaValor = linhaValores();
   AppDropdown::Options fo;
   fo.label = QStringLiteral("Forma de Pagamento Prevista");
   for (const auto& [k, l] : formasPagamento()) fo.items << AppDropdownItem{k, l, {}};
@@ -214,69 +164,13 @@ ContaReceberFormPage::ContaReceberFormPage(std::optional<ContaReceberModel> cont
   auto* vv = new QVBoxLayout(valores);
   vv->setContentsMargins(0, 0, 0, 0);
   vv->setSpacing(14);
-  vv->addWidget(TitulosTela::linha({{valor_, 3}, {venc, 2}, {emis, 2}}));
+  vv->addWidget(linhaValor);
   vv->addWidget(TitulosTela::linha({{new AppDropdown(fo), 3}, {cob, 4}}));
   secoes << new AppFormSection(QStringLiteral("VALORES, VENCIMENTO E FORMA DE PAGAMENTO"), valores,
                                QStringLiteral("Valor a receber, datas e definição da cobrança"));
-
-  AppDropdown::Options po;
-  po.label = QStringLiteral("Categoria / Plano de Contas");
-  for (const PlanoContaModel& p : planos)
-    if (p.isReceita())
-      po.items << AppDropdownItem{
-          p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome : p.nome, {}};
-  if (po.items.isEmpty()) po.hint = QStringLiteral("Nenhuma opção disponível");
-  po.value = planoContaId_ ? QVariant(*planoContaId_) : QVariant();
-  po.onChanged = [self](const QVariant& v) {
-    if (self && v.isValid()) self->planoContaId_ = v.toString();
-  };
-  AppDropdown::Options lo;
-  lo.label = QStringLiteral("Conta Bancária / Caixa Previsto");
-  for (const LocalContaModel& l : locais) lo.items << AppDropdownItem{l.id, l.nome, {}};
-  if (lo.items.isEmpty()) lo.hint = QStringLiteral("Nenhuma opção disponível");
-  lo.value = localContaId_ ? QVariant(*localContaId_) : QVariant();
-  lo.onChanged = [self](const QVariant& v) {
-    if (self && v.isValid()) self->localContaId_ = v.toString();
-  };
-  secoes << new AppFormSection(QStringLiteral("CLASSIFICAÇÃO FINANCEIRA & CONTA"),
-                               TitulosTela::linha({{new AppDropdown(po), 1}, {new AppDropdown(lo), 1}}),
-                               QStringLiteral("Categoria de receita no plano de contas e conta de depósito"));
-
-  AppTextArea::Options oo;
-  oo.label = QStringLiteral("Observações / Detalhes do Recebimento");
-  oo.hint = QStringLiteral("Ex: Recebimento programado via PIX ou boleto bancário.");
-  oo.minLines = 3;
-  oo.maxLines = 3;
-  oo.initialValue = novo ? QString() : conta_->observacao.value_or(QString());
-  observacao_ = new AppTextArea(oo);
-  secoes << new AppFormSection(QStringLiteral("OBSERVAÇÕES E INSTRUÇÕES"), observacao_,
-                               QStringLiteral("Detalhes do recebimento, forma de pagamento prevista"));
-
-  AppFormFooter::Options ro;
-  ro.onCancel = [self] {
-    if (self && self->onFechar_) self->onFechar_();
-  };
-  ro.saveLabel = novo ? QStringLiteral("Cadastrar Título") : QStringLiteral("Salvar Alterações");
-  ro.onSave = [self] {
-    if (self) self->salvar();
-  };
-  if (!novo) {
-    ro.deleteLabel = QStringLiteral("Excluir Título");
-    ro.onDelete = [self] {
-      if (self) self->excluir();
-    };
-  }
-  rodape_ = new AppFormFooter(ro);
-
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = ro.onSave;
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(new AppFormPage(p, this));
+  secoes << secaoClassificacao();
+  secoes << secaoObservacoes();
+  montarPagina(h, secoes, true);
   // F2 picks the customer wherever the focus is in the window (the menu, the header)
   AppScreenShortcutActions teclas;
   teclas.onNew = AppAction([this] { abrirSelecaoCliente(); });
@@ -453,53 +347,24 @@ void ContaReceberFormPage::abrirSelecaoCliente() {
 
 ContaReceberModel ContaReceberFormPage::montar() const {
   ContaReceberModel c;
-  if (conta_) {
-    c = *conta_;
-  } else {
-    c.id = UuidUtil::v7();
-    c.status = QStringLiteral("PENDENTE");
-    c.criadoEm = QDateTime::currentDateTime();
-  }
-  c.descricao = descricao_->text().trimmed();
+  preencher(c);
   c.clienteNome = nomeCliente();
   c.clienteId = cliente_ ? std::optional<QString>(cliente_->id) : clienteId_;
-  c.documentoNumero = crfAparado(documento_->text());
-  c.observacao = crfAparado(observacao_->text());
-  c.valorCentavos = CurrencyFormatter::parseToCentavos(valor_->text());
-  c.dataEmissao = emissao_;
-  c.dataVencimento = vencimento_;
-  c.planoContaId = planoContaId_;
-  c.localContaId = localContaId_;
   c.formaPagamentoNome = forma_;
   return c;
 }
 
 bool ContaReceberFormPage::salvar() {
-  if (salvando_) return false;
-  if (descricao_->text().trimmed().isEmpty()) {
-    TitulosTela::aviso(this, QStringLiteral("Descrição Obrigatória"),
-                       QStringLiteral("Informe a descrição da conta a receber."));
-    return false;
-  }
+  if (salvando_ || !descricaoPreenchida()) return false;
   if (nomeCliente().isEmpty()) {
     TitulosTela::aviso(this, QStringLiteral("Cliente Obrigatório"),
                        QStringLiteral("Selecione o cliente / pagador para este título a receber."));
     return false;
   }
-  if (CurrencyFormatter::parseToCentavos(valor_->text()) <= 0) {
-    TitulosTela::aviso(this, QStringLiteral("Valor Inválido"),
-                       QStringLiteral("O valor da conta deve ser maior que zero."));
-    return false;
-  }
-  if (!deps_.financeiro) return false;
+  if (!valorPositivo() || !deps_.financeiro) return false;
   const ContaReceberModel c = montar();
   const bool novo = !conta_;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool ok = deps_.financeiro->salvarContaReceber(c);
-  salvando_ = false;
-  rodape_->setSaving(false);
-  if (!ok) return false;
+  if (!gravando([this, &c] { return deps_.financeiro->salvarContaReceber(c); })) return false;
   QPointer<ContaReceberFormPage> self(this);
   QPointer<QWidget> janela(window());
   const std::function<void()> fechar = onFechar_;
@@ -541,14 +406,5 @@ bool ContaReceberFormPage::salvar() {
 }
 
 void ContaReceberFormPage::excluir() {
-  if (!conta_) return;
-  if (!deps_.verificar(this, QStringLiteral("cancelar_financeiro"), QStringLiteral("excluir contas a receber"))) return;
-  QPointer<ContaReceberFormPage> self(this);
-  const QString id = conta_->id;
-  ConfirmDeleteDialog::open(this, QStringLiteral("Excluir \"") + conta_->descricao + QStringLiteral("\"?"),
-                            QStringLiteral("Tem certeza que deseja excluir esta conta a receber?"), [self, id] {
-                              if (!self) return;
-                              if (self->deps_.financeiro) self->deps_.financeiro->excluirContaReceber(id);
-                              if (self && self->onFechar_) self->onFechar_();
-                            });
+  confirmarExclusao([](FinanceiroProvider& f, const QString& id) { f.excluirContaReceber(id); });
 }

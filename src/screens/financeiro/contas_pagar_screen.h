@@ -8,20 +8,13 @@
 #include <optional>
 
 #include "models/conta_pagar_model.h"
-#include "screens/financeiro/titulos_tela_comum.h"
+#include "screens/financeiro/titulos_lista_tela.h"
 
-class AppDataTable;
-class AppFilterDropdown;
 class ContaPagarFormPage;
-class CustomDateField;
-class ListActionBar;
-class QStackedWidget;
-class QVBoxLayout;
 
-// The payables desk: totals of the loaded titles, the filtered table with its row actions
-// (payment, history, edit, cancellation), the export, the recurring expenses and the form
-// in the list's place.
-class ContasPagarScreen : public QWidget {
+// The payables desk: the title desk of supplier titles, with the entries' titles locked to
+// their goods receipt and the recurring expenses beside the new button.
+class ContasPagarScreen : public TitulosListaTela<ContaPagarModel> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ContasPagarScreen)
 
@@ -29,49 +22,20 @@ class ContasPagarScreen : public QWidget {
   explicit ContasPagarScreen(TitulosTelaDeps deps = {}, QWidget* parent = nullptr);
   ~ContasPagarScreen() override;
 
-  // The loaded titles that pass the filters, in load order.
-  QList<ContaPagarModel> visiveis() const;
-  void setBusca(const QString& texto);
-  void setStatus(const QString& status);
-  void setDatas(const std::optional<QDateTime>& inicio, const std::optional<QDateTime>& fim);
-  bool filtrosAtivos() const;
-  void limparFiltros();
-  // The tooltips of the row's buttons, left to right.
-  QStringList acoesDaLinha(const ContaPagarModel& c) const;
-
-  void abrirFormulario(const std::optional<ContaPagarModel>& conta = std::nullopt);
-  void ativarLinha(const ContaPagarModel& c);
-  void confirmarCancelamento(const ContaPagarModel& c);
+  // The document number (the record's id means nothing to the staff), over the entry's badge.
+  QString documentoDaLinha(const ContaPagarModel& c) const;
   void abrirDespesasRecorrentes();
-  ExportService::Listagem listagem() const;
-  void exportar();
 
   ContaPagarFormPage* formulario() const;
-  AppDataTable* tabela() const { return tabela_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void ligar();
-  void construirLista();
-  void atualizar();
-  void fecharFormulario();
-
-  TitulosTelaDeps deps_;
-  bool ligado_ = false;
-  QString busca_;
-  QString status_ = QStringLiteral("TODOS");
-  std::optional<QDateTime> inicio_;
-  std::optional<QDateTime> fim_;
-  QStackedWidget* pilha_ = nullptr;
-  QWidget* lista_ = nullptr;
-  QVBoxLayout* resumo_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* filtroStatus_ = nullptr;
-  CustomDateField* campoInicio_ = nullptr;
-  CustomDateField* campoFim_ = nullptr;
-  AppDataTable* tabela_ = nullptr;
-  QPointer<ContaPagarFormPage> form_;
-  QList<ContaPagarModel> mostrados_;
+  bool passaStatus(const ContaPagarModel& c, const QString& status, const QDate& hoje) const override;
+  QString documentoNaLinha(const ContaPagarModel& c) const override { return documentoDaLinha(c); }
+  QString contraparteNaLinha(const ContaPagarModel& c) const override;
+  QString origemNaAcao(const ContaPagarModel& c) const override;
+  void origemBloqueada(const ContaPagarModel& c, bool aoEditar) override;
+  bool podeCancelar(const ContaPagarModel& c) const override;
+  bool recusaEdicao(const ContaPagarModel& c) override;
+  bool recusaCancelamento(const ContaPagarModel& c) override;
+  QWidget* novoFormulario(const std::optional<ContaPagarModel>& conta, std::function<void()> fechar) override;
 };

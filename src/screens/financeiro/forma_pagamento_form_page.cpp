@@ -12,6 +12,7 @@
 #include "core/utils/log.h"
 #include "providers/forma_pagamento_provider.h"
 #include "repositories/catalogo_fiscal_repository.h"
+#include "screens/cadastro_parte/bloco_parte.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -438,32 +439,21 @@ void FormaPagamentoFormPage::construir() {
       QStringLiteral("TAXA DA MAQUININHA / OPERADORA"), colunaForma(taxa),
       QStringLiteral("Custo financeiro da empresa (MDR) descontado pela adquirente — NÃO é cobrado do cliente"));
 
-  AppFormFooter::Options ft;
-  ft.onCancel = [self] {
+  RodapeCadastro r;
+  r.novo = novo;
+  r.rotuloCadastrar = QStringLiteral("Cadastrar Forma");
+  r.rotuloExcluir = QStringLiteral("Excluir Forma");
+  r.salvando = salvando_;
+  r.cancelar = [self] {
     if (self && self->fechar_) self->fechar_();
   };
-  ft.saveLabel = novo ? QStringLiteral("Cadastrar Forma") : QStringLiteral("Salvar Alterações");
-  ft.onSave = [self] {
+  r.salvar = [self] {
     if (self) self->salvar();
   };
-  if (!novo) {
-    ft.onDelete = [self] {
-      if (self) self->excluir();
-    };
-    ft.deleteLabel = QStringLiteral("Excluir Forma");
-  }
-  ft.isSaving = salvando_;
-  rodape_ = new AppFormFooter(ft);
-
-  AppFormPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.children = secoes;
-  p.footer = rodape_;
-  p.width = AppFormWidth::compact;
-  p.onSave = ft.onSave;
-  auto* pagina = new AppFormPage(p, this);
-  pagina_ = pagina;
-  raiz_->addWidget(pagina);
+  r.excluir = [self] {
+    if (self) self->excluir();
+  };
+  rodape_ = BlocoParte::montarPagina(this, raiz_, h, secoes, r, pagina_);
 }
 
 void FormaPagamentoFormPage::salvar() {

@@ -30,6 +30,7 @@
 #include "repositories/ibscbs_repository.h"
 #include "repositories/produto_imagem_repository.h"
 #include "repositories/promocao_repository.h"
+#include "screens/cadastro_parte/bloco_parte.h"
 #include "screens/produtos/produto_embalagem_dialog.h"
 #include "screens/produtos/produto_imagem_web_dialog.h"
 #include "screens/promocoes/promocoes_dependencias.h"
@@ -1700,57 +1701,19 @@ void ProdutoFormPage::iniciarExclusao() {
         });
     return;
   }
-  auto* conteudo = new QWidget;
-  auto* v = new QVBoxLayout(conteudo);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(10);
-  auto* principal = new QLabel(QStringLiteral("Produto possui movimentações. Utilize Inativar."));
-  principal->setStyleSheet(QStringLiteral("font-weight:700; color:#0F172A;"));
-  v->addWidget(principal);
-  auto* motivo = new QLabel(!d.message.isEmpty() ? d.message : d.reason.value_or(QString()));
-  motivo->setObjectName(QStringLiteral("motivoRecusa"));
-  motivo->setWordWrap(true);
-  motivo->setStyleSheet(QStringLiteral("color:#475569;"));
-  v->addWidget(motivo);
-  if (!d.dependencies.isEmpty()) {
-    auto* lista = new QFrame;
-    lista->setObjectName(QStringLiteral("listaDependencias"));
-    lista->setStyleSheet(
-        QStringLiteral("#listaDependencias{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:8px;}"));
-    auto* lv = new QVBoxLayout(lista);
-    for (const QString& r : d.dependencies) {
-      auto* linhaDep = new QHBoxLayout;
-      auto* ic = new QLabel(MaterialIcons::glyph(QStringLiteral("link")));
-      ic->setFont(MaterialIcons::font(16));
-      ic->setStyleSheet(QStringLiteral("color:#64748B;"));
-      auto* l = new QLabel(r);
-      l->setObjectName(QStringLiteral("dependencia"));
-      l->setStyleSheet(QStringLiteral("color:#334155;"));
-      linhaDep->addWidget(ic);
-      linhaDep->addWidget(l, 1);
-      lv->addLayout(linhaDep);
-    }
-    v->addWidget(lista);
-  }
-  auto* voltarBtn = AppButton::secondary(QStringLiteral("Voltar"), [] {});
-  auto* inativarBtn = AppButton::primary(QStringLiteral("Inativar Produto"), [] {});
-  inativarBtn->setObjectName(QStringLiteral("botaoInativarProduto"));
-  inativarBtn->setBackgroundColor(QColor(0xD9, 0x77, 0x06));
-  AppDialog::Options o;
-  o.actions = {voltarBtn, inativarBtn};
-  o.maxWidth = 520;
-  auto* dlg = new AppDialog(window(), QStringLiteral("Produto possui movimentações"), conteudo, o);
-  dlg->setObjectName(QStringLiteral("dialogoInativarProduto"));
-  dlg->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<AppDialog> ref(dlg);
-  voltarBtn->setOnPressed([ref] {
-    if (ref) ref->reject();
-  });
-  inativarBtn->setOnPressed([ref, self, p] {
-    if (ref) ref->accept();
+  RecusaExclusao t;
+  t.titulo = QStringLiteral("Produto possui movimentações");
+  t.principal = QStringLiteral("Produto possui movimentações. Utilize Inativar.");
+  t.rotuloInativar = QStringLiteral("Inativar Produto");
+  t.nomeBotao = QStringLiteral("botaoInativarProduto");
+  t.nomeDialogo = QStringLiteral("dialogoInativarProduto");
+  t.dependenciaEmLinha = false;
+  t.iconeAviso = false;
+  t.mensagemPrimeiro = true;
+  t.nomeLista = QStringLiteral("listaDependencias");
+  BlocoParte::recusarComInativacao(window(), d, t, [self, p] {
     if (self) self->inativar(p.descricao);
   });
-  dlg->openOver();
 }
 
 void ProdutoFormPage::inativar(const QString& descricao) {

@@ -23,8 +23,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/categoria_repository.h"
-#include "repositories/outbox_port.h"
+#include "screens/relatorios/pagina_relatorio_kit.h"
 #include "screens/relatorios/periodo_analise.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "widgets/button/app_button.h"
@@ -48,8 +47,6 @@ QColor corClasse(CurvaAbcClasse c) {
 }
 
 QString um(double v) { return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')); }
-
-QString volume(double q) { return std::floor(q) == q ? QString::number(q, 'f', 0) : QString::number(q, 'f', 2); }
 
 double parteClasse(qint64 classe, qint64 total) {
   return total > 0 ? static_cast<double>(classe) / static_cast<double>(total) * 100.0 : 0.0;
@@ -101,8 +98,6 @@ QLabel* caRotulo(const QString& t, const QString& css) {
 }  // namespace
 
 CurvaAbcScreen::CurvaAbcScreen(CurvaAbcScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  setObjectName(QStringLiteral("curvaAbcScreen"));
-  setStyleSheet(QStringLiteral("#curvaAbcScreen{background:#F1F5F9;}"));
   if (!deps_.calcular)
     deps_.calcular = [](int aba, const std::optional<QString>& cat, const QString& criterio, const QDateTime& ini,
                         const QDateTime& fim) {
@@ -111,62 +106,20 @@ CurvaAbcScreen::CurvaAbcScreen(CurvaAbcScreenDeps deps, QWidget* parent) : QWidg
       if (aba == 2) return s.calcularCurvaAbcCategorias(ini, fim);
       return s.calcularCurvaAbcProdutos(cat, criterio, ini, fim);
     };
-  if (!deps_.categorias)
-    deps_.categorias = [] {
-      static OutboxNulo nulo;
-      return CategoriaRepository(nulo).getAll();
-    };
-  if (!deps_.exportar) deps_.exportar = &ExportService::exportarListagem;
-  if (!deps_.hoje) deps_.hoje = [] { return QDate::currentDate(); };
+  PaginaRelatorio::completar(deps_);
 
   QPointer<CurvaAbcScreen> self(this);
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->setSpacing(0);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Curva ABC (80 / 15 / 5)");
-  h.subtitle = QStringLiteral("Relatórios > Curva ABC");
-  h.onExport = [self] {
-    if (self) self->exportarListagem();
-  };
-  auto* recarregar = AppButton::secondary(QStringLiteral("Recarregar"), [self] {
-    if (self) self->carregarDados();
-  });
-  recarregar->setIconName(QStringLiteral("refresh"));
-  recarregar->setShortcutLabel(QStringLiteral("F5"));
-  h.extraActions = {recarregar};
-  raiz->addWidget(new AppPageHeader(h, this));
+  const auto recarregar = PaginaRelatorio::chamar(this, &CurvaAbcScreen::carregarDados);
+  const auto exportar = PaginaRelatorio::chamar(this, &CurvaAbcScreen::exportarListagem);
+  QVBoxLayout* raiz =
+      PaginaRelatorio::iniciar(this, QStringLiteral("curvaAbcScreen"), QStringLiteral("Curva ABC (80 / 15 / 5)"),
+                               QStringLiteral("Relatórios > Curva ABC"), exportar, recarregar);
   raiz->addWidget(construirFiltros());
-
-  corpo_ = new QStackedWidget;
-  corpo_->addWidget(new AppLoadingIndicator(QStringLiteral("Apurando a Curva ABC..."), 32));
-  auto* vazio = caRotulo(QStringLiteral("Nenhum registro encontrado para o período selecionado."),
-                         QStringLiteral("color:#64748B;font-size:14px;"));
-  vazio->setObjectName(QStringLiteral("curvaAbcVazio"));
-  vazio->setAlignment(Qt::AlignCenter);
-  corpo_->addWidget(vazio);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  conteudo_ = new QWidget;
-  conteudo_->setObjectName(QStringLiteral("curvaAbcConteudo"));
-  conteudo_->setStyleSheet(QStringLiteral("#curvaAbcConteudo{background:#F1F5F9;}"));
-  conteudoLayout_ = new QVBoxLayout(conteudo_);
-  conteudoLayout_->setContentsMargins(20, 12, 20, 20);
-  conteudoLayout_->setSpacing(14);
-  scroll->setWidget(conteudo_);
-  corpo_->addWidget(scroll);
-  raiz->addWidget(corpo_, 1);
-
-  AppScreenShortcutActions a;
-  a.searchFocus = buscaCampo_;
-  a.onRefresh = [self] {
-    if (self) self->carregarDados();
-  };
-  a.onExport = [self] {
-    if (self) self->exportarListagem();
-  };
-  new AppScreenShortcuts(this, a);
+  corpo_ = PaginaRelatorio::corpo(QStringLiteral("Apurando a Curva ABC..."),
+                                  QStringLiteral("Nenhum registro encontrado para o período selecionado."),
+                                  QStringLiteral("curvaAbcVazio"), QStringLiteral("curvaAbcConteudo"));
+  raiz->addWidget(corpo_.pilha, 1);
+  PaginaRelatorio::atalhos(this, buscaCampo_, recarregar, exportar);
 
   definirPeriodo(QStringLiteral("ESTE_MES"));
   connect(abas_, &QTabBar::currentChanged, this, [this](int) {
@@ -174,20 +127,10 @@ CurvaAbcScreen::CurvaAbcScreen(CurvaAbcScreenDeps deps, QWidget* parent) : QWidg
     categoriaCombo_->setVisible(abas_->currentIndex() == 0);
     carregarDados();
   });
-  // the categories once, then the curve; neither waits for the other
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    auto ler = self->deps_.categorias;
-    runInBackground<QList<CategoriaModel>>(
-        self, [ler] { return ler(); },
-        [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
-          if (!self || erro) return;
-          self->categorias_ = lista;
-          const QSignalBlocker b(self->categoriaCombo_);
-          for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
-        });
-    self->carregarDados();
-  });
+  PaginaRelatorio::carregarCategorias(this, deps_.categorias, categoriaCombo_, recarregar,
+                                      [self](const QList<CategoriaModel>& lista) {
+                                        if (self) self->categorias_ = lista;
+                                      });
 }
 
 CurvaAbcScreen::~CurvaAbcScreen() = default;
@@ -207,33 +150,21 @@ QWidget* CurvaAbcScreen::construirFiltros() {
   auto* h = new QHBoxLayout;
   h->setSpacing(12);
   v->addLayout(h);
-  periodoCombo_ = new QComboBox;
-  periodoCombo_->setFixedWidth(160);
-  for (const auto& [chave, rotulo] : PeriodosRelatorio::opcoes()) periodoCombo_->addItem(rotulo, chave);
+  periodoCombo_ = PaginaRelatorio::comboPeriodo(this, [this](const QString& chave) { escolherPeriodo(chave); });
   periodoCombo_->setCurrentIndex(periodoCombo_->findData(periodo_));
-  connect(periodoCombo_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { escolherPeriodo(periodoCombo_->itemData(i).toString()); });
   h->addWidget(periodoCombo_);
-  criterioCombo_ = new QComboBox;
-  criterioCombo_->setFixedWidth(180);
-  criterioCombo_->addItem(QStringLiteral("Maior Faturamento (R$)"), QStringLiteral("FATURAMENTO"));
-  criterioCombo_->addItem(QStringLiteral("Maior Lucro Real (R$)"), QStringLiteral("LUCRO"));
-  criterioCombo_->addItem(QStringLiteral("Maior Volume (Qtd)"), QStringLiteral("QUANTIDADE"));
-  connect(criterioCombo_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { setCriterio(criterioCombo_->itemData(i).toString()); });
+  criterioCombo_ =
+      PaginaRelatorio::comboOpcoes(this, 180,
+                                   {{QStringLiteral("Maior Faturamento (R$)"), QStringLiteral("FATURAMENTO")},
+                                    {QStringLiteral("Maior Lucro Real (R$)"), QStringLiteral("LUCRO")},
+                                    {QStringLiteral("Maior Volume (Qtd)"), QStringLiteral("QUANTIDADE")}},
+                                   [this](const QString& criterio) { setCriterio(criterio); });
   h->addWidget(criterioCombo_);
-  categoriaCombo_ = new QComboBox;
-  categoriaCombo_->setFixedWidth(180);
-  categoriaCombo_->addItem(QStringLiteral("Todas as Categorias"), QVariant());
-  connect(categoriaCombo_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    const QVariant v = categoriaCombo_->itemData(i);
-    setCategoria(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
-  });
+  categoriaCombo_ =
+      PaginaRelatorio::comboCategorias(this, [this](const std::optional<QString>& id) { setCategoria(id); });
   h->addWidget(categoriaCombo_);
-  buscaCampo_ = new QLineEdit;
-  buscaCampo_->setObjectName(QStringLiteral("curvaAbcBusca"));
-  buscaCampo_->setPlaceholderText(QStringLiteral("Filtrar por nome, código ou documento..."));
-  buscaCampo_->setFixedWidth(260);
+  buscaCampo_ = PaginaRelatorio::campoBusca(QStringLiteral("curvaAbcBusca"),
+                                            QStringLiteral("Filtrar por nome, código ou documento..."));
   connect(buscaCampo_, &QLineEdit::textChanged, this, [this](const QString& t) { setBusca(t); });
   h->addWidget(buscaCampo_);
   h->addStretch(1);
@@ -242,14 +173,7 @@ QWidget* CurvaAbcScreen::construirFiltros() {
 
 void CurvaAbcScreen::definirPeriodo(const QString& chave) {
   periodo_ = chave;
-  if (const auto l = PeriodosRelatorio::limites(chave, deps_.hoje())) {
-    dataInicio_ = l->first;
-    dataFim_ = l->second;
-  }
-  if (periodoCombo_) {
-    const QSignalBlocker b(periodoCombo_);
-    periodoCombo_->setCurrentIndex(periodoCombo_->findData(chave));
-  }
+  PaginaRelatorio::definirPeriodo(chave, deps_.hoje(), dataInicio_, dataFim_, periodoCombo_);
 }
 
 void CurvaAbcScreen::escolherPeriodo(const QString& chave) {
@@ -283,26 +207,19 @@ void CurvaAbcScreen::setBusca(const QString& texto) {
 void CurvaAbcScreen::carregarDados() {
   carregando_ = true;
   redesenhar();
-  const quint64 geracao = ++geracao_;
   const int aba = abas_->currentIndex();
   auto calcular = deps_.calcular;
   const auto cat = categoriaId_;
   const QString criterio = criterio_;
   const QDateTime ini = dataInicio_, fim = dataFim_;
   QPointer<CurvaAbcScreen> self(this);
-  runInBackground<CurvaAbcResumoModel>(
-      this, [=] { return calcular(aba, cat, criterio, ini, fim); },
-      [self, geracao](CurvaAbcResumoModel r, std::exception_ptr erro) {
-        // the last reload asked for is the one on display; an older one ending later is dropped
-        if (!self || geracao != self->geracao_) return;
+  PaginaRelatorio::apurar<CurvaAbcResumoModel>(
+      this, &geracao_, [=] { return calcular(aba, cat, criterio, ini, fim); }, QStringLiteral("CurvaAbcScreen"),
+      QStringLiteral("Erro ao apurar Curva ABC: "),
+      [self](std::optional<CurvaAbcResumoModel> r) {
+        if (!self) return;
         self->carregando_ = false;
-        if (erro) {
-          const QString texto = describeException(erro);
-          Log::warn(QStringLiteral("[CurvaAbcScreen] Erro: ") + texto);
-          AppToast::error(self, QStringLiteral("Erro ao apurar Curva ABC: ") + texto);
-        } else {
-          self->resumo_ = std::move(r);
-        }
+        if (r) self->resumo_ = std::move(*r);
         self->redesenhar();
         emit self->carregamentoConcluido();
       });
@@ -321,19 +238,9 @@ QList<CurvaAbcItemModel> CurvaAbcScreen::itensFiltrados() const {
 QStringList CurvaAbcScreen::textosCartoes() const { return textosCartoes_; }
 
 void CurvaAbcScreen::redesenhar() {
-  if (carregando_) {
-    corpo_->setCurrentIndex(0);
+  if (!PaginaRelatorio::prepararConteudo(corpo_, carregando_, !resumo_ || resumo_->itens.isEmpty())) {
+    if (!carregando_) tabela_ = nullptr;
     return;
-  }
-  if (!resumo_ || resumo_->itens.isEmpty()) {
-    corpo_->setCurrentIndex(1);
-    tabela_ = nullptr;
-    return;
-  }
-  corpo_->setCurrentIndex(2);
-  while (QLayoutItem* it = conteudoLayout_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
   }
   const CurvaAbcResumoModel& r = *resumo_;
   const AppPalette& pal = AppColors::palette();
@@ -386,7 +293,7 @@ void CurvaAbcScreen::redesenhar() {
     v->addWidget(caRotulo(d.texto, QStringLiteral("color:#64748B;font-size:11px;")));
     ch->addWidget(f, 1);
   }
-  conteudoLayout_->addWidget(cartoes);
+  corpo_.layout->addWidget(cartoes);
 
   // composition bar
   auto* comp = new QFrame;
@@ -413,16 +320,12 @@ void CurvaAbcScreen::redesenhar() {
                                 QStringLiteral("color:#475569;")));
   legenda->addStretch(1);
   cv->addLayout(legenda);
-  conteudoLayout_->addWidget(comp);
+  corpo_.layout->addWidget(comp);
 
   // the ranked table
   const int aba = abas_->currentIndex();
   auto coluna = [](const QString& t, int largura, Qt::Alignment a = Qt::AlignLeft) {
-    ColunaRelatorio c;
-    c.titulo = t;
-    c.larguraFixa = largura;
-    c.alinhamento = a;
-    return c;
+    return PaginaRelatorio::coluna(t, largura, a);
   };
   ColunaRelatorio desc;
   desc.titulo = aba == 0   ? QStringLiteral("PRODUTO / CÓDIGO")
@@ -439,12 +342,8 @@ void CurvaAbcScreen::redesenhar() {
                                  coluna(QStringLiteral("MARGEM"), 85, Qt::AlignRight)};
   QList<QList<CelulaRelatorio>> linhas;
   for (const auto& i : itensFiltrados()) {
-    auto cel = [](const QString& t, QColor cor = QColor(0x33, 0x41, 0x55), int peso = 400) {
-      CelulaRelatorio c;
-      c.texto = t;
-      c.cor = cor;
-      c.peso = peso;
-      return c;
+    const auto cel = [](const QString& t, QColor cor = QColor(0x33, 0x41, 0x55), int peso = 400) {
+      return PaginaRelatorio::celula(t, cor, peso);
     };
     CelulaRelatorio classe = cel(nomeClasseAbc(i.classe));
     classe.badge = BadgeRelatorio::personalizado;
@@ -474,24 +373,14 @@ void CurvaAbcScreen::redesenhar() {
         cel(QStringLiteral("#") + QString::number(i.posicao)),
         classe,
         d,
-        cel(volume(i.quantidade)),
+        cel(PaginaRelatorio::volume(i.quantidade)),
         cel(i.faturamentoFormatado(), QColor(0x0F, 0x17, 0x2A), 700),
         cel(i.participacaoFormatada()),
         acum,
         cel(i.lucroFormatado(), i.lucroCentavos < 0 ? QColor(0xDC, 0x26, 0x26) : kVerdeA, 600),
         cel(i.margemFormatada(), i.margem >= 20 ? kVerdeA : kAmbarC, 600)};
   }
-  auto* cartao = new QFrame;
-  cartao->setObjectName(QStringLiteral("tabelaCurva"));
-  cartao->setStyleSheet(
-      QStringLiteral("#tabelaCurva{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
-  auto* tv = new QVBoxLayout(cartao);
-  tv->setContentsMargins(1, 1, 1, 1);
-  tabela_ = new TabelaRelatorio(cols);
-  tabela_->setLinhas(linhas);
-  tv->addWidget(tabela_);
-  conteudoLayout_->addWidget(cartao);
-  conteudoLayout_->addStretch(1);
+  tabela_ = PaginaRelatorio::adicionarTabela(corpo_.layout, QStringLiteral("tabelaCurva"), cols, linhas);
 }
 
 std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
@@ -514,7 +403,7 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
         QStringLiteral("#") + QString::number(i.posicao),
         nomeClasseAbc(i.classe),
         i.codigo.isEmpty() ? i.descricao : QStringLiteral("[") + i.codigo + QStringLiteral("] ") + i.descricao,
-        volume(i.quantidade),
+        PaginaRelatorio::volume(i.quantidade),
         i.faturamentoFormatado(),
         i.participacaoFormatada(),
         i.participacaoAcumuladaFormatada(),
@@ -539,9 +428,6 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
 }
 
 void CurvaAbcScreen::exportarListagem() {
-  try {
-    if (const auto l = listagem()) deps_.exportar(this, *l);
-  } catch (const std::exception& e) {
-    AppToast::error(this, QStringLiteral("Falha ao abrir exportação: ") + QString::fromUtf8(e.what()));
-  }
+  PaginaRelatorio::exportar(
+      this, [this] { return listagem(); }, deps_.exportar);
 }

@@ -8,14 +8,13 @@
 #include <optional>
 
 #include "models/categoria_model.h"
+#include "screens/relatorios/pagina_relatorio_kit.h"
 #include "services/printing/export_service.h"
 #include "services/relatorios/curva_abc_service.h"
 
 class QComboBox;
 class QLineEdit;
-class QStackedWidget;
 class QTabBar;
-class QVBoxLayout;
 class TabelaRelatorio;
 
 struct CurvaAbcScreenDeps {
@@ -80,9 +79,7 @@ class CurvaAbcScreen : public QWidget {
   QComboBox* criterioCombo_ = nullptr;
   QComboBox* categoriaCombo_ = nullptr;
   QLineEdit* buscaCampo_ = nullptr;
-  QStackedWidget* corpo_ = nullptr;
-  QWidget* conteudo_ = nullptr;
-  QVBoxLayout* conteudoLayout_ = nullptr;
+  PaginaRelatorio::Corpo corpo_;
   TabelaRelatorio* tabela_ = nullptr;
   QStringList textosCartoes_;
 };

@@ -21,8 +21,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
-#include "repositories/categoria_repository.h"
-#include "repositories/outbox_port.h"
+#include "screens/relatorios/pagina_relatorio_kit.h"
 #include "screens/relatorios/periodo_analise.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "widgets/button/app_button.h"
@@ -33,7 +32,6 @@ namespace {
 QString mlUm(double v) {
   return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
-QString mlVolume(double q) { return std::floor(q) == q ? QString::number(q, 'f', 0) : QString::number(q, 'f', 2); }
 
 QLabel* mlRotulo(const QString& t, const QString& css, const QString& nome = {}) {
   auto* l = new QLabel(t);
@@ -78,82 +76,27 @@ QString MargemLiquidaScreen::rotuloStatus(StatusRentabilidade s) {
 
 MargemLiquidaScreen::MargemLiquidaScreen(MargemLiquidaScreenDeps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
-  setObjectName(QStringLiteral("margemLiquidaScreen"));
-  setStyleSheet(QStringLiteral("#margemLiquidaScreen{background:#F1F5F9;}"));
   if (!deps_.calcular)
     deps_.calcular = [](const QString& busca, const std::optional<QString>& cat, const QDateTime& ini,
                         const QDateTime& fim, const QString& status) {
       return MargemLiquidaService::instance().calcularMargemLiquida(busca, cat, ini, fim, status);
     };
-  if (!deps_.categorias)
-    deps_.categorias = [] {
-      static OutboxNulo nulo;
-      return CategoriaRepository(nulo).getAll();
-    };
-  if (!deps_.exportar) deps_.exportar = &ExportService::exportarListagem;
-  if (!deps_.hoje) deps_.hoje = [] { return QDate::currentDate(); };
+  PaginaRelatorio::completar(deps_);
 
-  QPointer<MargemLiquidaScreen> self(this);
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->setSpacing(0);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Margem Líquida e Rentabilidade Real");
-  h.subtitle = QStringLiteral("Relatórios > Margem Líquida");
-  h.onExport = [self] {
-    if (self) self->exportarListagem();
-  };
-  auto* recarregar = AppButton::secondary(QStringLiteral("Recarregar"), [self] {
-    if (self) self->carregarDados();
-  });
-  recarregar->setIconName(QStringLiteral("refresh"));
-  recarregar->setShortcutLabel(QStringLiteral("F5"));
-  h.extraActions = {recarregar};
-  raiz->addWidget(new AppPageHeader(h, this));
+  const auto recarregar = PaginaRelatorio::chamar(this, &MargemLiquidaScreen::carregarDados);
+  const auto exportar = PaginaRelatorio::chamar(this, &MargemLiquidaScreen::exportarListagem);
+  QVBoxLayout* raiz = PaginaRelatorio::iniciar(this, QStringLiteral("margemLiquidaScreen"),
+                                               QStringLiteral("Margem Líquida e Rentabilidade Real"),
+                                               QStringLiteral("Relatórios > Margem Líquida"), exportar, recarregar);
   raiz->addWidget(construirFiltros());
-
-  corpo_ = new QStackedWidget;
-  corpo_->addWidget(new AppLoadingIndicator(QStringLiteral("Apurando a margem líquida..."), 32));
-  auto* vazio = mlRotulo(QStringLiteral("Nenhum dado apurado para o filtro selecionado."),
-                         QStringLiteral("color:#64748B;font-size:14px;"), QStringLiteral("margemVazio"));
-  vazio->setAlignment(Qt::AlignCenter);
-  corpo_->addWidget(vazio);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* conteudo = new QWidget;
-  conteudo->setObjectName(QStringLiteral("margemConteudo"));
-  conteudo->setStyleSheet(QStringLiteral("#margemConteudo{background:#F1F5F9;}"));
-  conteudoLayout_ = new QVBoxLayout(conteudo);
-  conteudoLayout_->setContentsMargins(20, 12, 20, 20);
-  conteudoLayout_->setSpacing(14);
-  scroll->setWidget(conteudo);
-  corpo_->addWidget(scroll);
-  raiz->addWidget(corpo_, 1);
-
-  AppScreenShortcutActions a;
-  a.searchFocus = buscaCampo_;
-  a.onRefresh = [self] {
-    if (self) self->carregarDados();
-  };
-  a.onExport = [self] {
-    if (self) self->exportarListagem();
-  };
-  new AppScreenShortcuts(this, a);
+  corpo_ = PaginaRelatorio::corpo(QStringLiteral("Apurando a margem líquida..."),
+                                  QStringLiteral("Nenhum dado apurado para o filtro selecionado."),
+                                  QStringLiteral("margemVazio"), QStringLiteral("margemConteudo"));
+  raiz->addWidget(corpo_.pilha, 1);
+  PaginaRelatorio::atalhos(this, buscaCampo_, recarregar, exportar);
 
   definirPeriodo(QStringLiteral("ESTE_MES"));
-  QTimer::singleShot(0, this, [self] {
-    if (!self) return;
-    auto ler = self->deps_.categorias;
-    runInBackground<QList<CategoriaModel>>(
-        self, [ler] { return ler(); },
-        [self](QList<CategoriaModel> lista, std::exception_ptr erro) {
-          if (!self || erro) return;
-          const QSignalBlocker b(self->categoriaCombo_);
-          for (const auto& c : lista) self->categoriaCombo_->addItem(c.nome, c.id);
-        });
-    self->carregarDados();
-  });
+  PaginaRelatorio::carregarCategorias(this, deps_.categorias, categoriaCombo_, recarregar);
 }
 
 MargemLiquidaScreen::~MargemLiquidaScreen() = default;
@@ -163,34 +106,22 @@ QWidget* MargemLiquidaScreen::construirFiltros() {
   auto* h = new QHBoxLayout(barra);
   h->setContentsMargins(20, 12, 20, 0);
   h->setSpacing(12);
-  periodoCombo_ = new QComboBox;
-  periodoCombo_->setFixedWidth(160);
-  for (const auto& [chave, rotulo] : PeriodosRelatorio::opcoes()) periodoCombo_->addItem(rotulo, chave);
-  connect(periodoCombo_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { escolherPeriodo(periodoCombo_->itemData(i).toString()); });
+  periodoCombo_ = PaginaRelatorio::comboPeriodo(this, [this](const QString& chave) { escolherPeriodo(chave); });
   h->addWidget(periodoCombo_);
-  filtroCombo_ = new QComboBox;
-  filtroCombo_->setFixedWidth(200);
-  filtroCombo_->addItem(QStringLiteral("Todos os Produtos"), QStringLiteral("TODOS"));
-  filtroCombo_->addItem(QStringLiteral("Alta Margem (> 25%)"), QStringLiteral("ALTA"));
-  filtroCombo_->addItem(QStringLiteral("Média Margem (10% a 25%)"), QStringLiteral("MEDIA"));
-  filtroCombo_->addItem(QStringLiteral("Margem Estreita (0% a 10%)"), QStringLiteral("BAIXA"));
-  filtroCombo_->addItem(QStringLiteral("Margem Negativa (Prejuízo)"), QStringLiteral("PREJUIZO"));
-  connect(filtroCombo_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { setFiltroRentabilidade(filtroCombo_->itemData(i).toString()); });
+  filtroCombo_ =
+      PaginaRelatorio::comboOpcoes(this, 200,
+                                   {{QStringLiteral("Todos os Produtos"), QStringLiteral("TODOS")},
+                                    {QStringLiteral("Alta Margem (> 25%)"), QStringLiteral("ALTA")},
+                                    {QStringLiteral("Média Margem (10% a 25%)"), QStringLiteral("MEDIA")},
+                                    {QStringLiteral("Margem Estreita (0% a 10%)"), QStringLiteral("BAIXA")},
+                                    {QStringLiteral("Margem Negativa (Prejuízo)"), QStringLiteral("PREJUIZO")}},
+                                   [this](const QString& filtro) { setFiltroRentabilidade(filtro); });
   h->addWidget(filtroCombo_);
-  categoriaCombo_ = new QComboBox;
-  categoriaCombo_->setFixedWidth(180);
-  categoriaCombo_->addItem(QStringLiteral("Todas as Categorias"), QVariant());
-  connect(categoriaCombo_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    const QVariant v = categoriaCombo_->itemData(i);
-    setCategoria(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
-  });
+  categoriaCombo_ =
+      PaginaRelatorio::comboCategorias(this, [this](const std::optional<QString>& id) { setCategoria(id); });
   h->addWidget(categoriaCombo_);
-  buscaCampo_ = new QLineEdit;
-  buscaCampo_->setObjectName(QStringLiteral("margemBusca"));
-  buscaCampo_->setPlaceholderText(QStringLiteral("Filtrar por código ou descrição..."));
-  buscaCampo_->setFixedWidth(260);
+  buscaCampo_ =
+      PaginaRelatorio::campoBusca(QStringLiteral("margemBusca"), QStringLiteral("Filtrar por código ou descrição..."));
   connect(buscaCampo_, &QLineEdit::returnPressed, this, [this] { carregarDados(); });
   h->addWidget(buscaCampo_);
   h->addStretch(1);
@@ -199,12 +130,7 @@ QWidget* MargemLiquidaScreen::construirFiltros() {
 
 void MargemLiquidaScreen::definirPeriodo(const QString& chave) {
   periodo_ = chave;
-  if (const auto l = PeriodosRelatorio::limites(chave, deps_.hoje())) {
-    dataInicio_ = l->first;
-    dataFim_ = l->second;
-  }
-  const QSignalBlocker b(periodoCombo_);
-  periodoCombo_->setCurrentIndex(periodoCombo_->findData(chave));
+  PaginaRelatorio::definirPeriodo(chave, deps_.hoje(), dataInicio_, dataFim_, periodoCombo_);
 }
 
 void MargemLiquidaScreen::escolherPeriodo(const QString& chave) {
@@ -227,47 +153,31 @@ void MargemLiquidaScreen::setCategoria(const std::optional<QString>& categoriaId
 void MargemLiquidaScreen::carregarDados() {
   carregando_ = true;
   redesenhar();
-  const quint64 geracao = ++geracao_;
   auto calcular = deps_.calcular;
   const QString busca = buscaCampo_->text().trimmed();
   const auto cat = categoriaId_;
   const QDateTime ini = dataInicio_, fim = dataFim_;
   const QString filtro = filtro_;
   QPointer<MargemLiquidaScreen> self(this);
-  runInBackground<MargemLiquidaResumoModel>(
-      this, [=] { return calcular(busca, cat, ini, fim, filtro); },
-      [self, geracao](MargemLiquidaResumoModel r, std::exception_ptr erro) {
-        // the last reload asked for is the one on display; an older one ending later is dropped
-        if (!self || geracao != self->geracao_) return;
+  PaginaRelatorio::apurar<MargemLiquidaResumoModel>(
+      this, &geracao_, [=] { return calcular(busca, cat, ini, fim, filtro); }, QStringLiteral("MargemLiquidaScreen"),
+      QStringLiteral("Erro ao apurar Margem Líquida: "),
+      [self](std::optional<MargemLiquidaResumoModel> r) {
+        if (!self) return;
         self->carregando_ = false;
-        if (erro) {
-          const QString texto = describeException(erro);
-          Log::warn(QStringLiteral("[MargemLiquidaScreen] Erro: ") + texto);
-          AppToast::error(self, QStringLiteral("Erro ao apurar Margem Líquida: ") + texto);
-        } else {
-          self->resumo_ = std::move(r);
-        }
+        if (r) self->resumo_ = std::move(*r);
         self->redesenhar();
         emit self->carregamentoConcluido();
       });
 }
 
 void MargemLiquidaScreen::redesenhar() {
-  if (carregando_) {
-    corpo_->setCurrentIndex(0);
-    return;
-  }
-  if (!resumo_ || resumo_->itens.isEmpty()) {
-    corpo_->setCurrentIndex(1);
+  if (!PaginaRelatorio::prepararConteudo(corpo_, carregando_, !resumo_ || resumo_->itens.isEmpty())) {
+    if (carregando_) return;
     tabela_ = nullptr;
     textosKpi_.clear();
     textoAlerta_.clear();
     return;
-  }
-  corpo_->setCurrentIndex(2);
-  while (QLayoutItem* it = conteudoLayout_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
   }
   const MargemLiquidaResumoModel& r = *resumo_;
   const QColor verde(0x16, 0xA3, 0x4A), ambar(0xD9, 0x77, 0x06), vermelho(0xDC, 0x26, 0x26);
@@ -334,7 +244,7 @@ void MargemLiquidaScreen::redesenhar() {
     v->addWidget(mlRotulo(k.linha, QStringLiteral("color:#64748B;font-size:11px;")));
     kh->addWidget(f, 1);
   }
-  conteudoLayout_->addWidget(linhaKpi);
+  corpo_.layout->addWidget(linhaKpi);
 
   textoAlerta_.clear();
   if (r.qtdProdutosPrejuizo > 0) {
@@ -364,15 +274,11 @@ void MargemLiquidaScreen::redesenhar() {
     });
     ver->setObjectName(QStringLiteral("verApenasPrejuizos"));
     ah->addWidget(ver, 0, Qt::AlignVCenter);
-    conteudoLayout_->addWidget(alerta);
+    corpo_.layout->addWidget(alerta);
   }
 
   auto coluna = [](const QString& t, int largura, Qt::Alignment a = Qt::AlignRight) {
-    ColunaRelatorio c;
-    c.titulo = t;
-    c.larguraFixa = largura;
-    c.alinhamento = a;
-    return c;
+    return PaginaRelatorio::coluna(t, largura, a);
   };
   ColunaRelatorio produto;
   produto.titulo = QStringLiteral("PRODUTO / CÓDIGO");
@@ -389,12 +295,8 @@ void MargemLiquidaScreen::redesenhar() {
                                        coluna(QStringLiteral("MARGEM REAL"), 90)};
   QList<QList<CelulaRelatorio>> linhas;
   for (const auto& i : r.itens) {
-    auto cel = [](const QString& t, QColor cor = QColor(0x33, 0x41, 0x55), int peso = 400) {
-      CelulaRelatorio c;
-      c.texto = t;
-      c.cor = cor;
-      c.peso = peso;
-      return c;
+    const auto cel = [](const QString& t, QColor cor = QColor(0x33, 0x41, 0x55), int peso = 400) {
+      return PaginaRelatorio::celula(t, cor, peso);
     };
     const CoresStatus cs = coresStatus(i.rentabilidade);
     CelulaRelatorio status = cel(rotuloStatus(i.rentabilidade));
@@ -410,24 +312,14 @@ void MargemLiquidaScreen::redesenhar() {
         desc,
         cel(CurrencyFormatter::formatCentavos(i.precoCustoCentavos)),
         cel(CurrencyFormatter::formatCentavos(i.precoVendaCentavos)),
-        cel(mlVolume(i.quantidade)),
+        cel(PaginaRelatorio::volume(i.quantidade)),
         cel(i.faturamentoLiquidoFormatado(), QColor(0x0F, 0x17, 0x2A), 600),
         cel(CurrencyFormatter::formatCentavos(i.custoTotalCentavos)),
         cel(CurrencyFormatter::formatCentavos(i.taxasCartaoCentavos), QColor(0xE1, 0x1D, 0x1D)),
         cel(i.lucroLiquidoFormatado(), i.lucroLiquidoCentavos < 0 ? vermelho : verde, 700),
         cel(i.margemLiquidaFormatada(), cs.texto, 700)};
   }
-  auto* cartao = new QFrame;
-  cartao->setObjectName(QStringLiteral("tabelaMargem"));
-  cartao->setStyleSheet(
-      QStringLiteral("#tabelaMargem{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:12px;}"));
-  auto* tv = new QVBoxLayout(cartao);
-  tv->setContentsMargins(1, 1, 1, 1);
-  tabela_ = new TabelaRelatorio(cols);
-  tabela_->setLinhas(linhas);
-  tv->addWidget(tabela_);
-  conteudoLayout_->addWidget(cartao);
-  conteudoLayout_->addStretch(1);
+  tabela_ = PaginaRelatorio::adicionarTabela(corpo_.layout, QStringLiteral("tabelaMargem"), cols, linhas);
 }
 
 std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
@@ -448,7 +340,7 @@ std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
     l.linhas << QStringList{i.codigo,
                             i.descricao,
                             i.categoria,
-                            mlVolume(i.quantidade),
+                            PaginaRelatorio::volume(i.quantidade),
                             i.faturamentoLiquidoFormatado(),
                             CurrencyFormatter::formatCentavos(i.custoTotalCentavos),
                             CurrencyFormatter::formatCentavos(i.taxasCartaoCentavos),
@@ -468,9 +360,6 @@ std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
 }
 
 void MargemLiquidaScreen::exportarListagem() {
-  try {
-    if (const auto l = listagem()) deps_.exportar(this, *l);
-  } catch (const std::exception& e) {
-    AppToast::error(this, QStringLiteral("Falha ao abrir exportação: ") + QString::fromUtf8(e.what()));
-  }
+  PaginaRelatorio::exportar(
+      this, [this] { return listagem(); }, deps_.exportar);
 }

@@ -8,13 +8,12 @@
 #include <optional>
 
 #include "models/categoria_model.h"
+#include "screens/relatorios/pagina_relatorio_kit.h"
 #include "services/printing/export_service.h"
 #include "services/relatorios/margem_liquida_service.h"
 
 class QComboBox;
 class QLineEdit;
-class QStackedWidget;
-class QVBoxLayout;
 class TabelaRelatorio;
 
 struct MargemLiquidaScreenDeps {
@@ -75,8 +74,7 @@ class MargemLiquidaScreen : public QWidget {
   QComboBox* filtroCombo_ = nullptr;
   QComboBox* categoriaCombo_ = nullptr;
   QLineEdit* buscaCampo_ = nullptr;
-  QStackedWidget* corpo_ = nullptr;
-  QVBoxLayout* conteudoLayout_ = nullptr;
+  PaginaRelatorio::Corpo corpo_;
   TabelaRelatorio* tabela_ = nullptr;
   QStringList textosKpi_;
   QString textoAlerta_;
