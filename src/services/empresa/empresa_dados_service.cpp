@@ -8,6 +8,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 
@@ -147,6 +148,7 @@ EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedi
   });
   // the cache only learns what was committed
   if (r.etiqueta) etiquetas.lembrar(*r.etiqueta);
+  FiscalConfigAvisos::notificar();
   const auto enviar = deps_.enviar ? deps_.enviar : [](const EmpresaModel& e, const QString& logo) {
     return SyncService::instance().sincronizarEmpresaComServidor(e, logo);
   };
