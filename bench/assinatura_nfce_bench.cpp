@@ -19,13 +19,11 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "catalogo_semente.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/certificado_assinatura.h"
@@ -281,6 +279,7 @@ FiscalDocumentoModel nfce990Itens(const FiscalDocumentoModel& base) {
   grande.itens.clear();
   for (int n = 1; n <= 990; ++n) {
     FiscalDocumentoItemModel i = base.itens.first();
+    i.id.clear();  // each item its own row
     i.numeroItem = n;
     i.codigoProduto = QStringLiteral("789%1").arg(n);
     grande.itens << i;
@@ -319,15 +318,27 @@ void BM_Nfce990Itens(benchmark::State& state) {
 // three steps alone it takes.
 void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
-  auto db = bench::abrirArquivoNovo(a.dir.filePath(QStringLiteral("emissao.db")));
+  // the process's own database, as the emission reads it
+  DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("emissao.db")));
+  const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
-  EmpresaRepository(db).salvar(a.empresa);
+  // the file's own company, with the issuer's data
+  EmpresaModel empresa = a.empresa;
+  const DbRows linhas = db->rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"));
+  if (linhas.isEmpty()) {
+    db->insert(QStringLiteral("empresa"), empresa.toMap());
+  } else {
+    empresa.id = linhas.first().value(QStringLiteral("id")).toString();
+    QVariantMap m = empresa.toMap();
+    m.remove(QStringLiteral("id"));
+    db->update(QStringLiteral("empresa"), m, QStringLiteral("id = ?"), {empresa.id});
+  }
   EmpresaFiscalConfigModel config = a.config;
-  config.empresaId = a.empresa.id;
+  config.empresaId = empresa.id;
   config.emitirNfce = true;
   FiscalConfigRepository(db).salvar(config);
   EmpresaCertificadoDigitalModel registro;
-  registro.empresaId = a.empresa.id;
+  registro.empresaId = empresa.id;
   registro.nomeArquivo = QStringLiteral("a1.pfx");
   registro.certificadoBlob = a.pfx;
   registro.dataValidade = QDateTime::currentDateTime().addDays(300);
@@ -336,7 +347,7 @@ void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
       CriptografiaFiscalService::instance().cifrarSenha(QString::fromLatin1(kSenhaBench));
   FiscalConfigService::instance().salvarCertificadoDigital(registro);
   FiscalDocumentoModel grande = nfce990Itens(a.doc);
-  grande.empresaId = a.empresa.id;
+  grande.empresaId = empresa.id;
   grande = FiscalDocumentoRepository(db).salvarDocumento(grande);
   int iteracoes = 0;
   std::chrono::steady_clock::duration total{};
