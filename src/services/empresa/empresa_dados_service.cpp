@@ -54,6 +54,10 @@ EmpresaDadosPedido EmpresaDadosService::montar(const EmpresaDadosFormulario& f,
   if (cnpj.isEmpty()) cnpj = DocumentNormalizer::normalizeCpfCnpj(f.cnpj);
 
   const QString uf = f.uf.trimmed().toUpper();
+  // the state decides which authority receives the notes: asked for, never guessed
+  if (EmpresaModel::codigoUfIbgeDe(uf).isEmpty())
+    throw AppException(
+        QStringLiteral("Escolha o estado (UF) da empresa: ele define a SEFAZ que autoriza as notas fiscais."));
   QString codigoUf = codigoUfDoFormulario(uf, f.codigoMunicipioIbge);
   if (codigoUf.isEmpty() && carregada) codigoUf = carregada->codigoUfIbge;
 
