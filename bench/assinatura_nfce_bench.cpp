@@ -19,13 +19,18 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/xsd_validator.h"
@@ -42,6 +47,7 @@ struct AmbienteAssinatura {
   QByteArray pfx;
   QString pfxArquivo;
   double emProcessoMs = 0;
+  double tresPassos990Ms = 0;
 
   AmbienteAssinatura() {
     empresa = EmpresaModel::criar(QStringLiteral("emp-1"), QStringLiteral("11222333000181"),
@@ -267,21 +273,30 @@ void BM_NfcePeloRegistroDoCertificado(benchmark::State& state) {
   if (a.emProcessoMs > 0) state.counters["vezes_o_em_processo"] = ms / a.emProcessoMs;
 }
 
-// The layout's largest NFC-e, 990 items, built, signed and checked. Goal: under 150 ms.
-void BM_Nfce990Itens(benchmark::State& state) {
-  AmbienteAssinatura& a = ambienteAssinatura();
-  FiscalDocumentoModel grande = a.doc;
+// The layout's largest NFC-e: 990 items.
+FiscalDocumentoModel nfce990Itens(const FiscalDocumentoModel& base) {
+  FiscalDocumentoModel grande = base;
   grande.itens.clear();
   for (int n = 1; n <= 990; ++n) {
-    FiscalDocumentoItemModel i = a.doc.itens.first();
+    FiscalDocumentoItemModel i = base.itens.first();
+    i.id.clear();  // each item its own row
     i.numeroItem = n;
     i.codigoProduto = QStringLiteral("789%1").arg(n);
     grande.itens << i;
   }
   grande.valorProdutosCentavos = grande.valorTotalCentavos = 990 * 1000;
   grande.pagamentos.first().valorCentavos = grande.valorTotalCentavos;
+  return grande;
+}
+
+// The 990-item NFC-e built, signed and checked: the three steps alone.
+void BM_Nfce990Itens(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  const FiscalDocumentoModel grande = nfce990Itens(a.doc);
   const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
   const QString id = QStringLiteral("NFe") + grande.chaveAcesso;
+  int iteracoes = 0;
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const QString xml = FiscalXmlBuilder::instance().construirXml(grande, a.empresa, a.config);
     const QString assinado = FiscalSignerService::instance().assinarElementoXml(cert, id, xml);
@@ -290,7 +305,75 @@ void BM_Nfce990Itens(benchmark::State& state) {
       state.SkipWithError(r.erros.join(QStringLiteral("; ")).toUtf8().constData());
       return;
     }
+    ++iteracoes;
   }
+  a.tresPassos990Ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / std::max(1, iteracoes);
+  state.counters["ms_por_documento"] = a.tresPassos990Ms;
+}
+
+// The same 990-item NFC-e through the emission path up to the send: the company, its settings and
+// its stored certificate read from the database, the XML built, checked, signed and checked again,
+// the QR code made and the signed document saved. Goal: under 150 ms; reports how many times the
+// three steps alone it takes.
+void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  // the process's own database, as the emission reads it
+  DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("emissao.db")));
+  const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
+  // the file's own company, with the issuer's data
+  EmpresaModel empresa = a.empresa;
+  const DbRows linhas = db->rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"));
+  if (linhas.isEmpty()) {
+    db->insert(QStringLiteral("empresa"), empresa.toMap());
+  } else {
+    empresa.id = linhas.first().value(QStringLiteral("id")).toString();
+    QVariantMap m = empresa.toMap();
+    m.remove(QStringLiteral("id"));
+    db->update(QStringLiteral("empresa"), m, QStringLiteral("id = ?"), {empresa.id});
+  }
+  EmpresaFiscalConfigModel config = a.config;
+  config.empresaId = empresa.id;
+  config.emitirNfce = true;
+  FiscalConfigRepository(db).salvar(config);
+  EmpresaCertificadoDigitalModel registro;
+  registro.empresaId = empresa.id;
+  registro.nomeArquivo = QStringLiteral("a1.pfx");
+  registro.certificadoBlob = a.pfx;
+  registro.dataValidade = QDateTime::currentDateTime().addDays(300);
+  registro.status = QStringLiteral("VALIDO");
+  std::tie(registro.senhaCriptografada, registro.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(QString::fromLatin1(kSenhaBench));
+  FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  FiscalDocumentoModel grande = nfce990Itens(a.doc);
+  grande.empresaId = empresa.id;
+  grande = FiscalDocumentoRepository(db).salvarDocumento(grande);
+  int iteracoes = 0;
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    DocumentoAssinado r;
+    try {
+      r = FiscalDocumentService::instance().gerarEAssinarXml(grande);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    total += std::chrono::steady_clock::now() - t0;
+    if (!r.xmlAssinado.contains(QLatin1String("<SignatureValue>"))) {
+      state.SkipWithError("sem assinatura");
+      return;
+    }
+    ++iteracoes;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(total).count() / std::max(1, iteracoes);
+  state.counters["ms_por_documento"] = ms;
+  if (a.tresPassos990Ms > 0) state.counters["vezes_os_tres_passos"] = ms / a.tresPassos990Ms;
+  // what the path saved is the signed document, read back
+  const auto salvo = FiscalDocumentoRepository(db).obterPorId(grande.id);
+  if (!salvo || !salvo->xmlEnvio || salvo->itens.size() != 990) state.SkipWithError("documento não gravado");
+  DatabaseHelper::instance().close();
 }
 
 // Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
@@ -311,5 +394,6 @@ BENCHMARK(BM_NfcePassoValidar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfcePeloRegistroDoCertificado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce990Itens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce990ItensPeloCaminhoDeEmissao)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::executar(argc, argv); }

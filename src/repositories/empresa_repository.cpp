@@ -187,10 +187,10 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
 
   QString uf = configs.value(QStringLiteral("uf")).toString().trimmed();
   if (uf.isEmpty()) uf = doExistente("uf").toString().trimmed();
-  if (uf.isEmpty()) uf = QStringLiteral("PA");
+  // no state is stored as none: a guessed one would send the notes to another state's authority,
+  // and the fiscal diagnosis asks for it
   uf = uf.toUpper();
-  QString codigoUf = EmpresaModel::codigoUfIbgeDe(uf);
-  if (codigoUf.isEmpty()) codigoUf = QStringLiteral("15");
+  const QString codigoUf = EmpresaModel::codigoUfIbgeDe(uf);
 
   const QString docAnterior = documentoDaEmpresa(doExistente("cnpj"));
   const QString documento = !docConfig.isEmpty() ? docConfig : docAnterior;
@@ -245,10 +245,15 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
   if (mudancaConfirmavel) cancelarRascunhosDeOutroPrestador(db, docAnterior, e.cnpj);
 
   FiscalConfigRepository fiscal(db);
-  if (!fiscal.getPorEmpresaId(e.id)) {
+  if (auto atual = fiscal.getPorEmpresaId(e.id); !atual) {
     auto config = EmpresaFiscalConfigModel::padrao(e.id, e.uf);
     config.codigoUfIbge = e.codigoUfIbge;
     fiscal.salvar(config);
+  } else if (EmpresaModel::codigoUfIbgeDe(atual->ufEmpresa).isEmpty() && !e.codigoUfIbge.isEmpty()) {
+    // settings made before the company had a state take it once it is known
+    atual->ufEmpresa = e.uf;
+    atual->codigoUfIbge = e.codigoUfIbge;
+    fiscal.salvar(*atual);
   }
   copiarParaMatriz(db, e, configs, fantasia);
   return e;

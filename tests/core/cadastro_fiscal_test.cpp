@@ -235,6 +235,11 @@ TEST_F(CadastroFiscalTest, RefusalsWriteNothing) {
        QStringLiteral("Série da NF-e Inválida")},
       {"NF-e série negativa", [&](CadastroFiscalPedido& p) { p.serieNfe = QStringLiteral("-1"); },
        QStringLiteral("Série da NF-e Inválida")},
+      // a company without a state is asked for one, never given a default
+      {"sem UF", [&](CadastroFiscalPedido& p) { p.uf.clear(), p.codigoUfIbge.clear(); },
+       QStringLiteral("Estado (UF) Obrigatório")},
+      {"UF inexistente", [&](CadastroFiscalPedido& p) { p.uf = QStringLiteral("XX"); },
+       QStringLiteral("Estado (UF) Obrigatório")},
       {"ambas inválidas: a NFC-e primeiro",
        [&](CadastroFiscalPedido& p) { p.serieNfe = QString(), p.serieNfce = QStringLiteral("999"); },
        QStringLiteral("Série da NFC-e Inválida")},
@@ -311,8 +316,9 @@ TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
       "VALUES ('term-a', 'emp-1', 'f', 'Caixa A', '3', '2026-01-01', '2026-01-01'), ('term-b', 'emp-1', 'f', "
       "'Caixa B', NULL, '2026-01-01', '2026-01-01')");
   // a computer that is not there takes no series
-  EXPECT_EQ(mensagemDe([&] { repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-x", "3"); }),
-            QStringLiteral("O terminal de destino não foi encontrado."));
+  EXPECT_EQ(
+      mensagemDe([&] { repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-x", "3"); }),
+      QStringLiteral("O terminal de destino não foi encontrado."));
   EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-a"));
   repo.reservarProximoNumero("emp-1", "HOMOLOGACAO", "65", "3", std::nullopt, QStringLiteral("term-a"));
   EXPECT_TRUE(mensagemDe([&] {

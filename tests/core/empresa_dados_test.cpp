@@ -1,7 +1,7 @@
 // The company data save: records built from the form, one local transaction, and the
 // server send whose failure leaves the local save standing; the protection passphrase change.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -123,6 +123,18 @@ TEST_F(EmpresaDados, RecordsFollowTheFormAndKeepWhatOtherScreensSet) {
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), QStringLiteral("A Razão Social é obrigatória."));
   }
+  // a company without a known state is asked for one, never given a default
+  for (const QString& uf : {QString(), QStringLiteral("XX")}) {
+    f = formSaoPaulo();
+    f.uf = uf;
+    try {
+      EmpresaDadosService::montar(f, empresa, fiscal, {});
+      FAIL() << "a missing state must be refused: " << uf.toStdString();
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(),
+                QStringLiteral("Escolha o estado (UF) da empresa: ele define a SEFAZ que autoriza as notas fiscais."));
+    }
+  }
 }
 
 TEST_F(EmpresaDados, SaoPauloWithoutMunicipalityCodeIsStoredWithItsStateCodeAndServerCopyPending) {
@@ -242,6 +254,7 @@ TEST_F(EmpresaDados, PassphraseChangeReencryptsTheCertificatePasswordsToo) {
 }
 
 TEST_F(EmpresaDados, CompanyFiscalOperationsFixSeriesAuditAndKeepOneCertificate) {
+  db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('uf', 'PA')"));
   EmpresaRepository(db()).getEmpresaPrincipal();
   FiscalConfigService& fiscal = FiscalConfigService::instance();
   auto c = fiscal.getConfiguracaoFiscal(QStringLiteral("empresa-principal"));

@@ -1,5 +1,5 @@
-#include "support/banco_modelo.h"
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "models/filial_model.h"
@@ -55,17 +55,23 @@ TEST_F(EmpresaRepositoryTest, EmptyDatabaseBuildsTheDefaultCompanyAndAReadCancel
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->id, QStringLiteral("empresa-principal"));
   EXPECT_EQ(e->razaoSocial, QStringLiteral("Minha Empresa"));
-  EXPECT_EQ(e->uf, QStringLiteral("PA"));
-  EXPECT_EQ(e->codigoUfIbge, QStringLiteral("15"));
+  // no state is guessed: the fiscal diagnosis asks for it
+  EXPECT_EQ(e->uf, QString());
+  EXPECT_EQ(e->codigoUfIbge, QString());
   EXPECT_EQ(e->crt, QStringLiteral("1"));
   EXPECT_TRUE(e->cnpj.isEmpty());
   EXPECT_FALSE(e->nomeFantasia.has_value());
 
   const auto fiscal = FiscalConfigRepository(db()).getPorEmpresaId(e->id);
   ASSERT_TRUE(fiscal.has_value());
-  EXPECT_EQ(fiscal->ufEmpresa, QStringLiteral("PA"));
-  EXPECT_EQ(fiscal->codigoUfIbge, QStringLiteral("15"));
+  EXPECT_EQ(fiscal->ufEmpresa, QString());
+  EXPECT_EQ(fiscal->codigoUfIbge, QString());
   EXPECT_EQ(statusRascunho(1), QStringLiteral("RASCUNHO"));
+
+  // a file that has its state keeps it when the settings carry none
+  db()->execute(QStringLiteral("UPDATE empresa SET uf = 'RJ', codigo_uf_ibge = '33'"));
+  const auto mantida = EmpresaRepository().sincronizarDeConfiguracoes();
+  EXPECT_EQ(mantida.uf + mantida.codigoUfIbge, QStringLiteral("RJ33"));
 
   const DbRows matriz = db()->rawQuery(QStringLiteral("SELECT nome FROM filiais WHERE is_matriz = 1"));
   ASSERT_EQ(matriz.size(), 1);

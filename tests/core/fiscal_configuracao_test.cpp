@@ -298,6 +298,24 @@ TEST_F(FiscalConfiguracaoTest, DiagnosticNamesTheStoredStateRegistration) {
   }
 }
 
+// A company without a known state is told to choose one: the state decides the authority.
+TEST_F(FiscalConfiguracaoTest, DiagnosticAsksForAMissingState) {
+  empresa("emp");
+  const struct {
+    const char* uf;
+    bool pede;
+  } casos[] = {{"", true}, {"XX", true}, {"PA", false}};
+  for (const auto& c : casos) {
+    db->rawUpdate("UPDATE empresa SET uf = ? WHERE id = 'emp'", {QString::fromLatin1(c.uf)});
+    const auto r = FiscalDiagnosticoService::instance().executarDiagnostico(QStringLiteral("emp"));
+    const auto item = std::find_if(r.itens.begin(), r.itens.end(), [](const ItemDiagnostico& i) {
+      return i.titulo == QStringLiteral("Estado (UF) da Empresa Não Informado");
+    });
+    EXPECT_EQ(item != r.itens.end(), c.pede) << c.uf;
+    if (item != r.itens.end()) EXPECT_EQ(item->severidade, SeveridadeDiagnostico::bloqueante);
+  }
+}
+
 TEST_F(FiscalConfiguracaoTest, DiagnosticGivesItsItemsAndSeverities) {
   auto& diag = FiscalDiagnosticoService::instance();
   auto r = diag.executarDiagnostico(QStringLiteral("sem-empresa"));

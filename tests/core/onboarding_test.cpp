@@ -87,6 +87,7 @@ class OnboardingTest : public ::testing::Test {
     f.ieIsento = true;
     f.inscricaoEstadual = "123";
     f.telefone = "(91) 98888-1111";
+    f.uf = "PA";
     return f;
   }
 
@@ -282,7 +283,10 @@ TEST_F(OnboardingTest, SignUpValidationRulesInOrder) {
                {"so letras", [](auto& f) { f.senha = f.confirmacao = "abcdef"; }, "Requisitos da Senha"},
                {"so digitos", [](auto& f) { f.senha = f.confirmacao = "123456"; }, "Requisitos da Senha"},
                {"curta com espacos", [](auto& f) { f.senha = f.confirmacao = " ab12 "; }, "Requisitos da Senha"},
-               {"confirmacao", [](auto& f) { f.confirmacao = "abc123y"; }, "Senhas Diferentes"}};
+               {"confirmacao", [](auto& f) { f.confirmacao = "abc123y"; }, "Senhas Diferentes"},
+               {"sem UF", [](auto& f) { f.uf = " "; }, "Estado (UF) Obrigatório"},
+               {"UF inexistente", [](auto& f) { f.uf = "XX"; }, "Estado (UF) Obrigatório"},
+               {"UF minúscula", [](auto& f) { f.uf = "sp"; }, nullptr}};
   for (const Caso& c : casos) {
     auto f = formulario();
     c.mudar(f);

@@ -42,6 +42,7 @@
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/fiscal_documento_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -286,6 +287,79 @@ TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredSh
   EXPECT_DOUBLE_EQ(
       a.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produtoId}).value(0).value("estoque").toDouble(),
       8.0);
+}
+
+// A cancellation kept on one terminal reaches the other through the central server as it was
+// written: the event row with its signed event, the authority's answer and the procEventoNFe the
+// taxpayer keeps and hands to the recipient, character for character.
+TEST_F(SyncPullTest, ACancellationsEventReachesTheOtherTerminalWithItsProcXmlIntact) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  const VendaModel venda = venderProprio(a);
+  FiscalDocumentoRepository::Dependencias dep;
+  dep.database = a.db;
+  dep.outbox = a.fila.get();
+  const FiscalDocumentoRepository documentos(dep);
+  FiscalDocumentoModel d;
+  d.empresaId = QStringLiteral("empresa-principal");
+  d.vendaId = venda.id;
+  d.modelo = QStringLiteral("65");
+  d.serie = QStringLiteral("1");
+  d.numero = 77;
+  d.chaveAcesso = QStringLiteral("15260312345678000190650010000000771000000770");
+  d.dataEmissao = QDateTime::currentDateTime();
+  d = documentos.salvarDocumento(d);
+  documentos.marcarComoAutorizado(QDateTime::currentDateTime(), d.id, QStringLiteral("115260000000001"),
+                                  QStringLiteral("<nfeProc versao=\"4.00\"/>"));
+  // what the authority's tags and a justification typed at the counter may carry: accents, quotes,
+  // escaped markup, line breaks and a long signature
+  const QString envio = QStringLiteral(
+      "<envEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><idLote>1</idLote><evento "
+      "versao=\"1.00\"><infEvento Id=\"ID1101111526031234567800019065001000000077100000077001\">"
+      "<xJust>Cliente desistiu — \"troca\" &amp; devolução</xJust></infEvento></evento></envEvento>");
+  const QString retorno = QStringLiteral(
+      "<retEnvEvento versao=\"1.00\"><retEvento versao=\"1.00\"><infEvento><cStat>135</cStat>"
+      "<xMotivo>Evento registrado e vinculado a NF-e</xMotivo><nProt>115260000000002</nProt></infEvento>"
+      "</retEvento></retEnvEvento>");
+  const QString proc =
+      QStringLiteral(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<procEventoNFe versao=\"1.00\" "
+          "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+      envio.mid(envio.indexOf("<evento"), envio.indexOf("</envEvento>") - envio.indexOf("<evento")) +
+      QStringLiteral("<Signature><SignatureValue>") + QString(3000, QLatin1Char('A')) +
+      QStringLiteral("</SignatureValue></Signature>\r\n") +
+      retorno.mid(retorno.indexOf("<retEvento"), retorno.indexOf("</retEnvEvento>") - retorno.indexOf("<retEvento")) +
+      QStringLiteral("</procEventoNFe>");
+  const FiscalDocumentoEventoModel evento = FiscalDocumentoEventoModel::cancelamento(
+      QStringLiteral("Cliente desistiu — \"troca\" & devolução"), QStringLiteral("115260000000002"),
+      QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"), QDateTime::currentDateTime(),
+      envio, retorno, proc);
+  documentos.marcarComoCancelado(d.id, QStringLiteral("Cliente desistiu"), QStringLiteral("115260000000002"), retorno,
+                                 QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"), evento);
+  enviar(a);
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_inconsistencias"), 0)
+      << linhas(b, "SELECT detalhes FROM sync_inconsistencias").join('\n').toStdString();
+  const QString eventoSql =
+      "SELECT id, documento_fiscal_id, chave_acesso, tipo_evento, sequencia_evento, justificativa, protocolo, cstat, "
+      "xmotivo, xml_envio, xml_retorno, xml_proc FROM fiscal_documento_evento WHERE documento_fiscal_id = '" +
+      d.id + "'";
+  ASSERT_EQ(linhas(a, eventoSql).size(), 1);
+  EXPECT_EQ(linhas(b, eventoSql), linhas(a, eventoSql));
+  EXPECT_EQ(b.db->rawQuery("SELECT xml_proc FROM fiscal_documento_evento WHERE id = ?", {evento.id})
+                .value(0)
+                .value("xml_proc")
+                .toString(),
+            proc);
+  const QString documentoSql =
+      "SELECT id, status_fiscal, xml_cancelamento FROM fiscal_documento WHERE id = '" + d.id + "'";
+  EXPECT_EQ(linhas(b, documentoSql), linhas(a, documentoSql));
+  // the repository reads it back with the document, as the detail screen offers it
+  const auto lido = FiscalDocumentoRepository(b.db).obterPorId(d.id);
+  ASSERT_TRUE(lido.has_value());
+  ASSERT_EQ(lido->eventos.size(), 1);
+  EXPECT_EQ(lido->eventos.first().xmlProc.value_or(QString()), proc);
 }
 
 // A page whose cursor stops short of its last changes: what lies past the cursor comes again, and
@@ -1327,8 +1401,10 @@ TEST_F(SyncPullTest, AProductEditCarriesTheColumnsItsRecordDoesNotHold) {
   Terminal& b = terminal("b");
   ProdutoModel produto("PIZ-1", "Pizza média", 1500, 3900);
   const QString id = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
-  a.db->execute("UPDATE produtos SET setor_producao = 'BAR', tempo_preparo_minutos = 25, permite_complementos = 1, "
-                "disponivel_cardapio = 0 WHERE id = '" + id + "'");
+  a.db->execute(
+      "UPDATE produtos SET setor_producao = 'BAR', tempo_preparo_minutos = 25, permite_complementos = 1, "
+      "disponivel_cardapio = 0 WHERE id = '" +
+      id + "'");
   ProdutoModel lido = *ProdutoRepository(a.db, *a.fila).getById(id);
   lido.precoVendaCentavos = 4100;
   ProdutoRepository(a.db, *a.fila).update(lido);

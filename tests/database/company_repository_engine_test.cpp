@@ -50,11 +50,12 @@ TEST_P(EngineSuite, CompanyIsBuiltFromTheSettingsAndKeepsItsDocument) {
   ASSERT_TRUE(padrao.has_value());
   EXPECT_EQ(padrao->id, QStringLiteral("empresa-principal"));
   EXPECT_EQ(padrao->razaoSocial, QStringLiteral("Minha Empresa"));
-  EXPECT_EQ(padrao->uf, QStringLiteral("PA"));
-  EXPECT_EQ(padrao->codigoUfIbge, QStringLiteral("15"));
+  // no state is guessed
+  EXPECT_EQ(padrao->uf, QString());
+  EXPECT_EQ(padrao->codigoUfIbge, QString());
   const auto fiscal = FiscalConfigRepository(db).getPorEmpresaId(padrao->id);
   ASSERT_TRUE(fiscal.has_value());
-  EXPECT_EQ(fiscal->codigoUfIbge, QStringLiteral("15"));
+  EXPECT_EQ(fiscal->codigoUfIbge, QString());
 
   // a CPF company keeps its eleven digits and is found again without a rebuild
   config(*db, QStringLiteral("cnpj_cpf"), QStringLiteral("123.456.789-09"));

@@ -28,6 +28,7 @@
 #include "support/banco_modelo.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 using namespace emissao_teste;
@@ -75,7 +76,8 @@ class DocumentosFiscaisScreenTest : public ::testing::Test {
     d.statusFiscal = status;
     d.dataEmissao = QDateTime(QDate(2026, 3, 9), QTime(10, 0)).addSecs(60 * minutos);
     d.valorTotalCentavos = 1000 * numero;
-    d.destinatarioNome = numero % 2 ? std::optional<QString>() : std::optional<QString>("CLIENTE " + QString::number(numero));
+    d.destinatarioNome =
+        numero % 2 ? std::optional<QString>() : std::optional<QString>("CLIENTE " + QString::number(numero));
     if (numero % 2 == 0) d.destinatarioCpfCnpj = QStringLiteral("12ABC34501DE35");  // canonical, letters kept
     if (status == StatusDocumentoFiscal::autorizado) d.protocoloAutorizacao = QStringLiteral("135260000000001");
     FiscalDocumentoItemModel it;
@@ -199,25 +201,34 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
       {"chip autorizadas", [&] { s->aplicarChip("AUTORIZADAS"); }, {"6", "4", "1"}, "AUTORIZADAS"},
       {"contingência mantém o chip", [&] { s->escolherStatus("CONTINGENCIA"); }, {"3"}, "AUTORIZADAS"},
       {"pendências", [&] { s->aplicarChip("PENDENTES"); }, {"3"}, "PENDENTES"},
-      {"modelo 55", [&] {
+      {"modelo 55",
+       [&] {
          s->limparFiltros();
          esperarCarga(*s);
          s->escolherModelo("55");
        },
-       {"5", "4"}, "TODAS", 2},
-      {"busca por nome", [&] {
+       {"5", "4"},
+       "TODAS",
+       2},
+      {"busca por nome",
+       [&] {
          s->limparFiltros();
          esperarCarga(*s);
          s->buscar("  CLIENTE 4 ");
        },
-       {"4"}, "TODAS", 2},
+       {"4"},
+       "TODAS",
+       2},
       {"busca por CNPJ com máscara", [&] { s->buscar("12.abc.345/01de-35"); }, {"6", "4", "2"}, "TODAS"},
-      {"período", [&] {
+      {"período",
+       [&] {
          s->limparFiltros();
          esperarCarga(*s);
          s->definirPeriodo(QDate(2026, 3, 9), QDate(2026, 3, 9));
        },
-       {"6", "5", "4", "3", "2", "1"}, "TODAS", 2},
+       {"6", "5", "4", "3", "2", "1"},
+       "TODAS",
+       2},
       {"período sem documentos", [&] { s->definirPeriodo(QDate(2026, 3, 10), QDate(2026, 3, 8)); }, {}, "TODAS"},
   };
   for (const Filtro& f : filtros) {
@@ -281,10 +292,13 @@ TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
   };
   const Chave chaves[] = {
       {digitos, "3526 0311 2223 3300 0181 6500 1000 0001 2310 0000 1237"},
-      {"3526.0311 2223", "3526.0311 2223"},                      // not 44 digits: as stored
+      {"3526.0311 2223", "3526.0311 2223"},  // not 44 digits: as stored
       {digitos.left(43), digitos.left(43)},
       {digitos + "1", digitos + "1"},
-      {"352603" "12ABC34501DE35" "650010000001231000001237", "3526 0312 ABC3 4501 DE35 6500 1000 0001 2310 0000 1237"},
+      {"352603"
+       "12ABC34501DE35"
+       "650010000001231000001237",
+       "3526 0312 ABC3 4501 DE35 6500 1000 0001 2310 0000 1237"},
   };
   for (const Chave& k : chaves) EXPECT_EQ(DocumentosFiscaisScreen::formatarChaveBlocos(k.entrada), k.saida);
 }
@@ -293,8 +307,9 @@ TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
 TEST_F(DocumentosFiscaisScreenTest, DownloadDoXmlByteAByte) {
   empresa(false);
   FiscalDocumentoModel d = documento(7, StatusDocumentoFiscal::rejeitado);
-  const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe><xProd>AÇÚCAR CRISTAL — 1kg "
-                                     "&amp; café</xProd>\r\n</NFe>");
+  const QString xml = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe><xProd>AÇÚCAR CRISTAL — 1kg "
+      "&amp; café</xProd>\r\n</NFe>");
   db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = ? WHERE id = ?"), {xml, d.id});
   FiscalDocumentoModel semXml = documento(8, StatusDocumentoFiscal::rejeitado);
   auto s = desk();
@@ -315,6 +330,51 @@ TEST_F(DocumentosFiscaisScreenTest, DownloadDoXmlByteAByte) {
   EXPECT_EQ(seletor.pedidos().size(), 1);  // no dialog for a document without XML
 }
 
+// The detail's Eventos tab offers a cancellation's procEventoNFe as stored: shown in full and
+// saved byte for byte under the key, the event and its sequence.
+TEST_F(DocumentosFiscaisScreenTest, OEventoDoCancelamentoEVistoESalvoComoFoiGuardado) {
+  empresa(false);
+  const FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::cancelado);
+  const QString proc = QStringLiteral(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<procEventoNFe versao=\"1.00\"><evento><infEvento>"
+      "<xJust>Cliente desistiu — \"troca\" &amp; devolução</xJust></infEvento></evento>\r\n<retEvento>"
+      "<infEvento><cStat>135</cStat></infEvento></retEvento></procEventoNFe>");
+  FiscalDocumentoEventoModel e = FiscalDocumentoEventoModel::cancelamento(
+      QStringLiteral("Cliente desistiu"), QStringLiteral("135260000000002"), QStringLiteral("135"),
+      QStringLiteral("Evento registrado e vinculado a NF-e"), QDateTime::currentDateTime(),
+      QStringLiteral("<envEvento/>"), QStringLiteral("<retEnvEvento/>"), proc);
+  e.documentoFiscalId = d.id;
+  e.chaveAcesso = d.chaveAcesso;
+  db_->insert(QStringLiteral("fiscal_documento_evento"), e.toMap());
+  auto s = desk();
+  QSignalSpy detalhe(s.get(), &DocumentosFiscaisScreen::detalheCarregado);
+  for (const auto& x : s->documentos())
+    if (x.numero == 9) s->selecionarDocumento(x);
+  QTRY_VERIFY(detalhe.count() > 0);
+  auto* ver = s->findChild<AppButton*>(QStringLiteral("verXmlEvento"));
+  auto* salvar = s->findChild<AppButton*>(QStringLiteral("salvarXmlEvento"));
+  ASSERT_NE(ver, nullptr);
+  ASSERT_NE(salvar, nullptr);
+
+  QTest::qWait(AppButton::kGuardMs + 30);
+  ver->click();
+  QPlainTextEdit* texto = nullptr;
+  QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlEventoFiscal"))) != nullptr);
+  EXPECT_EQ(texto->toPlainText(), QString(proc).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+  SeletorArquivosTeste seletor;
+  seletor.resposta = dir_.filePath("evento.xml");
+  QTest::qWait(AppButton::kGuardMs + 30);
+  salvar->click();
+  QFile f(seletor.resposta);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), proc.toUtf8());
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  EXPECT_TRUE(
+      seletor.pedidos().first().value("directory").toString().endsWith(d.chaveAcesso + "-110111-01-procEventoNFe.xml"))
+      << seletor.pedidos().first().value("directory").toString().toStdString();
+}
+
 // A sale's document is cancelled through the sale's cancellation; without a certificate
 // the voiding does not open.
 TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertificado) {
@@ -322,7 +382,8 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
   inserirProdutos(db_);
   const VendaModel v = registrarVenda(db_);
   FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::rejeitado);
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', protocolo_autorizacao = '135260000000009' WHERE id = ?"),
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', "
+                                "protocolo_autorizacao = '135260000000009' WHERE id = ?"),
                  {v.id, d.id});
   QString vendaAberta;
   DocumentosFiscaisScreen::Dependencias dep;

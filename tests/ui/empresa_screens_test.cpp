@@ -344,7 +344,8 @@ TEST_F(EmpresaTelas, SaveWithServerDownSavesLocallyAndSaysTheServerCopyIsPending
 
 TEST_F(EmpresaTelas, SaveReachesTheCentralServerAndIsPendingWhileItIsDown) {
   provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
-            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")},
+            {QStringLiteral("uf"), QStringLiteral("SP")}});
   CentralServerProcesso central(dir_.filePath(QStringLiteral("central.db")));
   central.iniciar();
   ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
@@ -528,7 +529,8 @@ TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
 
 TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAuditRow) {
   provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
-            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")},
+            {QStringLiteral("uf"), QStringLiteral("SP")}});
   auto t = telaEmpresa(true);
   ASSERT_TRUE(t->estado().lojaSelecionada.has_value());
   // a store never configured: the service's defaults (reading on, 5 digits)

@@ -12,6 +12,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_dialog.h"
 #include "doubles/central_server_login_routes.h"
+#include "doubles/cep_test_server.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
@@ -19,6 +20,7 @@
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
+#include "widgets/cidade_estado_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -703,6 +705,7 @@ TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
   campo("cadastroLogin")->setText("joana");
   campo("cadastroSenha")->setText("abc123x");
   campo("cadastroConfirmacao")->setText("abc123x");
+  s->findChild<EstadoSelectDropdown*>("cadastroUf")->setSigla("SP");
   clicar(w<AppButton>(s, "cadastroCadastrar"));
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -757,6 +760,28 @@ TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn
 
   campo("cadastroSenha")->setText("abc123x");
   campo("cadastroConfirmacao")->setText("abc123x");
+  // no state, from the look-up or chosen: refused before anything is registered, never guessed
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  EXPECT_EQ(popup(), QStringLiteral("Estado (UF) Obrigatório|Informe o CEP da empresa ou escolha o estado (UF): ele "
+                                    "define a SEFAZ que autoriza as notas fiscais."));
+  EXPECT_TRUE(servidor_.pedidos("/api/company/register").isEmpty());
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+  // the state and city come from the postal code, through the public service's stand-in
+  CepTestServer cep;
+  cep.addCep("01310100", {"Avenida Paulista", "Bela Vista", "São Paulo", "SP", "3550308"});
+  cep.start();
+  cfg_->salvarConfiguracao("cep_servico_url", cep.baseUrl());
+  auto* uf = s->findChild<EstadoSelectDropdown*>("cadastroUf");
+  auto* aviso = s->findChild<QLabel*>("cadastroAvisoCep");
+  digitar(campo("cadastroCep"), "99999999");
+  ASSERT_TRUE(waitUntil([&] { return aviso->isVisible(); }));
+  EXPECT_EQ(aviso->text(), QStringLiteral("CEP não encontrado: informe a cidade e escolha o estado (UF)."));
+  EXPECT_TRUE(uf->siglaMostrada().isEmpty());
+  digitar(campo("cadastroCep"), "01310-100");
+  ASSERT_TRUE(waitUntil([&] { return uf->siglaMostrada() == "SP"; }));
+  EXPECT_EQ(campo("cadastroCidade")->text(), QStringLiteral("São Paulo"));
+  EXPECT_FALSE(aviso->isVisible());
   servidor_.script("/api/company/register", {409, R"({"message":"CNPJ já cadastrado"})"});
   const qint64 usuariosAntes = db_->firstIntValue("SELECT COUNT(*) FROM usuarios").value_or(-1);
   clicar(w<AppButton>(s, "cadastroCadastrar"));
@@ -785,6 +810,10 @@ TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn
   EXPECT_TRUE(sync_->chamadas.contains("contexto:11222333000181"));
   EXPECT_TRUE(sync_->chamadas.contains("registrar:Terminal Princ"));
   EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Mercadinho Bom Preço Ltda"));
+  const DbRow empresa = db_->rawQuery("SELECT uf, codigo_uf_ibge, cidade, codigo_municipio_ibge FROM empresa").value(0);
+  EXPECT_EQ(empresa.value("uf").toString() + empresa.value("codigo_uf_ibge").toString(), QStringLiteral("SP35"));
+  EXPECT_EQ(empresa.value("cidade").toString(), QStringLiteral("São Paulo"));
+  EXPECT_EQ(empresa.value("codigo_municipio_ibge").toString(), QStringLiteral("3550308"));
   digitar(w<QLineEdit>(s, "loginSenha"), "abc123x");
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));

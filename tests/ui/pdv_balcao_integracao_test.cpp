@@ -10,6 +10,8 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/empresa_repository.h"
+#include "repositories/fiscal_config_repository.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/pdv/checkout/finalizar_venda_dialog.h"
@@ -19,6 +21,9 @@
 #include "screens/pdv/pdv_screen.h"
 #include "screenshot.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/fiscal/empresa_cadastro_fiscal_service.h"
+#include "services/fiscal/fiscal_config_service.h"
+#include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 
@@ -247,6 +252,71 @@ TEST_F(PdvBalcaoIntegracaoTest, ACartRestoredAtTheStartIsAnnounced) {
   };
   QTRY_VERIFY(avisoVisivel());
   screen_.reset();  // before the catalogue it reads
+}
+
+// The fiscal chip says what its own diagnosis says: incomplete while the CSC is missing, ready
+// once the fiscal settings are saved with it, and so again when the counter opens anew.
+TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsAreSaved) {
+  auto db = DatabaseHelper::instance().database();
+  const QVariantMap empresa{{"cnpj_cpf", "11.222.333/0001-81"},
+                            {"razao_social", "Mercado Bom Preço Ltda"},
+                            {"inscricao_estadual", "153456789"},
+                            {"uf", "PA"},
+                            {"cidade", "Belém"},
+                            {"logradouro", "Rua A"},
+                            {"numero", "12"},
+                            {"bairro", "Centro"},
+                            {"cep", "66010000"}};
+  for (auto it = empresa.begin(); it != empresa.end(); ++it)
+    db->rawUpdate("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)", {it.key(), it.value()});
+  const EmpresaModel e = EmpresaRepository(db).sincronizarDeConfiguracoes();
+  EmpresaFiscalConfigModel c = FiscalConfigService::instance().getConfiguracaoFiscal(e.id);
+  c.emitirNfce = true;
+  c.ambiente = AmbienteFiscal::homologacao;
+  c.cscIdToken = QStringLiteral("000001");
+  c.cscNfce.reset();
+  FiscalConfigRepository(db).salvar(c);
+  EmpresaCertificadoDigitalModel cert;
+  cert.empresaId = e.id;
+  cert.nomeArquivo = QStringLiteral("loja.pfx");
+  cert.certificadoBlob = QByteArray("pfx");
+  cert.dataValidade = QDateTime::currentDateTime().addDays(200);
+  cert.status = QStringLiteral("VALIDO");
+  FiscalConfigService::instance().salvarCertificadoDigital(cert);
+  db->execute("UPDATE produtos SET ativo = 0");
+  {
+    QStringList bloqueantes;
+    for (const auto& i : FiscalDiagnosticoService().executarDiagnostico().itens)
+      if (i.severidade == SeveridadeDiagnostico::bloqueante) bloqueantes << i.titulo;
+    ASSERT_EQ(bloqueantes, QStringList{QStringLiteral("CSC ou ID Token da NFC-e Ausentes")});
+  }
+  const auto chip = [this] {
+    QStringList textos;
+    for (QLabel* l : screen_->areaDeStatus()->findChildren<QLabel*>()) textos << l->text();
+    return textos;
+  };
+  abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(chip().contains(QStringLiteral("NFC-e: Configuração Incompleta")), 8000);
+
+  // the last missing setting, saved as the fiscal settings screen saves it
+  CadastroFiscalPedido p;
+  p.empresa = EmpresaRepository(db).getPorId(e.id);
+  p.configuracao = FiscalConfigService::instance().getConfiguracaoFiscal(e.id);
+  p.certificado = FiscalConfigService::instance().getCertificadoDigital(e.id);
+  p.valores = *p.configuracao;
+  p.uf = QStringLiteral("PA");
+  p.crt = QStringLiteral("1");
+  p.origemCertificado = QStringLiteral("ARQUIVO");
+  p.cscIdToken = QStringLiteral("000001");
+  p.cscNfce = QStringLiteral("CSC-DA-LOJA");
+  const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
+  ASSERT_TRUE(r.sucesso()) << r.mensagem.toStdString();
+  QTRY_VERIFY_WITH_TIMEOUT(chip().contains(QStringLiteral("NFC-e Homologação")), 8000);
+
+  // the counter opens anew: the chip starts from the diagnosis, not from a leftover state
+  screen_.reset();
+  abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(chip().contains(QStringLiteral("NFC-e Homologação")), 8000);
 }
 
 }  // namespace

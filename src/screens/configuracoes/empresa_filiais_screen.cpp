@@ -321,7 +321,7 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
     f.numero = t(m.numero);
     f.complemento = t(m.complemento);
     f.bairro = t(m.bairro);
-    f.uf = m.uf.isEmpty() ? QStringLiteral("PA") : m.uf;
+    f.uf = m.uf;  // none shows none: the save asks for it
     f.cidade = t(m.cidade);
     f.codigoMunicipioIbge = t(m.codigoMunicipioIbge);
     f.telefone = MaskUtils::formatarTelefone(t(m.telefone));

@@ -22,12 +22,15 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "models/empresa_model.h"
 #include "repositories/configuracao_repository.h"
 #include "screens/login/login_popup.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/clientes/cep_service.h"
 #include "services/empresa/cadastro_empresa_service.h"
 #include "services/empresa/company_registration_service.h"
 #include "widgets/button/app_button.h"
+#include "widgets/cidade_estado_picker.h"
 
 namespace {
 
@@ -283,6 +286,18 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
                       QStringLiteral("Ex: contato@minhaloja.com.br"), w);
     endereco_ = campoCadastro(g, 3, 0, QStringLiteral("cadastroEndereco"), QStringLiteral("Endereço"),
                               QStringLiteral("Rua, Número, Bairro, Cidade - UF, CEP"), w, 2);
+    // the state decides the authority of the notes: from the postal code, or chosen here
+    cep_ = campoCadastro(g, 4, 0, QStringLiteral("cadastroCep"), QStringLiteral("CEP"), QStringLiteral("00000-000"), w);
+    connect(cep_, &QLineEdit::textChanged, this, [this] { consultarCep(); });
+    cidade_ = campoCadastro(g, 4, 1, QStringLiteral("cadastroCidade"), QStringLiteral("Cidade"),
+                            QStringLiteral("Cidade da empresa"), w);
+    uf_ = new EstadoSelectDropdown(QString(), {}, w);
+    uf_->setObjectName(QStringLiteral("cadastroUf"));
+    g->addWidget(uf_, 5, 0);
+    avisoCep_ = rotuloCadastro(QString(), QStringLiteral("font-size:12px; color:#B45309;"), w);
+    avisoCep_->setObjectName(QStringLiteral("cadastroAvisoCep"));
+    avisoCep_->setVisible(false);
+    g->addWidget(avisoCep_, 5, 1);
     form->addWidget(secao(4, QStringLiteral("Informações complementares"),
                           QStringLiteral("Informe os dados de contato e endereço da empresa."), w));
   }
@@ -530,9 +545,9 @@ void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
   if (!e.telefone.isEmpty() && telefone_->text().isEmpty()) telefone_->setText(MaskUtils::formatarTelefone(e.telefone));
   if (!e.email.isEmpty() && emailComercial_->text().isEmpty()) emailComercial_->setText(e.email);
   if (!e.email.isEmpty() && adminEmail_->text().isEmpty()) adminEmail_->setText(e.email);
-  cep_ = e.cep;
-  cidade_ = e.cidade;
-  uf_ = e.uf;
+  cep_->setText(e.cep);
+  cidade_->setText(e.cidade);
+  uf_->setSigla(e.uf);
   logradouro_ = e.logradouro;
   numero_ = e.numero;
   complemento_ = e.complemento;
@@ -544,6 +559,39 @@ void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
   if (!e.cidade.isEmpty()) partes << e.cidade + QStringLiteral(" - ") + e.uf;
   if (!e.cep.isEmpty()) partes << QStringLiteral("CEP ") + e.cep;
   endereco_->setText(partes.join(QStringLiteral(", ")));
+}
+
+void CadastrarEmpresaScreen::consultarCep() {
+  const QString digitos = DocumentNormalizer::normalizeDigits(cep_->text());
+  if (digitos.size() != 8) {
+    avisoCep_->setVisible(false);
+    return;
+  }
+  if (digitos == cepConsultado_) return;
+  cepConsultado_ = digitos;
+  cepCidade_.clear();
+  cepUf_.clear();
+  cepIbge_.clear();
+  const QString base = CepService::baseUrl();
+  const int timeout = CepService::timeoutSegundos();
+  runInBackground<std::optional<CepEndereco>>(
+      this, [base, digitos, timeout] { return CepService::consultar(base, digitos, timeout); },
+      [this, digitos](std::optional<CepEndereco> r, std::exception_ptr) {
+        // a later CEP was typed meanwhile: its own answer decides
+        if (DocumentNormalizer::normalizeDigits(cep_->text()) != digitos) return;
+        const QString uf = r ? r->uf.value_or(QString()).trimmed().toUpper() : QString();
+        if (EmpresaModel::codigoUfIbgeDe(uf).isEmpty()) {
+          avisoCep_->setText(QStringLiteral("CEP não encontrado: informe a cidade e escolha o estado (UF)."));
+          avisoCep_->setVisible(true);
+          return;
+        }
+        avisoCep_->setVisible(false);
+        cepUf_ = uf;
+        cepCidade_ = r->localidade.value_or(QString()).trimmed();
+        cepIbge_ = DocumentNormalizer::normalizeIbge(r->ibge.value_or(QString()));
+        uf_->setSigla(uf);
+        if (!cepCidade_.isEmpty()) cidade_->setText(cepCidade_);
+      });
 }
 
 void CadastrarEmpresaScreen::setSubmetendo(bool s) {
@@ -567,6 +615,7 @@ void CadastrarEmpresaScreen::submeterCadastro() {
   f.login = login_->text();
   f.senha = senha_->text();
   f.confirmacao = confirmacao_->text();
+  f.uf = uf_->siglaMostrada();
   if (const auto falha = CadastroEmpresa::validar(f)) {
     rolarPara(falha->secao);
     LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, falha->titulo, falha->texto);
@@ -612,9 +661,13 @@ void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados) {
   f.telefone = telefone_->text();
   f.emailComercial = emailComercial_->text();
   f.endereco = endereco_->text();
-  f.cep = cep_;
-  f.cidade = cidade_;
-  f.uf = uf_;
+  f.cep = cep_->text();
+  f.cidade = cidade_->text();
+  f.uf = uf_->siglaMostrada();
+  // the look-up's municipality code only for the city and state it gave
+  if (EmpresaModel::codigoUfIbgeDe(f.uf) == EmpresaModel::codigoUfIbgeDe(cepUf_) &&
+      f.cidade.trimmed().compare(cepCidade_, Qt::CaseInsensitive) == 0)
+    f.codigoMunicipioIbge = cepIbge_;
   f.logradouro = logradouro_;
   f.numero = numero_;
   f.complemento = complemento_;

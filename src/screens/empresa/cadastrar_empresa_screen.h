@@ -10,6 +10,7 @@
 #include "services/empresa/receita_ws_service.h"
 
 class AppButton;
+class EstadoSelectDropdown;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -59,6 +60,7 @@ class CadastrarEmpresaScreen : public QWidget {
   void executarCadastro(bool descartarNaoEnviados);
   void exibirModalSucesso(const QString& email);
   void setSubmetendo(bool s);
+  void consultarCep();
 
   Callbacks callbacks_;
   std::shared_ptr<SincronizacaoPrimeiroAcesso> sync_;
@@ -66,7 +68,8 @@ class CadastrarEmpresaScreen : public QWidget {
   bool submetendo_ = false;
   bool editavel_ = true;
   QString segmentoDetectado_;
-  QString cep_, cidade_, uf_;
+  // what the postal-code look-up answered, for the CEP it was asked
+  QString cepConsultado_, cepCidade_, cepUf_, cepIbge_;
   QString logradouro_, numero_, complemento_, bairro_;
 
   QScrollArea* scroll_ = nullptr;
@@ -88,6 +91,9 @@ class CadastrarEmpresaScreen : public QWidget {
             *confirmacao_ = nullptr;
   QLabel *reqTamanho_ = nullptr, *reqLetras_ = nullptr, *reqIguais_ = nullptr;
   QLineEdit *ie_ = nullptr, *im_ = nullptr, *telefone_ = nullptr, *emailComercial_ = nullptr, *endereco_ = nullptr;
+  QLineEdit *cep_ = nullptr, *cidade_ = nullptr;
+  EstadoSelectDropdown* uf_ = nullptr;
+  QLabel* avisoCep_ = nullptr;
   QCheckBox* isento_ = nullptr;
   AppButton* cancelar_ = nullptr;
   AppButton* cadastrar_ = nullptr;

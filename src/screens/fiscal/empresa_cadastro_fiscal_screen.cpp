@@ -331,8 +331,10 @@ void EmpresaCadastroFiscalScreen::aplicarCarga(const Carga& c) {
   catalogos_ = c.catalogos;
   perfisIbsCbs_ = c.perfis;
   if (c.empresa) {
-    f.uf = c.empresa->uf.isEmpty() ? QStringLiteral("PA") : c.empresa->uf;
-    f.codigoUfIbge = c.empresa->codigoUfIbge.isEmpty() ? QStringLiteral("15") : c.empresa->codigoUfIbge;
+    // a company without a state shows none: saving asks for it
+    f.uf = c.empresa->uf;
+    f.codigoUfIbge =
+        c.empresa->codigoUfIbge.isEmpty() ? EmpresaModel::codigoUfIbgeDe(c.empresa->uf) : c.empresa->codigoUfIbge;
     f.crt = c.empresa->crt.isEmpty() ? QStringLiteral("1") : c.empresa->crt;
   }
   if (c.config) {
@@ -526,8 +528,8 @@ void EmpresaCadastroFiscalScreen::alterarAmbiente() {
 }
 
 void EmpresaCadastroFiscalScreen::escolherUf(const QString& uf) {
-  f_.uf = QStringLiteral("PA");
-  f_.codigoUfIbge = QStringLiteral("15");
+  f_.uf.clear();
+  f_.codigoUfIbge.clear();
   const QString codigo = EmpresaModel::codigoUfIbgeDe(uf);
   if (!codigo.isEmpty()) {
     f_.uf = uf;
@@ -785,7 +787,8 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoAmbiente() {
     uf.items.append({e.sigla, e.sigla + QStringLiteral(" - ") + e.nome, {}});
     conhecida = conhecida || e.sigla == f_.uf;
   }
-  uf.value = conhecida ? f_.uf : QStringLiteral("PA");
+  if (conhecida) uf.value = f_.uf;
+  uf.hint = QStringLiteral("Selecione o estado");
   uf.onChanged = [this](const QVariant& v) { escolherUf(v.toString()); };
   auto* ufDrop = new AppDropdown(uf, c);
   ufDrop->setObjectName(QStringLiteral("dropdownUf"));

@@ -34,6 +34,7 @@
 #include "screens/pdv/pdv_acoes_fiscais.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/pdv/pdv_status_badges.h"
+#include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/hardware/balanca/balanca_service.h"
@@ -283,48 +284,49 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
         },
         o);
   };
-  // the fiscal chip: the company's switch, the terminal's own switch and its readiness
+  // the fiscal chip and its modal read one report, the company's fiscal diagnosis: at start, on
+  // "Revalidar Agora" and whenever the fiscal settings change, so the chip never disagrees with it
   auto fiscal = std::make_shared<PdvEntradaBadgeFiscal>();
   fiscal->carregando = true;
-  auto pendencias = std::make_shared<QStringList>();
+  auto relatorio = std::make_shared<std::optional<RelatorioDiagnosticoFiscal>>();
+  auto geracao = std::make_shared<int>(0);
   QPointer<ConfiguracaoProvider> confFiscal(conf);
-  auto carregarFiscal = [t, fiscal, pendencias, confFiscal] {
+  auto carregarFiscal = [t, fiscal, relatorio, geracao, confFiscal](std::function<void()> pronto) {
     if (!t) return;
     fiscal->carregando = true;
     fiscal->demonstracao = confFiscal && confFiscal->isEmpresaTeste();
     fiscal->terminal = TerminalService::instance().computadorAtual();
-    try {
-      const auto empresa = EmpresaRepository().getEmpresaPrincipal();
-      fiscal->config = empresa ? FiscalConfigRepository().getPorEmpresaId(empresa->id) : std::nullopt;
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[PDV FISCAL] Falha ao ler a configuração fiscal: ") + QString::fromUtf8(e.what()));
-    }
-    if (!fiscal->terminal) {
-      fiscal->carregando = false;
-      fiscal->temRelatorio = fiscal->config.has_value();
-      t->redesenharChips();
-      return;
-    }
-    FiscalConfigService::instance().avaliarProntidaoFiscalTerminalAsync(
-        t, *fiscal->terminal, [t, fiscal, pendencias](TerminalProntidaoFiscal r) {
-          fiscal->carregando = false;
-          fiscal->temRelatorio = true;
-          *pendencias = r.ajustes;
-          if (!r.verificado) *pendencias << QStringLiteral("Prontidão fiscal não verificada.");
-          // the chip follows the readiness: a missing printer alone is listed, not pending
-          fiscal->bloqueante = r.impedeEmissao();
-          fiscal->totalBloqueantes = static_cast<int>(r.ajustes.size());
-          if (t) t->redesenharChips();
+    const int esta = ++*geracao;
+    runInBackground<RelatorioDiagnosticoFiscal>(
+        t, [] { return FiscalDiagnosticoService::instance().executarDiagnostico(); },
+        [t, fiscal, relatorio, geracao, esta, pronto](RelatorioDiagnosticoFiscal r, std::exception_ptr erro) {
+          // an older run ending late never replaces a newer report
+          if (esta == *geracao) {
+            fiscal->carregando = false;
+            if (erro)  // a failed run keeps the previous report
+              Log::warn(QStringLiteral("[PDV FISCAL] Erro ao carregar diagnóstico fiscal: ") + describeException(erro));
+            else
+              *relatorio = std::move(r);
+            const std::optional<RelatorioDiagnosticoFiscal>& atual = *relatorio;
+            fiscal->temRelatorio = atual.has_value();
+            fiscal->config = atual ? atual->configuracao : std::nullopt;
+            fiscal->bloqueante = atual && atual->statusGeral() == SeveridadeDiagnostico::bloqueante;
+            fiscal->totalBloqueantes = atual ? atual->totalBloqueantes() : 0;
+            if (t) t->redesenharChips();
+          }
+          if (pronto) pronto();
         });
   };
-  carregarFiscal();
+  QObject::connect(&FiscalConfigAvisos::instance(), &FiscalConfigAvisos::alterada, t.data(),
+                   [carregarFiscal] { carregarFiscal({}); });
+  carregarFiscal({});
   if (fiscal->demonstracao) {
     // said once, when the counter opens: not an error of each sale
     QTimer::singleShot(0, t, [t] {
       if (t) AppToast::info(t, pdvAvisoDemonstracaoNaoFiscal(), 9000, QStringLiteral("Empresa de demonstração"));
     });
   }
-  a.chipsDeStatus = [t, fiscal, pendencias, carregarFiscal]() {
+  a.chipsDeStatus = [t, fiscal, relatorio, carregarFiscal]() {
     QList<QWidget*> chips;
     if (!t) return chips;
     const auto balanca =
@@ -342,28 +344,11 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
         });
       });
     }
-    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, carregarFiscal] {
+    chips << new PdvStatusChip(pdvBadgeFiscal(*fiscal), true, [t, relatorio, carregarFiscal] {
       if (!t) return;
-      // the company's readiness report, read again on "Revalidar Agora" and after the settings close
-      auto relatorio = std::make_shared<std::optional<RelatorioDiagnosticoFiscal>>();
-      auto revalidar = [t, relatorio, carregarFiscal](std::function<void()> pronto) {
-        if (!t) return;
-        carregarFiscal();
-        runInBackground<std::optional<RelatorioDiagnosticoFiscal>>(
-            t,
-            [] {
-              return std::optional<RelatorioDiagnosticoFiscal>(
-                  FiscalDiagnosticoService::instance().executarDiagnostico());
-            },
-            [relatorio, pronto](std::optional<RelatorioDiagnosticoFiscal> r, std::exception_ptr erro) {
-              // a failed run keeps the previous report
-              if (!erro) *relatorio = r;
-              if (pronto) pronto();
-            });
-      };
       DiagnosticoFiscalModal::Fontes f;
       f.relatorio = [relatorio] { return *relatorio; };
-      f.revalidar = revalidar;
+      f.revalidar = [carregarFiscal](std::function<void()> pronto) { carregarFiscal(std::move(pronto)); };
       f.abrirConfiguracoes = [t](std::function<void()> aoFechar) {
         if (t) abrirConfiguracaoFiscal(t, std::move(aoFechar));
       };

@@ -79,6 +79,11 @@ std::optional<FalhaValidacao> validar(const Formulario& f) {
   if (f.confirmacao != f.senha)
     return FalhaValidacao{3, QStringLiteral("Senhas Diferentes"),
                           QStringLiteral("A confirmação de senha não confere com a senha digitada.")};
+  // the state decides which authority receives the notes: never guessed
+  if (EmpresaModel::codigoUfIbgeDe(f.uf).isEmpty())
+    return FalhaValidacao{4, QStringLiteral("Estado (UF) Obrigatório"),
+                          QStringLiteral("Informe o CEP da empresa ou escolha o estado (UF): ele define a SEFAZ que "
+                                         "autoriza as notas fiscais.")};
   return std::nullopt;
 }
 
@@ -117,7 +122,7 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
                 {QStringLiteral("endereco"), f.endereco.trimmed()},
                 {QStringLiteral("cep"), f.cep.trimmed()},
                 {QStringLiteral("cidade"), f.cidade.trimmed()},
-                {QStringLiteral("uf"), f.uf.trimmed()},
+                {QStringLiteral("uf"), f.uf.trimmed().toUpper()},
                 {QStringLiteral("cnae"), f.cnaeCodigo.trimmed()},
                 {QStringLiteral("saas_tenant_id"),
                  codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + documentoCadastro(f.cnpj)},
@@ -126,7 +131,8 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
   const QList<QPair<QString, QString>> endereco{{QStringLiteral("logradouro"), f.logradouro},
                                                 {QStringLiteral("numero"), f.numero},
                                                 {QStringLiteral("complemento"), f.complemento},
-                                                {QStringLiteral("bairro"), f.bairro}};
+                                                {QStringLiteral("bairro"), f.bairro},
+                                                {QStringLiteral("codigo_municipio_ibge"), f.codigoMunicipioIbge}};
   for (const auto& [chave, valor] : endereco)
     if (!valor.trimmed().isEmpty()) c.insert(chave, valor.trimmed());
   return c;

@@ -24,7 +24,9 @@ struct Formulario {
   QString inscricaoEstadual;
   bool ieIsento = false;
   QString inscricaoMunicipal, telefone, emailComercial, endereco;
-  QString cep, cidade, uf;  // only from the look-up
+  // from the CNPJ or postal-code look-up, or as typed; the state is required
+  QString cep, cidade, uf;
+  QString codigoMunicipioIbge;  // the postal-code look-up's, for the city it gave
   // the look-up's street address in its own fields (the one-line `endereco` is only shown):
   // the fiscal documents take the street, number and district apart
   QString logradouro, numero, complemento, bairro;

@@ -8,6 +8,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 
@@ -53,6 +54,10 @@ EmpresaDadosPedido EmpresaDadosService::montar(const EmpresaDadosFormulario& f,
   if (cnpj.isEmpty()) cnpj = DocumentNormalizer::normalizeCpfCnpj(f.cnpj);
 
   const QString uf = f.uf.trimmed().toUpper();
+  // the state decides which authority receives the notes: asked for, never guessed
+  if (EmpresaModel::codigoUfIbgeDe(uf).isEmpty())
+    throw AppException(
+        QStringLiteral("Escolha o estado (UF) da empresa: ele define a SEFAZ que autoriza as notas fiscais."));
   QString codigoUf = codigoUfDoFormulario(uf, f.codigoMunicipioIbge);
   if (codigoUf.isEmpty() && carregada) codigoUf = carregada->codigoUfIbge;
 
@@ -147,6 +152,7 @@ EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedi
   });
   // the cache only learns what was committed
   if (r.etiqueta) etiquetas.lembrar(*r.etiqueta);
+  FiscalConfigAvisos::notificar();
   const auto enviar = deps_.enviar ? deps_.enviar : [](const EmpresaModel& e, const QString& logo) {
     return SyncService::instance().sincronizarEmpresaComServidor(e, logo);
   };

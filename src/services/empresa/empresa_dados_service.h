@@ -21,7 +21,7 @@ struct EmpresaDadosFormulario {
   QString cnpj, razaoSocial, nomeFantasia, inscricaoEstadual, inscricaoMunicipal, cnae;
   QString cep, logradouro, numero, complemento, bairro, codigoMunicipioIbge;
   QString telefone, whatsapp, email;
-  QString uf = QStringLiteral("PA");
+  QString uf;  // required on save
   QString cidade;
   QString logoPath;
   QString regimeTributario = QStringLiteral("Simples Nacional");

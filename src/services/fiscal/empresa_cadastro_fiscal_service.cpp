@@ -1,5 +1,7 @@
 #include "services/fiscal/empresa_cadastro_fiscal_service.h"
 
+#include "services/fiscal/fiscal_config_avisos.h"
+
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -91,6 +93,14 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
   const bool emiteNfe = p.valores.emitirNfe;
   const QString serieNfce = p.serieNfce.trimmed();
   const QString serieNfe = p.serieNfe.trimmed();
+  // the state decides which authority receives the notes
+  if (EmpresaModel::codigoUfIbgeDe(p.uf).isEmpty())
+    return recusaCadastroFiscal(Tipo::aviso, QStringLiteral("Estado (UF) Obrigatório"),
+                                QStringLiteral("Escolha o estado (UF) da empresa: ele define a SEFAZ que autoriza "
+                                               "as notas fiscais."));
+  const QString uf = p.uf.trimmed().toUpper();
+  const QString codigoUf =
+      p.codigoUfIbge.trimmed().isEmpty() ? EmpresaModel::codigoUfIbgeDe(uf) : p.codigoUfIbge.trimmed();
   if (emiteNfce && !serieValida(serieNfce))
     return recusaCadastroFiscal(Tipo::aviso, QStringLiteral("Série da NFC-e Inválida"), textoSerieInvalida());
   if (emiteNfe && !serieValida(serieNfe))
@@ -185,9 +195,7 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
       }
       if (!empresa) {
         EmpresaModel nova =
-            EmpresaModel::criar(EmpresaRepository::kIdPadrao, QString(), QStringLiteral("Minha Empresa"),
-                                textoOuPadraoCadastroFiscal(p.uf, QStringLiteral("PA")),
-                                textoOuPadraoCadastroFiscal(p.codigoUfIbge, QStringLiteral("15")));
+            EmpresaModel::criar(EmpresaRepository::kIdPadrao, QString(), QStringLiteral("Minha Empresa"), uf, codigoUf);
         nova.criadoEm = agora;
         nova.atualizadoEm = agora;
         fiscal.salvarEmpresa(nova, &tx);
@@ -241,20 +249,19 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
       }
 
       // settings record
-      EmpresaFiscalConfigModel c =
-          p.configuracao ? *p.configuracao : EmpresaFiscalConfigModel::padrao(empresa->id, p.uf);
+      EmpresaFiscalConfigModel c = p.configuracao ? *p.configuracao : EmpresaFiscalConfigModel::padrao(empresa->id, uf);
       if (!p.configuracao) {
         c.id = UuidUtil::v7();
         c.empresaId = empresa->id;
-        c.ufEmpresa = p.uf;
-        c.codigoUfIbge = p.codigoUfIbge;
+        c.ufEmpresa = uf;
+        c.codigoUfIbge = codigoUf;
       }
       const bool operacional =
           certificado && certificado->dataValidade && *certificado->dataValidade > QDateTime::currentDateTime();
       const EmpresaFiscalConfigModel& v = p.valores;
       c.ambiente = v.ambiente;
-      c.ufEmpresa = p.uf;
-      c.codigoUfIbge = p.codigoUfIbge;
+      c.ufEmpresa = uf;
+      c.codigoUfIbge = codigoUf;
       c.tipoCertificado = v.tipoCertificado;
       c.emitirNfe = v.emitirNfe;
       c.emitirNfce = v.emitirNfce;
@@ -305,8 +312,8 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
       fiscal.salvarConfiguracaoFiscal(c, &tx);
 
       // company state and tax regime
-      empresa->uf = p.uf;
-      empresa->codigoUfIbge = p.codigoUfIbge;
+      empresa->uf = uf;
+      empresa->codigoUfIbge = codigoUf;
       empresa->crt = p.crt;
       empresa->atualizadoEm = agora;
       fiscal.salvarEmpresa(*empresa, &tx);
@@ -322,14 +329,15 @@ CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFisca
 
       // global settings: a failure here undoes the save and is reported
       ConfiguracaoRepository::setAll(
-          tx, QVariantMap{{QStringLiteral("uf"), p.uf},
-                          {QStringLiteral("codigo_uf_ibge"), p.codigoUfIbge},
+          tx, QVariantMap{{QStringLiteral("uf"), uf},
+                          {QStringLiteral("codigo_uf_ibge"), codigoUf},
                           {QStringLiteral("fiscal_ambiente"),
                            c.ambiente == AmbienteFiscal::producao ? QStringLiteral("1") : QStringLiteral("2")}});
       r.empresa = empresa;
       r.configuracao = c;
       r.certificado = certificado;
     });
+    FiscalConfigAvisos::notificar();
     r.tipo = Tipo::sucesso;
     r.titulo = QStringLiteral("Configurações Salvas com Sucesso!");
     r.mensagem = QStringLiteral(

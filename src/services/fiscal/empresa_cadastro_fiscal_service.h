@@ -26,8 +26,9 @@ struct CadastroFiscalPedido {
   // Switches, environment, operation modes, NFS-e provider, DANFE layout, certificate kind
   // and IBS/CBS profile ids are taken from here as they are.
   EmpresaFiscalConfigModel valores;
-  QString uf = QStringLiteral("PA");
-  QString codigoUfIbge = QStringLiteral("15");
+  // the company's state as chosen; none is refused on save, never guessed
+  QString uf;
+  QString codigoUfIbge;
   QString crt = QStringLiteral("1");
 
   QString serieNfce = QStringLiteral("1"), serieNfe = QStringLiteral("1");

@@ -5,6 +5,7 @@
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 
 namespace {
@@ -87,6 +88,8 @@ void FiscalConfigService::salvarConfiguracaoFiscal(const EmpresaFiscalConfigMode
         QStringLiteral("ATUALIZACAO_PARAMETROS_SEFAZ"), QStringLiteral("SUCESSO"), o);
     return 0;
   });
+  // inside a caller's transaction the caller announces it once committed
+  if (!executor) FiscalConfigAvisos::notificar();
 }
 
 std::optional<EmpresaCertificadoDigitalModel> FiscalConfigService::getCertificadoDigital(const QString& empresaId,
@@ -117,6 +120,7 @@ void FiscalConfigService::salvarCertificadoDigital(const EmpresaCertificadoDigit
         QStringLiteral("GRAVACAO_CERTIFICADO_COFRE"), QStringLiteral("SUCESSO"), o);
     return 0;
   });
+  if (!executor) FiscalConfigAvisos::notificar();
 }
 
 void FiscalConfigService::salvarEmpresa(const EmpresaModel& empresa, DatabaseExecutor* executor) {

@@ -115,6 +115,11 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
                         S::bloqueante);
   }
 
+  if (EmpresaModel::codigoUfIbgeDe(e.uf).isEmpty())
+    r.itens << itemDiag(QStringLiteral("Estado (UF) da Empresa Não Informado"),
+                        QStringLiteral("Escolha o estado (UF) da empresa nas Configurações Fiscais: ele define a "
+                                       "SEFAZ que autoriza as notas fiscais."),
+                        S::bloqueante);
   const QString ibge = digitosDiag(e.codigoMunicipioIbge);
   if (ibge.size() == 7 && !e.codigoUfIbge.isEmpty() && !ibge.startsWith(e.codigoUfIbge)) {
     r.itens << itemDiag(

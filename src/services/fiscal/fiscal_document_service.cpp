@@ -552,13 +552,11 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   FiscalDocumentoModel doc = documentoDado;
   doc.digestValue.reset();
   const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
-  // the structure before signing; the full schema needs the signature
-  const XsdValidationResult antes = XsdValidator::instance().validarEstrutura(xml, tipo);
-  if (!antes.valido)
-    throw FiscalXsdException(QStringLiteral("XML pré-assinatura reprovado na validação XSD SEFAZ: ") +
-                             antes.erros.join(QStringLiteral("; ")));
-  QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml);
-  const QString digest = FiscalSignerService::extrairDigestValue(assinado);
+  // One check, after signing: it runs the same structure rules before the schema, and the signature
+  // changes nothing outside itself; checking before as well read the whole document twice. The
+  // digest comes from the signing itself, not from reading the signed text again.
+  QString digest;
+  QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml, &digest);
   if (nfce && doc.isContingencia() && !digest.isEmpty()) {
     // the offline QR code carries the signature's digest; the signature covers infNFe alone, so
     // the QR code (in infNFeSupl, outside it) is written in after the one signature

@@ -20,39 +20,59 @@ struct TextosMensagemFiscal {
   QString proximosPassos;
 };
 
-// What to fix and where, for a refusal of the local checks (the text in lower case).
-QString proximosPassosLocais(const QString& texto, const QString& tipoDocumento) {
-  const QString reenviar = QStringLiteral(" Depois, reenvie a ") + tipoDocumento +
-                           QStringLiteral(" pelo detalhe da venda em Vendas (\"Corrigir e Reenviar ") + tipoDocumento +
-                           QStringLiteral("\").");
-  if (texto.contains(QStringLiteral("consumidor")) || texto.contains(QStringLiteral("destinatário")))
+// What to fix for one cause found by the local checks (in lower case).
+QString conselhoDaCausa(const QString& causa, const QString& tipoDocumento) {
+  // an item's own cause names the item first: its text may mention the consumer too
+  if (causa.startsWith(QStringLiteral("item ")) || causa.startsWith(QStringLiteral("produto ")) ||
+      causa.contains(QStringLiteral("ncm")) || causa.contains(QStringLiteral("cest")) ||
+      causa.contains(QStringLiteral("origem da mercadoria")))
     return QStringLiteral(
-               "Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem "
-               "identificar o consumidor.") +
-           reenviar;
-  if (texto.contains(QStringLiteral("ncm")) || texto.contains(QStringLiteral("cest")) ||
-      texto.contains(QStringLiteral("origem da mercadoria")) || texto.startsWith(QStringLiteral("produto ")))
+        "Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo "
+        "apontado (NCM com 8 dígitos, CEST com 7, origem de 0 a 8).");
+  if (causa.contains(QStringLiteral("consumidor")) || causa.contains(QStringLiteral("destinatário"))) {
+    if (causa.contains(QStringLiteral("cpf")) || causa.contains(QStringLiteral("cnpj")))
+      return tipoDocumento == QLatin1String("NFC-e")
+                 ? QStringLiteral(
+                       "Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem "
+                       "identificar o consumidor.")
+                 : QStringLiteral("Corrija o CPF/CNPJ do destinatário no cadastro do cliente (Clientes).");
     return QStringLiteral(
-               "Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo "
-               "apontado (NCM com 8 dígitos, CEST com 7, origem de 0 a 8).") +
-           reenviar;
-  if (texto.contains(QStringLiteral("certificado")))
+        "Complete os dados do destinatário apontados acima (nome, endereço, UF e CEP) no cadastro do cliente "
+        "(Clientes).");
+  }
+  if (causa.contains(QStringLiteral("certificado")))
     return QStringLiteral(
-               "Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e "
-               "CNPJ da empresa).") +
-           reenviar;
-  if (texto.contains(QStringLiteral("csc")) || texto.contains(QStringLiteral("série")) ||
-      texto.contains(QStringLiteral("natureza da operação")) || texto.contains(QStringLiteral("emitente")))
+        "Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e CNPJ da empresa).");
+  if (causa.contains(QStringLiteral("csc")) || causa.contains(QStringLiteral("série")) ||
+      causa.contains(QStringLiteral("natureza da operação")) || causa.contains(QStringLiteral("emitente")))
     return QStringLiteral(
-               "Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e "
-               "natureza da operação).") +
-           reenviar;
-  if (texto.contains(QStringLiteral("terminal")))
+        "Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e natureza da operação).");
+  if (causa.contains(QStringLiteral("terminal")))
     return QStringLiteral(
-               "Cadastre este computador como terminal em Configurações › Terminais e habilite nele a "
-               "emissão de NFC-e.") +
-           reenviar;
-  return QStringLiteral("Corrija o dado indicado acima.") + reenviar;
+        "Cadastre este computador como terminal em Configurações › Terminais e habilite nele a emissão de NFC-e.");
+  return QStringLiteral("Corrija o dado indicado acima.");
+}
+
+// What to fix and where, for a refusal of the local checks: one advice per kind of cause
+// found, in their order, then where to send it again.
+QString proximosPassosLocais(const QString& texto, const QString& tipoDocumento, bool daVenda) {
+  static const QString cabecalho = QString::fromUtf8("erros fiscais impedem a emissão:");
+  QStringList conselhos;
+  for (const QString& linha : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString causa = linha.trimmed();
+    if (causa.isEmpty() || causa == cabecalho) continue;
+    const QString c = conselhoDaCausa(causa, tipoDocumento);
+    if (!conselhos.contains(c)) conselhos << c;
+  }
+  if (conselhos.isEmpty()) conselhos << QStringLiteral("Corrija o dado indicado acima.");
+  // only a sale has a detail to resend from; a document made on its own screen is emitted there again
+  const QString reenviar =
+      daVenda ? QStringLiteral("Depois, reenvie a ") + tipoDocumento +
+                    QStringLiteral(" pelo detalhe da venda em Vendas (\"Corrigir e Reenviar ") + tipoDocumento +
+                    QStringLiteral("\").")
+              : QStringLiteral("Depois, emita a ") + tipoDocumento + QStringLiteral(" de novo nesta tela.");
+  conselhos << reenviar;
+  return conselhos.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -125,9 +145,12 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
     t = {c.tipoDocumento + QStringLiteral(" não emitida: há dados a corrigir"),
          QStringLiteral("A conferência feita neste computador, antes de qualquer envio, encontrou um dado que "
                         "impede a emissão. Nada foi enviado à SEFAZ."),
-         QStringLiteral("A venda está registrada; a ") + c.tipoDocumento +
-             QStringLiteral(" fica pendente até a correção e pode ser reenviada pelo detalhe da venda em Vendas."),
-         false, proximosPassosLocais(texto, c.tipoDocumento)};
+         c.daVenda ? QStringLiteral("A venda está registrada; a ") + c.tipoDocumento +
+                         QStringLiteral(" fica pendente até a correção e pode ser reenviada pelo detalhe da venda em "
+                                        "Vendas.")
+                   : QStringLiteral("A ") + c.tipoDocumento +
+                         QStringLiteral(" não foi emitida; os dados continuam nesta tela para a correção."),
+         false, proximosPassosLocais(texto, c.tipoDocumento, c.daVenda)};
   } else if (codigoEm({"100", "150"}) || status == QLatin1String("AUTORIZADA")) {
     t = {c.tipoDocumento + QStringLiteral(" autorizada"),
          QStringLiteral("Documento autorizado com sucesso pela SEFAZ."),

@@ -23,6 +23,8 @@ struct FiscalMessageContext {
   QString ambiente;  // "Produção" or "Homologação"; blank is production
   std::optional<QDateTime> dataHora;
   std::optional<QString> erroTecnico;  // used when there is no mensagemSefaz
+  // the document belongs to a registered sale, whose detail sends it again
+  bool daVenda = true;
   std::function<void()> onTentarNovamente;
   std::function<void()> onFechar;
 };

@@ -165,8 +165,10 @@ QString FiscalSignerService::assinarDocumentoCte(const CertificadoAssinatura& ce
 }
 
 QString FiscalSignerService::assinarDocumentoNfe(const EmpresaCertificadoDigitalModel& registro,
-                                                 const QString& chaveAcesso, const QString& xml) const {
-  return assinarElementoXml(registro, QStringLiteral("NFe") + chaveAcesso, xml);
+                                                 const QString& chaveAcesso, const QString& xml,
+                                                 QString* digestValue) const {
+  return assinarElementoXml(certificadoAberto(registro), QStringLiteral("NFe") + chaveAcesso, xml,
+                            AlvoAssinatura::documento, digestValue);
 }
 
 QString FiscalSignerService::assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro,
@@ -205,7 +207,7 @@ CertificadoAssinatura FiscalSignerService::certificadoAberto(const EmpresaCertif
 }
 
 QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id,
-                                                const QString& xml, AlvoAssinatura alvo) const {
+                                                const QString& xml, AlvoAssinatura alvo, QString* digestValue) const {
   if (!iniciarXmlsec()) falharAssinatura(QStringLiteral("a biblioteca de assinatura XML não pôde ser iniciada."));
   assinaturaxml::limparErroXmlsec();
   if (id.isEmpty()) falharAssinatura(QStringLiteral("o Id do elemento a assinar não foi informado."));
@@ -259,6 +261,10 @@ QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& cer
   ctx->signKey = chave.release();  // the context frees it
   ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
   if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0) falharAssinatura(motivoXmlsec("cálculo da assinatura"));
+  if (digestValue) {
+    xmlNodePtr digest = xmlSecFindNode(assinatura, xmlSecNodeDigestValue, xmlSecDSigNs);
+    *digestValue = fiscalleitura::texto(digest).value_or(QString());
+  }
 
   const QByteArray textoAssinatura = serializarNo(doc, assinatura);
   if (textoAssinatura.isEmpty()) falharAssinatura(QStringLiteral("não foi possível escrever a assinatura."));

@@ -46,15 +46,16 @@ class FiscalSignerService {
   QString assinarDocumentoCte(const CertificadoAssinatura& certificado, const QString& chaveAcesso,
                               const QString& xml) const;
   // The element whose attribute Id is `id` (given without "#"); exactly one element must bear it.
-  // Throws AssinaturaDigitalException.
+  // Throws AssinaturaDigitalException. `digestValue`, when given, receives the reference's
+  // DigestValue as just computed (no second reading of the signed text).
   QString assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id, const QString& xml,
-                             AlvoAssinatura alvo = AlvoAssinatura::documento) const;
+                             AlvoAssinatura alvo = AlvoAssinatura::documento, QString* digestValue = nullptr) const;
 
   // The same with the company's certificate record: a store certificate by its serial, else the
   // stored PFX opened with its stored password (none stored: the empty one; one that cannot be
   // decrypted: SenhaCertificadoIndecifravelException, never a wrong-password error).
   QString assinarDocumentoNfe(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
-                              const QString& xml) const;
+                              const QString& xml, QString* digestValue = nullptr) const;
   QString assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
                               const QString& xml) const;
   QString assinarElementoXml(const EmpresaCertificadoDigitalModel& registro, const QString& id,

@@ -15,6 +15,26 @@ struct EstadoFechamentos {
   std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>>* fechamentos = nullptr;
 };
 
+// Whether the input holds this element's closing markup just before `fim`: its "/>" or its
+// "</name>".
+bool fechaEm(const QByteArray& entrada, long fim, const xmlChar* local, const xmlChar* prefixo) {
+  if (fim < 2 || fim > entrada.size() || entrada.at(fim - 1) != '>') return false;
+  QByteArray nome;
+  if (prefixo) nome.append(reinterpret_cast<const char*>(prefixo)).append(':');
+  nome.append(reinterpret_cast<const char*>(local));
+  if (entrada.at(fim - 2) == '/') {
+    // "<name .../>": the tag that ends here opens with this name
+    const qsizetype abre = entrada.lastIndexOf('<', fim - 1);
+    const qsizetype depois = abre + 1 + nome.size();
+    return abre >= 0 && depois < fim && QByteArrayView(entrada.constData() + abre + 1, nome.size()) == nome &&
+           (entrada.at(depois) == '/' || entrada.at(depois) == ' ' || entrada.at(depois) == '\t' ||
+            entrada.at(depois) == '\n' || entrada.at(depois) == '\r');
+  }
+  nome.prepend("</");
+  const long inicio = fim - 1 - nome.size();
+  return inicio >= 0 && QByteArrayView(entrada.constData() + inicio, nome.size()) == nome;
+}
+
 // The tree builder's own end of element, then where its closing markup lay in the input: the
 // parser stands just past its ">" when it reports the end.
 void fimDeElementoComPosicao(void* ctx, const xmlChar* local, const xmlChar* prefixo, const xmlChar* uri) {
@@ -22,8 +42,13 @@ void fimDeElementoComPosicao(void* ctx, const xmlChar* local, const xmlChar* pre
   const xmlNode* no = ctxt->node;
   xmlSAX2EndElementNs(ctx, local, prefixo, uri);
   auto* estado = static_cast<EstadoFechamentos*>(ctxt->_private);
-  const long fim = xmlByteConsumed(ctxt);
-  if (!estado || !no || fim <= 0 || fim > estado->entrada->size()) return;
+  if (!estado || !no) return;
+  // UTF-8 read as UTF-8 is copied byte for byte, so the parser's own position is the input's.
+  // xmlByteConsumed would convert the rest of the input at every element: quadratic in a
+  // 990-item note. It is asked only when the position does not stand past a ">".
+  long fim = static_cast<long>(ctxt->input->consumed + (ctxt->input->cur - ctxt->input->base));
+  if (!fechaEm(*estado->entrada, fim, local, prefixo)) fim = xmlByteConsumed(ctxt);
+  if (fim <= 0 || fim > estado->entrada->size()) return;
   // neither an end tag nor the rest of an empty element's tag holds a "<"
   const qsizetype inicio = estado->entrada->lastIndexOf('<', fim - 1);
   if (inicio >= 0) (*estado->fechamentos)[no] = {inicio, fim};

@@ -206,6 +206,43 @@ TEST_F(AssinaturaXml, TextoDeEntradaFicaIgualByteAByteForaDaAssinatura) {
   EXPECT_TRUE(xmlsec1Aceita(assinado, QStringLiteral("infNFe"), &saida)) << saida.toStdString();
 }
 
+// Where the Signature goes is read from the parser's own position; the forms of closing markup that
+// position does not stand right after (a byte-order mark before everything, blanks inside an end
+// tag, a prefixed element) must still put it in the same place, and the digest handed back is the
+// one written.
+TEST_F(AssinaturaXml, AAssinaturaFechaOAlvoQualquerQueSejaAFormaDoFechamento) {
+  const CertificadoAssinatura cert = certificado();
+  const QString id = QStringLiteral("NFe35260311222333000181550010000000011000000017");
+  const struct {
+    const char* nome;
+    QString xml;
+    QString fim;
+  } casos[] = {
+      {"marca de ordem de bytes",
+       QStringLiteral("\uFEFF<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"%1\">ação</infNFe></NFe>"),
+       QStringLiteral("</Signature></NFe>")},
+      {"brancos na marca de fim",
+       QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"%1\">a</infNFe  ></NFe\r\n>"),
+       QStringLiteral("</Signature></NFe\r\n>")},
+      {"prefixo",
+       QStringLiteral("<n:NFe xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:infNFe Id=\"%1\">a</n:infNFe></n:NFe>"),
+       QStringLiteral("</Signature></n:NFe>")},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString xml = c.xml.arg(id);
+    QString digest;
+    const QString assinado =
+        FiscalSignerService::instance().assinarElementoXml(cert, id, xml, AlvoAssinatura::documento, &digest);
+    // the text comes back as UTF-8 read into text, which leaves out the byte-order mark
+    EXPECT_EQ(semAssinatura(assinado), QString(xml).remove(QChar(0xFEFF)));
+    EXPECT_TRUE(assinado.endsWith(c.fim)) << assinado.toStdString();
+    EXPECT_TRUE(FiscalSignerService::instance().verificarAssinatura(assinado).valida);
+    EXPECT_EQ(digest, FiscalSignerService::extrairDigestValue(assinado));
+    EXPECT_EQ(digest.size(), 28);
+  }
+}
+
 TEST_F(AssinaturaXml, ElementoQueRecebeAAssinatura) {
   const CertificadoAssinatura cert = certificado();
   struct Caso {

@@ -499,6 +499,68 @@ TEST(FiscalMessageResolverTest, RecusaLocalDizQueENadaFoiEnviadoEOQueCorrigir) {
   EXPECT_EQ(FiscalMessageResolver::resolve(rejeicao).technicalDetails.at(1).first, "Mensagem da SEFAZ");
 }
 
+// The advice follows the causes actually found, one line per kind of cause and in their order,
+// and names the sale's detail only when there is a sale.
+TEST(FiscalMessageResolverTest, OQueFazerAgoraSegueAsCausasEncontradas) {
+  const QString cpfNfce = QStringLiteral(
+      "Corrija o CPF/CNPJ do consumidor no cadastro do cliente (Clientes) ou emita sem identificar o consumidor.");
+  const QString cpfNfe = QStringLiteral("Corrija o CPF/CNPJ do destinatário no cadastro do cliente (Clientes).");
+  const QString dadosDestinatario = QStringLiteral(
+      "Complete os dados do destinatário apontados acima (nome, endereço, UF e CEP) no cadastro do cliente "
+      "(Clientes).");
+  const QString produto = QStringLiteral(
+      "Abra o cadastro do produto indicado acima (Produtos › Produtos) e preencha o campo apontado (NCM com 8 "
+      "dígitos, CEST com 7, origem de 0 a 8).");
+  const QString certificado = QStringLiteral(
+      "Confira o certificado digital A1 em Configurações Fiscais (arquivo, senha, validade e CNPJ da empresa).");
+  const QString configuracao = QStringLiteral(
+      "Corrija o dado indicado acima em Configurações Fiscais (empresa, CSC, série e natureza da operação).");
+  struct Caso {
+    const char* nome;
+    QString tipo;
+    bool daVenda;
+    QStringList causas;
+    QStringList conselhos;  // without the last line, where to send it again
+  };
+  const QList<Caso> casos{
+      {"NF-e avulsa: endereço e item, nenhum CPF",
+       "NF-e",
+       false,
+       {"O bairro do destinatário é obrigatório.", "Item 1 (CAFÉ): NCM deve conter exatamente 8 dígitos.",
+        "Item 2 (PÃO): NCM deve conter exatamente 8 dígitos."},
+       {dadosDestinatario, produto}},
+      {"NFC-e da venda: CPF errado", "NFC-e", true, {"O CPF do consumidor (123.456.789-00) é inválido."}, {cpfNfce}},
+      {"NF-e da venda: documento do destinatário",
+       "NF-e",
+       true,
+       {"O CPF ou CNPJ informado para o destinatário é inválido (12345678900)."},
+       {cpfNfe}},
+      {"empresa e certificado",
+       "NF-e",
+       false,
+       {"Razão Social da empresa emitente não pode estar em branco.",
+        "O Certificado Digital da empresa está EXPIRADO em 01/01/2020. Emissão bloqueada."},
+       {configuracao, certificado}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    FiscalMessageContext ctx;
+    ctx.tipoDocumento = c.tipo;
+    ctx.daVenda = c.daVenda;
+    ctx.status = QStringLiteral("ERRO_VALIDACAO");
+    ctx.mensagemSefaz = QStringLiteral("Erros fiscais impedem a emissão:\n") + c.causas.join(QLatin1Char('\n'));
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.nextStepsHeading, "O que fazer agora?");
+    QStringList esperado = c.conselhos;
+    esperado << (c.daVenda ? QStringLiteral("Depois, reenvie a %1 pelo detalhe da venda em Vendas (\"Corrigir e "
+                                            "Reenviar %1\").")
+                                 .arg(c.tipo)
+                           : QStringLiteral("Depois, emita a %1 de novo nesta tela.").arg(c.tipo));
+    EXPECT_EQ(m.nextSteps.split(QLatin1Char('\n')), esperado);
+    EXPECT_EQ(m.consequence.contains(QStringLiteral("venda")), c.daVenda) << m.consequence.toStdString();
+  }
+}
+
 TEST(FiscalMessageResolverTest, DetalhesAcoesECodigoExtraido) {
   int tentativas = 0, fechadas = 0;
   FiscalMessageContext ctx;
