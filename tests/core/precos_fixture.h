@@ -12,6 +12,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
 
 // A fresh local file with the full schema, the synchronisation's outbox over it, and a few
 // helpers to lay down products and stores.
@@ -21,8 +22,7 @@ class PrecosFixture : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     DatabaseMigrations::resetColumnsEnsuredCache();
-    db_ = DatabaseHelper::openLocal(dir_.filePath("pdv.db"));
-    DatabaseMigrations::ensureColumnsExist(*db_, true);
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     sync_ = std::make_unique<SyncService>(db_);
     port_ = std::make_unique<SyncOutboxPort>(*sync_);
   }

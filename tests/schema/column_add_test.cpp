@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 struct Resultado {
@@ -11,6 +13,7 @@ struct Resultado {
   QString colunas;
   qint64 linhas = 0;
   qint64 rowidDaTabela = 0;
+  QStringList conteudo;  // every table's rows: rowid (where there is one), each value's type and text
 };
 
 QString colunasDe(SqliteDatabase& db, const QString& tabela) {
@@ -24,6 +27,30 @@ QString colunasDe(SqliteDatabase& db, const QString& tabela) {
                         r.value(QStringLiteral("pk")).toString()));
   }
   return out.join(QLatin1Char('|'));
+}
+
+QStringList conteudoDe(SqliteDatabase& db) {
+  QStringList out;
+  for (const DbRow& t : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                                   "LIKE 'sqlite_%' ORDER BY name"))) {
+    const QString tabela = t.value(QStringLiteral("name")).toString();
+    QStringList valores;
+    for (const DbRow& c : db.rawQuery(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {tabela})) {
+      const QString coluna = c.value(QStringLiteral("name")).toString();
+      valores.append(QStringLiteral("typeof(\"%1\") || ':' || quote(\"%1\")").arg(coluna));
+    }
+    if (valores.isEmpty()) continue;
+    const QString colunas = valores.join(QStringLiteral(" || ' ' || "));
+    DbRows linhas;
+    try {
+      linhas =
+          db.rawQuery(QStringLiteral("SELECT rowid || ' ' || %1 AS v FROM \"%2\" ORDER BY rowid").arg(colunas, tabela));
+    } catch (const DatabaseException&) {
+      linhas = db.rawQuery(QStringLiteral("SELECT %1 AS v FROM \"%2\" ORDER BY 1").arg(colunas, tabela));
+    }
+    for (const DbRow& l : linhas) out.append(tabela + QLatin1Char(' ') + l.value(QStringLiteral("v")).toString());
+  }
+  return out;
 }
 
 // The statements in a new in-memory file, then the ALTER TABLE: through the database object
@@ -58,6 +85,7 @@ Resultado aplicar(const QStringList& preparo, const QString& alter, const QStrin
   r.rowidDaTabela =
       db->firstIntValue(QStringLiteral("SELECT rowid FROM sqlite_master WHERE type = 'table' AND name = ?"), {tabela})
           .value_or(-1);
+  r.conteudo = conteudoDe(*db);
   return r;
 }
 
@@ -105,9 +133,49 @@ TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
         QStringLiteral("CREATE VIEW v_t AS SELECT * FROM t")},
        QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
        true},
-      {"a table holding a row",
+      {"rows of every type, rowids with gaps",
+       {QStringLiteral("CREATE TABLE t (a TEXT, n NUMERIC, r REAL, b BLOB, x)"),
+        QStringLiteral("INSERT INTO t (rowid, a, n, r, b, x) VALUES (3, '007', '1.50', 2, x'00ff', 'texto'), (10, "
+                       "NULL, 'abc', 1.5, 'como texto', 42), (11, 'z', 7, NULL, NULL, 2.5)"),
+        QStringLiteral("CREATE INDEX idx_t_a ON t (a)"), QStringLiteral("CREATE TABLE log (x TEXT)"),
+        QStringLiteral("CREATE TRIGGER trg_t AFTER INSERT ON T BEGIN INSERT INTO log VALUES (NEW.a); END")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN c TEXT NOT NULL DEFAULT 'd'"),
+       true},
+      {"rows under an integer primary key",
+       {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT)"),
+        QStringLiteral("INSERT INTO t VALUES (5, 'x'), (9, 'y')")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b INTEGER DEFAULT 1"),
+       true},
+      {"rows of a table without rowid",
+       {QStringLiteral("CREATE TABLE t (k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID"),
+        QStringLiteral("INSERT INTO t VALUES ('b', 2), ('a', 1)")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN w REAL DEFAULT 0.5"),
+       true},
+      {"rows referenced by other rows, deleted in cascade by a drop with the keys on",
+       {pai, QStringLiteral("INSERT INTO pai VALUES ('p1'), ('p2')"),
+        QStringLiteral("CREATE TABLE filho (id TEXT PRIMARY KEY, pai_id TEXT REFERENCES pai(id) ON DELETE CASCADE)"),
+        QStringLiteral("INSERT INTO filho VALUES ('f1', 'p1'), ('f2', 'p2')")},
+       QStringLiteral("ALTER TABLE pai ADD COLUMN nome TEXT"),
+       true},
+      {"rows against the new column's check",
        {QStringLiteral("CREATE TABLE t (a TEXT)"), QStringLiteral("INSERT INTO t VALUES ('1')")},
-       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'd'"),
+       QStringLiteral("ALTER TABLE t ADD COLUMN b INTEGER DEFAULT 0 CHECK (b > 0)"),
+       false},
+      {"more rows than are worth copying",
+       {QStringLiteral("CREATE TABLE t (a INTEGER)"),
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i <= %1) INSERT INTO "
+                       "t SELECT i FROM n")
+            .arg(SqliteDatabase::kMaxRowsCopied)},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
+       false},
+      {"rows under a column named as the rowid",
+       {QStringLiteral("CREATE TABLE t (oid TEXT, a TEXT)"), QStringLiteral("INSERT INTO t VALUES ('x', 'y')")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
+       false},
+      {"rows beside a generated column",
+       {QStringLiteral("CREATE TABLE t (a TEXT, g TEXT AS (a || '!'))"),
+        QStringLiteral("INSERT INTO t (a) VALUES ('y')")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
        false},
       {"a table that held rows once",
        {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT)"),
@@ -134,6 +202,10 @@ TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
        {QStringLiteral("CREATE TABLE t (a TEXT)")},
        QStringLiteral("ALTER TABLE t ADD COLUMN A INTEGER"),
        false},
+      {"refused: a column already there, quoted, beside rows",
+       {QStringLiteral("CREATE TABLE t (a TEXT)"), QStringLiteral("INSERT INTO t VALUES ('1')")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN \"A\" INTEGER"),
+       false},
       {"refused: a virtual table",
        {QStringLiteral("CREATE VIRTUAL TABLE t USING fts5(a)")},
        QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
@@ -141,12 +213,18 @@ TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    const Resultado sqlite = aplicar(c.preparo, c.alter, QStringLiteral("t"), false);
-    const Resultado nosso = aplicar(c.preparo, c.alter, QStringLiteral("t"), true);
+    static const QRegularExpression nomeDaTabela(QStringLiteral(R"(TABLE\s+"?(\w+))"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QString tabela = nomeDaTabela.match(c.alter).captured(1);
+    const Resultado sqlite = aplicar(c.preparo, c.alter, tabela, false);
+    const Resultado nosso = aplicar(c.preparo, c.alter, tabela, true);
     EXPECT_EQ(nosso.erro, sqlite.erro);
-    EXPECT_EQ(nosso.esquema, sqlite.esquema);
+    EXPECT_EQ(nosso.esquema.join(QLatin1Char('\n')).toStdString(),
+              sqlite.esquema.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(nosso.colunas, sqlite.colunas);
     EXPECT_EQ(nosso.linhas, sqlite.linhas);
+    EXPECT_EQ(nosso.conteudo.join(QLatin1Char('\n')).toStdString(),
+              sqlite.conteudo.join(QLatin1Char('\n')).toStdString());
     // recreated, the table's entry is written anew at the end of the catalogue
     EXPECT_EQ(nosso.rowidDaTabela != sqlite.rowidDaTabela, c.recriada)
         << nosso.rowidDaTabela << " " << sqlite.rowidDaTabela;
@@ -182,6 +260,43 @@ TEST(ColumnAddTest, ARecreationInsideATransactionRollsBackWithIt) {
   }),
                std::runtime_error);
   EXPECT_EQ(colunasDe(*db, QStringLiteral("t")), QStringLiteral("a TEXT 0  0"));
+}
+
+// The rows of a referenced table are copied only where the keys can be switched off around the
+// drop, which would otherwise delete the referencing rows: between transactions, and inside one
+// only when they are off already. The keys are on again afterwards.
+TEST(ColumnAddTest, RowsAreCopiedOnlyWhereTheDropCannotCascade) {
+  struct Caso {
+    const char* nome;
+    bool emTransacao;
+    bool chaves;
+    bool recriada;
+  };
+  for (const Caso& c : {Caso{"between transactions", false, true, true}, Caso{"in a transaction", true, true, false},
+                        Caso{"in a transaction, keys off", true, false, true}}) {
+    SCOPED_TRACE(c.nome);
+    auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+    db->execute(QStringLiteral("PRAGMA foreign_keys = %1").arg(c.chaves ? 1 : 0));
+    db->execute(QStringLiteral("CREATE TABLE pai (id TEXT PRIMARY KEY)"));
+    db->execute(QStringLiteral("CREATE TABLE filho (id TEXT, pai_id TEXT REFERENCES pai(id) ON DELETE CASCADE)"));
+    db->execute(QStringLiteral("INSERT INTO pai VALUES ('p')"));
+    db->execute(QStringLiteral("INSERT INTO filho VALUES ('f', 'p')"));
+    const auto entrada = [&] {
+      return db->firstIntValue(QStringLiteral("SELECT rowid FROM sqlite_master WHERE name = 'pai'")).value_or(-1);
+    };
+    const qint64 antes = entrada();
+    const QString alter = QStringLiteral("ALTER TABLE pai ADD COLUMN nome TEXT DEFAULT 'n'");
+    if (c.emTransacao) {
+      db->transaction([&](DatabaseTransaction& tx) { tx.execute(alter); });
+    } else {
+      db->execute(alter);
+    }
+    EXPECT_EQ(entrada() != antes, c.recriada);
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filho")), 1);
+    EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT nome FROM pai")).value(0).value(QStringLiteral("nome")).toString(),
+              QStringLiteral("n"));
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("PRAGMA foreign_keys")), c.chaves ? 1 : 0);
+  }
 }
 
 TEST(ColumnAddTest, OnlyALoneAddColumnStatementIsTaken) {

@@ -17,6 +17,7 @@
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/catalogo_fiscal_repository.h"
+#include "support/banco_modelo.h"
 #include "widgets/lookup/app_lookup_field.h"
 #include "widgets/lookup/catalogo_fiscal_lookup_source.h"
 
@@ -32,7 +33,7 @@ class LookupTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     qputenv(InitialPassword::kEnvVar, "senha-de-teste");
-    db_ = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("pdv.db")));
+    db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath(QStringLiteral("pdv.db")));
     ASSERT_TRUE(db_);
     db_->execute(QStringLiteral("DELETE FROM ncm"));
     for (int i = 0; i < 120; ++i) {

@@ -145,8 +145,8 @@ const char* const kTextIdTables[] = {"caixas",
                                      "venda_pagamentos"};
 
 // A guard adds a column with one "ALTER TABLE t ADD COLUMN ..." per statement (or through
-// addColumnIfNotExists / addColIfMissing): on an empty table the SQLite database object then
-// recreates the table with the column in place instead of letting SQLite reload the whole schema,
+// addColumnIfNotExists / addColIfMissing): on an empty or small table the SQLite database object
+// then recreates the table with the column in place instead of letting SQLite reload the whole schema,
 // which is what keeps a new file's pass (about a thousand columns) short. Several statements in
 // one text, or a definition ALTER TABLE might refuse, take SQLite's own path: correct, only slower.
 void fullPass(Database& db) {

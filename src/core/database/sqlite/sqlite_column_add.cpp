@@ -78,6 +78,32 @@ bool acceptedByAlter(const QString& columnDefinition) {
   return true;
 }
 
+QString columnName(const QString& columnDefinition) {
+  const QString s = columnDefinition.trimmed();
+  if (s.isEmpty()) return {};
+  const QChar open = s[0];
+  const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+  if (open == QLatin1Char('"') || open == QLatin1Char('`') || open == QLatin1Char('[')) {
+    // a doubled quote stands for one (not inside brackets)
+    QString name;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+      if (s[i] != close) {
+        name.append(s[i]);
+      } else if (open != QLatin1Char('[') && i + 1 < s.size() && s[i + 1] == close) {
+        name.append(close);
+        ++i;
+      } else {
+        return name;
+      }
+    }
+    return {};
+  }
+  qsizetype end = 0;
+  while (end < s.size() && (s[end].isLetterOrNumber() || s[end] == QLatin1Char('_') || s[end] == QLatin1Char('$')))
+    ++end;
+  return s.left(end);
+}
+
 std::optional<QString> withColumn(const QString& createSql, const QString& columnDefinition) {
   const QString& s = createSql;
   const qsizetype n = s.size();

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-// A column added to an empty table by recreating the table with it, in place of SQLite's ALTER
-// TABLE ... ADD COLUMN. SQLite reloads the whole schema after each ALTER TABLE; on a new file
-// the structure guards add about a thousand columns to some 250 tables, and each reload reads
-// every table, index and trigger again. A CREATE TABLE reads only its own entry. The recreated
-// table holds the very statement ALTER TABLE would have left, so nothing tells the two apart
-// (columns, their order and types, the stored SQL); anything this cannot prove the same is
-// left to ALTER TABLE.
+// A column added by recreating the table with it, in place of SQLite's ALTER TABLE ... ADD
+// COLUMN. SQLite reloads the whole schema after each ALTER TABLE; on a new file the structure
+// guards add about a thousand columns to some 250 tables, and each reload reads every table,
+// index and trigger again. A CREATE TABLE reads only its own entry. The recreated table holds
+// the very statement ALTER TABLE would have left and the same rows under the same rowids, so
+// nothing tells the two apart (columns, their order and types, the stored SQL, the values);
+// anything this cannot prove the same is left to ALTER TABLE.
 namespace SqliteColumnAdd {
 
 struct Request {
@@ -26,6 +26,9 @@ std::optional<Request> parse(const QString& sql);
 // Whether ALTER TABLE accepts the definition on an empty table of any kind: no key, no
 // reference, no generated or computed default, no NOT NULL without a default.
 bool acceptedByAlter(const QString& columnDefinition);
+
+// The name a column definition gives, unquoted; empty when it cannot be read.
+QString columnName(const QString& columnDefinition);
 
 // The CREATE TABLE statement SQLite's ALTER TABLE ... ADD COLUMN stores for `createSql`:
 // ", " and the definition where the column list ends (before the first table constraint or

@@ -330,7 +330,7 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
-  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnToEmptyTable(add->table, add->columnDefinition))
+  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnByRecreation(add->table, add->columnDefinition))
     return;
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -348,57 +348,134 @@ std::atomic<bool> g_columnAddByRecreation{true};
 
 void SqliteDatabase::setColumnAddByRecreation(bool enabled) { g_columnAddByRecreation = enabled; }
 
-bool SqliteDatabase::addColumnToEmptyTable(const QString& table, const QString& columnDefinition) {
+bool SqliteDatabase::addColumnByRecreation(const QString& table, const QString& columnDefinition) {
   // under the connection's lock already (execute)
   if (!g_columnAddByRecreation) return false;
-  const auto raw = [this](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+  const auto raw = [this](const QString& sql) {
+    return sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+  const auto quote = [](QString name) {
+    name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+  };
   try {
+    // one look at the catalogue: the table, what hangs on it (a trigger's entry keeps the name as
+    // its statement wrote it, so in any capitals) and SQLite's own tables that name it
+    QString name, create;
+    int tables = 0;
+    bool sequenceTable = false, statTables = false;
+    QStringList dependents;
+    for (const DbRow& row :
+         rawQuery(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE OR name "
+                                 "IN ('sqlite_sequence', 'sqlite_stat1', 'sqlite_stat4') ORDER BY rowid"),
+                  {table})) {
+      const QString type = row.value(QStringLiteral("type")).toString();
+      const QString entry = row.value(QStringLiteral("name")).toString();
+      const QString sql = row.value(QStringLiteral("sql")).toString();
+      if (entry == QLatin1String("sqlite_sequence")) {
+        sequenceTable = true;
+      } else if (entry.startsWith(QLatin1String("sqlite_stat"))) {
+        statTables = true;
+      } else if (type == QLatin1String("table") && entry.compare(table, Qt::CaseInsensitive) == 0) {
+        ++tables;
+        name = entry;
+        create = sql;
+      } else if ((type == QLatin1String("index") || type == QLatin1String("trigger")) && !sql.isEmpty()) {
+        dependents.append(sql);
+      }
+    }
     // an ordinary table of the main schema, no temporary one of the same name in front of it
-    const DbRows found =
-        rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                 {table});
-    if (found.size() != 1) return false;
+    if (tables != 1 || !create.startsWith(QLatin1String("CREATE TABLE "))) return false;
     if (!rawQuery(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"), {table}).isEmpty())
       return false;
-    const QString name = found.first().value(QStringLiteral("name")).toString();
-    const QString create = found.first().value(QStringLiteral("sql")).toString();
-    if (!create.startsWith(QLatin1String("CREATE TABLE "))) return false;
     const std::optional<QString> recreated = SqliteColumnAdd::withColumn(create, columnDefinition);
     if (!recreated) return false;
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    // no row, and nothing the drop would take with it but the indexes and triggers made again below
-    if (!rawQuery(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted)).isEmpty()) return false;
-    for (const char* kept : {"sqlite_sequence", "sqlite_stat1", "sqlite_stat4"}) {
-      const QString column =
-          QLatin1String(kept) == QLatin1String("sqlite_sequence") ? QStringLiteral("name") : QStringLiteral("tbl");
-      if (!rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                    {QString::fromLatin1(kept)})
-               .isEmpty() &&
-          !rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(kept), column), {name})
-               .isEmpty())
-        return false;
-    }
-    QStringList dependents;
-    for (const DbRow& row : rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? AND type IN "
-                                                    "('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid"),
-                                     {name}))
-      dependents.append(row.value(QStringLiteral("sql")).toString());
-    if (!raw("SAVEPOINT coluna_nova")) return false;
-    bool done = false;
-    try {
-      for (const QString& step : QStringList{QStringLiteral("DROP TABLE ") + quoted, *recreated} + dependents) {
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db_, step.toUtf8().constData(), nullptr, nullptr, &err);
-        sqlite3_free(err);
-        if (rc != SQLITE_OK) throw DatabaseException(QStringLiteral("recriação recusada"));
+    const QString quoted = quote(name);
+    // nothing the drop would take with it but the indexes and triggers made again below
+    if (sequenceTable &&
+        !rawQuery(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ? LIMIT 1"), {name}).isEmpty())
+      return false;
+    if (statTables) {
+      for (const char* stat : {"sqlite_stat1", "sqlite_stat4"}) {
+        try {
+          if (!rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE tbl = ? LIMIT 1").arg(QLatin1String(stat)), {name})
+                   .isEmpty())
+            return false;
+        } catch (const DatabaseException&) {
+          // that statistics table is not in this file
+        }
       }
-      done = true;
-    } catch (const std::exception&) {
-      raw("ROLLBACK TO coluna_nova");
     }
-    raw("RELEASE coluna_nova");
+    // a column already there: ALTER TABLE's own error, without a recreation to roll back (which
+    // would make SQLite reload the whole schema)
+    const QString added = SqliteColumnAdd::columnName(columnDefinition);
+    if (added.isEmpty()) return false;
+    QStringList columns;
+    bool copiable = true;
+    for (const DbRow& c : rawQuery(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), {name})) {
+      const QString column = c.value(QStringLiteral("name")).toString();
+      if (column.compare(added, Qt::CaseInsensitive) == 0) return false;
+      // a generated column is not copied, and a column named as the rowid hides it
+      if (c.value(QStringLiteral("hidden")).toInt() != 0) copiable = false;
+      for (const char* alias : {"rowid", "oid", "_rowid_"})
+        if (column.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0) copiable = false;
+      columns.append(quote(column));
+    }
+    const qint64 rows =
+        firstIntValue(
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT %2)").arg(quoted).arg(kMaxRowsCopied + 1))
+            .value_or(-1);
+    if (rows < 0 || rows > kMaxRowsCopied) return false;
+
+    // A table with rows goes through a temporary copy: every stored column with its rowid, the
+    // values untouched (the copy's columns have no type, so no conversion), back into the new
+    // table before its triggers exist. Foreign keys are off meanwhile, or the drop would delete
+    // the rows as a DELETE does, cascades included; the same keys come back before anything
+    // else runs. That switch only works between transactions: inside one, ALTER TABLE.
+    QStringList copyDeclaration;
+    QString rowid;
+    bool foreignKeysOn = false;
+    if (rows > 0) {
+      if (!copiable || columns.isEmpty()) return false;
+      try {
+        rawQuery(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoted));
+        rowid = QStringLiteral("rowid, ");
+      } catch (const DatabaseException&) {
+        // WITHOUT ROWID: its key is among the columns
+      }
+      for (int i = 0; i < columns.size() + (rowid.isEmpty() ? 0 : 1); ++i)
+        copyDeclaration.append(QStringLiteral("c%1").arg(i));
+      foreignKeysOn = firstIntValue(QStringLiteral("PRAGMA foreign_keys")).value_or(0) != 0;
+      if (foreignKeysOn && !sqlite3_get_autocommit(db_)) return false;
+    }
+    const QString copy = QStringLiteral("temp.\"_coluna_nova_copia\"");
+    const QString columnList = columns.join(QStringLiteral(", "));
+    QStringList steps;
+    if (rows > 0) {
+      steps << QStringLiteral("CREATE TABLE %1 (%2)").arg(copy, copyDeclaration.join(QStringLiteral(", ")))
+            << QStringLiteral("INSERT INTO %1 SELECT %2%3 FROM main.%4").arg(copy, rowid, columnList, quoted);
+    }
+    steps << QStringLiteral("DROP TABLE main.") + quoted << *recreated;
+    if (rows > 0) {
+      steps << QStringLiteral("INSERT INTO main.%1 (%2%3) SELECT * FROM %4").arg(quoted, rowid, columnList, copy)
+            << QStringLiteral("DROP TABLE ") + copy;
+    }
+    steps << dependents;
+
+    if (foreignKeysOn && !raw(QStringLiteral("PRAGMA foreign_keys = OFF"))) return false;
+    bool done = false;
+    if (raw(QStringLiteral("SAVEPOINT coluna_nova"))) {
+      done = true;
+      for (const QString& step : steps) {
+        if (!raw(step)) {
+          done = false;
+          break;
+        }
+      }
+      if (!done) raw(QStringLiteral("ROLLBACK TO coluna_nova"));
+      raw(QStringLiteral("RELEASE coluna_nova"));
+    }
+    if (foreignKeysOn) raw(QStringLiteral("PRAGMA foreign_keys = ON"));
     return done;
   } catch (const std::exception&) {
     // what could not be read is left to ALTER TABLE, which reports it

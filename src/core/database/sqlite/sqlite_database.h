@@ -89,6 +89,9 @@ class SqliteDatabase : public Database {
   // Off: ALTER TABLE ... ADD COLUMN always runs as SQLite's own, also on an empty table (tests
   // that compare the two; on by default).
   static void setColumnAddByRecreation(bool enabled);
+  // A table holding more rows takes SQLite's own ALTER TABLE: past this, copying the rows twice
+  // costs more than SQLite's reload of the schema.
+  static constexpr int kMaxRowsCopied = 1000;
 
   // For benchmarks and tools that must reach SQLite directly.
   sqlite3* handle() const { return db_; }
@@ -99,9 +102,10 @@ class SqliteDatabase : public Database {
   SqliteDatabase(sqlite3* db, QString path);
 
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
-  // ALTER TABLE ... ADD COLUMN on an empty table, done by recreating it (see SqliteColumnAdd);
-  // false, with nothing changed, when that cannot be proved the same.
-  bool addColumnToEmptyTable(const QString& table, const QString& columnDefinition);
+  // ALTER TABLE ... ADD COLUMN done by recreating the table (see SqliteColumnAdd), its rows
+  // copied back when it holds up to kMaxRowsCopied; false, with nothing changed, when that
+  // cannot be proved the same.
+  bool addColumnByRecreation(const QString& table, const QString& columnDefinition);
 
   sqlite3* db_ = nullptr;
   QString path_;
