@@ -192,7 +192,12 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
                                               {QStringLiteral("conf_propagandas"), Qt::Key_F2},
                                               {QStringLiteral("fin_caixa"), Qt::Key_F2},
                                               {QStringLiteral("prod_etiquetas"), Qt::Key_F1},
-                                              {QStringLiteral("prod_categorias"), Qt::Key_F2}};
+                                              {QStringLiteral("prod_categorias"), Qt::Key_F2},
+                                              {QStringLiteral("fin_locais"), Qt::Key_F2},
+                                              {QStringLiteral("fin_condicoes"), Qt::Key_F2},
+                                              {QStringLiteral("fin_plano"), Qt::Key_F2},
+                                              {QStringLiteral("estoque_inventario"), Qt::Key_F8},
+                                              {QStringLiteral("estoque_posicao"), Qt::Key_F8}};
   int testadas = 0;
   for (const QString& id : idsDoMenu()) {
     if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
@@ -203,6 +208,9 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
       SCOPED_TRACE(QStringLiteral("F%1").arg(tecla - Qt::Key_F1 + 1).toStdString());
       tela = clicarNoMenu(f, id);
       ASSERT_NE(tela, nullptr);
+      // what a screen opens by itself as it first shows (the inventory's count) is closed first
+      fecharJanelasAbertas();
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000));
       // the key pressed where the click left the focus: on the menu's entry
       QWidget* noMenu = visivel(f.layout, QStringLiteral("navItem_") + id);
       if (!noMenu) noMenu = visivel(f.layout, QStringLiteral("navGrupo_") + id);

@@ -888,7 +888,12 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
 // store's default), so the divergence and the recorded balance speak of the same stock.
 AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel>& preSelecionado) {
   const QList<ProdutoModel> produtos = deps_.produtos ? deps_.produtos->produtos() : QList<ProdutoModel>{};
-  if (produtos.isEmpty()) return nullptr;
+  if (produtos.isEmpty()) {
+    // F8 and the button say why nothing opens instead of doing nothing
+    showBlurredPopup(this, QStringLiteral("Cadastre produtos antes de realizar o inventário físico."),
+                     QStringLiteral("Nenhum Produto Cadastrado"), PopupType::warning);
+    return nullptr;
+  }
   struct Estado {
     ProdutoModel produto;
     double sistema = 0;
