@@ -488,7 +488,7 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   int colunas = 0;
   for (const auto& t : PostgresFullSchemaSync::tabelas()) colunas += t.colunas;
   EXPECT_EQ(PostgresFullSchemaSync::tabelas().size(), 182);
-  EXPECT_EQ(colunas, 3139);
+  EXPECT_EQ(colunas, 3140);
   c->close();
 }
 
