@@ -29,13 +29,15 @@
 #include "core/operation/operation_progress_controller.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/uuid_util.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "core/utils/uuid_util.h"
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/produto_repository.h"
+#include "screens/fiscal/pagina_sobreposta.h"
+#include "screens/fiscal/telas_fiscais.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/fiscal_message_resolver.h"
@@ -44,8 +46,6 @@
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
-#include "screens/fiscal/pagina_sobreposta.h"
-#include "screens/fiscal/telas_fiscais.h"
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/operation_progress_dialog.h"
@@ -83,7 +83,7 @@ QWidget* nfeRotulado(const QString& rotulo, QWidget* campo) {
 }
 
 QLineEdit* nfeEntrada(const QString& texto, const QString& nome, std::function<void(const QString&)> aoMudar = {},
-                   bool somenteLeitura = false, const QString& dica = {}) {
+                      bool somenteLeitura = false, const QString& dica = {}) {
   auto* e = new QLineEdit(texto);
   e->setObjectName(nome);
   e->setFixedHeight(38);
@@ -111,7 +111,7 @@ QDateEdit* nfeData(QString* alvo, const char* nome) {
 }
 
 QComboBox* nfeOpcoes(const QStringList& itens, const QString& atual, const QString& nome,
-                  std::function<void(const QString&)> aoMudar) {
+                     std::function<void(const QString&)> aoMudar) {
   auto* c = new QComboBox;
   c->setObjectName(nome);
   c->setFixedHeight(38);
@@ -269,7 +269,8 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   auto* linha = new QHBoxLayout;
   linha->addWidget(nfeTitulo(QStringLiteral("Emitir NF-e")));
   auto* badge = new QLabel(QStringLiteral("Modelo 55"));
-  badge->setStyleSheet(QStringLiteral("background:#DBEAFE;color:#1D4ED8;border-radius:6px;padding:2px 8px;font-size:11px;"));
+  badge->setStyleSheet(
+      QStringLiteral("background:#DBEAFE;color:#1D4ED8;border-radius:6px;padding:2px 8px;font-size:11px;"));
   linha->addWidget(badge);
   if (parametros_.isDerivada) {
     QString n = parametros_.documentoOrigem ? QString::number(parametros_.documentoOrigem->numero)
@@ -282,8 +283,9 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   }
   linha->addStretch(1);
   tit->addLayout(linha);
-  auto* sub = new QLabel(parametros_.isDerivada ? QStringLiteral("Documento fiscal vinculado à operação comercial existente")
-                                                : QStringLiteral("Nota Fiscal Eletrônica de Mercadorias"));
+  auto* sub =
+      new QLabel(parametros_.isDerivada ? QStringLiteral("Documento fiscal vinculado à operação comercial existente")
+                                        : QStringLiteral("Nota Fiscal Eletrônica de Mercadorias"));
   sub->setStyleSheet(QStringLiteral("color:#64748B;font-size:12px;"));
   tit->addWidget(sub);
   h->addLayout(tit);
@@ -298,9 +300,10 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   });
   rasc->setObjectName(QStringLiteral("nfeSalvarRascunho"));
   h->addWidget(rasc);
-  botaoEmitir_ = AppButton::primary(emitindo_ ? QStringLiteral("Transmitindo...") : QStringLiteral("Emitir NF-e"), [self] {
-    if (self) self->emitirNfe();
-  });
+  botaoEmitir_ =
+      AppButton::primary(emitindo_ ? QStringLiteral("Transmitindo...") : QStringLiteral("Emitir NF-e"), [self] {
+        if (self) self->emitirNfe();
+      });
   botaoEmitir_->setObjectName(QStringLiteral("nfeEmitir"));
   botaoEmitir_->setActionEnabled(!emitindo_);
   h->addWidget(botaoEmitir_);
@@ -343,8 +346,9 @@ QWidget* NfeEmissaoDialog::montarAvisoDerivada() {
   const QString ref = parametros_.documentoOrigem
                           ? QStringLiteral("NFC-e nº ") + QString::number(parametros_.documentoOrigem->numero)
                           : QStringLiteral("NFC-e original");
-  auto* texto = new QLabel(QStringLiteral("Esta NF-e (Modelo 55) será emitida referenciando a ") + ref +
-                           QStringLiteral(". Nenhum estoque, financeiro, caixa ou pagamentos serão movimentados novamente."));
+  auto* texto =
+      new QLabel(QStringLiteral("Esta NF-e (Modelo 55) será emitida referenciando a ") + ref +
+                 QStringLiteral(". Nenhum estoque, financeiro, caixa ou pagamentos serão movimentados novamente."));
   texto->setObjectName(QStringLiteral("nfeAvisoDerivadaTexto"));
   texto->setWordWrap(true);
   v->addWidget(texto);
@@ -365,15 +369,17 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   g->setVerticalSpacing(10);
   NfeEmissaoEstado& e = estado_;
   auto guardar = [](QString* campo) { return [campo](const QString& t) { *campo = t; }; };
-  g->addWidget(nfeRotulado(QStringLiteral("Modelo"), nfeOpcoes({QStringLiteral("55 - NF-e")}, e.modelo, "nfeModelo", guardar(&e.modelo))), 0, 0);
+  g->addWidget(nfeRotulado(QStringLiteral("Modelo"),
+                           nfeOpcoes({QStringLiteral("55 - NF-e")}, e.modelo, "nfeModelo", guardar(&e.modelo))),
+               0, 0);
   g->addWidget(nfeRotulado(QStringLiteral("Finalidade"),
-                        nfeOpcoes({QStringLiteral("1 - Normal"), QStringLiteral("2 - Complementar"), QStringLiteral("3 - Ajuste"),
-                                QStringLiteral("4 - Devolução")},
-                               e.finalidade, "nfeFinalidade", guardar(&e.finalidade))),
+                           nfeOpcoes({QStringLiteral("1 - Normal"), QStringLiteral("2 - Complementar"),
+                                      QStringLiteral("3 - Ajuste"), QStringLiteral("4 - Devolução")},
+                                     e.finalidade, "nfeFinalidade", guardar(&e.finalidade))),
                0, 1);
   g->addWidget(nfeRotulado(QStringLiteral("Tipo de operação"),
-                        nfeOpcoes({QStringLiteral("1 - Saída"), QStringLiteral("0 - Entrada")}, e.tipoOperacao,
-                               "nfeTipoOperacao", guardar(&e.tipoOperacao))),
+                           nfeOpcoes({QStringLiteral("1 - Saída"), QStringLiteral("0 - Entrada")}, e.tipoOperacao,
+                                     "nfeTipoOperacao", guardar(&e.tipoOperacao))),
                0, 2);
   auto* nat = new QComboBox;
   nat->setObjectName(QStringLiteral("nfeNatureza"));
@@ -388,26 +394,28 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   });
   g->addWidget(nfeRotulado(QStringLiteral("Natureza da operação"), nat), 0, 3);
   g->addWidget(nfeRotulado(QStringLiteral("Série"), nfeEntrada(e.serie, "nfeSerie", guardar(&e.serie))), 1, 0);
-  g->addWidget(nfeRotulado(QStringLiteral("Número"), nfeEntrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))), 1, 1);
+  g->addWidget(
+      nfeRotulado(QStringLiteral("Número"), nfeEntrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))),
+      1, 1);
   g->addWidget(nfeRotulado(QStringLiteral("Data de emissão"), nfeData(&e.dataEmissao, "nfeDataEmissao")), 1, 2);
   g->addWidget(nfeRotulado(QStringLiteral("Data de saída/entrada"), nfeData(&e.dataSaida, "nfeDataSaida")), 1, 3);
   g->addWidget(nfeRotulado(QStringLiteral("Forma de pagamento"),
-                        nfeOpcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
-                               e.indicadorPagamento, "nfeIndicadorPagamento", guardar(&e.indicadorPagamento))),
+                           nfeOpcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
+                                     e.indicadorPagamento, "nfeIndicadorPagamento", guardar(&e.indicadorPagamento))),
                2, 0);
   g->addWidget(nfeRotulado(QStringLiteral("Presença do comprador"),
-                        nfeOpcoes({QStringLiteral("1 - Operação presencial"), QStringLiteral("0 - Não se aplica"),
-                                QStringLiteral("2 - Operação não presencial, Internet"),
-                                QStringLiteral("9 - Operação não presencial, outros")},
-                               e.presencaComprador, "nfePresenca", guardar(&e.presencaComprador))),
+                           nfeOpcoes({QStringLiteral("1 - Operação presencial"), QStringLiteral("0 - Não se aplica"),
+                                      QStringLiteral("2 - Operação não presencial, Internet"),
+                                      QStringLiteral("9 - Operação não presencial, outros")},
+                                     e.presencaComprador, "nfePresenca", guardar(&e.presencaComprador))),
                2, 1);
   g->addWidget(nfeRotulado(QStringLiteral("Consumidor final"),
-                        nfeOpcoes({QStringLiteral("2 - Não"), QStringLiteral("1 - Sim")}, e.consumidorFinal,
-                               "nfeConsumidorFinal", guardar(&e.consumidorFinal))),
+                           nfeOpcoes({QStringLiteral("2 - Não"), QStringLiteral("1 - Sim")}, e.consumidorFinal,
+                                     "nfeConsumidorFinal", guardar(&e.consumidorFinal))),
                2, 2);
   g->addWidget(nfeRotulado(QStringLiteral("Indicador de intermediador"),
-                        nfeOpcoes({QStringLiteral("0 - Sem intermediador"), QStringLiteral("1 - Com intermediador")},
-                               e.indicadorIntermediador, "nfeIntermediador", guardar(&e.indicadorIntermediador))),
+                           nfeOpcoes({QStringLiteral("0 - Sem intermediador"), QStringLiteral("1 - Com intermediador")},
+                                     e.indicadorIntermediador, "nfeIntermediador", guardar(&e.indicadorIntermediador))),
                2, 3);
   for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   v->addLayout(g);
@@ -435,9 +443,8 @@ QWidget* NfeEmissaoDialog::montarItens() {
     if (!self) return;
     sugestoes->clear();
     for (const auto& p : self->sugestoesProdutos(t)) {
-      auto* it = new QListWidgetItem(p.descricao + QStringLiteral("  •  ") +
-                                     p.codigoBarras.value_or(p.codigoInterno) + QStringLiteral("  •  ") +
-                                     CurrencyFormatter::formatCentavos(p.precoVendaCentavos));
+      auto* it = new QListWidgetItem(p.descricao + QStringLiteral("  •  ") + p.codigoBarras.value_or(p.codigoInterno) +
+                                     QStringLiteral("  •  ") + CurrencyFormatter::formatCentavos(p.precoVendaCentavos));
       it->setData(Qt::UserRole, p.id);
       sugestoes->addItem(it);
     }
@@ -494,8 +501,9 @@ QWidget* NfeEmissaoDialog::montarItens() {
 QWidget* NfeEmissaoDialog::montarTabela() {
   const auto& itens = estado_.itens;
   if (itens.isEmpty()) {
-    auto* vazio = new QLabel(QStringLiteral("Nenhum item adicionado à nota fiscal.\nUtilize o campo de busca acima para "
-                                            "pesquisar ou bipe o código de barras."));
+    auto* vazio =
+        new QLabel(QStringLiteral("Nenhum item adicionado à nota fiscal.\nUtilize o campo de busca acima para "
+                                  "pesquisar ou bipe o código de barras."));
     vazio->setObjectName(QStringLiteral("nfeItensVazio"));
     vazio->setAlignment(Qt::AlignCenter);
     vazio->setStyleSheet(QStringLiteral("color:#64748B;padding:24px;"));
@@ -503,11 +511,11 @@ QWidget* NfeEmissaoDialog::montarTabela() {
   }
   tabela_ = new QTableWidget(static_cast<int>(itens.size()), 12);
   tabela_->setObjectName(QStringLiteral("nfeTabelaItens"));
-  tabela_->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Código"), QStringLiteral("Descrição do Produto"),
-                                      QStringLiteral("NCM"), QStringLiteral("CFOP"), QStringLiteral("Un."),
-                                      QStringLiteral("Qtd."), QStringLiteral("Valor Unit. (R$)"),
-                                      QStringLiteral("Desc. (R$)"), QStringLiteral("Acrésc. (R$)"),
-                                      QStringLiteral("Total (R$)"), QStringLiteral("Ações")});
+  tabela_->setHorizontalHeaderLabels(
+      {QStringLiteral("#"), QStringLiteral("Código"), QStringLiteral("Descrição do Produto"), QStringLiteral("NCM"),
+       QStringLiteral("CFOP"), QStringLiteral("Un."), QStringLiteral("Qtd."), QStringLiteral("Valor Unit. (R$)"),
+       QStringLiteral("Desc. (R$)"), QStringLiteral("Acrésc. (R$)"), QStringLiteral("Total (R$)"),
+       QStringLiteral("Ações")});
   tabela_->verticalHeader()->hide();
   tabela_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tabela_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -529,15 +537,17 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     cel(10, nfeReais(static_cast<double>(i.totalCentavos()) / 100.0).mid(3))
         ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     double NfeItemUi::*campos[] = {&NfeItemUi::quantidade, &NfeItemUi::valorUnitario, &NfeItemUi::desconto,
-                                         &NfeItemUi::acrescimo};
+                                   &NfeItemUi::acrescimo};
     const char* nomes[] = {"nfeQtd", "nfeValor", "nfeDesc", "nfeAcresc"};
     for (int k = 0; k < 4; ++k) {
       auto* e = new QLineEdit(nfeDuasCasas(i.*campos[k]));
       e->setObjectName(QString::fromLatin1(nomes[k]) + QString::number(r));
       e->setAlignment(Qt::AlignRight);
       e->setReadOnly(bloqueado);
-      e->setStyleSheet(bloqueado ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#94A3B8;}")
-                                 : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;}"));
+      // the theme's field padding does not fit a grid row: it cut the values ("1 00" for 1,00)
+      e->setStyleSheet(
+          bloqueado ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#94A3B8;padding:0px 6px;border-radius:4px;}")
+                    : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;padding:0px 6px;border-radius:4px;}"));
       auto campo = campos[k];
       connect(e, &QLineEdit::textEdited, this, [self, r, campo](const QString& t) {
         if (!self || r >= self->estado_.itens.size()) return;
@@ -611,8 +621,8 @@ QWidget* NfeEmissaoDialog::montarInfoComplementares() {
   };
   campo(&estado_.infComplementares, QStringLiteral("Informações complementares (saem no DANFE)"),
         QStringLiteral("Digite informações complementares da nota..."), QStringLiteral("nfeInfComplementares"));
-  campo(&estado_.infFisco, QStringLiteral("Informações para o fisco"), QStringLiteral("Informações de interesse do fisco..."),
-        QStringLiteral("nfeInfFisco"));
+  campo(&estado_.infFisco, QStringLiteral("Informações para o fisco"),
+        QStringLiteral("Informações de interesse do fisco..."), QStringLiteral("nfeInfFisco"));
   v->addLayout(h);
   return nfeCartao(w, QStringLiteral("cartaoInfo"));
 }
@@ -683,10 +693,12 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
   v->addWidget(nfeRotulado(QStringLiteral("CPF / CNPJ"), nfeEntrada(e.cpfCnpj, "nfeCpfCnpj", guardar(&e.cpfCnpj))));
   v->addWidget(nfeRotulado(QStringLiteral("Endereço"), nfeEntrada(e.endereco, "nfeEndereco", guardar(&e.endereco))));
   auto* h = new QHBoxLayout;
-  h->addWidget(nfeRotulado(QStringLiteral("Município"), nfeEntrada(e.municipio, "nfeMunicipio", guardar(&e.municipio))), 3);
-  h->addWidget(nfeRotulado(QStringLiteral("UF"), nfeEntrada(e.uf, "nfeUf", [self](const QString& t) {
-                          if (self) self->estado_.setUf(t);
-                        })),
+  h->addWidget(nfeRotulado(QStringLiteral("Município"), nfeEntrada(e.municipio, "nfeMunicipio", guardar(&e.municipio))),
+               3);
+  h->addWidget(nfeRotulado(QStringLiteral("UF"), nfeEntrada(e.uf, "nfeUf",
+                                                            [self](const QString& t) {
+                                                              if (self) self->estado_.setUf(t);
+                                                            })),
                1);
   h->addWidget(nfeRotulado(QStringLiteral("CEP"), nfeEntrada(e.cep, "nfeCep", guardar(&e.cep))), 2);
   v->addLayout(h);
@@ -848,8 +860,9 @@ void NfeEmissaoDialog::abrirBuscaCliente() {
     auto* lista = new QListWidget;
     lista->setObjectName(QStringLiteral("listaClientesNfe"));
     for (const auto& c : estado_.clientes) {
-      auto* it = new QListWidgetItem(c.nome + QStringLiteral("\n") + c.cpfCnpj.value_or(QStringLiteral("Sem CPF/CNPJ")) +
-                                     QStringLiteral(" • ") + c.cidadeNome.value_or(QString()));
+      auto* it =
+          new QListWidgetItem(c.nome + QStringLiteral("\n") + c.cpfCnpj.value_or(QStringLiteral("Sem CPF/CNPJ")) +
+                              QStringLiteral(" • ") + c.cidadeNome.value_or(QString()));
       it->setData(Qt::UserRole, c.id);
       lista->addItem(it);
     }
@@ -909,8 +922,8 @@ void NfeEmissaoDialog::abrirNovoCliente() {
       self->estado_.clientes = repo.getClientes(100);
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[NFeEmissao] Erro ao cadastrar cliente: ") + QString::fromUtf8(e.what()));
-      AppToast::error(dp ? static_cast<QWidget*>(dp) : self, QStringLiteral("Erro ao cadastrar cliente: ") +
-                                                                 QString::fromUtf8(e.what()));
+      AppToast::error(dp ? static_cast<QWidget*>(dp) : self,
+                      QStringLiteral("Erro ao cadastrar cliente: ") + QString::fromUtf8(e.what()));
       return;
     }
     if (dp) dp->accept();
@@ -983,12 +996,17 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
                      [c](int) { c->setProperty("valor", c->currentData().toString()); });
     return c;
   };
-  auto* origem = escolha({{"0", "0 - Nacional"}, {"1", "1 - Estrangeira (Importação direta)"},
-                          {"2", "2 - Estrangeira (Mercado interno)"}, {"3", "3 - Nacional (conteúdo imp > 40%)"}},
+  auto* origem = escolha({{"0", "0 - Nacional"},
+                          {"1", "1 - Estrangeira (Importação direta)"},
+                          {"2", "2 - Estrangeira (Mercado interno)"},
+                          {"3", "3 - Nacional (conteúdo imp > 40%)"}},
                          item.origem, "itemOrigem");
-  auto* icms = escolha({{"101", "101 - Tributada c/ perm crédito"}, {"102", "102 - Tributada s/ perm crédito"},
-                        {"103", "103 - Isenção Simples Nacional"}, {"500", "500 - ICMS cobrado antes por ST"},
-                        {"900", "900 - Outros Simples Nacional"}, {"00", "00 - Tributada Integralmente (Normal)"},
+  auto* icms = escolha({{"101", "101 - Tributada c/ perm crédito"},
+                        {"102", "102 - Tributada s/ perm crédito"},
+                        {"103", "103 - Isenção Simples Nacional"},
+                        {"500", "500 - ICMS cobrado antes por ST"},
+                        {"900", "900 - Outros Simples Nacional"},
+                        {"00", "00 - Tributada Integralmente (Normal)"},
                         {"20", "20 - Com Redução de Base"}},
                        item.csosnCstIcms, "itemCstIcms");
   const QList<std::pair<QString, QString>> pisCofins = {{"49", "49 - Outras Operações Saída"},
@@ -997,8 +1015,11 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
                                                         {"06", "06 - Alíquota Zero"}};
   auto* pis = escolha(pisCofins, item.cstPis, "itemCstPis");
   auto* cofins = escolha(pisCofins, item.cstCofins, "itemCstCofins");
-  auto* ipi = escolha({{"50", "50 - Saída Tributada"}, {"51", "51 - Saída Alíquota Zero"}, {"52", "52 - Saída Isenta"},
-                       {"53", "53 - Saída Não-Tributada"}, {"99", "99 - Outras Saídas"}},
+  auto* ipi = escolha({{"50", "50 - Saída Tributada"},
+                       {"51", "51 - Saída Alíquota Zero"},
+                       {"52", "52 - Saída Isenta"},
+                       {"53", "53 - Saída Não-Tributada"},
+                       {"99", "99 - Outras Saídas"}},
                       item.cstIpi.value_or(QStringLiteral("50")), "itemCstIpi");
   auto* aIcms = nfeEntrada(nfeDuasCasas(item.aliquotaIcms), "itemAliqIcms");
   auto* aPis = nfeEntrada(nfeDuasCasas(item.aliquotaPis), "itemAliqPis");
@@ -1049,11 +1070,14 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     const double dd = nfeLerNumero(desc->text()).value_or(item.desconto);
     const double a = nfeLerNumero(acr->text()).value_or(item.acrescimo);
     const double liq = q * p - dd + a;
-    faixa->setText(QStringLiteral("Subtotal: R$ %1   Desconto: R$ %2   Total Líquido do Item: R$ %3")
-                       .arg(nfeDuasCasas(q * p),
-                            nfeLerNumero(desc->text()) ? nfeDuasCasas(*nfeLerNumero(desc->text())) : QStringLiteral("0.00"),
-                            nfeDuasCasas(liq)));
-    auto valor = [liq](QLineEdit* t) { return QStringLiteral("R$ ") + nfeDuasCasas(nfeLerNumero(t->text()).value_or(0) * liq / 100); };
+    faixa->setText(
+        QStringLiteral("Subtotal: R$ %1   Desconto: R$ %2   Total Líquido do Item: R$ %3")
+            .arg(nfeDuasCasas(q * p),
+                 nfeLerNumero(desc->text()) ? nfeDuasCasas(*nfeLerNumero(desc->text())) : QStringLiteral("0.00"),
+                 nfeDuasCasas(liq)));
+    auto valor = [liq](QLineEdit* t) {
+      return QStringLiteral("R$ ") + nfeDuasCasas(nfeLerNumero(t->text()).value_or(0) * liq / 100);
+    };
     vIcms->setText(valor(aIcms));
     vPis->setText(valor(aPis));
     vCofins->setText(valor(aCofins));
@@ -1063,16 +1087,18 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     const double fed = al.nacionalFederal * liq / 100;
     const double est = al.estadual * liq / 100;
     const double tot = fed + est;
-    ibptTexto->setText(QStringLiteral("Metodologia IBPT / Lei Federal nº 12.741/2012    NCM: %1\n"
-                                      "Cálculo da carga tributária aproximada incidente sobre esta mercadoria:\n\n"
-                                      "Tributos Federais (%2%)  R$ %3\nTributos Estaduais (%4%)  R$ %5\n"
-                                      "Tributos Municipais (0.00%)  R$ 0.00\n\n"
-                                      "Total Aproximado de Tributos (%6%)  R$ %7\n\nFonte Oficial: %8 (%9 / Versão %10)")
-                           .arg(ncm->text().trimmed(), nfeDuasCasas(al.nacionalFederal), nfeDuasCasas(fed),
-                                nfeDuasCasas(al.estadual), nfeDuasCasas(est), nfeDuasCasas(tot / (liq > 0 ? liq : 1) * 100),
-                                nfeDuasCasas(tot), al.fonte, al.chave, al.versao));
+    ibptTexto->setText(
+        QStringLiteral("Metodologia IBPT / Lei Federal nº 12.741/2012    NCM: %1\n"
+                       "Cálculo da carga tributária aproximada incidente sobre esta mercadoria:\n\n"
+                       "Tributos Federais (%2%)  R$ %3\nTributos Estaduais (%4%)  R$ %5\n"
+                       "Tributos Municipais (0.00%)  R$ 0.00\n\n"
+                       "Total Aproximado de Tributos (%6%)  R$ %7\n\nFonte Oficial: %8 (%9 / Versão %10)")
+            .arg(ncm->text().trimmed(), nfeDuasCasas(al.nacionalFederal), nfeDuasCasas(fed), nfeDuasCasas(al.estadual),
+                 nfeDuasCasas(est), nfeDuasCasas(tot / (liq > 0 ? liq : 1) * 100), nfeDuasCasas(tot), al.fonte,
+                 al.chave, al.versao));
   };
-  for (QLineEdit* e : {codigo, barras, unidade, descricao, ncm, cest, cfop, qtd, vlr, desc, acr, aIcms, aPis, aCofins, aIpi})
+  for (QLineEdit* e :
+       {codigo, barras, unidade, descricao, ncm, cest, cfop, qtd, vlr, desc, acr, aIcms, aPis, aCofins, aIpi})
     connect(e, &QLineEdit::textEdited, d, recalcular);
   recalcular();
 
@@ -1087,7 +1113,8 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     NfeItemUi& i = self->estado_.itens[posicao];
     i.descricao = descricao->text().trimmed();
     i.codigo = codigo->text().trimmed();
-    i.codigoBarras = barras->text().trimmed().isEmpty() ? std::nullopt : std::optional<QString>(barras->text().trimmed());
+    i.codigoBarras =
+        barras->text().trimmed().isEmpty() ? std::nullopt : std::optional<QString>(barras->text().trimmed());
     i.unidade = unidade->text().trimmed().toUpper();
     i.ncm = ncm->text().trimmed();
     i.cest = cest->text().trimmed().isEmpty() ? std::nullopt : std::optional<QString>(cest->text().trimmed());
@@ -1245,8 +1272,8 @@ void NfeEmissaoDialog::exibirAvisoProcessamento() {
   d->setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(d);
   v->addWidget(nfeTitulo(QStringLiteral("Lote em Processamento")));
-  auto* t = new QLabel(
-      QStringLiteral("A SEFAZ recebeu a NF-e e está processando o lote assincronamente (cStat 103/105)."));
+  auto* t =
+      new QLabel(QStringLiteral("A SEFAZ recebeu a NF-e e está processando o lote assincronamente (cStat 103/105)."));
   t->setWordWrap(true);
   v->addWidget(t);
   auto* s = new QLabel(QStringLiteral("A consulta de autorização será concluída em segundo plano."));
@@ -1302,7 +1329,8 @@ void NfeEmissaoDialog::salvarRascunho() {
         if (erro)
           AppToast::error(self, QStringLiteral("Erro ao persistir rascunho: ") + describeException(erro));
         else
-          AppToast::success(self, QStringLiteral("Rascunho da NF-e Modelo 55 persistido com sucesso no banco de dados!"));
+          AppToast::success(self,
+                            QStringLiteral("Rascunho da NF-e Modelo 55 persistido com sucesso no banco de dados!"));
         emit self->rascunhoSalvo();
       });
 }
@@ -1375,12 +1403,12 @@ void NfeEmissaoDialog::importarDoPedido() {
     auto* lista = new QListWidget;
     lista->setObjectName(QStringLiteral("listaVendasNfe"));
     for (const auto& venda : vendas) {
-      auto* it = new QListWidgetItem(QStringLiteral("Venda nº ") + venda.numeroVenda + QStringLiteral(" - ") +
-                                     CurrencyFormatter::formatCentavos(venda.totalCentavos) + QStringLiteral("\n") +
-                                     QString::number(venda.itens.size()) + QStringLiteral(" itens • ") +
-                                     (venda.clienteNome.value_or(QString()).isEmpty() ? QStringLiteral("Consumidor")
-                                                                                      : *venda.clienteNome) +
-                                     QStringLiteral("   →"));
+      auto* it = new QListWidgetItem(
+          QStringLiteral("Venda nº ") + venda.numeroVenda + QStringLiteral(" - ") +
+          CurrencyFormatter::formatCentavos(venda.totalCentavos) + QStringLiteral("\n") +
+          QString::number(venda.itens.size()) + QStringLiteral(" itens • ") +
+          (venda.clienteNome.value_or(QString()).isEmpty() ? QStringLiteral("Consumidor") : *venda.clienteNome) +
+          QStringLiteral("   →"));
       lista->addItem(it);
     }
     connect(lista, &QListWidget::itemClicked, d, [self, d, lista, vendas](QListWidgetItem* it) {
