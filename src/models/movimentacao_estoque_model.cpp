@@ -115,6 +115,7 @@ QVariantMap MovimentacaoEstoqueModel::toMap() const {
           {QStringLiteral("armazem_id"), ouNulo(armazemId)},
           {QStringLiteral("origem_tipo"), ouNulo(origemTipo)},
           {QStringLiteral("origem_id"), ouNulo(origemId)},
+          {QStringLiteral("usuario_id"), ouNulo(usuarioId)},
           {QStringLiteral("data_hora"), DateFormatter::toIsoString(dataHora)}};
 }
 
@@ -135,6 +136,7 @@ MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m)
   r.armazemId = movTextoDe(m, "armazem_id", "warehouse_id");
   r.origemTipo = movTextoDe(m, "origem_tipo");
   r.origemId = movTextoDe(m, "origem_id");
+  r.usuarioId = movTextoDe(m, "usuario_id", "user_id");
   const std::optional<QString> quando = movTextoDe(m, "criado_em", "data_hora");
   if (quando) {
     const QDateTime d = DateFormatter::parseIsoStringOrNull(*quando);
@@ -144,6 +146,7 @@ MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m)
   r.produtoCodigoInterno = movTextoDe(m, "produto_codigo_interno", "codigo_interno");
   r.produtoUnidade = movTextoDe(m, "produto_unidade", "unidade");
   r.vendaNumero = movTextoDe(m, "venda_numero");
-  r.usuarioNome = movTextoDe(m, "venda_usuario_nome");
+  r.usuarioNome = movTextoDe(m, "usuario_nome");
+  if (!r.usuarioNome || r.usuarioNome->trimmed().isEmpty()) r.usuarioNome = movTextoDe(m, "venda_usuario_nome");
   return r;
 }

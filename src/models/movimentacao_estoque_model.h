@@ -61,12 +61,15 @@ struct MovimentacaoEstoqueModel {
   std::optional<QString> armazemId;
   std::optional<QString> origemTipo;
   std::optional<QString> origemId;
+  // Who made the movement (`usuarios.id`); rows of older releases have none.
+  std::optional<QString> usuarioId;
   QDateTime dataHora = QDateTime::currentDateTime();
   // Read with the product joined (history); never written.
   std::optional<QString> produtoDescricao;
   std::optional<QString> produtoCodigoInterno;
   std::optional<QString> produtoUnidade;
-  // Read with the sale joined (history); never written: its number and its operator.
+  // Read with the sale and the user joined (history); never written: the sale's number and
+  // the name of the movement's user, else of the sale's operator.
   std::optional<QString> vendaNumero;
   std::optional<QString> usuarioNome;
 

@@ -194,7 +194,7 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
         }
         if (confirmado)
           aplicarEfeitoFisico(tx, h, linhas, motivo.descricao + (nota ? QStringLiteral(": ") + *nota : QString()),
-                              agoraIso);
+                              agoraIso, usuario.id);
         h.itens = linhas;
         return h;
       });
@@ -202,7 +202,8 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
 
 void AjusteEstoqueRepository::aplicarEfeitoFisico(DatabaseExecutor& tx, const AjusteEstoqueModel& h,
                                                   const QList<AjusteEstoqueItemModel>& linhas,
-                                                  const QString& motivoTexto, const QString& agoraIso) const {
+                                                  const QString& motivoTexto, const QString& agoraIso,
+                                                  const QString& usuarioId) const {
   const bool baixa = AjusteEstoqueModel::baixaEstoque(h.tipo);
   for (const AjusteEstoqueItemModel& l : linhas) {
     MovimentacaoEstoqueModel mov;
@@ -215,6 +216,7 @@ void AjusteEstoqueRepository::aplicarEfeitoFisico(DatabaseExecutor& tx, const Aj
     mov.armazemId = h.armazemId;
     mov.origemTipo = OrigemMovimentacao::kAjusteEstoque;
     mov.origemId = h.id;
+    if (!usuarioId.trimmed().isEmpty()) mov.usuarioId = usuarioId;
     mov.dataHora = QDateTime::currentDateTimeUtc();
     MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agoraIso);
   }
@@ -262,8 +264,9 @@ AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteI
         const QString descricao =
             m.isEmpty() ? AjusteEnums::nome(h.tipo) : m.first().value(QStringLiteral("descricao")).toString();
         const QString nota = h.observacao.value_or(QString()).trimmed();
+        // the stock moves when the approver confirms it: the ledger rows are theirs
         aplicarEfeitoFisico(tx, h, linhas, descricao + (nota.isEmpty() ? QString() : QStringLiteral(": ") + nota),
-                            agoraIso);
+                            agoraIso, aprovadorId);
         enfileirar(tx, kAjustes, h.id, QStringLiteral("UPDATE"));
         h.status = StatusAjusteEstoque::CONFIRMED;
         h.aprovadoPor = aprovadorId;

@@ -53,7 +53,7 @@ class AjusteEstoqueRepository {
                   const QString& operacao = QStringLiteral("INSERT")) const;
   void aplicarEfeitoFisico(DatabaseExecutor& tx, const AjusteEstoqueModel& cabecalho,
                            const QList<AjusteEstoqueItemModel>& linhas, const QString& motivoTexto,
-                           const QString& agoraIso) const;
+                           const QString& agoraIso, const QString& usuarioId) const;
 
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

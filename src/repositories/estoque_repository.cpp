@@ -136,9 +136,9 @@ QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT m.*, p.descricao AS produto_descricao, p.codigo_interno AS produto_codigo_interno, "
                      "p.codigo_barras AS produto_codigo_barras, p.unidade AS produto_unidade, "
-                     "v.numero_venda AS venda_numero, v.usuario_nome AS venda_usuario_nome FROM "
-                     "movimentacoes_estoque m LEFT JOIN produtos p ON m.produto_id = p.id "
-                     "LEFT JOIN vendas v ON m.venda_id = v.id") +
+                     "v.numero_venda AS venda_numero, v.usuario_nome AS venda_usuario_nome, "
+                     "u.nome AS usuario_nome FROM movimentacoes_estoque m LEFT JOIN produtos p ON m.produto_id = p.id "
+                     "LEFT JOIN vendas v ON m.venda_id = v.id LEFT JOIN usuarios u ON m.usuario_id = u.id") +
           f.where + QStringLiteral(" ORDER BY m.data_hora DESC, m.id DESC LIMIT ? OFFSET ?"),
       args);
   QList<MovimentacaoEstoqueModel> out;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -72,7 +73,7 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
 }
 
 double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-                 TotalDoProduto total) {
+                 TotalDoProduto total, Autor autor) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
   const bool define = mov.defineSaldo();
@@ -121,7 +122,11 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
     resultado =
         mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
   }
-  const QVariantMap row = mov.toMap();
+  QVariantMap row = mov.toMap();
+  if (autor == Autor::sessao && mov.usuarioId.value_or(QString()).trimmed().isEmpty()) {
+    const std::optional<QString> operador = AuditContext::current().usuarioId();
+    if (operador && !operador->trimmed().isEmpty()) row.insert(QStringLiteral("usuario_id"), *operador);
+  }
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);
   outbox.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row, 1);
   return resultado;

@@ -21,14 +21,20 @@ enum class TotalDoProduto {
   inalterado,     // a move between warehouses, which changes no total
 };
 
+// Who a ledger row is recorded as made by.
+enum class Autor {
+  sessao,       // the row's user, else the operator logged in now
+  doMovimento,  // only the row's own user: a row that came from another terminal
+};
+
 // Applies a ledger row: the warehouse balance moves by its quantity (an AJUSTE sets it to
 // the quantity); a missing balance row is created with the warehouse's store and company;
 // with no warehouse only the product total moves. The row is inserted and queued through
 // `outbox`. `agoraIso` is the caller's timestamp for `atualizado_em`. A quantity that is
 // not a finite number is refused (AppException) before anything is written.
 // Returns the warehouse balance after the change (the total without a warehouse).
-double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
-                 const QString& agoraIso, TotalDoProduto total = TotalDoProduto::mesmaVariacao);
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+                 TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao);
 
 // Holds the balance row of a product in a warehouse for the rest of the transaction (a second
 // writer of it waits); with `criar`, a missing row is made at zero first (the warehouse's store

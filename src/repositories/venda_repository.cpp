@@ -666,6 +666,7 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     mov.armazemId = f.armazemId;
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
+    mov.usuarioId = f.usuarioId;
     MovimentacaoEstoqueRepository::registrar(tx, *f.deps.outbox, mov, f.agoraIso);
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
@@ -682,15 +683,15 @@ void vrVincularTransacao(VrFinalizacao& f, const VendaPagamentoModel& p, bool te
                            .arg(vrDinheiro(p.valorCentavos), p.formaPagamentoNome, motivo));
   };
   if (!temTransacoes) recusar(QStringLiteral("a transação de pagamento não foi encontrada."));
-  const DbRows t = tx.rawQuery(
-      QStringLiteral("SELECT status, amount_cents, sale_id FROM payment_transactions WHERE id = ? LIMIT 1"), {transacao});
+  const DbRows t =
+      tx.rawQuery(QStringLiteral("SELECT status, amount_cents, sale_id FROM payment_transactions WHERE id = ? LIMIT 1"),
+                  {transacao});
   if (t.isEmpty()) recusar(QStringLiteral("a transação de pagamento não foi encontrada."));
   const QString status = t.first().value(QStringLiteral("status")).toString();
   if (status != QStringLiteral("APPROVED"))
     recusar(QStringLiteral("a transação não está aprovada (situação: %1).").arg(status));
   const qint64 valor = t.first().value(QStringLiteral("amount_cents")).toLongLong();
-  if (valor != p.valorCentavos)
-    recusar(QStringLiteral("a transação aprovada é de %1.").arg(vrDinheiro(valor)));
+  if (valor != p.valorCentavos) recusar(QStringLiteral("a transação aprovada é de %1.").arg(vrDinheiro(valor)));
   if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM venda_pagamentos WHERE payment_transaction_id = ? AND venda_id <> ? "
                                   "LIMIT 1"),
                    {transacao, vendaId})
@@ -1032,10 +1033,9 @@ std::pair<VendaModel, bool> vrGravarCabecalhoRascunho(DatabaseTransaction& tx, c
   const DbRow& antes = guardada.first();
   for (auto it = mudou.begin(); it != mudou.end();) {
     const auto guardado = antes.constFind(it.key());
-    const bool igual = guardado != antes.constEnd() &&
-                       (it.value().isNull() || guardado.value().isNull()
-                            ? it.value().isNull() && guardado.value().isNull()
-                            : it.value().toString() == guardado.value().toString());
+    const bool igual = guardado != antes.constEnd() && (it.value().isNull() || guardado.value().isNull()
+                                                            ? it.value().isNull() && guardado.value().isNull()
+                                                            : it.value().toString() == guardado.value().toString());
     it = igual ? mudou.erase(it) : std::next(it);
   }
   if (!mudou.isEmpty()) tx.update(kVrVendas, mudou, QStringLiteral("id = ?"), {id});

@@ -111,7 +111,8 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
 
   auto* dialog = new AppOverlayDialog(context, 0.55, true);
   dialog->setObjectName(QStringLiteral("BlurredPopup"));
-  dialog->setCardMaxWidth(temCodigo ? 480 : 420);
+  const int larguraCartao = temCodigo ? 480 : 420;
+  dialog->setCardMaxWidth(larguraCartao);
   QWidget* card = dialog->card();
   card->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
   auto* outer = new QVBoxLayout(card);
@@ -210,6 +211,21 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
     confirmar->setObjectName(QStringLiteral("popupConfirmar"));
     confirmar->setShortcutLabel(QStringLiteral("ENTER"));
     row->addWidget(confirmar, 1);
+    // two long answers side by side widen the card rather than cut their texts; past the
+    // widest card they stand one above the other
+    confirmar->ensurePolished();
+    if (cancelar) cancelar->ensurePolished();
+    const int margens = body->contentsMargins().left() + body->contentsMargins().right();
+    const int lado =
+        margens + confirmar->sizeHint().width() + (cancelar ? cancelar->sizeHint().width() + row->spacing() : 0);
+    constexpr int kCartaoMaisLargo = 640;
+    if (lado > kCartaoMaisLargo) {
+      row->setDirection(QBoxLayout::TopToBottom);
+      row->setAlignment(Qt::AlignHCenter);
+      dialog->setCardMaxWidth(std::max(larguraCartao, confirmar->sizeHint().width() + margens));
+    } else if (lado > larguraCartao) {
+      dialog->setCardMaxWidth(lado);
+    }
     body->addLayout(row);
   }
 

@@ -4,12 +4,18 @@
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "core/widgets/app_overlay_dialog.h"
 #include "repositories/ajuda_repository.h"
+#include "repositories/lista_servico_repository.h"
+#include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
+#include "screens/estoque/estoque_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_form_page.h"
 
@@ -21,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -124,6 +132,32 @@ QWidget* clicarNoMenu(Shell2Fixture& f, const QString& id) {
   return tela;
 }
 
+// Every one-line label without a tooltip as wide as its text, every button's text inside the
+// button, of the shown widgets under `raiz`.
+void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, QStringList& cortes) {
+  for (QLabel* l : raiz->findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->wordWrap() || !l->toolTip().isEmpty() || l->text().trimmed().isEmpty()) continue;
+    if (l->pixmap().isNull() == false) continue;
+    const int quer = l->sizeHint().width();
+    if (quer > l->width() + 1 && !aceitos.contains(onde + QLatin1Char('/') + l->objectName()))
+      cortes << QStringLiteral("%1: rótulo \"%2\" (%3) quer %4 px, tem %5")
+                    .arg(onde, l->text().left(60), l->objectName())
+                    .arg(quer)
+                    .arg(l->width());
+  }
+  for (QAbstractButton* b : raiz->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || b->text().trimmed().isEmpty()) continue;
+    int largura = 0;
+    for (const QString& linha : b->text().split(QLatin1Char('\n')))
+      largura = std::max(largura, b->fontMetrics().horizontalAdvance(linha));
+    if (largura > b->width() && !aceitos.contains(onde + QLatin1Char('/') + b->objectName()))
+      cortes << QStringLiteral("%1: botão \"%2\" (%3) texto de %4 px em %5")
+                    .arg(onde, b->text().left(60), b->objectName())
+                    .arg(largura)
+                    .arg(b->width());
+  }
+}
+
 class EscritorioNavegacao : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,7 +226,12 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
                                               {QStringLiteral("conf_propagandas"), Qt::Key_F2},
                                               {QStringLiteral("fin_caixa"), Qt::Key_F2},
                                               {QStringLiteral("prod_etiquetas"), Qt::Key_F1},
-                                              {QStringLiteral("prod_categorias"), Qt::Key_F2}};
+                                              {QStringLiteral("prod_categorias"), Qt::Key_F2},
+                                              {QStringLiteral("fin_locais"), Qt::Key_F2},
+                                              {QStringLiteral("fin_condicoes"), Qt::Key_F2},
+                                              {QStringLiteral("fin_plano"), Qt::Key_F2},
+                                              {QStringLiteral("estoque_inventario"), Qt::Key_F8},
+                                              {QStringLiteral("estoque_posicao"), Qt::Key_F8}};
   int testadas = 0;
   for (const QString& id : idsDoMenu()) {
     if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
@@ -203,6 +242,9 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
       SCOPED_TRACE(QStringLiteral("F%1").arg(tecla - Qt::Key_F1 + 1).toStdString());
       tela = clicarNoMenu(f, id);
       ASSERT_NE(tela, nullptr);
+      // what a screen opens by itself as it first shows (the inventory's count) is closed first
+      fecharJanelasAbertas();
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000));
       // the key pressed where the click left the focus: on the menu's entry
       QWidget* noMenu = visivel(f.layout, QStringLiteral("navItem_") + id);
       if (!noMenu) noMenu = visivel(f.layout, QStringLiteral("navGrupo_") + id);
@@ -239,28 +281,121 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
     QTest::qWait(0);
     if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
       f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
-    for (QLabel* l : tela->findChildren<QLabel*>()) {
-      if (!l->isVisible() || l->wordWrap() || !l->toolTip().isEmpty() || l->text().trimmed().isEmpty()) continue;
-      if (l->pixmap().isNull() == false) continue;
-      const int quer = l->sizeHint().width();
-      if (quer > l->width() + 1 && !aceitos.contains(id + QLatin1Char('/') + l->objectName()))
-        cortes << QStringLiteral("%1: rótulo \"%2\" (%3) quer %4 px, tem %5")
-                      .arg(id, l->text().left(60), l->objectName())
-                      .arg(quer)
-                      .arg(l->width());
-    }
-    for (QAbstractButton* b : tela->findChildren<QAbstractButton*>()) {
-      if (!b->isVisible() || b->text().trimmed().isEmpty()) continue;
-      int largura = 0;
-      for (const QString& linha : b->text().split(QLatin1Char('\n')))
-        largura = std::max(largura, b->fontMetrics().horizontalAdvance(linha));
-      if (largura > b->width() && !aceitos.contains(id + QLatin1Char('/') + b->objectName()))
-        cortes << QStringLiteral("%1: botão \"%2\" (%3) texto de %4 px em %5")
-                      .arg(id, b->text().left(60), b->objectName())
-                      .arg(largura)
-                      .arg(b->width());
-    }
+    cortesEm(tela, id, aceitos, cortes);
   }
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The dialogs the back office opens over its screens, at 1366 x 768, with the same rule: the
+// loss dialog, the product's unit question, the LC 116 picker, the campaign form's dates; and the
+// purchase order's money fields say "R$" once.
+TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  QStringList cortes;
+  const QSet<QString> aceitos{};
+  // what is open over the window: its dialogs and the pages laid over it
+  const auto abertas = [] {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(w) && w->isVisible()) out << w;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("paginaSobreposta") && w->isVisible()) out << w;
+    return out;
+  };
+  const auto conferir = [&](const QString& onde, const std::function<void()>& abrir) {
+    SCOPED_TRACE(onde.toStdString());
+    fecharJanelasAbertas();
+    abrir();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !abertas().isEmpty(); })) << "nada abriu";
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const QList<QWidget*> janelas = abertas();
+    if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+      for (int i = 0; i < janelas.size(); ++i)
+        janelas.at(i)->grab().save(QDir(pasta).filePath(QStringLiteral("%1-%2.png").arg(onde).arg(i)));
+    for (QWidget* j : janelas) cortesEm(j, onde, aceitos, cortes);
+    fecharJanelasAbertas();
+  };
+  const auto tela = [&](const char* id) -> QWidget* {
+    f.layout->navegarPara(QString::fromLatin1(id));
+    QWidget* t = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (t = f.layout->telaAtual()) && t->isVisible(); })) << id;
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return t;
+  };
+
+  // the loss dialog over the stock movements
+  auto* estoque = qobject_cast<EstoqueScreen*>(tela("estoque_movimentacoes"));
+  ASSERT_NE(estoque, nullptr);
+  conferir(QStringLiteral("estoque_baixa"), [&] { estoque->abrirRegistroPerda(true); });
+  conferir(QStringLiteral("produto_unidade"), [&] {
+    BlurredPopupOptions o;
+    o.confirmText = QStringLiteral("MANTER E SALVAR");
+    o.cancelText = QStringLiteral("REVISAR UNIDADE");
+    o.autoClose = false;
+    showBlurredPopup(&f.window,
+                     QStringLiteral("O produto está configurado para \"Pesar no PDV\", mas sua unidade comercial "
+                                    "está como \"UN\".\n\nDeseja prosseguir salvando com a unidade atual (UN)?"),
+                     QStringLiteral("Orientação de Unidade de Venda"), PopupType::warning, o);
+  });
+  // the LC 116 picker as the service form opens it, before any search
+  conferir(QStringLiteral("servico_lc116"), [&] {
+    auto* d = new SelecaoCatalogoFiscalDialog(
+        &f.window, QStringLiteral("Lista de Serviços (LC 116/2003)"),
+        QStringLiteral("Selecione o subitem tributário conforme Lei Complementar"),
+        QStringLiteral("Pesquisar subitem ou descrição..."), QStringLiteral("Nenhum serviço encontrado."),
+        [](const QString& t) {
+          QList<SelecaoCatalogoFiscalDialog::Linha> l;
+          for (const ListaServicoModel& i :
+               ListaServicoRepository(DatabaseHelper::instance().database())
+                   .listarTodos(t.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(t)))
+            l.append({i.subitem + QStringLiteral(" - ") + i.descricao,
+                      QStringLiteral("Alíquota máxima: %1%").arg(QString::number(i.aliquotaMaxima, 'f', 2))});
+          return l;
+        },
+        [](int) {});
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->openOver();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_GT(d->linhas().size(), 10);
+    // each row's texts start at the list's left edge and end inside it, with no sideways scrolling
+    auto* area = d->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    const QRect vista = area->viewport()->rect();
+    int vistos = 0;
+    for (QLabel* l : area->widget()->findChildren<QLabel*>()) {
+      if (!l->isVisible()) continue;
+      const QRect r(l->mapTo(area->viewport(), QPoint(0, 0)), l->size());
+      if (!r.intersects(vista)) continue;
+      ++vistos;
+      const int texto = l->wordWrap() ? r.width() : l->sizeHint().width();
+      EXPECT_TRUE(r.left() >= 0 && r.left() < 40 && r.left() + texto <= vista.width())
+          << l->text().left(40).toStdString() << " em " << r.left() << ".." << r.left() + texto << " de "
+          << vista.width();
+    }
+    EXPECT_GT(vistos, 4);
+  });
+  auto* propagandas = qobject_cast<PropagandasScreen*>(tela("conf_propagandas"));
+  ASSERT_NE(propagandas, nullptr);
+  conferir(QStringLiteral("propaganda_nova"), [&] { propagandas->abrirCadastro(std::nullopt); });
+
+  // the purchase order's form, opened by its key from the list
+  tela("compras_pedidos");
+  QTest::keyClick(f.layout->telaAtual(), Qt::Key_F2);
+  QWidget* frete = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (frete = visivel(f.layout, QStringLiteral("campoFrete"))) != nullptr; }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  int reais = 0;
+  for (QLabel* l : frete->findChildren<QLabel*>())
+    if (l->isVisible()) reais += static_cast<int>(l->text().count(QStringLiteral("R$")));
+  if (auto* e = frete->findChild<QLineEdit*>()) reais += static_cast<int>(e->text().count(QStringLiteral("R$")));
+  EXPECT_EQ(reais, 1) << "o frete diz R$ uma vez";
+  cortesEm(f.layout->telaAtual(), QStringLiteral("compras_pedido_novo"), aceitos, cortes);
+
   EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
                                 << cortes.join(QLatin1Char('\n')).toStdString();
 }

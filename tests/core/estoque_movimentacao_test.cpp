@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "models/usuario_model.h"
+#include "repositories/ajuste_estoque_repository.h"
+#include "repositories/armazem_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/produto_repository.h"
@@ -110,11 +113,11 @@ TEST_F(EstoqueMovimentacaoTest, QuantitiesOfEntriesExitsAndCounts) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Caso casos[] = {
-      {TipoMovimentacaoEstoque::ENTRADA, 0, false, 10},    {TipoMovimentacaoEstoque::ENTRADA, -1, false, 10},
-      {TipoMovimentacaoEstoque::SAIDA, nan, false, 10},    {TipoMovimentacaoEstoque::SAIDA, inf, false, 10},
-      {TipoMovimentacaoEstoque::AJUSTE, nan, false, 10},   {TipoMovimentacaoEstoque::ENTRADA, 2.5, true, 12.5},
-      {TipoMovimentacaoEstoque::AJUSTE, 0, true, 0},       {TipoMovimentacaoEstoque::AJUSTE, -2, true, -2},
-      {TipoMovimentacaoEstoque::AJUSTE, 7, true, 7},       {TipoMovimentacaoEstoque::VENDA, 1, false, 7},
+      {TipoMovimentacaoEstoque::ENTRADA, 0, false, 10},  {TipoMovimentacaoEstoque::ENTRADA, -1, false, 10},
+      {TipoMovimentacaoEstoque::SAIDA, nan, false, 10},  {TipoMovimentacaoEstoque::SAIDA, inf, false, 10},
+      {TipoMovimentacaoEstoque::AJUSTE, nan, false, 10}, {TipoMovimentacaoEstoque::ENTRADA, 2.5, true, 12.5},
+      {TipoMovimentacaoEstoque::AJUSTE, 0, true, 0},     {TipoMovimentacaoEstoque::AJUSTE, -2, true, -2},
+      {TipoMovimentacaoEstoque::AJUSTE, 7, true, 7},     {TipoMovimentacaoEstoque::VENDA, 1, false, 7},
   };
   qint64 linhas = 0;
   for (const Caso& c : casos) {
@@ -136,9 +139,9 @@ TEST_F(EstoqueMovimentacaoTest, QuantitiesOfEntriesExitsAndCounts) {
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade FROM movimentacoes_estoque WHERE id = ?"),
                         {ultimaMovimentacao(QStringLiteral("p1"))}),
                    7);
-  EXPECT_THROW(estoque().registrarMovimentacaoManual(QStringLiteral("nenhum"), TipoMovimentacaoEstoque::ENTRADA, 1,
-                                                     QString()),
-               AppException);
+  EXPECT_THROW(
+      estoque().registrarMovimentacaoManual(QStringLiteral("nenhum"), TipoMovimentacaoEstoque::ENTRADA, 1, QString()),
+      AppException);
 }
 
 TEST_F(EstoqueMovimentacaoTest, BlankStoreGoesToTheHeadOfficeAndAStoreWithoutWarehouseMovesOnlyTheTotal) {
@@ -149,8 +152,8 @@ TEST_F(EstoqueMovimentacaoTest, BlankStoreGoesToTheHeadOfficeAndAStoreWithoutWar
   EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT filial_id FROM movimentacoes_estoque")).value(0).value("filial_id"),
             QStringLiteral("filial-matriz"));
   db()->rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0 WHERE filial_id = 'filial-matriz'"));
-  ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 1,
-                                                    QString(), QStringLiteral("filial-matriz")));
+  ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 1, QString(),
+                                                    QStringLiteral("filial-matriz")));
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 3);
   EXPECT_DOUBLE_EQ(total(QStringLiteral("p1")), 2);
   EXPECT_TRUE(db()->rawQuery(QStringLiteral("SELECT armazem_id FROM movimentacoes_estoque WHERE id = ?"),
@@ -204,8 +207,9 @@ TEST_F(EstoqueMovimentacaoTest, ReversalRefusalsOfTheWriterAndThePolicyAgree) {
                                                         {"origem_tipo", origem},
                                                         {"data_hora", "2026-01-02T00:00:00.000Z"}});
   };
-  d->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                            "status) VALUES ('v1', 'v1', '2026-01-02T00:00:00.000Z', 100, 100, 'FINALIZADA')"));
+  d->execute(
+      QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                     "status) VALUES ('v1', 'v1', '2026-01-02T00:00:00.000Z', 100, 100, 'FINALIZADA')"));
   linha("m-manual", "ENTRADA", 3, "MANUAL", QVariant());
   linha("m-legado", "SAIDA", -1, QVariant(), QVariant());
   linha("m-ajuste", "AJUSTE", 4, "MANUAL", QVariant());
@@ -295,12 +299,12 @@ TEST_F(EstoqueMovimentacaoTest, ANewProductsOpeningStockIsAnEntryOfTheLedger) {
 // The history pages newest first with the product joined, filtered by store, kind and text.
 TEST_F(EstoqueMovimentacaoTest, HistoryPagesAndFilters) {
   produto(QStringLiteral("p1"), 0);
-  db()->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = 'Feijão Preto', codigo_barras = '789' WHERE id = 'p1'"));
+  db()->rawUpdate(
+      QStringLiteral("UPDATE produtos SET descricao = 'Feijão Preto', codigo_barras = '789' WHERE id = 'p1'"));
   for (int i = 0; i < 60; ++i)
-    estoque().registrarMovimentacaoManual(QStringLiteral("p1"),
-                                          i % 2 ? TipoMovimentacaoEstoque::ENTRADA : TipoMovimentacaoEstoque::SAIDA,
-                                          1, i == 7 ? QStringLiteral("Achado no depósito") : QString(),
-                                          QStringLiteral("filial-matriz"));
+    estoque().registrarMovimentacaoManual(
+        QStringLiteral("p1"), i % 2 ? TipoMovimentacaoEstoque::ENTRADA : TipoMovimentacaoEstoque::SAIDA, 1,
+        i == 7 ? QStringLiteral("Achado no depósito") : QString(), QStringLiteral("filial-matriz"));
   EstoqueRepository r = estoque();
   EXPECT_EQ(r.countHistoricoGeral(std::nullopt, QString(), QStringLiteral("TODOS")), 60);
   EXPECT_EQ(r.countHistoricoGeral(QStringLiteral("filial-matriz"), QString(), QStringLiteral("ENTRADA")), 30);
@@ -316,6 +320,125 @@ TEST_F(EstoqueMovimentacaoTest, HistoryPagesAndFilters) {
   EXPECT_EQ(primeira.first().produtoDescricao, QStringLiteral("Feijão Preto"));
   EXPECT_GE(primeira.first().dataHora, primeira.last().dataHora);
   EXPECT_GE(primeira.last().id, segunda.first().id);
+}
+
+// Every writer of the ledger records who made the movement: the operator logged in for manual
+// rows, reversals and transfers, the seller for a sale, the user who confirmed an adjustment;
+// the row travels with it and the history shows the user's name. A row of an older release
+// has no user, and nobody logged in records none.
+TEST_F(EstoqueMovimentacaoTest, EachWriterRecordsItsUserAndTheHistoryShowsTheName) {
+  struct AoFim {
+    ~AoFim() { AuditContext::clear(); }
+  } limpar;
+  for (const auto& [id, nome] : QList<QPair<const char*, const char*>>{
+           {"u-ana", "Ana Lima"}, {"u-bia", "Bia Souza"}, {"u-gerente", "Gil Prado"}, {"u-aprova", "Rui Alves"}})
+    db()->insert(QStringLiteral("usuarios"), {{"id", id},
+                                              {"nome", QString::fromUtf8(nome)},
+                                              {"login", id},
+                                              {"senha", "x"},
+                                              {"cargo", "CAIXA"},
+                                              {"permissoes_json", "[]"},
+                                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  produto(QStringLiteral("p1"), 20);
+  const QString deposito = segundoArmazem(QStringLiteral("p1"), 0);
+  db()->insert(QStringLiteral("movimentacoes_estoque"), {{"id", "antiga"},
+                                                         {"produto_id", "p1"},
+                                                         {"tipo", "ENTRADA"},
+                                                         {"quantidade", 1.0},
+                                                         {"motivo", "De antes"},
+                                                         {"data_hora", "2025-01-01T00:00:00.000Z"}});
+  AuditContext::setUsuario(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+                           QStringLiteral("u-ana"), QStringLiteral("Ana Lima"));
+  ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
+                                                    QStringLiteral("Achado"), QStringLiteral("filial-matriz")));
+  const QString manual = ultimaMovimentacao(QStringLiteral("p1"));
+  ASSERT_TRUE(estoque().estornarMovimentacaoManual(manual));
+  TransferenciaArmazemItemModel t;
+  t.produtoId = QStringLiteral("p1");
+  t.quantidade = 1;
+  const TransferenciaArmazemModel transf =
+      ArmazemRepository(db(), outbox)
+          .executarTransferencia(deposito, armazem, QStringLiteral("empresa-principal"),
+                                 QStringLiteral("filial-matriz"), QStringLiteral("filial-matriz"), {t}, QString());
+  VendaModel v = venda({item(QStringLiteral("p1"), 1, 1000)}, abrirCaixa());
+  v.usuarioId = QStringLiteral("u-bia");
+  v.usuarioNome = QStringLiteral("Bia Souza");
+  const VendaModel vendida = repo().finalizarVenda(v, false);
+  AjusteEstoqueRepository ajustes(db(), outbox);
+  auto motivo = [&](const char* id) {
+    for (const auto& m : ajustes.listarMotivos())
+      if (m.id == QLatin1String(id)) return m;
+    ADD_FAILURE() << "sem motivo " << id;
+    return MotivoAjusteEstoqueModel{};
+  };
+  auto ajuste = [&](const char* motivoId) {
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    AjusteEstoqueItemModel l(1);
+    l.produtoId = QStringLiteral("p1");
+    r.itens = {l};
+    r.motivo = motivo(motivoId);
+    r.tipo = r.motivo.tipo;
+    r.observacao = QStringLiteral("Conferência da prateleira");
+    UsuarioModel gerente;
+    gerente.id = QStringLiteral("u-gerente");
+    gerente.isAdmin = true;
+    return ajustes.registrarAjuste(r, gerente);
+  };
+  const AjusteEstoqueModel quebra = ajuste("motivo-quebra");
+  ASSERT_EQ(quebra.status, StatusAjusteEstoque::CONFIRMED);
+  const AjusteEstoqueModel furto = ajuste("motivo-furto");
+  ASSERT_EQ(furto.status, StatusAjusteEstoque::PENDING_APPROVAL);
+  ajustes.aprovarAjuste(furto.id, QStringLiteral("u-aprova"));
+  AuditContext::clear();
+  ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 1,
+                                                    QStringLiteral("Sem sessão"), QStringLiteral("filial-matriz")));
+  const QString semSessao = ultimaMovimentacao(QStringLiteral("p1"));
+
+  struct Caso {
+    const char* onde;
+    QString sql;
+    QVariant arg;
+    QVariant usuario;
+  };
+  const Caso casos[] = {
+      {"manual", QStringLiteral("id = ?"), manual, QStringLiteral("u-ana")},
+      {"estorno", QStringLiteral("origem_tipo = 'ESTORNO' AND origem_id = ?"), manual, QStringLiteral("u-ana")},
+      {"transferência", QStringLiteral("origem_tipo = 'TRANSFERENCIA' AND origem_id = ?"), transf.id,
+       QStringLiteral("u-ana")},
+      {"venda", QStringLiteral("venda_id = ?"), vendida.id, QStringLiteral("u-bia")},
+      {"ajuste confirmado", QStringLiteral("origem_id = ?"), quebra.id, QStringLiteral("u-gerente")},
+      {"ajuste aprovado", QStringLiteral("origem_id = ?"), furto.id, QStringLiteral("u-aprova")},
+      {"sem sessão", QStringLiteral("id = ?"), semSessao, QVariant()},
+      {"antiga", QStringLiteral("id = ?"), QStringLiteral("antiga"), QVariant()},
+  };
+  QHash<QString, QVariantMap> enviados;
+  for (const Entrada& e : daTabela(QStringLiteral("movimentacoes_estoque")))
+    if (e.operacao == QLatin1String("INSERT")) enviados.insert(e.id, e.row);
+  QHash<QString, MovimentacaoEstoqueModel> historico;
+  for (const MovimentacaoEstoqueModel& m : estoque().getHistoricoGeral(std::nullopt, 0, QString(), QString()))
+    historico.insert(m.id, m);
+  const QHash<QString, QString> nomes{
+      {"u-ana", "Ana Lima"}, {"u-bia", "Bia Souza"}, {"u-gerente", "Gil Prado"}, {"u-aprova", "Rui Alves"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.onde);
+    const DbRows linhas =
+        db()->rawQuery(QStringLiteral("SELECT id, usuario_id FROM movimentacoes_estoque WHERE ") + c.sql, {c.arg});
+    ASSERT_FALSE(linhas.isEmpty());
+    for (const DbRow& l : linhas) {
+      const QString id = l.value("id").toString();
+      EXPECT_EQ(l.value("usuario_id").toString(), c.usuario.toString());
+      EXPECT_EQ(l.value("usuario_id").isNull(), c.usuario.isNull());
+      if (id != QLatin1String("antiga")) {
+        ASSERT_TRUE(enviados.contains(id));
+        EXPECT_EQ(enviados.value(id).value("usuario_id").toString(), c.usuario.toString());
+      }
+      ASSERT_TRUE(historico.contains(id));
+      EXPECT_EQ(historico.value(id).usuarioNome.value_or(QString()), nomes.value(c.usuario.toString()));
+    }
+  }
 }
 
 }  // namespace

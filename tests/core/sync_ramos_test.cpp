@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/security/credential_encryption_service.h"
@@ -856,6 +857,48 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
           .value("s")
           .toDouble(),
       estoque());
+}
+
+// A pulled movement keeps the user of the terminal that made it; one from a peer that sends no
+// user (an older release) is applied all the same and gets none, not this terminal's operator.
+TEST_F(SyncRamosTest, APulledMovementKeepsItsWritersUserAndAnOlderPeersRowHasNone) {
+  struct AoFim {
+    ~AoFim() { AuditContext::clear(); }
+  } limpar;
+  OutboxDeTeste fila;
+  ProdutoModel novo("USU-1", "Sal 1 kg", 300, 500);
+  novo.estoque = 10;
+  const QString produto = ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  AuditContext::setUsuario(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+                           QStringLiteral("u-local"), QStringLiteral("Operador Local"));
+  struct Caso {
+    const char* caso;
+    QVariantMap extra;
+    QVariant usuario;
+  };
+  const Caso casos[] = {
+      {"com usuário", {{"usuario_id", "u-remoto"}}, QStringLiteral("u-remoto")},
+      {"chave do servidor", {{"user_id", "u-servidor"}}, QStringLiteral("u-servidor")},
+      {"sem usuário", {}, QVariant()},
+      {"produto desconhecido", {{"usuario_id", "u-remoto"}, {"produto_id", "nao-existe"}}, QStringLiteral("u-remoto")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const QString id = UuidUtil::v7();
+    QVariantMap p{{"id", id},          {"sync_id", id},           {"produto_id", produto},       {"tipo", "ENTRADA"},
+                  {"quantidade", 1.0}, {"motivo", "Outro caixa"}, {"filial_id", "filial-matriz"}};
+    for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) p.insert(it.key(), it.value());
+    const double antes =
+        db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
+    pagina({mudanca("movimentacoes_estoque", id, "INSERT", p)});
+    const DbRows r = db_->rawQuery("SELECT usuario_id FROM movimentacoes_estoque WHERE id = ?", {id});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value("usuario_id").toString(), c.usuario.toString());
+    EXPECT_EQ(r.first().value("usuario_id").isNull(), c.usuario.isNull());
+    const double depois =
+        db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
+    EXPECT_DOUBLE_EQ(depois - antes, p.value("produto_id") == produto ? 1.0 : 0.0);
+  }
 }
 
 }  // namespace

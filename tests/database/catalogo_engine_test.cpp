@@ -38,7 +38,7 @@ const char* const kTabelasExtras[] = {
     // the ledger without its key to the sales, which this fixture leaves out
     R"(CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT NOT NULL, tipo TEXT NOT NULL,
   quantidade REAL NOT NULL, motivo TEXT, venda_id TEXT, data_hora TEXT NOT NULL, filial_id TEXT, armazem_id TEXT,
-  origem_tipo TEXT, origem_id TEXT))",
+  origem_tipo TEXT, origem_id TEXT, usuario_id TEXT))",
     R"(CREATE TABLE product_price_history (id TEXT PRIMARY KEY, uuid TEXT NOT NULL UNIQUE, company_id TEXT,
   branch_id TEXT, product_id TEXT NOT NULL, price_type TEXT NOT NULL DEFAULT 'SALE_PRICE',
   old_price_cents INTEGER NOT NULL DEFAULT 0, new_price_cents INTEGER NOT NULL DEFAULT 0,
@@ -279,7 +279,8 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
   EXPECT_EQ(saldo[0].value("armazem_id").toString(), "arm-padrao");
   EXPECT_EQ(saldo[0].value("empresa_id").toString(), "emp-1");
   EXPECT_DOUBLE_EQ(saldo[0].value("quantidade").toDouble(), 12.0);
-  const DbRows entrada = db->rawQuery("SELECT tipo, quantidade, armazem_id FROM movimentacoes_estoque WHERE produto_id = ?", {p.id});
+  const DbRows entrada =
+      db->rawQuery("SELECT tipo, quantidade, armazem_id FROM movimentacoes_estoque WHERE produto_id = ?", {p.id});
   ASSERT_EQ(entrada.size(), 1);
   EXPECT_EQ(entrada[0].value("tipo").toString(), "ENTRADA");
   EXPECT_DOUBLE_EQ(entrada[0].value("quantidade").toDouble(), 12.0);

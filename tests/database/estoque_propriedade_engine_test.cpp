@@ -23,12 +23,19 @@ const char* const kEstoqueTabelas[] = {
     "CREATE TABLE vendas (id TEXT PRIMARY KEY, status TEXT, armazem_id TEXT)",
     "CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT NOT NULL, tipo TEXT NOT NULL, "
     "quantidade REAL NOT NULL, motivo TEXT NOT NULL, venda_id TEXT, data_hora TEXT NOT NULL, filial_id TEXT, "
-    "armazem_id TEXT, origem_tipo TEXT, origem_id TEXT, version INTEGER DEFAULT 1)",
+    "armazem_id TEXT, origem_tipo TEXT, origem_id TEXT, usuario_id TEXT, version INTEGER DEFAULT 1)",
 };
-const char* const kEstoqueNomes[] = {
-    "transferencia_armazem_itens", "transferencias_armazem", "armazem_estoque_saldos", "ajuste_estoque_itens",
-    "ajustes_estoque",             "motivos_ajuste_estoque", "armazens",               "movimentacoes_estoque",
-    "vendas",                      "produtos",               "filiais"};
+const char* const kEstoqueNomes[] = {"transferencia_armazem_itens",
+                                     "transferencias_armazem",
+                                     "armazem_estoque_saldos",
+                                     "ajuste_estoque_itens",
+                                     "ajustes_estoque",
+                                     "motivos_ajuste_estoque",
+                                     "armazens",
+                                     "movimentacoes_estoque",
+                                     "vendas",
+                                     "produtos",
+                                     "filiais"};
 
 }  // namespace
 
@@ -54,8 +61,9 @@ TEST_P(EngineSuite, EstoqueRandomMovementsKeepTotalsAndBalancesOnTheLedger) {
       db->execute(QStringLiteral("INSERT INTO armazem_estoque_saldos (id, empresa_id, filial_id, armazem_id, "
                                  "produto_id, quantidade, atualizado_em) VALUES (?, 'emp', 'loja', ?, ?, ?, 'x')"),
                   {QStringLiteral("s%1-%2").arg(i).arg(a), armazens.at(a), QStringLiteral("p%1").arg(i), double(a)});
-  db->execute(QStringLiteral("UPDATE produtos SET estoque = (SELECT SUM(quantidade) FROM armazem_estoque_saldos s "
-                             "WHERE s.produto_id = produtos.id)"));
+  db->execute(
+      QStringLiteral("UPDATE produtos SET estoque = (SELECT SUM(quantidade) FROM armazem_estoque_saldos s "
+                     "WHERE s.produto_id = produtos.id)"));
   std::map<std::pair<QString, QString>, double> abertura;
   for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT armazem_id, produto_id, quantidade FROM "
                                                     "armazem_estoque_saldos")))
@@ -115,7 +123,8 @@ TEST_P(EngineSuite, EstoqueRandomMovementsKeepTotalsAndBalancesOnTheLedger) {
   for (const DbRow& p : db->rawQuery(QStringLiteral(
            "SELECT p.id, p.estoque, (SELECT SUM(s.quantidade) FROM armazem_estoque_saldos s WHERE s.produto_id = p.id) "
            "AS soma FROM produtos p")))
-    EXPECT_NEAR(p.value("estoque").toDouble(), p.value("soma").toDouble(), 1e-9) << p.value("id").toString().toStdString();
+    EXPECT_NEAR(p.value("estoque").toDouble(), p.value("soma").toDouble(), 1e-9)
+        << p.value("id").toString().toStdString();
   for (const DbRow& s : db->rawQuery(QStringLiteral(
            "SELECT s.armazem_id, s.produto_id, s.quantidade, (SELECT COALESCE(SUM(m.quantidade), 0) FROM "
            "movimentacoes_estoque m WHERE m.armazem_id = s.armazem_id AND m.produto_id = s.produto_id) AS movido FROM "

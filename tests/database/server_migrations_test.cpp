@@ -124,7 +124,8 @@ TEST(ServerMigrationStatements, EngineFormsOfTablesIndexesAndColumns) {
   EXPECT_TRUE(v9[5].contains("id BIGINT PRIMARY KEY, sigla VARCHAR(64) NOT NULL")) << v9[5].toStdString();
   EXPECT_TRUE(v9[6].contains("id SERIAL PRIMARY KEY")) << v9[6].toStdString();
   EXPECT_TRUE(v9[2].endsWith(", PRIMARY KEY (role_id, permission_code));")) << v9[2].toStdString();
-  EXPECT_TRUE(Mgr::statementsFor(9, kMy)[0].endsWith(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;"));
+  EXPECT_TRUE(
+      Mgr::statementsFor(9, kMy)[0].endsWith(") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;"));
   EXPECT_TRUE(Mgr::statementsFor(15, kMs)[0].contains("id BIGINT IDENTITY(1,1) PRIMARY KEY"));
   EXPECT_TRUE(Mgr::statementsFor(9, kPg)[1].contains("code VARCHAR(128) NOT NULL UNIQUE"));
 }
@@ -343,9 +344,10 @@ QStringList forasDaRegra(DatabaseConnection& c) {
   for (const auto& [tabela, colunas] : SchemaParitySync::esquemaReferencia())
     for (const ColunaEsquema& col : colunas) {
       if (!col.chave && !col.pk) continue;
-      const DbRows t = c.rawQuery("SELECT data_type AS t FROM information_schema.columns WHERE table_schema = "
-                                  "DATABASE() AND table_name = ? AND column_name = ?",
-                                  {tabela, col.nome});
+      const DbRows t = c.rawQuery(
+          "SELECT data_type AS t FROM information_schema.columns WHERE table_schema = "
+          "DATABASE() AND table_name = ? AND column_name = ?",
+          {tabela, col.nome});
       if (!t.isEmpty() && t.first().value("t").toString().toLower().endsWith("text"))
         out << "chave " + tabela + "." + col.nome;
     }
@@ -370,11 +372,13 @@ TEST(ServerMigrationsMariaDb, OneCollationAndBoundedKeysOnNewAndOlderDatabases) 
 
   // as an earlier program left it
   c->execute("DROP TABLE fiscal_sequencia");
-  c->execute("CREATE TABLE fiscal_sequencia (id VARCHAR(191) NOT NULL PRIMARY KEY, empresa_id LONGTEXT NOT NULL, "
-             "ambiente LONGTEXT NOT NULL, modelo LONGTEXT NOT NULL, serie LONGTEXT NOT NULL, ultimo_numero BIGINT "
-             "NOT NULL DEFAULT 0) DEFAULT CHARSET=utf8mb4");
-  c->execute("INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie) VALUES ('s1', 'e1', '2', '65', "
-             "'1')");
+  c->execute(
+      "CREATE TABLE fiscal_sequencia (id VARCHAR(191) NOT NULL PRIMARY KEY, empresa_id LONGTEXT NOT NULL, "
+      "ambiente LONGTEXT NOT NULL, modelo LONGTEXT NOT NULL, serie LONGTEXT NOT NULL, ultimo_numero BIGINT "
+      "NOT NULL DEFAULT 0) DEFAULT CHARSET=utf8mb4");
+  c->execute(
+      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie) VALUES ('s1', 'e1', '2', '65', "
+      "'1')");
   c->execute("ALTER TABLE sale_cancellations MODIFY COLUMN sale_id LONGTEXT NOT NULL");
   c->execute("ALTER TABLE vendas CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
   EXPECT_THROW(c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"),
@@ -383,7 +387,8 @@ TEST(ServerMigrationsMariaDb, OneCollationAndBoundedKeysOnNewAndOlderDatabases) 
   c->execute("DELETE FROM _schema_paridade");
   Mgr::instance().migrateAll(*c, c->dialect());
   EXPECT_EQ(forasDaRegra(*c), QStringList());
-  EXPECT_NO_THROW(c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
+  EXPECT_NO_THROW(
+      c->execute("CREATE INDEX idx_teste_composto ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
   EXPECT_EQ(c->rawQuery("SELECT empresa_id FROM fiscal_sequencia WHERE id = 's1'").first().value("empresa_id"),
             QVariant(QStringLiteral("e1")));
   c->close();
@@ -489,7 +494,7 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   int colunas = 0;
   for (const auto& t : PostgresFullSchemaSync::tabelas()) colunas += t.colunas;
   EXPECT_EQ(PostgresFullSchemaSync::tabelas().size(), 182);
-  EXPECT_EQ(colunas, 3139);
+  EXPECT_EQ(colunas, 3140);
   c->close();
 }
 

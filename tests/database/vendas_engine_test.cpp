@@ -72,7 +72,7 @@ const char* const kVendaTabelas[] = {
     "cnpj_credenciadora TEXT)",
     "CREATE TABLE movimentacoes_estoque (id TEXT PRIMARY KEY, produto_id TEXT NOT NULL, venda_id TEXT, "
     "tipo TEXT NOT NULL, quantidade REAL NOT NULL, motivo TEXT NOT NULL, data_hora TEXT NOT NULL, filial_id TEXT, "
-    "armazem_id TEXT, origem_tipo TEXT, origem_id TEXT, version INTEGER NOT NULL DEFAULT 1)",
+    "armazem_id TEXT, origem_tipo TEXT, origem_id TEXT, usuario_id TEXT, version INTEGER NOT NULL DEFAULT 1)",
     "CREATE TABLE contas_receber (id TEXT PRIMARY KEY, descricao TEXT NOT NULL, cliente_id TEXT, cliente_nome TEXT, "
     "venda_id TEXT, documento_numero TEXT, valor_centavos INTEGER NOT NULL, data_emissao TEXT NOT NULL, "
     "data_vencimento TEXT NOT NULL, status TEXT NOT NULL, forma_pagamento_nome TEXT, observacao TEXT, "

@@ -148,7 +148,11 @@ TEST_F(Aparencia, LivePreviewCancelAndSave) {
   s.atualizarTamanhoFonte(13);
   s.onFontSizeTextChanged(QStringLiteral("13.5"));
   s.selecionarFonte(QStringLiteral("Lato"));
-  QTest::keyClick(&s, Qt::Key_S, Qt::ControlModifier);
+  // the screen takes one key per 250 ms: Ctrl+S right after Esc is dropped, the next one saves
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    QTest::keyClick(&s, Qt::Key_S, Qt::ControlModifier);
+    return stored(QStringLiteral("cor_tema")) == QLatin1String("Laranja");
+  }));
   EXPECT_EQ(stored(QStringLiteral("cor_tema")), QStringLiteral("Laranja"));
   EXPECT_EQ(stored(QStringLiteral("fonte_familia")), QStringLiteral("Lato"));
   EXPECT_EQ(stored(QStringLiteral("tamanho_fonte_px")), QStringLiteral("14"));

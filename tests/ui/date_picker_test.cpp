@@ -210,3 +210,34 @@ TEST(CustomDateField, PickerResultFillsTheBoxAndCancelChangesNothing) {
   EXPECT_EQ(*reports.first(), QDateTime(QDate(2025, 5, 22), QTime(0, 0), Qt::LocalTime));
   EXPECT_EQ(field->text(), QStringLiteral("22/05/2025"));
 }
+
+// A date field in a row as the NF-e import lays out its instalments (caption, field of at most
+// 200 px, value, stretch) shows the whole date: its box is never narrower than the date's text.
+TEST(CustomDateField, ARowOfFieldsKeepsTheWholeDateInView) {
+  DatePickerHost h;
+  auto* v = new QVBoxLayout(&h.window);
+  QList<CustomDateField*> campos;
+  for (const int largura : {200, 150}) {
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(new QLabel(QStringLiteral("Parcela 1:")));
+    auto* campo = new CustomDateField(QDateTime(QDate(2027, 1, 31), QTime(0, 0)), {}, QStringLiteral("Vencimento"));
+    campo->setMaximumWidth(largura);
+    linha->addWidget(campo);
+    linha->addWidget(new QLabel(QStringLiteral("R$ ")));
+    auto* valor = new QLineEdit(QStringLiteral("1250.00"));
+    valor->setMaximumWidth(160);
+    linha->addWidget(valor);
+    linha->addStretch();
+    v->addLayout(linha);
+    campos << campo;
+  }
+  v->addStretch();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  for (CustomDateField* campo : campos) {
+    QLineEdit* e = campo->input();
+    ASSERT_EQ(e->text(), QStringLiteral("31/01/2027"));
+    const int texto = e->fontMetrics().horizontalAdvance(e->text());
+    EXPECT_GE(e->contentsRect().width() - 4, texto)
+        << "a caixa tem " << e->contentsRect().width() << " px para " << texto << " px de data";
+  }
+}

@@ -521,6 +521,42 @@ TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 2.5);
 }
 
+// The manual movement's kind cards and reason chips show their whole texts at 1366 pixels:
+// every text of the dialog's buttons fits its button, and every button fits the dialog.
+TEST_F(EstoqueScreensTest, TheManualMovementsCardsAndReasonChipsKeepTheirTexts) {
+  produto(QStringLiteral("p1"), 20, 100);
+  abrirTela();
+  QDialog* d = tela->abrirMovimentacaoManual(carregado(QStringLiteral("p1")));
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }));
+  for (const char* tipo : {"SAIDA", "ENTRADA", "AJUSTE"}) {
+    SCOPED_TRACE(tipo);
+    auto* card = d->findChild<AppButton*>(QStringLiteral("tipo_") + QLatin1String(tipo));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    saveScreenshot(d, QStringLiteral("movimentacao-manual-") + QLatin1String(tipo));
+    const QRect dentro = d->rect();
+    int chips = 0;
+    for (AppButton* b : d->findChildren<AppButton*>()) {
+      if (!b->isVisible() || b->label().trimmed().isEmpty()) continue;
+      const QRect r(b->mapTo(d, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(dentro.contains(r)) << b->label().toStdString() << " fora do diálogo";
+      for (QLabel* l : b->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().trimmed().isEmpty()) continue;
+        const QSize quer = l->sizeHint();
+        EXPECT_TRUE(quer.width() <= l->width() + 1 && quer.height() <= l->height() + 1 &&
+                    QRect(QPoint(0, 0), b->size()).contains(QRect(l->mapTo(b, QPoint(0, 0)), l->size())))
+            << "\"" << l->text().toStdString() << "\" quer " << quer.width() << "x" << quer.height() << ", tem "
+            << l->width() << "x" << l->height() << " em " << b->width() << "x" << b->height();
+      }
+      if (b->label().contains(QLatin1Char('/')) || b->label().startsWith(QLatin1String("Acerto"))) ++chips;
+    }
+    EXPECT_GE(chips, 2);
+  }
+  fecharDialogosEstoque();
+}
+
 }  // namespace
 
 // A sale's movement names the sale by its number and shows its operator; the id stays inside.

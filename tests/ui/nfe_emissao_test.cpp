@@ -27,9 +27,9 @@
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
-#include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/fiscal/venda_fiscal_service.h"
@@ -196,7 +196,7 @@ TEST(NfeEmissaoEstadoTest, PedidoDeEmissaoERecusas) {
   const struct {
     const char* documento;
     bool aceito;
-  } documentos[] = {{"529.982.247-25", true}, {"5299822472", false}, {"529982247251", false},
+  } documentos[] = {{"529.982.247-25", true}, {"5299822472", false},        {"529982247251", false},
                     {"1122233300018", false}, {"11.222.333/0001-81", true}, {"12ABC34501DE35", true}};
   e.ufDestinatario = QStringLiteral("SP");
   for (const auto& d : documentos) {
@@ -385,7 +385,8 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
   NfeEmissaoDialog* abrir(NfeEmissaoParametros p = {}) {
     NfeEmissaoLeituras l = NfeEmissaoLeituras::doBanco();
     l.outbox = &outbox_;
-    pagina_ = std::make_unique<NfeEmissaoDialog>(p, [this] { ++fechamentos_; }, &host_, l);
+    pagina_ = std::make_unique<NfeEmissaoDialog>(
+        p, [this] { ++fechamentos_; }, &host_, l);
     pagina_->resize(host_.size());
     pagina_->show();
     QSignalSpy carregado(pagina_.get(), &NfeEmissaoDialog::carregado);
@@ -436,6 +437,33 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
   int fechamentos_ = 0;
 };
 
+// The item grid's number cells show their whole values under the program's field style (its
+// padding is the theme's): each editor is as tall as its text needs inside its row.
+TEST_F(NfeEmissaoPaginaTest, AsCelulasDeNumeroDaGradeMostramOValorInteiro) {
+  const QString antes = qApp->styleSheet();
+  struct Volta {
+    QString folha;
+    ~Volta() { qApp->setStyleSheet(folha); }
+  } volta{antes};
+  qApp->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E2E8F0; padding: 12px 14px; }"));
+  auto* p = abrir();
+  ASSERT_FALSE(p->estado().produtos.isEmpty());
+  p->adicionarProduto(p->estado().produtos.first());
+  p->estado().itens[0].quantidade = 1;
+  p->estado().itens[0].valorUnitario = 29.9;
+  p->redesenhar();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(p, QStringLiteral("nfe-emissao-grade"));
+  for (const char* nome : {"nfeQtd0", "nfeValor0", "nfeDesc0", "nfeAcresc0"}) {
+    SCOPED_TRACE(nome);
+    auto* e = p->findChild<QLineEdit*>(QString::fromLatin1(nome));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isVisible());
+    EXPECT_GE(e->height(), e->minimumSizeHint().height())
+        << e->text().toStdString() << ": " << e->height() << " px de " << e->minimumSizeHint().height();
+  }
+}
+
 TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
   auto* p = abrir();
   const auto& e = p->estado();
@@ -471,8 +499,8 @@ TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
   EXPECT_EQ(p->sugestoesClientes("").size(), 0);
   saveScreenshot(p, "nfe_emissao_itens");
   p->removerItem(0);
-  EXPECT_EQ(p->findChild<QLabel*>("nfeContagemItens")->text(), QString::number(e.itens.size()) +
-                                                                     (e.itens.size() == 1 ? " item" : " itens"));
+  EXPECT_EQ(p->findChild<QLabel*>("nfeContagemItens")->text(),
+            QString::number(e.itens.size()) + (e.itens.size() == 1 ? " item" : " itens"));
 }
 
 // The totals shown are the document's: three units at R$ 0,125 are stored as 3 x 13 = 39
@@ -662,8 +690,9 @@ TEST_F(NfeEmissaoPaginaTest, ImportaXmlDeArquivo) {
   auto* p = abrir();
   QFile f(dir_.filePath("nota.xml"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(nfeXml("<det><prod><cProd>1</cProd></prod></det><det><prod><cProd>2</cProd></prod></det>"
-                 "<det><prod><cProd>3</cProd></prod></det>"));
+  f.write(
+      nfeXml("<det><prod><cProd>1</cProd></prod></det><det><prod><cProd>2</cProd></prod></det>"
+             "<det><prod><cProd>3</cProd></prod></det>"));
   f.close();
   p->importarXmlDe(f.fileName());
   EXPECT_EQ(p->estado().itens.size(), 3);
@@ -695,7 +724,8 @@ TEST_F(NfeEmissaoPaginaTest, DetalheDaVendaAbreAEmissaoVinculada) {
   deps.obterVenda = [v](const QString&) { return std::optional<VendaModel>(v); };
   deps.resumoFiscal = [resumo](const VendaModel&) { return resumo; };
   deps.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
-  auto* pagina = new VendaDetailPage(deps, v, [] {}, &host_);
+  auto* pagina = new VendaDetailPage(
+      deps, v, [] {}, &host_);
   pagina->resize(host_.size());
   pagina->show();
   AppButton* botao = nullptr;

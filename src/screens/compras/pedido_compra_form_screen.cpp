@@ -541,7 +541,6 @@ void PedidoCompraFormScreen::construir() {
     o.label = rot;
     o.hint = QStringLiteral("0,00");
     o.initialValue = QStringLiteral("0,00");
-    o.prefixText = QStringLiteral("R$");
     o.onChanged = [self](const QString&) {
       if (self) self->atualizarResumo();
     };

@@ -29,6 +29,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/list/app_filter_row.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/origin/origin_reference_banner.h"
@@ -754,6 +755,8 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
   for (const Card& d : defs) {
     auto* b = AppButton::secondary(QString::fromUtf8(d.titulo) + QStringLiteral("\n") + QString::fromUtf8(d.sub), {});
     b->setObjectName(QStringLiteral("tipo_") + MovimentacaoEstoqueModel::nomeTipo(d.tipo));
+    // two lines: a button's one-line height cut the second one
+    b->setFixedHeight(std::max(56, 2 * b->fontMetrics().lineSpacing() + 24));
     cards->addWidget(b);
     botoesTipo.append({b, d});
   }
@@ -778,8 +781,11 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
   motivo->setObjectName(QStringLiteral("movMotivo"));
   motivo->setPlaceholderText(QStringLiteral("Ex: Produto danificado no transporte, Compra emergencial..."));
   v->addWidget(motivo);
-  auto* rapidos = new QHBoxLayout;
-  v->addLayout(rapidos);
+  // the reason chips wrap onto a second line instead of cutting their texts
+  auto* rapidosHost = new QWidget;
+  auto* rapidos = new AppFlowLayout(rapidosHost, 8);
+  rapidos->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(rapidosHost);
 
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
   auto* confirmar = AppButton::danger(QStringLiteral("Confirmar Baixa"), {});
@@ -888,7 +894,12 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
 // store's default), so the divergence and the recorded balance speak of the same stock.
 AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel>& preSelecionado) {
   const QList<ProdutoModel> produtos = deps_.produtos ? deps_.produtos->produtos() : QList<ProdutoModel>{};
-  if (produtos.isEmpty()) return nullptr;
+  if (produtos.isEmpty()) {
+    // F8 and the button say why nothing opens instead of doing nothing
+    showBlurredPopup(this, QStringLiteral("Cadastre produtos antes de realizar o inventário físico."),
+                     QStringLiteral("Nenhum Produto Cadastrado"), PopupType::warning);
+    return nullptr;
+  }
   struct Estado {
     ProdutoModel produto;
     double sistema = 0;

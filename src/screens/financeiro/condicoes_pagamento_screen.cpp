@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_dialog.h"
 #include "screens/financeiro/razao_comum.h"
 #include "widgets/blurred_popup.h"
@@ -61,6 +62,14 @@ CondicoesPagamentoScreen::CondicoesPagamentoScreen(QWidget* parent) : QWidget(pa
   tabela_->setObjectName(QStringLiteral("condicoesTabela"));
   col->addWidget(tabela_, 1);
   tabela_->setLoading(true);
+  // the keys work wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.searchFocus = busca_;
+  teclas.onNew = AppAction(h.onNew);
+  teclas.onRefresh = AppAction([self] {
+    if (self) self->carregarDados();
+  });
+  new AppScreenShortcuts(this, std::move(teclas));
   QTimer::singleShot(0, this, [self] {
     if (self) self->carregarDados();
   });
@@ -91,7 +100,8 @@ void CondicoesPagamentoScreen::redesenhar() {
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
 }
 
-QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context, std::function<void(std::optional<QString>)> onResult) {
+QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context,
+                                                 std::function<void(std::optional<QString>)> onResult) {
   auto resultado = std::make_shared<std::optional<QString>>();
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
@@ -133,8 +143,9 @@ QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context, std::function
   *mostrar = [d, lv, atual, resultado, redesenho] {
     limpar(lv);
     if (atual->isEmpty()) {
-      lv->addWidget(rotulo(QStringLiteral("Nenhuma condição cadastrada ainda.\nDigite acima para adicionar uma nova opção."),
-                           QStringLiteral("color:#94A3B8;")));
+      lv->addWidget(
+          rotulo(QStringLiteral("Nenhuma condição cadastrada ainda.\nDigite acima para adicionar uma nova opção."),
+                 QStringLiteral("color:#94A3B8;")));
       return;
     }
     for (const QString& c : *atual) {
@@ -150,15 +161,16 @@ QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context, std::function
         if (d) d->accept();
       });
       h->addWidget(escolher, 1);
-      auto* remover = new AppIconButton(QStringLiteral("delete"), QStringLiteral("Excluir esta condição"), [d, atual, c, redesenho] {
-        if (!d) return;
-        *atual = CondicoesPagamentoService::remover(c);
-        QTimer::singleShot(0, d, [redesenho] {
-          if (auto m = redesenho.lock()) (*m)();
-        });
-        showBlurredPopup(d, QStringLiteral("\"") + c + QStringLiteral("\" foi removida."),
-                         QStringLiteral("Condição Removida"), PopupType::info);
-      });
+      auto* remover = new AppIconButton(
+          QStringLiteral("delete"), QStringLiteral("Excluir esta condição"), [d, atual, c, redesenho] {
+            if (!d) return;
+            *atual = CondicoesPagamentoService::remover(c);
+            QTimer::singleShot(0, d, [redesenho] {
+              if (auto m = redesenho.lock()) (*m)();
+            });
+            showBlurredPopup(d, QStringLiteral("\"") + c + QStringLiteral("\" foi removida."),
+                             QStringLiteral("Condição Removida"), PopupType::info);
+          });
       remover->setObjectName(QStringLiteral("remover_") + c);
       h->addWidget(remover);
       lv->addWidget(linha);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -115,7 +116,13 @@ LocaisContaScreen::LocaisContaScreen(LocaisContaScreenDeps deps, QWidget* parent
                {QStringLiteral("TIPO"), 2, {}, Qt::AlignLeft, {}, {}, campo("tipo"), {}, {}},
                {QStringLiteral("INSTITUIÇÃO"), 2, {}, Qt::AlignLeft, {}, {}, campo("banco"), {}, {}},
                {QStringLiteral("AGÊNCIA / CONTA"), 2, {}, Qt::AlignLeft, {}, {}, campo("agencia"), {}, {}},
-               {QStringLiteral("SALDO ATUAL"), 1, 130, Qt::AlignRight, {}, {}, campo("saldo"),
+               {QStringLiteral("SALDO ATUAL"),
+                1,
+                130,
+                Qt::AlignRight,
+                {},
+                {},
+                campo("saldo"),
                 [](const QVariantMap& r) { return r.value(QStringLiteral("negativo")).toBool() ? kVermelho : kVerde; },
                 {}},
                {QStringLiteral("STATUS"), 1, 100, Qt::AlignCenter, {}, {}, campo("status"), {}, {}}};
@@ -133,6 +140,13 @@ LocaisContaScreen::LocaisContaScreen(LocaisContaScreenDeps deps, QWidget* parent
   tabela_->setObjectName(QStringLiteral("locaisTabela"));
   col->addWidget(tabela_, 1);
   paginas_->addWidget(lista);
+  // on the list page, not the screen: the open form has keys of its own
+  AppScreenShortcutActions teclas;
+  teclas.searchFocus = busca_;
+  teclas.onNew = AppAction(h.onNew);
+  teclas.onPrint = AppAction(h.onPrint);
+  teclas.onExport = AppAction(h.onExport);
+  new AppScreenShortcuts(lista, std::move(teclas));
   redesenhar();
 }
 
@@ -144,7 +158,8 @@ void LocaisContaScreen::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     if (!self->deps_.financeiro)
-      if (AppStateRegistry* r = registro(self)) self->deps_.financeiro = r->as<FinanceiroProvider>(HolderId::financeiro);
+      if (AppStateRegistry* r = registro(self))
+        self->deps_.financeiro = r->as<FinanceiroProvider>(HolderId::financeiro);
     if (!self->deps_.financeiro) return;
     connect(self->deps_.financeiro.data(), &AppStateHolder::changed, self, [self] {
       if (self) self->redesenhar();
@@ -167,7 +182,8 @@ QList<LocalContaModel> LocaisContaScreen::filtradas() const {
     if (status_ == QLatin1String("ATIVAS") && !c.ativo) continue;
     if (status_ == QLatin1String("INATIVAS") && c.ativo) continue;
     if (tipo_ == QLatin1String("CAIXA") && c.tipo != QLatin1String("CAIXA_FISICO")) continue;
-    if (tipo_ == QLatin1String("BANCO") && c.tipo != QLatin1String("CONTA_CORRENTE") && c.tipo != QLatin1String("POUPANCA"))
+    if (tipo_ == QLatin1String("BANCO") && c.tipo != QLatin1String("CONTA_CORRENTE") &&
+        c.tipo != QLatin1String("POUPANCA"))
       continue;
     if (tipo_ == QLatin1String("CARTEIRA") && c.tipo != QLatin1String("CARTEIRA_DIGITAL")) continue;
     if (!q.isEmpty() && !c.nome.toLower().contains(q) && !c.bancoNome.value_or(QString()).toLower().contains(q) &&
@@ -192,25 +208,26 @@ void LocaisContaScreen::redesenhar() {
   cartoes_->addWidget(cartao(QStringLiteral("locaisConsolidado"), QStringLiteral("Saldo Consolidado"),
                              lcsDinheiro(consolidado), consolidado < 0 ? kVermelho : kVerde,
                              QStringLiteral("total em todas as contas")));
-  cartoes_->addWidget(cartao(QStringLiteral("locaisTotal"), QStringLiteral("Total de Contas"), QString::number(todas.size()),
-                             kTexto, QStringLiteral("%1 ativas").arg(ativas)));
+  cartoes_->addWidget(cartao(QStringLiteral("locaisTotal"), QStringLiteral("Total de Contas"),
+                             QString::number(todas.size()), kTexto, QStringLiteral("%1 ativas").arg(ativas)));
   cartoes_->addWidget(cartao(QStringLiteral("locaisCaixas"), QStringLiteral("Caixas Físicos"), QString::number(caixas),
                              kTexto, QStringLiteral("gavetas e balcões")));
-  cartoes_->addWidget(cartao(QStringLiteral("locaisBancos"), QStringLiteral("Contas Bancárias"), QString::number(bancos),
-                             kTexto, QStringLiteral("corrente e poupança")));
+  cartoes_->addWidget(cartao(QStringLiteral("locaisBancos"), QStringLiteral("Contas Bancárias"),
+                             QString::number(bancos), kTexto, QStringLiteral("corrente e poupança")));
   QList<QVariantMap> linhas;
   for (const LocalContaModel& c : filtradas())
-    linhas << QVariantMap{
-        {QStringLiteral("codigo"), c.codigo && !c.codigo->isEmpty() ? *c.codigo : QStringLiteral("LOC-") + c.id.left(8)},
-        {QStringLiteral("nome"), c.nome},
-        {QStringLiteral("tipo"), tipoFormatado(c.tipo)},
-        {QStringLiteral("banco"), c.bancoNome.value_or(QStringLiteral("—"))},
-        {QStringLiteral("agencia"), c.agencia || c.conta ? c.agencia.value_or(QStringLiteral("-")) + QStringLiteral(" / ") +
-                                                               c.conta.value_or(QStringLiteral("-"))
-                                                         : QStringLiteral("—")},
-        {QStringLiteral("saldo"), lcsDinheiro(c.saldoAtualCentavos)},
-        {QStringLiteral("negativo"), c.saldoAtualCentavos < 0},
-        {QStringLiteral("status"), c.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")}};
+    linhas << QVariantMap{{QStringLiteral("codigo"),
+                           c.codigo && !c.codigo->isEmpty() ? *c.codigo : QStringLiteral("LOC-") + c.id.left(8)},
+                          {QStringLiteral("nome"), c.nome},
+                          {QStringLiteral("tipo"), tipoFormatado(c.tipo)},
+                          {QStringLiteral("banco"), c.bancoNome.value_or(QStringLiteral("—"))},
+                          {QStringLiteral("agencia"), c.agencia || c.conta ? c.agencia.value_or(QStringLiteral("-")) +
+                                                                                 QStringLiteral(" / ") +
+                                                                                 c.conta.value_or(QStringLiteral("-"))
+                                                                           : QStringLiteral("—")},
+                          {QStringLiteral("saldo"), lcsDinheiro(c.saldoAtualCentavos)},
+                          {QStringLiteral("negativo"), c.saldoAtualCentavos < 0},
+                          {QStringLiteral("status"), c.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")}};
   tabela_->setLoading(deps_.financeiro && deps_.financeiro->isCarregando());
   tabela_->setItems(linhas);
   tabela_->setTotalCount(static_cast<int>(linhas.size()));
@@ -220,12 +237,21 @@ ExportService::Listagem LocaisContaScreen::listagem() const {
   ExportService::Listagem out;
   out.nomeArquivo = QStringLiteral("locais_conta");
   out.titulo = QStringLiteral("Locais de Contas & Bancos");
-  out.colunas = {QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Tipo"), QStringLiteral("Banco"),
-                 QStringLiteral("Agência"), QStringLiteral("Conta"), QStringLiteral("Saldo Atual (R$)"),
+  out.colunas = {QStringLiteral("Código"),
+                 QStringLiteral("Nome"),
+                 QStringLiteral("Tipo"),
+                 QStringLiteral("Banco"),
+                 QStringLiteral("Agência"),
+                 QStringLiteral("Conta"),
+                 QStringLiteral("Saldo Atual (R$)"),
                  QStringLiteral("Situação")};
   for (const LocalContaModel& c : filtradas())
-    out.linhas << QStringList{c.codigo.value_or(QString()), c.nome, lcsExportTipo(c.tipo), c.bancoNome.value_or(QString()),
-                              c.agencia.value_or(QString()), c.conta.value_or(QString()),
+    out.linhas << QStringList{c.codigo.value_or(QString()),
+                              c.nome,
+                              lcsExportTipo(c.tipo),
+                              c.bancoNome.value_or(QString()),
+                              c.agencia.value_or(QString()),
+                              c.conta.value_or(QString()),
                               lcsDinheiro(c.saldoAtualCentavos, false),
                               c.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")};
   out.totais = {{QStringLiteral("Saldo Consolidado"),
@@ -266,7 +292,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   col->setContentsMargins(16, 12, 16, 12);
   AppPageHeader::Options h;
   h.title = conta ? QStringLiteral("Editar Local de Conta") : QStringLiteral("Novo Local de Conta / Banco");
-  h.subtitle = QStringLiteral("Financeiro > Locais de Contas > ") + (conta ? QStringLiteral("Editar") : QStringLiteral("Novo"));
+  h.subtitle =
+      QStringLiteral("Financeiro > Locais de Contas > ") + (conta ? QStringLiteral("Editar") : QStringLiteral("Novo"));
   h.onBack = [self] {
     if (self) self->fecharFormulario();
   };
@@ -278,8 +305,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   AppTextField::Options oc;
   oc.label = QStringLiteral("Código");
   oc.readOnly = true;
-  oc.initialValue = conta && conta->codigo && !conta->codigo->isEmpty() ? *conta->codigo
-                                                                        : sugerirCodigo(*tipo, carregadas);
+  oc.initialValue =
+      conta && conta->codigo && !conta->codigo->isEmpty() ? *conta->codigo : sugerirCodigo(*tipo, carregadas);
   auto* codigo = new AppTextField(oc);
   codigo->setObjectName(QStringLiteral("localContaCodigo"));
   codigo->setFixedWidth(160);
@@ -357,7 +384,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [self] {
     if (self) self->fecharFormulario();
   });
-  auto* salvar = AppButton::primary(conta ? QStringLiteral("Salvar Alterações") : QStringLiteral("Cadastrar Conta"), {});
+  auto* salvar =
+      AppButton::primary(conta ? QStringLiteral("Salvar Alterações") : QStringLiteral("Cadastrar Conta"), {});
   salvar->setObjectName(QStringLiteral("localContaSalvar"));
   rodape->addWidget(cancelar);
   rodape->addStretch(1);
@@ -375,8 +403,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   salvar->setOnPressed([self, conta, tipo, codigo, nome, desc, banco, agencia, numero, saldo, ativo, salvar] {
     if (!self || !self->deps_.financeiro) return;
     if (nome->text().trimmed().isEmpty()) {
-      showBlurredPopup(self, QStringLiteral("Informe o nome identificador da conta."), QStringLiteral("Nome Obrigatório"),
-                       PopupType::warning);
+      showBlurredPopup(self, QStringLiteral("Informe o nome identificador da conta."),
+                       QStringLiteral("Nome Obrigatório"), PopupType::warning);
       return;
     }
     LocalContaModel m;
@@ -408,7 +436,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
       return;
     }
     showBlurredPopup(self, QStringLiteral("Local de conta registrado com sucesso!"),
-                     conta ? QStringLiteral("Conta Atualizada") : QStringLiteral("Conta Cadastrada"), PopupType::success);
+                     conta ? QStringLiteral("Conta Atualizada") : QStringLiteral("Conta Cadastrada"),
+                     PopupType::success);
     self->fecharFormulario();
   });
   return w;
@@ -440,7 +469,8 @@ void LocaisContaScreen::excluir(const LocalContaModel& conta) {
   }
   AppConfirmDialog::show(
       this, QStringLiteral("Excluir conta?"),
-      QStringLiteral("A conta \"") + conta.nome + QStringLiteral("\" será excluída. Esta ação não poderá ser desfeita."),
+      QStringLiteral("A conta \"") + conta.nome +
+          QStringLiteral("\" será excluída. Esta ação não poderá ser desfeita."),
       QStringLiteral("Excluir"),
       [self, conta](bool sim) {
         if (!sim || !self || !self->deps_.financeiro) return;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -45,7 +46,8 @@ AppTreeNodePtr pcsNo(const PlanoContaModel& c, const QList<PlanoContaModel>& daC
     no->count = n;
     no->icon = QStringLiteral("folder");
     const QString k = pcsCodigo(c);
-    no->iconColor = k.startsWith(u'1') ? kVerde : (k.startsWith(u'2') ? kVermelho : (k.startsWith(u'3') ? kAzul : kPrimaria));
+    no->iconColor =
+        k.startsWith(u'1') ? kVerde : (k.startsWith(u'2') ? kVermelho : (k.startsWith(u'3') ? kAzul : kPrimaria));
   } else {
     no->count = 0;
     no->icon = QStringLiteral("description");
@@ -260,6 +262,12 @@ PlanoContasScreen::PlanoContasScreen(PlanoContasScreenDeps deps, QWidget* parent
   aviso->setAlignment(Qt::AlignCenter);
   carregandoPainel_ = aviso;
   col->addWidget(carregandoPainel_, 1);
+  // the keys work wherever the focus is in the window (the menu, the header)
+  AppScreenShortcutActions teclas;
+  teclas.searchFocus = barra_->input();
+  teclas.onNew = AppAction(h.onNew);
+  teclas.onExport = AppAction(h.onExport);
+  new AppScreenShortcuts(this, std::move(teclas));
   redesenhar();
 }
 
@@ -271,7 +279,8 @@ void PlanoContasScreen::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     if (!self->deps_.financeiro)
-      if (AppStateRegistry* r = registro(self)) self->deps_.financeiro = r->as<FinanceiroProvider>(HolderId::financeiro);
+      if (AppStateRegistry* r = registro(self))
+        self->deps_.financeiro = r->as<FinanceiroProvider>(HolderId::financeiro);
     self->carregarDados();
   });
 }
@@ -361,8 +370,8 @@ void PlanoContasScreen::redesenhar() {
                           QStringLiteral("receitas vs despesas em aberto")));
   cartoes_->addLayout(linha);
   barra_->setHasActiveFilters(filtros_.ativos());
-  arvore_->setTree(construirArvore(filtrar(contas_, filtros_, saldos_), expandirTudo_), noSelecionado_,
-                   expandirTudo_, filtros_.busca);
+  arvore_->setTree(construirArvore(filtrar(contas_, filtros_, saldos_), expandirTudo_), noSelecionado_, expandirTudo_,
+                   filtros_.busca);
   redesenharDetalhe();
 }
 
@@ -378,9 +387,10 @@ void PlanoContasScreen::redesenharDetalhe() {
     v->addStretch(1);
     v->addWidget(rotulo(QStringLiteral("Nenhuma conta selecionada"),
                         QStringLiteral("font-size:15px;font-weight:700;color:#0F172A;border:none;")));
-    v->addWidget(rotulo(QStringLiteral("Selecione uma conta ou grupo na árvore à esquerda para visualizar seus detalhes "
-                                       "contábeis e movimentações."),
-                        QStringLiteral("color:#64748B;border:none;")));
+    v->addWidget(
+        rotulo(QStringLiteral("Selecione uma conta ou grupo na árvore à esquerda para visualizar seus detalhes "
+                              "contábeis e movimentações."),
+               QStringLiteral("color:#64748B;border:none;")));
     v->addStretch(1);
   }
   workspace_->setDetailPanel(painel);
@@ -420,21 +430,24 @@ QWidget* PlanoContasScreen::construirDetalheConta(const PlanoContaModel& c) {
   linhaCampo(QStringLiteral("Nome"), c.nome);
   linhaCampo(QStringLiteral("Classificação"),
              c.classificacao.isEmpty() ? c.codigo.value_or(QStringLiteral("-")) : c.classificacao);
-  linhaCampo(QStringLiteral("Tipo da conta"), pcsSintetica(c) ? QStringLiteral("Sintética") : QStringLiteral("Analítica"));
+  linhaCampo(QStringLiteral("Tipo da conta"),
+             pcsSintetica(c) ? QStringLiteral("Sintética") : QStringLiteral("Analítica"));
   linhaCampo(QStringLiteral("Natureza do saldo"), c.naturezaSaldo);
   linhaCampo(QStringLiteral("Permite lançamento"), c.permiteLancamento ? QStringLiteral("Sim") : QStringLiteral("Não"));
   linhaCampo(QStringLiteral("Permite subcontas"), c.permiteSubcontas ? QStringLiteral("Sim") : QStringLiteral("Não"));
   linhaCampo(QStringLiteral("Conta padrão"), c.padraoSistema ? QStringLiteral("Sim") : QStringLiteral("Não"));
   linhaCampo(QStringLiteral("Descrição"), c.descricao && !c.descricao->isEmpty() ? *c.descricao : QStringLiteral("—"));
-  linhaCampo(QStringLiteral("Saldo atual"), pcsDinheiro(saldo),
-             QStringLiteral("color:%1;font-size:16px;font-weight:700;border:none;").arg(cor(saldo < 0 ? kVermelho : kVerde)));
+  linhaCampo(
+      QStringLiteral("Saldo atual"), pcsDinheiro(saldo),
+      QStringLiteral("color:%1;font-size:16px;font-weight:700;border:none;").arg(cor(saldo < 0 ? kVermelho : kVerde)));
   v->addWidget(rotulo(QStringLiteral("Subcontas"), QStringLiteral("font-weight:700;border:none;")));
   int subcontas = 0;
   if (c.codigo && !c.codigo->isEmpty())
     for (const PlanoContaModel& s : contas_)
       if (pcsCodigo(s).startsWith(*c.codigo + QLatin1Char('.'))) {
         ++subcontas;
-        linhaCampo(QStringLiteral("↳ ") + pcsCodigo(s) + QStringLiteral("  ") + s.nome, pcsDinheiro(saldos_.value(s.id)));
+        linhaCampo(QStringLiteral("↳ ") + pcsCodigo(s) + QStringLiteral("  ") + s.nome,
+                   pcsDinheiro(saldos_.value(s.id)));
       }
   if (subcontas == 0) {
     v->addWidget(rotulo(QStringLiteral("Nenhuma subconta cadastrada. Esta conta não possui desdobramentos adicionais."),
@@ -500,9 +513,10 @@ QWidget* PlanoContasScreen::construirDetalheGrupo(const AppTreeNode& no) {
   }
   v->addWidget(rotulo(QStringLiteral("Subcontas vinculadas: %1 contas ativas").arg(no.totalLeafCount()),
                       QStringLiteral("border:none;")));
-  v->addWidget(rotulo(QStringLiteral("Saldo consolidado: ") + pcsDinheiro(consolidado),
-                      QStringLiteral("color:%1;font-weight:700;border:none;").arg(cor(consolidado < 0 ? kVermelho : kVerde)),
-                      QStringLiteral("planoGrupoSaldo")));
+  v->addWidget(
+      rotulo(QStringLiteral("Saldo consolidado: ") + pcsDinheiro(consolidado),
+             QStringLiteral("color:%1;font-weight:700;border:none;").arg(cor(consolidado < 0 ? kVermelho : kVerde)),
+             QStringLiteral("planoGrupoSaldo")));
   v->addWidget(rotulo(QStringLiteral("Contas subordinadas (%1)").arg(listadas.size()),
                       QStringLiteral("font-weight:700;border:none;")));
   for (const PlanoContaModel& c : listadas) {
@@ -535,8 +549,9 @@ ExportService::Listagem PlanoContasScreen::listagem() const {
   ExportService::Listagem out;
   out.nomeArquivo = QStringLiteral("plano_contas_oficial");
   out.titulo = QStringLiteral("Plano de Contas Oficial");
-  out.colunas = {QStringLiteral("Código Estrutural"),  QStringLiteral("Nome da Conta"), QStringLiteral("Tipo / Classificação"),
-                 QStringLiteral("Natureza"),           QStringLiteral("Permite Lançamento"), QStringLiteral("Situação")};
+  out.colunas = {QStringLiteral("Código Estrutural"),    QStringLiteral("Nome da Conta"),
+                 QStringLiteral("Tipo / Classificação"), QStringLiteral("Natureza"),
+                 QStringLiteral("Permite Lançamento"),   QStringLiteral("Situação")};
   int receitas = 0, despesas = 0;
   for (const PlanoContaModel& c : contas_) {
     receitas += c.isReceita();
@@ -584,8 +599,8 @@ void PlanoContasScreen::abrirDialogo(const std::optional<PlanoContaModel>& conta
   oc.label = QStringLiteral("Código Estrutural");
   oc.hint = QStringLiteral("Ex: 1.1.1.6");
   oc.isRequired = true;
-  oc.initialValue = conta && conta->codigo && !conta->codigo->isEmpty() ? *conta->codigo
-                                                                        : sugerirCodigo(prefixo, st->tipo);
+  oc.initialValue =
+      conta && conta->codigo && !conta->codigo->isEmpty() ? *conta->codigo : sugerirCodigo(prefixo, st->tipo);
   auto* codigo = new AppTextField(oc);
   codigo->setObjectName(QStringLiteral("planoDialogoCodigo"));
   AppTextField::Options on;
@@ -670,8 +685,8 @@ void PlanoContasScreen::abrirDialogo(const std::optional<PlanoContaModel>& conta
   AppDialog::Options o;
   o.actions = {cancelar, salvar};
   o.maxWidth = 600;
-  auto* dlg = new AppDialog(this, conta ? QStringLiteral("Editar Conta Contábil") : QStringLiteral("Nova Conta no Plano"),
-                            conteudo, o);
+  auto* dlg = new AppDialog(
+      this, conta ? QStringLiteral("Editar Conta Contábil") : QStringLiteral("Nova Conta no Plano"), conteudo, o);
   dlg->setObjectName(QStringLiteral("planoDialogo"));
   QPointer<AppDialog> d(dlg);
   cancelar->setOnPressed([d] {
@@ -741,13 +756,14 @@ void PlanoContasScreen::duplicarConta(const PlanoContaModel& conta) {
 
 void PlanoContasScreen::alternarStatus(const PlanoContaModel& conta) {
   if (!deps_.financeiro) return;
-  const bool ok = conta.ativo ? deps_.financeiro->inativarPlanoConta(conta.id)
-                              : deps_.financeiro->ativarPlanoConta(conta.id);
+  const bool ok =
+      conta.ativo ? deps_.financeiro->inativarPlanoConta(conta.id) : deps_.financeiro->ativarPlanoConta(conta.id);
   if (!ok) {
     AppToast::error(this, deps_.financeiro->erro());
     return;
   }
-  AppToast::success(this, QStringLiteral("Conta ") + (conta.ativo ? QStringLiteral("inativada") : QStringLiteral("ativada")) +
+  AppToast::success(this, QStringLiteral("Conta ") +
+                              (conta.ativo ? QStringLiteral("inativada") : QStringLiteral("ativada")) +
                               QStringLiteral(" com sucesso!"));
   carregarDados();
 }
@@ -802,8 +818,8 @@ void PlanoContasScreen::abrirModalMaisFiltros() {
   };
   auto* a = caixaFiltro(QStringLiteral("Apenas contas analíticas (permite lançamento)"), &Filtros::apenasAnaliticas,
                         "filtroAnaliticas");
-  auto* b = caixaFiltro(QStringLiteral("Apenas contas com movimentação / saldo"), &Filtros::apenasComSaldo,
-                        "filtroComSaldo");
+  auto* b =
+      caixaFiltro(QStringLiteral("Apenas contas com movimentação / saldo"), &Filtros::apenasComSaldo, "filtroComSaldo");
   auto* c = caixaFiltro(QStringLiteral("Apenas contas padrão do sistema"), &Filtros::apenasPadrao, "filtroPadrao");
   auto* limparBtn = AppButton::secondary(QStringLiteral("Limpar"), {});
   auto* aplicar = AppButton::primary(QStringLiteral("Aplicar"), {});

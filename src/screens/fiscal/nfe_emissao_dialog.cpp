@@ -544,8 +544,10 @@ QWidget* NfeEmissaoDialog::montarTabela() {
       e->setObjectName(QString::fromLatin1(nomes[k]) + QString::number(r));
       e->setAlignment(Qt::AlignRight);
       e->setReadOnly(bloqueado);
-      e->setStyleSheet(bloqueado ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#94A3B8;}")
-                                 : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;}"));
+      // the theme's field padding does not fit a grid row: it cut the values ("1 00" for 1,00)
+      e->setStyleSheet(
+          bloqueado ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#94A3B8;padding:0px 6px;border-radius:4px;}")
+                    : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;padding:0px 6px;border-radius:4px;}"));
       auto campo = campos[k];
       connect(e, &QLineEdit::textEdited, this, [self, r, campo](const QString& t) {
         if (!self || r >= self->estado_.itens.size()) return;

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -36,7 +38,8 @@
 
 namespace {
 
-QLabel* svRotulo(const QString& texto, int px = 13, bool negrito = false, const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
+QLabel* svRotulo(const QString& texto, int px = 13, bool negrito = false,
+                 const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
   auto* l = new QLabel(texto);
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
@@ -148,8 +151,49 @@ AppDataColumn svColunaTabela(const QString& rotulo, int flex, std::optional<doub
 // ---------------------------------------------------------------- catalogue picker
 
 namespace {
-QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)> mudou,
-                         std::function<void()> fechar) {
+// One row of a catalogue: its code and description wrapped to the list's width, left
+// aligned, with its detail below; chosen by a click, Enter or Space.
+class LinhaCatalogo : public QFrame {
+ public:
+  LinhaCatalogo(const QString& titulo, const QString& detalhe, std::function<void()> escolher)
+      : escolher_(std::move(escolher)) {
+    setObjectName(QStringLiteral("linhaCatalogo"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    setStyleSheet(
+        QStringLiteral("QFrame#linhaCatalogo { border: none; border-bottom: 1px solid #E2E8F0; }"
+                       "QFrame#linhaCatalogo:hover, QFrame#linhaCatalogo:focus { background: #EFF6FF; }"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(12, 8, 12, 8);
+    v->setSpacing(2);
+    auto* t = svRotulo(titulo, 13, true);
+    t->setWordWrap(true);
+    v->addWidget(t);
+    if (!detalhe.isEmpty()) {
+      auto* d = svRotulo(detalhe, 12, false, QColor(0x64, 0x74, 0x8B));
+      d->setWordWrap(true);
+      v->addWidget(d);
+    }
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && escolher_) escolher_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && escolher_) {
+      escolher_();
+      return;
+    }
+    QFrame::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> escolher_;
+};
+
+QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)> mudou, std::function<void()> fechar) {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
@@ -169,6 +213,8 @@ QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)
   auto* area = new QScrollArea;
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  // rows wrap to the width instead of widening the list
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(lista);
   area->setFixedHeight(420);
   v->addWidget(area);
@@ -195,7 +241,8 @@ SelecaoCatalogoFiscalDialog::SelecaoCatalogoFiscalDialog(QWidget* context, const
       vazio_(vazio) {
   setObjectName(QStringLiteral("dialogoCatalogoFiscal"));
   busca_ = findChild<AppSearchField*>(QStringLiteral("buscaCatalogo"));
-  if (QWidget* l = findChild<QWidget*>(QStringLiteral("listaCatalogo"))) lista_ = qobject_cast<QVBoxLayout*>(l->layout());
+  if (QWidget* l = findChild<QWidget*>(QStringLiteral("listaCatalogo")))
+    lista_ = qobject_cast<QVBoxLayout*>(l->layout());
   pesquisar({});
 }
 
@@ -219,16 +266,10 @@ void SelecaoCatalogoFiscalDialog::mostrar() {
   }
   QPointer<SelecaoCatalogoFiscalDialog> self(this);
   if (linhas_.isEmpty()) lista_->addWidget(svRotulo(vazio_, 13, false, QColor(0x64, 0x74, 0x8B)));
-  for (int i = 0; i < linhas_.size(); ++i) {
-    QString texto = linhas_.at(i).titulo;
-    if (!linhas_.at(i).detalhe.isEmpty()) texto += QStringLiteral("\n") + linhas_.at(i).detalhe;
-    auto* b = new AppButton(texto, [self, i] {
+  for (int i = 0; i < linhas_.size(); ++i)
+    lista_->addWidget(new LinhaCatalogo(linhas_.at(i).titulo, linhas_.at(i).detalhe, [self, i] {
       if (self) self->escolher(i);
-    });
-    b->setEmphasis(AppButtonEmphasis::ghost);
-    b->setFullWidth(true);
-    lista_->addWidget(b);
-  }
+    }));
   lista_->addStretch(1);
 }
 
@@ -454,10 +495,11 @@ void ServicoFormPage::reconstruir() {
 
   QList<QWidget*> secoes;
   if (avisoFiscalVisivel()) {
-    auto* aviso = svRotulo(QStringLiteral("Atenção: Os dados fiscais (LC 116/2003 e Código de Tributação Nacional) ainda "
-                                          "não estão totalmente preenchidos. Complete a seção fiscal para emitir NFS-e "
-                                          "sem rejeição na SEFIN Nacional."),
-                           12, true, QColor(0x92, 0x40, 0x0E));
+    auto* aviso =
+        svRotulo(QStringLiteral("Atenção: Os dados fiscais (LC 116/2003 e Código de Tributação Nacional) ainda "
+                                "não estão totalmente preenchidos. Complete a seção fiscal para emitir NFS-e "
+                                "sem rejeição na SEFIN Nacional."),
+                 12, true, QColor(0x92, 0x40, 0x0E));
     aviso->setObjectName(QStringLiteral("avisoFiscal"));
     aviso->setStyleSheet(aviso->styleSheet() +
                          QStringLiteral("background:#FFFBEB;border:1px solid #FDE68A;border-radius:8px;padding:10px;"));
@@ -466,7 +508,8 @@ void ServicoFormPage::reconstruir() {
   {
     AppTextArea::Options d;
     d.label = QStringLiteral("Discriminação Detalhada / Padrão");
-    d.hint = QStringLiteral("Texto detalhado inserido automaticamente no campo de discriminação dos serviços da NFS-e...");
+    d.hint =
+        QStringLiteral("Texto detalhado inserido automaticamente no campo de discriminação dos serviços da NFS-e...");
     d.initialValue = descCompletaTexto_;
     d.minLines = 3;
     d.maxLines = 3;
@@ -482,10 +525,10 @@ void ServicoFormPage::reconstruir() {
       if (atual.isEmpty() || atual == *anterior) self->descCompleta_->setText(t);
       *anterior = t;
     });
-    AppDropdown* unidade = lista(QStringLiteral("Unidade de Medida *"), svUnidades(), unidadeOpcao_,
-                                 [self](const QString& o) {
-                                   if (self) self->escolherUnidade(o);
-                                 });
+    AppDropdown* unidade =
+        lista(QStringLiteral("Unidade de Medida *"), svUnidades(), unidadeOpcao_, [self](const QString& o) {
+          if (self) self->escolherUnidade(o);
+        });
     AppTextField::Options vo;
     vo.label = QStringLiteral("Valor Padrão (R$) *");
     vo.hint = QStringLiteral("0,00");
@@ -504,13 +547,20 @@ void ServicoFormPage::reconstruir() {
   {
     QWidget* lc = seletor(
         QStringLiteral("Item da LC 116/2003 *"),
-        lc116Rotulo_ ? lc116Rotulo_ : (lc116_ ? std::optional<QString>(QStringLiteral("Item LC 116: ") + *lc116_) : std::nullopt),
+        lc116Rotulo_ ? lc116Rotulo_
+                     : (lc116_ ? std::optional<QString>(QStringLiteral("Item LC 116: ") + *lc116_) : std::nullopt),
         QStringLiteral("Selecionar item da LC 116/2003..."),
         [self] {
           if (self) self->abrirLc116();
         },
         [self] {
-          if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->limparLc116(); }, Qt::QueuedConnection);
+          if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->limparLc116();
+                },
+                Qt::QueuedConnection);
         },
         QStringLiteral("seletorLc116"));
     QWidget* nbs = seletor(
@@ -521,7 +571,13 @@ void ServicoFormPage::reconstruir() {
           if (self) self->abrirNbs();
         },
         [self] {
-          if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->limparNbs(); }, Qt::QueuedConnection);
+          if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->limparNbs();
+                },
+                Qt::QueuedConnection);
         },
         QStringLiteral("seletorNbs"));
     QWidget* mun = seletor(
@@ -530,7 +586,13 @@ void ServicoFormPage::reconstruir() {
           if (self) self->abrirMunicipio();
         },
         [self] {
-          if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->limparMunicipio(); }, Qt::QueuedConnection);
+          if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->limparMunicipio();
+                },
+                Qt::QueuedConnection);
         },
         QStringLiteral("seletorMunicipio"));
     auto* retido = new AppSwitch(
@@ -538,29 +600,35 @@ void ServicoFormPage::reconstruir() {
         [self](bool b) {
           if (!self) return;
           self->issRetido_ = b;
-          QMetaObject::invokeMethod(self, [self] { if (self) self->reconstruir(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              self,
+              [self] {
+                if (self) self->reconstruir();
+              },
+              Qt::QueuedConnection);
         },
         QStringLiteral("ISS Retido na Fonte"), QStringLiteral("Retido pelo Tomador do serviço"),
         QStringLiteral("Não retido (Recolhido pelo Prestador)"));
     secoes << new AppFormSection(
         QStringLiteral("CONFIGURAÇÃO FISCAL (NFS-E)"),
-        svColuna({svLinha({{lc, 1}, {nbs, 1}}),
-                  svLinha({{campo("codMun", QStringLiteral("Código Tributação Municipal"), QStringLiteral("Ex: 010701")), 1},
-                           {campo("aliquota", QStringLiteral("Alíquota ISS (%) *"), QStringLiteral("5,00"), false,
-                                  QStringLiteral("percent")),
-                            1}}),
-                  mun,
-                  svLinha({{lista(QStringLiteral("Exigibilidade do ISS"), svExigibilidades(), exigibilidade_,
-                                  [self](const QString& o) {
-                                    if (self) self->exigibilidade_ = o;
-                                  }),
-                            1},
-                           {lista(QStringLiteral("Natureza da Operação"), svNaturezas(), natureza_,
-                                  [self](const QString& o) {
-                                    if (self) self->natureza_ = o;
-                                  }),
-                            1}}),
-                  retido}),
+        svColuna(
+            {svLinha({{lc, 1}, {nbs, 1}}),
+             svLinha({{campo("codMun", QStringLiteral("Código Tributação Municipal"), QStringLiteral("Ex: 010701")), 1},
+                      {campo("aliquota", QStringLiteral("Alíquota ISS (%) *"), QStringLiteral("5,00"), false,
+                             QStringLiteral("percent")),
+                       1}}),
+             mun,
+             svLinha({{lista(QStringLiteral("Exigibilidade do ISS"), svExigibilidades(), exigibilidade_,
+                             [self](const QString& o) {
+                               if (self) self->exigibilidade_ = o;
+                             }),
+                       1},
+                      {lista(QStringLiteral("Natureza da Operação"), svNaturezas(), natureza_,
+                             [self](const QString& o) {
+                               if (self) self->natureza_ = o;
+                             }),
+                       1}}),
+             retido}),
         QStringLiteral("Classificação tributária nacional, LC 116/2003 e parâmetros municipais"));
   }
   {
@@ -575,14 +643,15 @@ void ServicoFormPage::reconstruir() {
                                      11, false, QColor(0x64, 0x74, 0x8B))});
     secoes << new AppFormSection(
         QStringLiteral("REFORMA TRIBUTÁRIA (RTC 2026 - IBS E CBS)"),
-        svColuna({caixa, svLinha({{campo("cclass", QStringLiteral("cClassTrib (Classificação Fiscal)"),
-                                         QStringLiteral("0000001")),
-                                   1},
-                                  {lista(QStringLiteral("Indicador de Operação"), svIndicadores(), indOp_,
-                                         [self](const QString& o) {
-                                           if (self) self->indOp_ = o;
-                                         }),
-                                   1}})}),
+        svColuna(
+            {caixa,
+             svLinha(
+                 {{campo("cclass", QStringLiteral("cClassTrib (Classificação Fiscal)"), QStringLiteral("0000001")), 1},
+                  {lista(QStringLiteral("Indicador de Operação"), svIndicadores(), indOp_,
+                         [self](const QString& o) {
+                           if (self) self->indOp_ = o;
+                         }),
+                   1}})}),
         QStringLiteral("Herança e tributação automática de serviços (Emenda Constitucional 132/2023)"));
   }
   {
@@ -591,7 +660,12 @@ void ServicoFormPage::reconstruir() {
         [self](bool b) {
           if (!self) return;
           self->ativo_ = b;
-          QMetaObject::invokeMethod(self, [self] { if (self) self->reconstruir(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              self,
+              [self] {
+                if (self) self->reconstruir();
+              },
+              Qt::QueuedConnection);
         },
         QStringLiteral("Serviço ativo no sistema"),
         QStringLiteral("Habilitado para inclusão em ordens de serviço e emissão de NFS-e"),
@@ -673,8 +747,10 @@ ServicoModel ServicoFormPage::montar() const {
   bool ok = false;
   const double reais = preco.trimmed().toDouble(&ok);
   s.valorPadraoCentavos = ok ? static_cast<qint64>(std::llround(reais * 100.0)) : 0;
-  const double aliq =
-      QString(campo(QStringLiteral("aliquota"))->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  const double aliq = QString(campo(QStringLiteral("aliquota"))->text())
+                          .replace(QLatin1Char(','), QLatin1Char('.'))
+                          .trimmed()
+                          .toDouble(&ok);
   s.aliquotaIss = ok ? aliq : 5.0;
   // a service without its LC 116 item keeps none, so that the warning stays true
   if (lc116_ && !lc116_->trimmed().isEmpty()) {
@@ -734,7 +810,8 @@ void ServicoFormPage::excluir() {
   const ServicoModel s = *original_;
   ConfirmDeleteDialog::open(
       window(), QStringLiteral("Excluir Serviço?"),
-      QStringLiteral("Deseja realmente remover o serviço \"%1\"? Esta ação removerá o item do catálogo.").arg(s.descricao),
+      QStringLiteral("Deseja realmente remover o serviço \"%1\"? Esta ação removerá o item do catálogo.")
+          .arg(s.descricao),
       [self, s] {
         if (!self) return;
         try {
@@ -801,17 +878,19 @@ void ServicosScreen::construir() {
   };
   t.columns[4].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
-                                                                                 : QColor(0x64, 0x74, 0x8B);
+                                                                                  : QColor(0x64, 0x74, 0x8B);
   };
   AppDataColumn acoes = svColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Serviço"),
                                 [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
+                                  if (self && i >= 0 && i < self->lista_.size())
+                                    self->abrirFormulario(self->lista_.at(i));
                                 },
                                 QColor(0x25, 0x63, 0xEB)},
                    AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Serviço"),
                                 [self](int i) {
-                                  if (self && i >= 0 && i < self->lista_.size()) self->excluirServico(self->lista_.at(i));
+                                  if (self && i >= 0 && i < self->lista_.size())
+                                    self->excluirServico(self->lista_.at(i));
                                 },
                                 QColor(0xDC, 0x26, 0x26)}};
   t.columns.append(acoes);
@@ -866,16 +945,29 @@ void ServicosScreen::atualizar() {
   AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty());
   AppListBars::clearSummary(resumo_);
   const int inativos = static_cast<int>(lista_.size()) - ativos;
-  const qint64 media = lista_.isEmpty() ? 0 : std::llround(static_cast<double>(soma) / static_cast<double>(lista_.size()));
-  resumo_->addWidget(new SummaryHeader(
-      {{QStringLiteral("Total de Serviços"), QString::number(lista_.size()), QStringLiteral("cadastrados no sistema"), {}, {}},
-       {QStringLiteral("Serviços Ativos"), QString::number(ativos), QStringLiteral("disponíveis para NFS-e / OS"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Serviços Inativos"), QString::number(inativos), QStringLiteral("fora de catálogo"),
-        inativos == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xDC, 0x26, 0x26), {}},
-       {QStringLiteral("Preço Médio Padrão"), CurrencyFormatter::formatCentavos(media), QStringLiteral("média por serviço"),
-        AppColors::primary(), {}}},
-      QStringLiteral("TOTALIZADORES")));
+  const qint64 media =
+      lista_.isEmpty() ? 0 : std::llround(static_cast<double>(soma) / static_cast<double>(lista_.size()));
+  resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Serviços"),
+                                         QString::number(lista_.size()),
+                                         QStringLiteral("cadastrados no sistema"),
+                                         {},
+                                         {}},
+                                        {QStringLiteral("Serviços Ativos"),
+                                         QString::number(ativos),
+                                         QStringLiteral("disponíveis para NFS-e / OS"),
+                                         QColor(0x16, 0xA3, 0x4A),
+                                         {}},
+                                        {QStringLiteral("Serviços Inativos"),
+                                         QString::number(inativos),
+                                         QStringLiteral("fora de catálogo"),
+                                         inativos == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xDC, 0x26, 0x26),
+                                         {}},
+                                        {QStringLiteral("Preço Médio Padrão"),
+                                         CurrencyFormatter::formatCentavos(media),
+                                         QStringLiteral("média por serviço"),
+                                         AppColors::primary(),
+                                         {}}},
+                                       QStringLiteral("TOTALIZADORES")));
 }
 
 void ServicosScreen::abrirFormulario(const std::optional<ServicoModel>& servico) {
@@ -907,7 +999,8 @@ void ServicosScreen::excluirServico(const ServicoModel& s) {
   const QString id = s.id;
   ConfirmDeleteDialog::open(
       window(), QStringLiteral("Excluir Serviço?"),
-      QStringLiteral("Deseja realmente remover o serviço \"%1\"? Esta ação removerá o item do catálogo.").arg(s.descricao),
+      QStringLiteral("Deseja realmente remover o serviço \"%1\"? Esta ação removerá o item do catálogo.")
+          .arg(s.descricao),
       [self, id] {
         if (!self) return;
         try {

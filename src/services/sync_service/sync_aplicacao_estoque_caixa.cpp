@@ -67,6 +67,7 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
          {QStringLiteral("tipo"), tipo},
          {QStringLiteral("quantidade"), delta},
          {QStringLiteral("motivo"), motivo},
+         {QStringLiteral("usuario_id"), SyncCampos::primeiro(p, {"usuario_id", "user_id"})},
          {QStringLiteral("data_hora"), quando},
          {QStringLiteral("version"), a.versao},
          {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
@@ -84,6 +85,8 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   mov.filialId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"filial_id", "branch_id", "store_id"}));
   mov.origemTipo = textoOpcionalEstoque(SyncCampos::primeiro(p, {"origem_tipo"}));
   mov.origemId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"origem_id"}));
+  // the user of the terminal that made it; a peer of an older release sends none
+  mov.usuarioId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"usuario_id", "user_id"}));
   const QDateTime dataHora = DateFormatter::parseIsoStringOrNull(SyncCampos::texto(quando));
   mov.dataHora = dataHora.isValid() ? dataHora : QDateTime::currentDateTimeUtc();
   // the warehouse: the movement's own when this terminal has it, else the store's default one
@@ -111,7 +114,9 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
                                            "somente o estoque total do produto foi alterado."),
                             tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("MISSING_WAREHOUSE"));
   OutboxNulo semEnvio;  // a row from the server is never sent back
-  MovimentacaoEstoqueRepository::registrar(tx, semEnvio, mov, a.agora);
+  MovimentacaoEstoqueRepository::registrar(tx, semEnvio, mov, a.agora,
+                                           MovimentacaoEstoqueRepository::TotalDoProduto::mesmaVariacao,
+                                           MovimentacaoEstoqueRepository::Autor::doMovimento);
   safeUpdate(tx, tabela,
              {{QStringLiteral("sync_id"), a.entityId},
               {QStringLiteral("version"), a.versao},

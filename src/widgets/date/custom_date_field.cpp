@@ -1,5 +1,6 @@
 #include "widgets/date/custom_date_field.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,6 +47,11 @@ CustomDateField::CustomDateField(std::optional<QDateTime> value,
   input_->setInputMethodHints(Qt::ImhDate | Qt::ImhDigitsOnly);
   input_->setText(value_ ? DateFormatter::formatDate(*value_) : QString());
   lastText_ = input_->text();
+  // a whole date stays in view in a narrow row (the box's font is the style sheet's below)
+  QFont fonte = input_->font();
+  fonte.setPixelSize(13);
+  fonte.setWeight(QFont::DemiBold);
+  input_->setMinimumWidth(QFontMetrics(fonte).horizontalAdvance(QStringLiteral("00/00/0000")) + 8);
   row->addWidget(input_, 1);
   clear_ = glyphButton(QStringLiteral("close_rounded"), 16, QStringLiteral("Limpar data"), this);
   clear_->setObjectName(QStringLiteral("dateClear"));

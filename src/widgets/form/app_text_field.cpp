@@ -296,6 +296,8 @@ AppCurrencyField::AppCurrencyField(Options options, QWidget* parent)
     : AppTextField(
           [&options] {
             options.prefixLabel = QStringLiteral("R$");
+            // the cell says it already; a second "R$" read "R$ R$ 0,00"
+            if (options.prefixText.trimmed() == QLatin1String("R$")) options.prefixText.clear();
             options.enabled = true;
             options.readOnly = false;
             options.formatters = {std::make_shared<CurrencyInputFormatter>()};

@@ -706,6 +706,7 @@ const QList<AddedColumn>& addedColumns() {
       {"movimentacoes_estoque", "armazem_id", "TEXT"},
       {"movimentacoes_estoque", "origem_tipo", "TEXT"},
       {"movimentacoes_estoque", "origem_id", "TEXT"},
+      {"movimentacoes_estoque", "usuario_id", "TEXT"},
       {"contas_pagar", "forma_pagamento", "TEXT"},
       {"contas_pagar", "numero_documento", "TEXT"},
       {"contas_pagar", "categoria", "TEXT"},

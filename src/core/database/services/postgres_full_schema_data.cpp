@@ -174,11 +174,12 @@ table venda_pagamentos 24
   authorization_code TEXT
   tipo_integracao TEXT NOT NULL DEFAULT '2'
   cnpj_credenciadora TEXT
-table movimentacoes_estoque 12
+table movimentacoes_estoque 13
   filial_id TEXT
   armazem_id TEXT
   origem_tipo TEXT
   origem_id TEXT
+  usuario_id TEXT
 table contas_pagar 38
   forma_pagamento TEXT
   numero_documento TEXT
