@@ -1236,7 +1236,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     const QList<QVariantMap>& linhas = receber->tabela()->model()->items();
     for (int i = 0; i < linhas.size(); ++i) {
       // Dona Rosa's one title
-      if (linhas.at(i).value(QStringLiteral("cli")).toString() != QLatin1String("Dona Rosa")) continue;
+      if (linhas.at(i).value(QStringLiteral("parte")).toString() != QLatin1String("Dona Rosa")) continue;
       for (const AppRowAction& a : receber->tabela()->model()->columns().last().actionsFor(i))
         if (a.tooltip == QStringLiteral("Receber / Baixar Título")) {
           receberLinha = a.onPressed;
@@ -1249,7 +1249,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
         QStringList d;
         if (receber && receber->tabela())
           for (const QVariantMap& m : receber->tabela()->model()->items())
-            d << m.value(QStringLiteral("cli")).toString() + QLatin1Char('/') +
+            d << m.value(QStringLiteral("parte")).toString() + QLatin1Char('/') +
                      m.value(QStringLiteral("valor")).toString();
         return d.join(QStringLiteral(" | ")).toStdString();
       }();
@@ -1329,7 +1329,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     if (!pagar || !pagar->tabela()) return {};
     const QList<QVariantMap>& linhas = pagar->tabela()->model()->items();
     for (int i = 0; i < linhas.size(); ++i) {
-      if (linhas.at(i).value(QStringLiteral("forn")).toString() != QLatin1String("Distribuidora Serra Azul")) continue;
+      if (linhas.at(i).value(QStringLiteral("parte")).toString() != QLatin1String("Distribuidora Serra Azul")) continue;
       for (const AppRowAction& a : pagar->tabela()->model()->columns().last().actionsFor(i))
         if (a.tooltip == rotulo) return [f = a.onPressed, i](int) { f(i); };
     }
