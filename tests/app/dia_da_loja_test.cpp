@@ -21,6 +21,7 @@
 #include "main.h"
 #include "models/tipo_forma_pagamento.h"
 #include "platform/host_bridge.h"
+#include "providers/app_state_registry.h"
 #include "providers/compra_provider.h"
 #include "providers/fornecedor_provider.h"
 #include "providers/pdv_provider.h"
