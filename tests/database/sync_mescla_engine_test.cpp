@@ -27,6 +27,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
+#include "terminais_na_central.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ struct MotorMescla {
 
 void PrintTo(const MotorMescla& m, std::ostream* os) { *os << m.nome; }
 
-struct TerminalMescla {
-  std::shared_ptr<Database> db;
-  std::unique_ptr<SyncService> sync;
-  std::unique_ptr<SyncOutboxPort> fila;
+struct TerminalMescla : TerminalNaCentral {
   std::unique_ptr<GuardaOutbox> guarda;
 };
 
@@ -53,17 +51,10 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-mescla");
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      a_.db = BancoModelo::abrirTerminal(dir_.filePath("a.db"), dir_.filePath("prefs-a"), servidor_->baseUrl());
-    } else {
-      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-a"));
-      QSettings().remove(DispositivoLocal::kChavePreferencia);
-      a_.db = bancoDoPrograma(GetParam().tipo, {});
-      ConfiguracaoRepository(a_.db).set("saas_api_url", servidor_->baseUrl());
-    }
-    ASSERT_NO_FATAL_FAILURE(iniciar(a_, "a"));
-    b_.db = BancoModelo::abrirTerminal(dir_.filePath("b.db"), dir_.filePath("prefs-b"), servidor_->baseUrl());
-    ASSERT_NO_FATAL_FAILURE(iniciar(b_, "b"));
+    a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
     // every edit of the customers' writers, and of the merges, goes out with its row
     for (TerminalMescla* t : {&a_, &b_})
       if (auto s = std::dynamic_pointer_cast<SqliteDatabase>(t->db)) t->guarda = std::make_unique<GuardaOutbox>(s);
@@ -73,45 +64,13 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
       if (t->guarda) EXPECT_EQ(t->guarda->semEntrada(), QStringList());
       t->guarda.reset();
     }
-    for (TerminalMescla* t : {&a_, &b_}) {
-      t->fila.reset();
-      t->sync.reset();
-      if (t->db) t->db->close();
-      t->db.reset();
-    }
+    fecharTerminaisNaCentral({&a_, &b_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
 
-  void iniciar(TerminalMescla& t, const QString& nome) {
-    t.sync = std::make_unique<SyncService>(t.db);
-    t.sync->carregarContextoLocal();
-    SyncService::TemposLimite tempos;
-    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
-    t.sync->definirTemposLimite(tempos);
-    t.sync->usarCircuitBreaker(&breaker_);
-    t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
-    t.sync->definirContextoEmpresa("12.345.678/0001-90", DescarteNaoEnviados::permitir);
-    ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
-        << t.sync->logs().join('\n').toStdString();
-    // a server database of the run may hold a cursor of another test's stand-in
-    ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
-  }
-  void empurrar(TerminalMescla& t) {
-    relogio_.advanceSecs(600);
-    t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
-    ASSERT_TRUE(t.sync->executarPush()) << t.sync->logs().join('\n').toStdString();
-  }
-  void puxarAteOFim(TerminalMescla& t) {
-    qint64 fim = 0;
-    for (const QVariant& m : servidor_->mudancas(t.sync->tenantId()))
-      fim = std::max(fim, m.toMap().value("seq").toLongLong());
-    for (int i = 0; i < 20; ++i) {
-      relogio_.advanceSecs(600);
-      if (t.sync->executarPull() && t.sync->obterUltimoCursor() == fim) return;
-    }
-    FAIL() << "o terminal não chegou ao fim do registro do servidor\n" << t.sync->logs().join('\n').toStdString();
-  }
+  void empurrar(TerminalMescla& t) { empurrarNaCentral(t, relogio_); }
+  void puxarAteOFim(TerminalMescla& t) { puxarAteOFimNaCentral(t, *servidor_, relogio_); }
   static DbRow cliente(TerminalMescla& t, const QString& id) {
     const DbRows r = t.db->rawQuery("SELECT nome, telefone, email FROM clientes WHERE id = ?", {id});
     return r.isEmpty() ? DbRow() : r.first();

@@ -23,6 +23,7 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
+#include "terminais_na_central.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ struct MotorSaldos {
 
 void PrintTo(const MotorSaldos& m, std::ostream* os) { *os << m.nome; }
 
-struct TerminalSaldos {
-  std::shared_ptr<Database> db;
-  std::unique_ptr<SyncService> sync;
-  std::unique_ptr<SyncOutboxPort> fila;
-};
+using TerminalSaldos = TerminalNaCentral;
 
 class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos> {
  protected:
@@ -48,17 +45,10 @@ class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos>
     ProtecaoSegredos::setPassphrase("frase-de-teste-dos-saldos");
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    if (GetParam().tipo == DatabaseType::sqlite) {
-      a_.db = BancoModelo::abrirTerminal(dir_.filePath("a.db"), dir_.filePath("prefs-a"), servidor_->baseUrl());
-    } else {
-      QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-a"));
-      QSettings().remove(DispositivoLocal::kChavePreferencia);
-      a_.db = bancoDoPrograma(GetParam().tipo, {});
-      ConfiguracaoRepository(a_.db).set("saas_api_url", servidor_->baseUrl());
-    }
-    ASSERT_NO_FATAL_FAILURE(iniciar(a_, "a"));
-    b_.db = BancoModelo::abrirTerminal(dir_.filePath("b.db"), dir_.filePath("prefs-b"), servidor_->baseUrl());
-    ASSERT_NO_FATAL_FAILURE(iniciar(b_, "b"));
+    a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
     // the store, its warehouse and the product are on both terminals under the same ids
     const QString pre = UuidUtil::v4().left(8);
     loja_ = pre + QStringLiteral("-loja");
@@ -96,47 +86,17 @@ class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos>
     }
   }
   void TearDown() override {
-    for (TerminalSaldos* t : {&a_, &b_}) {
-      t->fila.reset();
-      t->sync.reset();
-      if (t->db) t->db->close();
-      t->db.reset();
-    }
+    fecharTerminaisNaCentral({&a_, &b_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
 
-  void iniciar(TerminalSaldos& t, const QString& nome) {
-    t.sync = std::make_unique<SyncService>(t.db);
-    t.sync->carregarContextoLocal();
-    SyncService::TemposLimite tempos;
-    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
-    t.sync->definirTemposLimite(tempos);
-    t.sync->usarCircuitBreaker(&breaker_);
-    t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
-    t.sync->definirContextoEmpresa("12.345.678/0001-90", DescarteNaoEnviados::permitir);
-    ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
-        << t.sync->logs().join('\n').toStdString();
-    // a server database of the run may hold a cursor of another test's stand-in
-    ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
-  }
   void empurrar(TerminalSaldos& t) {
-    relogio_.advanceSecs(600);
-    t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
-    ASSERT_TRUE(t.sync->executarPush()) << t.sync->logs().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
     ASSERT_EQ(t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0)
         << t.sync->logs().join('\n').toStdString();
   }
-  void puxarAteOFim(TerminalSaldos& t) {
-    qint64 fim = 0;
-    for (const QVariant& m : servidor_->mudancas(t.sync->tenantId()))
-      fim = std::max(fim, m.toMap().value("seq").toLongLong());
-    for (int i = 0; i < 20; ++i) {
-      relogio_.advanceSecs(600);
-      if (t.sync->executarPull() && t.sync->obterUltimoCursor() == fim) return;
-    }
-    FAIL() << "o terminal não chegou ao fim do registro do servidor\n" << t.sync->logs().join('\n').toStdString();
-  }
+  void puxarAteOFim(TerminalSaldos& t) { puxarAteOFimNaCentral(t, *servidor_, relogio_); }
   // one balance row of the pair, equal to the warehouse's ledger and to the product's total
   void confere(TerminalSaldos& t, const char* nome, double esperado) {
     SCOPED_TRACE(nome);

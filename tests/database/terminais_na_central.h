@@ -1,0 +1,89 @@
+#pragma once
+
+// Terminals of one company synchronising through the central server's stand-in (a process of its
+// own): the first on the engine under test (a local file or a program-built server database), the
+// others local files. What the sync engine tests share: opening, registering, pushing, pulling to
+// the end of the server's log, closing.
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+
+#include "banco_do_programa.h"
+#include "core/utils/clock.h"
+#include "doubles/central_server_processo.h"
+#include "repositories/configuracao_repository.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_circuit_breaker.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
+
+struct TerminalNaCentral {
+  std::shared_ptr<Database> db;
+  std::unique_ptr<SyncService> sync;
+  std::unique_ptr<SyncOutboxPort> fila;
+};
+
+// The database of a terminal called `nome`, pointed at the stand-in: a local file of the made-once
+// model, or, for a server engine, the program's own database of this run.
+inline std::shared_ptr<Database> abrirTerminalNaCentral(DatabaseType tipo, const QTemporaryDir& dir,
+                                                        const QString& nome, const QString& urlCentral) {
+  const QString prefs = dir.filePath(QStringLiteral("prefs-") + nome);
+  if (tipo == DatabaseType::sqlite) return BancoModelo::abrirTerminal(dir.filePath(nome + ".db"), prefs, urlCentral);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs);
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+  auto db = bancoDoPrograma(tipo, {});
+  ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), urlCentral);
+  return db;
+}
+
+// Its sync service, registered with the stand-in as "Caixa <nome>".
+inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCircuitBreaker& breaker) {
+  t.sync = std::make_unique<SyncService>(t.db);
+  t.sync->carregarContextoLocal();
+  SyncService::TemposLimite tempos;
+  tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
+  t.sync->definirTemposLimite(tempos);
+  t.sync->usarCircuitBreaker(&breaker);
+  t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
+  t.sync->definirContextoEmpresa("12.345.678/0001-90", DescarteNaoEnviados::permitir);
+  ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
+      << t.sync->logs().join('\n').toStdString();
+  // a server database of the run may hold a cursor of another test's stand-in
+  ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
+}
+
+// One push of everything queued, at once (no back-off left to wait).
+inline void empurrarNaCentral(TerminalNaCentral& t, ManualClock& relogio) {
+  relogio.advanceSecs(600);
+  t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  ASSERT_TRUE(t.sync->executarPush()) << t.sync->logs().join('\n').toStdString();
+}
+
+// Pulls until the terminal's cursor stands at the end of the server's log.
+inline void puxarAteOFimNaCentral(TerminalNaCentral& t, CentralServerProcesso& servidor, ManualClock& relogio) {
+  qint64 fim = 0;
+  for (const QVariant& m : servidor.mudancas(t.sync->tenantId()))
+    fim = std::max(fim, m.toMap().value("seq").toLongLong());
+  for (int i = 0; i < 20; ++i) {
+    relogio.advanceSecs(600);
+    if (t.sync->executarPull() && t.sync->obterUltimoCursor() == fim) return;
+  }
+  FAIL() << "o terminal não chegou ao fim do registro do servidor\n" << t.sync->logs().join('\n').toStdString();
+}
+
+inline void fecharTerminaisNaCentral(std::initializer_list<TerminalNaCentral*> terminais) {
+  for (TerminalNaCentral* t : terminais) {
+    t->fila.reset();
+    t->sync.reset();
+    if (t->db) t->db->close();
+    t->db.reset();
+  }
+}
