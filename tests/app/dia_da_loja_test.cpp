@@ -1434,7 +1434,8 @@ QWidget* dlVisivel(QWidget* raiz, const char* nome) {
 // with their fiscal data written by the program's repository, a sale at the counter authorised
 // by the SEFAZ stand-in, and its DANFE saved as PDF from the sale detail, whose QR code (read by
 // zbarimg) is the XML's.
-TEST(DiaDaLoja, ParteDoisUmaLojaQueEmiteDoCadastroAoDanfe) {
+// a suite of its own, so ctest runs it beside the first part
+TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
   for (const char* p : {"pdftoppm", "zbarimg", "xmllint"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty()) GTEST_SKIP() << p << " ausente";
   QTemporaryDir dir;
