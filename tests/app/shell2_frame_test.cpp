@@ -78,7 +78,10 @@ TEST(Shell2Search, CtrlKArrowsAndEnterOpenTheEntry) {
   auto* modal = qobject_cast<ModuleSearchModal*>(f.dialogo(QStringLiteral("ModuleSearchModal")));
   ASSERT_NE(modal, nullptr);
   QLineEdit* input = modal->campo()->input();
-  QTest::keyClicks(input, QStringLiteral("  CAIXA "));
+  // what is typed right after the key lands in the search field, wherever the focus was
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(input), 2000);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  CAIXA "));
+  EXPECT_EQ(input->text(), QStringLiteral("  CAIXA "));
   QTest::qWait(10);
   ASSERT_GE(modal->lista().size(), 2);
   EXPECT_EQ(modal->destacado(), 0);
@@ -192,7 +195,8 @@ TEST(Shell2Header, TheUserChipNamesWhoIsLoggedInAndNobodyWhenNoOneIs) {
     ASSERT_NE(chip()->menu(), nullptr);
     EXPECT_EQ(chip()->text(), c.nome + QLatin1Char('\n') + c.cargo + QStringLiteral("  ▾"));
     EXPECT_EQ(chip()->property("inicial").toString(), c.inicial);
-    EXPECT_EQ(cartao(chip()), QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
+    EXPECT_EQ(cartao(chip()),
+              QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
     EXPECT_FALSE(!c.logado && cartao(chip()).contains(QStringLiteral("Administrador")));
     if (!c.logado) saveScreenshot(&f.window, QStringLiteral("cabecalho_sem_usuario"));
   }

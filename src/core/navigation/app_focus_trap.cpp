@@ -33,6 +33,11 @@ bool AppFocusTrap::eventFilter(QObject* watched, QEvent* event) {
       if (!d || !d->isVisible()) return;
       QWidget* focus = QApplication::focusWidget();
       if (focus && d->isAncestorOf(focus)) return;
+      // a control the dialog chose before its window was activated keeps its turn: what is
+      // typed at once goes there, not to the first button
+      if (QWidget* escolhido = d->focusWidget();
+          escolhido && d->isAncestorOf(escolhido) && escolhido->isVisible() && escolhido->isEnabled())
+        return;
       if (QWidget* first = AppKeyboardNavigation::findFocusable(d, true)) first->setFocus(Qt::TabFocusReason);
     });
     return false;
