@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "core/navigation/app_navigator.h"
 #include "widgets/button/app_button.h"
@@ -179,4 +182,50 @@ TEST(PageFrames, OperationalPageUsesItsOwnEscapeAndRefresh) {
   EXPECT_EQ(back, 0);
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(extra, 1);
+}
+
+TEST(PageFrames, TheKeysAHeaderShowsWorkOnceWithOrWithoutAPage) {
+  // a header inside a tab, with the focus on the tab bar, as the users screen places it
+  int novos = 0;
+  int impressos = 0;
+  AppPageHeader::Options o;
+  o.title = QStringLiteral("Usuários e Contas");
+  o.onNew = [&novos] { ++novos; };
+  o.onPrint = [&impressos] { ++impressos; };
+  QWidget window;
+  auto* col = new QVBoxLayout(&window);
+  auto* abas = new QTabWidget;
+  auto* lista = new QWidget;
+  auto* dentro = new QVBoxLayout(lista);
+  dentro->addWidget(new AppPageHeader(o));
+  abas->addTab(lista, QStringLiteral("Usuários do Sistema"));
+  abas->addTab(new QLabel(QStringLiteral("perfis")), QStringLiteral("Perfis de Acesso"));
+  col->addWidget(abas);
+  window.resize(1000, 500);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  abas->tabBar()->setFocus();
+  QTest::keyClick(abas->tabBar(), Qt::Key_F2);
+  EXPECT_EQ(novos, 1);
+  QTest::qWait(300);
+  QTest::keyClick(abas->tabBar(), Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(impressos, 1);
+  // another tab hides the header and its keys
+  QTest::qWait(300);
+  abas->setCurrentIndex(1);
+  QTest::keyClick(abas->tabBar(), Qt::Key_F2);
+  EXPECT_EQ(novos, 1);
+
+  // inside a page both see the key; it still runs once
+  int naPagina = 0;
+  AppPageHeader::Options p;
+  p.title = QStringLiteral("Clientes");
+  p.onNew = [&naPagina] { ++naPagina; };
+  AppPage page(new AppPageHeader(p), nullptr, new QLabel(QStringLiteral("corpo")));
+  page.resize(900, 400);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QTest::keyClick(&page, Qt::Key_F2);
+  QTest::qWait(400);
+  EXPECT_EQ(naPagina, 1);
 }

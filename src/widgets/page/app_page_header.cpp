@@ -13,6 +13,7 @@
 #include "providers/configuracao_provider.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_page.h"
 #include "widgets/page/app_wrap_layout.h"
 
 namespace {
@@ -250,6 +251,9 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
   }
   main_->addWidget(actions_, 0);
   relayout(1200);
+  // the keys the buttons show work while the header is shown, also where no page binds them
+  // (a header inside a tab); a page that binds them was installed later and answers first
+  new AppScreenShortcuts(this, appHeaderShortcuts(this));
 }
 
 void AppPageHeader::resizeEvent(QResizeEvent* event) {
