@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +24,8 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
-#include "core/utils/date_formatter.h"
 #include "core/storage/app_storage_service.h"
+#include "core/utils/date_formatter.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "models/session/auth_session_model.h"
 #include "providers/configuracao_provider.h"
@@ -232,6 +233,22 @@ TEST_F(UsuariosTelasTest, UsersAreCreatedEditedAndFailuresKeepTheForm) {
   EXPECT_TRUE(s.grab().save(foto("usuario_form.png")));
 }
 
+TEST_F(UsuariosTelasTest, F2FromTheTabsOpensTheFormAndTheNameTakesWhatIsTyped) {
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1366, 768);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  auto* barra = s.findChild<QTabBar*>();
+  ASSERT_NE(barra, nullptr);
+  barra->setFocus();
+  QTest::keyClick(barra, Qt::Key_F2);
+  ASSERT_TRUE(esperarAte([&] { return s.formulario() != nullptr; }, 2000));
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == s.formulario()->campoNome()->input(), 2000);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana Caixa"));
+  EXPECT_EQ(s.formulario()->campoNome()->text(), QStringLiteral("Ana Caixa"));
+}
+
 // "Último acesso" is what the login stored in the row (the login's own test checks the
 // write): the logged-in administrator's shows that time, a user who never logged in "Nunca".
 TEST_F(UsuariosTelasTest, LastAccessShowsWhatTheLoginStored) {
@@ -244,7 +261,8 @@ TEST_F(UsuariosTelasTest, LastAccessShowsWhatTheLoginStored) {
   s.show();
   ASSERT_TRUE(esperarAte([&] { return s.tabela()->items().size() >= 2; }, 3000));
   QMap<QString, QString> ultimo;
-  for (const QVariantMap& l : s.tabela()->items()) ultimo.insert(l.value("login").toString(), l.value("ultimo").toString());
+  for (const QVariantMap& l : s.tabela()->items())
+    ultimo.insert(l.value("login").toString(), l.value("ultimo").toString());
   EXPECT_EQ(ultimo.value(admin.login), DateFormatter::formatDateTime(quando));
   EXPECT_EQ(ultimo.value("nunca"), QStringLiteral("Nunca"));
 }

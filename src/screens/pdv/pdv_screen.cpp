@@ -832,7 +832,9 @@ void PDVScreen::redesenhar() {
   } else {
     nome = QStringLiteral("Administrador");
   }
-  usuarioNome_->setText(nome);
+  // a long name would push the chip out of a 1366-pixel header: shortened, whole in the hint
+  usuarioNome_->setText(usuarioNome_->fontMetrics().elidedText(nome, Qt::ElideRight, 150));
+  usuarioNome_->setToolTip(nome);
   usuarioCargo_->setText(usuario && !usuario->cargo.isEmpty() ? usuario->cargo : QStringLiteral("Administrador Geral"));
   usuarioIniciais_->setText(pdvIniciaisUsuario(nome));
   const bool voltarErp = usuario && !usuario->somentePdv && usuario->podeSincronizarOuAdministrar();

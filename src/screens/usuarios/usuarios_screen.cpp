@@ -1000,6 +1000,7 @@ void UsuariosScreen::abrirNovo() {
     if (self) self->fecharFormulario();
   });
   AppListFormStack::open(pilha_, form_);
+  focarNome();
 }
 
 void UsuariosScreen::abrirEdicao(const UsuarioModel& u) {
@@ -1008,6 +1009,15 @@ void UsuariosScreen::abrirEdicao(const UsuarioModel& u) {
     if (self) self->fecharFormulario();
   });
   AppListFormStack::open(pilha_, form_);
+  focarNome();
+}
+
+void UsuariosScreen::focarNome() {
+  // the list that held the focus is gone: what is typed next goes to the name, not nowhere
+  QPointer<UsuarioFormPage> form(form_);
+  QTimer::singleShot(0, form, [form] {
+    if (form && form->isVisible() && form->campoNome()) form->campoNome()->input()->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void UsuariosScreen::fecharFormulario() {

@@ -137,6 +137,7 @@ class UsuariosScreen : public QWidget {
   QTabWidget* abas() const { return abas_; }
 
  private:
+  void focarNome();
   void resolverDependencias();
   void montarAbas();
   void atualizarLista();
