@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "shell_test_support.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,13 @@ void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod) {
   QTest::keyClick(alvo, k, mod);
 }
 
+void dlTeclarAtalho(Qt::Key k, Qt::KeyboardModifiers mod) {
+  QWidget* alvo = dlAlvoDoTeclado();
+  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  dlPassarIntervaloDasTeclas(alvo);
+  QTest::keyClick(alvo, k, mod);
+}
+
 // A hand types: some tens of milliseconds between keys.
 void dlDigitar(const QString& t) {
   QWidget* alvo = dlAlvoDoTeclado();
@@ -121,7 +129,7 @@ void dlFecharAvisos() {
 
 AppButton* dlBotao(QWidget* raiz, const QString& rotulo) {
   for (AppButton* b : raiz->findChildren<AppButton*>())
-    if (b->isVisible() && b->text() == rotulo) return b;
+    if (b->isVisible() && (b->text() == rotulo || b->label() == rotulo)) return b;
   return nullptr;
 }
 
@@ -171,4 +179,11 @@ QWidget* dlVisivel(QWidget* raiz, const char* nome) {
   for (QWidget* w : raiz->findChildren<QWidget*>(QString::fromLatin1(nome)))
     if (w->isVisible()) return w;
   return nullptr;
+}
+
+bool dlPressionarBotao(QWidget* raiz, const QString& rotulo) {
+  AppButton* b = nullptr;
+  if (!waitUntil([&] { return (b = dlBotao(raiz, rotulo)) != nullptr; })) return false;
+  dlPressionar(b);
+  return true;
 }

@@ -23,6 +23,8 @@ void dlComoGerenciadorDeJanelas();
 // What a keyboard does: the key goes to the focused control of the active window.
 QWidget* dlAlvoDoTeclado();
 void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier);
+// A key a screen's shortcuts take (Enter, Ctrl+S...), one per interval as the function keys.
+void dlTeclarAtalho(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier);
 // A hand types: some tens of milliseconds between keys.
 void dlDigitar(const QString& t);
 // A scanner: the whole code and Enter at once.
@@ -37,6 +39,9 @@ AppButton* dlBotao(QWidget* raiz, const QString& rotulo);
 void dlPassarGuarda(QWidget* b);
 // A button reached and pressed by the keyboard: focus on it, then Space.
 void dlPressionar(QWidget* b);
+// The button of that label once it is shown (a panel drawn again shows its new one a moment
+// later), pressed by the keyboard; false when none appears.
+bool dlPressionarBotao(QWidget* raiz, const QString& rotulo);
 QString dlRodar(const QString& programa, const QStringList& args);
 // A field typed as a hand types it: focus, everything selected, the text.
 void dlPreencher(QLineEdit* campo, const QString& texto);

@@ -49,7 +49,6 @@
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
-#include "widgets/form/app_currency_field.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
@@ -135,10 +134,10 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   // the menu by clicks: the group, then each level down to the entry
   const auto abrirModulo = [&](const QStringList& caminho) {
     for (int i = 0; i < caminho.size(); ++i) {
-      QWidget* w = nullptr;
-      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;  // already open
-      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
       dlComoGerenciadorDeJanelas();
+      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;  // already open
+      QWidget* w = nullptr;
+      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
       QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     return true;
@@ -159,18 +158,20 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   struct Linha {
     const char* interno;
     const char* ean;
+    const char* unidade;  // the product's own: nothing to convert
     int quantidade;
     qint64 unitario;
   };
-  const Linha linhas[] = {{"1004", "7891000000004", 12, 850}, {"1005", "7891000000005", 6, 2300}};
+  const Linha linhas[] = {{"1004", "7891000000004", "UN", 12, 850}, {"1005", "7891000000005", "PAC", 6, 2300}};
   qint64 totalNota = 0;
+  nota.itens.clear();
   for (const Linha& l : linhas) {
     const qint64 total = l.quantidade * l.unitario;
     totalNota += total;
     nota.itens << NfeEntradaXml::Item{QStringLiteral("BS-%1").arg(QString::fromLatin1(l.interno)),
                                       QString::fromLatin1(l.ean),
                                       QStringLiteral("PRODUTO %1 DO FORNECEDOR").arg(QString::fromLatin1(l.interno)),
-                                      QStringLiteral("UN"),
+                                      QString::fromLatin1(l.unidade),
                                       QStringLiteral("%1.0000").arg(l.quantidade),
                                       QString::number(l.unitario / 100.0, 'f', 2),
                                       QString::number(total / 100.0, 'f', 2)};
@@ -205,33 +206,28 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(importacao->nota()->numero, nota.numero);
   ASSERT_EQ(importacao->parcelas().size(), 3);
-  dlTeclar(Qt::Key_Return);
+  dlTeclarAtalho(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 2; })) << dlOndeEstaOFoco().toStdString();
   // both lines found their products by barcode
   ASSERT_TRUE(importacao->preEntrada().has_value());
-  EXPECT_EQ(importacao->preEntrada()->itensSemVinculo(), 0);
-  ASSERT_FALSE(importacao->fornecedor().has_value()) << "the supplier is new to this store";
-  AppButton* cadastrarFornecedor = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    return (cadastrarFornecedor = qobject_cast<AppButton*>(dlVisivel(importacao, "botaoCadastrarFornecedor")));
-  }));
-  dlPressionar(cadastrarFornecedor);
-  QWidget* dialogoFornecedor = nullptr;
-  AppButton* salvarFornecedor = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    dialogoFornecedor = QApplication::activeModalWidget();
-    return dialogoFornecedor &&
-           (salvarFornecedor = dlBotao(dialogoFornecedor, QStringLiteral("Salvar Fornecedor e Vincular")));
-  })) << dlOndeEstaOFoco().toStdString();
-  dlPressionar(salvarFornecedor);
-  ASSERT_TRUE(waitUntil([&] { return importacao->preEntrada() && importacao->preEntrada()->fornecedorCadastrado(); }))
-      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(importacao->preEntrada()->itensSemVinculo(), 0) << [&] {
+    QStringList l;
+    for (const PreEntradaItemModel& i : importacao->preEntrada()->itens)
+      l << i.descricaoXml + QLatin1Char('/') + i.eanXml.value_or(QString()) + QLatin1Char('/') +
+               i.produtoId.value_or(QString());
+    return l.join(QStringLiteral(" | ")).toStdString();
+  }();
+  // the supplier, new to the store, registered from the note's issuer
+  ASSERT_TRUE(importacao->fornecedor().has_value());
+  EXPECT_TRUE(importacao->preEntrada()->fornecedorCadastrado());
   const QString fornecedorId =
       dlTexto("SELECT id FROM fornecedores WHERE REPLACE(REPLACE(REPLACE(cnpj_cpf, '.', ''), '/', ''), '-', '') = ?",
               {nota.cnpjEmitente});
-  ASSERT_FALSE(fornecedorId.isEmpty());
+  ASSERT_EQ(fornecedorId, importacao->fornecedor()->id);
+  EXPECT_EQ(dlTexto("SELECT razao_social FROM fornecedores WHERE id = ?", {fornecedorId}),
+            QStringLiteral("Distribuidora Boa Safra Ltda"));
   dlFecharAvisos();
-  dlTeclar(Qt::Key_S, Qt::ControlModifier);
+  dlTeclarAtalho(Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 3; })) << dlTextosVisiveis().toStdString();
   // the review shows the note's instalments as they came
   ASSERT_EQ(importacao->parcelas().size(), 3);
@@ -246,7 +242,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 4; }, 20000)) << dlTextosVisiveis().toStdString();
   {
     const DbRows pagar = db->rawQuery(
-        QStringLiteral("SELECT valor_centavos, data_vencimento, fornecedor_id, status FROM contas_pagar WHERE "
+        QStringLiteral("SELECT valor_centavos, data_vencimento, fornecedor_nome, status FROM contas_pagar WHERE "
                        "documento_numero LIKE ? AND deletado_em IS NULL ORDER BY data_vencimento"),
         {nota.numero + QStringLiteral("%")});
     ASSERT_EQ(pagar.size(), 3);
@@ -257,7 +253,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
       EXPECT_EQ(p.value(QStringLiteral("valor_centavos")).toLongLong(), valoresDuplicatas.at(i)) << i;
       EXPECT_EQ(dlrData(p.value(QStringLiteral("data_vencimento")).toString()), vencimentos.at(i))
           << p.value(QStringLiteral("data_vencimento")).toString().toStdString();
-      EXPECT_EQ(p.value(QStringLiteral("fornecedor_id")).toString(), fornecedorId);
+      // the note's payables name their supplier (they carry no supplier id)
+      EXPECT_EQ(p.value(QStringLiteral("fornecedor_nome")).toString(), QStringLiteral("Boa Safra"));
       EXPECT_EQ(p.value(QStringLiteral("status")).toString(), QStringLiteral("PENDENTE"));
     }
     EXPECT_EQ(soma, totalNota) << "the instalments do not add up to the note";
@@ -384,7 +381,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   const qint64 totalMesa = itensMesa + servico;
   EXPECT_EQ(conta->totalContaCentavos(), totalMesa);
   // two people: the control shows each one's part and changes no amount
-  dlPressionar(dlBotao(conta, QStringLiteral("+")));
+  ASSERT_TRUE(dlPressionarBotao(conta, QStringLiteral("+"))) << dlTextosVisiveis().toStdString();
   const qint64 parte = (totalMesa + 1) / 2;
   const QString cada = QStringLiteral("2 pessoas (%1 cada)").arg(CurrencyFormatter::formatCentavos(parte));
   ASSERT_TRUE(waitUntil([&] {
@@ -511,7 +508,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   OrdemServicoFormPage* os = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (os = ordens->formulario()) != nullptr && os->isVisible(); }))
       << dlTextosVisiveis().toStdString();
-  dlPressionar(dlBotao(os, QStringLiteral("Buscar Cliente")));
+  ASSERT_TRUE(dlPressionarBotao(os, QStringLiteral("Buscar Cliente"))) << dlTextosVisiveis().toStdString();
   ModalSelecaoClientePDV* escolhaCliente = nullptr;
   ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(escolhaCliente = dlModal<ModalSelecaoClientePDV>()); }))
       << dlOndeEstaOFoco().toStdString();
@@ -522,7 +519,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_TRUE(waitUntil([&] { return os->cliente() && os->cliente()->nome == QLatin1String("Joaquim Pereira"); }))
       << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return dlAcabou<ModalSelecaoClientePDV>(); }));
-  dlPressionar(dlBotao(os, QStringLiteral("Adicionar Serviço")));
+  ASSERT_TRUE(dlPressionarBotao(os, QStringLiteral("Adicionar Serviço"))) << dlTextosVisiveis().toStdString();
   AdicionarItemServicoDialog* adicionar = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (adicionar = dlModal<AdicionarItemServicoDialog>()) != nullptr; }))
       << dlOndeEstaOFoco().toStdString();
@@ -539,7 +536,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_TRUE(waitUntil([&] { return adicionar->escolhido().has_value(); }));
   dlPreencher(adicionar->campoQuantidade()->input(), QStringLiteral("2"));
   ASSERT_EQ(adicionar->campoPreco()->text(), QStringLiteral("180,00"));
-  dlPressionar(dlBotao(adicionar, QStringLiteral("Adicionar")));
+  ASSERT_TRUE(dlPressionarBotao(adicionar, QStringLiteral("Adicionar"))) << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([&] { return os->itens().size() == 1 && dlAcabou<AdicionarItemServicoDialog>(); }))
       << dlTextosVisiveis().toStdString();
   const qint64 totalOs = 2 * 18000;
@@ -590,20 +587,23 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ConfiguracaoRepository(db).setAll(
       {{ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
        {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
-  registro.responder(CnpjPublicServices::Servico::primario, QStringLiteral("33444555000190"),
-                     {200, R"({"status":"OK","cnpj":"33.444.555/0001-90","nome":"RODOVIARIO BOA ESTRADA LTDA",
+  registro.responder(CnpjPublicServices::Servico::primario, QStringLiteral("33444555000181"),
+                     {200, R"({"status":"OK","cnpj":"33.444.555/0001-81","nome":"RODOVIARIO BOA ESTRADA LTDA",
   "fantasia":"Boa Estrada","email":"","telefone":"(11) 4444-5555","cep":"01.310-100","logradouro":"Rua do Porto",
   "numero":"50","bairro":"Centro","municipio":"São Paulo","uf":"SP","situacao":"ATIVA"})"});
   ASSERT_TRUE(abrirModulo({"navGrupo_cadastros", "navItem_cad_transportadoras"}));
   TransportadorasScreen* transportadoras = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (transportadoras = qobject_cast<TransportadorasScreen*>(layout->telaAtual())) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return (transportadoras = layout->findChild<TransportadorasScreen*>()) && transportadoras->isVisible();
+  })) << (layout->telaAtual() ? layout->telaAtual()->metaObject()->className() : "nenhuma")
+      << "\n"
+      << dlTextosVisiveis().toStdString();
   dlTeclar(Qt::Key_F2);
   TransportadoraFormPage* transportadora = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     return (transportadora = transportadoras->formulario()) && transportadora->isVisible();
   })) << dlTextosVisiveis().toStdString();
-  dlPreencher(transportadora->campo(QStringLiteral("documento"))->input(), QStringLiteral("33444555000190"));
+  dlPreencher(transportadora->campo(QStringLiteral("documento"))->input(), QStringLiteral("33444555000181"));
   dlPressionar(transportadora->findChild<AppButton*>(QStringLiteral("botaoConsultarCnpj")));
   ASSERT_TRUE(waitUntil([&] {
     return !transportadora->buscandoCnpj() &&
@@ -616,7 +616,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   dlPressionar(cadastrarTransportadora);
   ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM transportadoras") == 1; }))
       << dlTextosVisiveis().toStdString();
-  EXPECT_EQ(dlTexto("SELECT cnpj_cpf FROM transportadoras"), QStringLiteral("33444555000190"));
+  EXPECT_EQ(dlTexto("SELECT cnpj_cpf FROM transportadoras"), QStringLiteral("33444555000181"));
   EXPECT_EQ(dlTexto("SELECT placa_veiculo FROM transportadoras"), QStringLiteral("BRA2E19"));
   ASSERT_TRUE(waitUntil([&] { return transportadoras->formulario() == nullptr; }));
   dlFecharAvisos();
@@ -651,7 +651,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   dlPreencher(mdfe->campo(QStringLiteral("peso")), QStringLiteral("420,50"));
   dlPreencher(mdfe->campo(QStringLiteral("valor")), CurrencyFormatter::formatCentavos(totalNota, false));
   QSignalSpy gravouMdfe(mdfe, &MdfeScreen::gravado);
-  dlPressionar(dlBotao(mdfe, QStringLiteral("Registrar MDF-e (sem transmissão)")));
+  ASSERT_TRUE(dlPressionarBotao(mdfe, QStringLiteral("Registrar MDF-e (sem transmissão)")))
+      << dlTextosVisiveis().toStdString();
   ASSERT_TRUE(waitUntil([&] { return gravouMdfe.count() == 1; })) << mdfe->ultimaMensagem().toStdString();
   ASSERT_TRUE(gravouMdfe.first().first().toBool()) << mdfe->ultimaMensagem().toStdString();
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM mdfe"), 1);

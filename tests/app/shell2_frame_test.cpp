@@ -192,7 +192,8 @@ TEST(Shell2Header, TheUserChipNamesWhoIsLoggedInAndNobodyWhenNoOneIs) {
     ASSERT_NE(chip()->menu(), nullptr);
     EXPECT_EQ(chip()->text(), c.nome + QLatin1Char('\n') + c.cargo + QStringLiteral("  ▾"));
     EXPECT_EQ(chip()->property("inicial").toString(), c.inicial);
-    EXPECT_EQ(cartao(chip()), QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
+    EXPECT_EQ(cartao(chip()),
+              QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>").arg(c.nome, c.cargo));
     EXPECT_FALSE(!c.logado && cartao(chip()).contains(QStringLiteral("Administrador")));
     if (!c.logado) saveScreenshot(&f.window, QStringLiteral("cabecalho_sem_usuario"));
   }
