@@ -324,7 +324,6 @@ TEST_F(OrdensServicoTelasTest, AOsFaturadaNaoPedeParaDescartarAlteracoes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
   OrdemServicoFormPage* f = novaOs(tela, c);
   ASSERT_NE(f, nullptr);
-  f->ligarNfse(true);
   QPlainTextEdit* obs = nullptr;
   ASSERT_TRUE(esperar([&] {
     for (auto* a : f->findChildren<QWidget*>(QStringLiteral("observacoesOs")))
@@ -334,12 +333,20 @@ TEST_F(OrdensServicoTelasTest, AOsFaturadaNaoPedeParaDescartarAlteracoes) {
   obs->setFocus();
   QTest::keyClicks(obs, QStringLiteral("Cliente retira no balcao"));
   ASSERT_NE(AppFormPage::withUnsavedChanges(&tela), nullptr) << "a typed note is a change";
-  f->salvar(f->nfseConta());
+  f->ligarNfse(true);
+  ASSERT_TRUE(f->rodape()->saveButton());
+  f->rodape()->saveButton()->click();  // as the user saves: through the footer
   ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoNfseAutorizada")) != nullptr; })) << s(tituloPopup());
   ASSERT_EQ(f->status(), OrdemServicoModel::kFaturada);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE observacoes = ?"),
                    {QStringLiteral("Cliente retira no balcao")}),
             1);
+  // the read-only page drawn after the authorisation, once it is on screen
+  ASSERT_TRUE(esperar([&] {
+    for (AppFormPage* pg : f->findChildren<AppFormPage*>())
+      if (pg->isVisible()) return true;
+    return false;
+  }));
   EXPECT_EQ(AppFormPage::withUnsavedChanges(&tela), nullptr) << "the invoiced order asks to discard what was saved";
 }
 
