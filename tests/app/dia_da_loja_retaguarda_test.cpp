@@ -1,8 +1,7 @@
-// The shop day's back office, walked by the owner of the demonstration store after the
-// counter's morning: a supplier's NF-e imported through the wizard with its instalments, a
-// table's bill split between two people, a work order invoiced by NFS-e at the national API's
-// stand-in, and a carrier with a manifest's draft. Each step through the real windows, by
-// keyboard where the screen takes it, and the file read back against figures summed here.
+// The shop day's back office, walked by the owner of the demonstration store: a supplier's NF-e imported through the
+// wizard with its instalments, a table's bill split between two people, a work order invoiced by NFS-e at the national
+// API's stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
+// screen takes it, and the file read back against figures summed here.
 #include "core/database/database_helper.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/utils/currency_formatter.h"
@@ -22,7 +21,6 @@
 #include "providers/cliente_provider.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
-#include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/servico_repository.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
@@ -72,8 +70,8 @@
 
 namespace {
 
-// The store's own data, as the owner types it once the demonstration becomes the shop: a CNPJ
-// the test certificate carries, the municipal registration and the city of São Paulo.
+// The store's own CNPJ, once the demonstration becomes the shop: the one the test certificate
+// carries, so the NFS-e's issuer and its signature agree.
 const QString kCnpjLoja = QStringLiteral("11222333000181");
 
 QDate dlrData(const QString& gravada) {
