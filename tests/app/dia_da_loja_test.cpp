@@ -13,6 +13,7 @@
 #include "core/database/database_helper.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "dia_da_loja_apoio.h"
 #include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
@@ -101,159 +102,6 @@
 #include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
-
-namespace {
-
-qint64 dlValor(const QString& sql, const QVariantList& args = {}) {
-  const DbRows r = DatabaseHelper::instance().database()->rawQuery(sql, args);
-  return r.isEmpty() || r.first().isEmpty() ? -1 : r.first().first().toLongLong();
-}
-
-QString dlTexto(const QString& sql, const QVariantList& args = {}) {
-  const DbRows r = DatabaseHelper::instance().database()->rawQuery(sql, args);
-  return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first().toString();
-}
-
-template <typename T>
-T* dlModal() {
-  return qobject_cast<T*>(QApplication::activeModalWidget());
-}
-
-QString dlOndeEstaOFoco() {
-  QWidget* f = QApplication::focusWidget();
-  QWidget* a = QApplication::activeWindow();
-  QWidget* m = QApplication::activeModalWidget();
-  return QStringLiteral("foco: %1 %2 / janela ativa: %3 %4 / modal: %5 %6")
-      .arg(f ? QString::fromLatin1(f->metaObject()->className()) : QStringLiteral("nenhum"),
-           f ? f->objectName() : QString(),
-           a ? QString::fromLatin1(a->metaObject()->className()) : QStringLiteral("nenhuma"),
-           a ? a->objectName() : QString(),
-           m ? QString::fromLatin1(m->metaObject()->className()) : QStringLiteral("nenhum"),
-           m ? m->objectName() : QString());
-}
-
-QWidget* g_janelaPrincipal = nullptr;
-
-// What a window manager does when a window closes: the top window left takes the
-// activation. The offscreen platform leaves none active.
-void dlComoGerenciadorDeJanelas() {
-  if (QApplication::activeWindow()) return;
-  QWidget* topo = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : g_janelaPrincipal;
-  if (!topo) return;
-  topo->activateWindow();
-  (void)QTest::qWaitForWindowActive(topo, 2000);
-}
-
-// What a keyboard does: the key goes to the focused control of the active window.
-QWidget* dlAlvoDoTeclado() {
-  dlComoGerenciadorDeJanelas();
-  if (QWidget* f = QApplication::focusWidget()) return f;
-  return QApplication::activeWindow();
-}
-
-// A screen takes one function key per interval of its shortcuts: the next key waits out what is
-// left of it (a key inside it is dropped, as a bounced key is).
-void dlPassarIntervaloDasTeclas(QWidget* alvo) {
-  static QElapsedTimer ultima;
-  int intervalo = 300;
-  for (QWidget* w = alvo; w; w = w->parentWidget())
-    if (auto* a = w->findChild<AppScreenShortcuts*>(QString(), Qt::FindDirectChildrenOnly)) {
-      intervalo = a->debouncer().intervalMs() + 30;
-      break;
-    }
-  if (ultima.isValid() && ultima.elapsed() < intervalo) QTest::qWait(int(intervalo - ultima.elapsed()));
-  ultima.start();
-}
-
-void dlTeclar(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
-  QWidget* alvo = dlAlvoDoTeclado();
-  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) dlPassarIntervaloDasTeclas(alvo);
-  QTest::keyClick(alvo, k, mod);
-}
-
-// A hand types: some tens of milliseconds between keys.
-void dlDigitar(const QString& t) {
-  QWidget* alvo = dlAlvoDoTeclado();
-  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
-  QTest::keyClicks(alvo, t, Qt::NoModifier, 45);
-}
-
-// A scanner: the whole code and Enter at once.
-void dlLerCodigo(const QString& codigo) {
-  QWidget* alvo = dlAlvoDoTeclado();
-  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
-  QTest::keyClicks(alvo, codigo);
-  QTest::keyClick(alvo, Qt::Key_Return);
-}
-
-// A dialog ready for the next key: it is the window on top and the focus is one of its controls.
-bool dlProntoParaTeclas(QWidget* dialogo) {
-  dlComoGerenciadorDeJanelas();
-  QWidget* f = QApplication::focusWidget();
-  return dialogo && QApplication::activeModalWidget() == dialogo && f && (f == dialogo || dialogo->isAncestorOf(f));
-}
-
-// A step's dialog finished with: none of that kind is still on screen.
-template <typename T>
-bool dlAcabou() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<T*>(w) && w->isVisible()) return false;
-  return true;
-}
-
-QString dlTextosVisiveis() {
-  QStringList out;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible())
-      for (QLabel* l : w->findChildren<QLabel*>())
-        if (l->isVisible()) out << l->text();
-  return out.join(QLatin1Char('\n'));
-}
-
-// The popups that report an outcome: closed with Esc, as the cashier does; each one awaited
-// until it is no longer the one on top.
-void dlFecharAvisos() {
-  for (int i = 0; i < 6 && QApplication::activeModalWidget(); ++i) {
-    QPointer<QWidget> aviso = QApplication::activeModalWidget();
-    QTest::keyClick(aviso, Qt::Key_Escape);
-    (void)QTest::qWaitFor([&] { return aviso.isNull() || QApplication::activeModalWidget() != aviso; }, 1000);
-  }
-}
-
-AppButton* dlBotao(QWidget* raiz, const QString& rotulo) {
-  for (AppButton* b : raiz->findChildren<AppButton*>())
-    if (b->isVisible() && b->text() == rotulo) return b;
-  return nullptr;
-}
-
-// A button ignores a second press within its guard time: a button this scenario pressed that
-// recently is waited for until the guard lets the press through; any other goes at once.
-void dlPassarGuarda(QWidget* b) {
-  struct Toque {
-    QPointer<QWidget> botao;
-    QElapsedTimer quando;
-  };
-  static QList<Toque> toques;
-  const qint64 guarda = AppButton::kGuardMs + 30;
-  toques.removeIf([&](const Toque& t) { return t.botao.isNull() || t.quando.elapsed() >= guarda; });
-  for (const Toque& t : toques)
-    if (t.botao == b) QTest::qWait(int(std::max<qint64>(0, guarda - t.quando.elapsed())));
-  toques.removeIf([b](const Toque& t) { return t.botao == b; });
-  Toque novo{b, {}};
-  novo.quando.start();
-  toques << novo;
-}
-
-// A button reached and pressed by the keyboard: focus on it, then Space.
-void dlPressionar(QWidget* b) {
-  ASSERT_NE(b, nullptr);
-  dlPassarGuarda(b);
-  b->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(b, Qt::Key_Space);
-}
-
-}  // namespace
 
 TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTemporaryDir dir;
@@ -1403,28 +1251,6 @@ const QByteArray kRegistroLoja = R"({"status":"OK","cnpj":"11.222.333/0001-81","
   "situacao":"ATIVA","abertura":"01/02/2010","natureza_juridica":"206-2 - Sociedade Empresária Limitada",
   "atividade_principal":[{"code":"47.12-1-00","text":"Comércio varejista - minimercados e mercearias"}],
   "atividades_secundarias":[]})";
-
-QString dlRodar(const QString& programa, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(programa, args);
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A field typed as a hand types it: focus, everything selected, the text.
-void dlPreencher(QLineEdit* campo, const QString& texto) {
-  ASSERT_NE(campo, nullptr);
-  campo->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(campo, texto, Qt::NoModifier, 15);
-}
-
-QWidget* dlVisivel(QWidget* raiz, const char* nome) {
-  for (QWidget* w : raiz->findChildren<QWidget*>(QString::fromLatin1(nome)))
-    if (w->isVisible()) return w;
-  return nullptr;
-}
 
 }  // namespace
 

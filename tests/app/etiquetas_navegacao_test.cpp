@@ -13,8 +13,12 @@ TEST(EtiquetasNavegacao, TheEntryAndEachAliasOpenTheScreenOnTheirTab) {
   const struct {
     const char* id;
     int aba;
-  } casos[] = {{"prod_etiquetas", 0},        {"cad_etiquetas_modelos", 1}, {"cad_etiquetas_historico", 2},
-               {"cad_etiquetas_imprimir", 0}, {"etiquetas", 0},             {"cad_etiquetas", 0}};
+  } casos[] = {{"prod_etiquetas", 0},
+               {"cad_etiquetas_modelos", 1},
+               {"cad_etiquetas_historico", 2},
+               {"cad_etiquetas_imprimir", 0},
+               {"etiquetas", 0},
+               {"cad_etiquetas", 0}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.id);
     f.layout->navegarPara(QLatin1String(c.id));

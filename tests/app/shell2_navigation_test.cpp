@@ -1,6 +1,6 @@
+#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "screens/main_layout/main_sidebar.h"
 #include "screens/main_layout/module_registry.h"
-#include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"

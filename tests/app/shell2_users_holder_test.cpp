@@ -1,5 +1,5 @@
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -9,11 +9,11 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/security/password_security_service.h"
 #include "providers/app_state_registry.h"
 #include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/module_access.h"
-#include "core/security/password_security_service.h"
 #include "services/session/session_manager_service.h"
 
 // The frame's dialogs against the real users holder on a real database file: stored

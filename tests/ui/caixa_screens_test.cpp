@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -250,7 +252,8 @@ TEST_F(CaixaTelasTest, BlindCountHidesTheExpectedCashUntilTheClosing) {
   d->confirmar();
   QTest::qWait(50);
   EXPECT_EQ(caixa_->caixaAtual().has_value(), true);
-  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença")))
+      << textosVisiveis().toStdString();
   EXPECT_FALSE(textosVisiveis().contains(QStringLiteral("difere do esperado (R$")));
   d->campoMotivo()->setText(QStringLiteral("Gaveta não conferida"));
   d->confirmar();
@@ -303,8 +306,8 @@ TEST_F(CaixaTelasTest, SupplyAndWithdrawalDialogsCheckAmountAndReasonBeforeRecor
   EXPECT_EQ(caixa_->movimentacoes().size(), 1);
   EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT sangrias_centavos FROM caixas")).value_or(-1), 0);
   EXPECT_EQ(sons_, QStringList{"caixa_erro_operacao"});
-  EXPECT_TRUE(textosVisiveis().contains(
-      QStringLiteral("Sangria de R$ 30,01 recusada: a gaveta tem R$ 30,00 em dinheiro.")))
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Sangria de R$ 30,01 recusada: a gaveta tem R$ 30,00 em dinheiro.")))
       << textosVisiveis().toStdString();
   // the whole drawer may go; Esc while saving still records it
   sons_.clear();
@@ -364,7 +367,8 @@ TEST_F(CaixaTelasTest, TheClosingAsksTheReasonOfADifferenceAndListsTheReturns) {
   d->confirmar();
   QTest::qWait(50);
   EXPECT_FALSE(d->processando());
-  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Informe o motivo da diferença")))
+      << textosVisiveis().toStdString();
   EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'")).value_or(-1), 1);
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != d && qobject_cast<QDialog*>(w) && w->isVisible()) qobject_cast<QDialog*>(w)->reject();
@@ -508,6 +512,47 @@ TEST_F(CaixaTelasTest, SummaryDoesNotSumPaymentRowsIntoANumberOfSales) {
   r->close();
 }
 
+// On a 1366x768 screen a long movement reason wraps in its column: the movements' list never
+// scrolls sideways and each reason stays inside it, whole in its tooltip.
+TEST_F(CaixaTelasTest, SummaryWrapsALongMovementReasonAt1366) {
+  host_.resize(1366, 768);
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  const QString longo = QStringLiteral(
+      "Pagamento ao entregador da padaria do bairro referente às entregas de pães, frios e laticínios da semana");
+  ASSERT_TRUE(caixa_->realizarSangria(2000, longo, QStringLiteral("u1")));
+  ASSERT_TRUE(caixa_->realizarSuprimento(1000, QStringLiteral("Troco"), QStringLiteral("u1")));
+  auto* r = new PdvResumoCaixaDialog(&host_, contexto(), {});
+  r->openOver();
+  QLabel* descricao = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QLabel* l : r->findChildren<QLabel*>(QStringLiteral("movimentoDescricao")))
+      if (l->isVisible() && l->text() == longo) descricao = l;
+    return descricao != nullptr;
+  }));
+  QScrollArea* area = nullptr;
+  for (QWidget* w = descricao->parentWidget(); w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+  ASSERT_NE(area, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->viewport()->width() > 0; }));
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  EXPECT_LE(area->widget()->width(), area->viewport()->width());
+  EXPECT_TRUE(descricao->wordWrap());
+  EXPECT_EQ(descricao->toolTip(), longo);
+  // the reason's lines fit its width, and the row's other cells stay on screen beside it
+  const QRect caixaDaDescricao(descricao->mapTo(area->viewport(), QPoint(0, 0)), descricao->size());
+  EXPECT_TRUE(area->viewport()->rect().contains(caixaDaDescricao))
+      << caixaDaDescricao.x() << "," << caixaDaDescricao.width();
+  EXPECT_GT(descricao->height(), descricao->fontMetrics().height() * 3 / 2) << "the long reason did not wrap";
+  for (QLabel* op : r->findChildren<QLabel*>(QStringLiteral("movimentoOperador"))) {
+    if (!op->isVisible()) continue;
+    const QRect c(op->mapTo(area->viewport(), QPoint(0, 0)), op->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(c)) << op->text().toStdString();
+  }
+  EXPECT_LE(r->card()->width(), host_.width());
+  EXPECT_TRUE(r->grab().save(QDir(pastaImagens()).filePath("caixa_resumo_motivo_longo.png")));
+  r->close();
+}
+
 TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   CaixaScreen tela({caixa_.get(), nullptr, db(), {}}, &host_);
   tela.resize(1280, 860);
@@ -587,7 +632,8 @@ TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
   tela.dialogoAtual()->confirmar();  // a shortage without its reason: refused, said
   QTest::qWait(20);
   ASSERT_TRUE(caixa_->caixaAtual());
-  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença"))) << textosVisiveis().toStdString();
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("informe o motivo da diferença")))
+      << textosVisiveis().toStdString();
   tela.dialogoAtual()->nota->setText(QStringLiteral("Troco dado a mais"));
   tela.dialogoAtual()->confirmar();
   QTest::qWait(20);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -454,11 +455,17 @@ TEST_F(NfeEmissaoPaginaTest, AsCelulasDeNumeroDaGradeMostramOValorInteiro) {
   p->redesenhar();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   saveScreenshot(p, QStringLiteral("nfe-emissao-grade"));
+  // Brazilian figures, as the rest of the screen writes them
+  const QHash<QString, QString> esperados{{QStringLiteral("nfeQtd0"), QStringLiteral("1,00")},
+                                          {QStringLiteral("nfeValor0"), QStringLiteral("29,90")},
+                                          {QStringLiteral("nfeDesc0"), QStringLiteral("0,00")},
+                                          {QStringLiteral("nfeAcresc0"), QStringLiteral("0,00")}};
   for (const char* nome : {"nfeQtd0", "nfeValor0", "nfeDesc0", "nfeAcresc0"}) {
     SCOPED_TRACE(nome);
     auto* e = p->findChild<QLineEdit*>(QString::fromLatin1(nome));
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->isVisible());
+    EXPECT_EQ(e->text(), esperados.value(QString::fromLatin1(nome)));
     EXPECT_GE(e->height(), e->minimumSizeHint().height())
         << e->text().toStdString() << ": " << e->height() << " px de " << e->minimumSizeHint().height();
   }
@@ -648,7 +655,7 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   texto("itemAcrescimo", "0,5");
   texto("itemAliqIcms", "18");
   texto("itemAliqPis", "abc");
-  EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 3.51");
+  EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 3,51");
   saveScreenshot(form, "nfe_emissao_formulario_item");
   QMetaObject::invokeMethod(form->findChild<QPushButton*>("itemSalvar"), "click");
   const NfeItemUi& i = p->estado().itens.first();

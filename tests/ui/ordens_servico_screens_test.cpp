@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -311,6 +312,42 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
 
   fecharDialogos();
   EXPECT_EQ(tela.formulario(), f);  // closing the dialog by Esc leaves the frozen form
+}
+
+// A note typed by hand, then the order saved and invoiced in one step: the read-only form that
+// stays is what the file holds, so leaving it asks nothing.
+TEST_F(OrdensServicoTelasTest, AOsFaturadaNaoPedeParaDescartarAlteracoes) {
+  const ClienteModel c = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  OrdemServicoFormPage* f = novaOs(tela, c);
+  ASSERT_NE(f, nullptr);
+  QPlainTextEdit* obs = nullptr;
+  ASSERT_TRUE(esperar([&] {
+    for (auto* a : f->findChildren<QWidget*>(QStringLiteral("observacoesOs")))
+      if (a->isVisible()) obs = a->findChild<QPlainTextEdit*>();
+    return obs != nullptr;
+  }));
+  obs->setFocus();
+  QTest::keyClicks(obs, QStringLiteral("Cliente retira no balcao"));
+  ASSERT_NE(AppFormPage::withUnsavedChanges(&tela), nullptr) << "a typed note is a change";
+  f->ligarNfse(true);
+  ASSERT_TRUE(f->rodape()->saveButton());
+  f->rodape()->saveButton()->click();  // as the user saves: through the footer
+  ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoNfseAutorizada")) != nullptr; })) << s(tituloPopup());
+  ASSERT_EQ(f->status(), OrdemServicoModel::kFaturada);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE observacoes = ?"),
+                   {QStringLiteral("Cliente retira no balcao")}),
+            1);
+  // the read-only page drawn after the authorisation, once it is on screen
+  ASSERT_TRUE(esperar([&] {
+    for (AppFormPage* pg : f->findChildren<AppFormPage*>())
+      if (pg->isVisible()) return true;
+    return false;
+  }));
+  EXPECT_EQ(AppFormPage::withUnsavedChanges(&tela), nullptr) << "the invoiced order asks to discard what was saved";
 }
 
 // Each refusal sends nothing to the authority; the warning names what is missing.

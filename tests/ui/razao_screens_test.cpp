@@ -166,8 +166,9 @@ TEST_F(RazaoScreensTest, CashBookTransfersRecordsAndDeletesThroughItsDialogs) {
   QTRY_COMPARE(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE descricao = 'Material de Limpeza' AND "
                                      "valor_centavos = 1250 AND origem = 'MANUAL'")),
                1);
-  const qint64 antes = numero(QStringLiteral("SELECT saldo_atual_centavos FROM livro_caixa lc JOIN locais_conta c ON "
-                                             "c.id = lc.local_conta_id WHERE lc.descricao = 'Material de Limpeza'"));
+  const qint64 antes =
+      numero(QStringLiteral("SELECT saldo_atual_centavos FROM livro_caixa lc JOIN locais_conta c ON "
+                            "c.id = lc.local_conta_id WHERE lc.descricao = 'Material de Limpeza'"));
   livro_->setFiltroPeriodo(QStringLiteral("TUDO"));
   QTRY_COMPARE(tela->tabela()->items().size(), 3);
   saveScreenshot(tela, QStringLiteral("livro_caixa_tela"));
@@ -187,8 +188,9 @@ TEST_F(RazaoScreensTest, CashBookTransfersRecordsAndDeletesThroughItsDialogs) {
   QTRY_COMPARE(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE descricao = 'Material de Limpeza' AND "
                                      "deletado_em IS NULL")),
                0);
-  EXPECT_EQ(numero(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {*manual.localContaId}),
-            antes + 1250);
+  EXPECT_EQ(
+      numero(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {*manual.localContaId}),
+      antes + 1250);
   // a transfer's row is refused with the reason
   LivroCaixaModel transf = livro_->lancamentos().first();
   ASSERT_TRUE(transf.isTransferencia());
@@ -212,12 +214,14 @@ TEST_F(RazaoScreensTest, CashBookEntryPrintsThroughItsOpener) {
   const auto c = ModalImpressaoExportacao::construirLivroCaixa(e);
   EXPECT_EQ(c.documento.titulo, QStringLiteral("Comprovante de Lançamento"));
   EXPECT_EQ(c.nomeArquivoContexto, QStringLiteral("livro_caixa_01abcdef"));
-  EXPECT_TRUE(c.documento.linhas.contains(QStringList{QStringLiteral("Valor do Lançamento"), QStringLiteral("- R$ 150,00")}));
+  EXPECT_TRUE(
+      c.documento.linhas.contains(QStringList{QStringLiteral("Valor do Lançamento"), QStringLiteral("- R$ 150,00")}));
   EXPECT_TRUE(c.documento.linhas.contains(
       QStringList{QStringLiteral("Categoria / Plano de Contas"), QStringLiteral("5.3.2 - Energia Elétrica e Água")}));
-  EXPECT_TRUE(c.documento.linhas.contains(
-      QStringList{QStringLiteral("Forma de Pagamento"), QStringLiteral("Não informada")}));
-  EXPECT_EQ(c.documento.resumoTotais.last(), qMakePair(QStringLiteral("Saldo Após Movimento"), QStringLiteral("-R$ 25,00")));
+  EXPECT_TRUE(
+      c.documento.linhas.contains(QStringList{QStringLiteral("Forma de Pagamento"), QStringLiteral("Não informada")}));
+  EXPECT_EQ(c.documento.resumoTotais.last(),
+            qMakePair(QStringLiteral("Saldo Após Movimento"), QStringLiteral("-R$ 25,00")));
 
   std::optional<LivroCaixaModel> impresso;
   LivroCaixaScreenDeps deps;
@@ -237,12 +241,11 @@ TEST_F(RazaoScreensTest, CashBookEntryPrintsThroughItsOpener) {
   EXPECT_EQ(impresso->descricao, QStringLiteral("Energia Elétrica"));
   // the real opener opens the print dialog over the screen
   ModalImpressaoExportacao::abrirParaLivroCaixa(tela, e);
-  QTRY_VERIFY(host_.findChild<ModalImpressaoExportacao*>() != nullptr ||
-              [] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                  if (qobject_cast<ModalImpressaoExportacao*>(w)) return true;
-                return false;
-              }());
+  QTRY_VERIFY(host_.findChild<ModalImpressaoExportacao*>() != nullptr || [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<ModalImpressaoExportacao*>(w)) return true;
+    return false;
+  }());
 }
 
 PlanoContaModel pc(const char* codigo, const char* nome, const char* tipoConta = "ANALITICA", int nivel = 0) {
@@ -266,10 +269,14 @@ TEST(PlanoContasArvore, ClassesNodesCountsAndFilters) {
     EXPECT_TRUE(c->children.isEmpty());
     EXPECT_EQ(c->count, 0);
   }
-  const QList<PlanoContaModel> contas = {pc("1", "ATIVO", "SINTETICA"),          pc("1.1", "Ativo Circulante", "SINTETICA"),
-                                         pc("1.1.1", "Disponibilidades", "SINTETICA"), pc("1.1.1.1", "Caixa"),
-                                         pc("1.1.1.2", "Bancos"),                  pc("10.1", "Estranha"),
-                                         pc("1.2", "Sem filhos", "SINTETICA"),      pc("5.4.1", "Salários e Ordenados")};
+  const QList<PlanoContaModel> contas = {pc("1", "ATIVO", "SINTETICA"),
+                                         pc("1.1", "Ativo Circulante", "SINTETICA"),
+                                         pc("1.1.1", "Disponibilidades", "SINTETICA"),
+                                         pc("1.1.1.1", "Caixa"),
+                                         pc("1.1.1.2", "Bancos"),
+                                         pc("10.1", "Estranha"),
+                                         pc("1.2", "Sem filhos", "SINTETICA"),
+                                         pc("5.4.1", "Salários e Ordenados")};
   const auto arvore = PlanoContasScreen::construirArvore(contas, false);
   const auto& ativo = arvore.first()->children.at(0);
   ASSERT_EQ(ativo->children.size(), 2);  // 1.1 and 1.2; "1" and "10.1" have no node of their own
@@ -335,8 +342,8 @@ TEST_F(RazaoScreensTest, ChartScreenSelectsRefusesAndSavesEntries) {
   ASSERT_NE(inativar, nullptr);
   QTest::mouseClick(inativar, Qt::LeftButton);
   QTRY_COMPARE(numero(QStringLiteral("SELECT ativo FROM plano_contas WHERE id = ?"), {salarios}), 0);
-  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE id = ? AND deletado_em IS NULL"), {salarios}),
-            1);
+  EXPECT_EQ(
+      numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE id = ? AND deletado_em IS NULL"), {salarios}), 1);
 
   tela->abrirNovaConta(QStringLiteral("5.3"));
   QDialog* d = nullptr;
@@ -382,7 +389,8 @@ TEST_F(RazaoScreensTest, IncomeStatementLoadsAndDrillsDown) {
   auto* tabela = d->findChild<AppDataTable*>(QStringLiteral("dreDetalheTabela"));
   QTRY_COMPARE(tabela->items().size(), 1);
   EXPECT_EQ(tabela->items().first().value(QStringLiteral("documento")).toString(), QStringLiteral("000101"));
-  EXPECT_EQ(tabela->emptyTitle(), QStringLiteral("Nenhum lançamento real encontrado nesta conta contábil para o período."));
+  EXPECT_EQ(tabela->emptyTitle(),
+            QStringLiteral("Nenhum lançamento real encontrado nesta conta contábil para o período."));
   d->findChild<QLineEdit*>(QStringLiteral("dreDetalheBusca"))->setText(QStringLiteral("nada assim"));
   EXPECT_EQ(tabela->items().size(), 0);
   EXPECT_EQ(tabela->emptyTitle(), QStringLiteral("Nenhum lançamento corresponde ao filtro de busca."));
@@ -459,6 +467,25 @@ TEST_F(RazaoScreensTest, MoneyAccountFormKeepsTheBalanceAndRefusesDeletion) {
   EXPECT_EQ(LocaisContaScreen::sugerirCodigo(QStringLiteral("CAIXA_FISICO"), 0), QStringLiteral("CAIXA-001"));
 }
 
+// Esc leaves the account form with the focus in the window's menu, as it does from the form.
+TEST_F(RazaoScreensTest, MoneyAccountFormClosesWithEscFromTheMenu) {
+  LocaisContaScreenDeps deps;
+  deps.financeiro = financeiro_.get();
+  auto* tela = new LocaisContaScreen(deps, &host_);
+  tela->resize(host_.size());
+  tela->show();
+  auto* menuLateral = new QPushButton(QStringLiteral("Financeiro"), &host_);
+  menuLateral->show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  tela->abrirFormulario();
+  ASSERT_TRUE(tela->formularioAberto());
+  menuLateral->setFocus();
+  ASSERT_TRUE(menuLateral->hasFocus());
+  QTest::keyClick(menuLateral, Qt::Key_Escape);
+  QTRY_VERIFY(!tela->formularioAberto());
+}
+
 TEST_F(RazaoScreensTest, PaymentTermsScreenAndManager) {
   auto* tela = new CondicoesPagamentoScreen(&host_);
   tela->resize(host_.size());
@@ -487,8 +514,8 @@ TEST_F(RazaoScreensTest, PaymentTermsScreenAndManager) {
 }
 
 TEST(RazaoRegistro, EachLedgerEntryOpensItsScreen) {
-  for (const char* id : {"fin_livro", "fin_locais", "fin_condicoes", "fin_dre", "rel_dre", "fin_fluxo_caixa", "fin_plano",
-                         "fiscal_contabilidade"}) {
+  for (const char* id : {"fin_livro", "fin_locais", "fin_condicoes", "fin_dre", "rel_dre", "fin_fluxo_caixa",
+                         "fin_plano", "fiscal_contabilidade"}) {
     std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QLatin1String(id))(nullptr, {}));
     ASSERT_NE(w, nullptr) << id;
     EXPECT_EQ(qobject_cast<ModuloIndisponivelPage*>(w.get()), nullptr) << id;
@@ -511,7 +538,8 @@ class ContabilidadeScreenTest : public ::testing::Test {
                                   {"tenant_name", "Loja"}};
     const auto r = c.Post("/api?action=sync_register_device", corpo.dump(), "application/json");
     ASSERT_TRUE(r && r->status == 200);
-    token_ = new QByteArray(QByteArray::fromStdString(nlohmann::json::parse(r->body)["terminal_token"].get<std::string>()));
+    token_ =
+        new QByteArray(QByteArray::fromStdString(nlohmann::json::parse(r->body)["terminal_token"].get<std::string>()));
   }
   static void TearDownTestSuite() {
     delete servidor_;
@@ -565,13 +593,12 @@ TEST_F(ContabilidadeScreenTest, OfficesInvitationsAndRefusals) {
 
   tela->abrirModalConvidarContador();
   QDialog* d = nullptr;
-  QTRY_VERIFY((d = tela->findChild<QDialog*>(QStringLiteral("convidarModal"))) != nullptr ||
-              [&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                  if (w->objectName() == QLatin1String("convidarModal") && w->isVisible())
-                    return (d = qobject_cast<QDialog*>(w)) != nullptr;
-                return false;
-              }());
+  QTRY_VERIFY((d = tela->findChild<QDialog*>(QStringLiteral("convidarModal"))) != nullptr || [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("convidarModal") && w->isVisible())
+        return (d = qobject_cast<QDialog*>(w)) != nullptr;
+    return false;
+  }());
   d->findChild<AppTextField*>(QStringLiteral("convidarEmail"))->setText(QStringLiteral("contador.alfa.com"));
   QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("convidarEnviar")), Qt::LeftButton);
   EXPECT_TRUE(d->isVisible());

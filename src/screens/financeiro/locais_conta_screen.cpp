@@ -298,6 +298,10 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
     if (self) self->fecharFormulario();
   };
   col->addWidget(new AppPageHeader(h));
+  // Esc through the screen's keys: it closes the form with the focus anywhere in the window (the menu too)
+  AppScreenShortcutActions teclas;
+  teclas.onBack = AppAction(h.onBack);
+  new AppScreenShortcuts(w, std::move(teclas));
   QVBoxLayout* v = nullptr;
   col->addWidget(caixa(QStringLiteral("localContaDados"), &v));
   v->addWidget(rotulo(QStringLiteral("DADOS DA CONTA & TIPO"), QStringLiteral("font-weight:700;border:none;")));

@@ -1073,7 +1073,7 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     faixa->setText(
         QStringLiteral("Subtotal: R$ %1   Desconto: R$ %2   Total Líquido do Item: R$ %3")
             .arg(nfeDuasCasas(q * p),
-                 nfeLerNumero(desc->text()) ? nfeDuasCasas(*nfeLerNumero(desc->text())) : QStringLiteral("0.00"),
+                 nfeLerNumero(desc->text()) ? nfeDuasCasas(*nfeLerNumero(desc->text())) : QStringLiteral("0,00"),
                  nfeDuasCasas(liq)));
     auto valor = [liq](QLineEdit* t) {
       return QStringLiteral("R$ ") + nfeDuasCasas(nfeLerNumero(t->text()).value_or(0) * liq / 100);

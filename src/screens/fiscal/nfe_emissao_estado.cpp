@@ -35,7 +35,8 @@ std::optional<double> nfeLerNumero(const QString& texto) {
   return v;
 }
 
-QString nfeDuasCasas(double v) { return QString::number(v, 'f', 2); }
+// what the screen shows and takes back (nfeLerNumero reads the comma): "29,90", never "29.90"
+QString nfeDuasCasas(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 QString nfeReais(double v) {
   QString t = QString::number(v, 'f', 2);
@@ -460,13 +461,13 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   for (int p = 0; p < itens.size(); ++p)
     if (nfeDigitos(itens[p].ncm).isEmpty())
       return QStringLiteral("Informe o NCM do item %1 (%2) antes de emitir a NF-e.").arg(p + 1).arg(itens[p].descricao);
-  if (ufDestinatario.trimmed().isEmpty())
-    return QStringLiteral("Informe a UF do destinatário antes de emitir a NF-e.");
+  if (ufDestinatario.trimmed().isEmpty()) return QStringLiteral("Informe a UF do destinatário antes de emitir a NF-e.");
 
   const qint64 total = totalNfeCentavos();
   if (isDerivada && venda && std::llabs(total - venda->totalCentavos) > 5)
-    return QStringLiteral("Divergência de valores: o total da NF-e (%1) difere do total da venda original (%2). "
-                          "A emissão de NF-e vinculada não permite alteração de valores econômicos.")
+    return QStringLiteral(
+               "Divergência de valores: o total da NF-e (%1) difere do total da venda original (%2). "
+               "A emissão de NF-e vinculada não permite alteração de valores econômicos.")
         .arg(CurrencyFormatter::formatCentavos(total), CurrencyFormatter::formatCentavos(venda->totalCentavos));
 
   NfeEmissaoPedido pedido;
@@ -518,8 +519,8 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   v.numeroVenda = venda && !venda->numeroVenda.isEmpty()
                       ? venda->numeroVenda
                       : QStringLiteral("NFE-") + QString::number(QDateTime::currentMSecsSinceEpoch()).mid(7);
-  v.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id)
-                                   : (venda ? venda->clienteId : std::nullopt);
+  v.clienteId =
+      clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : (venda ? venda->clienteId : std::nullopt);
   v.clienteNome = nome.trimmed();
   for (const auto& i : itens) v.itens << i.toVendaItem();
   v.subtotalCentavos = totalProdutosCentavos();
@@ -611,7 +612,7 @@ QString NfeEmissaoEstado::serieEfetiva() const {
 
 QString NfeEmissaoEstado::ambienteTexto() const {
   return fiscalConfig && fiscalConfig->ambiente == AmbienteFiscal::homologacao ? QStringLiteral("HOMOLOGACAO")
-                                                                              : QStringLiteral("PRODUCAO");
+                                                                               : QStringLiteral("PRODUCAO");
 }
 
 bool NfeEmissaoEstado::empresaComCnpjValido() const {
@@ -736,8 +737,7 @@ FiscalDocumentoModel NfeEmissaoEstado::documentoXml() const {
   d.destinatarioCodigoMunicipio = nfeNaoVazio(codigoMunicipio);
   const std::optional<QString> cuf = codigoUfEmpresa();
   if (!cuf) throw AppException(QStringLiteral("a UF da empresa emitente não está configurada."));
-  d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(empresa->cnpj, *cuf, QDateTime::currentDateTime(),
-                                                            QStringLiteral("55"), 1, serieEfetiva(),
-                                                            QStringLiteral("1"));
+  d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(
+      empresa->cnpj, *cuf, QDateTime::currentDateTime(), QStringLiteral("55"), 1, serieEfetiva(), QStringLiteral("1"));
   return d;
 }

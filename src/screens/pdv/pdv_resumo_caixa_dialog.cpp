@@ -271,7 +271,13 @@ void PdvResumoCaixaDialog::redesenhar() {
       auto* tipo = new QHBoxLayout;
       tipo->addWidget(icone(m.saida ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), 16,
                             m.saida ? kCxVermelho : kCxVerde));
-      tipo->addWidget(texto(m.descricao, 12), 1);
+      // a long reason wraps in its column; a word too long for it is cut, the tooltip has it whole
+      auto* descricao = texto(m.descricao, 12);
+      descricao->setWordWrap(true);
+      descricao->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      descricao->setToolTip(m.descricao);
+      descricao->setObjectName(QStringLiteral("movimentoDescricao"));
+      tipo->addWidget(descricao, 1);
       h->addLayout(tipo, 3);
       h->addWidget(texto((m.saida ? QStringLiteral("- ") : QString()) + CurrencyFormatter::formatCentavos(m.valor), 12,
                          true, m.saida ? kCxVermelho : kCxTexto),

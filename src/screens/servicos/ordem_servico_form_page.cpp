@@ -1113,6 +1113,8 @@ void OrdemServicoFormPage::emitirNfseDa(const OrdemServicoModel& gravada) {
   // second attempt updates it instead of numbering another order
   os_ = gravada;
   status_ = gravada.status;
+  // what the form shows is stored now: leaving it discards nothing
+  if (auto* pagina = qobject_cast<AppFormPage*>(pagina_.data())) pagina->markSaved();
   NfseDpsModel dps;
   try {
     if (!config_) config_ = FiscalConfigRepository(deps_.banco()).getPorEmpresaId(empresa_.id);
@@ -1172,6 +1174,8 @@ void OrdemServicoFormPage::concluirEmissao(const OrdemServicoModel& gravada, con
   nfseVinculada_ = r.nfse;
   nfse_ = false;
   definirOcupado(false);
+  // the invoiced order, drawn read-only, is what the file holds
+  if (auto* pagina = qobject_cast<AppFormPage*>(pagina_.data())) pagina->markSaved();
   mostrarAutorizada(faturada, *r.nfse);
 }
 

@@ -1,0 +1,673 @@
+// The shop day's back office, walked by the owner of the demonstration store: a supplier's NF-e imported through the
+// wizard with its instalments, a table's bill split between two people, a work order invoiced by NFS-e at the national
+// API's stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
+// screen takes it, and the file read back against figures summed here.
+#include "core/database/database_helper.h"
+#include "core/nfe_entrada_xml.h"
+#include "core/utils/currency_formatter.h"
+#include "dia_da_loja_apoio.h"
+#include "doubles/cnpj_public_services.h"
+#include "doubles/nfse_nacional_test_server.h"
+#include "doubles/test_certificates.h"
+#include "doubles/test_pfx.h"
+#include "main.h"
+#include "models/cliente_model.h"
+#include "models/empresa_certificado_digital_model.h"
+#include "models/empresa_fiscal_config_model.h"
+#include "models/ordem_servico_model.h"
+#include "models/servico_model.h"
+#include "platform/host_bridge.h"
+#include "providers/app_state_registry.h"
+#include "providers/cliente_provider.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/fiscal_config_repository.h"
+#include "repositories/servico_repository.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
+#include "screens/compras/mdfe_screen.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
+#include "screens/entrada/importar_nfe_screen.h"
+#include "screens/fiscal/transportadoras_screen.h"
+#include "screens/main_layout/main_layout.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
+#include "screens/pdv/pdv_screen.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
+#include "screens/servicos/ordem_servico_form_page.h"
+#include "screens/servicos/ordens_servico_screen.h"
+#include "services/empresa/receita_ws_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/xsd_validator.h"
+#include "services/nfse/national_nfse_api_client.h"
+#include "services/nfse/national_nfse_provider.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "shell_test_support.h"
+#include "support/seletor_arquivos_teste.h"
+#include "test_paths.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/page/app_form_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QToolButton>
+
+namespace {
+
+// The store's own CNPJ, once the demonstration becomes the shop: the one the test certificate
+// carries, so the NFS-e's issuer and its signature agree.
+const QString kCnpjLoja = QStringLiteral("11222333000181");
+
+QDate dlrData(const QString& gravada) {
+  QDateTime d = QDateTime::fromString(gravada, Qt::ISODateWithMs);
+  if (!d.isValid()) d = QDateTime::fromString(gravada, Qt::ISODate);
+  return d.isValid() ? d.toLocalTime().date() : QDate::fromString(gravada.left(10), Qt::ISODate);
+}
+
+}  // namespace
+
+TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  NfseNacionalTestServer nfseApi;
+  nfseApi.start();
+
+  HostSemPlugins host;
+  g_janelaPrincipal = &host.window;
+  host.window.resize(1366, 768);
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  SeletorArquivosTeste seletor;
+  host.window.show();
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+
+  // ---- the demonstration, into the back office
+  QPushButton* demo = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (demo = host.window.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); }, 15000));
+  demo->click();
+  QLineEdit* senha = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        senha = host.window.findChild<QLineEdit*>("loginSenha");
+        return senha && senha->isVisible() && !senha->text().isEmpty();
+      },
+      60000));
+  dlPressionar(host.window.findChild<QPushButton*>("loginEntrar"));
+  MainLayout* layout = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        layout = host.window.findChild<MainLayout*>();
+        return layout && layout->isVisible() && !layout->modoPdvAtivo();
+      },
+      30000))
+      << dlTextosVisiveis().toStdString();
+  dlFecharAvisos();
+  auto db = DatabaseHelper::instance().database();
+  const QString empresaId = dlTexto("SELECT id FROM empresa");
+  ASSERT_FALSE(empresaId.isEmpty());
+  const auto visivel = [&](const QString& nome) -> QWidget* {
+    for (QWidget* w : layout->findChildren<QWidget*>(nome))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  // the menu by clicks: the group, then each level down to the entry
+  const auto abrirModulo = [&](const QStringList& caminho) {
+    for (int i = 0; i < caminho.size(); ++i) {
+      dlComoGerenciadorDeJanelas();
+      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;  // already open
+      QWidget* w = nullptr;
+      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    return true;
+  };
+  const auto estoque = [](const char* interno) {
+    return dlValor(QStringLiteral("SELECT estoque FROM produtos WHERE codigo_interno = ?"),
+                   {QString::fromLatin1(interno)});
+  };
+
+  // ---- the supplier's NF-e through the import wizard: the file from the picker (F2), its two
+  // products found by their barcodes, the supplier registered from the note, three instalments
+  const QDate hoje = QDate::currentDate();
+  const QList<QDate> vencimentos{hoje.addDays(30), hoje.addDays(60), hoje.addDays(90)};
+  NfeEntradaXml::Nota nota;
+  nota.numero = QStringLiteral("8812");
+  nota.cnpjEmitente = QStringLiteral("12345678000195");
+  // the lines: 12 coffees at R$ 8,50 and 6 rice at R$ 23,00
+  struct Linha {
+    const char* interno;
+    const char* ean;
+    const char* unidade;  // the product's own: nothing to convert
+    int quantidade;
+    qint64 unitario;
+  };
+  const Linha linhas[] = {{"1004", "7891000000004", "UN", 12, 850}, {"1005", "7891000000005", "PAC", 6, 2300}};
+  qint64 totalNota = 0;
+  nota.itens.clear();
+  for (const Linha& l : linhas) {
+    const qint64 total = l.quantidade * l.unitario;
+    totalNota += total;
+    nota.itens << NfeEntradaXml::Item{QStringLiteral("BS-%1").arg(QString::fromLatin1(l.interno)),
+                                      QString::fromLatin1(l.ean),
+                                      QStringLiteral("PRODUTO %1 DO FORNECEDOR").arg(QString::fromLatin1(l.interno)),
+                                      QString::fromLatin1(l.unidade),
+                                      QStringLiteral("%1.0000").arg(l.quantidade),
+                                      QString::number(l.unitario / 100.0, 'f', 2),
+                                      QString::number(total / 100.0, 'f', 2)};
+  }
+  nota.total = QString::number(totalNota / 100.0, 'f', 2);
+  // the duplicates: two of a third each, the last one the remainder
+  const qint64 terco = totalNota / 3;
+  const QList<qint64> valoresDuplicatas{terco, terco, totalNota - 2 * terco};
+  for (int i = 0; i < 3; ++i)
+    nota.duplicatas << NfeEntradaXml::Duplicata{QStringLiteral("00%1").arg(i + 1),
+                                                vencimentos.at(i).toString(Qt::ISODate),
+                                                QString::number(valoresDuplicatas.at(i) / 100.0, 'f', 2)};
+  {
+    // the note is addressed to this store
+    ConfiguracaoRepository(db).set(QStringLiteral("cnpj_cpf"), kCnpjLoja);
+    db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = ?"), {kCnpjLoja, empresaId});
+    QFile f(dir.filePath("nfe-8812.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(NfeEntradaXml::xml(nota).replace(QStringLiteral("98765432000198"), kCnpjLoja).toUtf8());
+  }
+  const qint64 cafeAntes = estoque("1004");
+  const qint64 arrozAntes = estoque("1005");
+  ASSERT_TRUE(abrirModulo({"navGrupo_estoque", "navItem_estoque_entrada_hub", "navItem_entrada_importar"}));
+  ImportarNfeScreen* importacao = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (importacao = layout->findChild<ImportarNfeScreen*>()) && importacao->isVisible() &&
+           importacao->etapa() == 0;
+  })) << dlTextosVisiveis().toStdString();
+  seletor.respostaAbrir = dir.filePath("nfe-8812.xml");
+  dlTeclar(Qt::Key_F2);
+  ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 1 && importacao->nota().has_value(); }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(importacao->nota()->numero, nota.numero);
+  ASSERT_EQ(importacao->parcelas().size(), 3);
+  dlTeclarAtalho(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 2; })) << dlOndeEstaOFoco().toStdString();
+  // both lines found their products by barcode
+  ASSERT_TRUE(importacao->preEntrada().has_value());
+  EXPECT_EQ(importacao->preEntrada()->itensSemVinculo(), 0) << [&] {
+    QStringList l;
+    for (const PreEntradaItemModel& i : importacao->preEntrada()->itens)
+      l << i.descricaoXml + QLatin1Char('/') + i.eanXml.value_or(QString()) + QLatin1Char('/') +
+               i.produtoId.value_or(QString());
+    return l.join(QStringLiteral(" | ")).toStdString();
+  }();
+  // the supplier, new to the store, registered from the note's issuer
+  ASSERT_TRUE(importacao->fornecedor().has_value());
+  EXPECT_TRUE(importacao->preEntrada()->fornecedorCadastrado());
+  const QString fornecedorId =
+      dlTexto("SELECT id FROM fornecedores WHERE REPLACE(REPLACE(REPLACE(cnpj_cpf, '.', ''), '/', ''), '-', '') = ?",
+              {nota.cnpjEmitente});
+  ASSERT_EQ(fornecedorId, importacao->fornecedor()->id);
+  EXPECT_EQ(dlTexto("SELECT razao_social FROM fornecedores WHERE id = ?", {fornecedorId}),
+            QStringLiteral("Distribuidora Boa Safra Ltda"));
+  dlFecharAvisos();
+  dlTeclarAtalho(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 3; })) << dlTextosVisiveis().toStdString();
+  // the review shows the note's instalments as they came
+  ASSERT_EQ(importacao->parcelas().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(importacao->parcelas().at(i).valorCentavos, valoresDuplicatas.at(i)) << i;
+    EXPECT_EQ(importacao->parcelas().at(i).dataVencimento.date(), vencimentos.at(i)) << i;
+  }
+  AppButton* confirmar = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (confirmar = qobject_cast<AppButton*>(dlVisivel(importacao, "botaoConfirmarEntrada"))); }));
+  dlPressionar(confirmar);
+  ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 4; }, 20000)) << dlTextosVisiveis().toStdString();
+  {
+    const DbRows pagar = db->rawQuery(
+        QStringLiteral("SELECT valor_centavos, data_vencimento, fornecedor_nome, status FROM contas_pagar WHERE "
+                       "documento_numero LIKE ? AND deletado_em IS NULL ORDER BY data_vencimento"),
+        {nota.numero + QStringLiteral("%")});
+    ASSERT_EQ(pagar.size(), 3);
+    qint64 soma = 0;
+    for (int i = 0; i < pagar.size(); ++i) {
+      const DbRow& p = pagar.at(i);
+      soma += p.value(QStringLiteral("valor_centavos")).toLongLong();
+      EXPECT_EQ(p.value(QStringLiteral("valor_centavos")).toLongLong(), valoresDuplicatas.at(i)) << i;
+      EXPECT_EQ(dlrData(p.value(QStringLiteral("data_vencimento")).toString()), vencimentos.at(i))
+          << p.value(QStringLiteral("data_vencimento")).toString().toStdString();
+      // the note's payables name their supplier (they carry no supplier id)
+      EXPECT_EQ(p.value(QStringLiteral("fornecedor_nome")).toString(), QStringLiteral("Boa Safra"));
+      EXPECT_EQ(p.value(QStringLiteral("status")).toString(), QStringLiteral("PENDENTE"));
+    }
+    EXPECT_EQ(soma, totalNota) << "the instalments do not add up to the note";
+  }
+  EXPECT_EQ(estoque("1004"), cafeAntes + 12);
+  EXPECT_EQ(estoque("1005"), arrozAntes + 6);
+  dlFecharAvisos();
+
+  // ---- the cash opened at the counter for the evening's tables (F11, R$ 50,00), and back
+  QWidget* irPdv = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  dlComoGerenciadorDeJanelas();
+  QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
+  ASSERT_TRUE(
+      waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000))
+      << dlTextosVisiveis().toStdString();
+  PDVScreen* tela = layout->telaPdv();
+  dlFecharAvisos();
+  ASSERT_TRUE(waitUntil([&] {
+    dlComoGerenciadorDeJanelas();
+    return !QApplication::activeModalWidget() && tela->campoCodigo()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_F11);
+  AbrirCaixaDialog* abertura = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }));
+  dlDigitar(QStringLiteral("5000"));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<AbrirCaixaDialog>(); }));
+  dlFecharAvisos();
+  auto* sair = tela->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  dlPassarGuarda(sair);
+  dlComoGerenciadorDeJanelas();
+  sair->click();
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000)) << dlTextosVisiveis().toStdString();
+
+  // ---- the evening's tables: the store turned restaurant; table 2 orders three coffees, the
+  // kitchen gets them, and two people split the bill with its 10 % service: one in cash, one by Pix
+  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
+  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
+  AppRadio* opcaoRestaurante = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
+      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;  // retail is the one chosen
+    return opcaoRestaurante != nullptr;
+  }));
+  dlComoGerenciadorDeJanelas();
+  opcaoRestaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  ASSERT_EQ(configEmpresa->estado().tipoEstabelecimento, QStringLiteral("RESTAURANTE"));
+  AppButton* salvarEmpresa = nullptr;
+  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
+  dlPressionar(salvarEmpresa);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
+           QStringLiteral("RESTAURANTE");
+  }));
+  dlFecharAvisos();
+  ASSERT_TRUE(abrirModulo({"navGrupo_rest_atendimento"}));
+  MapaMesasScreen* mapa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && !mapa->mesas().isEmpty(); }));
+  QWidget* mesa2 = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+      if (c->isVisible() && c->property("numero").toInt() == 2) mesa2 = c;
+    return mesa2 != nullptr;
+  }));
+  QWidget* toqueMesa2 = mesa2->childAt(mesa2->rect().center());
+  while (toqueMesa2 && toqueMesa2->parentWidget() != mesa2) toqueMesa2 = toqueMesa2->parentWidget();
+  ASSERT_NE(toqueMesa2, nullptr);
+  QSignalSpy comandaDaMesa(mapa, &MapaMesasScreen::comandaCarregada);
+  QTest::mouseClick(toqueMesa2, Qt::LeftButton, {}, toqueMesa2->mapFrom(mesa2, mesa2->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == 2; }));
+  ASSERT_TRUE(comandaDaMesa.count() > 0 || comandaDaMesa.wait(5000));
+  const QString mesaId = mapa->mesaSelecionada()->id;
+  const QString cafeId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
+  const qint64 precoCafe = dlValor("SELECT preco_venda_centavos FROM produtos WHERE id = ?", {cafeId});
+  ASSERT_GT(precoCafe, 0);
+  const qint64 cafeAntesDaMesa = estoque("1004");
+  QToolButton* maisCafe = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* linha : mapa->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
+      if (linha->isVisible() && linha->property("produtoId").toString() == cafeId)
+        maisCafe = linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
+    return maisCafe != nullptr;
+  }));
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(maisCafe, Qt::LeftButton);
+  ASSERT_EQ(mapa->itens().size(), 1);
+  const qint64 itensMesa = 3 * precoCafe;
+  EXPECT_EQ(mapa->subtotalCentavos(), itensMesa);
+  AppButton* enviarCozinha = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    enviarCozinha = nullptr;
+    int botoes = 0;
+    for (AppButton* b : mapa->findChildren<AppButton*>(QStringLiteral("botaoEnviarCozinha")))
+      if (++botoes == 1 && b->isVisible() && b->isEnabled()) enviarCozinha = b;
+    return botoes == 1 && enviarCozinha != nullptr;
+  }));
+  QSignalSpy enviado(mapa, &MapaMesasScreen::pedidoEnviado);
+  dlPressionar(enviarCozinha);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor(
+               "SELECT COALESCE(SUM(i.quantidade), 0) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p "
+               "ON p.id = i.pedido_id WHERE p.mesa_id = ? AND i.produto_id = ?",
+               {mesaId, cafeId}) == 3;
+  })) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return enviado.count() == 1 && !mapa->enviando(); }));
+  dlFecharAvisos();
+  const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
+  const qint64 esperadoAntesDaMesa = dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'");
+  dlComoGerenciadorDeJanelas();
+  dlTeclar(Qt::Key_F5);
+  FechamentoMesaDialog* conta = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (conta = dlModal<FechamentoMesaDialog>()) && !conta->carregando(); }))
+      << dlOndeEstaOFoco().toStdString();
+  const qint64 servico = (itensMesa * 10 + 50) / 100;
+  const qint64 totalMesa = itensMesa + servico;
+  EXPECT_EQ(conta->totalContaCentavos(), totalMesa);
+  // two people: the control shows each one's part and changes no amount
+  ASSERT_TRUE(dlPressionarBotao(conta, QStringLiteral("+"))) << dlTextosVisiveis().toStdString();
+  const qint64 parte = (totalMesa + 1) / 2;
+  const QString cada = QStringLiteral("2 pessoas (%1 cada)").arg(CurrencyFormatter::formatCentavos(parte));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* l = conta->findChild<QLabel*>(QStringLiteral("pessoas"));
+    return l && l->text() == cada;
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_TRUE(conta->parcelas().isEmpty());
+  // the first part in cash, typed
+  const auto formaPorTipo = [&](const char* tipo) {
+    for (int i = 0; i < conta->formas().size(); ++i)
+      if (conta->formas().at(i).tipo.toUpper() == QLatin1String(tipo)) return i;
+    return -1;
+  };
+  const int dinheiro = formaPorTipo("DINHEIRO");
+  const int pix = formaPorTipo("PIX");
+  ASSERT_GE(dinheiro, 0);
+  ASSERT_GE(pix, 0);
+  ASSERT_LT(std::max(dinheiro, pix), 12);
+  dlTeclar(static_cast<Qt::Key>(Qt::Key_F1 + dinheiro));
+  ASSERT_TRUE(waitUntil([&] {
+    return conta->formaSelecionada() && conta->formaSelecionada()->tipo.toUpper() == QLatin1String("DINHEIRO") &&
+           conta->campoValor() && conta->campoValor()->input()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClick(dlAlvoDoTeclado(), Qt::Key_A, Qt::ControlModifier);
+  dlDigitar(CurrencyFormatter::formatCentavos(parte, false));
+  ASSERT_TRUE(waitUntil([&] { return conta->campoValor()->text() == CurrencyFormatter::formatCentavos(parte, false); }))
+      << conta->campoValor()->text().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return conta->parcelas().size() == 1; })) << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(conta->restanteCentavos(), totalMesa - parte);
+  // the second by Pix: the amount proposed is what is left
+  ASSERT_TRUE(waitUntil([&] { return conta->campoValor() && conta->campoValor()->input()->hasFocus(); }))
+      << dlOndeEstaOFoco().toStdString();
+  dlTeclar(static_cast<Qt::Key>(Qt::Key_F1 + pix));
+  ASSERT_TRUE(waitUntil([&] {
+    return conta->formaSelecionada() && conta->formaSelecionada()->tipo.toUpper() == QLatin1String("PIX") &&
+           conta->campoValor() && conta->campoValor()->input()->hasFocus() &&
+           conta->campoValor()->text() == CurrencyFormatter::formatCentavos(totalMesa - parte, false);
+  })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return conta->parcelas().size() == 2 && conta->restanteCentavos() == 0; }))
+      << dlTextosVisiveis().toStdString();
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return dlValor("SELECT COUNT(*) FROM vendas") == vendasAntesDaMesa + 1; }, 20000))
+      << dlTextosVisiveis().toStdString();
+  const QString vendaMesa = dlTexto("SELECT id FROM vendas WHERE cliente_nome = 'Mesa 2'");
+  ASSERT_FALSE(vendaMesa.isEmpty());
+  EXPECT_EQ(dlValor("SELECT total_centavos FROM vendas WHERE id = ?", {vendaMesa}), totalMesa);
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {vendaMesa}), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(total_centavos), 0) FROM venda_itens WHERE venda_id = ? AND produto_id = ?",
+                    {vendaMesa, cafeId}),
+            itensMesa);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), 2);
+  EXPECT_EQ(dlValor("SELECT SUM(valor_centavos) FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), totalMesa);
+  EXPECT_EQ(dlValor("SELECT SUM(vp.valor_centavos) FROM venda_pagamentos vp JOIN formas_pagamento fp ON fp.id = "
+                    "vp.forma_pagamento_id WHERE vp.venda_id = ? AND UPPER(fp.tipo) = 'PIX'",
+                    {vendaMesa}),
+            totalMesa - parte);
+  // only the cash part enters the drawer
+  EXPECT_EQ(dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'"), esperadoAntesDaMesa + parte);
+  ASSERT_TRUE(waitUntil([&] {
+    return dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}) == QStringLiteral("LIVRE");
+  }));
+  EXPECT_EQ(estoque("1004"), cafeAntesDaMesa - 3);
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
+  dlFecharAvisos();
+
+  // ---- a work order invoiced by NFS-e: the store's municipal data, its A1 certificate, the
+  // national API's address and a catalogue service come through the program's repositories (the
+  // settings screens are walked by the second part); the order itself through its screen: F2,
+  // the customer found by name, the service from the catalogue, the NFS-e switch, save and issue
+  {
+    ConfiguracaoRepository(db).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
+                                       {NationalNFSeApiClient::kChaveUrlHomologacao, nfseApi.baseUrl()}});
+    db->rawUpdate(QStringLiteral("UPDATE empresa SET inscricao_municipal = '5678', crt = '3' WHERE id = ?"),
+                  {empresaId});
+    XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
+    NationalNFSeProvider::zerarOffset();
+    FiscalConfigRepository configs(db);
+    EmpresaFiscalConfigModel config = configs.obterOuCriarPadrao(empresaId);
+    config.emiteNfse = true;
+    config.serieDps = QStringLiteral("1");
+    configs.salvar(config);
+    const auto& ca = TestCertificates::instance();
+    TestPfx pfx;
+    pfx.acCertPem = ca.caPem;
+    pfx.acChavePem = ca.caKeyPem;
+    pfx.validadeDias = 365;
+    EmpresaCertificadoDigitalModel c;
+    c.empresaId = empresaId;
+    c.nomeArquivo = QStringLiteral("loja.pfx");
+    c.certificadoBlob = pfx.gerar();
+    c.status = QStringLiteral("VALIDO");
+    c.dataValidade = QDateTime::currentDateTime().addDays(365);
+    std::tie(c.senhaCriptografada, c.senhaNonce) = CriptografiaFiscalService::instance().cifrarSenha(pfx.senha);
+    db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
+    db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    ServicoModel sv;
+    sv.empresaId = empresaId;
+    sv.codigoInterno = QStringLiteral("SRV-01");
+    sv.descricao = QStringLiteral("Montagem de prateleiras");
+    sv.valorPadraoCentavos = 18000;
+    sv.codigoListaServico = QStringLiteral("14.01");
+    sv.aliquotaIss = 2.0;
+    ServicoRepository({db, &SyncOutboxPort::padrao()}).salvar(sv);
+    ClienteModel tomador(QStringLiteral("Joaquim Pereira"));
+    tomador.cpfCnpj = QStringLiteral("529.982.247-25");
+    tomador.tipoPessoa = QStringLiteral("PF");
+    ClienteRepository(db, SyncOutboxPort::padrao()).insert(tomador);
+    QPointer<ClienteProvider> clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
+    ASSERT_TRUE(clientes);
+    clientes->carregarClientes();
+    ASSERT_TRUE(waitUntil([&] {
+      for (const ClienteModel& k : clientes->clientesCarregados())
+        if (k.nome == tomador.nome) return true;
+      return false;
+    }));
+  }
+  ASSERT_TRUE(abrirModulo({"navGrupo_vendas", "navItem_vendas_ordens_servico"}));
+  OrdensServicoScreen* ordens = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ordens = qobject_cast<OrdensServicoScreen*>(layout->telaAtual())) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return ordens->empresa().has_value(); }));
+  dlTeclar(Qt::Key_F2);
+  OrdemServicoFormPage* os = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (os = ordens->formulario()) != nullptr && os->isVisible(); }))
+      << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(dlPressionarBotao(os, QStringLiteral("Buscar Cliente"))) << dlTextosVisiveis().toStdString();
+  ModalSelecaoClientePDV* escolhaCliente = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(escolhaCliente = dlModal<ModalSelecaoClientePDV>()); }))
+      << dlOndeEstaOFoco().toStdString();
+  escolhaCliente->busca()->input()->setFocus(Qt::TabFocusReason);
+  dlDigitar(QStringLiteral("Joaquim"));
+  ASSERT_TRUE(waitUntil([&] { return escolhaCliente->visiveis().size() == 1; }));
+  dlTeclar(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return os->cliente() && os->cliente()->nome == QLatin1String("Joaquim Pereira"); }))
+      << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return dlAcabou<ModalSelecaoClientePDV>(); }));
+  ASSERT_TRUE(dlPressionarBotao(os, QStringLiteral("Adicionar Serviço"))) << dlTextosVisiveis().toStdString();
+  AdicionarItemServicoDialog* adicionar = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (adicionar = dlModal<AdicionarItemServicoDialog>()) != nullptr; }))
+      << dlOndeEstaOFoco().toStdString();
+  dlPressionar(adicionar->findChild<AppButton*>(QStringLiteral("seletorServico")));
+  AppButton* doCatalogo = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || m->objectName() != QLatin1String("dialogoCatalogoServicos")) return false;
+    for (AppButton* b : m->findChildren<AppButton*>(QStringLiteral("servicoCatalogo")))
+      if (b->label().startsWith(QStringLiteral("Montagem de prateleiras"))) doCatalogo = b;
+    return doCatalogo != nullptr;
+  })) << dlOndeEstaOFoco().toStdString();
+  dlPressionar(doCatalogo);
+  ASSERT_TRUE(waitUntil([&] { return adicionar->escolhido().has_value(); }));
+  dlPreencher(adicionar->campoQuantidade()->input(), QStringLiteral("2"));
+  ASSERT_EQ(adicionar->campoPreco()->text(), QStringLiteral("180,00"));
+  ASSERT_TRUE(dlPressionarBotao(adicionar, QStringLiteral("Adicionar"))) << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return os->itens().size() == 1 && dlAcabou<AdicionarItemServicoDialog>(); }))
+      << dlTextosVisiveis().toStdString();
+  const qint64 totalOs = 2 * 18000;
+  EXPECT_EQ(os->totalCentavos(), totalOs);
+  AppSwitch* chaveNfse = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppSwitch* k : os->findChildren<AppSwitch*>(QStringLiteral("chaveNfse")))
+      if (k->isVisible()) chaveNfse = k;
+    return chaveNfse != nullptr;
+  }));
+  if (!os->nfseLigada()) dlPressionar(chaveNfse);
+  ASSERT_TRUE(waitUntil([&] {
+    return os->nfseLigada() && os->rodape() && os->rodape()->saveButton() &&
+           os->rodape()->saveButton()->label() == QLatin1String("Salvar e Emitir NFS-e Nacional");
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(os->rodape()->saveButton());
+  ASSERT_TRUE(waitUntil(
+      [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->objectName() == QLatin1String("dialogoNfseAutorizada")) return true;
+        return false;
+      },
+      30000))
+      << dlTextosVisiveis().toStdString();
+  {
+    const auto envios = nfseApi.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse"));
+    ASSERT_EQ(envios.size(), 1);
+    const QString dps = envios.first().xml;
+    EXPECT_TRUE(dps.contains(QStringLiteral("<vServ>%1</vServ>").arg(QString::number(totalOs / 100.0, 'f', 2))))
+        << dps.toStdString();
+    EXPECT_TRUE(dps.contains(QStringLiteral("<CPF>52998224725</CPF>"))) << dps.toStdString();
+    EXPECT_TRUE(dps.contains(kCnpjLoja)) << dps.toStdString();
+  }
+  const QString osId = dlTexto("SELECT id FROM ordens_servico WHERE cliente_nome = 'Joaquim Pereira'");
+  ASSERT_FALSE(osId.isEmpty());
+  EXPECT_EQ(dlTexto("SELECT status FROM ordens_servico WHERE id = ?", {osId}), OrdemServicoModel::kFaturada);
+  EXPECT_EQ(dlValor("SELECT valor_liquido_centavos FROM ordens_servico WHERE id = ?", {osId}), totalOs);
+  const QString nfseId = dlTexto("SELECT nfse_id FROM ordens_servico WHERE id = ?", {osId});
+  ASSERT_FALSE(nfseId.isEmpty());
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM nfse_dps WHERE ordem_servico_id = ?", {osId}), 1);
+  EXPECT_TRUE(os->isReadOnly());
+  dlFecharAvisos();
+
+  // ---- a carrier registered from its CNPJ (the public registry's stand-in), and the manifest of
+  // the supplier's note on its truck, recorded as a draft not yet sent
+  CnpjPublicServices registro;
+  registro.start();
+  ConfiguracaoRepository(db).setAll(
+      {{ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
+       {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+  registro.responder(CnpjPublicServices::Servico::primario, QStringLiteral("33444555000181"),
+                     {200, R"({"status":"OK","cnpj":"33.444.555/0001-81","nome":"RODOVIARIO BOA ESTRADA LTDA",
+  "fantasia":"Boa Estrada","email":"","telefone":"(11) 4444-5555","cep":"01.310-100","logradouro":"Rua do Porto",
+  "numero":"50","bairro":"Centro","municipio":"São Paulo","uf":"SP","situacao":"ATIVA"})"});
+  ASSERT_TRUE(abrirModulo({"navGrupo_cadastros", "navItem_cad_transportadoras"}));
+  TransportadorasScreen* transportadoras = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (transportadoras = layout->findChild<TransportadorasScreen*>()) && transportadoras->isVisible();
+  })) << (layout->telaAtual() ? layout->telaAtual()->metaObject()->className() : "nenhuma")
+      << "\n"
+      << dlTextosVisiveis().toStdString();
+  dlTeclar(Qt::Key_F2);
+  TransportadoraFormPage* transportadora = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    return (transportadora = transportadoras->formulario()) && transportadora->isVisible();
+  })) << dlTextosVisiveis().toStdString();
+  dlPreencher(transportadora->campo(QStringLiteral("documento"))->input(), QStringLiteral("33444555000181"));
+  dlPressionar(transportadora->findChild<AppButton*>(QStringLiteral("botaoConsultarCnpj")));
+  ASSERT_TRUE(waitUntil([&] {
+    return !transportadora->buscandoCnpj() &&
+           transportadora->campo(QStringLiteral("razao"))->text() == QLatin1String("RODOVIARIO BOA ESTRADA LTDA");
+  })) << dlTextosVisiveis().toStdString();
+  dlPreencher(transportadora->campo(QStringLiteral("placa"))->input(), QStringLiteral("bra2e19"));
+  dlPreencher(transportadora->campo(QStringLiteral("rntrc"))->input(), QStringLiteral("44556677"));
+  dlFecharAvisos();
+  AppButton* cadastrarTransportadora = dlBotao(transportadora, QStringLiteral("Cadastrar Transportadora"));
+  dlPressionar(cadastrarTransportadora);
+  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM transportadoras") == 1; }))
+      << dlTextosVisiveis().toStdString();
+  EXPECT_EQ(dlTexto("SELECT cnpj_cpf FROM transportadoras"), QStringLiteral("33444555000181"));
+  EXPECT_EQ(dlTexto("SELECT placa_veiculo FROM transportadoras"), QStringLiteral("BRA2E19"));
+  ASSERT_TRUE(waitUntil([&] { return transportadoras->formulario() == nullptr; }));
+  dlFecharAvisos();
+  const QString chaveNota = dlTexto("SELECT chave_nfe FROM pre_entradas WHERE numero_nfe = ?", {nota.numero});
+  ASSERT_EQ(chaveNota.size(), 44);
+  ASSERT_TRUE(abrirModulo({"navGrupo_fiscal", "navItem_fiscal_mdfe_58_gestao"}));
+  MdfeScreen* mdfe = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (mdfe = qobject_cast<MdfeScreen*>(layout->telaAtual())) != nullptr; }));
+  AppButton* novaEmissao = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (novaEmissao = dlBotao(mdfe, QStringLiteral("Nova Emissão"))) != nullptr; }))
+      << dlTextosVisiveis().toStdString();
+  dlPressionar(novaEmissao);
+  ASSERT_TRUE(waitUntil([&] {
+    return mdfe->menuAtual() == MdfeScreen::SubMenu::emissao && mdfe->comboTransportadoras();
+  })) << dlTextosVisiveis().toStdString();
+  {
+    QComboBox* carriers = mdfe->comboTransportadoras();
+    carriers->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < carriers->count() && !carriers->currentText().startsWith(QStringLiteral("RODOVIARIO")); ++i)
+      QTest::keyClick(carriers, Qt::Key_Down);
+    ASSERT_TRUE(carriers->currentText().startsWith(QStringLiteral("RODOVIARIO")))
+        << carriers->currentText().toStdString();
+  }
+  EXPECT_EQ(mdfe->campo(QStringLiteral("placa"))->text(), QStringLiteral("BRA2E19"));
+  dlPreencher(mdfe->campo(QStringLiteral("chaveNfe")), chaveNota);
+  dlTeclar(Qt::Key_Return);
+  if (mdfe->chavesNfe().isEmpty()) dlPressionar(dlBotao(mdfe, QStringLiteral("Adicionar")));
+  ASSERT_TRUE(waitUntil([&] { return mdfe->chavesNfe() == QStringList{chaveNota}; }))
+      << dlTextosVisiveis().toStdString();
+  dlPreencher(mdfe->campo(QStringLiteral("motoristaNome")), QStringLiteral("MARIA SOUZA LIMA"));
+  dlPreencher(mdfe->campo(QStringLiteral("motoristaCpf")), QStringLiteral("52998224725"));
+  dlPreencher(mdfe->campo(QStringLiteral("peso")), QStringLiteral("420,50"));
+  dlPreencher(mdfe->campo(QStringLiteral("valor")), CurrencyFormatter::formatCentavos(totalNota, false));
+  QSignalSpy gravouMdfe(mdfe, &MdfeScreen::gravado);
+  ASSERT_TRUE(dlPressionarBotao(mdfe, QStringLiteral("Registrar MDF-e (sem transmissão)")))
+      << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return gravouMdfe.count() == 1; })) << mdfe->ultimaMensagem().toStdString();
+  ASSERT_TRUE(gravouMdfe.first().first().toBool()) << mdfe->ultimaMensagem().toStdString();
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM mdfe"), 1);
+  EXPECT_EQ(dlTexto("SELECT status FROM mdfe"), QStringLiteral("EM_DIGITACAO"));
+  EXPECT_EQ(dlTexto("SELECT veiculo_tracao_placa FROM mdfe"), QStringLiteral("BRA2E19"));
+  EXPECT_EQ(dlTexto("SELECT veiculo_tracao_rntrc FROM mdfe"), QStringLiteral("44556677"));
+  EXPECT_EQ(dlValor("SELECT valor_total_carga_centavos FROM mdfe"), totalNota);
+  EXPECT_EQ(dlTexto("SELECT chave_acesso FROM mdfe_documentos"), chaveNota);
+  EXPECT_EQ(dlTexto("SELECT nome || '|' || cpf FROM mdfe_condutores"), QStringLiteral("MARIA SOUZA LIMA|52998224725"));
+  dlFecharAvisos();
+  registro.stop();
+
+  host.window.close();
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
+  nfseApi.stop();
+  XsdValidator::definirPastasSchemas({}, {});
+  DatabaseHelper::instance().close();
+}
