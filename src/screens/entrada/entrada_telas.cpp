@@ -6,7 +6,6 @@
 #include "screens/entrada/divergencias_screen.h"
 #include "screens/entrada/historico_entradas_screen.h"
 #include "screens/entrada/importar_nfe_screen.h"
-#include "screens/entrada/painel_entradas_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 
 namespace {
@@ -27,44 +26,7 @@ void etAbrir(QWidget* contexto, const std::optional<QString>& id, std::function<
       std::move(aoFechar));
 }
 
-template <typename Tela>
-ModuleScreenFactory etFabrica() {
-  return [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
-    EntradaDependencias d;
-    d.onVoltar = voltar;
-    auto* t = new Tela(std::nullopt, d, context);
-    return t;
-  };
-}
-
 }  // namespace
-
-ModuleScreenFactory fabricaEntrada(const QString& id) {
-  if (id == QLatin1String("entrada_painel") || id == QLatin1String("compras_entrada") ||
-      id == QLatin1String("estoque_entrada_hub"))
-    return [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
-      EntradaDependencias d;
-      d.onVoltar = voltar;
-      return new PainelEntradasScreen(d, context);
-    };
-  if (id == QLatin1String("entrada_importar"))
-    return [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
-      EntradaDependencias d;
-      d.onVoltar = voltar;
-      return new ImportarNfeScreen(d, context);
-    };
-  if (id == QLatin1String("entrada_aguardando_mercadoria")) return etFabrica<AguardandoMercadoriaScreen>();
-  if (id == QLatin1String("entrada_conferencia")) return etFabrica<ConferenciaMercadoriaScreen>();
-  if (id == QLatin1String("entrada_classificacao")) return etFabrica<ClassificacaoNfeScreen>();
-  if (id == QLatin1String("entrada_divergencias")) return etFabrica<DivergenciasScreen>();
-  if (id == QLatin1String("entrada_historico"))
-    return [](QWidget* context, const std::function<void()>& voltar) -> QWidget* {
-      EntradaDependencias d;
-      d.onVoltar = voltar;
-      return new HistoricoEntradasScreen(d, context);
-    };
-  return {};
-}
 
 void abrirImportacaoNfe(QWidget* contexto, const QString& arquivoOuXml, std::function<void()> aoFechar) {
   ImportarNfeScreen::abrirComoPagina(contexto, arquivoOuXml, std::move(aoFechar));

@@ -8,10 +8,6 @@
 #include "models/pre_entrada_model.h"
 #include "screens/main_layout/module_registry.h"
 
-// The goods-receipt screens by menu id ("entrada_painel", "compras_entrada",
-// "entrada_importar", the stage screens and the history); empty for any other id.
-ModuleScreenFactory fabricaEntrada(const QString& id);
-
 // Opens the import wizard as a page over `contexto`. A non-empty `arquivoOuXml` is loaded at
 // once: text starting with "<" as the XML itself, anything else as the path of an XML file.
 void abrirImportacaoNfe(QWidget* contexto, const QString& arquivoOuXml = {}, std::function<void()> aoFechar = {});

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QWidget;
+struct LinhaDeModulo;
 
 // Builds a module's screen. `onIrParaPedidos` (may be empty) opens the purchase orders;
 // only the purchase suggestions use it.
@@ -45,8 +46,12 @@ struct NavMatch {
 
 namespace ModuleRegistry {
 
-// The fixed catalogue of modules, built on first read and never changed.
+// The fixed catalogue of modules, built on first read and never changed: the menu below in
+// module_registry.cpp, each entry's screen from its feature folder's rows.
 const QList<NavGroup>& navGroups();
+
+// Every feature folder's rows (modulos_das_pastas.h), in the order they are gathered.
+QList<LinhaDeModulo> linhasDasPastas();
 
 // Leaf groups by their own id, then items, then children, in registry order.
 std::optional<NavMatch> find(const QString& id);

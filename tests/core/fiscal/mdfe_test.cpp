@@ -27,10 +27,10 @@
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/cte_xml_builder.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/mdfe_service.h"
 #include "services/fiscal/mdfe_transmission_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
-#include "services/mdfe_service.h"
 
 namespace mdfe_teste {
 

@@ -1,4 +1,4 @@
-#include "services/mdfe_service.h"
+#include "services/fiscal/mdfe_service.h"
 
 #include <libxml/tree.h>
 

@@ -1,4 +1,4 @@
-#include "screens/fiscal/transportadoras_screen.h"
+#include "screens/transporte/transportadoras_screen.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

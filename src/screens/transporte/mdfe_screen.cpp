@@ -1,4 +1,4 @@
-#include "screens/compras/mdfe_screen.h"
+#include "screens/transporte/mdfe_screen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,7 +34,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
-#include "services/mdfe_service.h"
+#include "services/fiscal/mdfe_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
