@@ -41,17 +41,6 @@
 
 namespace {
 
-AppDataColumn ctColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                       const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString ctMoeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 QString ctStatusTexto(const QString& s) {
@@ -224,15 +213,17 @@ void CteScreen::construir() {
               {QStringLiteral("cancelado"), QStringLiteral("Cancelados")},
               {QStringLiteral("rejeitado"), QStringLiteral("Rejeitados")}};
   p.dicaBusca = QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade...");
-  p.colunas = {ctColuna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
-               ctColuna(QStringLiteral("TOMADOR / CLIENTE"), 4, {}, Qt::AlignLeft, QStringLiteral("tomador")),
-               ctColuna(QStringLiteral("PRESTAÇÃO (ORIGEM → DESTINO)"), 5, {}, Qt::AlignLeft, QStringLiteral("rota")),
-               ctColuna(QStringLiteral("VALOR DO FRETE"), 2, {}, Qt::AlignRight, QStringLiteral("valor")),
-               ctColuna(QStringLiteral("STATUS"), 2, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
+  p.colunas = {
+      ListaDocumentos::coluna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+      ListaDocumentos::coluna(QStringLiteral("TOMADOR / CLIENTE"), 4, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+      ListaDocumentos::coluna(QStringLiteral("PRESTAÇÃO (ORIGEM → DESTINO)"), 5, {}, Qt::AlignLeft,
+                              QStringLiteral("rota")),
+      ListaDocumentos::coluna(QStringLiteral("VALOR DO FRETE"), 2, {}, Qt::AlignRight, QStringLiteral("valor")),
+      ListaDocumentos::coluna(QStringLiteral("STATUS"), 2, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
   p.colunas[4].color = [](const QVariantMap& r) {
     return ctStatusCor(r.value(QStringLiteral("statusBruto")).toString());
   };
-  AppDataColumn acoes = ctColuna(QStringLiteral("AÇÕES"), 2, 130.0, Qt::AlignRight, {});
+  AppDataColumn acoes = ListaDocumentos::coluna(QStringLiteral("AÇÕES"), 2, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     const CteModel& c = self->lista_.at(i);

@@ -35,17 +35,6 @@
 
 namespace {
 
-AppDataColumn nsColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                       const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString nsRotuloStatus(const QString& s) {
   const QString u = s.toUpper();
   if (u == QLatin1String("AUTORIZADA")) return QStringLiteral("Autorizada");
@@ -116,17 +105,18 @@ void NfseScreen::construir() {
               {QStringLiteral("SUBSTITUIDA"), QStringLiteral("Substituída")}};
   p.nomeFiltro = QStringLiteral("filtroStatus");
   p.dicaBusca = QStringLiteral("Pesquisar por número, chave, tomador ou serviço...");
-  p.colunas = {nsColuna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
-               nsColuna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
-               nsColuna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
-               nsColuna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
-               nsColuna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
-               nsColuna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
+  p.colunas = {
+      ListaDocumentos::coluna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+      ListaDocumentos::coluna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+      ListaDocumentos::coluna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
+      ListaDocumentos::coluna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
+      ListaDocumentos::coluna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
+      ListaDocumentos::coluna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
   p.colunas[4].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
   p.colunas[5].color = [](const QVariantMap& r) {
     return nsCorStatus(r.value(QStringLiteral("statusBruto")).toString());
   };
-  AppDataColumn acoes = nsColuna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  AppDataColumn acoes = ListaDocumentos::coluna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Ações da NFS-e"),
                                 [self](int r) {
                                   if (self) self->mostrarMenu(r);
