@@ -326,6 +326,15 @@ TEST_F(MercadoPagoTest, CancelAndRefund) {
   EXPECT_TRUE(l.requestSummary.value_or("").contains(R"("parcial":false)")) << l.requestSummary->toStdString();
   EXPECT_TRUE(l.requestSummary.value_or("").contains(R"("valor":null)"));
 
+  // an order refund that times out keeps the attempt's status, with the failure said
+  provedor.enfileirar("POST", "/v1/orders/ORD-5/refund", lenta());
+  const auto semResposta = mp.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+  EXPECT_EQ(semResposta.status, PaymentTransactionStatus::APPROVED);
+  EXPECT_TRUE(semResposta.errorMessage.value_or("").startsWith(
+      QStringLiteral("Falha de comunicação ao solicitar estorno Mercado Pago: ")))
+      << semResposta.errorMessage.value_or("").toStdString();
+  EXPECT_EQ(logs().first().errorCode.value_or(""), "TIMEOUT");
+
   // a payment refund that times out must be reconciled
   t.providerOrderId.reset();
   provedor.enfileirar("POST", "/v1/payments/P5/refunds", lenta());

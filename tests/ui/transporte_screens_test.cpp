@@ -32,6 +32,7 @@
 #include "services/empresa/receita_ws_service.h"
 #include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 
 namespace transporte_telas_teste {
@@ -76,7 +77,7 @@ class TransporteScreensTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     cep_.addCep(QStringLiteral("66010000"), {QStringLiteral("Avenida Presidente Vargas"), QStringLiteral("Campina"),
-                                            QStringLiteral("Belém"), QStringLiteral("PA"), QStringLiteral("1501402")});
+                                             QStringLiteral("Belém"), QStringLiteral("PA"), QStringLiteral("1501402")});
     cep_.start();
     cnpj_.start();
     ReceitaWsService::instance().setOpcoes(
@@ -482,6 +483,80 @@ TEST_F(TransporteScreensTest, SeguradoraGuardaAsAverbacoesEUmaApolice) {
   EXPECT_EQ(s.formulario()->campo(QStringLiteral("averbacoes"))->text(), QStringLiteral("111, 222"));
   s.formulario()->salvar();
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM seguradora_apolices WHERE seguradora_id = ?"), {g.id}), 1);
+}
+
+// "Limpar filtros" empties the search and puts each register's own filter back to its first
+// value (drivers: the active ones; vehicles and carriers: all), shown only while the list is
+// narrowed; the routes have no filter to clear.
+bool limparVisivel(QWidget* tela) {
+  for (AppButton* b : tela->findChildren<AppButton*>())
+    if (b->label() == QLatin1String("Limpar filtros")) return !b->isHidden();
+  return false;
+}
+
+TEST_F(TransporteScreensTest, LimparFiltrosVoltaAoFiltroDeCadaCadastro) {
+  for (bool ativo : {true, false}) {
+    MotoristaModel m;
+    m.nome = ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO");
+    m.cpf = QStringLiteral("52998224725");
+    m.ativo = ativo;
+    MotoristaRepository({db_}).salvar(m);
+    VeiculoModel v;
+    v.placa = ativo ? QStringLiteral("BRA2E19") : QStringLiteral("ABC1234");
+    v.tipoClassificacao = ativo ? TipoVeiculoClassificacao::tracao : TipoVeiculoClassificacao::reboque;
+    VeiculoRepository({db_}).salvar(v);
+    TransportadoraModel t;
+    t.razaoSocial = m.nome;
+    t.cnpjCpf = ativo ? QStringLiteral("33444555000190") : QStringLiteral("12ABC34501DE35");
+    t.ativo = ativo;
+    TransportadoraRepository({db_}).salvar(t);
+  }
+  const QString emp = QStringLiteral("emp-x");
+  MotoristasScreen motoristas({db_, nullptr, nullptr, emp});
+  VeiculosScreen veiculos({db_, nullptr, nullptr, emp});
+  TransportadorasDependencias dt;
+  dt.database = db_;
+  dt.empresaId = emp;
+  TransportadorasScreen transportadoras(dt);
+  struct Caso {
+    const char* nome;
+    QWidget* tela;
+    std::function<int()> linhas;
+    std::function<void()> estreitar;  // the register's own filter moved off its first value
+    std::function<void(const QString&)> buscar;
+    std::function<void()> limpar;
+    int primeiro;  // rows under the first filter value
+  };
+  const QList<Caso> casos{
+      {"motoristas", &motoristas, [&] { return static_cast<int>(motoristas.lista().size()); },
+       [&] { motoristas.setFiltro(std::nullopt); }, [&](const QString& q) { motoristas.setBusca(q); },
+       [&] { motoristas.limparFiltros(); }, 1},
+      {"veiculos", &veiculos, [&] { return static_cast<int>(veiculos.lista().size()); },
+       [&] { veiculos.setFiltro(true); }, [&](const QString& q) { veiculos.setBusca(q); },
+       [&] { veiculos.limparFiltros(); }, 2},
+      {"transportadoras", &transportadoras, [&] { return static_cast<int>(transportadoras.lista().size()); },
+       [&] { transportadoras.setFiltroStatus(QStringLiteral("INATIVOS")); },
+       [&](const QString& q) { transportadoras.setBusca(q); }, [&] { transportadoras.limparFiltros(); }, 2},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(c.linhas(), c.primeiro);
+    EXPECT_FALSE(limparVisivel(c.tela));
+    c.estreitar();
+    EXPECT_NE(c.linhas(), c.primeiro);
+    EXPECT_TRUE(limparVisivel(c.tela));
+    c.buscar(QStringLiteral("nada-assim"));
+    EXPECT_EQ(c.linhas(), 0);
+    c.limpar();
+    EXPECT_EQ(c.linhas(), c.primeiro);
+    EXPECT_FALSE(limparVisivel(c.tela));
+    auto* busca = c.tela->findChild<AppSearchField*>();
+    ASSERT_NE(busca, nullptr);
+    EXPECT_TRUE(busca->text().isEmpty());
+  }
+  RotasScreen rotas({db_, nullptr, nullptr, emp});
+  rotas.setBusca(QStringLiteral("nada-assim"));
+  EXPECT_FALSE(limparVisivel(&rotas));
 }
 
 // A deletion from a register's list: confirmed, the row leaves the list; refused by the

@@ -201,16 +201,9 @@ void ArmazensScreen::construir() {
   };
   table_ = new AppDataTable(t);
 
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = table_;
-  p.onRefresh = [self] {
+  lista_ = AppListFormStack::addList(pilha_, h, resumo, barra_, table_, [self] {
     if (self) self->carregar();
-  };
-  lista_ = new AppListPage(p);
-  pilha_->addWidget(lista_);
+  });
   atualizar();
 }
 

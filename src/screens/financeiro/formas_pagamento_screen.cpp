@@ -195,16 +195,9 @@ void FormasPagamentoScreen::construirLista() {
   };
   table_ = new AppDataTable(t);
 
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = corpoResumo;
-  p.actionBar = barra_;
-  p.body = table_;
-  p.onRefresh = [self] {
+  lista_ = AppListFormStack::addList(pilha_, h, corpoResumo, barra_, table_, [self] {
     if (self && self->deps_.formas) self->deps_.formas->carregarFormas();
-  };
-  lista_ = new AppListPage(p);
-  pilha_->addWidget(lista_);
+  });
   atualizar();
 }
 

@@ -41,17 +41,6 @@
 
 namespace {
 
-AppDataColumn ctColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                       const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString ctMoeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 QString ctStatusTexto(const QString& s) {
@@ -75,7 +64,7 @@ QString ctAmbienteSerie(const QString& ambiente) {
 
 }  // namespace
 
-CteScreen::CteScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+CteScreen::CteScreen(Dependencias deps, QWidget* parent) : ListaDocumentosTela(parent), deps_(std::move(deps)) {
   if (!deps_.transportadoras) deps_.transportadoras = std::make_shared<TransportadorasIndisponiveis>();
   construir();
   carregarContexto();
@@ -121,8 +110,8 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
   const QString ibgeFim = DocumentNormalizer::normalizeDigits(f.ibgeFim);
   if (ibgeIni.size() != 7 || ibgeFim.size() != 7)
     return QStringLiteral("Informe o código IBGE (7 dígitos) dos municípios de início e de término.");
-  if (f.municipioInicio.trimmed().isEmpty() || f.municipioFim.trimmed().isEmpty() ||
-      f.ufInicio.trimmed().size() != 2 || f.ufFim.trimmed().size() != 2)
+  if (f.municipioInicio.trimmed().isEmpty() || f.municipioFim.trimmed().isEmpty() || f.ufInicio.trimmed().size() != 2 ||
+      f.ufFim.trimmed().size() != 2)
     return QStringLiteral("Informe o município e a UF de início e de término da prestação.");
   const auto peso = lerDecimal(f.peso);
   if (!f.peso.trimmed().isEmpty() && !peso) return QStringLiteral("Peso bruto inválido: use, por exemplo, 1.250,5.");
@@ -180,7 +169,8 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
     q.quantidade = *peso;
     c.quantidades << q;
   }
-  c.produtoPredominante = f.produto.trimmed().isEmpty() ? QStringLiteral("CARGA DIVERSA") : f.produto.trimmed().toUpper();
+  c.produtoPredominante =
+      f.produto.trimmed().isEmpty() ? QStringLiteral("CARGA DIVERSA") : f.produto.trimmed().toUpper();
   c.valorTotalCargaCentavos = f.valorCargaCentavos;
   c.valorTotalPrestacaoCentavos = f.valorFreteCentavos;
   c.valorAReceberCentavos = f.valorFreteCentavos;
@@ -210,45 +200,30 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
 
 void CteScreen::construir() {
   QPointer<CteScreen> self(this);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("CT-e — Conhecimento de Transporte");
-  h.subtitle = QStringLiteral("Fiscal > CT-e (Modelo 57)");
-  h.onNew = [self] {
+  ListaDocumentos::Pagina p;
+  p.titulo = QStringLiteral("CT-e — Conhecimento de Transporte");
+  p.trilha = QStringLiteral("Fiscal > CT-e (Modelo 57)");
+  p.novo = [self] {
     if (self) self->abrirModalNovoCte();
   };
-  h.newLabel = QStringLiteral("Emitir CT-e");
-
-  auto* resumo = AppListBars::summaryBox(resumo_);
-
-  status_ = new AppFilterDropdown({QString(),
-                                   {{QString(), QStringLiteral("Status: Todos")},
-                                    {QStringLiteral("autorizado"), QStringLiteral("Autorizados")},
-                                    {QStringLiteral("rascunho"), QStringLiteral("Rascunhos")},
-                                    {QStringLiteral("cancelado"), QStringLiteral("Cancelados")},
-                                    {QStringLiteral("rejeitado"), QStringLiteral("Rejeitados")}},
-                                   [self](const QVariant& valor) {
-                                     if (!self) return;
-                                     const QString t = valor.toString();
-                                     std::optional<CteStatus> s;
-                                     for (CteStatus c : {CteStatus::rascunho, CteStatus::autorizado, CteStatus::rejeitado,
-                                                         CteStatus::cancelado})
-                                       if (t == nomeCteStatus(c)) s = c;
-                                     self->setFiltroStatus(s);
-                                   },
-                                   QStringLiteral("Status: Todos")});
-  barra_ = AppListBars::filterBar(this, QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade..."),
-                                  status_, &CteScreen::setBusca, &CteScreen::limparFiltros);
-
-  AppDataTable::Options t;
-  t.columns = {ctColuna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
-               ctColuna(QStringLiteral("TOMADOR / CLIENTE"), 4, {}, Qt::AlignLeft, QStringLiteral("tomador")),
-               ctColuna(QStringLiteral("PRESTAÇÃO (ORIGEM → DESTINO)"), 5, {}, Qt::AlignLeft, QStringLiteral("rota")),
-               ctColuna(QStringLiteral("VALOR DO FRETE"), 2, {}, Qt::AlignRight, QStringLiteral("valor")),
-               ctColuna(QStringLiteral("STATUS"), 2, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[4].color = [](const QVariantMap& r) { return ctStatusCor(r.value(QStringLiteral("statusBruto")).toString()); };
-  AppDataColumn acoes = ctColuna(QStringLiteral("AÇÕES"), 2, 130.0, Qt::AlignRight, {});
+  p.rotuloNovo = QStringLiteral("Emitir CT-e");
+  p.status = {{QString(), QStringLiteral("Status: Todos")},
+              {QStringLiteral("autorizado"), QStringLiteral("Autorizados")},
+              {QStringLiteral("rascunho"), QStringLiteral("Rascunhos")},
+              {QStringLiteral("cancelado"), QStringLiteral("Cancelados")},
+              {QStringLiteral("rejeitado"), QStringLiteral("Rejeitados")}};
+  p.dicaBusca = QStringLiteral("Buscar por número, chave de acesso, tomador ou cidade...");
+  p.colunas = {
+      ListaDocumentos::coluna(QStringLiteral("NÚMERO / SÉRIE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+      ListaDocumentos::coluna(QStringLiteral("TOMADOR / CLIENTE"), 4, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+      ListaDocumentos::coluna(QStringLiteral("PRESTAÇÃO (ORIGEM → DESTINO)"), 5, {}, Qt::AlignLeft,
+                              QStringLiteral("rota")),
+      ListaDocumentos::coluna(QStringLiteral("VALOR DO FRETE"), 2, {}, Qt::AlignRight, QStringLiteral("valor")),
+      ListaDocumentos::coluna(QStringLiteral("STATUS"), 2, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
+  p.colunas[4].color = [](const QVariantMap& r) {
+    return ctStatusCor(r.value(QStringLiteral("statusBruto")).toString());
+  };
+  AppDataColumn acoes = ListaDocumentos::coluna(QStringLiteral("AÇÕES"), 2, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     const CteModel& c = self->lista_.at(i);
@@ -276,23 +251,14 @@ void CteScreen::construir() {
     }
     return {};
   };
-  t.columns.append(acoes);
-  t.emptyIcon = QStringLiteral("local_shipping");
-  t.emptyTitle = QStringLiteral("Nenhum Conhecimento de Transporte emitido");
-  t.emptySubtitle = QStringLiteral("Clique no botão acima para emitir o primeiro CT-e do sistema.");
-  t.itemLabel = QStringLiteral("conhecimentos");
-  t.itemLabelSingular = QStringLiteral("conhecimento");
-  tabela_ = new AppDataTable(t);
-
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  p.onRefresh = [self] {
-    if (self) self->carregar();
-  };
-  v->addWidget(new AppListPage(p));
+  p.colunas.append(acoes);
+  p.iconeVazio = QStringLiteral("local_shipping");
+  p.tituloVazio = QStringLiteral("Nenhum Conhecimento de Transporte emitido");
+  p.subtituloVazio = QStringLiteral("Clique no botão acima para emitir o primeiro CT-e do sistema.");
+  p.itemPlural = QStringLiteral("conhecimentos");
+  p.itemSingular = QStringLiteral("conhecimento");
+  p.erroCarga = QStringLiteral("Não foi possível carregar os CT-e: ");
+  ListaDocumentosTela::construir(p);
 }
 
 void CteScreen::carregarContexto() {
@@ -305,72 +271,54 @@ void CteScreen::carregarContexto() {
   carregar();
 }
 
-void CteScreen::carregar() {
-  carregando_ = true;
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = CteRepository({db(), outbox()}).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo),
-                                                    filtro_);
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível carregar os CT-e: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  carregando_ = false;
-  atualizar();
-  emit carregado();
+QList<CteModel> CteScreen::ler(const std::optional<QString>& termo, const std::optional<CteStatus>& status) {
+  return CteRepository({db(), outbox()}).listar(termo, status);
 }
 
-void CteScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
+QString CteScreen::valorDoStatus(const CteStatus& s) const { return nomeCteStatus(s); }
+
+std::optional<CteStatus> CteScreen::statusDoValor(const QString& valor) const {
+  std::optional<CteStatus> s;
+  for (CteStatus c : {CteStatus::rascunho, CteStatus::autorizado, CteStatus::rejeitado, CteStatus::cancelado})
+    if (valor == nomeCteStatus(c)) s = c;
+  return s;
 }
 
-void CteScreen::setFiltroStatus(const std::optional<CteStatus>& status) {
-  filtro_ = status;
-  if (status_) status_->setValue(status ? QVariant(nomeCteStatus(*status)) : QVariant(QString()));
-  carregar();
+QVariantMap CteScreen::linha(const CteModel& c) const {
+  return {{QStringLiteral("numero"), QStringLiteral("#%1\nSérie %2").arg(c.numero).arg(c.serie)},
+          {QStringLiteral("tomador"), c.tomador().razaoSocial},
+          {QStringLiteral("rota"), c.municipioInicioNome + QLatin1Char('/') + c.ufInicio + QStringLiteral(" → ") +
+                                       c.municipioFimNome + QLatin1Char('/') + c.ufFim + QLatin1Char('\n') +
+                                       c.dataEmissao.toString(QStringLiteral("dd/MM/yyyy HH:mm"))},
+          {QStringLiteral("valor"), ctMoeda(c.valorTotalPrestacaoCentavos)},
+          {QStringLiteral("status"), ctStatusTexto(c.status)},
+          {QStringLiteral("statusBruto"), c.status}};
 }
 
-void CteScreen::limparFiltros() {
-  busca_.clear();
-  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
-  setFiltroStatus(std::nullopt);
-}
-
-bool CteScreen::limparFiltrosVisivel() const { return !busca_.trimmed().isEmpty() || filtro_.has_value(); }
-
-void CteScreen::atualizar() {
-  if (!tabela_) return;
-  QList<QVariantMap> linhas;
+QList<SummaryCardItem> CteScreen::cartoes() const {
   int autorizados = 0, pendentes = 0;
   qint64 total = 0;
   for (const CteModel& c : lista_) {
     autorizados += c.isAutorizado() ? 1 : 0;
     pendentes += (c.status == QLatin1String("RASCUNHO") || c.status == QLatin1String("REJEITADO")) ? 1 : 0;
     total += c.valorTotalPrestacaoCentavos;
-    linhas.append({{QStringLiteral("numero"),
-                    QStringLiteral("#%1\nSérie %2").arg(c.numero).arg(c.serie)},
-                   {QStringLiteral("tomador"), c.tomador().razaoSocial},
-                   {QStringLiteral("rota"), c.municipioInicioNome + QLatin1Char('/') + c.ufInicio + QStringLiteral(" → ") +
-                                                c.municipioFimNome + QLatin1Char('/') + c.ufFim + QLatin1Char('\n') +
-                                                c.dataEmissao.toString(QStringLiteral("dd/MM/yyyy HH:mm"))},
-                   {QStringLiteral("valor"), ctMoeda(c.valorTotalPrestacaoCentavos)},
-                   {QStringLiteral("status"), ctStatusTexto(c.status)},
-                   {QStringLiteral("statusBruto"), c.status}});
   }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(carregando_ || transmitindo_);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
-  QList<SummaryCardItem> cards{
-      {QStringLiteral("Total de CT-e"), QString::number(lista_.size()), QStringLiteral("conhecimentos registrados"), {}, {}},
-      {QStringLiteral("Autorizados (SEFAZ)"), QString::number(autorizados), QStringLiteral("com protocolo de autorização"),
-       QColor(0x16, 0xA3, 0x4A), {}},
-      {QStringLiteral("Rascunhos / Rejeitados"), QString::number(pendentes), QStringLiteral("pendentes de envio"),
-       pendentes == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xD9, 0x77, 0x06), {}},
-      {QStringLiteral("Valor Total Frete"), ctMoeda(total), QStringLiteral("volume prestado acumulado"), {}, {}}};
-  AppListBars::showSummary(resumo_, cards);
+  return {{QStringLiteral("Total de CT-e"),
+           QString::number(lista_.size()),
+           QStringLiteral("conhecimentos registrados"),
+           {},
+           {}},
+          {QStringLiteral("Autorizados (SEFAZ)"),
+           QString::number(autorizados),
+           QStringLiteral("com protocolo de autorização"),
+           QColor(0x16, 0xA3, 0x4A),
+           {}},
+          {QStringLiteral("Rascunhos / Rejeitados"),
+           QString::number(pendentes),
+           QStringLiteral("pendentes de envio"),
+           pendentes == 0 ? QColor(0x64, 0x74, 0x8B) : QColor(0xD9, 0x77, 0x06),
+           {}},
+          {QStringLiteral("Valor Total Frete"), ctMoeda(total), QStringLiteral("volume prestado acumulado"), {}, {}}};
 }
 
 void CteScreen::transmitir(const CteModel& cte) {
@@ -398,12 +346,13 @@ void CteScreen::transmitir(const CteModel& cte) {
           if (c.id == cte.id) guardado = c;
         const bool autorizado = r.sucesso && guardado && guardado->isAutorizado();
         if (autorizado) {
-          showBlurredPopup(self, QStringLiteral("CT-e nº %1 AUTORIZADO com sucesso! Protocolo: %2")
-                                     .arg(guardado->numero)
-                                     .arg(guardado->protocolo.value_or(QString())),
+          showBlurredPopup(self,
+                           QStringLiteral("CT-e nº %1 AUTORIZADO com sucesso! Protocolo: %2")
+                               .arg(guardado->numero)
+                               .arg(guardado->protocolo.value_or(QString())),
                            QStringLiteral("CT-e Autorizado"), PopupType::success);
         } else {
-          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()   ? *r.xmotivo
+          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()     ? *r.xmotivo
                                 : r.mensagem && !r.mensagem->isEmpty() ? *r.mensagem
                                                                        : QStringLiteral("Falha na transmissão do CT-e");
           const QString titulo = r.cstat && !r.cstat->isEmpty()
@@ -464,7 +413,8 @@ void CteScreen::confirmarCancelamento(const CteModel& cte, const QString& justif
   CteTransmissionService* servico = &transmissao();
   const EmpresaCertificadoDigitalModel certificado = *certificado_;
   runInBackground<CteResultadoTransmissao>(
-      this, [servico, certificado, cte, justificativa] { return servico->cancelarCte(certificado, cte, justificativa); },
+      this,
+      [servico, certificado, cte, justificativa] { return servico->cancelarCte(certificado, cte, justificativa); },
       [self, cte](CteResultadoTransmissao r, std::exception_ptr erro) {
         if (!self) return;
         if (erro) r.mensagem = describeException(erro);
@@ -476,7 +426,7 @@ void CteScreen::confirmarCancelamento(const CteModel& cte, const QString& justif
           showBlurredPopup(self, QStringLiteral("CT-e Cancelado com sucesso na SEFAZ!"),
                            QStringLiteral("Cancelamento Homologado"), PopupType::success);
         } else {
-          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()   ? *r.xmotivo
+          const QString texto = r.xmotivo && !r.xmotivo->isEmpty()     ? *r.xmotivo
                                 : r.mensagem && !r.mensagem->isEmpty() ? *r.mensagem
                                                                        : QStringLiteral("Erro");
           showBlurredPopup(self, texto, QStringLiteral("Erro no Cancelamento"), PopupType::error);
@@ -599,8 +549,8 @@ void CteScreen::abrirModalNovoCte() {
     v->addLayout(h);
     return h;
   };
-  const auto emLinha = [this](QHBoxLayout* h, const char* nome, const QString& rotulo, const QString& inicial,
-                              int peso, const QString& dica = {}) {
+  const auto emLinha = [this](QHBoxLayout* h, const char* nome, const QString& rotulo, const QString& inicial, int peso,
+                              const QString& dica = {}) {
     AppTextField::Options o;
     o.label = rotulo;
     o.initialValue = inicial;
@@ -635,9 +585,10 @@ void CteScreen::abrirModalNovoCte() {
   AppDropdown::Options tom;
   tom.label = QStringLiteral("Quem é o Tomador do Serviço? (Pagador do Frete) *");
   tom.value = static_cast<int>(TomadorTipoCte::remetente);
-  tom.items = {{static_cast<int>(TomadorTipoCte::remetente), QStringLiteral("Remetente (Frete CIF / Origem)"), {}},
-               {static_cast<int>(TomadorTipoCte::destinatario), QStringLiteral("Destinatário (Frete FOB / Destino)"), {}},
-               {static_cast<int>(TomadorTipoCte::outros), QStringLiteral("Outro Tomador / Terceiro"), {}}};
+  tom.items = {
+      {static_cast<int>(TomadorTipoCte::remetente), QStringLiteral("Remetente (Frete CIF / Origem)"), {}},
+      {static_cast<int>(TomadorTipoCte::destinatario), QStringLiteral("Destinatário (Frete FOB / Destino)"), {}},
+      {static_cast<int>(TomadorTipoCte::outros), QStringLiteral("Outro Tomador / Terceiro"), {}}};
   auto* tomador = new AppDropdown(tom);
   tomador->setObjectName(QStringLiteral("tomador"));
   p2->addWidget(tomador);
@@ -762,8 +713,8 @@ void CteScreen::salvarRascunho(const Formulario& f) {
       return;
     }
     const QString serie = f.serie.trimmed().isEmpty() ? QStringLiteral("1") : f.serie.trimmed();
-    const qint64 numero = FiscalSequenciaRepository(db()).reservarProximoNumero(
-        empresa_->id, ctAmbienteSerie(ambiente), QStringLiteral("57"), serie);
+    const qint64 numero = FiscalSequenciaRepository(db()).reservarProximoNumero(empresa_->id, ctAmbienteSerie(ambiente),
+                                                                                QStringLiteral("57"), serie);
     const Rascunho r = construirRascunho(f, *empresa_, numero, ambiente, QDateTime::currentDateTime());
     const CteModel& cte = std::get<CteModel>(r);
     CteRepository({db(), outbox()}).salvar(cte);

@@ -13,6 +13,7 @@
 #include "models/cte_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
+#include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
 class AppDialog;
@@ -37,7 +38,7 @@ struct CteScreenDependencias {
 // "CT-e — Conhecimento de Transporte": the freight bills with their figures, search and status
 // filter; the new-CT-e dialog that stores a draft; transmission (on a worker), cancellation and
 // the DACTE of each row by its stored status.
-class CteScreen : public QWidget {
+class CteScreen : public ListaDocumentosTela<CteModel, CteStatus> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(CteScreen)
 
@@ -77,15 +78,6 @@ class CteScreen : public QWidget {
   static Rascunho construirRascunho(const Formulario& f, const EmpresaModel& empresa, qint64 numero,
                                     const QString& ambiente, const QDateTime& agora);
 
-  void carregar();
-  void setBusca(const QString& texto);
-  void setFiltroStatus(const std::optional<CteStatus>& status);
-  void limparFiltros();
-  bool limparFiltrosVisivel() const;
-
-  const QList<CteModel>& lista() const { return lista_; }
-  AppDataTable* tabela() const { return tabela_; }
-  bool carregando() const { return carregando_; }
   bool transmitindo() const { return transmitindo_; }
   const std::optional<EmpresaModel>& empresa() const { return empresa_; }
 
@@ -107,10 +99,18 @@ class CteScreen : public QWidget {
   void cancelamentoConcluido(bool sucesso);
   void rascunhoSalvo();
 
+ protected:
+  QList<CteModel> ler(const std::optional<QString>& termo, const std::optional<CteStatus>& status) override;
+  QVariantMap linha(const CteModel& c) const override;
+  QList<SummaryCardItem> cartoes() const override;
+  QString valorDoStatus(const CteStatus& s) const override;
+  std::optional<CteStatus> statusDoValor(const QString& valor) const override;
+  bool ocupada() const override { return carregando_ || transmitindo_; }
+  void aposCarga() override { emit carregado(); }
+
  private:
   void construir();
   void carregarContexto();
-  void atualizar();
   std::shared_ptr<Database> db() const;
   OutboxPort* outbox() const;
   CteTransmissionService& transmissao() const;
@@ -118,15 +118,7 @@ class CteScreen : public QWidget {
   Dependencias deps_;
   std::optional<EmpresaModel> empresa_;
   std::optional<EmpresaCertificadoDigitalModel> certificado_;
-  QList<CteModel> lista_;
-  QString busca_;
-  std::optional<CteStatus> filtro_;
-  bool carregando_ = false;
   bool transmitindo_ = false;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* tabela_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* status_ = nullptr;
   QPointer<AppDialog> dialogo_;
   QList<QPair<QString, QPointer<QWidget>>> campos_;
 };

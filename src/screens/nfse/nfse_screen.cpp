@@ -35,16 +35,6 @@
 
 namespace {
 
-AppDataColumn nsColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a, const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString nsRotuloStatus(const QString& s) {
   const QString u = s.toUpper();
   if (u == QLatin1String("AUTORIZADA")) return QStringLiteral("Autorizada");
@@ -63,7 +53,7 @@ QColor nsCorStatus(const QString& s) {
 
 }  // namespace
 
-NfseScreen::NfseScreen(QWidget* parent) : QWidget(parent) {
+NfseScreen::NfseScreen(QWidget* parent) : ListaDocumentosTela(parent) {
   setObjectName(QStringLiteral("nfseScreen"));
   construir();
   carregarContexto();
@@ -102,68 +92,47 @@ NfseScreen::Totais NfseScreen::totais(const QList<NfseModel>& lista) {
 
 void NfseScreen::construir() {
   QPointer<NfseScreen> self(this);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Notas Fiscais de Serviço (NFS-e)");
-  h.subtitle = QStringLiteral("Fiscal > NFS-e");
-  h.onNew = [self] {
+  ListaDocumentos::Pagina p;
+  p.titulo = QStringLiteral("Notas Fiscais de Serviço (NFS-e)");
+  p.trilha = QStringLiteral("Fiscal > NFS-e");
+  p.novo = [self] {
     if (self) self->novaNfse();
   };
-  h.newLabel = QStringLiteral("Nova NFS-e");
-
-  auto* resumo = AppListBars::summaryBox(resumo_);
-
-  status_ = new AppFilterDropdown({QString(),
-                                   {{QString(), QStringLiteral("Status: Todas")},
-                                    {QStringLiteral("AUTORIZADA"), QStringLiteral("Autorizada")},
-                                    {QStringLiteral("CANCELADA"), QStringLiteral("Cancelada")},
-                                    {QStringLiteral("SUBSTITUIDA"), QStringLiteral("Substituída")}},
-                                   [self](const QVariant& valor) {
-                                     if (!self) return;
-                                     const QString t = valor.toString();
-                                     self->setFiltroStatus(t.isEmpty() ? std::nullopt : std::optional<QString>(t));
-                                   },
-                                   QStringLiteral("Status: Todas")});
-  status_->setObjectName(QStringLiteral("filtroStatus"));
-  barra_ = AppListBars::filterBar(this, QStringLiteral("Pesquisar por número, chave, tomador ou serviço..."), status_,
-                                  &NfseScreen::setBusca, &NfseScreen::limparFiltros);
-
-  AppDataTable::Options t;
-  t.columns = {nsColuna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
-               nsColuna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
-               nsColuna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
-               nsColuna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
-               nsColuna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
-               nsColuna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[4].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
-  t.columns[5].color = [](const QVariantMap& r) { return nsCorStatus(r.value(QStringLiteral("statusBruto")).toString()); };
-  AppDataColumn acoes = nsColuna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  p.rotuloNovo = QStringLiteral("Nova NFS-e");
+  p.status = {{QString(), QStringLiteral("Status: Todas")},
+              {QStringLiteral("AUTORIZADA"), QStringLiteral("Autorizada")},
+              {QStringLiteral("CANCELADA"), QStringLiteral("Cancelada")},
+              {QStringLiteral("SUBSTITUIDA"), QStringLiteral("Substituída")}};
+  p.nomeFiltro = QStringLiteral("filtroStatus");
+  p.dicaBusca = QStringLiteral("Pesquisar por número, chave, tomador ou serviço...");
+  p.colunas = {
+      ListaDocumentos::coluna(QStringLiteral("NÚMERO / AMBIENTE"), 2, {}, Qt::AlignLeft, QStringLiteral("numero")),
+      ListaDocumentos::coluna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("tomador")),
+      ListaDocumentos::coluna(QStringLiteral("DATA EMISSÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("data")),
+      ListaDocumentos::coluna(QStringLiteral("SERVIÇO / LOCAL"), 3, {}, Qt::AlignLeft, QStringLiteral("servico")),
+      ListaDocumentos::coluna(QStringLiteral("VALOR TOTAL"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
+      ListaDocumentos::coluna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
+  p.colunas[4].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
+  p.colunas[5].color = [](const QVariantMap& r) {
+    return nsCorStatus(r.value(QStringLiteral("statusBruto")).toString());
+  };
+  AppDataColumn acoes = ListaDocumentos::coluna(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Ações da NFS-e"),
                                 [self](int r) {
                                   if (self) self->mostrarMenu(r);
                                 },
                                 QColor(0x64, 0x74, 0x8B)}};
-  t.columns.append(acoes);
-  t.emptyIcon = QStringLiteral("inbox");
-  t.emptyTitle = QStringLiteral("Nenhuma NFS-e encontrada");
-  t.emptySubtitle = QStringLiteral("Clique no botão acima para emitir a primeira NFS-e do sistema.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int r) {
-    if (self && r >= 0 && r < self->lista_.size()) self->abrirDetalhes(self->lista_.at(r), 0);
-  };
-  tabela_ = new AppDataTable(t);
-
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  p.onRefresh = [self] {
-    if (self) self->carregar();
-  };
-  v->addWidget(new AppListPage(p));
+  p.colunas.append(acoes);
+  p.iconeVazio = QStringLiteral("inbox");
+  p.tituloVazio = QStringLiteral("Nenhuma NFS-e encontrada");
+  p.subtituloVazio = QStringLiteral("Clique no botão acima para emitir a primeira NFS-e do sistema.");
+  p.itemPlural = QStringLiteral("registros");
+  p.itemSingular = QStringLiteral("registro");
+  p.abrir = naLinha([self](const NfseModel& n) {
+    if (self) self->abrirDetalhes(n, 0);
+  });
+  p.erroCarga = QStringLiteral("Não foi possível listar as NFS-e: ");
+  ListaDocumentosTela::construir(p);
 }
 
 void NfseScreen::carregarContexto() {
@@ -178,87 +147,58 @@ void NfseScreen::carregarContexto() {
   carregar();
 }
 
-void NfseScreen::carregar() {
-  carregando_ = true;
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = NfseRepository({}).listar(empresa_ ? std::optional<QString>(empresa_->id) : std::nullopt,
-                                       termo.isEmpty() ? std::nullopt : std::optional<QString>(termo), filtro_);
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível listar as NFS-e: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
+QList<NfseModel> NfseScreen::ler(const std::optional<QString>& termo, const std::optional<QString>& status) {
+  return NfseRepository({}).listar(empresa_ ? std::optional<QString>(empresa_->id) : std::nullopt, termo, status);
+}
+
+QVariantMap NfseScreen::linha(const NfseModel& n) const {
+  const bool prod = n.ambiente == QLatin1String("1");
+  QString valor = QStringLiteral("R$ 0,00");
+  QString tomador = QStringLiteral("Tomador não identificado");
+  QString servico = QStringLiteral("Serviço prestado");
+  if (n.dps) {
+    const NfseDpsModel& d = *n.dps;
+    tomador = d.tomadorRazao;
+    const QString doc = DocumentFormatter::formatCpfCnpj(d.tomadorCnpjCpf.value_or(QString()));
+    if (!doc.isEmpty()) tomador += QLatin1Char('\n') + doc;
+    servico = d.discriminacaoServico;
+    if (!d.municipioPrestacaoIbge.isEmpty()) servico += QStringLiteral("\nIBGE Local: ") + d.municipioPrestacaoIbge;
+    const qint64 mostrado = d.valorLiquidoCentavos > 0 ? d.valorLiquidoCentavos : d.valorServicoCentavos;
+    valor = CurrencyFormatter::formatCentavos(mostrado);
+    if (d.valorLiquidoCentavos > 0 && d.valorLiquidoCentavos != d.valorServicoCentavos)
+      valor += QStringLiteral("\nBruto: ") + CurrencyFormatter::formatCentavos(d.valorServicoCentavos);
+  } else {
+    valor = CurrencyFormatter::formatCentavos(0);
   }
-  carregando_ = false;
-  atualizar();
-  emit carregado();
+  return {{QStringLiteral("numero"),
+           QStringLiteral("#%1\n%2").arg(n.numeroNfse).arg(prod ? QStringLiteral("PROD") : QStringLiteral("HOMOLOG"))},
+          {QStringLiteral("tomador"), tomador},
+          {QStringLiteral("data"),
+           n.dataEmissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")) + QStringLiteral("\nComp: ") + n.competencia},
+          {QStringLiteral("servico"), servico},
+          {QStringLiteral("valor"), valor},
+          {QStringLiteral("status"), nsRotuloStatus(n.status)},
+          {QStringLiteral("statusBruto"), n.status}};
 }
 
-void NfseScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
-}
-
-void NfseScreen::setFiltroStatus(const std::optional<QString>& status) {
-  filtro_ = status;
-  if (status_) status_->setValue(status ? QVariant(*status) : QVariant(QString()));
-  carregar();
-}
-
-void NfseScreen::limparFiltros() {
-  busca_.clear();
-  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
-  setFiltroStatus(std::nullopt);
-}
-
-bool NfseScreen::limparFiltrosVisivel() const { return !busca_.isEmpty() || filtro_.has_value(); }
-
-void NfseScreen::atualizar() {
-  if (!tabela_) return;
-  QList<QVariantMap> linhas;
-  for (const NfseModel& n : lista_) {
-    const bool prod = n.ambiente == QLatin1String("1");
-    QString valor = QStringLiteral("R$ 0,00");
-    QString tomador = QStringLiteral("Tomador não identificado");
-    QString servico = QStringLiteral("Serviço prestado");
-    if (n.dps) {
-      const NfseDpsModel& d = *n.dps;
-      tomador = d.tomadorRazao;
-      const QString doc = DocumentFormatter::formatCpfCnpj(d.tomadorCnpjCpf.value_or(QString()));
-      if (!doc.isEmpty()) tomador += QLatin1Char('\n') + doc;
-      servico = d.discriminacaoServico;
-      if (!d.municipioPrestacaoIbge.isEmpty()) servico += QStringLiteral("\nIBGE Local: ") + d.municipioPrestacaoIbge;
-      const qint64 mostrado = d.valorLiquidoCentavos > 0 ? d.valorLiquidoCentavos : d.valorServicoCentavos;
-      valor = CurrencyFormatter::formatCentavos(mostrado);
-      if (d.valorLiquidoCentavos > 0 && d.valorLiquidoCentavos != d.valorServicoCentavos)
-        valor += QStringLiteral("\nBruto: ") + CurrencyFormatter::formatCentavos(d.valorServicoCentavos);
-    } else {
-      valor = CurrencyFormatter::formatCentavos(0);
-    }
-    linhas.append({{QStringLiteral("numero"), QStringLiteral("#%1\n%2").arg(n.numeroNfse).arg(prod ? QStringLiteral("PROD")
-                                                                                               : QStringLiteral("HOMOLOG"))},
-                   {QStringLiteral("tomador"), tomador},
-                   {QStringLiteral("data"), n.dataEmissao.toString(QStringLiteral("dd/MM/yyyy HH:mm")) +
-                                                QStringLiteral("\nComp: ") + n.competencia},
-                   {QStringLiteral("servico"), servico},
-                   {QStringLiteral("valor"), valor},
-                   {QStringLiteral("status"), nsRotuloStatus(n.status)},
-                   {QStringLiteral("statusBruto"), n.status}});
-  }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(carregando_ && lista_.isEmpty());
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
+QList<SummaryCardItem> NfseScreen::cartoes() const {
   const Totais t = totais(lista_);
-  QList<SummaryCardItem> cards{
-      {QStringLiteral("Total de NFS-e"), QString::number(t.total), QStringLiteral("emitidas no sistema"), {}, {}},
-      {QStringLiteral("Autorizadas (ADN)"), QString::number(t.autorizadas), QStringLiteral("transmitidas com sucesso"),
-       QColor(0x16, 0xA3, 0x4A), {}},
-      {QStringLiteral("Canceladas"), QString::number(t.canceladas), QStringLiteral("com evento homologado"),
-       t.canceladas > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B), {}},
-      {QStringLiteral("Valor Autorizado"), CurrencyFormatter::formatCentavos(t.valorAutorizadoCentavos),
-       QStringLiteral("volume fiscal prestado"), QApplication::palette().color(QPalette::Highlight), {}}};
-  AppListBars::showSummary(resumo_, cards);
+  return {{QStringLiteral("Total de NFS-e"), QString::number(t.total), QStringLiteral("emitidas no sistema"), {}, {}},
+          {QStringLiteral("Autorizadas (ADN)"),
+           QString::number(t.autorizadas),
+           QStringLiteral("transmitidas com sucesso"),
+           QColor(0x16, 0xA3, 0x4A),
+           {}},
+          {QStringLiteral("Canceladas"),
+           QString::number(t.canceladas),
+           QStringLiteral("com evento homologado"),
+           t.canceladas > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B),
+           {}},
+          {QStringLiteral("Valor Autorizado"),
+           CurrencyFormatter::formatCentavos(t.valorAutorizadoCentavos),
+           QStringLiteral("volume fiscal prestado"),
+           QApplication::palette().color(QPalette::Highlight),
+           {}}};
 }
 
 void NfseScreen::mostrarMenu(int linha) {
@@ -276,19 +216,27 @@ void NfseScreen::mostrarMenu(int linha) {
     a->setData(chave);
     connect(a, &QAction::triggered, this, [this, nfse, chave = chave] { executarAcao(nfse, chave); });
   }
-  const QRect r = tabela_->visualRect(linha, 6);
-  menu->popup(tabela_->view()->viewport()->mapToGlobal(r.bottomLeft()));
+  const QRect r = tabela()->visualRect(linha, 6);
+  menu->popup(tabela()->view()->viewport()->mapToGlobal(r.bottomLeft()));
 }
 
 void NfseScreen::executarAcao(const NfseModel& nfse, const QString& chave) {
-  if (chave == QLatin1String("detalhes")) abrirDetalhes(nfse, 0);
-  else if (chave == QLatin1String("logs")) abrirDetalhes(nfse, 1);
-  else if (chave == QLatin1String("copiar_chave")) copiarChave(nfse);
-  else if (chave == QLatin1String("copiar_xml")) copiarXml(nfse);
-  else if (chave == QLatin1String("xml")) exportarXml(nfse);
-  else if (chave == QLatin1String("danfse")) visualizarDanfse(nfse);
-  else if (chave == QLatin1String("consultar")) consultarSincronizar(nfse);
-  else if (chave == QLatin1String("cancelar")) cancelarNfse(nfse);
+  if (chave == QLatin1String("detalhes"))
+    abrirDetalhes(nfse, 0);
+  else if (chave == QLatin1String("logs"))
+    abrirDetalhes(nfse, 1);
+  else if (chave == QLatin1String("copiar_chave"))
+    copiarChave(nfse);
+  else if (chave == QLatin1String("copiar_xml"))
+    copiarXml(nfse);
+  else if (chave == QLatin1String("xml"))
+    exportarXml(nfse);
+  else if (chave == QLatin1String("danfse"))
+    visualizarDanfse(nfse);
+  else if (chave == QLatin1String("consultar"))
+    consultarSincronizar(nfse);
+  else if (chave == QLatin1String("cancelar"))
+    cancelarNfse(nfse);
 }
 
 void NfseScreen::abrirDetalhes(const NfseModel& nfse, int abaInicial) {
@@ -319,9 +267,10 @@ void NfseScreen::cancelarNfse(const NfseModel& nfse) {
   contador->setObjectName(QStringLiteral("contadorJustificativa"));
   const auto contar = [contador](const QString& t) {
     const int n = static_cast<int>(t.trimmed().size());
-    contador->setText(QString::number(n) + QStringLiteral(" / 255 caracteres ") +
-                      (n >= 15 ? QStringLiteral("<span style='color:#16A34A'>Mínimo atendido</span>")
-                               : QStringLiteral("<span style='color:#DC2626'>(faltam %1 para o mínimo)</span>").arg(15 - n)));
+    contador->setText(
+        QString::number(n) + QStringLiteral(" / 255 caracteres ") +
+        (n >= 15 ? QStringLiteral("<span style='color:#16A34A'>Mínimo atendido</span>")
+                 : QStringLiteral("<span style='color:#DC2626'>(faltam %1 para o mínimo)</span>").arg(15 - n)));
   };
   AppTextField::Options j;
   j.label = QStringLiteral("Justificativa Detalhada (mínimo 15 e máximo 255 caracteres) *");
@@ -353,8 +302,10 @@ void NfseScreen::cancelarNfse(const NfseModel& nfse) {
     if (!dp || !self) return;
     const QString texto = justificativa->text().trimmed();
     if (texto.size() < 15) {
-      showBlurredPopup(dp, QStringLiteral("A justificativa deve conter no mínimo 15 caracteres conforme o Schema da NFS-e Nacional."),
-                       QStringLiteral("Justificativa Curta"), PopupType::warning);
+      showBlurredPopup(
+          dp,
+          QStringLiteral("A justificativa deve conter no mínimo 15 caracteres conforme o Schema da NFS-e Nacional."),
+          QStringLiteral("Justificativa Curta"), PopupType::warning);
       return;
     }
     QString codigo = motivo->combo()->currentData().toString();
@@ -391,9 +342,10 @@ void NfseScreen::confirmarCancelamento(const NfseModel& nfse, const QString& mot
           cancelada = lida && lida->isCancelada();
         }
         const bool ok = r.sucesso && cancelada;
-        const QString texto = ok ? r.mensagem
-                              : r.sucesso ? QStringLiteral("O cancelamento foi aceito, mas a NFS-e não consta como "
-                                                           "cancelada no banco de dados local.")
+        const QString texto = ok          ? r.mensagem
+                              : r.sucesso ? QStringLiteral(
+                                                "O cancelamento foi aceito, mas a NFS-e não consta como "
+                                                "cancelada no banco de dados local.")
                               : r.mensagem.isEmpty() ? QStringLiteral("O cancelamento não foi registrado.")
                                                      : r.mensagem;
         showBlurredPopup(self, texto, ok ? QStringLiteral("NFS-e Cancelada") : QStringLiteral("Falha no Cancelamento"),
@@ -419,8 +371,8 @@ void NfseScreen::consultarSincronizar(const NfseModel& nfse) {
           return;
         }
         if (!r.sucesso)
-          showBlurredPopup(self, QStringLiteral("Mensagem: ") + r.mensagem,
-                           QStringLiteral("Consulta ADN"), PopupType::warning);
+          showBlurredPopup(self, QStringLiteral("Mensagem: ") + r.mensagem, QStringLiteral("Consulta ADN"),
+                           PopupType::warning);
         else
           showBlurredPopup(self,
                            QStringLiteral("Status atual: ") +
@@ -439,7 +391,8 @@ void NfseScreen::visualizarDanfse(const NfseModel& nfse) {
     if (!empresa_) throw std::runtime_error("Dados cadastrais da empresa emitente não encontrados.");
     ModalImpressaoExportacao::abrirParaNfse(this, *dps, *empresa_, nfse);
   } catch (const std::exception& e) {
-    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro na Impressão do DANFSe"), PopupType::error);
+    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro na Impressão do DANFSe"),
+                     PopupType::error);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "models/empresa_model.h"
 #include "models/nfse_model.h"
+#include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
 class AppDialog;
@@ -21,7 +22,7 @@ class QVBoxLayout;
 // search and status filter; per row the details, history, key and XML copies, the XML file,
 // the DANFSe, the query at the national system and the cancellation (on workers); the
 // header's action opens the emission page.
-class NfseScreen : public QWidget {
+class NfseScreen : public ListaDocumentosTela<NfseModel, QString> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(NfseScreen)
 
@@ -40,11 +41,8 @@ class NfseScreen : public QWidget {
   };
   static Totais totais(const QList<NfseModel>& lista);
 
-  void carregar();
-  void setBusca(const QString& texto);
-  void setFiltroStatus(const std::optional<QString>& status);
-  void limparFiltros();
-  bool limparFiltrosVisivel() const;
+  // A blank search still counts as one.
+  bool limparFiltrosVisivel() const override { return !busca_.isEmpty() || filtro_.has_value(); }
   void executarAcao(const NfseModel& nfse, const QString& chave);
 
   void abrirDetalhes(const NfseModel& nfse, int abaInicial = 0);
@@ -57,9 +55,6 @@ class NfseScreen : public QWidget {
   void copiarChave(const NfseModel& nfse);
   void novaNfse();
 
-  const QList<NfseModel>& lista() const { return lista_; }
-  AppDataTable* tabela() const { return tabela_; }
-  bool carregando() const { return carregando_; }
   AppDialog* dialogoCancelamento() const { return cancelamento_.data(); }
 
  signals:
@@ -67,20 +62,22 @@ class NfseScreen : public QWidget {
   void cancelamentoConcluido(bool sucesso);
   void consultaConcluida(bool sucesso);
 
+ protected:
+  QList<NfseModel> ler(const std::optional<QString>& termo, const std::optional<QString>& status) override;
+  QVariantMap linha(const NfseModel& n) const override;
+  QList<SummaryCardItem> cartoes() const override;
+  QString valorDoStatus(const QString& s) const override { return s; }
+  std::optional<QString> statusDoValor(const QString& valor) const override {
+    return valor.isEmpty() ? std::nullopt : std::optional<QString>(valor);
+  }
+  bool ocupada() const override { return carregando_ && lista_.isEmpty(); }
+  void aposCarga() override { emit carregado(); }
+
  private:
   void construir();
   void carregarContexto();
-  void atualizar();
   void mostrarMenu(int linha);
 
   std::optional<EmpresaModel> empresa_;
-  QList<NfseModel> lista_;
-  QString busca_;
-  std::optional<QString> filtro_;
-  bool carregando_ = false;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* tabela_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* status_ = nullptr;
   QPointer<AppDialog> cancelamento_;
 };

@@ -27,6 +27,7 @@
 #include "widgets/list/app_filter_row.h"
 #include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -241,18 +242,11 @@ void ProdutosScreen::construirLista() {
   };
   table_ = new AppDataTable(t);
 
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = table_;
-  p.onRefresh = [self] {
+  auto* lista = AppListFormStack::addList(pilha_, h, resumo, barra_, table_, [self] {
     if (self) self->buscar();
-  };
-  auto* lista = new AppListPage(p);
+  });
   lista->setObjectName(QStringLiteral("list"));
   lista_ = lista;
-  pilha_->addWidget(lista);
   pilha_->setCurrentWidget(lista);
   atualizar();
 }

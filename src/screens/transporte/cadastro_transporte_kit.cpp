@@ -7,11 +7,16 @@
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "repositories/empresa_repository.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
+#include "widgets/form/app_text_field.h"
+#include "widgets/list/app_list_bars.h"
+#include "widgets/list/app_list_page.h"
 #include "widgets/page/app_form_page.h"
+#include "widgets/page/app_list_form_stack.h"
 
 namespace CadastroTransporte {
 
@@ -109,6 +114,73 @@ AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, 
   raiz->setContentsMargins(0, 0, 0, 0);
   raiz->addWidget(new AppFormPage(p, pagina));
   return rodape;
+}
+
+AppTextField* campoTexto(QHash<QString, AppTextField*>& campos, const char* nome, const QString& rotulo,
+                         const QString& valor, const QString& dica, bool obrigatorio,
+                         std::shared_ptr<InputFormatter> formato, int maximo) {
+  AppTextField::Options op;
+  op.label = rotulo;
+  op.initialValue = valor;
+  op.hint = dica;
+  op.isRequired = obrigatorio;
+  op.maxLength = maximo;
+  if (formato) op.formatters = {formato};
+  auto* f = new AppTextField(op);
+  QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
+  f->setObjectName(QString::fromLatin1(nome));
+  campos.insert(QString::fromLatin1(nome), f);
+  return f;
+}
+
+bool gravar(QWidget* form, AppFormFooter* rodape, bool& salvando, bool novo, const std::function<void()>& gravarELer,
+            const Gravacao& t) {
+  salvando = true;
+  rodape->setSaving(true);
+  try {
+    gravarELer();
+  } catch (const std::exception& e) {
+    salvando = false;
+    rodape->setSaving(false);
+    if (!t.prefixoToast.isEmpty())
+      AppToast::error(form, t.prefixoToast + QString::fromUtf8(e.what()));
+    else
+      showBlurredPopup(form, QString::fromUtf8(e.what()), t.tituloErro, PopupType::error);
+    return false;
+  }
+  AppToast::success(form->window(), novo ? t.criado : t.atualizado);
+  salvando = false;
+  return true;
+}
+
+PecasLista montarLista(QStackedWidget* pilha, const Lista& l, AcoesLista a) {
+  PecasLista p;
+  AppPageHeader::Options h;
+  h.title = l.titulo;
+  h.subtitle = l.trilha;
+  h.onNew = std::move(a.novo);
+  h.newLabel = l.rotuloNovo;
+  QWidget* resumo = AppListBars::summaryBox(p.resumo);
+  ListActionBar::Options b;
+  b.searchHint = l.dicaBusca;
+  b.onSearchChanged = std::move(a.buscar);
+  if (l.limparFiltros) b.onClearFilters = std::move(a.limpar);
+  b.filters = l.filtros;
+  p.barra = new ListActionBar(b);
+  AppDataTable::Options t;
+  t.columns = l.colunas;
+  t.columns.append(std::move(a.acoes));
+  t.emptyIcon = l.iconeVazio;
+  t.emptyTitle = l.tituloVazio;
+  t.emptySubtitle = l.subtituloVazio;
+  if (!l.itemPlural.isEmpty()) t.itemLabel = l.itemPlural;
+  if (!l.itemSingular.isEmpty()) t.itemLabelSingular = l.itemSingular;
+  t.onRowTap = std::move(a.abrir);
+  p.tabela = new AppDataTable(t);
+  AppAction recarregar;
+  if (l.recarregavel && a.recarregar) recarregar = std::move(a.recarregar);
+  p.pagina = AppListFormStack::addList(pilha, h, resumo, p.barra, p.tabela, std::move(recarregar));
+  return p;
 }
 
 }  // namespace CadastroTransporte

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,13 +14,26 @@
 #include "widgets/page/app_page_header.h"
 
 class AppFormFooter;
+class AppTextField;
 class Database;
+class InputFormatter;
+class ListActionBar;
+class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
 
 // What the transport register screens (carriers, drivers, vehicles, insurers, routes) build
 // alike: their repositories' dependencies, form rows, table columns, the deletion's
 // confirmation. Their list/form stack, summary box and search bar are the widget kit's.
 namespace CadastroTransporte {
+
+// What a register screen and its form are built over.
+struct Dependencias {
+  std::shared_ptr<Database> database;              // none: the process-wide one
+  OutboxPort* outbox = nullptr;                    // none: the synchronisation's
+  PoliticaExclusaoTransporte* politica = nullptr;  // none: the operation policy
+  std::optional<QString> empresaId;                // none: the main company's
+};
 
 std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database);  // none: the process-wide one
 // The synchronisation's outbox and the operation policy stand in for those not given.
@@ -60,5 +74,52 @@ struct Formulario {
   std::function<void()> excluir;
 };
 AppFormFooter* montarFormulario(QWidget* pagina, const QList<QWidget*>& secoes, const Formulario& f);
+
+// A form's text field, named `nome` and kept in `campos` under it; typing clears its error.
+AppTextField* campoTexto(QHash<QString, AppTextField*>& campos, const char* nome, const QString& rotulo,
+                         const QString& valor, const QString& dica, bool obrigatorio = false,
+                         std::shared_ptr<InputFormatter> formato = {}, int maximo = 0);
+
+// The texts of a form's save.
+struct Gravacao {
+  QString naoLido;       // the failure when the saved row does not read back
+  QString tituloErro;    // the failure's popup title
+  QString prefixoToast;  // when given, the failure is a toast with this prefix instead of a popup
+  QString criado, atualizado;
+};
+// Runs `gravarELer` (the save and its read-back, throwing on failure) with the footer busy;
+// the success toast for a new or an edited record, or the failure said over `form`.
+bool gravar(QWidget* form, AppFormFooter* rodape, bool& salvando, bool novo, const std::function<void()>& gravarELer,
+            const Gravacao& t);
+
+// A register's list page.
+struct Lista {
+  QString titulo, trilha, rotuloNovo;
+  QString dicaBusca;
+  QWidget* filtros = nullptr;    // beside the search
+  bool limparFiltros = true;     // "Limpar filtros" while the list is narrowed
+  QList<AppDataColumn> colunas;  // the actions' column follows
+  QString dicaEditar, dicaExcluir;
+  QString iconeVazio, tituloVazio, subtituloVazio;
+  QString itemPlural, itemSingular;  // empty: the table's own
+  bool recarregavel = false;         // F5 reloads the list
+  QString erroCarga;                 // before the reason of a failed load
+};
+struct AcoesLista {
+  std::function<void()> novo;
+  std::function<void(const QString&)> buscar;
+  std::function<void()> limpar;
+  std::function<void()> recarregar;
+  std::function<void(int)> abrir;
+  AppDataColumn acoes;
+};
+struct PecasLista {
+  QVBoxLayout* resumo = nullptr;
+  ListActionBar* barra = nullptr;
+  AppDataTable* tabela = nullptr;
+  QWidget* pagina = nullptr;
+};
+// The header with "new", the summary box, the search bar and the table, added to `pilha`.
+PecasLista montarLista(QStackedWidget* pilha, const Lista& l, AcoesLista a);
 
 }  // namespace CadastroTransporte

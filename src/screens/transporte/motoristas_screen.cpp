@@ -25,7 +25,7 @@ namespace ct = CadastroTransporte;
 
 MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, MotoristasDependencias deps,
                                      std::function<void()> sair, std::function<void()> fechar, QWidget* parent)
-    : QWidget(parent), original_(std::move(m)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+    : CadastroTransporteForm(std::move(m), std::move(deps), std::move(sair), std::move(fechar), parent) {
   QPointer<MotoristaFormPage> self(this);
   const bool novo = !original_;
   const MotoristaModel o = original_.value_or(MotoristaModel());
@@ -33,17 +33,7 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
   ativo_ = novo ? true : o.ativo;
   auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
                       bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}) {
-    AppTextField::Options op;
-    op.label = rotulo;
-    op.initialValue = valor;
-    op.hint = dica;
-    op.isRequired = obrigatorio;
-    if (formato) op.formatters = {formato};
-    auto* f = new AppTextField(op);
-    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
-    f->setObjectName(QString::fromLatin1(nome));
-    campos_.insert(QString::fromLatin1(nome), f);
-    return f;
+    return novoCampo(nome, rotulo, valor, dica, obrigatorio, std::move(formato));
   };
   auto* nome = campo("nome", QStringLiteral("Nome Completo"), o.nome, QStringLiteral("Ex: JOÃO DA SILVA SANTOS"), true);
   auto* cpf = campo("cpf", QStringLiteral("CPF"), o.cpf.isEmpty() ? QString() : o.cpfFormatado(),
@@ -83,19 +73,11 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
                                QStringLiteral("Disponibilidade para escala de viagens e manifestos de carga"));
   CadastroTransporte::Formulario form;
   form.titulo = novo ? QStringLiteral("Novo Motorista") : QStringLiteral("Editar Motorista");
-  form.trilha = QStringLiteral("Transporte > Motoristas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  form.trilha =
+      QStringLiteral("Transporte > Motoristas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
   form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Motorista") : QStringLiteral("Salvar Alterações");
   form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Motorista");
-  form.voltar = [self] {
-    if (self && self->sair_) self->sair_();
-  };
-  form.salvar = [self] {
-    if (self) self->salvar();
-  };
-  form.excluir = [self] {
-    if (self) self->excluir();
-  };
-  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
+  montarPagina(secoes, form);
 }
 
 MotoristaFormPage::~MotoristaFormPage() = default;
@@ -104,7 +86,7 @@ bool MotoristaFormPage::validar() {
   const bool semNome = campo("nome")->text().trimmed().isEmpty();
   campo("nome")->setErrorText(semNome ? QStringLiteral("Informe o nome do motorista") : QString());
   const QString cpf = campo("cpf")->text().trimmed();
-  const QString erroCpf = cpf.isEmpty()                          ? QStringLiteral("Informe o CPF")
+  const QString erroCpf = cpf.isEmpty()                      ? QStringLiteral("Informe o CPF")
                           : !MotoristaModel::validarCpf(cpf) ? QStringLiteral("CPF inválido")
                                                              : QString();
   campo("cpf")->setErrorText(erroCpf);
@@ -130,61 +112,27 @@ MotoristaModel MotoristaFormPage::montar() const {
 }
 
 void MotoristaFormPage::salvar() {
-  if (salvando_ || !validar()) return;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool novo = !original_;
-  try {
-    const MotoristaModel salvo = MotoristaRepository(ct::repositorio(deps_)).salvar(montar());
-    bool lido = false;
-    for (const MotoristaModel& m : MotoristaRepository(ct::repositorio(deps_)).listar())
-      lido = lido || m.id == salvo.id;
-    if (!lido) throw AppException(QStringLiteral("o motorista não foi encontrado após a gravação."));
-  } catch (const std::exception& e) {
-    salvando_ = false;
-    rodape_->setSaving(false);
-    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Motorista"), PopupType::error);
-    return;
-  }
-  AppToast::success(window(), novo ? QStringLiteral("Motorista cadastrado com sucesso!")
-                                   : QStringLiteral("Motorista atualizado com sucesso!"));
-  salvando_ = false;
-  if (fechar_) fechar_();
+  gravarConferido<MotoristaRepository>({QStringLiteral("o motorista não foi encontrado após a gravação."),
+                                        QStringLiteral("Erro ao Salvar Motorista"),
+                                        {},
+                                        QStringLiteral("Motorista cadastrado com sucesso!"),
+                                        QStringLiteral("Motorista atualizado com sucesso!")});
 }
 
 void MotoristaFormPage::excluir() {
   if (!original_) return;
   const MotoristaModel m = *original_;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Motorista?"),
-      QStringLiteral("Deseja realmente remover %1? Esta ação removerá o condutor do cadastro de "
-                     "transporte.")
-          .arg(m.nome),
-      QStringLiteral("Erro ao Excluir"), [this, m] { MotoristaRepository(ct::repositorio(deps_)).excluir(m.id); },
-      [this] {
-        if (fechar_) fechar_();
-      });
+  excluirConfirmado(QStringLiteral("Excluir Motorista?"),
+                    QStringLiteral("Deseja realmente remover %1? Esta ação removerá o condutor do cadastro de "
+                                   "transporte.")
+                        .arg(m.nome),
+                    QStringLiteral("Erro ao Excluir"),
+                    [this, m] { MotoristaRepository(ct::repositorio(deps_)).excluir(m.id); });
 }
 
-MotoristasScreen::MotoristasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Motoristas"));
-  pilha_ = AppListFormStack::fill(this);
-  construir();
-  carregar();
-}
-
-MotoristasScreen::~MotoristasScreen() = default;
-
-void MotoristasScreen::construir() {
+MotoristasScreen::MotoristasScreen(Dependencias deps, QWidget* parent)
+    : CadastroTransporteLista(std::move(deps), QStringLiteral("Motoristas"), parent) {
   QPointer<MotoristasScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Motoristas & Condutores");
-  h.subtitle = QStringLiteral("Transporte > Motoristas");
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Novo Motorista");
-  auto* resumo = AppListBars::summaryBox(resumo_);
   status_ = new AppFilterDropdown({QStringLiteral("ATIVOS"),
                                    {{QStringLiteral("TODOS"), QStringLiteral("Status: Todos")},
                                     {QStringLiteral("ATIVOS"), QStringLiteral("Status: Apenas Ativos")},
@@ -197,131 +145,99 @@ void MotoristasScreen::construir() {
                                                                                       : std::optional<bool>(true));
                                    },
                                    QStringLiteral("Status: Apenas Ativos")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar por nome, CPF ou CNH...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (!self) return;
-    self->busca_.clear();
-    if (self->barra_ && self->barra_->searchField()) self->barra_->searchField()->setText({});
-    self->setFiltro(true);
-  };
-  b.filters = status_;
-  barra_ = new ListActionBar(b);
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("MOTORISTA / NOME"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
+  ct::Lista l;
+  l.titulo = QStringLiteral("Motoristas & Condutores");
+  l.trilha = QStringLiteral("Transporte > Motoristas");
+  l.rotuloNovo = QStringLiteral("Novo Motorista");
+  l.dicaBusca = QStringLiteral("Buscar por nome, CPF ou CNH...");
+  l.filtros = status_;
+  l.colunas = {ct::coluna(QStringLiteral("MOTORISTA / NOME"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
                ct::coluna(QStringLiteral("CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("cpf")),
                ct::coluna(QStringLiteral("CNH / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("cnh")),
                ct::coluna(QStringLiteral("VALIDADE"), 1, {}, Qt::AlignLeft, QStringLiteral("validade")),
                ct::coluna(QStringLiteral("TELEFONE"), 2, {}, Qt::AlignLeft, QStringLiteral("telefone")),
                ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[5].color = [](const QVariantMap& r) {
+  l.colunas[5].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
-                                                                                 : QColor(0x94, 0xA3, 0xB8);
+                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
-  const auto abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
-  const auto apagar = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-  };
-  t.columns.append(
-      ct::colunaEditarExcluir(QStringLiteral("Editar Motorista"), QStringLiteral("Excluir Motorista"), abrir, apagar));
-  t.emptyIcon = QStringLiteral("badge");
-  t.emptyTitle = QStringLiteral("Nenhum motorista encontrado");
-  t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar motoristas e condutores de carga.");
-  t.onRowTap = abrir;
-  tabela_ = new AppDataTable(t);
-  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
-}
-
-void MotoristasScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = MotoristaRepository(ct::repositorio(deps_))
-                 .listar(filtro_, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível listar os motoristas: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  atualizar();
-}
-
-void MotoristasScreen::setBusca(const QString& texto) {
-  busca_ = texto;
+  l.dicaEditar = QStringLiteral("Editar Motorista");
+  l.dicaExcluir = QStringLiteral("Excluir Motorista");
+  l.iconeVazio = QStringLiteral("badge");
+  l.tituloVazio = QStringLiteral("Nenhum motorista encontrado");
+  l.subtituloVazio = QStringLiteral("Clique no botão acima para cadastrar motoristas e condutores de carga.");
+  l.erroCarga = QStringLiteral("Não foi possível listar os motoristas: ");
+  construir(l);
   carregar();
+}
+
+MotoristasScreen::~MotoristasScreen() = default;
+
+QList<MotoristaModel> MotoristasScreen::ler(const QString& termo) {
+  return MotoristaRepository(ct::repositorio(deps_)).listar(filtro_, ct::ouNada(termo));
 }
 
 void MotoristasScreen::setFiltro(std::optional<bool> ativos) {
   filtro_ = ativos;
   if (status_)
-    status_->setValue(!ativos ? QStringLiteral("TODOS") : *ativos ? QStringLiteral("ATIVOS") : QStringLiteral("INATIVOS"));
+    status_->setValue(!ativos   ? QStringLiteral("TODOS")
+                      : *ativos ? QStringLiteral("ATIVOS")
+                                : QStringLiteral("INATIVOS"));
   carregar();
 }
 
-void MotoristasScreen::atualizar() {
-  QList<QVariantMap> linhas;
+bool MotoristasScreen::filtrando() const { return !busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true); }
+
+void MotoristasScreen::redefinirFiltros() { setFiltro(true); }
+
+QVariantMap MotoristasScreen::linha(const MotoristaModel& m) const {
+  QString cnh = m.cnh.value_or(QStringLiteral("N/I"));
+  if (m.categoriaCnh) cnh += QStringLiteral("  Cat. ") + *m.categoriaCnh;
+  return {{QStringLiteral("nome"), m.nome},
+          {QStringLiteral("cpf"), m.cpfFormatado()},
+          {QStringLiteral("cnh"), cnh},
+          {QStringLiteral("validade"),
+           m.validadeCnh ? m.validadeCnh->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("N/I")},
+          {QStringLiteral("telefone"), m.telefone.value_or(QStringLiteral("—"))},
+          {QStringLiteral("status"), m.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")}};
+}
+
+QList<SummaryCardItem> MotoristasScreen::totais() const {
   int ativos = 0, pesada = 0;
   static const QStringList kPesadas = {"C", "D", "E", "AC", "AD", "AE"};
   for (const MotoristaModel& m : lista_) {
     ativos += m.ativo ? 1 : 0;
     pesada += kPesadas.contains(m.categoriaCnh.value_or(QString())) ? 1 : 0;
-    QString cnh = m.cnh.value_or(QStringLiteral("N/I"));
-    if (m.categoriaCnh) cnh += QStringLiteral("  Cat. ") + *m.categoriaCnh;
-    linhas.append({{QStringLiteral("nome"), m.nome},
-                   {QStringLiteral("cpf"), m.cpfFormatado()},
-                   {QStringLiteral("cnh"), cnh},
-                   {QStringLiteral("validade"),
-                    m.validadeCnh ? m.validadeCnh->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("N/I")},
-                   {QStringLiteral("telefone"), m.telefone.value_or(QStringLiteral("—"))},
-                   {QStringLiteral("status"), m.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")}});
   }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_ != std::optional<bool>(true));
   const int inativos = static_cast<int>(lista_.size()) - ativos;
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Total de Motoristas"), QString::number(lista_.size()), QStringLiteral("cadastrados no sistema"),
-        {}, {}},
-       {QStringLiteral("Motoristas Ativos"), QString::number(ativos), QStringLiteral("aptos para viagens"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Inativos / Afastados"), QString::number(inativos), QStringLiteral("fora de escala"),
-        inativos > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B), {}},
-       {QStringLiteral("Cat. Pesada (C/D/E)"), QString::number(pesada), QStringLiteral("habilitados para carga pesada"),
-        {}, {}}});
+  return {{QStringLiteral("Total de Motoristas"),
+           QString::number(lista_.size()),
+           QStringLiteral("cadastrados no sistema"),
+           {},
+           {}},
+          {QStringLiteral("Motoristas Ativos"),
+           QString::number(ativos),
+           QStringLiteral("aptos para viagens"),
+           QColor(0x16, 0xA3, 0x4A),
+           {}},
+          {QStringLiteral("Inativos / Afastados"),
+           QString::number(inativos),
+           QStringLiteral("fora de escala"),
+           inativos > 0 ? QColor(0xDC, 0x26, 0x26) : QColor(0x64, 0x74, 0x8B),
+           {}},
+          {QStringLiteral("Cat. Pesada (C/D/E)"),
+           QString::number(pesada),
+           QStringLiteral("habilitados para carga pesada"),
+           {},
+           {}}};
 }
 
 void MotoristasScreen::excluir(const MotoristaModel& m) {
   const QString id = m.id;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Motorista?"),
-      QStringLiteral("Deseja realmente excluir %1? Esta ação removerá o condutor do cadastro de "
-                     "transporte.")
-          .arg(m.nome),
-      QStringLiteral("Erro ao Excluir"), [this, id] { MotoristaRepository(ct::repositorio(deps_)).excluir(id); },
-      [this] { carregar(); });
-}
-
-void MotoristasScreen::abrirFormulario(const std::optional<MotoristaModel>& m) {
-  if (form_) fecharFormulario(false);
-  QPointer<MotoristasScreen> self(this);
-  form_ = new MotoristaFormPage(
-      m, deps_,
-      [self] {
-        if (self) self->fecharFormulario(false);
-      },
-      [self] {
-        if (self) self->fecharFormulario(true);
-      });
-  AppListFormStack::open(pilha_, form_, m ? m->id : QStringLiteral("novo"));
-}
-
-void MotoristasScreen::fecharFormulario(bool recarregar) {
-  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
-  if (recarregar) carregar();
+  excluirConfirmado(QStringLiteral("Excluir Motorista?"),
+                    QStringLiteral("Deseja realmente excluir %1? Esta ação removerá o condutor do cadastro de "
+                                   "transporte.")
+                        .arg(m.nome),
+                    QStringLiteral("Erro ao Excluir"),
+                    [this, id] { MotoristaRepository(ct::repositorio(deps_)).excluir(id); });
 }

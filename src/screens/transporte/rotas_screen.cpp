@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -48,14 +48,12 @@ QWidget* rtColuna(const QList<QWidget*>& itens) {
   return w;
 }
 
-QString rtCodigo(const CidadeModel& c) {
-  return c.codigoIbge ? QString::number(*c.codigoIbge) : QString();
-}
+QString rtCodigo(const CidadeModel& c) { return c.codigoIbge ? QString::number(*c.codigoIbge) : QString(); }
 
 // a picked list inside a small dialog: search field on top, one row per entry
 AppDialog* rtDialogoLista(QWidget* contexto, const QString& titulo, const QString& subtitulo, const QString& dica,
-                          std::function<QList<QPair<QString, QString>>(const QString&)> itens,
-                          const QString& vazio, std::function<void(const QString&)> escolhido) {
+                          std::function<QList<QPair<QString, QString>>(const QString&)> itens, const QString& vazio,
+                          std::function<void(const QString&)> escolhido) {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +134,7 @@ QList<CidadeModel> filtrarCidades(const QList<CidadeModel>& cidades, const QStri
 
 RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps, std::function<void()> sair,
                            std::function<void()> fechar, QWidget* parent)
-    : QWidget(parent), original_(std::move(rota)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+    : CadastroTransporteForm(std::move(rota), std::move(deps), std::move(sair), std::move(fechar), parent) {
   QPointer<RotaFormPage> self(this);
   const bool novo = !original_;
   QString distanciaInicial;
@@ -224,7 +222,8 @@ RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps
     if (self) self->setOrigemUf(u);
   });
   ufOrigem_->setObjectName(QStringLiteral("ufOrigem"));
-  cidadeOrigem_ = cidadeCampo(QStringLiteral("Município de Origem"), QStringLiteral("Cidade onde o transporte começa."), true);
+  cidadeOrigem_ =
+      cidadeCampo(QStringLiteral("Município de Origem"), QStringLiteral("Cidade onde o transporte começa."), true);
   cidadeOrigem_->setObjectName(QStringLiteral("municipioOrigem"));
   ufDestino_ = ufCampo(QStringLiteral("UF de Destino"), destinoUf_, [self](const QString& u) {
     if (self) self->setDestinoUf(u);
@@ -272,7 +271,8 @@ RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps
 
   AppPageHeader::Options h;
   h.title = novo ? QStringLiteral("Nova Rota") : QStringLiteral("Editar Rota");
-  h.subtitle = QStringLiteral("Transporte > Rotas & Percursos > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  h.subtitle =
+      QStringLiteral("Transporte > Rotas & Percursos > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
   h.onBack = [self] {
     if (self && self->sair_) self->sair_();
   };
@@ -488,8 +488,9 @@ void RotaFormPage::abrirBuscaMunicipio(bool origem) {
           bool dentro = false;
           for (const CidadeModel& a : achadas) dentro = dentro || (a.nome == c.nome && a.codigoIbge == c.codigoIbge);
           if (!dentro) continue;
-          out.append({QString::number(i), c.estadoSigla + QStringLiteral("  ") + c.nome +
-                                               (c.codigoIbge ? QStringLiteral("   Código IBGE: ") + rtCodigo(c) : QString())});
+          out.append(
+              {QString::number(i), c.estadoSigla + QStringLiteral("  ") + c.nome +
+                                       (c.codigoIbge ? QStringLiteral("   Código IBGE: ") + rtCodigo(c) : QString())});
         }
         return out;
       },
@@ -507,14 +508,20 @@ void RotaFormPage::abrirBuscaMunicipio(bool origem) {
 
 void RotaFormPage::atualizar() {
   // the pickers show the owner's values
-  cidadeOrigem_->setText(origem_ ? origem_->nome + (origem_->codigoIbge ? QStringLiteral("  (IBGE: %1)").arg(rtCodigo(*origem_)) : QString())
-                                 : QString());
-  cidadeDestino_->setText(destino_ ? destino_->nome + (destino_->codigoIbge ? QStringLiteral("  (IBGE: %1)").arg(rtCodigo(*destino_)) : QString())
+  cidadeOrigem_->setText(
+      origem_
+          ? origem_->nome + (origem_->codigoIbge ? QStringLiteral("  (IBGE: %1)").arg(rtCodigo(*origem_)) : QString())
+          : QString());
+  cidadeDestino_->setText(destino_ ? destino_->nome + (destino_->codigoIbge
+                                                           ? QStringLiteral("  (IBGE: %1)").arg(rtCodigo(*destino_))
+                                                           : QString())
                                    : QString());
-  cidadeOrigem_->input()->setPlaceholderText(origemUf_ ? QStringLiteral("Selecionar município de %1...").arg(*origemUf_)
-                                                       : QStringLiteral("Selecione a UF antes de escolher o município"));
-  cidadeDestino_->input()->setPlaceholderText(destinoUf_ ? QStringLiteral("Selecionar município de %1...").arg(*destinoUf_)
-                                                         : QStringLiteral("Selecione a UF antes de escolher o município"));
+  cidadeOrigem_->input()->setPlaceholderText(origemUf_
+                                                 ? QStringLiteral("Selecionar município de %1...").arg(*origemUf_)
+                                                 : QStringLiteral("Selecione a UF antes de escolher o município"));
+  cidadeDestino_->input()->setPlaceholderText(destinoUf_
+                                                  ? QStringLiteral("Selecionar município de %1...").arg(*destinoUf_)
+                                                  : QStringLiteral("Selecione a UF antes de escolher o município"));
   cidadeOrigem_->setErrorText(erros_.value(QStringLiteral("origem")));
   cidadeDestino_->setErrorText(erros_.value(QStringLiteral("destino")));
   erroUfOrigem_->setText(erros_.value(QStringLiteral("origemUf")));
@@ -534,11 +541,11 @@ void RotaFormPage::atualizar() {
   }
   QPointer<RotaFormPage> self(this);
   const int n = static_cast<int>(percurso_.size());
-  const QString contagem = n == 0 ? QStringLiteral("Nenhum estado intermediário cadastrado.")
-                                  : QStringLiteral("%1 %2 no percurso.")
-                                        .arg(n)
-                                        .arg(n == 1 ? QStringLiteral("estado intermediário")
-                                                    : QStringLiteral("estados intermediários"));
+  const QString contagem =
+      n == 0 ? QStringLiteral("Nenhum estado intermediário cadastrado.")
+             : QStringLiteral("%1 %2 no percurso.")
+                   .arg(n)
+                   .arg(n == 1 ? QStringLiteral("estado intermediário") : QStringLiteral("estados intermediários"));
   auto* adicionar = AppButton::secondary(QStringLiteral("+ Adicionar UF ao percurso"), [self] {
     if (self) self->abrirSeletorUf();
   });
@@ -584,8 +591,9 @@ void RotaFormPage::atualizar() {
                                            {tira, 0}}));
     }
   } else {
-    percursoCaixa_->addWidget(rtTexto(QStringLiteral("<b>Nenhuma UF intermediária adicionada.</b><br>Adicione os "
-                                                     "estados atravessados durante a viagem, na ordem correta.")));
+    percursoCaixa_->addWidget(
+        rtTexto(QStringLiteral("<b>Nenhuma UF intermediária adicionada.</b><br>Adicione os "
+                               "estados atravessados durante a viagem, na ordem correta.")));
   }
   percursoCaixa_->addWidget(rtTexto(
       QStringLiteral("<b>Atenção Fiscal MDF-e:</b> Inclua apenas os estados intermediários atravessados fisicamente "
@@ -605,16 +613,18 @@ void RotaFormPage::atualizar() {
       n == 0 ? QStringLiteral("<i style='color:#94A3B8'>Trajeto direto sem paradas fiscais</i>")
              : QStringLiteral("%1 UF(s) intermediária(s): %2").arg(n).arg(percurso_.join(QStringLiteral(" → ")));
   const QString dist = distancia_->text().trimmed();
-  resumo_->setText(QStringLiteral("<b style='font-size:15px'>%1</b><br><br>%2<br>↓ %3<br>%4<br><br>Distância Estimada: "
-                                  "<b>%5</b>")
-                       .arg(titulo.toHtmlEscaped(), lado(origem_, origemUf_, QStringLiteral("Origem não selecionada")),
-                            caminho, lado(destino_, destinoUf_, QStringLiteral("Destino não selecionado")),
-                            dist.isEmpty() ? QStringLiteral("Não informada") : dist.toHtmlEscaped() + QStringLiteral(" km")));
+  resumo_->setText(
+      QStringLiteral("<b style='font-size:15px'>%1</b><br><br>%2<br>↓ %3<br>%4<br><br>Distância Estimada: "
+                     "<b>%5</b>")
+          .arg(titulo.toHtmlEscaped(), lado(origem_, origemUf_, QStringLiteral("Origem não selecionada")), caminho,
+               lado(destino_, destinoUf_, QStringLiteral("Destino não selecionado")),
+               dist.isEmpty() ? QStringLiteral("Não informada") : dist.toHtmlEscaped() + QStringLiteral(" km")));
 }
 
 bool RotaFormPage::validar() {
   erros_.clear();
-  if (nome_->text().trimmed().isEmpty()) erros_.insert(QStringLiteral("nome"), QStringLiteral("Informe o nome da rota."));
+  if (nome_->text().trimmed().isEmpty())
+    erros_.insert(QStringLiteral("nome"), QStringLiteral("Informe o nome da rota."));
   if (!origemUf_ || origemUf_->isEmpty())
     erros_.insert(QStringLiteral("origemUf"), QStringLiteral("Selecione a UF antes de escolher o município."));
   if (!origem_)
@@ -660,37 +670,21 @@ RotaModel RotaFormPage::montar() const {
 }
 
 void RotaFormPage::salvar() {
-  if (!validar() || salvando_) return;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool novo = !original_;
-  try {
-    const RotaModel salva = RotaRepository(ct::repositorio(deps_)).salvar(montar());
-    bool lida = false;
-    for (const RotaModel& r : RotaRepository(ct::repositorio(deps_)).listar()) lida = lida || r.id == salva.id;
-    if (!lida) throw AppException(QStringLiteral("a rota não foi encontrada após a gravação."));
-  } catch (const std::exception& e) {
-    salvando_ = false;
-    rodape_->setSaving(false);
-    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Rota"), PopupType::error);
-    return;
-  }
-  AppToast::success(window(), novo ? QStringLiteral("Rota cadastrada com sucesso!") : QStringLiteral("Rota atualizada com sucesso!"));
-  salvando_ = false;
-  if (fechar_) fechar_();
+  gravarConferido<RotaRepository>({QStringLiteral("a rota não foi encontrada após a gravação."),
+                                   QStringLiteral("Erro ao Salvar Rota"),
+                                   {},
+                                   QStringLiteral("Rota cadastrada com sucesso!"),
+                                   QStringLiteral("Rota atualizada com sucesso!")});
 }
 
 void RotaFormPage::excluir() {
   if (!original_) return;
   const RotaModel r = *original_;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Rota?"),
-      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
-          .arg(r.descricao),
-      QStringLiteral("Erro ao Excluir Rota"), [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); },
-      [this] {
-        if (fechar_) fechar_();
-      });
+  excluirConfirmado(QStringLiteral("Excluir Rota?"),
+                    QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
+                        .arg(r.descricao),
+                    QStringLiteral("Erro ao Excluir Rota"),
+                    [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); });
 }
 
 // ---------------------------------------------------------------- list
@@ -700,120 +694,65 @@ QString RotasScreen::distanciaTexto(double km) {
   return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(km, 'f', 1);
 }
 
-RotasScreen::RotasScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Rotas"));
-  pilha_ = AppListFormStack::fill(this);
-  construir();
+RotasScreen::RotasScreen(Dependencias deps, QWidget* parent)
+    : CadastroTransporteLista(std::move(deps), QStringLiteral("Rotas"), parent) {
+  ct::Lista l;
+  l.titulo = QStringLiteral("Rotas & Percursos");
+  l.trilha = QStringLiteral("Transporte > Rotas & Percursos");
+  l.rotuloNovo = QStringLiteral("Nova Rota");
+  l.dicaBusca = QStringLiteral("Buscar rota por nome, origem ou destino...");
+  l.limparFiltros = false;
+  l.colunas = {ct::coluna(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("ORIGEM"), 2, {}, Qt::AlignLeft, QStringLiteral("origem")),
+               ct::coluna(QStringLiteral("DESTINO"), 2, {}, Qt::AlignLeft, QStringLiteral("destino")),
+               ct::coluna(QStringLiteral("PERCURSO (UFs)"), 2, {}, Qt::AlignLeft, QStringLiteral("percurso")),
+               ct::coluna(QStringLiteral("DISTÂNCIA"), 1, 110.0, Qt::AlignRight, QStringLiteral("distancia"))};
+  l.dicaEditar = QStringLiteral("Editar Rota");
+  l.dicaExcluir = QStringLiteral("Excluir Rota");
+  l.iconeVazio = QStringLiteral("route");
+  l.tituloVazio = QStringLiteral("Nenhuma rota cadastrada");
+  l.subtituloVazio =
+      QStringLiteral("Clique no botão acima para cadastrar origens, destinos e UFs de percurso para MDF-e.");
+  l.erroCarga = QStringLiteral("Não foi possível listar as rotas: ");
+  construir(l);
   carregar();
 }
 
 RotasScreen::~RotasScreen() = default;
 
-void RotasScreen::construir() {
-  QPointer<RotasScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Rotas & Percursos");
-  h.subtitle = QStringLiteral("Transporte > Rotas & Percursos");
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Nova Rota");
-  auto* resumo = AppListBars::summaryBox(resumo_);
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar rota por nome, origem ou destino...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  barra_ = new ListActionBar(b);
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("IDENTIFICAÇÃO DA ROTA"), 3, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               ct::coluna(QStringLiteral("ORIGEM"), 2, {}, Qt::AlignLeft, QStringLiteral("origem")),
-               ct::coluna(QStringLiteral("DESTINO"), 2, {}, Qt::AlignLeft, QStringLiteral("destino")),
-               ct::coluna(QStringLiteral("PERCURSO (UFs)"), 2, {}, Qt::AlignLeft, QStringLiteral("percurso")),
-               ct::coluna(QStringLiteral("DISTÂNCIA"), 1, 110.0, Qt::AlignRight, QStringLiteral("distancia"))};
-  const auto abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
-  const auto apagar = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-  };
-  t.columns.append(
-      ct::colunaEditarExcluir(QStringLiteral("Editar Rota"), QStringLiteral("Excluir Rota"), abrir, apagar));
-  t.emptyIcon = QStringLiteral("route");
-  t.emptyTitle = QStringLiteral("Nenhuma rota cadastrada");
-  t.emptySubtitle =
-      QStringLiteral("Clique no botão acima para cadastrar origens, destinos e UFs de percurso para MDF-e.");
-  t.onRowTap = abrir;
-  tabela_ = new AppDataTable(t);
-  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
+QList<RotaModel> RotasScreen::ler(const QString& termo) {
+  return RotaRepository(ct::repositorio(deps_)).listar(std::nullopt, ct::ouNada(termo));
 }
 
-void RotasScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = RotaRepository(ct::repositorio(deps_))
-                 .listar(std::nullopt, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível listar as rotas: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  atualizar();
+QVariantMap RotasScreen::linha(const RotaModel& r) const {
+  return {{QStringLiteral("nome"), r.descricao},
+          {QStringLiteral("origem"), r.origemMunicipioNome + QStringLiteral(" - ") + r.origemUf},
+          {QStringLiteral("destino"), r.destinoMunicipioNome + QStringLiteral(" - ") + r.destinoUf},
+          {QStringLiteral("percurso"),
+           r.ufsPercurso.isEmpty() ? QStringLiteral("Direto") : r.ufsPercurso.join(QStringLiteral(" → "))},
+          {QStringLiteral("distancia"), distanciaTexto(r.distanciaKm) + QStringLiteral(" km")}};
 }
 
-void RotasScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
-}
-
-void RotasScreen::atualizar() {
-  QList<QVariantMap> linhas;
+QList<SummaryCardItem> RotasScreen::totais() const {
   double total = 0;
-  for (const RotaModel& r : lista_) {
-    total += r.distanciaKm;
-    linhas.append({{QStringLiteral("nome"), r.descricao},
-                   {QStringLiteral("origem"), r.origemMunicipioNome + QStringLiteral(" - ") + r.origemUf},
-                   {QStringLiteral("destino"), r.destinoMunicipioNome + QStringLiteral(" - ") + r.destinoUf},
-                   {QStringLiteral("percurso"),
-                    r.ufsPercurso.isEmpty() ? QStringLiteral("Direto") : r.ufsPercurso.join(QStringLiteral(" → "))},
-                   {QStringLiteral("distancia"), distanciaTexto(r.distanciaKm) + QStringLiteral(" km")}});
-  }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Rotas Cadastradas"), QString::number(lista_.size()), QStringLiteral("trajetos registrados"), {},
-        {}},
-       {QStringLiteral("Distância Total"), distanciaTexto(total) + QStringLiteral(" km"),
-        QStringLiteral("soma das rotas listadas"), {}, {}}});
+  for (const RotaModel& r : lista_) total += r.distanciaKm;
+  return {{QStringLiteral("Rotas Cadastradas"),
+           QString::number(lista_.size()),
+           QStringLiteral("trajetos registrados"),
+           {},
+           {}},
+          {QStringLiteral("Distância Total"),
+           distanciaTexto(total) + QStringLiteral(" km"),
+           QStringLiteral("soma das rotas listadas"),
+           {},
+           {}}};
 }
 
 void RotasScreen::excluir(const RotaModel& rota) {
   const RotaModel r = rota;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Rota?"),
-      QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
-          .arg(r.descricao),
-      QStringLiteral("Erro ao Excluir Rota"), [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); },
-      [this] { carregar(); });
-}
-
-void RotasScreen::abrirFormulario(const std::optional<RotaModel>& rota) {
-  if (form_) fecharFormulario(false);
-  QPointer<RotasScreen> self(this);
-  form_ = new RotaFormPage(
-      rota, deps_,
-      [self] {
-        if (self) self->fecharFormulario(false);
-      },
-      [self] {
-        if (self) self->fecharFormulario(true);
-      });
-  AppListFormStack::open(pilha_, form_, rota ? rota->id : QStringLiteral("novo"));
-}
-
-void RotasScreen::fecharFormulario(bool recarregar) {
-  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
-  if (recarregar) carregar();
+  excluirConfirmado(QStringLiteral("Excluir Rota?"),
+                    QStringLiteral("Deseja realmente remover a rota \"%1\"? Esta ação removerá o percurso cadastrado.")
+                        .arg(r.descricao),
+                    QStringLiteral("Erro ao Excluir Rota"),
+                    [this, r] { RotaRepository(ct::repositorio(deps_)).excluir(r.id); });
 }

@@ -13,26 +13,15 @@
 
 #include "models/localidade_models.h"
 #include "models/rota_model.h"
+#include "screens/transporte/cadastro_transporte_tela.h"
 
-class AppDataTable;
 class AppDialog;
 class AppDropdown;
-class AppFormFooter;
 class AppTextField;
-class Database;
-class ListActionBar;
-class OutboxPort;
-class PoliticaExclusaoTransporte;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
-struct RotasDependencias {
-  std::shared_ptr<Database> database;              // none: the process-wide one
-  OutboxPort* outbox = nullptr;                    // none: the synchronisation's
-  PoliticaExclusaoTransporte* politica = nullptr;  // none: the operation policy
-  std::optional<QString> empresaId;                // none: the main company's
-};
+using RotasDependencias = CadastroTransporte::Dependencias;
 
 namespace SeletoresLocalidade {
 // The states a path may still take: not excluded, matching the query by abbreviation, name
@@ -44,7 +33,7 @@ QList<CidadeModel> filtrarCidades(const QList<CidadeModel>& cidades, const QStri
 
 // A route's form: name, distance, origin and destination (state, then municipality), the
 // ordered states crossed in between, the summary and the MDF-e guidance.
-class RotaFormPage : public QWidget {
+class RotaFormPage : public CadastroTransporteForm<RotaModel, RotasDependencias> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(RotaFormPage)
 
@@ -69,9 +58,9 @@ class RotaFormPage : public QWidget {
   void abrirSeletorUf();
   void abrirBuscaMunicipio(bool origem);
 
-  bool validar();
-  void salvar();
-  void excluir();
+  bool validar() override;
+  void salvar() override;
+  void excluir() override;
 
   QString nome() const;
   const QStringList& percurso() const { return percurso_; }
@@ -81,7 +70,7 @@ class RotaFormPage : public QWidget {
   std::optional<CidadeModel> destino() const { return destino_; }
   QString erro(const QString& campo) const;  // "nome", "origemUf", "origem", "destinoUf", "destino", "distancia"
   bool guiaVisivel() const;
-  RotaModel montar() const;
+  RotaModel montar() const override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -93,12 +82,8 @@ class RotaFormPage : public QWidget {
   void tirarDoPercurso(const std::optional<QString>& uf);
   void atualizar();
 
-  std::optional<RotaModel> original_;
-  RotasDependencias deps_;
-  std::function<void()> sair_, fechar_;
   bool nomeDigitado_ = false;
   bool sugerindo_ = false;
-  bool salvando_ = false;
   std::optional<QString> origemUf_, destinoUf_;
   std::optional<CidadeModel> origem_, destino_;
   QStringList percurso_;
@@ -115,43 +100,25 @@ class RotaFormPage : public QWidget {
   QLabel* resumo_ = nullptr;
   QWidget* lateral_ = nullptr;
   QWidget* guia_ = nullptr;
-  AppFormFooter* rodape_ = nullptr;
 };
 
 // "Rotas & Percursos": the routes with their totals and search, and the route form in the
 // list's place.
-class RotasScreen : public QWidget {
+class RotasScreen : public CadastroTransporteLista<RotaModel, RotaFormPage, RotasDependencias> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(RotasScreen)
 
  public:
-  using Dependencias = RotasDependencias;
   explicit RotasScreen(Dependencias deps = {}, QWidget* parent = nullptr);
   ~RotasScreen() override;
 
-  void carregar();
-  void setBusca(const QString& texto);
-  void abrirFormulario(const std::optional<RotaModel>& rota);
-  void excluir(const RotaModel& rota);
-  RotaFormPage* formulario() const { return form_.data(); }
-  const QList<RotaModel>& lista() const { return lista_; }
-  AppDataTable* tabela() const { return tabela_; }
+  void excluir(const RotaModel& rota) override;
 
   // 350 is "350.0", 12.5 is "12.5".
   static QString distanciaTexto(double km);
 
- private:
-  void construir();
-  void atualizar();
-  void fecharFormulario(bool recarregar);
-
-  Dependencias deps_;
-  QList<RotaModel> lista_;
-  QString busca_;
-  QStackedWidget* pilha_ = nullptr;
-  QWidget* listaPagina_ = nullptr;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* tabela_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  QPointer<RotaFormPage> form_;
+ protected:
+  QList<RotaModel> ler(const QString& termo) override;
+  QVariantMap linha(const RotaModel& r) const override;
+  QList<SummaryCardItem> totais() const override;
 };

@@ -24,7 +24,7 @@ namespace ct = CadastroTransporte;
 
 SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, SegurosDependencias deps,
                                        std::function<void()> sair, std::function<void()> fechar, QWidget* parent)
-    : QWidget(parent), original_(std::move(s)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+    : CadastroTransporteForm(std::move(s), std::move(deps), std::move(sair), std::move(fechar), parent) {
   QPointer<SeguradoraFormPage> self(this);
   const bool novo = !original_;
   const SeguradoraModel o = original_.value_or(SeguradoraModel());
@@ -33,17 +33,7 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
   responsavel_ = ap ? ap->responsavelSeguro : QStringLiteral("1");
   auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
                       bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}) {
-    AppTextField::Options op;
-    op.label = rotulo;
-    op.initialValue = valor;
-    op.hint = dica;
-    op.isRequired = obrigatorio;
-    if (formato) op.formatters = {formato};
-    auto* f = new AppTextField(op);
-    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
-    f->setObjectName(QString::fromLatin1(nome));
-    campos_.insert(QString::fromLatin1(nome), f);
-    return f;
+    return novoCampo(nome, rotulo, valor, dica, obrigatorio, std::move(formato));
   };
   QList<QWidget*> secoes;
   secoes << new AppFormSection(
@@ -82,16 +72,7 @@ SeguradoraFormPage::SeguradoraFormPage(std::optional<SeguradoraModel> s, Seguros
   form.trilha = QStringLiteral("Transporte > Seguros > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
   form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Seguradora") : QStringLiteral("Salvar Alterações");
   form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Seguradora");
-  form.voltar = [self] {
-    if (self && self->sair_) self->sair_();
-  };
-  form.salvar = [self] {
-    if (self) self->salvar();
-  };
-  form.excluir = [self] {
-    if (self) self->excluir();
-  };
-  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
+  montarPagina(secoes, form);
 }
 
 SeguradoraFormPage::~SeguradoraFormPage() = default;
@@ -128,164 +109,85 @@ SeguradoraModel SeguradoraFormPage::montar() const {
 }
 
 void SeguradoraFormPage::salvar() {
-  if (salvando_ || !validar()) return;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool novo = !original_;
-  try {
-    const SeguradoraModel salva = SeguradoraRepository(ct::repositorio(deps_)).salvar(montar());
-    bool lida = false;
-    for (const SeguradoraModel& x : SeguradoraRepository(ct::repositorio(deps_)).listar())
-      lida = lida || x.id == salva.id;
-    if (!lida) throw AppException(QStringLiteral("a seguradora não foi encontrada após a gravação."));
-  } catch (const std::exception& e) {
-    salvando_ = false;
-    rodape_->setSaving(false);
-    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Seguradora"), PopupType::error);
-    return;
-  }
-  AppToast::success(window(), novo ? QStringLiteral("Seguradora cadastrada com sucesso!")
-                                   : QStringLiteral("Seguradora atualizada com sucesso!"));
-  salvando_ = false;
-  if (fechar_) fechar_();
+  gravarConferido<SeguradoraRepository>({QStringLiteral("a seguradora não foi encontrada após a gravação."),
+                                         QStringLiteral("Erro ao Salvar Seguradora"),
+                                         {},
+                                         QStringLiteral("Seguradora cadastrada com sucesso!"),
+                                         QStringLiteral("Seguradora atualizada com sucesso!")});
 }
 
 void SeguradoraFormPage::excluir() {
   if (!original_) return;
   const SeguradoraModel s = *original_;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Seguradora?"),
+  excluirConfirmado(
+      QStringLiteral("Excluir Seguradora?"),
       QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.").arg(s.razaoSocial),
-      QStringLiteral("Erro ao Excluir"), [this, s] { SeguradoraRepository(ct::repositorio(deps_)).excluir(s.id); },
-      [this] {
-        if (fechar_) fechar_();
-      });
+      QStringLiteral("Erro ao Excluir"), [this, s] { SeguradoraRepository(ct::repositorio(deps_)).excluir(s.id); });
 }
 
-SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Seguros"));
-  pilha_ = AppListFormStack::fill(this);
-  construir();
+SegurosScreen::SegurosScreen(Dependencias deps, QWidget* parent)
+    : CadastroTransporteLista(std::move(deps), QStringLiteral("Seguros"), parent) {
+  ct::Lista l;
+  l.titulo = QStringLiteral("Seguros & Apólices");
+  l.trilha = QStringLiteral("Transporte > Seguros");
+  l.rotuloNovo = QStringLiteral("Nova Seguradora");
+  l.dicaBusca = QStringLiteral("Buscar por seguradora, CNPJ ou apólice...");
+  l.colunas = {ct::coluna(QStringLiteral("SEGURADORA"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               ct::coluna(QStringLiteral("CNPJ"), 2, {}, Qt::AlignLeft, QStringLiteral("cnpj")),
+               ct::coluna(QStringLiteral("APÓLICE"), 2, {}, Qt::AlignLeft, QStringLiteral("apolice")),
+               ct::coluna(QStringLiteral("RESPONSÁVEL"), 2, {}, Qt::AlignLeft, QStringLiteral("resp")),
+               ct::coluna(QStringLiteral("AVERBAÇÕES"), 2, {}, Qt::AlignLeft, QStringLiteral("averb"))};
+  l.dicaEditar = QStringLiteral("Editar Seguradora");
+  l.dicaExcluir = QStringLiteral("Excluir Seguradora");
+  l.iconeVazio = QStringLiteral("verified_user");
+  l.tituloVazio = QStringLiteral("Nenhuma seguradora cadastrada");
+  l.subtituloVazio =
+      QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
+  l.erroCarga = QStringLiteral("Não foi possível carregar as seguradoras: ");
+  construir(l);
   carregar();
 }
 
 SegurosScreen::~SegurosScreen() = default;
 
-void SegurosScreen::construir() {
-  QPointer<SegurosScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Seguros & Apólices");
-  h.subtitle = QStringLiteral("Transporte > Seguros");
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Nova Seguradora");
-  auto* resumo = AppListBars::summaryBox(resumo_);
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar por seguradora, CNPJ ou apólice...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (!self) return;
-    if (self->barra_ && self->barra_->searchField()) self->barra_->searchField()->setText({});
-    self->setBusca({});
-  };
-  barra_ = new ListActionBar(b);
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("SEGURADORA"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               ct::coluna(QStringLiteral("CNPJ"), 2, {}, Qt::AlignLeft, QStringLiteral("cnpj")),
-               ct::coluna(QStringLiteral("APÓLICE"), 2, {}, Qt::AlignLeft, QStringLiteral("apolice")),
-               ct::coluna(QStringLiteral("RESPONSÁVEL"), 2, {}, Qt::AlignLeft, QStringLiteral("resp")),
-               ct::coluna(QStringLiteral("AVERBAÇÕES"), 2, {}, Qt::AlignLeft, QStringLiteral("averb"))};
-  const auto abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
-  const auto apagar = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-  };
-  t.columns.append(ct::colunaEditarExcluir(QStringLiteral("Editar Seguradora"), QStringLiteral("Excluir Seguradora"),
-                                           abrir, apagar));
-  t.emptyIcon = QStringLiteral("verified_user");
-  t.emptyTitle = QStringLiteral("Nenhuma seguradora cadastrada");
-  t.emptySubtitle =
-      QStringLiteral("Clique no botão acima para cadastrar os dados de seguro de carga obrigatório para MDF-e e CT-e.");
-  t.onRowTap = abrir;
-  tabela_ = new AppDataTable(t);
-  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
+QList<SeguradoraModel> SegurosScreen::ler(const QString& termo) {
+  return SeguradoraRepository(ct::repositorio(deps_)).listar(ct::ouNada(termo));
 }
 
-void SegurosScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = SeguradoraRepository(ct::repositorio(deps_))
-                 .listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível carregar as seguradoras: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  atualizar();
+QVariantMap SegurosScreen::linha(const SeguradoraModel& s) const {
+  const SeguradoraApoliceModel* a = s.apolices.isEmpty() ? nullptr : &s.apolices.first();
+  return {{QStringLiteral("nome"), s.razaoSocial},
+          {QStringLiteral("cnpj"), s.cnpjFormatado()},
+          {QStringLiteral("apolice"), a ? a->numeroApolice : QStringLiteral("Sem apólice")},
+          {QStringLiteral("resp"), a && a->responsavelSeguro == QLatin1String("1") ? QStringLiteral("1 - Emitente")
+                                                                                   : QStringLiteral("2 - Tomador")},
+          {QStringLiteral("averb"),
+           a && !a->averbacoes.isEmpty() ? a->averbacoes.join(QStringLiteral(", ")) : QStringLiteral("Nenhuma")}};
 }
 
-void SegurosScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
-}
-
-void SegurosScreen::atualizar() {
-  QList<QVariantMap> linhas;
+QList<SummaryCardItem> SegurosScreen::totais() const {
   int apolices = 0, emitente = 0, tomador = 0;
   for (const SeguradoraModel& s : lista_) {
     apolices += static_cast<int>(s.apolices.size());
     const SeguradoraApoliceModel* a = s.apolices.isEmpty() ? nullptr : &s.apolices.first();
     if (a && a->responsavelSeguro == QLatin1String("1")) ++emitente;
     if (a && a->responsavelSeguro == QLatin1String("2")) ++tomador;
-    linhas.append({{QStringLiteral("nome"), s.razaoSocial},
-                   {QStringLiteral("cnpj"), s.cnpjFormatado()},
-                   {QStringLiteral("apolice"), a ? a->numeroApolice : QStringLiteral("Sem apólice")},
-                   {QStringLiteral("resp"), a && a->responsavelSeguro == QLatin1String("1") ? QStringLiteral("1 - Emitente")
-                                                                                            : QStringLiteral("2 - Tomador")},
-                   {QStringLiteral("averb"), a && !a->averbacoes.isEmpty() ? a->averbacoes.join(QStringLiteral(", "))
-                                                                           : QStringLiteral("Nenhuma")}});
   }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty());
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Total de Seguradoras"), QString::number(lista_.size()), QStringLiteral("cadastradas"), {}, {}},
-       {QStringLiteral("Apólices Registradas"), QString::number(apolices), QStringLiteral("apólices ativas"), {}, {}},
-       {QStringLiteral("Seguro do Emitente"), QString::number(emitente), QStringLiteral("transportador contratante"),
-        {}, {}},
-       {QStringLiteral("Seguro do Tomador"), QString::number(tomador), QStringLiteral("cliente contratante"), {}, {}}});
+  return {
+      {QStringLiteral("Total de Seguradoras"), QString::number(lista_.size()), QStringLiteral("cadastradas"), {}, {}},
+      {QStringLiteral("Apólices Registradas"), QString::number(apolices), QStringLiteral("apólices ativas"), {}, {}},
+      {QStringLiteral("Seguro do Emitente"),
+       QString::number(emitente),
+       QStringLiteral("transportador contratante"),
+       {},
+       {}},
+      {QStringLiteral("Seguro do Tomador"), QString::number(tomador), QStringLiteral("cliente contratante"), {}, {}}};
 }
 
 void SegurosScreen::excluir(const SeguradoraModel& s) {
   const QString id = s.id;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Seguradora?"),
+  excluirConfirmado(
+      QStringLiteral("Excluir Seguradora?"),
       QStringLiteral("Deseja realmente excluir \"%1\"? Esta ação removerá os dados de apólice.").arg(s.razaoSocial),
-      QStringLiteral("Erro ao Excluir"), [this, id] { SeguradoraRepository(ct::repositorio(deps_)).excluir(id); },
-      [this] { carregar(); });
-}
-
-void SegurosScreen::abrirFormulario(const std::optional<SeguradoraModel>& s) {
-  if (form_) fecharFormulario(false);
-  QPointer<SegurosScreen> self(this);
-  form_ = new SeguradoraFormPage(
-      s, deps_,
-      [self] {
-        if (self) self->fecharFormulario(false);
-      },
-      [self] {
-        if (self) self->fecharFormulario(true);
-      });
-  AppListFormStack::open(pilha_, form_, s ? s->id : QStringLiteral("novo"));
-}
-
-void SegurosScreen::fecharFormulario(bool recarregar) {
-  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
-  if (recarregar) carregar();
+      QStringLiteral("Erro ao Excluir"), [this, id] { SeguradoraRepository(ct::repositorio(deps_)).excluir(id); });
 }

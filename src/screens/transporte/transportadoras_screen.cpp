@@ -55,7 +55,7 @@ QWidget* tpColuna(const QList<QWidget*>& itens) {
 TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel> t, TransportadorasDependencias deps,
                                                std::function<void()> sair, std::function<void()> fechar,
                                                QWidget* parent)
-    : QWidget(parent), original_(std::move(t)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+    : CadastroTransporteForm(std::move(t), std::move(deps), std::move(sair), std::move(fechar), parent) {
   QPointer<TransportadoraFormPage> self(this);
   const bool novo = !original_;
   const TransportadoraModel o = original_.value_or(TransportadoraModel());
@@ -65,18 +65,7 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
 
   auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
                       bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}, int max = 0) {
-    AppTextField::Options op;
-    op.label = rotulo;
-    op.initialValue = valor;
-    op.hint = dica;
-    op.isRequired = obrigatorio;
-    op.maxLength = max;
-    if (formato) op.formatters = {formato};
-    auto* f = new AppTextField(op);
-    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
-    f->setObjectName(QString::fromLatin1(nome));
-    campos_.insert(QString::fromLatin1(nome), f);
-    return f;
+    return novoCampo(nome, rotulo, valor, dica, obrigatorio, std::move(formato), max);
   };
   auto ufs = [](const QString& rotulo, const QString& valor, std::function<void(const QString&)> aoMudar) {
     AppDropdown::Options op;
@@ -89,8 +78,9 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
     return new AppDropdown(op);
   };
 
-  auto* doc = campo("documento", QStringLiteral("CNPJ ou CPF"), o.cnpjCpf.isEmpty() ? QString() : o.documentoFormatado(),
-                    QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>());
+  auto* doc =
+      campo("documento", QStringLiteral("CNPJ ou CPF"), o.cnpjCpf.isEmpty() ? QString() : o.documentoFormatado(),
+            QStringLiteral("00.000.000/0000-00"), true, std::make_shared<CpfCnpjInputFormatter>());
   auto* lupa = AppButton::ghost(QStringLiteral("search"), {}, [self] {
     if (self) self->consultarCnpj();
   });
@@ -116,7 +106,8 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
     if (self) self->ufPlacaAtual_ = u;
   });
   ufPlaca_->setObjectName(QStringLiteral("ufPlaca"));
-  auto* nota = new QLabel(QStringLiteral("Estes dados são vinculados por padrão no Grupo Transportador dos XMLs de NF-e e MDF-e."));
+  auto* nota = new QLabel(
+      QStringLiteral("Estes dados são vinculados por padrão no Grupo Transportador dos XMLs de NF-e e MDF-e."));
   nota->setWordWrap(true);
   nota->setStyleSheet(QStringLiteral("color:#64748B;"));
   secoes << new AppFormSection(QStringLiteral("VEÍCULO & LOGÍSTICA"),
@@ -133,7 +124,8 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   cep->setSuffixWidget(lupaCep);
   auto* rua = campo("logradouro", QStringLiteral("Logradouro / Rua"), o.logradouro.value_or(QString()),
                     QStringLiteral("Ex: Rodovia Transamazônica"));
-  auto* numero = campo("numero", QStringLiteral("Número"), o.numero.value_or(QString()), QStringLiteral("Ex: 100 ou S/N"));
+  auto* numero =
+      campo("numero", QStringLiteral("Número"), o.numero.value_or(QString()), QStringLiteral("Ex: 100 ou S/N"));
   auto* comp = campo("complemento", QStringLiteral("Complemento"), o.complemento.value_or(QString()),
                      QStringLiteral("Ex: Galpão B"));
   auto* bairro = campo("bairro", QStringLiteral("Bairro"), o.bairro.value_or(QString()),
@@ -172,19 +164,11 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
 
   CadastroTransporte::Formulario form;
   form.titulo = novo ? QStringLiteral("Nova Transportadora") : QStringLiteral("Editar Transportadora");
-  form.trilha = QStringLiteral("Cadastros > Fiscal > Transportadoras > ") + (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
+  form.trilha = QStringLiteral("Cadastros > Fiscal > Transportadoras > ") +
+                (novo ? QStringLiteral("Nova") : QStringLiteral("Editar"));
   form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Transportadora") : QStringLiteral("Salvar Alterações");
   form.rotuloExcluir = novo ? QString() : QStringLiteral("Excluir Transportadora");
-  form.voltar = [self] {
-    if (self && self->sair_) self->sair_();
-  };
-  form.salvar = [self] {
-    if (self) self->salvar();
-  };
-  form.excluir = [self] {
-    if (self) self->excluir();
-  };
-  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
+  montarPagina(secoes, form);
 }
 
 TransportadoraFormPage::~TransportadoraFormPage() = default;
@@ -251,27 +235,11 @@ TransportadoraModel TransportadoraFormPage::montar() const {
 }
 
 void TransportadoraFormPage::salvar() {
-  if (salvando_ || !validar()) return;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool novo = !original_;
-  try {
-    const TransportadoraModel salvo = TransportadoraRepository(ct::repositorio(deps_)).salvar(montar());
-    // shown as saved only once the row reads back
-    bool lido = false;
-    for (const TransportadoraModel& t : TransportadoraRepository(ct::repositorio(deps_)).listar())
-      lido = lido || t.id == salvo.id;
-    if (!lido) throw AppException(QStringLiteral("a transportadora não foi encontrada após a gravação."));
-    AppToast::success(window(), novo ? QStringLiteral("Transportadora cadastrada com sucesso!")
-                                     : QStringLiteral("Transportadora atualizada com sucesso!"));
-  } catch (const std::exception& e) {
-    salvando_ = false;
-    rodape_->setSaving(false);
-    AppToast::error(this, QStringLiteral("Erro ao salvar transportadora: ") + QString::fromUtf8(e.what()));
-    return;
-  }
-  salvando_ = false;
-  if (fechar_) fechar_();
+  gravarConferido<TransportadoraRepository>({QStringLiteral("a transportadora não foi encontrada após a gravação."),
+                                             {},
+                                             QStringLiteral("Erro ao salvar transportadora: "),
+                                             QStringLiteral("Transportadora cadastrada com sucesso!"),
+                                             QStringLiteral("Transportadora atualizada com sucesso!")});
 }
 
 void TransportadoraFormPage::excluir() {
@@ -329,10 +297,10 @@ void TransportadoraFormPage::consultarCnpj() {
   if (buscandoCnpj_) return;
   buscandoCnpj_ = true;
   campo("documento")->setNote(QStringLiteral("Consultando CNPJ..."));
-  auto consultar = deps_.consultarCnpj
-                       ? deps_.consultarCnpj
-                       : std::function<ReceitaWsEmpresa(const QString&)>(
-                             [](const QString& c) { return ReceitaWsService::instance().consultarCnpj(c); });
+  auto consultar =
+      deps_.consultarCnpj ? deps_.consultarCnpj : std::function<ReceitaWsEmpresa(const QString&)>([](const QString& c) {
+        return ReceitaWsService::instance().consultarCnpj(c);
+      });
   QPointer<TransportadoraFormPage> self(this);
   runInBackground<ReceitaWsEmpresa>(
       this, [consultar, doc] { return consultar(doc); },
@@ -365,7 +333,8 @@ void TransportadoraFormPage::consultarCnpj() {
         }
         por("telefone", r.telefone, false);
         if (!r.email.trimmed().isEmpty()) self->campo("email")->setText(r.email.trimmed().toLower());
-        AppToast::success(self->window(), QStringLiteral("Dados da transportadora carregados com sucesso via ReceitaWS!"));
+        AppToast::success(self->window(),
+                          QStringLiteral("Dados da transportadora carregados com sucesso via ReceitaWS!"));
         emit self->consultaConcluida();
       });
 }
@@ -373,111 +342,86 @@ void TransportadoraFormPage::consultarCnpj() {
 // ---------------------------------------------------------------- list
 
 TransportadorasScreen::TransportadorasScreen(Dependencias deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)) {
-  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Transportadoras"));
-  pilha_ = AppListFormStack::fill(this);
-  construir();
-  carregar();
-}
-
-TransportadorasScreen::~TransportadorasScreen() = default;
-
-void TransportadorasScreen::construir() {
+    : CadastroTransporteLista(std::move(deps), QStringLiteral("Transportadoras"), parent) {
   QPointer<TransportadorasScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Transportadoras");
-  h.subtitle = QStringLiteral("Cadastros > Fiscal > Transportadoras");
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Nova Transportadora");
-  auto* resumo = AppListBars::summaryBox(resumo_);
   status_ = new AppFilterDropdown({QStringLiteral("TODOS"),
                                    {{QStringLiteral("TODOS"), QStringLiteral("Status: Todas")},
                                     {QStringLiteral("ATIVOS"), QStringLiteral("Status: Ativas")},
                                     {QStringLiteral("INATIVOS"), QStringLiteral("Status: Inativas")}},
                                    [self](const QVariant& v) {
-                                     if (self) self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
+                                     if (self)
+                                       self->setFiltroStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                    },
                                    QStringLiteral("Status: Todas")});
-  barra_ =
-      AppListBars::filterBar(this, QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa..."),
-                             status_, &TransportadorasScreen::setBusca, &TransportadorasScreen::limparFiltros);
-
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+  ct::Lista l;
+  l.titulo = QStringLiteral("Transportadoras");
+  l.trilha = QStringLiteral("Cadastros > Fiscal > Transportadoras");
+  l.rotuloNovo = QStringLiteral("Nova Transportadora");
+  l.dicaBusca = QStringLiteral("Pesquise por razão social, nome fantasia, CNPJ/CPF ou placa...");
+  l.filtros = status_;
+  l.colunas = {ct::coluna(QStringLiteral("EMPRESA / RAZÃO SOCIAL"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
                ct::coluna(QStringLiteral("CNPJ / CPF"), 2, {}, Qt::AlignLeft, QStringLiteral("doc")),
                ct::coluna(QStringLiteral("MUNICÍPIO / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("municipio")),
                ct::coluna(QStringLiteral("VEÍCULO"), 2, {}, Qt::AlignLeft, QStringLiteral("veiculo")),
                ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[4].color = [](const QVariantMap& r) {
+  l.colunas[4].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativa") ? QColor(0x16, 0xA3, 0x4A)
-                                                                                 : QColor(0x94, 0xA3, 0xB8);
+                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
+  l.iconeVazio = QStringLiteral("local_shipping");
+  l.tituloVazio = QStringLiteral("Nenhuma transportadora cadastrada");
+  l.subtituloVazio =
+      QStringLiteral("Clique no botão acima para adicionar uma nova empresa transportadora para emissão fiscal.");
+  l.itemPlural = QStringLiteral("registros");
+  l.itemSingular = QStringLiteral("registro");
+  l.recarregavel = true;
+  construir(l);
+  carregar();
+}
+
+TransportadorasScreen::~TransportadorasScreen() = default;
+
+std::optional<AppDataColumn> TransportadorasScreen::colunaAcoes() {
+  QPointer<TransportadorasScreen> self(this);
   AppDataColumn acoes = ct::coluna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     const bool ativa = self->lista_.at(i).ativo;
-    auto em = [self](void (TransportadorasScreen::*f)(const TransportadoraModel&)) {
-      return [self, f](int r) {
-        if (self && r >= 0 && r < self->lista_.size()) (self.data()->*f)(self->lista_.at(r));
-      };
-    };
     return {AppRowAction{ativa ? QStringLiteral("toggle_on") : QStringLiteral("toggle_off"),
                          ativa ? QStringLiteral("Desativar") : QStringLiteral("Ativar"),
-                         em(&TransportadorasScreen::alternarStatus), QColor(0x64, 0x74, 0x8B)},
+                         self->naLinha([self](const TransportadoraModel& t) {
+                           if (self) self->alternarStatus(t);
+                         }),
+                         QColor(0x64, 0x74, 0x8B)},
             AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar"),
-                         [self](int r) {
-                           if (self && r >= 0 && r < self->lista_.size()) self->abrirFormulario(self->lista_.at(r));
-                         },
+                         self->naLinha([self](const TransportadoraModel& t) {
+                           if (self) self->abrirFormulario(t);
+                         }),
                          QColor(0x25, 0x63, 0xEB)},
-            AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir"), em(&TransportadorasScreen::excluir),
+            AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir"),
+                         self->naLinha([self](const TransportadoraModel& t) {
+                           if (self) self->excluir(t);
+                         }),
                          QColor(0xDC, 0x26, 0x26)}};
   };
-  t.columns.append(acoes);
-  t.emptyIcon = QStringLiteral("local_shipping");
-  t.emptyTitle = QStringLiteral("Nenhuma transportadora cadastrada");
-  t.emptySubtitle =
-      QStringLiteral("Clique no botão acima para adicionar uma nova empresa transportadora para emissão fiscal.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  t.onRowTap = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
-  tabela_ = new AppDataTable(t);
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  p.onRefresh = [self] {
-    if (self) self->carregar();
-  };
-  listaPagina_ = new AppListPage(p);
-  pilha_->addWidget(listaPagina_);
+  return acoes;
 }
 
-void TransportadorasScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const TransportadoraRepository repo(ct::repositorio(deps_));
-    const std::optional<bool> filtro = filtro_ == QLatin1String("ATIVOS")     ? std::optional<bool>(true)
-                                       : filtro_ == QLatin1String("INATIVOS") ? std::optional<bool>(false)
-                                                                              : std::nullopt;
-    lista_ = repo.listar(filtro, busca_.trimmed());
-    const auto e = repo.obterEstatisticas();
-    total_ = e.total;
-    ativas_ = e.ativas;
-    inativas_ = e.inativas;
-  } catch (const std::exception& e) {
-    AppToast::error(this, QStringLiteral("Erro ao carregar transportadoras: ") + QString::fromUtf8(e.what()));
-  }
-  atualizar();
+QList<TransportadoraModel> TransportadorasScreen::ler(const QString& termo) {
+  const TransportadoraRepository repo(ct::repositorio(deps_));
+  const std::optional<bool> filtro = filtro_ == QLatin1String("ATIVOS")     ? std::optional<bool>(true)
+                                     : filtro_ == QLatin1String("INATIVOS") ? std::optional<bool>(false)
+                                                                            : std::nullopt;
+  QList<TransportadoraModel> lista = repo.listar(filtro, termo);
+  const auto e = repo.obterEstatisticas();
+  total_ = e.total;
+  ativas_ = e.ativas;
+  inativas_ = e.inativas;
+  return lista;
 }
 
-void TransportadorasScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
+void TransportadorasScreen::falhaCarga(const QString& motivo) {
+  AppToast::error(this, QStringLiteral("Erro ao carregar transportadoras: ") + motivo);
 }
 
 void TransportadorasScreen::setFiltroStatus(const QString& filtro) {
@@ -486,43 +430,44 @@ void TransportadorasScreen::setFiltroStatus(const QString& filtro) {
   carregar();
 }
 
-void TransportadorasScreen::limparFiltros() {
-  busca_.clear();
-  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
-  setFiltroStatus(QStringLiteral("TODOS"));
+bool TransportadorasScreen::filtrando() const {
+  return !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS");
 }
 
-void TransportadorasScreen::atualizar() {
-  if (!tabela_) return;
-  QList<QVariantMap> linhas;
-  for (const TransportadoraModel& t : lista_) {
-    QString nome = t.razaoSocial;
-    if (!t.nomeFantasia.value_or(QString()).isEmpty()) nome += QLatin1Char('\n') + *t.nomeFantasia;
-    QString doc = t.documentoFormatado();
-    if (!t.inscricaoEstadual.value_or(QString()).isEmpty()) doc += QStringLiteral("\nIE: ") + *t.inscricaoEstadual;
-    QString municipio = QStringLiteral("Não informado");
-    if (!t.municipioNome.value_or(QString()).isEmpty())
-      municipio = *t.municipioNome + (t.uf && !t.uf->isEmpty() ? QStringLiteral(" - ") + *t.uf : QString());
-    QString veiculo = QStringLiteral("Não informado");
-    if (!t.placaVeiculo.value_or(QString()).isEmpty())
-      veiculo = *t.placaVeiculo + (t.ufVeiculo && !t.ufVeiculo->isEmpty() ? QStringLiteral(" (%1)").arg(*t.ufVeiculo) : QString());
-    linhas.append({{QStringLiteral("nome"), nome},
-                   {QStringLiteral("doc"), doc},
-                   {QStringLiteral("municipio"), municipio},
-                   {QStringLiteral("veiculo"), veiculo},
-                   {QStringLiteral("status"), t.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")}});
-  }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_ != QLatin1String("TODOS"));
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
-       {QStringLiteral("Ativas"), QString::number(ativas_), QStringLiteral("disponíveis para emissão"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Inativas / Bloqueadas"), QString::number(inativas_), QStringLiteral("suspensas no sistema"), {},
-        {}}});
+void TransportadorasScreen::redefinirFiltros() { setFiltroStatus(QStringLiteral("TODOS")); }
+
+QVariantMap TransportadorasScreen::linha(const TransportadoraModel& t) const {
+  QString nome = t.razaoSocial;
+  if (!t.nomeFantasia.value_or(QString()).isEmpty()) nome += QLatin1Char('\n') + *t.nomeFantasia;
+  QString doc = t.documentoFormatado();
+  if (!t.inscricaoEstadual.value_or(QString()).isEmpty()) doc += QStringLiteral("\nIE: ") + *t.inscricaoEstadual;
+  QString municipio = QStringLiteral("Não informado");
+  if (!t.municipioNome.value_or(QString()).isEmpty())
+    municipio = *t.municipioNome + (t.uf && !t.uf->isEmpty() ? QStringLiteral(" - ") + *t.uf : QString());
+  QString veiculo = QStringLiteral("Não informado");
+  if (!t.placaVeiculo.value_or(QString()).isEmpty())
+    veiculo = *t.placaVeiculo +
+              (t.ufVeiculo && !t.ufVeiculo->isEmpty() ? QStringLiteral(" (%1)").arg(*t.ufVeiculo) : QString());
+  return {{QStringLiteral("nome"), nome},
+          {QStringLiteral("doc"), doc},
+          {QStringLiteral("municipio"), municipio},
+          {QStringLiteral("veiculo"), veiculo},
+          {QStringLiteral("status"), t.ativo ? QStringLiteral("Ativa") : QStringLiteral("Inativa")}};
+}
+
+QList<SummaryCardItem> TransportadorasScreen::totais() const {
+  return {
+      {QStringLiteral("Total Cadastradas"), QString::number(total_), QStringLiteral("empresas registradas"), {}, {}},
+      {QStringLiteral("Ativas"),
+       QString::number(ativas_),
+       QStringLiteral("disponíveis para emissão"),
+       QColor(0x16, 0xA3, 0x4A),
+       {}},
+      {QStringLiteral("Inativas / Bloqueadas"),
+       QString::number(inativas_),
+       QStringLiteral("suspensas no sistema"),
+       {},
+       {}}};
 }
 
 void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
@@ -534,8 +479,8 @@ void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
     return;
   }
   carregar();
-  const QString msg = QStringLiteral("Transportadora \"%1\" %2").arg(t.nomeExibicao(), novo ? QStringLiteral("ativada!")
-                                                                                          : QStringLiteral("desativada!"));
+  const QString msg = QStringLiteral("Transportadora \"%1\" %2")
+                          .arg(t.nomeExibicao(), novo ? QStringLiteral("ativada!") : QStringLiteral("desativada!"));
   if (novo)
     AppToast::success(this, msg);
   else
@@ -562,23 +507,4 @@ void TransportadorasScreen::excluir(const TransportadoraModel& t) {
         self->carregar();
         AppToast::success(self, QStringLiteral("Transportadora \"%1\" excluída com sucesso!").arg(t.nomeExibicao()));
       });
-}
-
-void TransportadorasScreen::abrirFormulario(const std::optional<TransportadoraModel>& t) {
-  if (form_) fecharFormulario(false);
-  QPointer<TransportadorasScreen> self(this);
-  form_ = new TransportadoraFormPage(
-      t, deps_,
-      [self] {
-        if (self) self->fecharFormulario(false);
-      },
-      [self] {
-        if (self) self->fecharFormulario(true);
-      });
-  AppListFormStack::open(pilha_, form_, t ? t->id : QStringLiteral("novo"));
-}
-
-void TransportadorasScreen::fecharFormulario(bool recarregar) {
-  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
-  if (recarregar) carregar();
 }

@@ -50,7 +50,7 @@ AppDropdown* vcEscolha(const QString& rotulo, const QString& valor, const QList<
 
 VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependencias deps, std::function<void()> sair,
                                  std::function<void()> fechar, QWidget* parent)
-    : QWidget(parent), original_(std::move(v)), deps_(std::move(deps)), sair_(std::move(sair)), fechar_(std::move(fechar)) {
+    : CadastroTransporteForm(std::move(v), std::move(deps), std::move(sair), std::move(fechar), parent) {
   QPointer<VeiculoFormPage> self(this);
   const bool novo = !original_;
   const VeiculoModel o = original_.value_or(VeiculoModel());
@@ -58,22 +58,12 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
   rodado_ = o.tipoRodado.value_or(QStringLiteral("03"));
   carroceria_ = o.tipoCarroceria.value_or(QStringLiteral("02"));
   terceiro_ = !o.proprietarioCpfCnpj.value_or(QString()).isEmpty();
-  propTipo_ = o.proprietarioTipo && *o.proprietarioTipo != QLatin1String("PROPRIO") ? *o.proprietarioTipo
-                                                                                    : QStringLiteral("2");
+  propTipo_ =
+      o.proprietarioTipo && *o.proprietarioTipo != QLatin1String("PROPRIO") ? *o.proprietarioTipo : QStringLiteral("2");
   ativo_ = novo ? true : o.ativo;
   auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
                       bool obrigatorio = false, std::shared_ptr<InputFormatter> formato = {}) {
-    AppTextField::Options op;
-    op.label = rotulo;
-    op.initialValue = valor;
-    op.hint = dica;
-    op.isRequired = obrigatorio;
-    if (formato) op.formatters = {formato};
-    auto* f = new AppTextField(op);
-    QObject::connect(f, &AppTextField::edited, f, [f] { f->setErrorText({}); });
-    f->setObjectName(QString::fromLatin1(nome));
-    campos_.insert(QString::fromLatin1(nome), f);
-    return f;
+    return novoCampo(nome, rotulo, valor, dica, obrigatorio, std::move(formato));
   };
   auto num = [](const std::optional<qint64>& v) { return QString::number(v.value_or(0)); };
   QList<QWidget*> secoes;
@@ -170,27 +160,22 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
   secoes << new AppFormSection(
       QStringLiteral("PROPRIETÁRIO DO VEÍCULO"), donoBox,
       QStringLiteral("Indique se o veículo pertence à frota própria ou a transportador autônomo / agregado"));
-  secoes << new AppFormSection(QStringLiteral("STATUS DO VEÍCULO"),
-                               new AppSwitch(
-                                   ativo_,
-                                   [self](bool a) {
-                                     if (self) self->ativo_ = a;
-                                   },
-                                   QStringLiteral("Veículo ativo na frota"),
-                                   QStringLiteral("Habilitado para viagens e manifestos de carga"),
-                                   QStringLiteral("Inativo / Manutenção")),
-                               QStringLiteral("Disponibilidade para operações de transporte e emissão de MDF-e"));
+  secoes << new AppFormSection(
+      QStringLiteral("STATUS DO VEÍCULO"),
+      new AppSwitch(
+          ativo_,
+          [self](bool a) {
+            if (self) self->ativo_ = a;
+          },
+          QStringLiteral("Veículo ativo na frota"), QStringLiteral("Habilitado para viagens e manifestos de carga"),
+          QStringLiteral("Inativo / Manutenção")),
+      QStringLiteral("Disponibilidade para operações de transporte e emissão de MDF-e"));
   CadastroTransporte::Formulario form;
   form.titulo = novo ? QStringLiteral("Novo Veículo") : QStringLiteral("Editar Veículo");
-  form.trilha = QStringLiteral("Transporte > Veículos & Frotas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
+  form.trilha =
+      QStringLiteral("Transporte > Veículos & Frotas > ") + (novo ? QStringLiteral("Novo") : QStringLiteral("Editar"));
   form.rotuloSalvar = novo ? QStringLiteral("Cadastrar Veículo") : QStringLiteral("Salvar Alterações");
-  form.voltar = [self] {
-    if (self && self->sair_) self->sair_();
-  };
-  form.salvar = [self] {
-    if (self) self->salvar();
-  };
-  rodape_ = CadastroTransporte::montarFormulario(this, secoes, form);
+  montarPagina(secoes, form);
 }
 
 VeiculoFormPage::~VeiculoFormPage() = default;
@@ -202,7 +187,7 @@ void VeiculoFormPage::setTerceiro(bool t) {
 
 bool VeiculoFormPage::validar() {
   const QString placa = campo("placa")->text().trimmed();
-  const QString erroPlaca = placa.isEmpty()                        ? QStringLiteral("Informe a placa")
+  const QString erroPlaca = placa.isEmpty()                      ? QStringLiteral("Informe a placa")
                             : !VeiculoModel::validarPlaca(placa) ? QStringLiteral("Placa inválida")
                                                                  : QString();
   campo("placa")->setErrorText(erroPlaca);
@@ -256,46 +241,16 @@ VeiculoModel VeiculoFormPage::montar() const {
 }
 
 void VeiculoFormPage::salvar() {
-  if (salvando_ || !validar()) return;
-  salvando_ = true;
-  rodape_->setSaving(true);
-  const bool novo = !original_;
-  try {
-    const VeiculoModel salvo = VeiculoRepository(ct::repositorio(deps_)).salvar(montar());
-    bool lido = false;
-    for (const VeiculoModel& x : VeiculoRepository(ct::repositorio(deps_)).listar()) lido = lido || x.id == salvo.id;
-    if (!lido) throw AppException(QStringLiteral("o veículo não foi encontrado após a gravação."));
-  } catch (const std::exception& e) {
-    salvando_ = false;
-    rodape_->setSaving(false);
-    showBlurredPopup(this, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Salvar Veículo"), PopupType::error);
-    return;
-  }
-  AppToast::success(window(), novo ? QStringLiteral("Veículo cadastrado com sucesso!")
-                                   : QStringLiteral("Veículo atualizado com sucesso!"));
-  salvando_ = false;
-  if (fechar_) fechar_();
+  gravarConferido<VeiculoRepository>({QStringLiteral("o veículo não foi encontrado após a gravação."),
+                                      QStringLiteral("Erro ao Salvar Veículo"),
+                                      {},
+                                      QStringLiteral("Veículo cadastrado com sucesso!"),
+                                      QStringLiteral("Veículo atualizado com sucesso!")});
 }
 
-VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
-  ct::resolverEmpresa(deps_.empresaId, deps_.database, QStringLiteral("Veiculos"));
-  pilha_ = AppListFormStack::fill(this);
-  construir();
-  carregar();
-}
-
-VeiculosScreen::~VeiculosScreen() = default;
-
-void VeiculosScreen::construir() {
+VeiculosScreen::VeiculosScreen(Dependencias deps, QWidget* parent)
+    : CadastroTransporteLista(std::move(deps), QStringLiteral("Veiculos"), parent) {
   QPointer<VeiculosScreen> self(this);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Veículos & Frotas");
-  h.subtitle = QStringLiteral("Transporte > Veículos & Frotas");
-  h.onNew = [self] {
-    if (self) self->abrirFormulario(std::nullopt);
-  };
-  h.newLabel = QStringLiteral("Novo Veículo");
-  auto* resumo = AppListBars::summaryBox(resumo_);
   tipo_ = new AppFilterDropdown({QString(),
                                  {{QString(), QStringLiteral("Tipo: Todos")},
                                   {QStringLiteral("1"), QStringLiteral("Tipo: Tração")},
@@ -307,66 +262,40 @@ void VeiculosScreen::construir() {
                                                                : std::optional<bool>(t == QLatin1String("1")));
                                  },
                                  QStringLiteral("Tipo: Todos")});
-  ListActionBar::Options b;
-  b.searchHint = QStringLiteral("Buscar por placa, proprietário ou RENAVAM...");
-  b.onSearchChanged = [self](const QString& t) {
-    if (self) self->setBusca(t);
-  };
-  b.onClearFilters = [self] {
-    if (!self) return;
-    self->busca_.clear();
-    if (self->barra_ && self->barra_->searchField()) self->barra_->searchField()->setText({});
-    self->setFiltro(std::nullopt);
-  };
-  b.filters = tipo_;
-  barra_ = new ListActionBar(b);
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("PLACA / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("placa")),
+  ct::Lista l;
+  l.titulo = QStringLiteral("Veículos & Frotas");
+  l.trilha = QStringLiteral("Transporte > Veículos & Frotas");
+  l.rotuloNovo = QStringLiteral("Novo Veículo");
+  l.dicaBusca = QStringLiteral("Buscar por placa, proprietário ou RENAVAM...");
+  l.filtros = tipo_;
+  l.colunas = {ct::coluna(QStringLiteral("PLACA / UF"), 2, {}, Qt::AlignLeft, QStringLiteral("placa")),
                ct::coluna(QStringLiteral("TIPO / CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
                ct::coluna(QStringLiteral("RODADO & CARROCERIA"), 2, {}, Qt::AlignLeft, QStringLiteral("rodado")),
                ct::coluna(QStringLiteral("TARA / CAPACIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("tara")),
                ct::coluna(QStringLiteral("PROPRIETÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("dono")),
                ct::coluna(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[5].color = [](const QVariantMap& r) {
+  l.colunas[5].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
-                                                                                 : QColor(0x94, 0xA3, 0xB8);
+                                                                                  : QColor(0x94, 0xA3, 0xB8);
   };
-  t.columns[4].color = [](const QVariantMap& r) {
+  l.colunas[4].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("dono")).toString() == QStringLiteral("Frota Própria") ? QColor(0x16, 0xA3, 0x4A)
-                                                                                       : QColor(0xD9, 0x77, 0x06);
+                                                                                         : QColor(0xD9, 0x77, 0x06);
   };
-  const auto abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirFormulario(self->lista_.at(i));
-  };
-  const auto apagar = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->excluir(self->lista_.at(i));
-  };
-  t.columns.append(
-      ct::colunaEditarExcluir(QStringLiteral("Editar Veículo"), QStringLiteral("Excluir Veículo"), abrir, apagar));
-  t.emptyIcon = QStringLiteral("directions_car");
-  t.emptyTitle = QStringLiteral("Nenhum veículo cadastrado");
-  t.emptySubtitle = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
-  t.onRowTap = abrir;
-  tabela_ = new AppDataTable(t);
-  listaPagina_ = AppListFormStack::addList(pilha_, h, resumo, barra_, tabela_);
-}
-
-void VeiculosScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = VeiculoRepository(ct::repositorio(deps_))
-                 .listar(filtro_, termo.isEmpty() ? std::nullopt : std::optional<QString>(termo));
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível listar os veículos: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  atualizar();
-}
-
-void VeiculosScreen::setBusca(const QString& texto) {
-  busca_ = texto;
+  l.dicaEditar = QStringLiteral("Editar Veículo");
+  l.dicaExcluir = QStringLiteral("Excluir Veículo");
+  l.iconeVazio = QStringLiteral("directions_car");
+  l.tituloVazio = QStringLiteral("Nenhum veículo cadastrado");
+  l.subtituloVazio = QStringLiteral("Clique no botão acima para cadastrar veículos da frota ou de terceiros.");
+  l.erroCarga = QStringLiteral("Não foi possível listar os veículos: ");
+  construir(l);
   carregar();
+}
+
+VeiculosScreen::~VeiculosScreen() = default;
+
+QList<VeiculoModel> VeiculosScreen::ler(const QString& termo) {
+  return VeiculoRepository(ct::repositorio(deps_)).listar(filtro_, ct::ouNada(termo));
 }
 
 void VeiculosScreen::setFiltro(std::optional<bool> tracao) {
@@ -375,65 +304,55 @@ void VeiculosScreen::setFiltro(std::optional<bool> tracao) {
   carregar();
 }
 
-void VeiculosScreen::atualizar() {
-  QList<QVariantMap> linhas;
+bool VeiculosScreen::filtrando() const { return !busca_.trimmed().isEmpty() || filtro_; }
+
+void VeiculosScreen::redefinirFiltros() { setFiltro(std::nullopt); }
+
+QVariantMap VeiculosScreen::linha(const VeiculoModel& v) const {
+  const bool deTerceiro = !v.proprietarioCpfCnpj.value_or(QString()).isEmpty();
+  return {
+      {QStringLiteral("placa"), v.placaExibicao() + QStringLiteral("  ") + v.ufLicenciamento},
+      {QStringLiteral("tipo"),
+       v.isTracao() ? QStringLiteral("Veículo de Tração") : QStringLiteral("Reboque / Implemento")},
+      {QStringLiteral("rodado"), v.tipoRodadoDescricao() + QStringLiteral(" • ") + v.tipoCarroceriaDescricao()},
+      {QStringLiteral("tara"), QStringLiteral("%1 kg / %2 kg").arg(v.tara.value_or(0)).arg(v.capacidadeKg.value_or(0))},
+      {QStringLiteral("dono"), deTerceiro ? v.proprietarioNome.value_or(QStringLiteral("TAC")) +
+                                                QStringLiteral(" (%1)").arg(*v.proprietarioCpfCnpj)
+                                          : QStringLiteral("Frota Própria")},
+      {QStringLiteral("status"), v.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")}};
+}
+
+QList<SummaryCardItem> VeiculosScreen::totais() const {
   int tracao = 0, terceiros = 0;
   for (const VeiculoModel& v : lista_) {
     tracao += v.isTracao() ? 1 : 0;
-    const bool deTerceiro = !v.proprietarioCpfCnpj.value_or(QString()).isEmpty();
-    terceiros += deTerceiro ? 1 : 0;
-    linhas.append(
-        {{QStringLiteral("placa"), v.placaExibicao() + QStringLiteral("  ") + v.ufLicenciamento},
-         {QStringLiteral("tipo"), v.isTracao() ? QStringLiteral("Veículo de Tração") : QStringLiteral("Reboque / Implemento")},
-         {QStringLiteral("rodado"), v.tipoRodadoDescricao() + QStringLiteral(" • ") + v.tipoCarroceriaDescricao()},
-         {QStringLiteral("tara"),
-          QStringLiteral("%1 kg / %2 kg").arg(v.tara.value_or(0)).arg(v.capacidadeKg.value_or(0))},
-         {QStringLiteral("dono"), deTerceiro ? v.proprietarioNome.value_or(QStringLiteral("TAC")) +
-                                                   QStringLiteral(" (%1)").arg(*v.proprietarioCpfCnpj)
-                                             : QStringLiteral("Frota Própria")},
-         {QStringLiteral("status"), v.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")}});
+    terceiros += v.proprietarioCpfCnpj.value_or(QString()).isEmpty() ? 0 : 1;
   }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, !busca_.trimmed().isEmpty() || filtro_);
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Total de Veículos"), QString::number(lista_.size()), QStringLiteral("cadastrados na frota"), {},
-        {}},
-       {QStringLiteral("Veículos de Tração"), QString::number(tracao), QStringLiteral("cavalos e caminhões"), {}, {}},
-       {QStringLiteral("Reboques / Implementos"), QString::number(lista_.size() - tracao),
-        QStringLiteral("semirreboques e carretas"), {}, {}},
-       {QStringLiteral("Proprietários Terceiros"), QString::number(terceiros), QStringLiteral("veículos agregados (TAC)"),
-        terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B), {}}});
+  return {
+      {QStringLiteral("Total de Veículos"),
+       QString::number(lista_.size()),
+       QStringLiteral("cadastrados na frota"),
+       {},
+       {}},
+      {QStringLiteral("Veículos de Tração"), QString::number(tracao), QStringLiteral("cavalos e caminhões"), {}, {}},
+      {QStringLiteral("Reboques / Implementos"),
+       QString::number(lista_.size() - tracao),
+       QStringLiteral("semirreboques e carretas"),
+       {},
+       {}},
+      {QStringLiteral("Proprietários Terceiros"),
+       QString::number(terceiros),
+       QStringLiteral("veículos agregados (TAC)"),
+       terceiros > 0 ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B),
+       {}}};
 }
 
 void VeiculosScreen::excluir(const VeiculoModel& v) {
   const QString id = v.id;
-  ct::confirmarExclusao(
-      this, QStringLiteral("Excluir Veículo?"),
-      QStringLiteral("Deseja realmente remover o veículo de placa \"%1\"? Esta ação é "
-                     "irreversível.")
-          .arg(v.placaExibicao()),
-      QStringLiteral("Erro ao Excluir"), [this, id] { VeiculoRepository(ct::repositorio(deps_)).excluir(id); },
-      [this] { carregar(); });
-}
-
-void VeiculosScreen::abrirFormulario(const std::optional<VeiculoModel>& v) {
-  if (form_) fecharFormulario(false);
-  QPointer<VeiculosScreen> self(this);
-  form_ = new VeiculoFormPage(
-      v, deps_,
-      [self] {
-        if (self) self->fecharFormulario(false);
-      },
-      [self] {
-        if (self) self->fecharFormulario(true);
-      });
-  AppListFormStack::open(pilha_, form_, v ? v->id : QStringLiteral("novo"));
-}
-
-void VeiculosScreen::fecharFormulario(bool recarregar) {
-  if (!AppListFormStack::closeForm(pilha_, listaPagina_, form_)) return;
-  if (recarregar) carregar();
+  excluirConfirmado(QStringLiteral("Excluir Veículo?"),
+                    QStringLiteral("Deseja realmente remover o veículo de placa \"%1\"? Esta ação é "
+                                   "irreversível.")
+                        .arg(v.placaExibicao()),
+                    QStringLiteral("Erro ao Excluir"),
+                    [this, id] { VeiculoRepository(ct::repositorio(deps_)).excluir(id); });
 }

@@ -58,7 +58,7 @@ bool vgIniciada(ViagemStatus s) {
 
 }  // namespace
 
-ViagensScreen::ViagensScreen(Dependencias deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+ViagensScreen::ViagensScreen(Dependencias deps, QWidget* parent) : ListaDocumentosTela(parent), deps_(std::move(deps)) {
   construir();
   carregar();
 }
@@ -83,142 +83,99 @@ QString ViagensScreen::empresa() const {
 
 void ViagensScreen::construir() {
   QPointer<ViagensScreen> self(this);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  AppPageHeader::Options h;
-  h.title = QStringLiteral("Operações & Viagens");
-  h.subtitle = QStringLiteral("Transporte > Viagens");
-  h.onNew = [self] {
+  ListaDocumentos::Pagina p;
+  p.titulo = QStringLiteral("Operações & Viagens");
+  p.trilha = QStringLiteral("Transporte > Viagens");
+  p.novo = [self] {
     if (self) self->abrirNovaViagem();
   };
-  h.newLabel = QStringLiteral("Nova Viagem");
-
-  auto* resumo = AppListBars::summaryBox(resumo_);
-
-  status_ = new AppFilterDropdown({QString(),
-                                   {{QString(), QStringLiteral("Status: Todos")},
-                                    {QStringLiteral("emTransito"), QStringLiteral("Em Trânsito")},
-                                    {QStringLiteral("encerrada"), QStringLiteral("Encerrada")},
-                                    {QStringLiteral("pronta"), QStringLiteral("Pronta")},
-                                    {QStringLiteral("cancelada"), QStringLiteral("Cancelada")}},
-                                   [self](const QVariant& valor) {
-                                     if (!self) return;
-                                     const QString t = valor.toString();
-                                     self->setFiltroStatus(t.isEmpty() ? std::nullopt
-                                                                       : std::optional<ViagemStatus>(statusViagemDe(t)));
-                                   },
-                                   QStringLiteral("Status: Todos")});
-  barra_ = AppListBars::filterBar(this, QStringLiteral("Buscar viagem por número ou CIOT..."), status_,
-                                  &ViagensScreen::setBusca, &ViagensScreen::limparFiltros);
-
-  AppDataTable::Options t;
-  t.columns = {ct::coluna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
+  p.rotuloNovo = QStringLiteral("Nova Viagem");
+  p.status = {{QString(), QStringLiteral("Status: Todos")},
+              {QStringLiteral("emTransito"), QStringLiteral("Em Trânsito")},
+              {QStringLiteral("encerrada"), QStringLiteral("Encerrada")},
+              {QStringLiteral("pronta"), QStringLiteral("Pronta")},
+              {QStringLiteral("cancelada"), QStringLiteral("Cancelada")}};
+  p.dicaBusca = QStringLiteral("Buscar viagem por número ou CIOT...");
+  p.colunas = {ct::coluna(QStringLiteral("NÚMERO"), 1, 100.0, Qt::AlignLeft, QStringLiteral("numero")),
                ct::coluna(QStringLiteral("ORIGEM → DESTINO"), 4, {}, Qt::AlignLeft, QStringLiteral("trajeto")),
                ct::coluna(QStringLiteral("SAÍDA / CHEGADA"), 3, {}, Qt::AlignLeft, QStringLiteral("datas")),
                ct::coluna(QStringLiteral("CIOT"), 2, {}, Qt::AlignLeft, QStringLiteral("ciot")),
                ct::coluna(QStringLiteral("STATUS"), 1, 120.0, Qt::AlignCenter, QStringLiteral("status"))};
-  t.columns[4].color = [](const QVariantMap& r) { return vgCor(r.value(QStringLiteral("status")).toString()); };
+  p.colunas[4].color = [](const QVariantMap& r) { return vgCor(r.value(QStringLiteral("status")).toString()); };
   AppDataColumn acoes = ct::coluna(QStringLiteral("AÇÕES"), 1, 130.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->lista_.size()) return {};
     QList<AppRowAction> a;
     if (self->lista_.at(i).status == ViagemStatus::emTransito)
       a << AppRowAction{QStringLiteral("check"), QStringLiteral("Concluir"),
-                        [self](int r) {
-                          if (self && r >= 0 && r < self->lista_.size()) self->concluir(self->lista_.at(r));
-                        },
+                        self->naLinha([self](const ViagemModel& v) {
+                          if (self) self->concluir(v);
+                        }),
                         QColor(0x16, 0xA3, 0x4A)};
     a << AppRowAction{QStringLiteral("delete"), QStringLiteral("Excluir Viagem"),
-                      [self](int r) {
-                        if (self && r >= 0 && r < self->lista_.size()) self->excluir(self->lista_.at(r));
-                      },
+                      self->naLinha([self](const ViagemModel& v) {
+                        if (self) self->excluir(v);
+                      }),
                       QColor(0xDC, 0x26, 0x26)};
     return a;
   };
-  t.columns.append(acoes);
-  t.emptyIcon = QStringLiteral("map");
-  t.emptyTitle = QStringLiteral("Nenhuma viagem registrada");
-  t.emptySubtitle = QStringLiteral("Clique no botão acima para iniciar uma nova operação de transporte de carga.");
-  t.itemLabel = QStringLiteral("registros");
-  t.itemLabelSingular = QStringLiteral("registro");
-  tabela_ = new AppDataTable(t);
-
-  AppListPage::Options p;
-  p.header = new AppPageHeader(h);
-  p.summary = resumo;
-  p.actionBar = barra_;
-  p.body = tabela_;
-  p.onRefresh = [self] {
-    if (self) self->carregar();
-  };
-  v->addWidget(new AppListPage(p));
+  p.colunas.append(acoes);
+  p.iconeVazio = QStringLiteral("map");
+  p.tituloVazio = QStringLiteral("Nenhuma viagem registrada");
+  p.subtituloVazio = QStringLiteral("Clique no botão acima para iniciar uma nova operação de transporte de carga.");
+  p.itemPlural = QStringLiteral("registros");
+  p.itemSingular = QStringLiteral("registro");
+  p.erroCarga = QStringLiteral("Não foi possível carregar as viagens: ");
+  ListaDocumentosTela::construir(p);
 }
 
-void ViagensScreen::carregar() {
-  if (tabela_) tabela_->setLoading(true);
-  try {
-    const QString termo = busca_.trimmed();
-    lista_ = ViagemRepository({db()}).listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo), filtro_);
-  } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível carregar as viagens: ") + QString::fromUtf8(e.what()),
-                     QStringLiteral("Erro ao Carregar"), PopupType::error);
-  }
-  atualizar();
-  emit carregado();
+QList<ViagemModel> ViagensScreen::ler(const std::optional<QString>& termo, const std::optional<ViagemStatus>& status) {
+  return ViagemRepository({db()}).listar(termo, status);
 }
 
-void ViagensScreen::setBusca(const QString& texto) {
-  busca_ = texto;
-  carregar();
+QString ViagensScreen::valorDoStatus(const ViagemStatus& s) const { return nomeStatusViagem(s); }
+
+std::optional<ViagemStatus> ViagensScreen::statusDoValor(const QString& valor) const {
+  return valor.isEmpty() ? std::nullopt : std::optional<ViagemStatus>(statusViagemDe(valor));
 }
 
-void ViagensScreen::setFiltroStatus(const std::optional<ViagemStatus>& status) {
-  filtro_ = status;
-  if (status_) status_->setValue(status ? QVariant(nomeStatusViagem(*status)) : QVariant(QString()));
-  carregar();
+QVariantMap ViagensScreen::linha(const ViagemModel& v) const {
+  const QString saida = vgData(v.dataSaidaReal.value_or(v.dataSaidaPrevista));
+  const QString chegada = v.dataChegadaReal       ? vgData(*v.dataChegadaReal)
+                          : v.dataChegadaPrevista ? vgData(*v.dataChegadaPrevista)
+                                                  : QStringLiteral("Em andamento");
+  return {{QStringLiteral("numero"), QStringLiteral("#%1").arg(v.numero)},
+          {QStringLiteral("trajeto"), v.municipioCarregamentoNome + QLatin1Char('/') + v.municipioCarregamentoUf +
+                                          QStringLiteral(" → ") + v.municipioDestinoPrincipalNome + QLatin1Char('/') +
+                                          v.municipioDestinoPrincipalUf},
+          {QStringLiteral("datas"), QStringLiteral("Saída: ") + saida + QStringLiteral("\nChegada: ") + chegada},
+          {QStringLiteral("ciot"), v.ciot.value_or(QStringLiteral("NÃO EXIGIDO"))},
+          {QStringLiteral("status"), vgBadge(v.status)}};
 }
 
-void ViagensScreen::limparFiltros() {
-  busca_.clear();
-  if (barra_ && barra_->searchField()) barra_->searchField()->setText({});
-  setFiltroStatus(std::nullopt);
-}
-
-bool ViagensScreen::limparFiltrosVisivel() const { return !busca_.trimmed().isEmpty() || filtro_.has_value(); }
-
-void ViagensScreen::atualizar() {
-  if (!tabela_) return;
-  QList<QVariantMap> linhas;
+QList<SummaryCardItem> ViagensScreen::cartoes() const {
   int transito = 0, encerradas = 0, prontas = 0;
   for (const ViagemModel& v : lista_) {
     transito += v.status == ViagemStatus::emTransito ? 1 : 0;
     encerradas += v.status == ViagemStatus::encerrada ? 1 : 0;
     prontas += v.status == ViagemStatus::pronta ? 1 : 0;
-    const QString saida = vgData(v.dataSaidaReal.value_or(v.dataSaidaPrevista));
-    const QString chegada = v.dataChegadaReal       ? vgData(*v.dataChegadaReal)
-                            : v.dataChegadaPrevista ? vgData(*v.dataChegadaPrevista)
-                                                    : QStringLiteral("Em andamento");
-    linhas.append({{QStringLiteral("numero"), QStringLiteral("#%1").arg(v.numero)},
-                   {QStringLiteral("trajeto"), v.municipioCarregamentoNome + QLatin1Char('/') + v.municipioCarregamentoUf +
-                                                   QStringLiteral(" → ") + v.municipioDestinoPrincipalNome +
-                                                   QLatin1Char('/') + v.municipioDestinoPrincipalUf},
-                   {QStringLiteral("datas"), QStringLiteral("Saída: ") + saida + QStringLiteral("\nChegada: ") + chegada},
-                   {QStringLiteral("ciot"), v.ciot.value_or(QStringLiteral("NÃO EXIGIDO"))},
-                   {QStringLiteral("status"), vgBadge(v.status)}});
   }
-  tabela_->setItems(linhas);
-  tabela_->setLoading(false);
-  tabela_->setTotalCount(static_cast<int>(linhas.size()));
-  AppListBars::showClearFilters(barra_, limparFiltrosVisivel());
-  AppListBars::showSummary(
-      resumo_,
-      {{QStringLiteral("Total de Operações"), QString::number(lista_.size()), QStringLiteral("viagens registradas"), {},
-        {}},
-       {QStringLiteral("Em Trânsito"), QString::number(transito), QStringLiteral("cargas na estrada"), {}, {}},
-       {QStringLiteral("Concluídas / Encerradas"), QString::number(encerradas), QStringLiteral("entregas finalizadas"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Planejadas / Prontas"), QString::number(prontas), QStringLiteral("aguardando saída"),
-        QColor(0xD9, 0x77, 0x06), {}}});
+  return {{QStringLiteral("Total de Operações"),
+           QString::number(lista_.size()),
+           QStringLiteral("viagens registradas"),
+           {},
+           {}},
+          {QStringLiteral("Em Trânsito"), QString::number(transito), QStringLiteral("cargas na estrada"), {}, {}},
+          {QStringLiteral("Concluídas / Encerradas"),
+           QString::number(encerradas),
+           QStringLiteral("entregas finalizadas"),
+           QColor(0x16, 0xA3, 0x4A),
+           {}},
+          {QStringLiteral("Planejadas / Prontas"),
+           QString::number(prontas),
+           QStringLiteral("aguardando saída"),
+           QColor(0xD9, 0x77, 0x06),
+           {}}};
 }
 
 void ViagensScreen::abrirNovaViagem() {
@@ -263,8 +220,10 @@ void ViagensScreen::abrirNovaViagem() {
   QList<AppDropdownItem> itens;
   for (int i = 0; i < veiculos_.size(); ++i) {
     const VeiculoModel& x = veiculos_.at(i);
-    itens.append({i, QStringLiteral("%1 (%2) - Tara %3 kg").arg(x.placaExibicao(), x.ufLicenciamento).arg(x.tara.value_or(0)),
-                  {}});
+    itens.append(
+        {i,
+         QStringLiteral("%1 (%2) - Tara %3 kg").arg(x.placaExibicao(), x.ufLicenciamento).arg(x.tara.value_or(0)),
+         {}});
   }
   escolha("veiculo", QStringLiteral("Veículo de Tração"), true, itens, [self](int i) {
     if (self) self->veiculo_ = i;
@@ -279,7 +238,8 @@ void ViagensScreen::abrirNovaViagem() {
     itens.clear();
     for (int i = 0; i < rotas_.size(); ++i)
       itens.append(
-          {i, QStringLiteral("%1 (%2 → %3)").arg(rotas_.at(i).descricao, rotas_.at(i).origemUf, rotas_.at(i).destinoUf),
+          {i,
+           QStringLiteral("%1 (%2 → %3)").arg(rotas_.at(i).descricao, rotas_.at(i).origemUf, rotas_.at(i).destinoUf),
            {}});
     escolha("rota", QStringLiteral("Rota / Itinerário Sugerido"), false, itens, [self](int i) {
       if (self) self->rota_ = i;

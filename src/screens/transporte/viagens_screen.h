@@ -12,6 +12,7 @@
 #include "models/rota_model.h"
 #include "models/veiculo_model.h"
 #include "models/viagem_model.h"
+#include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
 class AppDialog;
@@ -35,7 +36,7 @@ struct ViagensScreenDependencias {
 // "Operações & Viagens": the trips with their figures, search and status filter; the new-trip
 // dialog (traction vehicle, driver, route, CIOT), conclusion of a trip in transit and
 // cancellation of one that has not started.
-class ViagensScreen : public QWidget {
+class ViagensScreen : public ListaDocumentosTela<ViagemModel, ViagemStatus> {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ViagensScreen)
 
@@ -43,14 +44,6 @@ class ViagensScreen : public QWidget {
   using Dependencias = ViagensScreenDependencias;
   explicit ViagensScreen(Dependencias deps = {}, QWidget* parent = nullptr);
   ~ViagensScreen() override;
-
-  void carregar();
-  void setBusca(const QString& texto);
-  void setFiltroStatus(const std::optional<ViagemStatus>& status);
-  void limparFiltros();
-  bool limparFiltrosVisivel() const;
-  const QList<ViagemModel>& lista() const { return lista_; }
-  AppDataTable* tabela() const { return tabela_; }
 
   // The new-trip dialog, after its lists are read; a warning instead without vehicle or driver.
   void abrirNovaViagem();
@@ -70,20 +63,20 @@ class ViagensScreen : public QWidget {
  signals:
   void carregado();
 
+ protected:
+  QList<ViagemModel> ler(const std::optional<QString>& termo, const std::optional<ViagemStatus>& status) override;
+  QVariantMap linha(const ViagemModel& v) const override;
+  QList<SummaryCardItem> cartoes() const override;
+  QString valorDoStatus(const ViagemStatus& s) const override;
+  std::optional<ViagemStatus> statusDoValor(const QString& valor) const override;
+  void aposCarga() override { emit carregado(); }
+
  private:
   void construir();
-  void atualizar();
   std::shared_ptr<Database> db() const;
   QString empresa() const;
 
   Dependencias deps_;
-  QList<ViagemModel> lista_;
-  QString busca_;
-  std::optional<ViagemStatus> filtro_;
-  QVBoxLayout* resumo_ = nullptr;
-  AppDataTable* tabela_ = nullptr;
-  ListActionBar* barra_ = nullptr;
-  AppFilterDropdown* status_ = nullptr;
   QPointer<AppDialog> dialogo_;
   QList<VeiculoModel> veiculos_;
   QList<MotoristaModel> motoristas_;

@@ -194,19 +194,8 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
   auto& logger = PagamentoLoggerService::instance();
   const PagamentoTransacaoRepository repo(ctx_.banco(), &ctx_.fila());
   const QString requestId = PagamentoLoggerService::gerarRequestId();
-  PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
-  t.amountCents = c.amountCents;
-  t.empresaId = integracao.empresaId;
-  t.idempotencyKey = c.idempotencyKey;
-  t.paymentMethodTipo = c.paymentMethodTipo;
-  t.provider = PaymentProviderType::MERCADO_PAGO;
-  t.saleId = c.saleId;
-  t.status = PaymentTransactionStatus::SENDING;
-  t.terminalId = terminal.id;
-  t.installments = 1;
-  t.cnpjCredenciadora = kCnpjCredenciadora;
-  t.criadoEm = ctx_.agora();
+  PagamentoTransacaoModel t = PagamentoCobranca::novaTentativa(
+      c, integracao, terminal, PaymentProviderType::MERCADO_PAGO, kCnpjCredenciadora, ctx_.agora());
 
   PJson corpo;
   corpo["type"] = "point";
@@ -310,7 +299,8 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     for (const PagamentoTransacaoModel& velha : repo.getTransacoesPendentesTerminal(terminal.id)) {
       if (limpas >= 5) break;
       if (velha.id == atual.id || velha.provider != PaymentProviderType::MERCADO_PAGO) continue;
-      const QDateTime ultima = velha.atualizadoEm && velha.atualizadoEm->isValid() ? *velha.atualizadoEm : velha.criadoEm;
+      const QDateTime ultima =
+          velha.atualizadoEm && velha.atualizadoEm->isValid() ? *velha.atualizadoEm : velha.criadoEm;
       if (!ultima.isValid() || ultima.toUTC() > limite) continue;
       if (!velha.providerOrderId || velha.providerOrderId->isEmpty()) continue;
       ++limpas;
@@ -485,42 +475,16 @@ PagamentoTransacaoModel MercadoPagoPaymentService::estornarTransacao(std::option
        .requestPayload = PagamentoJson::codificarTexto(payload)});
   const auto r = PagamentoHttp::enviar(ctx_, "POST", destino, cabecalhos(integracao, requestId), std::nullopt, 20);
   if (!r.respondeu()) {
-    const QString falha = QStringLiteral("Falha de comunicação ao solicitar estorno Mercado Pago: ") + r.erro;
-    if (r.timeout) {
-      logger.registrarFimRequest(
-          {.httpStatus = 408,
-           .logId = inicio.id,
-           .errorCode = QStringLiteral("TIMEOUT"),
-           .errorMessage = QStringLiteral("Timeout de 20s ao comunicar estorno com o Mercado Pago."),
-           .isTimeout = true});
-      if (!porOrdem)
-        return t.copyWith(
-            {.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
-             .errorMessage = QStringLiteral("Timeout na solicitação de estorno Mercado Pago. Obrigatório reconciliar."),
-             .atualizadoEm = ctx_.agora()});
-      return t.copyWith({.errorMessage = falha, .atualizadoEm = ctx_.agora()});
-    }
-    logger.registrarFimRequest(
-        {.httpStatus = 0,
-         .logId = inicio.id,
-         .errorCode = QStringLiteral("NET_ERROR"),
-         .errorMessage = QStringLiteral("Erro de comunicação ao estornar no Mercado Pago: ") + r.erro});
-    return t.copyWith({.errorMessage = falha, .atualizadoEm = ctx_.agora()});
+    // a refund by order is cancelled by the provider when it never arrived; by payment it may have
+    std::optional<QString> reconciliar;
+    if (!porOrdem)
+      reconciliar = QStringLiteral("Timeout na solicitação de estorno Mercado Pago. Obrigatório reconciliar.");
+    return PagamentoCobranca::estornoSemResposta(
+        logger, inicio.id, r,
+        {QStringLiteral("Timeout de 20s ao comunicar estorno com o Mercado Pago."), reconciliar,
+         QStringLiteral("Erro de comunicação ao estornar no Mercado Pago: "),
+         QStringLiteral("Falha de comunicação ao solicitar estorno Mercado Pago: ")},
+        t, ctx_.agora());
   }
-  if (r.status == 200 || r.status == 201) {
-    logger.registrarFimRequest({.httpStatus = r.status,
-                                .logId = inicio.id,
-                                .success = true,
-                                .providerStatus = QStringLiteral("REFUNDED"),
-                                .responsePayload = r.texto()});
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = ctx_.agora()});
-  }
-  const QString msg = PagamentoErroHelper::formatarErroEstorno(r.status, QStringLiteral("Mercado Pago"), r.texto());
-  logger.registrarFimRequest({.httpStatus = r.status,
-                              .logId = inicio.id,
-                              .errorCode = QString::number(r.status),
-                              .errorMessage = msg,
-                              .responsePayload = r.texto()});
-  return t.copyWith({.errorMessage = msg, .atualizadoEm = ctx_.agora()});
+  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Mercado Pago"), t, ctx_.agora());
 }

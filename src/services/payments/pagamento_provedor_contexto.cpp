@@ -7,6 +7,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
 #include "models/pagamento_transacao_model.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
@@ -74,6 +75,26 @@ Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, 
 
 namespace PagamentoCobranca {
 
+PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca& c,
+                                      const PagamentoIntegracaoModel& integracao,
+                                      const PagamentoTerminalModel& terminal, PaymentProviderType provedor,
+                                      const QString& cnpjCredenciadora, const QDateTime& agora) {
+  PagamentoTransacaoModel t;
+  t.id = UuidUtil::v7();
+  t.amountCents = c.amountCents;
+  t.empresaId = integracao.empresaId;
+  t.idempotencyKey = c.idempotencyKey;
+  t.paymentMethodTipo = c.paymentMethodTipo;
+  t.provider = provedor;
+  t.saleId = c.saleId;
+  t.status = PaymentTransactionStatus::SENDING;
+  t.terminalId = terminal.id;
+  t.installments = 1;
+  t.cnpjCredenciadora = cnpjCredenciadora;
+  t.criadoEm = agora;
+  return t;
+}
+
 PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& logId, int httpStatus,
                                  const QString& resposta, const PagamentoTransacaoModel& t, const QDateTime& agora) {
   const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, resposta);
@@ -96,6 +117,50 @@ PagamentoTransacaoModel semResposta(PagamentoLoggerService& logger, const QStrin
       {.status = PaymentTransactionStatus::UNKNOWN,
        .errorMessage = QStringLiteral("Falha de comunicação com ") + comQuem + QStringLiteral(": ") + erro,
        .atualizadoEm = agora});
+}
+
+PagamentoTransacaoModel estornoSemResposta(PagamentoLoggerService& logger, const QString& logId,
+                                           const PagamentoHttp::Resposta& r, const EstornoSemResposta& textos,
+                                           const PagamentoTransacaoModel& t, const QDateTime& agora) {
+  const QString falha = textos.falha + r.erro;
+  if (r.timeout) {
+    logger.registrarFimRequest({.httpStatus = 408,
+                                .logId = logId,
+                                .errorCode = QStringLiteral("TIMEOUT"),
+                                .errorMessage = textos.timeout,
+                                .isTimeout = true});
+    if (textos.reconciliar)
+      return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+                         .errorMessage = *textos.reconciliar,
+                         .atualizadoEm = agora});
+    return t.copyWith({.errorMessage = falha, .atualizadoEm = agora});
+  }
+  logger.registrarFimRequest({.httpStatus = 0,
+                              .logId = logId,
+                              .errorCode = QStringLiteral("NET_ERROR"),
+                              .errorMessage = textos.erroRede + r.erro});
+  return t.copyWith({.errorMessage = falha, .atualizadoEm = agora});
+}
+
+PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const QString& logId,
+                                          const PagamentoHttp::Resposta& r, const QString& provedor,
+                                          const PagamentoTransacaoModel& t, const QDateTime& agora) {
+  if (r.status == 200 || r.status == 201) {
+    logger.registrarFimRequest({.httpStatus = r.status,
+                                .logId = logId,
+                                .success = true,
+                                .providerStatus = QStringLiteral("REFUNDED"),
+                                .responsePayload = r.texto()});
+    return t.copyWith(
+        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = agora});
+  }
+  const QString msg = PagamentoErroHelper::formatarErroEstorno(r.status, provedor, r.texto());
+  logger.registrarFimRequest({.httpStatus = r.status,
+                              .logId = logId,
+                              .errorCode = QString::number(r.status),
+                              .errorMessage = msg,
+                              .responsePayload = r.texto()});
+  return t.copyWith({.errorMessage = msg, .atualizadoEm = agora});
 }
 
 }  // namespace PagamentoCobranca

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "services/payments/pagamento_provedor_interface.h"
+
 class Clock;
 class Database;
 class OutboxPort;
@@ -61,8 +63,14 @@ Resposta enviar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, 
 
 }  // namespace PagamentoHttp
 
-// How a charge request ends when it does not succeed, the same for every provider.
+// How a charge and a refund start and end, the same for every provider.
 namespace PagamentoCobranca {
+
+// The new attempt of `c` at `terminal`: its id, SENDING, one instalment, the acquirer's CNPJ.
+PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca& c,
+                                      const PagamentoIntegracaoModel& integracao,
+                                      const PagamentoTerminalModel& terminal, PaymentProviderType provedor,
+                                      const QString& cnpjCredenciadora, const QDateTime& agora);
 
 // Refused by the provider: the request's end logged with the status and the answer, the
 // attempt DECLINED with the operator's message and the answer kept.
@@ -72,5 +80,21 @@ PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& 
 // exist at the provider) with "Falha de comunicação com " + `comQuem` + ": " + the error.
 PagamentoTransacaoModel semResposta(PagamentoLoggerService& logger, const QString& logId, const QString& erro,
                                     const QString& comQuem, const PagamentoTransacaoModel& t, const QDateTime& agora);
+
+// A refund request without an answer: its end logged (TIMEOUT or NET_ERROR) and the attempt
+// with the failure's message; after a timeout, left to reconcile when `reconciliar` is given.
+struct EstornoSemResposta {
+  QString timeout;                     // the log's message of a timeout
+  std::optional<QString> reconciliar;  // the attempt's message of a timeout to reconcile
+  QString erroRede;                    // the log's message, before the error
+  QString falha;                       // the attempt's message, before the error
+};
+PagamentoTransacaoModel estornoSemResposta(PagamentoLoggerService& logger, const QString& logId,
+                                           const PagamentoHttp::Resposta& r, const EstornoSemResposta& textos,
+                                           const PagamentoTransacaoModel& t, const QDateTime& agora);
+// A refund's answer: 200 or 201 is REFUNDED, anything else the provider's refusal on the attempt.
+PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const QString& logId,
+                                          const PagamentoHttp::Resposta& r, const QString& provedor,
+                                          const PagamentoTransacaoModel& t, const QDateTime& agora);
 
 }  // namespace PagamentoCobranca

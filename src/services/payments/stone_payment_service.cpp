@@ -83,19 +83,8 @@ PagamentoTransacaoModel StonePaymentService::enviarCobranca(const Cobranca& c,
   const QString requestId = PagamentoLoggerService::gerarRequestId();
   const QString url = baseUrl(integracao) + QStringLiteral("/pos/orders");
 
-  PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
-  t.amountCents = c.amountCents;
-  t.empresaId = integracao.empresaId;
-  t.idempotencyKey = c.idempotencyKey;
-  t.paymentMethodTipo = c.paymentMethodTipo;
-  t.provider = PaymentProviderType::STONE;
-  t.saleId = c.saleId;
-  t.status = PaymentTransactionStatus::SENDING;
-  t.terminalId = terminal.id;
-  t.installments = 1;
-  t.cnpjCredenciadora = kCnpjCredenciadora;
-  t.criadoEm = ctx_.agora();
+  const PagamentoTransacaoModel t = PagamentoCobranca::novaTentativa(
+      c, integracao, terminal, PaymentProviderType::STONE, kCnpjCredenciadora, ctx_.agora());
 
   PJson corpo;
   corpo["idempotency_key"] = s(c.idempotencyKey);
@@ -210,42 +199,15 @@ PagamentoTransacaoModel StonePaymentService::estornarTransacao(std::optional<qin
                                                      .terminalId = t.terminalId,
                                                      .requestPayload = PagamentoJson::codificarTexto(payload)});
   const auto r = PagamentoHttp::enviar(ctx_, "POST", url, cabecalhos(integracao), std::nullopt, 20);
-  if (r.timeout) {
-    logger.registrarFimRequest(
-        {.httpStatus = 408,
-         .logId = inicio.id,
-         .errorCode = QStringLiteral("TIMEOUT"),
-         .errorMessage = QStringLiteral("Timeout de 20s ao comunicar estorno com a Stone. Necessária reconciliação."),
-         .isTimeout = true});
-    return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
-                       .errorMessage = QStringLiteral(
-                           "Timeout na solicitação de estorno Stone. É obrigatório reconciliar com a adquirente."),
-                       .atualizadoEm = ctx_.agora()});
-  }
-  if (!r.respondeu()) {
-    logger.registrarFimRequest({.httpStatus = 0,
-                                .logId = inicio.id,
-                                .errorCode = QStringLiteral("NET_ERROR"),
-                                .errorMessage = QStringLiteral("Erro de comunicação ao estornar na Stone: ") + r.erro});
-    return t.copyWith({.errorMessage = QStringLiteral("Falha de comunicação ao solicitar estorno Stone: ") + r.erro,
-                       .atualizadoEm = ctx_.agora()});
-  }
-  if (r.status == 200 || r.status == 201) {
-    logger.registrarFimRequest({.httpStatus = r.status,
-                                .logId = inicio.id,
-                                .success = true,
-                                .providerStatus = QStringLiteral("REFUNDED"),
-                                .responsePayload = r.texto()});
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = ctx_.agora()});
-  }
-  const QString msg = PagamentoErroHelper::formatarErroEstorno(r.status, QStringLiteral("Stone"), r.texto());
-  logger.registrarFimRequest({.httpStatus = r.status,
-                              .logId = inicio.id,
-                              .errorCode = QString::number(r.status),
-                              .errorMessage = msg,
-                              .responsePayload = r.texto()});
-  return t.copyWith({.errorMessage = msg, .atualizadoEm = ctx_.agora()});
+  if (!r.respondeu())
+    return PagamentoCobranca::estornoSemResposta(
+        logger, inicio.id, r,
+        {QStringLiteral("Timeout de 20s ao comunicar estorno com a Stone. Necessária reconciliação."),
+         QStringLiteral("Timeout na solicitação de estorno Stone. É obrigatório reconciliar com a adquirente."),
+         QStringLiteral("Erro de comunicação ao estornar na Stone: "),
+         QStringLiteral("Falha de comunicação ao solicitar estorno Stone: ")},
+        t, ctx_.agora());
+  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Stone"), t, ctx_.agora());
 }
 
 TerminalSyncResult StonePaymentService::sincronizarTerminaisDetalhado(const PagamentoIntegracaoModel& integracao,
