@@ -5,8 +5,10 @@
 // the local floor of the work. Then a cycle with nothing to send or pull on a terminal holding
 // 100,000 rows, half its own (queued and sent), half received (the goal is under 200 ms). Last, a
 // terminal joining a company whose server holds 100,000 customers: its first load's time (the
-// goal is under 3 minutes) and the terminal's peak memory during it (goal under 300 MB; the
-// stand-in serves the pages from a process of its own there).
+// goal is under 3 minutes) and the terminal's peak memory during it (goal under 300 MB). There
+// the stand-in serves the pages from a process of its own and the joining terminal loads in a
+// process of its own too, so that the peak is that terminal's alone and the CPU time of each
+// side is counted apart (the terminal's and the stand-in's).
 #include "catalogo_semente.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -24,12 +26,21 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -56,7 +67,9 @@ struct Servidor {
 };
 
 struct Terminal {
-  Terminal(const QTemporaryDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio) {
+  Terminal(const QTemporaryDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio)
+      : Terminal(QDir(dir.path()), nome, servidor, relogio) {}
+  Terminal(const QDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-") + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     db = bench::abrirArquivoNovo(dir.filePath(nome + QStringLiteral(".db")));
@@ -274,11 +287,59 @@ double picoMb() {
 }
 void pico0() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// CPU seconds (user and system) this process has used.
+double cpuProprioS() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds another process has used (Linux).
+double cpuDoProcessoS(qint64 pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string tudo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // the fields after the name in parentheses: state is the 3rd, utime the 14th, stime the 15th
+  const auto fim = tudo.rfind(')');
+  if (fim == std::string::npos) return -1;
+  std::istringstream campos(tudo.substr(fim + 2));
+  std::string c;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && campos >> c; ++i) {
+    if (i == 14) utime = std::stod(c);
+    if (i == 15) stime = std::stod(c);
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+const char* const kCargaFilho = "BALCORA_BENCH_CARGA_FILHO";  // "<folder>|<server url>"
+
+// The joining terminal's side, in a process of its own: registration, then the first load, its
+// figures on one line of standard output.
+int cargaNoFilho(const QString& pedido) {
+  const QStringList partes = pedido.split(QLatin1Char('|'));
+  if (partes.size() != 2) return 2;
+  ManualClock relogio;
+  Terminal b(QDir(partes.at(0)), QStringLiteral("b"), partes.at(1), relogio);
+  pico0();
+  const double rssInicio = picoMb();
+  const double cpu0 = cpuProprioS();
+  const auto inicio = std::chrono::steady_clock::now();
+  const bool ok = SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  const double cpu = cpuProprioS() - cpu0;
+  const double pico = picoMb();
+  const qint64 recebidos = b.contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'"));
+  std::printf("CARGA %d %lld %.3f %.3f %.1f %.1f\n", ok ? 1 : 0, static_cast<long long>(recebidos), s, cpu, pico,
+              rssInicio);
+  std::fflush(stdout);
+  return 0;
+}
+
 void BM_PrimeiraCarga(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
-    // a process of its own: the peak below is the terminal's alone
     CentralServerProcesso servidor(dir.filePath(QStringLiteral("central.db")));
     servidor.iniciar();
     ManualClock relogio;
@@ -291,18 +352,34 @@ void BM_PrimeiraCarga(benchmark::State& state) {
       }
       if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
     }
-    Terminal b(dir, QStringLiteral("b"), servidor.baseUrl(), relogio);
-    pico0();
-    const double antes = picoMb();
-    const auto inicio = std::chrono::steady_clock::now();
-    const bool ok = SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-    const qint64 recebidos = b.contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'"));
-    if (!ok || recebidos != n) state.SkipWithError("a primeira carga não trouxe todos os clientes");
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kCargaFilho), dir.path() + QLatin1Char('|') + servidor.baseUrl());
+    filho.setProcessEnvironment(env);
+    filho.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuServidor0 = cpuDoProcessoS(servidor.pid());
+    filho.start(QCoreApplication::applicationFilePath(), {});
+    if (!filho.waitForFinished(30 * 60 * 1000)) {
+      filho.kill();
+      state.SkipWithError("a primeira carga não terminou");
+      continue;
+    }
+    const double cpuServidor = cpuDoProcessoS(servidor.pid()) - cpuServidor0;
+    QString linha;
+    for (const QByteArray& l : filho.readAllStandardOutput().split('\n'))
+      if (l.startsWith("CARGA ")) linha = QString::fromUtf8(l);
+    const QStringList v = linha.split(QLatin1Char(' '));
+    if (v.size() != 7 || v.at(1) != QLatin1String("1") || v.at(2).toLongLong() != n) {
+      state.SkipWithError("a primeira carga não trouxe todos os clientes");
+      continue;
+    }
+    const double s = v.at(3).toDouble();
     state.SetIterationTime(s);
     state.counters["linhas_por_s"] = n / s;
-    state.counters["pico_mb"] = picoMb();
-    state.counters["pico_antes_mb"] = antes;
+    state.counters["cpu_terminal_s"] = v.at(4).toDouble();
+    state.counters["cpu_servidor_s"] = cpuServidor;
+    state.counters["pico_mb"] = v.at(5).toDouble();
+    state.counters["rss_inicio_mb"] = v.at(6).toDouble();
   }
 }
 BENCHMARK(BM_PrimeiraCarga)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -311,6 +388,7 @@ BENCHMARK(BM_PrimeiraCarga)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTi
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet(kCargaFilho)) return cargaNoFilho(qEnvironmentVariable(kCargaFilho));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -5,10 +5,16 @@
 #include "services/sync_service/sync_bootstrap_service.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -526,4 +532,83 @@ TEST_F(SyncBootstrapServidorTest, ATerminalJoiningLaterHoldsEveryRowOfEveryTable
   EXPECT_TRUE(log.contains("ncm") && log.contains("cfop")) << log.toStdString();
   EXPECT_FALSE(log.contains("contas_pagar")) << log.toStdString();
   EXPECT_EQ(contar(c, "SELECT COUNT(*) FROM sync_state WHERE initial_sync_completed = 1"), 1);
+}
+
+// The stand-in's first-load pages, as any terminal reads them: pages of any length hold every
+// live row once, in the order the rows first appeared, each as its last change left it, a
+// product's stock moved by its movements; and they keep the summary's state while changes go
+// on arriving.
+TEST(SyncBootstrapServidorPaginas, PagesOfAnyLengthHoldEveryLiveRowOnceAtTheSummarysState) {
+  QTemporaryDir dir;
+  CentralServerProcesso servidor(dir.filePath("central.db"));
+  servidor.iniciar();
+  httplib::Client c("127.0.0.1", servidor.porta());
+  const auto json = [](const httplib::Result& r) {
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : std::string("sem resposta"));
+    return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
+  };
+  const nlohmann::json registro =
+      json(c.Post("/api?action=sync_register_device", R"({"tenant_id": "t1", "store_id": "s1", "device_id": "d1"})",
+                  "application/json"));
+  const httplib::Headers auth{{"Authorization", "Bearer " + registro.value("terminal_token", std::string())}};
+  int seq = 0;
+  const auto enviar = [&](const std::vector<std::tuple<const char*, const char*, const char*, nlohmann::json>>& m) {
+    nlohmann::json changes = nlohmann::json::array();
+    for (const auto& [entity, id, op, payload] : m)
+      changes.push_back({{"operation_uuid", "op-" + std::to_string(++seq)},
+                         {"entity", entity},
+                         {"entity_id", id},
+                         {"operation", op},
+                         {"payload", payload}});
+    json(c.Post("/api/sync/push", auth, nlohmann::json{{"changes", changes}}.dump(), "application/json"));
+  };
+  enviar({{"clientes", "c1", "INSERT", {{"id", "c1"}, {"nome", "Ana"}}},
+          {"clientes", "c2", "INSERT", {{"id", "c2"}, {"nome", "Bia"}}},
+          {"clientes", "c3", "INSERT", {{"id", "c3"}, {"nome", "Caio"}}},
+          {"clientes", "c4", "INSERT", {{"id", "c4"}, {"nome", "Davi"}}},
+          {"produtos", "p1", "INSERT", {{"id", "p1"}, {"estoque", 5.0}}},
+          {"produtos", "p2", "INSERT", {{"id", "p2"}, {"estoque", 0.0}}},
+          {"clientes", "c2", "UPDATE", {{"nome", "Bia Souza"}, {"telefone", "119"}}},
+          {"clientes", "c5", "INSERT", {{"id", "c5"}, {"nome", "Eva"}}},
+          {"clientes", "c4", "DELETE", {{"id", "c4"}}},
+          {"movimentacoes_estoque", "m1", "INSERT", {{"id", "m1"}, {"produto_id", "p1"}, {"quantidade", -2.0}}},
+          {"movimentacoes_estoque", "m2", "INSERT", {{"id", "m2"}, {"produto_id", "p2"}, {"quantidade", 4.0}}},
+          {"produtos", "p1", "UPDATE", {{"descricao", "Arroz"}, {"estoque", 99.0}}}});
+  const nlohmann::json resumo = json(c.Get("/api/sync/bootstrap/summary", auth));
+  EXPECT_EQ(resumo["counts"].value("clientes", -1), 4);
+  // after the summary: a new row and an edit belong to the pull, not to these pages
+  enviar({{"clientes", "c6", "INSERT", {{"id", "c6"}, {"nome", "Fabi"}}},
+          {"clientes", "c1", "UPDATE", {{"nome", "Ana Depois"}}}});
+
+  const auto paginas = [&](const std::string& entidade, int limite) {
+    std::vector<nlohmann::json> linhas;
+    for (int offset = 0; offset < 100; offset += limite) {
+      const nlohmann::json p = json(c.Get("/api/sync/bootstrap/batch?entity=" + entidade +
+                                              "&offset=" + std::to_string(offset) + "&limit=" + std::to_string(limite),
+                                          auth));
+      EXPECT_EQ(p.value("total", -1), entidade == "clientes" ? 4 : 2);
+      if (!p.contains("items") || p["items"].empty()) break;
+      for (const auto& i : p["items"]) linhas.push_back(i);
+    }
+    return linhas;
+  };
+  for (const int limite : {1, 3, 4, 500}) {
+    SCOPED_TRACE(limite);
+    const std::vector<nlohmann::json> clientes = paginas("clientes", limite);
+    std::vector<std::string> ids, nomes;
+    for (const auto& l : clientes) {
+      ids.push_back(l.value("id", std::string()));
+      nomes.push_back(l.value("nome", std::string()));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "c2", "c3", "c5"}));
+    EXPECT_EQ(nomes, (std::vector<std::string>{"Ana", "Bia Souza", "Caio", "Eva"}));
+    ASSERT_EQ(clientes.size(), 4u);
+    EXPECT_EQ(clientes[1].value("telefone", std::string()), "119");
+    const std::vector<nlohmann::json> produtos = paginas("produtos", limite);
+    ASSERT_EQ(produtos.size(), 2u);
+    // stock set at creation and moved only by movements; an edit's stock is not the server's
+    EXPECT_DOUBLE_EQ(produtos[0].value("estoque", -1.0), 3.0);
+    EXPECT_EQ(produtos[0].value("descricao", std::string()), "Arroz");
+    EXPECT_DOUBLE_EQ(produtos[1].value("estoque", -1.0), 4.0);
+  }
 }

@@ -351,8 +351,9 @@ TEST_F(SyncPushTest, ReprocessingAllReopensDeadLettersAndLeavesConflictsOut) {
                                    {"failed_at", "2026-01-01T00:00:00.000Z"},
                                    {"error_reason", "CPF inválido no servidor"}});
   alterar("clientes", "cli-superado", "UPDATE", {{"id", "cli-superado"}, {"nome", "Edição perdida"}});
-  db_->execute("UPDATE sync_outbox SET status = 'CONFLICT', last_error = 'Superada' WHERE entity_id = "
-               "'cli-superado'");
+  db_->execute(
+      "UPDATE sync_outbox SET status = 'CONFLICT', last_error = 'Superada' WHERE entity_id = "
+      "'cli-superado'");
   sync_->atualizarContadorPendentes();
   EXPECT_EQ(sync_->pendentes(), 1) << "the dead letter waits to be sent";
 
@@ -613,6 +614,38 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA'");
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 1);
   EXPECT_EQ(entrada("v-SUSPENSA").value("operation"), "INSERT");
+}
+
+// On a terminal whose rows are almost all queued the scan still finds each row that is not: a
+// few among many, one whose id is queued under another table, and a backlog larger than a
+// narrowed look-up takes.
+TEST_F(SyncPushTest, TheScanFindsTheFewRowsNeverQueuedAmongManyAndAWholeBacklog) {
+  sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);  // the seeded rows
+  db_->execute(
+      "INSERT INTO clientes (id, sync_id, nome, criado_em) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+      "FROM n WHERE i < 3000) SELECT printf('cli-%05d', i), printf('cli-%05d', i), 'Cliente', '2026-01-01' FROM n");
+  db_->execute(
+      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) SELECT 'ob-' || id, "
+      "'clientes', id, 'INSERT', '{}', 'SYNCED', '2026-01-01' FROM clientes WHERE id LIKE 'cli-%'");
+  // the new ones sort before, between and after the queued keys
+  const QStringList novos{"cli-00000", "cli-01500x", "cli-99999", "forn-mesmo-id"};
+  for (const QString& id : novos) db_->insert("clientes", {{"id", id}, {"nome", "Novo"}, {"criado_em", "2026-01-02"}});
+  alterar("fornecedores", "forn-mesmo-id", "INSERT", {{"id", "forn-mesmo-id"}});
+  db_->execute(
+      "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) WITH RECURSIVE n(i) AS "
+      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) SELECT printf('prod-%04d', i), printf('P%04d', i), "
+      "'Item', '2026-01-01', '2026-01-01' FROM n");
+  const qint64 antes = contar("SELECT COUNT(*) FROM sync_outbox");
+
+  EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 704);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox") - antes, 704);
+  for (const QString& id : novos)
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ?", {id}), 1)
+        << id.toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(DISTINCT entity_id) FROM sync_outbox WHERE entity = 'produtos' AND entity_id LIKE "
+                   "'prod-%'"),
+            700);
+  EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 0);
 }
 
 // ---- registration, pairing, terminals and health ---------------------------------------------

@@ -15,6 +15,8 @@ CentralServerProcesso::CentralServerProcesso(QString arquivoDb) : arquivo_(std::
 
 CentralServerProcesso::~CentralServerProcesso() { matar(); }
 
+qint64 CentralServerProcesso::pid() const { return processo_ ? processo_->processId() : 0; }
+
 QString CentralServerProcesso::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta_); }
 
 void CentralServerProcesso::iniciar() {

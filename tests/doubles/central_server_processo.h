@@ -31,6 +31,7 @@ class CentralServerProcesso {
   void matar();  // SIGKILL
   void reiniciar();
   int porta() const { return porta_; }
+  qint64 pid() const;       // the running program's process id; 0 when none
   QString baseUrl() const;  // "http://127.0.0.1:<port>"
 
   void definirFalha(const QString& rota, const Falha& falha);

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -31,25 +33,18 @@ class Sql {
  public:
   Sql(sqlite3* db, const char* sql, const std::vector<Json>& args = {}) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    int i = 1;
-    for (const Json& a : args) {
-      if (a.is_null()) {
-        sqlite3_bind_null(st_, i);
-      } else if (a.is_number_integer()) {
-        sqlite3_bind_int64(st_, i, a.get<std::int64_t>());
-      } else if (a.is_string()) {
-        const auto& s = a.get_ref<const std::string&>();
-        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      } else {
-        const std::string s = a.dump();
-        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      }
-      ++i;
-    }
+    vincular(args);
   }
   ~Sql() { sqlite3_finalize(st_); }
   Sql(const Sql&) = delete;
   Sql& operator=(const Sql&) = delete;
+
+  // The same statement again with other values (a look-up per row without preparing it each time).
+  void reiniciar(const std::vector<Json>& args) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    vincular(args);
+  }
 
   // The next row as a JSON object of its columns; none at the end.
   std::optional<Json> linha() {
@@ -78,6 +73,24 @@ class Sql {
   }
 
  private:
+  void vincular(const std::vector<Json>& args) {
+    int i = 1;
+    for (const Json& a : args) {
+      if (a.is_null()) {
+        sqlite3_bind_null(st_, i);
+      } else if (a.is_number_integer()) {
+        sqlite3_bind_int64(st_, i, a.get<std::int64_t>());
+      } else if (a.is_string()) {
+        const auto& s = a.get_ref<const std::string&>();
+        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      } else {
+        const std::string s = a.dump();
+        sqlite3_bind_text(st_, i, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      }
+      ++i;
+    }
+  }
+
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
 };
@@ -195,6 +208,26 @@ struct CentralServerSync::Impl {
   // With `comApagadas`, the deleted ones too, marked "__apagada".
   std::vector<Json> linhasAte(const std::string& tenant, const std::string& entidade, std::int64_t cursor,
                               bool comApagadas = false);
+  // What a first load pages of one entity at one cursor: the entity's ids in the order they first
+  // appeared, whether the last change of each deleted it, and for products the stock movements
+  // by product. The log up to a cursor never changes (changes are only appended, after it), so
+  // one is made per summary and each page builds only its own rows from it.
+  struct IndiceCarga {
+    std::vector<std::string> ids;
+    std::vector<bool> apagadas;
+    std::vector<std::size_t> vivas;  // positions in `ids` of the rows not deleted
+    std::map<std::string, std::vector<std::pair<std::int64_t, double>>> movimentos;  // product -> (seq, quantity)
+  };
+  std::shared_ptr<const IndiceCarga> indiceCarga(const std::string& tenant, const std::string& entidade,
+                                                 std::int64_t cursor);
+  // The rows at these positions of the index, each as the log leaves it at the cursor.
+  std::vector<Json> linhasDoIndice(const std::string& tenant, const std::string& entidade, std::int64_t cursor,
+                                   const IndiceCarga& indice, const std::vector<std::size_t>& posicoes,
+                                   bool comApagadas);
+  // the indexes of the latest cursors asked, by tenant and entity (a few: a summary and the log's end)
+  std::map<std::pair<std::string, std::string>,
+           std::vector<std::pair<std::int64_t, std::shared_ptr<const IndiceCarga>>>>
+      indices;
   std::optional<Json> autorizado(const httplib::Request& req, httplib::Response& res);
   void contagens(const httplib::Request& req, httplib::Response& res);
   // Why a change of a versioned row is refused: its base version is older than the server's.
@@ -561,38 +594,31 @@ std::optional<Json> CentralServerSync::Impl::autorizado(const httplib::Request& 
   return terminal;
 }
 
-std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, const std::string& entidade,
-                                                     std::int64_t cursor, bool comApagadas) {
-  std::vector<std::string> ordem;
-  std::map<std::string, std::pair<Json, bool>> ultimo;  // entity_id -> merged row, deleted
-  std::map<std::string, std::int64_t> seqEstoque;       // product entity_id -> change that created it
-  std::map<std::string, Json> estoqueCriado;            // product entity_id -> its stock at creation
+std::shared_ptr<const CentralServerSync::Impl::IndiceCarga> CentralServerSync::Impl::indiceCarga(
+    const std::string& tenant, const std::string& entidade, std::int64_t cursor) {
+  auto& porCursor = indices[{tenant, entidade}];
+  for (const auto& [c, indice] : porCursor)
+    if (c == cursor) return indice;
+  auto indice = std::make_shared<IndiceCarga>();
+  std::unordered_map<std::string, std::size_t> posicao;
   for (const std::string& e : entidadesDoLog(entidade)) {
-    Sql q(db,
-          "SELECT seq, entity_id, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? "
-          "ORDER BY seq",
+    Sql q(db, "SELECT entity_id, operation FROM mudancas WHERE tenant_id = ? AND entity = ? AND seq <= ? ORDER BY seq",
           {tenant, e, cursor});
     while (auto m = q.linha()) {
-      const std::string id = (*m)["entity_id"].get<std::string>();
-      const Json payload = objeto((*m)["payload"].get<std::string>());
-      auto it = ultimo.find(id);
-      if (it == ultimo.end()) {
-        ordem.push_back(id);
-        it = ultimo.emplace(id, std::make_pair(Json::object(), false)).first;
-      }
-      for (const auto& [k, v] : payload.items()) it->second.first[k] = v;
-      it->second.second = (*m)["operation"].get<std::string>() == "DELETE";
-      // as on the terminals, a product's stock is set when it is created and moved only by
-      // stock movements: an update's "estoque" is the editing terminal's view of it
-      if (payload.contains("estoque") && (*m)["operation"].get<std::string>() == "INSERT") {
-        seqEstoque[id] = (*m)["seq"].get<std::int64_t>();
-        estoqueCriado[id] = payload["estoque"];
+      std::string id = (*m)["entity_id"].get<std::string>();
+      const bool apagada = (*m)["operation"].get<std::string>() == "DELETE";
+      auto [it, nova] = posicao.try_emplace(id, indice->ids.size());
+      if (nova) {
+        indice->ids.push_back(std::move(id));
+        indice->apagadas.push_back(apagada);
+      } else {
+        indice->apagadas[it->second] = apagada;
       }
     }
   }
+  for (std::size_t i = 0; i < indice->ids.size(); ++i)
+    if (!indice->apagadas[i]) indice->vivas.push_back(i);
   if (entidade == "produtos") {
-    // the stock as this server keeps it: the product's stock at creation plus its movements
-    for (const auto& [id, estoque] : estoqueCriado) ultimo[id].first["estoque"] = estoque;
     Sql q(db,
           "SELECT seq, payload FROM mudancas WHERE tenant_id = ? AND entity = 'movimentacoes_estoque' AND seq <= ? "
           "ORDER BY seq",
@@ -603,34 +629,87 @@ std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, 
           texto(mov, "produto_id").empty() ? texto(mov, "product_id") : texto(mov, "produto_id");
       const Json& qtd = mov.contains("quantidade") ? mov["quantidade"] : mov.value("quantity", Json());
       if (produto.empty() || !qtd.is_number()) continue;
-      for (auto& [id, linha] : ultimo) {
-        if (id != produto && texto(linha.first, "id") != produto) continue;
-        // a product created at 0 has its opening stock in its ledger, which may reach this server
-        // before the product (an edit merged into the pending insert sends it later); a product
-        // that arrived with stock already holds what came before it
-        const Json& criado = estoqueCriado[id];
-        const bool criadoSemEstoque = !criado.is_number() || criado.get<double>() == 0.0;
-        if (!criadoSemEstoque && (*m)["seq"].get<std::int64_t>() <= seqEstoque[id]) continue;
-        // a product its writer sent without stock starts at 0
-        const Json estoque = linha.first.value("estoque", Json(0.0));
-        const double atual = estoque.is_number() ? estoque.get<double>() : 0.0;
-        linha.first["estoque"] = atual + qtd.get<double>();
+      indice->movimentos[produto].emplace_back((*m)["seq"].get<std::int64_t>(), qtd.get<double>());
+    }
+  }
+  if (porCursor.size() >= 2) porCursor.erase(porCursor.begin());
+  porCursor.emplace_back(cursor, indice);
+  return indice;
+}
+
+std::vector<Json> CentralServerSync::Impl::linhasDoIndice(const std::string& tenant, const std::string& entidade,
+                                                          std::int64_t cursor, const IndiceCarga& indice,
+                                                          const std::vector<std::size_t>& posicoes, bool comApagadas) {
+  static const std::vector<std::pair<std::int64_t, double>> kSemMovimentos;
+  const auto movimentosDe = [&](const std::string& produto) -> const std::vector<std::pair<std::int64_t, double>>& {
+    const auto it = indice.movimentos.find(produto);
+    return it == indice.movimentos.end() ? kSemMovimentos : it->second;
+  };
+  Sql q(db,
+        "SELECT seq, operation, payload FROM mudancas WHERE tenant_id = ? AND entity = ? AND entity_id = ? AND "
+        "seq <= ? ORDER BY seq");
+  std::vector<Json> out;
+  out.reserve(posicoes.size());
+  for (const std::size_t p : posicoes) {
+    const std::string& id = indice.ids.at(p);
+    Json linha = Json::object();
+    std::optional<std::int64_t> seqEstoque;  // the change that created the product
+    Json estoqueCriado;                      // its stock at creation
+    for (const std::string& e : entidadesDoLog(entidade)) {
+      q.reiniciar({tenant, e, id, cursor});
+      while (auto m = q.linha()) {
+        const Json payload = objeto((*m)["payload"].get<std::string>());
+        for (const auto& [k, v] : payload.items()) linha[k] = v;
+        // as on the terminals, a product's stock is set when it is created and moved only by
+        // stock movements: an update's "estoque" is the editing terminal's view of it
+        if (payload.contains("estoque") && (*m)["operation"].get<std::string>() == "INSERT") {
+          seqEstoque = (*m)["seq"].get<std::int64_t>();
+          estoqueCriado = payload["estoque"];
+        }
       }
     }
-  }
-  std::vector<Json> out;
-  for (const std::string& id : ordem) {
-    const auto& [linha, apagada] = ultimo[id];
-    if (apagada && !comApagadas) continue;
-    Json l = linha;
-    if (!l.contains("id") || l["id"].is_null()) l["id"] = id;
-    if (comApagadas) {
-      l["__apagada"] = apagada;
-      l["__entity_id"] = id;
+    if (entidade == "produtos") {
+      // the stock as this server keeps it: the product's stock at creation plus its movements
+      // (named by the entity id or by the row's own id), in the log's order
+      if (seqEstoque) linha["estoque"] = estoqueCriado;
+      const std::string idDaLinha = texto(linha, "id");
+      std::vector<std::pair<std::int64_t, double>> movimentos = movimentosDe(id);
+      if (!idDaLinha.empty() && idDaLinha != id) {
+        const auto& outros = movimentosDe(idDaLinha);
+        movimentos.insert(movimentos.end(), outros.begin(), outros.end());
+        std::sort(movimentos.begin(), movimentos.end());
+      }
+      // a product created at 0 has its opening stock in its ledger, which may reach this server
+      // before the product (an edit merged into the pending insert sends it later); a product
+      // that arrived with stock already holds what came before it
+      const bool criadoSemEstoque = !estoqueCriado.is_number() || estoqueCriado.get<double>() == 0.0;
+      for (const auto& [seq, qtd] : movimentos) {
+        if (!criadoSemEstoque && seq <= *seqEstoque) continue;
+        // a product its writer sent without stock starts at 0
+        const Json estoque = linha.value("estoque", Json(0.0));
+        const double atual = estoque.is_number() ? estoque.get<double>() : 0.0;
+        linha["estoque"] = atual + qtd;
+      }
     }
-    out.push_back(l);
+    if (!linha.contains("id") || linha["id"].is_null()) linha["id"] = id;
+    if (comApagadas) {
+      linha["__apagada"] = static_cast<bool>(indice.apagadas.at(p));
+      linha["__entity_id"] = id;
+    }
+    out.push_back(std::move(linha));
   }
   return out;
+}
+
+std::vector<Json> CentralServerSync::Impl::linhasAte(const std::string& tenant, const std::string& entidade,
+                                                     std::int64_t cursor, bool comApagadas) {
+  const auto indice = indiceCarga(tenant, entidade, cursor);
+  std::vector<std::size_t> todas;
+  if (comApagadas) {
+    todas.resize(indice->ids.size());
+    for (std::size_t i = 0; i < todas.size(); ++i) todas[i] = i;
+  }
+  return linhasDoIndice(tenant, entidade, cursor, *indice, comApagadas ? todas : indice->vivas, comApagadas);
 }
 
 void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Response& res) {
@@ -647,7 +726,7 @@ void CentralServerSync::Impl::resumo(const httplib::Request& req, httplib::Respo
       {tenant, cursor})
       .executar();
   Json counts = Json::object();
-  for (const std::string& e : entidadesDaCarga()) counts[e] = linhasAte(tenant, e, cursor).size();
+  for (const std::string& e : entidadesDaCarga()) counts[e] = indiceCarga(tenant, e, cursor)->vivas.size();
   Json empresa = {{"id", tenant}};
   if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
     if ((*t)["nome"].is_string() && !(*t)["nome"].get<std::string>().empty()) empresa["name"] = (*t)["nome"];
@@ -689,7 +768,8 @@ void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Respons
                {"message", "Entidade desconhecida neste servidor: " + entidade + "."}});
     return;
   }
-  std::vector<Json> linhas;
+  Json items = Json::array();
+  std::size_t total = 0;
   if (entidade == "configuracoes") {
     Json empresa = {{"id", tenant}};
     if (auto t = Sql(db, "SELECT nome, dados FROM tenants WHERE id = ?", {tenant}).linha()) {
@@ -697,19 +777,23 @@ void CentralServerSync::Impl::lote(const httplib::Request& req, httplib::Respons
       const Json dados = objeto((*t)["dados"].get<std::string>());
       for (const auto& [k, v] : dados.items()) empresa[k] = v;
     }
-    linhas.push_back(empresa);
+    if (offset == 0) items.push_back(empresa);
+    total = 1;
   } else {
-    linhas = linhasAte(tenant, entidade, cursor);
+    // only this page's rows are built
+    const auto indice = indiceCarga(tenant, entidade, cursor);
+    total = indice->vivas.size();
+    std::vector<std::size_t> posicoes;
+    for (std::int64_t i = offset; i < static_cast<std::int64_t>(total) && i < offset + limite; ++i)
+      posicoes.push_back(indice->vivas[static_cast<std::size_t>(i)]);
+    for (Json& l : linhasDoIndice(tenant, entidade, cursor, *indice, posicoes, false)) items.push_back(std::move(l));
   }
-  Json items = Json::array();
-  for (std::int64_t i = offset; i < static_cast<std::int64_t>(linhas.size()) && i < offset + limite; ++i)
-    items.push_back(linhas[static_cast<std::size_t>(i)]);
   responder(res, 200,
             {{"sucesso", true},
              {"entity", entidade},
              {"offset", offset},
              {"items", items},
-             {"total", linhas.size()},
+             {"total", total},
              {"cursor", cursor}});
 }
 

@@ -1,10 +1,13 @@
 #include "core/database/sync_entity_registry.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <optional>
 #include <vector>
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/log.h"
 
 namespace {
@@ -446,13 +449,36 @@ qint64 SyncRegistry::totalPendencias() const {
 
 void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
   std::lock_guard lock(mutex_);
+  // On SQLite the tables and the pending entries of every table each in one query: a count per
+  // table walks all of that table's entries, sent ones included, each cycle.
+  std::optional<QHash<QString, qint64>> pendentes;
+  std::optional<QSet<QString>> tabelas;
+  if (isSqliteExecutor(db)) {
+    try {
+      QSet<QString> nomes;
+      for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        nomes.insert(r.value(QStringLiteral("name")).toString());
+      tabelas = std::move(nomes);
+    } catch (const std::exception&) {
+    }
+    try {
+      QHash<QString, qint64> porEntidade;
+      for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT entity, COUNT(*) AS n FROM sync_outbox WHERE status IN "
+                                                       "('PENDING', 'ERROR') GROUP BY entity")))
+        porEntidade.insert(r.value(QStringLiteral("entity")).toString(), r.value(QStringLiteral("n")).toLongLong());
+      pendentes = std::move(porEntidade);
+    } catch (const std::exception&) {
+    }
+  }
   for (SyncEntityDefinition& d : defs_) {
     const QString t = d.localTable.trimmed();
     qint64 local = 0;
     try {
       const qint64 exists =
-          db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {t})
-              .value_or(0);
+          tabelas ? (tabelas->contains(t) ? 1 : 0)
+                  : db.firstIntValue(
+                          QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {t})
+                        .value_or(0);
       if (exists < 1) {
         d.localCount = 0;
         d.pendingCount = 0;
@@ -462,10 +488,13 @@ void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
       quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
       local = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)).value_or(0);
       const qint64 pending =
-          db.firstIntValue(
-                QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = ? AND status IN ('PENDING', 'ERROR')"),
-                {t})
-              .value_or(0);
+          pendentes
+              ? pendentes->value(t)
+              : db.firstIntValue(
+                      QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE entity = ? AND status IN ('PENDING', "
+                                     "'ERROR')"),
+                      {t})
+                    .value_or(0);
       d.localCount = local;
       d.pendingCount = pending;
     } catch (const std::exception& e) {

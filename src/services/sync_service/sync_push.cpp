@@ -9,11 +9,13 @@
 #include <QSet>
 
 #include <limits>
+#include <mutex>
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -155,6 +157,114 @@ QStringList cortarTextosDaAlteracao(const QString& tabela, const QString& regist
     payload.insert(chave, linhas);
   }
   return notas;
+}
+
+// What the scan needs of a table's definition: its columns (lower case), those of text
+// affinity, and whether it names a collation anywhere.
+struct DefinicaoTabela {
+  QSet<QString> colunas;
+  QSet<QString> texto;
+  bool colacao = false;
+};
+
+// The definitions of the scanned tables that exist. On SQLite one query reads them all: a
+// query per table, each of its columns a row of six values, cost more than the whole scan.
+QHash<QString, DefinicaoTabela> definicoesDasTabelas(Database& db, const QStringList& tabelas) {
+  QHash<QString, DefinicaoTabela> out;
+  if (!isSqliteExecutor(db)) {
+    for (const QString& t : tabelas) {
+      try {
+        if (db.hasTable(t)) out.insert(t, {DatabaseMigrations::_getTableColumns(db, t), {}, false});
+      } catch (const std::exception&) {
+      }
+    }
+    return out;
+  }
+  // The definitions follow from the tables' own text: while it is the same, so are they, and
+  // comparing it costs far less than reading every table's columns each cycle.
+  static std::mutex mutex;
+  static QList<std::pair<QString, QString>> textoGuardado;
+  static QHash<QString, DefinicaoTabela> guardadas;
+  const auto lerTexto = [&db] {
+    QList<std::pair<QString, QString>> t;
+    for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'")))
+      t.append({r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("sql")).toString()});
+    return t;
+  };
+  const QList<std::pair<QString, QString>> texto = lerTexto();
+  const QSet<QString> procuradas(tabelas.cbegin(), tabelas.cend());
+  const auto escolhidas = [&procuradas](const QHash<QString, DefinicaoTabela>& todas) {
+    QHash<QString, DefinicaoTabela> out;
+    for (auto it = todas.cbegin(); it != todas.cend(); ++it)
+      if (procuradas.contains(it.key())) out.insert(it.key(), it.value());
+    return out;
+  };
+  {
+    std::lock_guard lock(mutex);
+    if (texto == textoGuardado) return escolhidas(guardadas);
+  }
+  // declared types as SQLite reads them: INT first, then CHAR, CLOB or TEXT for text
+  const DbRows linhas = db.rawQuery(QStringLiteral(
+      "SELECT m.name AS tabela, group_concat(p.name, char(31)) AS colunas, group_concat(CASE WHEN upper(p.type) NOT "
+      "LIKE '%INT%' AND (upper(p.type) LIKE '%CHAR%' OR upper(p.type) LIKE '%CLOB%' OR upper(p.type) LIKE '%TEXT%') "
+      "THEN p.name END, char(31)) AS texto, max(instr(upper(m.sql), 'COLLATE')) > 0 AS colacao FROM sqlite_master m "
+      "JOIN pragma_table_info(m.name) p WHERE m.type = 'table' GROUP BY m.name"));
+  const auto nomes = [](const QVariant& v) {
+    QSet<QString> s;
+    for (const QString& n : v.toString().split(QChar(31), Qt::SkipEmptyParts)) s.insert(n.toLower());
+    return s;
+  };
+  QHash<QString, DefinicaoTabela> todas;
+  for (const DbRow& r : linhas)
+    todas.insert(r.value(QStringLiteral("tabela")).toString(),
+                 {nomes(r.value(QStringLiteral("colunas"))), nomes(r.value(QStringLiteral("texto"))),
+                  r.value(QStringLiteral("colacao")).toInt() != 0});
+  // kept only when nothing changed the tables while they were read
+  if (lerTexto() == texto) {
+    std::lock_guard lock(mutex);
+    textoGuardado = texto;
+    guardadas = todas;
+  }
+  return escolhidas(todas);
+}
+
+// The keys of a table that neither the outbox nor the received events hold, read by merging
+// the three in key order, each from its own index (on SQLite a compound EXCEPT ordered by the
+// key is a merge: no look-up per row). Every row the scan's look-ups select has its key here, so
+// an empty list means nothing to select and a short one narrows the look-ups to those keys.
+// None: the full look-ups (another engine, a key the merge might compare otherwise than the
+// look-ups do, a key NULL, or more keys than a narrowed query should bind).
+std::optional<QVariantList> chavesSemEntrada(Database& db, const QString& tabela, const DefinicaoTabela& def,
+                                             const QString& chave, const QStringList& eventos) {
+  constexpr int kMaximo = 500;
+  // a text key compares as binary text on both sides; a numeric key is compared by number
+  // against the outbox's text, a collation by its own rule
+  if (!isSqliteExecutor(db) || def.colacao || !def.texto.contains(chave)) return std::nullopt;
+  // the received events first: on a terminal loaded from the server they take out nearly every
+  // key, and the outer merge then walks almost nothing (the result is the same in either order)
+  QString sql = QStringLiteral("SELECT %1 AS chave FROM %2").arg(aspasSync(chave), aspasSync(tabela));
+  QVariantList args;
+  if (!eventos.isEmpty()) {
+    QStringList marcas;
+    for (const QString& e : eventos) {
+      marcas << QStringLiteral("?");
+      args << e;
+    }
+    sql += QStringLiteral(
+               " EXCEPT SELECT entity_id FROM sync_processed_events WHERE entity IN (%1) AND entity_id IS NOT NULL")
+               .arg(marcas.join(QLatin1Char(',')));
+  }
+  sql += QStringLiteral(" EXCEPT SELECT entity_id FROM sync_outbox WHERE entity = ? AND entity_id IS NOT NULL");
+  args << tabela;
+  sql += QStringLiteral(" ORDER BY 1 LIMIT %1").arg(kMaximo + 1);
+  QVariantList chaves;
+  for (const DbRow& r : db.rawQuery(sql, args)) {
+    const QVariant v = r.value(QStringLiteral("chave"));
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    chaves << v;
+  }
+  if (chaves.size() > kMaximo) return std::nullopt;
+  return chaves;
 }
 
 }  // namespace
@@ -549,12 +659,19 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
   } catch (const std::exception&) {
     comEventos = false;
   }
+  QHash<QString, DefinicaoTabela> definicoes;
+  try {
+    definicoes = definicoesDasTabelas(db, tabelas);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[SYNC_SCAN] Aviso ao ler a estrutura das tabelas: ") + erroPush(e));
+  }
   int total = 0;
   for (const QString& t : tabelas) {
     int daTabela = 0;
     try {
-      if (!db.hasTable(t)) continue;
-      const QSet<QString> colunas = DatabaseMigrations::_getTableColumns(db, t);
+      const auto def = definicoes.constFind(t);
+      if (def == definicoes.cend()) continue;
+      const QSet<QString>& colunas = def->colunas;
       QString chave = QStringLiteral("id");
       for (const char* c : {"id", "sync_id", "codigo", "numero_venda", "chave_acesso"}) {
         if (colunas.contains(QString::fromLatin1(c))) {
@@ -603,6 +720,18 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
                                             .arg(marcas.join(QLatin1Char(',')), ids.at(i)));
           for (const QString& e : eventos) argumentos << e;
         }
+      }
+      // the keys left by a merge with the outbox and the received events: none, nothing to look up
+      const std::optional<QVariantList> candidatas =
+          chavesSemEntrada(db, t, *def, chave, comEventos ? eventos : QStringList{});
+      if (candidatas && candidatas->isEmpty()) continue;
+      if (candidatas) {
+        QStringList marcas;
+        for (const QVariant& c : *candidatas) {
+          marcas << QStringLiteral("?");
+          argumentos << c;
+        }
+        condicoes << QStringLiteral("%1 IN (%2)").arg(ids.at(0), marcas.join(QLatin1Char(',')));
       }
       const QString semEntrada = condicoes.join(QStringLiteral(" AND "));
 
