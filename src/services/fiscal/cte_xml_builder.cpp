@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
 #include "models/empresa_model.h"
+#include "services/fiscal/xml_escrita.h"
 
 #include <QRegularExpression>
 
@@ -11,26 +12,7 @@ namespace {
 const QString kNsCte = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 const QString kDeclaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-class Escrita {
- public:
-  void abrir(const QString& nome, const QString& atributos = {}) {
-    s_ += QLatin1Char('<') + nome + atributos + QLatin1Char('>');
-  }
-  void fechar(const QString& nome) { s_ += QStringLiteral("</") + nome + QLatin1Char('>'); }
-  void campo(const QString& nome, const QString& valor) {
-    abrir(nome);
-    s_ += CteXmlBuilder::escapar(valor);
-    fechar(nome);
-  }
-  void campoSe(const QString& nome, const std::optional<QString>& valor) {
-    if (valor && !valor->trimmed().isEmpty()) campo(nome, valor->trimmed());
-  }
-  void bruto(const QString& t) { s_ += t; }
-  const QString& texto() const { return s_; }
-
- private:
-  QString s_;
-};
+using Escrita = xmlescrita::EscritaTexto;  // the layout is composed by hand
 
 QString cxDigitos(const QString& t) { return DocumentNormalizer::normalizeDigits(t); }
 QString cxDigitos(const std::optional<QString>& t) { return t ? cxDigitos(*t) : QString(); }
@@ -38,14 +20,6 @@ QString cxOu(const std::optional<QString>& t, const QString& padrao) {
   return t && !t->trimmed().isEmpty() ? t->trimmed() : padrao;
 }
 
-QString cxDinheiro(qint64 centavos) {
-  const bool negativo = centavos < 0;
-  const qint64 a = negativo ? -centavos : centavos;
-  return QStringLiteral("%1%2.%3")
-      .arg(negativo ? QStringLiteral("-") : QString())
-      .arg(a / 100)
-      .arg(a % 100, 2, 10, QLatin1Char('0'));
-}
 QString decimal(double v, int casas) { return QString::number(v, 'f', casas); }
 
 // Canonical CPF/CNPJ: 14 characters give "CNPJ" (letters of a CNPJ kept), anything else "CPF"
@@ -96,16 +70,17 @@ void escreverParte(Escrita& x, const QString& grupo, const QString& endereco, co
 }
 
 bool contribuinte(const CteParticipanteModel& p) {
-  return p.inscricaoEstadual && !p.inscricaoEstadual->trimmed().isEmpty() && *p.inscricaoEstadual != QLatin1String("ISENTO");
+  return p.inscricaoEstadual && !p.inscricaoEstadual->trimmed().isEmpty() &&
+         *p.inscricaoEstadual != QLatin1String("ISENTO");
 }
 
 void escreverIcms(Escrita& x, const CteModel& c) {
   const QString cst = cxDigitos(c.cstIcms);
   x.abrir(QStringLiteral("ICMS"));
   const auto base = [&] {
-    x.campo(QStringLiteral("vBC"), cxDinheiro(c.baseCalculoIcmsCentavos));
+    x.campo(QStringLiteral("vBC"), xmlescrita::dinheiro(c.baseCalculoIcmsCentavos));
     x.campo(QStringLiteral("pICMS"), decimal(c.aliquotaIcms, 2));
-    x.campo(QStringLiteral("vICMS"), cxDinheiro(c.valorIcmsCentavos));
+    x.campo(QStringLiteral("vICMS"), xmlescrita::dinheiro(c.valorIcmsCentavos));
   };
   if (cst == QLatin1String("00")) {
     x.abrir(QStringLiteral("ICMS00"));
@@ -157,26 +132,9 @@ QString CteXmlBuilder::codigoUf(const QString& uf) {
   return c.isEmpty() ? QStringLiteral("35") : c;
 }
 
-QString CteXmlBuilder::dataHora(const QDateTime& dt) {
-  const QDateTime l = dt.toLocalTime();
-  const int offset = l.offsetFromUtc();
-  const int a = offset < 0 ? -offset : offset;
-  return l.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-         QStringLiteral("%1%2:%3")
-             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-             .arg(a / 3600, 2, 10, QLatin1Char('0'))
-             .arg((a % 3600) / 60, 2, 10, QLatin1Char('0'));
-}
+QString CteXmlBuilder::dataHora(const QDateTime& dt) { return xmlescrita::dataHoraComFuso(dt.toLocalTime()); }
 
-QString CteXmlBuilder::escapar(const QString& t) {
-  QString s = t;
-  s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-  s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-  s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-  s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-  s.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-  return s;
-}
+QString CteXmlBuilder::escapar(const QString& t) { return xmlescrita::escapar(t); }
 
 QString CteXmlBuilder::cnpjEmitente(const CteModel& cte, const EmpresaModel& empresa) {
   const QString proprio = DocumentNormalizer::normalizeCnpj(cte.emitenteCnpj);
@@ -291,18 +249,18 @@ QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) co
   escreverParte(x, QStringLiteral("dest"), QStringLiteral("enderDest"), c.destinatario, false);
 
   x.abrir(QStringLiteral("vPrest"));
-  x.campo(QStringLiteral("vTPrest"), cxDinheiro(c.valorTotalPrestacaoCentavos));
-  x.campo(QStringLiteral("vRec"), cxDinheiro(c.valorAReceberCentavos));
+  x.campo(QStringLiteral("vTPrest"), xmlescrita::dinheiro(c.valorTotalPrestacaoCentavos));
+  x.campo(QStringLiteral("vRec"), xmlescrita::dinheiro(c.valorAReceberCentavos));
   if (c.componentes.isEmpty()) {
     x.abrir(QStringLiteral("Comp"));
     x.campo(QStringLiteral("xNome"), QStringLiteral("FRETE VALOR"));
-    x.campo(QStringLiteral("vComp"), cxDinheiro(c.valorTotalPrestacaoCentavos));
+    x.campo(QStringLiteral("vComp"), xmlescrita::dinheiro(c.valorTotalPrestacaoCentavos));
     x.fechar(QStringLiteral("Comp"));
   }
   for (const CteComponenteValorModel& comp : c.componentes) {
     x.abrir(QStringLiteral("Comp"));
     x.campo(QStringLiteral("xNome"), comp.nome.trimmed().toUpper());
-    x.campo(QStringLiteral("vComp"), cxDinheiro(comp.valorCentavos));
+    x.campo(QStringLiteral("vComp"), xmlescrita::dinheiro(comp.valorCentavos));
     x.fechar(QStringLiteral("Comp"));
   }
   x.fechar(QStringLiteral("vPrest"));
@@ -310,19 +268,19 @@ QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) co
   x.abrir(QStringLiteral("imp"));
   escreverIcms(x, c);
   const qint64 tributos = c.valorIcmsCentavos + c.valorIbsCentavos + c.valorCbsCentavos;
-  if (tributos > 0) x.campo(QStringLiteral("vTotTrib"), cxDinheiro(tributos));
+  if (tributos > 0) x.campo(QStringLiteral("vTotTrib"), xmlescrita::dinheiro(tributos));
   if (c.valorIbsCentavos > 0) {
     x.abrir(QStringLiteral("IBSCBS"));
     x.campo(QStringLiteral("CST"), c.cstIbsCbs.value_or(QStringLiteral("000001")).left(3));
     x.campo(QStringLiteral("cClassTrib"), c.cstIbsCbs.value_or(QStringLiteral("000001")));
     x.abrir(QStringLiteral("gIBSCBS"));
-    x.campo(QStringLiteral("vBC"), cxDinheiro(c.valorTotalPrestacaoCentavos));
+    x.campo(QStringLiteral("vBC"), xmlescrita::dinheiro(c.valorTotalPrestacaoCentavos));
     x.bruto(QStringLiteral("<gIBSUF><pIBSUF>%1</pIBSUF><vIBSUF>%2</vIBSUF></gIBSUF>")
-                .arg(decimal(c.aliquotaIbs, 2), cxDinheiro(c.valorIbsCentavos)));
+                .arg(decimal(c.aliquotaIbs, 2), xmlescrita::dinheiro(c.valorIbsCentavos)));
     x.bruto(QStringLiteral("<gIBSMun><pIBSMun>0.00</pIBSMun><vIBSMun>0.00</vIBSMun></gIBSMun>"));
-    x.campo(QStringLiteral("vIBS"), cxDinheiro(c.valorIbsCentavos));
+    x.campo(QStringLiteral("vIBS"), xmlescrita::dinheiro(c.valorIbsCentavos));
     x.bruto(QStringLiteral("<gCBS><pCBS>%1</pCBS><vCBS>%2</vCBS></gCBS>")
-                .arg(decimal(c.aliquotaCbs, 2), cxDinheiro(c.valorCbsCentavos)));
+                .arg(decimal(c.aliquotaCbs, 2), xmlescrita::dinheiro(c.valorCbsCentavos)));
     x.fechar(QStringLiteral("gIBSCBS"));
     x.fechar(QStringLiteral("IBSCBS"));
   }
@@ -330,7 +288,7 @@ QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) co
 
   x.abrir(QStringLiteral("infCTeNorm"));
   x.abrir(QStringLiteral("infCarga"));
-  x.campo(QStringLiteral("vCarga"), cxDinheiro(c.valorTotalCargaCentavos));
+  x.campo(QStringLiteral("vCarga"), xmlescrita::dinheiro(c.valorTotalCargaCentavos));
   x.campo(QStringLiteral("proPred"), c.produtoPredominante.trimmed());
   if (c.outrasCaracteristicas && !c.outrasCaracteristicas->isEmpty())
     x.campo(QStringLiteral("xOutCat"), *c.outrasCaracteristicas);

@@ -14,6 +14,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/soap_envelope.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ QString baseDeHost(const QString& valor, const QString& padrao) {
   if (v.isEmpty()) return padrao;
   if (v.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) return v.endsWith(u'/') ? v.chopped(1) : v;
   if (v.contains(QLatin1String("://")) || v.contains(u'/') || v.contains(u' ')) {
-    Log::warn(QStringLiteral("[DFE-DISTRIBUICAO] Endereço ignorado na configuração: use um host ou um endereço https."));
+    Log::warn(
+        QStringLiteral("[DFE-DISTRIBUICAO] Endereço ignorado na configuração: use um host ou um endereço https."));
     return padrao;
   }
   return QStringLiteral("https://") + v;
@@ -140,8 +142,9 @@ DfeDistribuicaoService& DfeDistribuicaoService::instance() {
 
 QString DfeDistribuicaoService::endpoint(bool producao, const std::shared_ptr<Database>& database) {
   const QVariantMap c = (database ? ConfiguracaoRepository(database) : ConfiguracaoRepository()).getAll();
-  const QString base = producao ? baseDeHost(c.value(kHostProducao).toString(), QStringLiteral("https://www1.nfe.fazenda.gov.br"))
-                                : baseDeHost(c.value(kHostHomologacao).toString(), QStringLiteral("https://hom1.nfe.fazenda.gov.br"));
+  const QString base =
+      producao ? baseDeHost(c.value(kHostProducao).toString(), QStringLiteral("https://www1.nfe.fazenda.gov.br"))
+               : baseDeHost(c.value(kHostHomologacao).toString(), QStringLiteral("https://hom1.nfe.fazenda.gov.br"));
   return base + QStringLiteral("/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx");
 }
 
@@ -166,8 +169,8 @@ QByteArray DfeDistribuicaoService::descompactarDocZip(const QString& conteudo) {
   limpo.reserve(conteudo.size());
   for (QChar c : conteudo)
     if (!c.isSpace()) limpo += c;
-  const auto decodificado =
-      QByteArray::fromBase64Encoding(limpo.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decodificado = QByteArray::fromBase64Encoding(
+      limpo.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!decodificado || limpo.isEmpty()) throw AppException(QStringLiteral("conteúdo docZip não é base64"));
   try {
     return inflarGzip(*decodificado, 16 + MAX_WBITS);
@@ -373,9 +376,9 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::consultar(const EmpresaCertificad
                      QStringLiteral("\"): o leiaute da SEFAZ exige 14 dígitos. Nenhuma consulta foi enviada."));
   const QString cnpj = DocumentNormalizer::normalizeDigits(empresa.cnpj);
   if (cnpj.size() != 14)
-    return falha(QStringLiteral("CNPJ_INVALIDO"), nsu, QStringLiteral("999"),
-                 QStringLiteral("CNPJ da empresa inválido para consulta fiscal: \"") + empresa.cnpj +
-                     QStringLiteral("\"."));
+    return falha(
+        QStringLiteral("CNPJ_INVALIDO"), nsu, QStringLiteral("999"),
+        QStringLiteral("CNPJ da empresa inválido para consulta fiscal: \"") + empresa.cnpj + QStringLiteral("\"."));
   QString cUF = DocumentNormalizer::normalizeDigits(fiscal.codigoUfIbge);
   if (cUF.isEmpty()) cUF = DocumentNormalizer::normalizeDigits(empresa.codigoUfIbge);
   if (cUF.size() != 2)
@@ -389,33 +392,26 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::consultar(const EmpresaCertificad
     const QString url = endpoint(producao, database);
     Log::info(kLinha);
     Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Iniciando consulta Distribuição DF-e..."));
-    Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Empresa: ") + empresa.razaoSocial + QStringLiteral(" | CNPJ: ") + cnpj);
+    Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Empresa: ") + empresa.razaoSocial + QStringLiteral(" | CNPJ: ") +
+              cnpj);
     Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Ambiente: ") +
               (producao ? QStringLiteral("Produção") : QStringLiteral("Homologação (Testes)")) +
               QStringLiteral(" (tpAmb=") + tpAmb + QStringLiteral(") | cUFAutor: ") + cUF +
               QStringLiteral(" | ultNSU: ") + nsu);
     Log::info(QStringLiteral("[DFE-DISTRIBUICAO] Endpoint: ") + url);
-    const QString envelope = QStringLiteral(
-                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                 "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                                 "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
-                                 "  <soap12:Body>\n"
-                                 "    <nfeDistDFeInteresse xmlns=\"%1\">\n"
-                                 "      <nfeDadosMsg>\n"
-                                 "        <distDFeInt xmlns=\"%2\" versao=\"1.01\">\n"
-                                 "          <tpAmb>%3</tpAmb>\n"
-                                 "          <cUFAutor>%4</cUFAutor>\n"
-                                 "          <CNPJ>%5</CNPJ>\n"
-                                 "          %6\n"
-                                 "        </distDFeInt>\n"
-                                 "      </nfeDadosMsg>\n"
-                                 "    </nfeDistDFeInteresse>\n"
-                                 "  </soap12:Body>\n"
-                                 "</soap12:Envelope>")
-                                 .arg(QLatin1String(kNsWsdl), QLatin1String(kNsNfe), tpAmb, cUF, cnpj,
-                                      nsuUnico ? QStringLiteral("<consNSU><NSU>%1</NSU></consNSU>").arg(nsu)
-                                               : QStringLiteral("<distNSU><ultNSU>%1</ultNSU></distNSU>").arg(nsu));
+    const QString envelope =
+        soapenvelope::recuado(QStringLiteral("nfeDistDFeInteresse"), QLatin1String(kNsWsdl),
+                              QStringLiteral("<nfeDadosMsg>\n"
+                                             "        <distDFeInt xmlns=\"%1\" versao=\"1.01\">\n"
+                                             "          <tpAmb>%2</tpAmb>\n"
+                                             "          <cUFAutor>%3</cUFAutor>\n"
+                                             "          <CNPJ>%4</CNPJ>\n"
+                                             "          %5\n"
+                                             "        </distDFeInt>\n"
+                                             "      </nfeDadosMsg>")
+                                  .arg(QLatin1String(kNsNfe), tpAmb, cUF, cnpj,
+                                       nsuUnico ? QStringLiteral("<consNSU><NSU>%1</NSU></consNSU>").arg(nsu)
+                                                : QStringLiteral("<distNSU><ultNSU>%1</ultNSU></distNSU>").arg(nsu)));
     const bool a1 = certificado.tipoCertificado.trimmed().toUpper() == QLatin1String("A1");
     const int timeout = fiscal.timeoutResposta > 0 ? fiscal.timeoutResposta : 30;
     const SefazSoapResultado t = SefazSoapService::instance().enviarSoap12(
@@ -426,8 +422,8 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::consultar(const EmpresaCertificad
       r = processarRespostaDistDFe(ambiente, empresa.id, nsu, *t.xml);
     } else {
       const QString motivo = t.erro && !t.erro->isEmpty() ? *t.erro
-                             : t.xMotivo                 ? *t.xMotivo
-                                                         : QStringLiteral("Falha de comunicação com a SEFAZ.");
+                             : t.xMotivo                  ? *t.xMotivo
+                                                          : QStringLiteral("Falha de comunicação com a SEFAZ.");
       Log::warn(QStringLiteral("[DFE-DISTRIBUICAO] Falha na resposta SOAP da SEFAZ: ") + motivo);
       r = falha(QStringLiteral("ERRO_COMUNICACAO"), nsu, t.cStat.value_or(QStringLiteral("999")), motivo, t.erro);
     }

@@ -2,87 +2,11 @@
 
 #include <QRegularExpression>
 
-#include <libxml/xmlsave.h>
-
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "core/app_exception.h"
-
 namespace fiscalxml {
-
-namespace {
-const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-
-// XML 1.0 holds no control characters but tab and line breaks, and no lone surrogates.
-QByteArray textoXml(const QString& valor) {
-  QString limpo;
-  limpo.reserve(valor.size());
-  for (qsizetype i = 0; i < valor.size(); ++i) {
-    const QChar c = valor.at(i);
-    const char16_t u = c.unicode();
-    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
-    if (u == 0xFFFE || u == 0xFFFF) continue;
-    if (c.isHighSurrogate()) {
-      if (i + 1 < valor.size() && valor.at(i + 1).isLowSurrogate()) {
-        limpo.append(c);
-        limpo.append(valor.at(++i));
-      }
-      continue;
-    }
-    if (c.isLowSurrogate()) continue;
-    limpo.append(c);
-  }
-  return limpo.toUtf8();
-}
-}  // namespace
-
-Arvore::Arvore(const char* raiz) {
-  doc_ = xmlNewDoc(xc("1.0"));
-  if (!doc_) throw AppException(QStringLiteral("Falha ao montar o XML fiscal: memória insuficiente."));
-  raiz_ = xmlNewDocNode(doc_, nullptr, xc(raiz), nullptr);
-  xmlDocSetRootElement(doc_, raiz_);
-  xmlNsPtr ns = xmlNewNs(raiz_, xc(kNamespaceNfe), nullptr);
-  xmlSetNs(raiz_, ns);
-}
-
-Arvore::~Arvore() { xmlFreeDoc(doc_); }
-
-QString Arvore::serializar() const {
-  xmlBufferPtr buffer = xmlBufferCreate();
-  xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
-  long escrito = -1;
-  if (ctx) {
-    escrito = xmlSaveDoc(ctx, doc_);
-    xmlSaveClose(ctx);
-  }
-  QString resultado;
-  if (escrito >= 0) resultado = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-  xmlBufferFree(buffer);
-  if (escrito < 0) throw AppException(QStringLiteral("Falha ao gravar o XML fiscal."));
-  while (resultado.endsWith(QLatin1Char('\n'))) resultado.chop(1);
-  return resultado;
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return xmlNewChild(pai, pai->ns, xc(nome), nullptr); }
-
-xmlNodePtr texto(xmlNodePtr pai, const char* nome, const QString& valor) {
-  const QByteArray utf8 = textoXml(valor);
-  return xmlNewTextChild(pai, pai->ns, xc(nome), reinterpret_cast<const xmlChar*>(utf8.constData()));
-}
-
-void atributo(xmlNodePtr no, const char* nome, const QString& valor) {
-  const QByteArray utf8 = textoXml(valor);
-  xmlNewProp(no, xc(nome), reinterpret_cast<const xmlChar*>(utf8.constData()));
-}
-
-QString dinheiro(qint64 centavos) {
-  const bool negativo = centavos < 0;
-  const quint64 absoluto = negativo ? 0 - static_cast<quint64>(centavos) : static_cast<quint64>(centavos);
-  return QString::fromLatin1(negativo ? "-" : "") + QString::number(absoluto / 100) + QLatin1Char('.') +
-         QString::number(absoluto % 100).rightJustified(2, QLatin1Char('0'));
-}
 
 QString decimal(double valor, int casas) {
   if (!std::isfinite(valor)) valor = 0;
@@ -116,17 +40,6 @@ QString decimal(double valor, int casas) {
   if (casas > 0) texto += "." + fracao;
   return QString::fromLatin1(texto.c_str());
 }
-
-QString soDigitos(const QString& texto) {
-  QString r;
-  for (QChar c : texto)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) r.append(c);
-  return r;
-}
-
-QString soDigitos(const std::optional<QString>& texto) { return texto ? soDigitos(*texto) : QString(); }
-
-QString aparado(const std::optional<QString>& texto) { return texto ? texto->trimmed() : QString(); }
 
 QString umaLinha(const QString& texto) {
   static const QRegularExpression quebras(QStringLiteral("[\\r\\n\\t]+"));

@@ -1,12 +1,12 @@
 #pragma once
 
-// Private to the fiscal XML builder's sources: the element tree over libxml2 and the number
-// formats of the layout. Not for other includes (it brings in libxml2).
+// Private to the NF-e/NFC-e XML builder's sources: the writing kit in the NF-e namespace and what
+// only this layout writes. Not for other includes (it brings in libxml2).
 
 #include <QDateTime>
 #include <QString>
 
-#include <libxml/tree.h>
+#include "services/fiscal/xml_escrita.h"
 
 #include <optional>
 
@@ -17,38 +17,23 @@ namespace fiscalxml {
 
 inline constexpr const char* kNamespaceNfe = "http://www.portalfiscal.inf.br/nfe";
 
-// One document being built; its root is in the NF-e namespace.
-class Arvore {
+// One NF-e layout document being built (the note, its events, the voiding of numbers).
+class Arvore : public xmlescrita::Arvore {
  public:
-  explicit Arvore(const char* raiz);
-  ~Arvore();
-  Arvore(const Arvore&) = delete;
-  Arvore& operator=(const Arvore&) = delete;
-
-  xmlNodePtr raiz() const { return raiz_; }
-  // Compact text, no declaration, UTF-8.
-  QString serializar() const;
-
- private:
-  xmlDocPtr doc_ = nullptr;
-  xmlNodePtr raiz_ = nullptr;
+  explicit Arvore(const char* raiz) : xmlescrita::Arvore(raiz, {kNamespaceNfe, nullptr, false, "o XML fiscal"}) {}
 };
 
-xmlNodePtr filho(xmlNodePtr pai, const char* nome);
-// A child holding text; the text is escaped by the serialisation and loses only the
-// characters XML 1.0 cannot hold.
-xmlNodePtr texto(xmlNodePtr pai, const char* nome, const QString& valor);
-void atributo(xmlNodePtr no, const char* nome, const QString& valor);
+using xmlescrita::aparado;
+using xmlescrita::atributo;
+using xmlescrita::dinheiro;
+using xmlescrita::filho;
+using xmlescrita::soDigitos;
+using xmlescrita::texto;
 
-// Centavos as reais with two decimals ("987.65", "0.05", "-1.50").
-QString dinheiro(qint64 centavos);
 // A real number with a fixed number of decimals, point separator, halves away from zero,
 // rounded from the shortest decimal text of the value (what was typed), never by locale.
 QString decimal(double valor, int casas);
 
-QString soDigitos(const QString& texto);
-QString soDigitos(const std::optional<QString>& texto);
-QString aparado(const std::optional<QString>& texto);
 // Trimmed, each run of line breaks and tabs one blank.
 QString umaLinha(const QString& texto);
 

@@ -18,6 +18,8 @@
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/fiscal_xml_proc.h"
 #include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/soap_envelope.h"
+#include "services/fiscal/xml_escrita.h"
 #include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -29,10 +31,14 @@ constexpr const char* kNsWsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRece
 
 QString descEvento(TipoEventoManifestacao t) {
   switch (t) {
-    case TipoEventoManifestacao::naoRealizada: return QStringLiteral("Operacao nao Realizada");
-    case TipoEventoManifestacao::desconhecimento: return QStringLiteral("Desconhecimento da Operacao");
-    case TipoEventoManifestacao::confirmacao: return QStringLiteral("Confirmacao da Operacao");
-    case TipoEventoManifestacao::ciencia: return QStringLiteral("Ciencia da Operacao");
+    case TipoEventoManifestacao::naoRealizada:
+      return QStringLiteral("Operacao nao Realizada");
+    case TipoEventoManifestacao::desconhecimento:
+      return QStringLiteral("Desconhecimento da Operacao");
+    case TipoEventoManifestacao::confirmacao:
+      return QStringLiteral("Confirmacao da Operacao");
+    case TipoEventoManifestacao::ciencia:
+      return QStringLiteral("Ciencia da Operacao");
   }
   return {};
 }
@@ -98,16 +104,14 @@ std::shared_ptr<Database> ManifestacaoDestinatarioService::db() const {
 
 QString ManifestacaoDestinatarioService::endpoint(bool producao, const std::shared_ptr<Database>& database) {
   const QVariantMap c = (database ? ConfiguracaoRepository(database) : ConfiguracaoRepository()).getAll();
-  const QString base = producao ? baseDeHost(c.value(kHostProducao).toString(), QStringLiteral("https://www.nfe.fazenda.gov.br"))
-                                : baseDeHost(c.value(kHostHomologacao).toString(), QStringLiteral("https://hom1.nfe.fazenda.gov.br"));
+  const QString base =
+      producao ? baseDeHost(c.value(kHostProducao).toString(), QStringLiteral("https://www.nfe.fazenda.gov.br"))
+               : baseDeHost(c.value(kHostHomologacao).toString(), QStringLiteral("https://hom1.nfe.fazenda.gov.br"));
   return base + QStringLiteral("/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx");
 }
 
 QString ManifestacaoDestinatarioService::formatarDhEvento(const QDateTime& local) {
-  const int off = local.offsetFromUtc();
-  const int a = std::abs(off);
-  return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (off < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-         QStringLiteral("%1:%2").arg(a / 3600, 2, 10, QLatin1Char('0')).arg((a % 3600) / 60, 2, 10, QLatin1Char('0'));
+  return xmlescrita::dataHoraComFuso(local);
 }
 
 QString ManifestacaoDestinatarioService::montarXmlEvento(const QString& id, const QString& tpAmb, const QString& cnpj,
@@ -140,9 +144,11 @@ QString ManifestacaoDestinatarioService::montarXmlEvento(const QString& id, cons
       .arg(id, tpAmb, cnpj, chave, dhEvento, ManifestacaoTextos::codigo(tipo), descEvento(tipo), linhaJust);
 }
 
-ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestacao(
-    const QString& chaveAcesso, const QString& empresaId, const QString& justificativa,
-    TipoEventoManifestacao tipoEvento, const QString& usuarioNome) {
+ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestacao(const QString& chaveAcesso,
+                                                                                   const QString& empresaId,
+                                                                                   const QString& justificativa,
+                                                                                   TipoEventoManifestacao tipoEvento,
+                                                                                   const QString& usuarioNome) {
   const std::shared_ptr<Database> banco = db();
   const std::optional<EmpresaModel> empresa = EmpresaRepository(banco).getPorId(empresaId);
   if (!empresa) throw AppException(QStringLiteral("Empresa não encontrada no cadastro."));
@@ -155,7 +161,8 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
     fiscal.ambiente = AmbienteFiscal::homologacao;
     fiscal.timeoutResposta = 60;
   }
-  const std::optional<EmpresaCertificadoDigitalModel> cert = CertificadoDigitalRepository(banco).getPorEmpresaId(empresaId);
+  const std::optional<EmpresaCertificadoDigitalModel> cert =
+      CertificadoDigitalRepository(banco).getPorEmpresaId(empresaId);
   if (!cert) throw AppException(QStringLiteral("Certificado digital não configurado para a empresa."));
   if (cert->isExpirado()) {
     if (!cert->dataValidade)
@@ -172,24 +179,27 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
     }
   }
   if (tipoEvento == TipoEventoManifestacao::naoRealizada && justificativa.trimmed().size() < 15)
-    throw AppException(QStringLiteral("A justificativa para \"Operação Não Realizada\" é obrigatória e deve conter no "
-                                      "mínimo 15 caracteres."));
+    throw AppException(
+        QStringLiteral("A justificativa para \"Operação Não Realizada\" é obrigatória e deve conter no "
+                       "mínimo 15 caracteres."));
   // the manifestation's schema takes digits only (Id "ID" + 52 digits): a key or CNPJ with
   // letters is refused here rather than sent invalid
   const QString chave = DocumentNormalizer::documentCharacters(chaveAcesso);
   bool letras = false;
   for (QChar c : chave) letras = letras || c.isLetter();
   if (letras)
-    throw AppException(QStringLiteral("A manifestação do destinatário ainda não aceita chave de acesso com letras: o "
-                                      "leiaute do evento na SEFAZ exige 44 dígitos."));
+    throw AppException(
+        QStringLiteral("A manifestação do destinatário ainda não aceita chave de acesso com letras: o "
+                       "leiaute do evento na SEFAZ exige 44 dígitos."));
   if (chave.size() != 44)
     throw AppException(QStringLiteral("Chave de acesso inválida: a manifestação exige os 44 dígitos da NF-e."));
   const QString cnpjCanonico = DocumentNormalizer::normalizeCnpj(empresa->cnpj);
   for (QChar c : cnpjCanonico) letras = letras || c.isLetter();
   const QString cnpj = DocumentNormalizer::normalizeDigits(empresa->cnpj);
   if (letras || cnpj.size() != 14)
-    throw AppException(QStringLiteral("CNPJ da empresa inválido para a manifestação: o leiaute do evento exige 14 "
-                                      "dígitos."));
+    throw AppException(
+        QStringLiteral("CNPJ da empresa inválido para a manifestação: o leiaute do evento exige 14 "
+                       "dígitos."));
 
   const bool producao = fiscal.ambiente == AmbienteFiscal::producao;
   const QString ambiente = producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
@@ -255,18 +265,7 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
     // declaration the signer may put first is left out of the envelope
     QString corpo = assinado.trimmed();
     if (corpo.startsWith(QLatin1String("<?xml"))) corpo = corpo.mid(corpo.indexOf(QLatin1String("?>")) + 2).trimmed();
-    const QString envelope = QStringLiteral(
-                                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                 "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                                 "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                                 "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
-                                 "  <soap12:Body>\n"
-                                 "    <nfeDadosMsg xmlns=\"%1\">\n"
-                                 "      %2\n"
-                                 "    </nfeDadosMsg>\n"
-                                 "  </soap12:Body>\n"
-                                 "</soap12:Envelope>")
-                                 .arg(QLatin1String(kNsWsdl), corpo);
+    const QString envelope = soapenvelope::recuado(QStringLiteral("nfeDadosMsg"), QLatin1String(kNsWsdl), corpo);
     Log::info(kLinha);
     Log::info(QStringLiteral("[MANIFESTO-ENVIO] Transmitindo evento de manifestação para SEFAZ..."));
     Log::info(QStringLiteral("[MANIFESTO-ENVIO] Chave: ") + chave + QStringLiteral(" | Evento: ") + descricao +
@@ -283,8 +282,10 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
     if (t.sucesso && t.xml && !t.xml->isEmpty()) {
       const Lido l = lerResposta(*t.xml);
       const QString cStat = l.cStat ? *l.cStat : t.cStat.value_or(QStringLiteral("999"));
-      const QString motivo = l.xMotivo ? *l.xMotivo : t.xMotivo.value_or(QStringLiteral("Retorno sem motivo especificado"));
-      const bool registrado = cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("573");
+      const QString motivo =
+          l.xMotivo ? *l.xMotivo : t.xMotivo.value_or(QStringLiteral("Retorno sem motivo especificado"));
+      const bool registrado =
+          cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("573");
       ev.statusEvento = registrado ? StatusEventoManifestacao::registrado : StatusEventoManifestacao::rejeitado;
       ev.cstat = cStat;
       ev.xmotivo = motivo;

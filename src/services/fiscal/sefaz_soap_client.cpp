@@ -3,6 +3,7 @@
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "services/fiscal/sefaz_soap_service.h"
+#include "services/fiscal/soap_envelope.h"
 
 #include <QRegularExpression>
 
@@ -42,20 +43,14 @@ QString SefazSoapClient::construirEnvelopeSoap12(const std::optional<QString>& c
   QString cabecalho = QStringLiteral("<soap12:Header/>");
   if (codigoUfIbge && !codigoUfIbge->trimmed().isEmpty()) {
     // the MDF-e services describe their own header element; every other one takes the NF-e's
-    const QString elementoCabecalho = elementoDados == QLatin1String("mdfeDadosMsg") ? QStringLiteral("mdfeCabecMsg")
-                                                                                      : QStringLiteral("nfeCabecMsg");
+    const QString elementoCabecalho =
+        elementoDados == QLatin1String("mdfeDadosMsg") ? QStringLiteral("mdfeCabecMsg") : QStringLiteral("nfeCabecMsg");
     cabecalho = QStringLiteral("<soap12:Header><") + elementoCabecalho + QStringLiteral(" xmlns=\"") + ns +
                 QStringLiteral("\"><cUF>") + escaparXmlSoap(codigoUfIbge->trimmed()) +
-                QStringLiteral("</cUF><versaoDados>") + escaparXmlSoap(versaoDados) + QStringLiteral("</versaoDados></") +
-                elementoCabecalho + QStringLiteral("></soap12:Header>");
+                QStringLiteral("</cUF><versaoDados>") + escaparXmlSoap(versaoDados) +
+                QStringLiteral("</versaoDados></") + elementoCabecalho + QStringLiteral("></soap12:Header>");
   }
-  return QStringLiteral(
-             "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">") +
-         cabecalho + QStringLiteral("<soap12:Body><") + elementoDados + QStringLiteral(" xmlns=\"") + ns +
-         QStringLiteral("\">") + mensagem + QStringLiteral("</") + elementoDados +
-         QStringLiteral("></soap12:Body></soap12:Envelope>");
+  return soapenvelope::compacto(cabecalho, elementoDados, ns, mensagem);
 }
 
 std::optional<QString> SefazSoapClient::_extrairTag(const QString& xml, const QString& tag) {

@@ -243,45 +243,37 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       {{"stock_movement", "movimentacoes_estoque"}, &SyncService::aplicarMovimentoEstoque},
       {{"cash_register", "caixas"}, &SyncService::aplicarCaixa},
       {{"cash_movement", "movimentacoes_caixa"}, &SyncService::aplicarMovimentoCaixa},
-      {{"account_payable", "contas_pagar"}, &SyncService::aplicarContaPagar},
-      {{"account_receivable", "contas_receber"}, &SyncService::aplicarContaReceber},
-      {{"financial_ledger", "livro_caixa"}, &SyncService::aplicarLivroCaixa},
-      {{"product_package", "produto_embalagens"}, &SyncService::aplicarEmbalagem},
-      {{"payment_method", "formas_pagamento"}, &SyncService::aplicarFormaPagamento},
-      {{"promotion", "promocoes"}, &SyncService::aplicarPromocao},
-      {{"promotion_item", "promocao_itens"}, &SyncService::aplicarPromocaoItem},
       {{"promotion_branch", "promocao_filiais"}, &SyncService::aplicarPromocaoFilial},
       {{"fiscal_document", "fiscal_documento", "fiscal_documentos"}, &SyncService::aplicarDocumentoFiscal},
       {{"sale_cancellation", "sale_cancellations", "cancelamento_venda", "cancelamentos_venda"},
        &SyncService::aplicarCancelamentoVenda},
       {{"payment_integrations", "payment_integration"}, &SyncService::aplicarIntegracaoPagamento},
       {{"payment_terminals", "payment_terminal"}, &SyncService::aplicarTerminalPagamento},
-      {{"servicos", "servico", "services"}, &SyncService::aplicarServico},
-      {{"ordens_servico", "ordem_servico", "service_orders"}, &SyncService::aplicarOrdemServico},
-      {{"ordem_servico_itens", "service_order_items"}, &SyncService::aplicarItemOrdemServico},
-      {{"nfse_dps", "dps"}, &SyncService::aplicarDps},
-      {{"nfse", "nota_fiscal_servico"}, &SyncService::aplicarNfse},
-      {{"nfse_eventos", "nfse_evento", "nfse_events"}, &SyncService::aplicarEventoNfse},
       // the settings table holds this terminal's tokens and cursor: only the company's keys
       {{"configuracoes", "empresa", "tenants"}, &SyncService::aplicarEmpresa},
   };
+  // the tables of the table-driven branch first, then the branches of their own
+  const TabelaAplicada* tabela = tabelaAplicada(a.entidade);
   Ramo ramo = &SyncService::aplicarGenerico;
-  for (const auto& [chaves, r] : kRamos) {
-    if (chaves.contains(a.entidade)) {
-      ramo = r;
-      break;
+  if (!tabela) {
+    for (const auto& [chaves, r] : kRamos) {
+      if (chaves.contains(a.entidade)) {
+        ramo = r;
+        break;
+      }
     }
   }
+  const bool generico = !tabela && ramo == &SyncService::aplicarGenerico;
   // a table neither a branch nor the registry knows is refused, not skipped unseen (a branch
   // that keeps its record through the generic writer may find no table of its own: that is fine)
-  if (ramo == &SyncService::aplicarGenerico && !SyncRegistry::instance().obter(a.entidade))
+  if (generico && !SyncRegistry::instance().obter(a.entidade))
     throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
                            .arg(a.entidade, a.entityId));
   const std::optional<LinhaAntesDoPull> antes = lerLinhaAntesDoPull(tx, a);
-  if (!(this->*ramo)(tx, a)) return;
+  if (!(tabela ? aplicarPorTabela(tx, a, *tabela) : (this->*ramo)(tx, a))) return;
   if (a.entidade == QLatin1String("perfis_fiscais_ibscbs") || a.entidade == QLatin1String("regras_fiscais_ibscbs"))
     FiscalIbsCbsResolverService::instance().invalidarCache();
-  if (ramo != &SyncService::aplicarGenerico) SyncCampos::completarComPayload(*this, tx, a);
+  if (!generico) SyncCampos::completarComPayload(*this, tx, a);
   if (antes)
     mesclarComVersaoBase(tx, a, *antes);
   else

@@ -428,26 +428,22 @@ class SyncService : public QObject {
   // A session's totals come from its sales and movements as they stand here, so one drawer
   // shows the same figures on every terminal whatever order its rows arrived in.
   void derivarTotaisDoCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarContaPagar(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarContaReceber(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarLivroCaixa(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarEmbalagem(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarFormaPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarPromocao(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarPromocaoItem(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarPromocaoFilial(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCancelamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarIntegracaoPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarTerminalPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarOrdemServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarItemOrdemServico(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarDps(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarNfse(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  bool aplicarEventoNfse(DatabaseTransaction& tx, const AlteracaoServidor& a);
-  // The write of the service vertical's branches: over the local row, else inserted with the
+  // The tables applied by one table-driven branch (payables to the NFS-e events): each row says
+  // the table's field map, its deletion, its write and its hooks (sync_aplicacao_tabelas.cpp).
+  struct TabelaAplicada;
+  static const QList<TabelaAplicada>& tabelasAplicadas();
+  // The row of the table a change names (any of its names), else null.
+  static const TabelaAplicada* tabelaAplicada(const QString& entidade);
+  bool aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServidor& a, const TabelaAplicada& t);
+  void excluirPorTabela(DatabaseTransaction& tx, const AlteracaoServidor& a, const TabelaAplicada& t,
+                        const std::optional<QVariantMap>& local, const QString& syncId);
+  // The write of the service vertical's tables: over the local row, else inserted with the
   // entity id (with `criado_em` when asked); an UPDATE of a missing row inserts only when
   // `criaEmUpdate`.
   void gravarServico(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a,

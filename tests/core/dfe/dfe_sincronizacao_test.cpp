@@ -76,7 +76,8 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
       "138", "Documento localizado", "000000000000003", "000000000000009",
       {{"000000000000001", "resNFe_v1.01.xsd",
         SefazRespostas::resNFe(kChaveDfe1, "11.222.333/0001-81", "ATACADO SUL LTDA", "1234,565")},
-       {"2", "procNFe_v4.00.xsd", SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "101")},
+       {"2", "procNFe_v4.00.xsd",
+        SefazRespostas::procNFe(kChaveDfe2, "99888777000166", "DISTRIBUIDORA NORTE", "45678", "18.50", "101")},
        {"3", "resEvento_v1.01.xsd", SefazRespostas::resEvento(kChaveDfe1, "11222333000181", "Cancelamento")}}));
   const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
@@ -95,6 +96,26 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   EXPECT_EQ(SefazRespostas::campoDoPedido(pedido, "ultNSU"), "000000000000000");
   EXPECT_EQ(pedido.elementoDados, "nfeDistDFeInteresse");
   EXPECT_TRUE(pedido.envelopeValido);
+  // the request's bytes, indentation and declaration included
+  EXPECT_EQ(
+      QString::fromUtf8(pedido.body),
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                     "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+                     "  <soap12:Body>\n"
+                     "    <nfeDistDFeInteresse xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeDistribuicaoDFe\">\n"
+                     "      <nfeDadosMsg>\n"
+                     "        <distDFeInt xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\">\n"
+                     "          <tpAmb>2</tpAmb>\n"
+                     "          <cUFAutor>35</cUFAutor>\n"
+                     "          <CNPJ>11222333000181</CNPJ>\n"
+                     "          <distNSU><ultNSU>000000000000000</ultNSU></distNSU>\n"
+                     "        </distDFeInt>\n"
+                     "      </nfeDadosMsg>\n"
+                     "    </nfeDistDFeInteresse>\n"
+                     "  </soap12:Body>\n"
+                     "</soap12:Envelope>"));
   {
     // the message inside the envelope, judged by the official schema with xmllint
     const QString corpo = QString::fromUtf8(pedido.body);
@@ -399,9 +420,10 @@ TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589)
   db_->rawUpdate(QStringLiteral("UPDATE dfe_sincronizacao_estado SET ultimo_nsu = '000000000000950'"));
   int n = 0;
   servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&n](const SefazTestServer::Pedido&) {
-    return ++n == 1 ? SefazRespostas::retDistDFeInt("589", "Rejeicao: NSU maior que o da base", "000000000000950", "812")
-                    : SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000812",
-                                                    "000000000000812");
+    return ++n == 1
+               ? SefazRespostas::retDistDFeInt("589", "Rejeicao: NSU maior que o da base", "000000000000950", "812")
+               : SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000812",
+                                               "000000000000812");
   });
   r = servico_->executarSincronizacao(kEmpresaDfe, true);
   EXPECT_TRUE(r.sucesso) << r.mensagem.toStdString();
@@ -424,7 +446,9 @@ TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
   };
   const QList<Caso> casos = {
       {"cnpj com letras",
-       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe}); },
+       [&] {
+         db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe});
+       },
        QStringLiteral("A consulta de distribuição DF-e ainda não aceita CNPJ com letras")},
       {"cpf",
        [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresaDfe}); },
@@ -465,8 +489,8 @@ TEST_F(DfeSincronizacaoTest, DecompressionAndValuesOfTheAnswer) {
   EXPECT_EQ(DfeDistribuicaoService::descompactarDocZip(quebrado), xml);
   EXPECT_THROW(DfeDistribuicaoService::descompactarDocZip(QStringLiteral("%%%")), std::exception);
   EXPECT_THROW(DfeDistribuicaoService::descompactarDocZip(QStringLiteral("bm8gZ3ppcA==")), std::exception);
-  const QList<std::pair<QString, qint64>> valores = {
-      {"0.005", 1}, {"10,5", 1050}, {"abc", 0}, {"", 0}, {"1.004", 100}, {"1.005", 101}, {"1850", 185000}};
+  const QList<std::pair<QString, qint64>> valores = {{"0.005", 1},   {"10,5", 1050}, {"abc", 0},      {"", 0},
+                                                     {"1.004", 100}, {"1.005", 101}, {"1850", 185000}};
   for (const auto& [texto, centavos] : valores)
     EXPECT_EQ(DfeDistribuicaoService::centavosDe(texto), centavos) << texto.toStdString();
 
@@ -490,7 +514,7 @@ TEST_F(DfeSincronizacaoTest, LockIsRefusedToAnotherOwnerWhileLiveAndTakenAfterEx
 
   EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));
   EXPECT_FALSE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "B"));
-  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));  // the same owner again
+  EXPECT_TRUE(repo.tentarAdquirirLock("PRODUCAO", kEmpresaDfe, "A"));              // the same owner again
   repo.liberarLock("PRODUCAO", kEmpresaDfe, StatusDfeSync::erroComunicacao, "B");  // not B's: untouched
   EXPECT_EQ(repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe).lockOwner.value_or(""), "A");
 

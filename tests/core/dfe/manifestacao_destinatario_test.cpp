@@ -43,8 +43,8 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
   }
   void responder(const QString& cStatLote, const std::optional<QString>& cStatEvento, const QString& motivo) {
     servidor_.script(SefazRespostas::kCaminhoEventoNacional,
-                     SefazRespostas::retEnvEventoManifestacao(cStatLote, "Lote processado", cStatEvento, motivo, kChaveManif,
-                                                              "210210"));
+                     SefazRespostas::retEnvEventoManifestacao(cStatLote, "Lote processado", cStatEvento, motivo,
+                                                              kChaveManif, "210210"));
   }
   QList<SefazTestServer::Pedido> envios() const {
     QList<SefazTestServer::Pedido> out;
@@ -65,13 +65,15 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   }
   QList<ManifestacaoDestinatarioEventoModel> eventos() const {
-    return ManifestacaoEventoRepository(db_, const_cast<OutboxDeTeste&>(outbox_)).listarPorChave(kChaveManif, kEmpresaManif);
+    return ManifestacaoEventoRepository(db_, const_cast<OutboxDeTeste&>(outbox_))
+        .listarPorChave(kChaveManif, kEmpresaManif);
   }
   int auditoria(const QString& operacao, const QString& resultado) const {
-    return static_cast<int>(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = ? "
-                                                              "AND resultado = ?"),
-                                               {operacao, resultado})
-                                .value_or(-1));
+    return static_cast<int>(
+        db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = ? "
+                                          "AND resultado = ?"),
+                           {operacao, resultado})
+            .value_or(-1));
   }
 
   QTemporaryDir dir_;
@@ -85,8 +87,8 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
 TEST_F(ManifestacaoDestinatarioTest, SignedEventIsValidAndARegisteredAnswerIsStoredWithProtocolAndAudit) {
   responder("128", "573", "Rejeicao: Duplicidade de evento");
   const ManifestacaoEnvioResultado r = servico_->transmitirManifestacao(
-      "35.2612.99.888.777/0001-66-55-002-000.045.678-100.004.567-8", kEmpresaManif, "  Mercadoria devolvida na entrega ",
-      TipoEventoManifestacao::naoRealizada, "Operador");
+      "35.2612.99.888.777/0001-66-55-002-000.045.678-100.004.567-8", kEmpresaManif,
+      "  Mercadoria devolvida na entrega ", TipoEventoManifestacao::naoRealizada, "Operador");
   ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
   EXPECT_EQ(r.cStat.value_or(""), "573");
   EXPECT_EQ(r.protocolo.value_or(""), "891260000000321");
@@ -106,6 +108,24 @@ TEST_F(ManifestacaoDestinatarioTest, SignedEventIsValidAndARegisteredAnswerIsSto
   EXPECT_EQ(ev[0].usuarioNome.value_or(""), "Operador");
   ASSERT_TRUE(ev[0].xmlEnvio.has_value());
   const QByteArray assinado = *ev[0].xmlEnvio;
+  {
+    // the request's bytes: the signed event as it was signed, inside the indented envelope
+    QByteArray evento = assinado.trimmed();
+    if (evento.startsWith("<?xml")) evento = evento.mid(evento.indexOf("?>") + 2).trimmed();
+    EXPECT_EQ(envios().first().body,
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">\n"
+              "  <soap12:Body>\n"
+              "    <nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4\">\n"
+              "      " +
+                  evento +
+                  "\n"
+                  "    </nfeDadosMsg>\n"
+                  "  </soap12:Body>\n"
+                  "</soap12:Envelope>");
+  }
   EXPECT_TRUE(assinado.contains("<xJust>Mercadoria devolvida na entrega</xJust>"));
   EXPECT_TRUE(assinado.contains("Id=\"ID210240" + kChaveManif.toUtf8() + "01\""));
   EXPECT_TRUE(assinado.contains("<cOrgao>91</cOrgao>"));
@@ -179,7 +199,8 @@ TEST_F(ManifestacaoDestinatarioTest, OutcomesOfTheAnswer) {
     EXPECT_TRUE(e.xmlEnvio->contains("Id=\"ID210210" + kChaveManif.toUtf8() + "01\""));
     EXPECT_EQ(auditoria(c.operacao, c.resultado), antes + 1);
   }
-  EXPECT_EQ(ManifestacaoEventoRepository(db_, outbox_).obterMapaUltimosEventos("HOMOLOGACAO", kEmpresaManif)
+  EXPECT_EQ(ManifestacaoEventoRepository(db_, outbox_)
+                .obterMapaUltimosEventos("HOMOLOGACAO", kEmpresaManif)
                 .eventos.value(kChaveManif)
                 .cstat.value_or(""),
             "135");
@@ -266,11 +287,13 @@ TEST_F(ManifestacaoDestinatarioTest, ConflictingOrSchemaInvalidEventsAreNotSent)
 
 TEST(ManifestacaoDhEvento, OffsetOfLocalTime) {
   const QDateTime base(QDate(2026, 3, 7), QTime(14, 5, 9));
-  EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone(-3 * 3600))),
-            "2026-03-07T14:05:09-03:00");
+  EXPECT_EQ(
+      ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone(-3 * 3600))),
+      "2026-03-07T14:05:09-03:00");
   EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone::utc())),
             "2026-03-07T14:05:09+00:00");
-  EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(QDateTime(base.date(), base.time(), QTimeZone(5 * 3600 + 1800))),
+  EXPECT_EQ(ManifestacaoDestinatarioService::formatarDhEvento(
+                QDateTime(base.date(), base.time(), QTimeZone(5 * 3600 + 1800))),
             "2026-03-07T14:05:09+05:30");
 }
 
