@@ -73,9 +73,10 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
         QStringLiteral("total_debito_centavos"), QStringLiteral("total_credito_centavos"),
         QStringLiteral("total_outros_centavos"), QStringLiteral("sangrias_centavos"),
         QStringLiteral("suprimentos_centavos"), QStringLiteral("devolucoes_centavos"),
-        QStringLiteral("valor_esperado_centavos")},
+        QStringLiteral("valor_esperado_centavos"), QStringLiteral("status")},
        QStringLiteral("a session's running totals follow its sales and cash movements on the terminal that runs it; "
-                      "the movements travel, and the other terminals compute the totals from them")},
+                      "the movements travel, and the other terminals compute the totals from them; the conference "
+                      "status is this terminal's step before the closing, which sends the whole row")},
       {QStringLiteral("produtos"),
        {QStringLiteral("estoque"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
        QStringLiteral("a product's stock follows its stock movements, which travel; every terminal applies them to "
