@@ -102,30 +102,32 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
   sqlite3_create_function(h, "guarda_tx", 0, SQLITE_UTF8, g, funcaoTx, nullptr, nullptr);
   sqlite3_commit_hook(h, aoConfirmar, g);
   sqlite3_rollback_hook(h, aoDesfazer, g);
-  db_->execute(QStringLiteral(
+  // every trigger in one transaction: arming costs a few milliseconds, not one commit each
+  QStringList sql;
+  sql << (QStringLiteral(
       "CREATE TEMP TABLE IF NOT EXISTS _guarda_escritas (tabela TEXT, registro_id TEXT, sync_id TEXT, operacao TEXT, "
       "tx INTEGER)"));
-  db_->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
-  db_->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
+  sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
+  sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
   for (const char* ev : {"INSERT", "UPDATE"}) {
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
-                                "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
-                     .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
+                           "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
+                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
     // a page applied from the server (its cursor, its received events) and the first load's
     // checkpoints: the pull's own writes
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
-                                "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
-                                "(guarda_tx()); END")
-                     .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
+                           "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
+                           "(guarda_tx()); END")
+                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
   }
   // a refused edit the synchronisation resolved against the server's row: its entry goes, and the
   // row takes the server's values in the same transaction
-  db_->execute(
-      QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
-                     "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
-  db_->execute(
-      QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
-                     "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
+  sql << (QStringLiteral(
+      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
+      "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
+  sql << (QStringLiteral(
+      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
+      "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
   QHash<QString, QStringList> isentas;
   for (const Isencao& i : isencoes()) isentas.insert(i.tabela, i.colunas);
@@ -152,19 +154,21 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     }
     const QString q = aspas(t);
     const QString n = QString(t).replace(QLatin1Char('"'), QLatin1Char('_'));
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
-                                "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
-                     .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
+                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
+                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
     if (!mudou.isEmpty())
-      db_->execute(
-          QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
-                         "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
-              .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
-                                "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
-                     .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
+                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
+                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
+                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
+                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
     tabelas_ << t;
   }
+  db_->transaction([&](DatabaseTransaction& tx) {
+    for (const QString& s : sql) tx.execute(s);
+  });
   QMutexLocker lock(&mutexGuardas());
   guardasArmadas() << this;
 }
@@ -187,13 +191,16 @@ GuardaOutbox::~GuardaOutbox() {
     return;
   }
   try {
+    QStringList sql;
     for (const DbRow& r :
          db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
                                       "'\\_guarda\\_%' ESCAPE '\\'")))
-      db_->execute(
-          QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString())));
+      sql << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString()));
     for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull"})
-      db_->execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t)));
+      sql << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t));
+    db_->transaction([&](DatabaseTransaction& tx) {
+      for (const QString& s : sql) tx.execute(s);
+    });
   } catch (const std::exception&) {
   }
   sqlite3_commit_hook(h, nullptr, nullptr);
