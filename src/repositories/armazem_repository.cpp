@@ -179,7 +179,8 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
                        {novo.filialId, novo.id}))
         alterados << r.value(QStringLiteral("id")).toString();
       tx.rawUpdate(
-          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
+          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ? AND "
+                         "is_padrao = 1"),
           {agora, novo.filialId, novo.id});
     }
     const bool existia =
@@ -214,7 +215,8 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
                        {copia.filialId, copia.id}))
         alterados << r.value(QStringLiteral("id")).toString();
       tx.rawUpdate(
-          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ?"),
+          QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND id <> ? AND "
+                         "is_padrao = 1"),
           {agora, copia.filialId, copia.id});
       tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"),
                    {copia.id, copia.filialId});
@@ -323,8 +325,10 @@ void ArmazemRepository::definirPadrao(const QString& id, const QString& filialId
          tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND (is_padrao = 1 OR id = ?)"),
                      {filialId, id}))
       alterados << r.value(QStringLiteral("id")).toString();
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ?"),
-                 {agora, filialId});
+    // only the rows that change, each queued below; the others keep their stamp
+    tx.rawUpdate(
+        QStringLiteral("UPDATE armazens SET is_padrao = 0, atualizado_em = ? WHERE filial_id = ? AND is_padrao = 1"),
+        {agora, filialId});
     tx.rawUpdate(QStringLiteral("UPDATE armazens SET is_padrao = 1, ativo = 1, atualizado_em = ? WHERE id = ? AND "
                                 "filial_id = ?"),
                  {agora, id, filialId});

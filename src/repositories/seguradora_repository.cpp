@@ -1,9 +1,12 @@
 #include "repositories/seguradora_repository.h"
 
+#include <QSet>
+
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 const QString kTabelaSeg = QStringLiteral("seguradoras");
@@ -52,6 +55,20 @@ SeguradoraModel SeguradoraRepository::salvar(const SeguradoraModel& seguradora) 
   }
   db->transaction([&](DatabaseTransaction& tx) {
     TransporteCadastro::gravar(deps_, tx, kTabelaSeg, m.toMap(), m.id);
+    QSet<QString> ficam;
+    for (const SeguradoraApoliceModel& a : m.apolices) ficam.insert(a.id);
+    // a policy taken off the insurer is deleted on the other terminals too
+    if (deps_.outbox)
+      for (const DbRow& r :
+           tx.rawQuery(QStringLiteral("SELECT id, sync_id, version FROM %1 WHERE seguradora_id = ?").arg(kApolicesSeg),
+                       {m.id})) {
+        const QString id = r.value(QStringLiteral("id")).toString();
+        if (ficam.contains(id)) continue;
+        QString syncId = r.value(QStringLiteral("sync_id")).toString();
+        if (syncId.isEmpty()) syncId = id;
+        deps_.outbox->adicionarExclusaoOutbox(tx, TransporteCadastro::versaoDe(r), kApolicesSeg, syncId,
+                                              {{QStringLiteral("id"), id}, {QStringLiteral("sync_id"), syncId}});
+      }
     tx.remove(kApolicesSeg, QStringLiteral("seguradora_id = ?"), {m.id});
     for (const SeguradoraApoliceModel& a : m.apolices) {
       tx.insert(kApolicesSeg, a.toMap());

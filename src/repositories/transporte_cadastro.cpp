@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sync_entity_registry.h"
 #include "models/leitura_linha.h"
 #include "models/transporte_leitura.h"
 #include "repositories/outbox_port.h"
@@ -68,7 +69,15 @@ void excluir(const TransporteDependencias& deps, const Exclusao& e) {
     if (!e.tabelaFilhos.isEmpty()) {
       QVariantMap filhos = mapa;
       filhos.remove(QStringLiteral("version"));
+      QStringList ids;
+      for (const DbRow& f :
+           tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(e.tabelaFilhos, e.colunaPai), {e.id}))
+        ids << f.value(QStringLiteral("id")).toString();
       tx.update(e.tabelaFilhos, filhos, e.colunaPai + QStringLiteral(" = ?"), {e.id});
+      // children that travel on their own carry the stamps to the other terminals too
+      const auto def = SyncRegistry::instance().obter(e.tabelaFilhos);
+      if (def && def->sincroniza())
+        for (const QString& id : ids) enfileirar(deps, tx, e.tabelaFilhos, id, QStringLiteral("UPDATE"));
     }
     AuditEventOptions a;
     a.entidadeId = e.id;

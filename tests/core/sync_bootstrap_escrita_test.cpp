@@ -396,7 +396,9 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
   const auto vazio = svc().obterDiagnosticoBootstrap(db_);
   EXPECT_EQ(vazio.estadoInstalacao, "Nova");
   EXPECT_EQ(vazio.estadoBootstrap, "Pendente");
-  EXPECT_EQ(vazio.totalEntidades, 16);
+  // every entity the first load requests, the back office's among them
+  EXPECT_EQ(vazio.totalEntidades, SyncBootstrapService::entidades().size());
+  EXPECT_TRUE(SyncBootstrapService::entidades().contains("contas_pagar"));
   EXPECT_EQ(vazio.erros, 0);
 
   db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "t-9"}}, ConflictAlgorithm::Replace);
@@ -422,7 +424,7 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
   db_->rawUpdate("UPDATE sync_state SET initial_sync_completed = 1, last_error = NULL");
   const auto feito = svc().obterDiagnosticoBootstrap(db_);
   EXPECT_EQ(feito.estadoBootstrap, "Concluído");
-  EXPECT_EQ(feito.entidadesConcluidas, 16);
+  EXPECT_EQ(feito.entidadesConcluidas, SyncBootstrapService::entidades().size());
 
   db_->execute("DROP TABLE sync_state");
   const auto erro = svc().obterDiagnosticoBootstrap(db_);

@@ -23,6 +23,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -35,6 +36,7 @@ void PrintTo(const MotorCompras& m, std::ostream* os) { *os << m.nome; }
 
 class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -60,8 +62,11 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
                              {"ativo", 1},
                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -81,7 +86,7 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
                                         {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
                                         {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
       p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
-    db_->insert("produtos", p);
+    guarda_.semVigiar([&] { db_->insert("produtos", p); });
   }
   PedidoCompraItemModel linha(const QString& produto, double qtd, qint64 custo) const {
     PedidoCompraItemModel i;
@@ -270,18 +275,20 @@ TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
   // a note posted by the final entry of its XML
   const QString chaveEntrada =
       QStringLiteral("35261212345678000199550010000%1").arg(pre_.left(8).toUpper()) + QStringLiteral("000001");
-  db_->insert("pre_entradas", {{"id", pre_ + QStringLiteral("pe")},
-                               {"empresa_id", "empresa-principal"},
-                               {"chave_nfe", chaveEntrada},
-                               {"numero_nfe", "77"},
-                               {"serie", "1"},
-                               {"status_fiscal_nfe", "AUTORIZADA"},
-                               {"status_manifestacao", "SEM_MANIFESTACAO"},
-                               {"deposito_padrao_id", "PADRAO"},
-                               {"data_emissao", "2026-12-01T08:00:00.000Z"},
-                               {"status", "ENTRADA_CONCLUIDA"},
-                               {"criado_em", "2026-12-01T08:00:00.000Z"},
-                               {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  guarda_.semVigiar([&] {
+    db_->insert("pre_entradas", {{"id", pre_ + QStringLiteral("pe")},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"chave_nfe", chaveEntrada},
+                                 {"numero_nfe", "77"},
+                                 {"serie", "1"},
+                                 {"status_fiscal_nfe", "AUTORIZADA"},
+                                 {"status_manifestacao", "SEM_MANIFESTACAO"},
+                                 {"deposito_padrao_id", "PADRAO"},
+                                 {"data_emissao", "2026-12-01T08:00:00.000Z"},
+                                 {"status", "ENTRADA_CONCLUIDA"},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                 {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  });
   const QString chaveRecebida = chaveEntrada.left(chaveEntrada.size() - 1) + QLatin1Char('2');
   PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
   const auto receber = [&](const std::optional<QString>& chave) {

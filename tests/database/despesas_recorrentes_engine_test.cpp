@@ -15,6 +15,7 @@
 #include "repositories/conta_receber_repository.h"
 #include "scratch_databases.h"
 #include "services/financeiro/despesa_recorrente_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -27,14 +28,18 @@ void PrintTo(const MotorRecorrencia& m, std::ostream* os) { *os << m.nome; }
 
 class DespesasRecorrentesEngineTest : public ::testing::TestWithParam<MotorRecorrencia> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8);
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();

@@ -20,6 +20,7 @@
 #include "core/audit/audit_context.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/armazem_repository.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
@@ -29,6 +30,7 @@
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -51,6 +53,7 @@ class OutboxDoRazao : public OutboxPort {
   };
   void adicionarOutbox(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString&,
                        const QVariantMap& linha, int) override {
+    GuardaOutbox::anotarEntrada(id);
     if (tabela != QLatin1String("movimentacoes_estoque") || linha.value("armazem_id").toString().isEmpty()) return;
     const double saldo = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = "
                                                     "? AND produto_id = ?"),
@@ -66,7 +69,9 @@ class OutboxDoRazao : public OutboxPort {
                    linha.value("quantidade").toDouble(),
                    saldo};
   }
-  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString&, const QVariantMap&) override {}
+  void adicionarExclusaoOutbox(DatabaseExecutor&, int, const QString&, const QString& id, const QVariantMap&) override {
+    GuardaOutbox::anotarEntrada(id);
+  }
   std::map<QString, Passo> passos() {
     std::lock_guard lock(m_);
     return passos_;
@@ -80,6 +85,7 @@ class OutboxDoRazao : public OutboxPort {
 
 class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -106,8 +112,11 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
                                {"ativo", 1},
                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-estoque"), QStringLiteral("Estoquista Edu"));
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     AuditContext::clear();
     if (outro_) outro_->close();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
@@ -136,14 +145,16 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
                                         {"cst_cofins", "49"},
                                         {"unidade_tributavel", "UN"}})
       p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
-    db_->insert("produtos", p);
-    db_->insert("armazem_estoque_saldos", {{"id", UuidUtil::v7()},
-                                           {"empresa_id", "empresa-principal"},
-                                           {"filial_id", loja_},
-                                           {"armazem_id", a_},
-                                           {"produto_id", id},
-                                           {"quantidade", quantidade},
-                                           {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    guarda_.semVigiar([&] {
+      db_->insert("produtos", p);
+      db_->insert("armazem_estoque_saldos", {{"id", UuidUtil::v7()},
+                                             {"empresa_id", "empresa-principal"},
+                                             {"filial_id", loja_},
+                                             {"armazem_id", a_},
+                                             {"produto_id", id},
+                                             {"quantidade", quantidade},
+                                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    });
     return id;
   }
   std::shared_ptr<Database> outro() {
@@ -201,7 +212,7 @@ TEST_P(EstoqueConcorrenciaTest, TwoTerminalsTransferTheLastUnitsOnce) {
     const QString p = produto(kUnidades);
     std::atomic<int> feitas{0}, recusadas{0};
     emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int) {
-      OutboxNulo o;
+      OutboxDeTeste o;
       for (int i = 0; i < kPorTerminal; ++i) (transferir(d, o, a_, b_, p, 1) ? feitas : recusadas)++;
     });
     EXPECT_EQ(feitas.load(), kUnidades);
@@ -328,7 +339,7 @@ TEST_P(EstoqueConcorrenciaTest, MixedStockOperationsFromTwoTerminalsKeepTheLedge
 // above 0 and up to 99.999 with at most 3 decimals, a count within 99.999 either way.
 TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
   const QString p = produto(1000000);
-  OutboxNulo o;
+  OutboxDeTeste o;
   EstoqueRepository estoque(db_, o);
   using T = TipoMovimentacaoEstoque;
   const double inf = std::numeric_limits<double>::infinity();
@@ -393,7 +404,7 @@ TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
 // nothing written, never with the engine's own message.
 TEST_P(EstoqueConcorrenciaTest, LongTextsAreStoredWholeOrRefusedInPortuguese) {
   const QString longo(10000, QLatin1Char('x'));
-  OutboxNulo o;
+  OutboxDeTeste o;
   const QString p = produto(10);
   ContaPagarModel conta;
   conta.id = pre_ + QStringLiteral("cp-longa");

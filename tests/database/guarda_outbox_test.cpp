@@ -14,6 +14,7 @@
 #include "models/pagamento_terminal_model.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "repositories/seguradora_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -157,6 +158,27 @@ TEST_F(GuardaOutboxTest, TheWritersOfCustomersCarriersAndCardMachinesQueueEveryW
   transportadoras.salvar(t);
   transportadoras.alternarStatus(t.id, false);
   EXPECT_EQ(guarda_->semEntrada(), QStringList()) << "transportadoras";
+
+  // an insurer's policies: one taken off on an edit, the rest stamped with the insurer's deletion
+  SeguradoraRepository seguradoras({db_, fila_.get(), &PoliticaExclusaoOperacional::padrao()});
+  SeguradoraModel s;
+  s.razaoSocial = "Seguradora Carga";
+  s.cnpj = "33.444.555/0001-90";
+  for (const char* n : {"01.077", "01.078"}) {
+    SeguradoraApoliceModel a;
+    a.numeroApolice = QString::fromLatin1(n);
+    s.apolices << a;
+  }
+  s = seguradoras.salvar(s);
+  const QString tirada = s.apolices.takeLast().id;
+  s = seguradoras.salvar(s);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'seguradora_apolices' AND "
+                               "entity_id = ? AND operation = 'DELETE'",
+                               {tirada})
+                .value_or(0),
+            1);
+  seguradoras.excluir(s.id);
+  EXPECT_EQ(guarda_->semEntrada(), QStringList()) << "seguradoras";
 
   const PagamentoTerminalRepository maquinas(db_, fila_.get());
   PagamentoTerminalModel m(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("EXT-1"),

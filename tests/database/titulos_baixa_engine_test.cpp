@@ -25,6 +25,7 @@
 #include "scratch_databases.h"
 #include "services/policy/operation_dependency_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -39,6 +40,7 @@ const QDateTime kVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::U
 
 class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -57,8 +59,11 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
                                  {"ativo", 1},
                                  {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -292,7 +297,8 @@ TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
   EXPECT_TRUE(receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano")));
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), antes);
 
-  db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {caixa});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {caixa}); });
   const qint64 fechado = numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa});
   EXPECT_THROW(receber().baixarRecebimento(dinheiro), AppException);
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), fechado);
@@ -362,13 +368,15 @@ TEST_P(TitulosBaixaEngineTest, ReversalOfOneOfTwoSettlements) {
 // its cash-book entry now names the settlement.
 TEST_P(TitulosBaixaEngineTest, SettledReceivableStillBlocksTheSaleCancellation) {
   const QString venda = pre_ + QStringLiteral("venda");
-  db_->insert("vendas", {{"id", venda},
-                         {"numero_venda", pre_ + QStringLiteral("1")},
-                         {"data_hora", "2026-12-01T10:00:00.000Z"},
-                         {"subtotal_centavos", 3000},
-                         {"total_centavos", 3000},
-                         {"forma_pagamento", "Fiado"},
-                         {"status", "FINALIZADA"}});
+  guarda_.semVigiar([&] {
+    db_->insert("vendas", {{"id", venda},
+                           {"numero_venda", pre_ + QStringLiteral("1")},
+                           {"data_hora", "2026-12-01T10:00:00.000Z"},
+                           {"subtotal_centavos", 3000},
+                           {"total_centavos", 3000},
+                           {"forma_pagamento", "Fiado"},
+                           {"status", "FINALIZADA"}});
+  });
   const QString id = novaReceber(3000, venda);
   EXPECT_FALSE(OperationDependencyService::instance().analyzeDependencies(*db_, venda, EntityType::SALE).hasBlocking());
   receber().baixarRecebimento(pedido(id, 3000));
@@ -396,7 +404,7 @@ TEST_P(TitulosBaixaEngineTest, TwoTerminalsSettleAndReverseOneTitleOnce) {
         onde << texto;
       };
       emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
-        OutboxNulo o;
+        OutboxDeTeste o;
         try {
           if (aPagar)
             ContaPagarRepository(d, o).baixarPagamento(pedido(id, valor));
@@ -420,7 +428,7 @@ TEST_P(TitulosBaixaEngineTest, TwoTerminalsSettleAndReverseOneTitleOnce) {
       aceitas.clear();
       recusas.clear();
       emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
-        OutboxNulo o;
+        OutboxDeTeste o;
         try {
           const bool ok = aPagar ? ContaPagarRepository(d, o).estornarBaixa(id, baixa, QStringLiteral("engano"))
                                  : ContaReceberRepository(d, o).estornarBaixa(id, baixa, QStringLiteral("engano"));
@@ -460,11 +468,15 @@ TEST_P(TitulosBaixaEngineTest, CashReversalGoesBackThroughThisTerminalsOpenSessi
                             .first()
                             .value("id")
                             .toString();
-  db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {daBaixa});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {daBaixa}); });
   // this terminal's new session, and another terminal's opened later
   const QString deste = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
   const QString alheia = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-out", outroTerminal).id;
-  db_->rawUpdate(QStringLiteral("UPDATE caixas SET data_abertura = '2099-01-01T00:00:00.000Z' WHERE id = ?"), {alheia});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE caixas SET data_abertura = '2099-01-01T00:00:00.000Z' WHERE id = ?"),
+                   {alheia});
+  });
 
   const auto estornosEm = [&](const QString& caixa) {
     return numero(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND referencia_id = ?"),

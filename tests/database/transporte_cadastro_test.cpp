@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/interfaces/database_executor.h"
 #include "doubles/outbox_teste.h"
@@ -16,12 +17,13 @@
 #include "repositories/veiculo_repository.h"
 #include "repositories/viagem_repository.h"
 #include "services/policy/politica_exclusao_transporte.h"
-#include "banco_do_programa.h"
+#include "support/guarda_outbox.h"
 
 namespace transporte_cadastro_teste {
 
 class TransporteCadastroTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -36,8 +38,11 @@ class TransporteCadastroTest : public ::testing::Test {
       if (falharFila_) throw std::runtime_error("fila indisponível");
     };
     deps_ = {db_, &fila_, &PoliticaExclusaoOperacional::padrao()};
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -120,7 +125,7 @@ TEST_F(TransporteCadastroTest, ExclusaoDeCadaCadastroEhUmaTransacao) {
     SCOPED_TRACE(c.tabela);
     const QString t = QString::fromLatin1(c.tabela);
     const QString id = c.criar();
-    db_->execute(QStringLiteral("UPDATE %1 SET version = 4 WHERE id = ?").arg(t), {id});
+    guarda_.semVigiar([&] { db_->execute(QStringLiteral("UPDATE %1 SET version = 4 WHERE id = ?").arg(t), {id}); });
     const qint64 filaAntes = numero(QStringLiteral("SELECT COUNT(*) FROM fila_teste"));
 
     falharFila_ = true;

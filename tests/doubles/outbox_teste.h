@@ -7,9 +7,11 @@
 #include <functional>
 
 #include "repositories/outbox_port.h"
+#include "support/guarda_outbox.h"
 
 // An outbox port for tests: keeps every entry queued and hands it to `aoEnfileirar` first
-// (which may write it to a real outbox table, or throw to fail the caller's write).
+// (which may write it to a real outbox table, or throw to fail the caller's write). An armed
+// outbox guard counts it as the write's entry.
 class OutboxDeTeste : public OutboxPort {
  public:
   struct Entrada {
@@ -29,6 +31,7 @@ class OutboxDeTeste : public OutboxPort {
     const Entrada e{entity, entityId, operation, row, baseVersion};
     if (aoEnfileirar) aoEnfileirar(tx, e);
     entradas << e;
+    GuardaOutbox::anotarEntrada(entityId);
   }
   void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity, const QString& entityId,
                                const QVariantMap& extras) override {

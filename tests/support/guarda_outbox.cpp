@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMutex>
 #include <QSet>
+#include <QWidget>
 
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
@@ -30,6 +36,16 @@ QHash<sqlite3*, Geracao*>& geracoes() {
   return g;
 }
 
+// The guards armed now, for the entries a test's outbox port keeps in memory.
+QMutex& mutexGuardas() {
+  static QMutex m;
+  return m;
+}
+QList<GuardaOutbox*>& guardasArmadas() {
+  static QList<GuardaOutbox*> g;
+  return g;
+}
+
 QString aspas(const QString& nome) {
   QString q = nome;
   q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -52,12 +68,33 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        {QStringLiteral("saldo_atual_centavos"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
        QStringLiteral("settlements and cash-book entries move the account's balance on this terminal only; the "
                       "balance never travels with the account")},
+      {QStringLiteral("caixas"),
+       {QStringLiteral("total_dinheiro_centavos"), QStringLiteral("total_pix_centavos"),
+        QStringLiteral("total_debito_centavos"), QStringLiteral("total_credito_centavos"),
+        QStringLiteral("total_outros_centavos"), QStringLiteral("sangrias_centavos"),
+        QStringLiteral("suprimentos_centavos"), QStringLiteral("devolucoes_centavos"),
+        QStringLiteral("valor_esperado_centavos"), QStringLiteral("status")},
+       QStringLiteral("a session's running totals follow its sales and cash movements on the terminal that runs it; "
+                      "the movements travel, and the other terminals compute the totals from them; the conference "
+                      "status is this terminal's step before the closing, which sends the whole row")},
+      {QStringLiteral("produtos"),
+       {QStringLiteral("estoque"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
+       QStringLiteral("a product's stock follows its stock movements, which travel; every terminal applies them to "
+                      "its own row")},
   };
   return k;
 }
 
-GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {
-  sqlite3* h = db_->handle();
+const QHash<QString, QString>& GuardaOutbox::dentroDoPai() {
+  static const QHash<QString, QString> k = {
+      {QStringLiteral("venda_itens"), QStringLiteral("venda_id")},
+      {QStringLiteral("venda_pagamentos"), QStringLiteral("venda_id")},
+  };
+  return k;
+}
+
+GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)), handle_(db_->handle()) {
+  sqlite3* h = handle_;
   // one guard per connection at a time
   if (geracoes().contains(h)) throw std::logic_error("guarda do outbox já armada nesta conexão");
   auto* g = new Geracao;
@@ -65,25 +102,32 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
   sqlite3_create_function(h, "guarda_tx", 0, SQLITE_UTF8, g, funcaoTx, nullptr, nullptr);
   sqlite3_commit_hook(h, aoConfirmar, g);
   sqlite3_rollback_hook(h, aoDesfazer, g);
-  db_->execute(QStringLiteral(
+  // every trigger in one transaction: arming costs a few milliseconds, not one commit each
+  QStringList sql;
+  sql << (QStringLiteral(
       "CREATE TEMP TABLE IF NOT EXISTS _guarda_escritas (tabela TEXT, registro_id TEXT, sync_id TEXT, operacao TEXT, "
       "tx INTEGER)"));
-  db_->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
-  db_->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
+  sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
+  sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
   for (const char* ev : {"INSERT", "UPDATE"}) {
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
-                                "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
-                     .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
+                           "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
+                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
     // a page applied from the server (its cursor, its received events) and the first load's
     // checkpoints: the pull's own writes
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
-                                "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
-                                "(guarda_tx()); END")
-                     .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
+                           "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
+                           "(guarda_tx()); END")
+                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
   }
-  db_->execute(
-      QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
-                     "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
+  // a refused edit the synchronisation resolved against the server's row: its entry goes, and the
+  // row takes the server's values in the same transaction
+  sql << (QStringLiteral(
+      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
+      "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
+  sql << (QStringLiteral(
+      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
+      "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
   QHash<QString, QStringList> isentas;
   for (const Isencao& i : isencoes()) isentas.insert(i.tabela, i.colunas);
@@ -98,7 +142,11 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA main.table_info(%1)").arg(aspas(t))))
       colunas << c.value(QStringLiteral("name")).toString();
     if (!colunas.contains(QStringLiteral("id"))) continue;
-    const QString sync = colunas.contains(QStringLiteral("sync_id")) ? QStringLiteral("sync_id") : QStringLiteral("id");
+    // a row that travels inside its parent's entry is covered by that entry
+    const QString pai = dentroDoPai().value(t);
+    const QString sync = !pai.isEmpty() && colunas.contains(pai)       ? pai
+                         : colunas.contains(QStringLiteral("sync_id")) ? QStringLiteral("sync_id")
+                                                                       : QStringLiteral("id");
     QStringList mudou;
     for (const QString& c : colunas) {
       if (colunasDaSincronizacao().contains(c) || isentas.value(t).contains(c)) continue;
@@ -106,32 +154,53 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     }
     const QString q = aspas(t);
     const QString n = QString(t).replace(QLatin1Char('"'), QLatin1Char('_'));
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
-                                "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
-                     .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
+                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
+                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
     if (!mudou.isEmpty())
-      db_->execute(
-          QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
-                         "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
-              .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
-    db_->execute(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
-                                "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
-                     .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
+                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
+                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
+    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
+                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
+                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
     tabelas_ << t;
   }
+  db_->transaction([&](DatabaseTransaction& tx) {
+    for (const QString& s : sql) tx.execute(s);
+  });
+  QMutexLocker lock(&mutexGuardas());
+  guardasArmadas() << this;
+}
+
+void GuardaOutbox::anotarEntrada(const QString& entityId) {
+  QMutexLocker lock(&mutexGuardas());
+  for (GuardaOutbox* g : guardasArmadas())
+    if (const Geracao* ger = geracoes().value(g->db_->handle()))
+      g->entradasEmMemoria_ << qMakePair(ger->valor, entityId);
 }
 
 GuardaOutbox::~GuardaOutbox() {
+  {
+    QMutexLocker lock(&mutexGuardas());
+    guardasArmadas().removeAll(this);
+  }
   sqlite3* h = db_->handle();
-  if (!h) return;
+  if (h != handle_) {  // closed meanwhile: its hooks went with it
+    delete geracoes().take(handle_);
+    return;
+  }
   try {
+    QStringList sql;
     for (const DbRow& r :
          db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
                                       "'\\_guarda\\_%' ESCAPE '\\'")))
-      db_->execute(
-          QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString())));
+      sql << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString()));
     for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull"})
-      db_->execute(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t)));
+      sql << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t));
+    db_->transaction([&](DatabaseTransaction& tx) {
+      for (const QString& s : sql) tx.execute(s);
+    });
   } catch (const std::exception&) {
   }
   sqlite3_commit_hook(h, nullptr, nullptr);
@@ -143,19 +212,87 @@ QStringList GuardaOutbox::semEntrada() const {
   const Geracao* g = geracoes().value(db_->handle());
   if (!g) return {QStringLiteral("(guarda desarmada: outra guarda do mesmo arquivo foi desfeita)")};
   const qint64 aberta = sqlite3_get_autocommit(db_->handle()) ? g->valor + 1 : g->valor;
+  QSet<QPair<qint64, QString>> emMemoria;
+  {
+    QMutexLocker lock(&mutexGuardas());
+    for (const auto& e : entradasEmMemoria_) emMemoria.insert(e);
+  }
   QStringList out;
   for (const DbRow& r : db_->rawQuery(
-           QStringLiteral("SELECT DISTINCT e.tabela, e.registro_id, e.operacao FROM temp._guarda_escritas e WHERE "
+           QStringLiteral("SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
+                          "temp._guarda_escritas e WHERE "
                           "e.tx < ? AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS (SELECT 1 FROM "
                           "temp._guarda_fila f WHERE f.tx = e.tx AND f.entity_id IN (e.registro_id, e.sync_id)) "
                           "ORDER BY e.tabela, e.registro_id"),
-           {aberta}))
+           {aberta})) {
+    const qint64 tx = r.value(QStringLiteral("tx")).toLongLong();
+    if (emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("registro_id")).toString())) ||
+        emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("sync_id")).toString())))
+      continue;
     out << QStringLiteral("%1 %2 (%3)")
                .arg(r.value(QStringLiteral("tabela")).toString(), r.value(QStringLiteral("registro_id")).toString(),
                     r.value(QStringLiteral("operacao")).toString());
+  }
+  out.removeDuplicates();
   return out;
 }
 
 int GuardaOutbox::escritasVistas() const {
   return static_cast<int>(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM temp._guarda_escritas")).value_or(0));
+}
+
+namespace {
+
+class AoAbrirJanela : public QObject {
+ public:
+  explicit AoAbrirJanela(std::function<void()> armar) : armar_(std::move(armar)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && armar_ && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      std::exchange(armar_, {})();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> armar_;
+};
+
+}  // namespace
+
+GuardaDoTeste::~GuardaDoTeste() = default;
+
+void GuardaDoTeste::armarAoAbrirJanela(const std::shared_ptr<Database>& db) {
+  std::weak_ptr<Database> fraco = db;
+  aoAbrir_ = std::make_unique<AoAbrirJanela>([this, fraco] {
+    if (auto d = fraco.lock()) armar(d);
+  });
+}
+
+void GuardaDoTeste::semVigiar(const std::function<void()>& escritaDoTeste) {
+  const std::shared_ptr<Database> db = db_.lock();
+  if (!guarda_ || !db) {
+    escritaDoTeste();
+    return;
+  }
+  verificar();
+  escritaDoTeste();
+  armar(db);
+}
+
+void GuardaDoTeste::armar(const std::shared_ptr<Database>& db) {
+  guarda_.reset();
+  db_ = db;
+  if (auto s = std::dynamic_pointer_cast<SqliteDatabase>(db)) guarda_ = std::make_unique<GuardaOutbox>(s);
+}
+
+void GuardaDoTeste::verificar() {
+  aoAbrir_.reset();
+  if (!guarda_) return;
+  // what the test's operations wrote reaches the other terminals
+  const QStringList sem = guarda_->semEntrada();
+  EXPECT_TRUE(sem.isEmpty()) << "escritas sem entrada no outbox:\n" << sem.join('\n').toStdString();
+  guarda_.reset();
 }

@@ -18,6 +18,8 @@
 #include "screens/financeiro/historico_baixas_dialog.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "doubles/outbox_teste.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -26,9 +28,12 @@ namespace {
 
 class BaixaTituloDialogsTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("financeiro.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
     db()->insert("locais_conta", {{"id", "banco"},
                                   {"nome", "Banco do Bairro"},
@@ -60,6 +65,7 @@ class BaixaTituloDialogsTest : public ::testing::Test {
       if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
     QCoreApplication::processEvents();
     financeiro_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -98,7 +104,7 @@ class BaixaTituloDialogsTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget host_;
-  OutboxNulo outbox_;
+  OutboxDeTeste outbox_;
   std::unique_ptr<FinanceiroProvider> financeiro_;
   QList<bool> concluidos_;
 };

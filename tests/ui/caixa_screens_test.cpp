@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
 #include "doubles/impressora_fake.h"
+#include "doubles/outbox_teste.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
@@ -15,6 +16,7 @@
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -37,10 +39,13 @@ namespace {
 
 class CaixaTelasTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     auto d = db();
     d->insert("formas_pagamento", {{"id", "fp-ui-din"},
                                    {"nome", "Dinheiro"},
@@ -64,6 +69,7 @@ class CaixaTelasTest : public ::testing::Test {
       if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
     QCoreApplication::processEvents();
     caixa_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -73,21 +79,24 @@ class CaixaTelasTest : public ::testing::Test {
   ImpressoraFake::Instalacao impressora_ = ImpressoraFake::instalar();
 
   void venda(const QString& id, const QString& forma, qint64 valor) {
-    auto d = db();
-    d->insert("vendas", {{"id", id},
-                         {"caixa_id", caixa_->caixaAtual()->id},
-                         {"numero_venda", id},
-                         {"data_hora", "2026-01-01T10:00:00.000Z"},
-                         {"subtotal_centavos", valor},
-                         {"total_centavos", valor},
-                         {"status", "FINALIZADA"}});
-    d->insert("venda_pagamentos", {{"id", id + "-p"},
-                                   {"venda_id", id},
-                                   {"forma_pagamento_id", forma},
-                                   {"forma_pagamento_nome", forma},
-                                   {"valor_centavos", valor},
-                                   {"valor_recebido_centavos", valor},
-                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    // the sale as the counter would have left it
+    guarda_.semVigiar([&] {
+      auto d = db();
+      d->insert("vendas", {{"id", id},
+                           {"caixa_id", caixa_->caixaAtual()->id},
+                           {"numero_venda", id},
+                           {"data_hora", "2026-01-01T10:00:00.000Z"},
+                           {"subtotal_centavos", valor},
+                           {"total_centavos", valor},
+                           {"status", "FINALIZADA"}});
+      d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                     {"venda_id", id},
+                                     {"forma_pagamento_id", forma},
+                                     {"forma_pagamento_nome", forma},
+                                     {"valor_centavos", valor},
+                                     {"valor_recebido_centavos", valor},
+                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    });
   }
 
   PdvCaixaContexto contexto() {
@@ -113,7 +122,7 @@ class CaixaTelasTest : public ::testing::Test {
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
-  OutboxNulo outbox_;
+  OutboxDeTeste outbox_;
   std::unique_ptr<CaixaProvider> caixa_;
   QStringList sons_;
 };
@@ -485,14 +494,16 @@ TEST_F(CaixaTelasTest, SummaryDoesNotSumPaymentRowsIntoANumberOfSales) {
   ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
   venda(QStringLiteral("v1"), QStringLiteral("fp-ui-din"), 3000);
   venda(QStringLiteral("v2"), QStringLiteral("fp-ui-pix"), 2000);
-  db()->insert("venda_pagamentos", {{"id", "v2-p2"},
-                                    {"venda_id", "v2"},
-                                    {"forma_pagamento_id", "fp-ui-din"},
-                                    {"forma_pagamento_nome", "fp-ui-din"},
-                                    {"valor_centavos", 1000},
-                                    {"valor_recebido_centavos", 1000},
-                                    {"data_hora", "2026-01-01T10:00:00.000Z"}});
-  db()->rawUpdate("UPDATE vendas SET subtotal_centavos = 3000, total_centavos = 3000 WHERE id = 'v2'");
+  guarda_.semVigiar([&] {
+    db()->insert("venda_pagamentos", {{"id", "v2-p2"},
+                                      {"venda_id", "v2"},
+                                      {"forma_pagamento_id", "fp-ui-din"},
+                                      {"forma_pagamento_nome", "fp-ui-din"},
+                                      {"valor_centavos", 1000},
+                                      {"valor_recebido_centavos", 1000},
+                                      {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    db()->rawUpdate("UPDATE vendas SET subtotal_centavos = 3000, total_centavos = 3000 WHERE id = 'v2'");
+  });
   caixa_->carregarCaixaAberto();
   auto* r = new PdvResumoCaixaDialog(&host_, contexto(), {});
   r->openOver();

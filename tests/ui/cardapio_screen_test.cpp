@@ -19,16 +19,20 @@
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/form/app_choice_fields.h"
 
 namespace {
 
 class CardapioTela : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     db_->execute(QStringLiteral("UPDATE produtos SET ativo = 0"));
     db_->insert("produtos", {{"id", "prato-1"},
@@ -49,6 +53,7 @@ class CardapioTela : public ::testing::Test {
     repo_ = std::make_shared<RestauranteCardapioRepository>(db_, outbox_, QStringLiteral("emp-menu"));
   }
   void TearDown() override {
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }

@@ -2,9 +2,11 @@
 // stand-ins, the order form and its item entry, the goods receipt, the links dialog, the
 // main menu's entries and the origin banner; screenshots are written beside the build.
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/cnpj_public_services.h"
@@ -32,7 +34,6 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "services/clientes/cep_service.h"
-#include "core/utils/clock.h"
 #include "services/compras/sugestao_compra_service.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -105,9 +106,12 @@ const QByteArray kCsEmpresa = R"({"status":"OK","cnpj":"11.222.333/0001-81","nom
 
 class ComprasScreensTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     OutboxPort& outbox = SyncOutboxPort::padrao();
     fornecedores_ = std::make_unique<FornecedorProvider>(std::make_shared<FornecedorRepository>(db, outbox));
@@ -136,6 +140,7 @@ class ComprasScreensTest : public ::testing::Test {
     produtos_.reset();
     compras_.reset();
     fornecedores_.reset();
+    guarda_.verificar();
     db.reset();
     DatabaseHelper::instance().close();
   }

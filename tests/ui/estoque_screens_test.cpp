@@ -3,6 +3,7 @@
 // warehouses screen; screenshots are written when asked for.
 #include "screens/estoque/estoque_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -69,9 +70,12 @@ void fecharDialogosEstoque() {
 
 class EstoqueScreensTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
     armazem =
@@ -102,6 +106,7 @@ class EstoqueScreensTest : public ::testing::Test {
     ajustes.reset();
     estoque.reset();
     produtos.reset();
+    guarda_.verificar();
     db.reset();
     DatabaseHelper::instance().close();
   }
@@ -117,32 +122,36 @@ class EstoqueScreensTest : public ::testing::Test {
   }
 
   void produto(const QString& id, double saldo, qint64 custo = 100, const QString& arm = {}) {
-    db->insert(QStringLiteral("produtos"), {{"id", id},
-                                            {"codigo_interno", id.toUpper()},
-                                            {"descricao", QStringLiteral("Produto ") + id},
-                                            {"preco_custo_centavos", custo},
-                                            {"preco_venda_centavos", 1000},
-                                            {"estoque", saldo},
-                                            {"estoque_minimo", 2},
-                                            {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-    db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", id + "-saldo"},
-                                                          {"empresa_id", "empresa-principal"},
-                                                          {"filial_id", "filial-matriz"},
-                                                          {"armazem_id", arm.isEmpty() ? armazem : arm},
-                                                          {"produto_id", id},
-                                                          {"quantidade", saldo},
-                                                          {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    guarda_.semVigiar([&] {
+      db->insert(QStringLiteral("produtos"), {{"id", id},
+                                              {"codigo_interno", id.toUpper()},
+                                              {"descricao", QStringLiteral("Produto ") + id},
+                                              {"preco_custo_centavos", custo},
+                                              {"preco_venda_centavos", 1000},
+                                              {"estoque", saldo},
+                                              {"estoque_minimo", 2},
+                                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+      db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", id + "-saldo"},
+                                                            {"empresa_id", "empresa-principal"},
+                                                            {"filial_id", "filial-matriz"},
+                                                            {"armazem_id", arm.isEmpty() ? armazem : arm},
+                                                            {"produto_id", id},
+                                                            {"quantidade", saldo},
+                                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    });
   }
 
   QString segundoArmazem() {
-    db->insert(QStringLiteral("armazens"), {{"id", "arm-b"},
-                                            {"empresa_id", "empresa-principal"},
-                                            {"filial_id", "filial-matriz"},
-                                            {"codigo", "ARM900"},
-                                            {"nome", "Depósito B"},
-                                            {"tipo", "DEPOSITO"},
-                                            {"criado_em", "2026-01-01T00:00:00.000"}});
+    guarda_.semVigiar([&] {
+      db->insert(QStringLiteral("armazens"), {{"id", "arm-b"},
+                                              {"empresa_id", "empresa-principal"},
+                                              {"filial_id", "filial-matriz"},
+                                              {"codigo", "ARM900"},
+                                              {"nome", "Depósito B"},
+                                              {"tipo", "DEPOSITO"},
+                                              {"criado_em", "2026-01-01T00:00:00.000"}});
+    });
     return QStringLiteral("arm-b");
   }
 

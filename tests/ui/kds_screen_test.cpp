@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include "applied_theme.h"
-#include "support/qtry_gtest.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -23,6 +22,8 @@
 #include "screens/restaurante/producao/kds_screen.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
+#include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -30,14 +31,18 @@ namespace {
 
 class KdsTela : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-kds"));
   }
   void TearDown() override {
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }

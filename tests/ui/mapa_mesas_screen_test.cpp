@@ -28,6 +28,7 @@
 #include "services/restaurante/restaurante_atendimento.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -36,10 +37,13 @@ namespace {
 
 class MapaMesasTela : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
     db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
@@ -52,6 +56,7 @@ class MapaMesasTela : public ::testing::Test {
   void TearDown() override {
     tela_.reset();
     QCoreApplication::processEvents();
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }

@@ -37,6 +37,7 @@
 #include "screenshot.h"
 #include "services/contabilidade/contabilidade_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -47,11 +48,14 @@ namespace {
 
 class RazaoScreensTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath("razao.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     DatabaseMigrations::ensureColumnsExist(*db(), true);
     financeiro_ = std::make_unique<FinanceiroProvider>(db(), fila_);
     livro_ = std::make_unique<LivroCaixaProvider>(db(), fila_);
@@ -67,6 +71,7 @@ class RazaoScreensTest : public ::testing::Test {
     livro_.reset();
     financeiro_.reset();
     usuarios_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -78,7 +83,7 @@ class RazaoScreensTest : public ::testing::Test {
     l.nome = nome;
     l.tipo = QStringLiteral("CONTA_CORRENTE");
     l.saldoInicialCentavos = l.saldoAtualCentavos = saldo;
-    LocalContaRepository(db(), fila_).insert(l);
+    guarda_.semVigiar([&] { LocalContaRepository(db(), fila_).insert(l); });
     return id;
   }
   template <typename T = QDialog>
@@ -119,7 +124,8 @@ class RazaoScreensTest : public ::testing::Test {
 // A transfer and a manual outflow through the dialogs move the accounts; an empty amount is
 // refused in the dialog; deleting the manual entry gives its amount back.
 TEST_F(RazaoScreensTest, CashBookTransfersRecordsAndDeletesThroughItsDialogs) {
-  db()->execute(QStringLiteral("DELETE FROM locais_conta"));  // only this test's two accounts
+  guarda_.semVigiar(
+      [&] { db()->execute(QStringLiteral("DELETE FROM locais_conta")); });  // only this test's two accounts
   conta(QStringLiteral("caixa"), QStringLiteral("Caixa Loja"), 20000);
   conta(QStringLiteral("banco"), QStringLiteral("Banco"), 0);
   LivroCaixaScreenDeps deps;
@@ -366,12 +372,14 @@ TEST_F(RazaoScreensTest, ChartScreenSelectsRefusesAndSavesEntries) {
 // The statement loads off the UI thread, shows its table, and a line's drill-down lists its sales.
 TEST_F(RazaoScreensTest, IncomeStatementLoadsAndDrillsDown) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  db()->insert(QStringLiteral("vendas"), {{"id", "v1"},
-                                          {"numero_venda", "000101"},
-                                          {"data_hora", agora},
-                                          {"subtotal_centavos", 25000},
-                                          {"total_centavos", 25000},
-                                          {"status", "FINALIZADA"}});
+  guarda_.semVigiar([&] {
+    db()->insert(QStringLiteral("vendas"), {{"id", "v1"},
+                                            {"numero_venda", "000101"},
+                                            {"data_hora", agora},
+                                            {"subtotal_centavos", 25000},
+                                            {"total_centavos", 25000},
+                                            {"status", "FINALIZADA"}});
+  });
   DreScreenDeps deps;
   deps.database = db();
   auto* tela = new DreScreen(deps, &host_);

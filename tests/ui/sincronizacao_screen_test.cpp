@@ -454,11 +454,12 @@ TEST(SincronizacaoModeloTest, FirstLoadDiagnosticRows) {
   d.estadoBootstrap = "Pendente";
   d.empresa = "12345678000190";
   d.ultimoErro = QString();  // present but empty: no row
+  d.totalEntidades = 41;
   auto linhas = detalhesBootstrap(d);
   ASSERT_EQ(linhas.size(), 11);
   EXPECT_EQ(linhas[2].valor, "Não registrado");
   EXPECT_EQ(linhas[3].valor, "Pendente");
-  EXPECT_EQ(linhas[9].valor, "0/16 concluídas");
+  EXPECT_EQ(linhas[9].valor, "0/41 concluídas");
   EXPECT_EQ(linhas[10].valor, "0");
   EXPECT_FALSE(linhas[10].erro);
   d.erros = 1;

@@ -31,6 +31,7 @@
 #include "screenshot.h"
 #include "services/empresa/receita_ws_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
@@ -72,9 +73,12 @@ const QByteArray kCnpjLetras = R"({"status":"OK","cnpj":"12.ABC.345/01DE-35","no
 
 class TransporteScreensTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     cep_.addCep(QStringLiteral("66010000"), {QStringLiteral("Avenida Presidente Vargas"), QStringLiteral("Campina"),
                                              QStringLiteral("Belém"), QStringLiteral("PA"), QStringLiteral("1501402")});
@@ -91,6 +95,7 @@ class TransporteScreensTest : public ::testing::Test {
     ReceitaWsService::instance().setOpcoes({});
     cnpj_.stop();
     cep_.stop();
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -268,11 +273,11 @@ TEST_F(TransporteScreensTest, ViagensNumeradasPelaEmpresaERecusaDeViagemEmTransi
   VeiculoModel v;
   v.placa = QStringLiteral("BRA2E19");
   v.tara = 8500;
-  VeiculoRepository({db_}).salvar(v);
+  guarda_.semVigiar([&] { VeiculoRepository({db_}).salvar(v); });
   MotoristaModel m;
   m.nome = QStringLiteral("JOÃO CONDUTOR");
   m.cpf = QStringLiteral("52998224725");
-  MotoristaRepository({db_}).salvar(m);
+  guarda_.semVigiar([&] { MotoristaRepository({db_}).salvar(m); });
 
   // two trips 100 s apart: numbers come from the company's sequence, not the clock
   for (int i = 0; i < 2; ++i) {
@@ -337,7 +342,7 @@ TEST_F(TransporteScreensTest, FormularioDoMotoristaConfereOCpfEMantemOQueNaoMost
   EXPECT_EQ(m.categoriaCnh.value_or(QString()), QStringLiteral("E"));
   EXPECT_EQ(m.empresaId.value_or(QString()), QStringLiteral("emp-mot"));
   // an edit keeps the columns the form does not show
-  db_->execute(QStringLiteral("UPDATE motoristas SET rg = '12345', email = 'm@x.com'"));
+  guarda_.semVigiar([&] { db_->execute(QStringLiteral("UPDATE motoristas SET rg = '12345', email = 'm@x.com'")); });
   s.carregar();
   s.abrirFormulario(s.lista().first());
   s.formulario()->campo(QStringLiteral("telefone"))->setText(QStringLiteral("(91) 99999-0000"));
@@ -614,7 +619,7 @@ TEST_F(TransporteScreensTest, ExclusaoPelaListaConfirmadaOuRecusada) {
           MotoristaModel m;
           m.nome = QStringLiteral("JOÃO CONDUTOR");
           m.cpf = QStringLiteral("52998224725");
-          MotoristaRepository({db_}).salvar(m);
+          guarda_.semVigiar([&] { MotoristaRepository({db_}).salvar(m); });
         },
         QStringLiteral("Erro ao Excluir"), recusada);
     excluirPelaLista<VeiculosScreen>(
@@ -622,7 +627,7 @@ TEST_F(TransporteScreensTest, ExclusaoPelaListaConfirmadaOuRecusada) {
         [&] {
           VeiculoModel v;
           v.placa = QStringLiteral("BRA2E19");
-          VeiculoRepository({db_}).salvar(v);
+          guarda_.semVigiar([&] { VeiculoRepository({db_}).salvar(v); });
         },
         QStringLiteral("Erro ao Excluir"), recusada);
     excluirPelaLista<SegurosScreen>(
@@ -631,7 +636,7 @@ TEST_F(TransporteScreensTest, ExclusaoPelaListaConfirmadaOuRecusada) {
           SeguradoraModel g;
           g.razaoSocial = QStringLiteral("SEGURADORA CARGA");
           g.cnpj = QStringLiteral("33444555000190");
-          SeguradoraRepository({db_}).salvar(g);
+          guarda_.semVigiar([&] { SeguradoraRepository({db_}).salvar(g); });
         },
         QStringLiteral("Erro ao Excluir"), recusada);
     excluirPelaLista<RotasScreen>(
@@ -643,7 +648,7 @@ TEST_F(TransporteScreensTest, ExclusaoPelaListaConfirmadaOuRecusada) {
           r.origemUf = QStringLiteral("PA");
           r.destinoMunicipioNome = QStringLiteral("BRAGANÇA");
           r.destinoUf = QStringLiteral("PA");
-          RotaRepository({db_}).salvar(r);
+          guarda_.semVigiar([&] { RotaRepository({db_}).salvar(r); });
         },
         QStringLiteral("Erro ao Excluir Rota"), recusada);
   }

@@ -1,4 +1,4 @@
-// The batched first load: summary, the 16 entities page by page with a checkpoint in
+// The batched first load: summary, every entity page by page with a checkpoint in
 // `sync_state` after every page, the final check and the hand-over of the initial cursor.
 #include <QDateTime>
 #include <QHash>

@@ -348,7 +348,7 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
         {tenant, store});
     d.filial = store;
     d.terminal = terminal;
-    d.totalEntidades = kTotalEntidades;
+    d.totalEntidades = totalEntidades();
     if (rows.isEmpty()) {
       d.estadoInstalacao = QStringLiteral("Nova");
       d.estadoBootstrap = QStringLiteral("Pendente");
@@ -374,14 +374,14 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
     d.empresa = tenant;
     d.cursorInicial = cursor;
     d.cursorAtual = cursor;
-    d.entidadesConcluidas = concluido ? kTotalEntidades : 0;
+    d.entidadesConcluidas = concluido ? totalEntidades() : 0;
     d.erros = d.ultimoErro ? 1 : 0;
     return d;
   } catch (const std::exception& e) {
     BootstrapDiagnosticInfo f;
     f.estadoInstalacao = QStringLiteral("Desconhecida");
     f.estadoBootstrap = QStringLiteral("Erro ao consultar");
-    f.totalEntidades = kTotalEntidades;
+    f.totalEntidades = totalEntidades();
     f.erros = 1;
     f.ultimoErro = erroBootstrap(e);
     return f;

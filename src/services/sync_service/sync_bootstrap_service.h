@@ -33,7 +33,7 @@ struct BootstrapDiagnosticInfo {
   qint64 cursorInicial = 0;
   qint64 cursorAtual = 0;
   int entidadesConcluidas = 0;
-  int totalEntidades = 16;
+  int totalEntidades = 0;  // the entities the first load requests
   int erros = 0;
   std::optional<QString> ultimoErro;
 };
@@ -54,12 +54,12 @@ class SyncBootstrapService {
   static SyncBootstrapService& instance();
 
   static constexpr int kLimiteLote = 500;
-  static constexpr int kTotalEntidades = 16;
   // The bootstrap entities in the order they are requested: those with a mapping of their own,
   // then every other table the registry says this terminal receives (written as the pull writes).
   static const QStringList& entidades();
   static const QStringList& entidadesComMapeamento();
   static const QStringList& entidadesDoRegistro();
+  static int totalEntidades() { return static_cast<int>(entidades().size()); }
 
   // True when the current company and store never completed the initial synchronisation,
   // or when the check itself fails (so a broken database sends the user to the first
@@ -72,7 +72,7 @@ class SyncBootstrapService {
   BootstrapDiagnosticInfo obterDiagnosticoBootstrap(const std::shared_ptr<Database>& db = {});
 
   // --- batched first load ---
-  // Loads the company's 16 entities in batches of 500, with a checkpoint in `sync_state` after
+  // Loads the company's entities (`entidades()`) in batches of 500, with a checkpoint in `sync_state` after
   // every batch, so a failed run resumes where it stopped; then the final check, and the
   // server's initial cursor handed to the pull. True when everything loaded and the check
   // passed; false on a missing tenant, a summary or batch not received, a batch not written or

@@ -389,9 +389,17 @@ bool SyncService::mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariant
   QVariantMap escrita;
   for (auto it = cmp.doServidor.cbegin(); it != cmp.doServidor.cend(); ++it)
     if (cols.contains(it.key())) escrita.insert(it.key(), it.value());
-  // the merged row is a new edit over the server's version
-  if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
-  if (cols.contains(QStringLiteral("atualizado_em"))) escrita.insert(QStringLiteral("atualizado_em"), agora);
+  if (!cmp.mantidos.isEmpty()) {
+    // the merged row is a new edit over the server's version
+    if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
+    if (cols.contains(QStringLiteral("atualizado_em"))) escrita.insert(QStringLiteral("atualizado_em"), agora);
+  } else {
+    // nothing of this edit stands and nothing is sent: the row is the server's version as it is
+    // there, so the next edit of it, here or pulled, starts from that version
+    if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor);
+    if (cols.contains(QStringLiteral("atualizado_em")) && servidor->contains(QStringLiteral("atualizado_em")))
+      escrita.insert(QStringLiteral("atualizado_em"), servidor->value(QStringLiteral("atualizado_em")));
+  }
   if (!escrita.isEmpty()) tx.update(tabela, escrita, QStringLiteral("id = ?"), {id});
 
   const QList<QVariantMap> entradas = [&] {
