@@ -6,6 +6,7 @@
 // after a second idle at that window. The login screen alone against a bare window is measured
 // inside one process too, without the process's start.
 #include "catalogo_semente.h"
+#include "core/database/arquivo_novo.h"
 #include "principal.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_screen.h"
@@ -182,11 +183,13 @@ void BM_JanelaQtVazia(benchmark::State& state) {
 BENCHMARK(BM_JanelaQtVazia)->Unit(benchmark::kMillisecond);
 
 // The data file of a new installation as the program's first start makes it (the creation, the
-// whole column pass, the seeds), alone; /0 with every column added by SQLite's own ALTER TABLE
-// (as before empty tables were recreated with their new columns), /1 as the program does.
+// whole column pass, the seeds), alone; /0 statement by statement with foreign keys on and every
+// column added by SQLite's own ALTER TABLE (as before empty tables were recreated with their new
+// columns), /1 as the program does.
 void BM_CriacaoDoArquivoDeInstalacaoNova(benchmark::State& state) {
   ambienteJanela();
   SqliteDatabase::setColumnAddByRecreation(state.range(0) == 1);
+  ArquivoNovo::setEmUmaTransacao(state.range(0) == 1);
   QTemporaryDir dir;
   int n = 0;
   for (auto _ : state) {
@@ -197,6 +200,7 @@ void BM_CriacaoDoArquivoDeInstalacaoNova(benchmark::State& state) {
     state.ResumeTiming();
   }
   SqliteDatabase::setColumnAddByRecreation(true);
+  ArquivoNovo::setEmUmaTransacao(true);
   DatabaseHelper::instance().setDatabaseFilePathForTests(ambienteJanela().arquivo);
 }
 BENCHMARK(BM_CriacaoDoArquivoDeInstalacaoNova)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

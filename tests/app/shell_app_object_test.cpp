@@ -1,5 +1,6 @@
 #include "core/constants/app_colors.h"
 #include "core/navigation/app_navigator.h"
+#include "core/theme/app_style.h"
 #include "core/widgets/app_theme.h"
 #include "engine_window.h"
 #include "providers/app_state_holder.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 
 namespace {
@@ -198,4 +200,55 @@ TEST(ShellTheme, RadiusClampsAndFontFallback) {
   EXPECT_EQ(t.font.family(), QStringLiteral("Fonte Que Nao Existe 123"));
   EXPECT_EQ(t.extension.primary, QColor(0x25, 0x63, 0xEB));
   EXPECT_EQ(AppTheme::createTheme(Qt::blue, Qt::gray, Qt::white, Qt::white, Qt::red, {}, 16).buttonRadius(), 12);
+}
+
+// The settings are read again right after the login is built: the same theme once more must
+// not restyle every widget, and a changed one still reaches them.
+TEST(ShellTheme, TheSameThemeAgainLeavesTheWidgetsAsTheyAre) {
+  const QFont fonte = QApplication::font();
+  const QPalette paleta = QApplication::palette();
+  const QString folha = qApp->styleSheet();
+  struct Contador : QObject {
+    int eventos = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationFontChange:
+        case QEvent::ApplicationPaletteChange:
+          ++eventos;
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+  } contador;
+  QWidget tela;
+  auto* rotulo = new QLabel(QStringLiteral("Entrar"), &tela);
+  rotulo->installEventFilter(&contador);
+  const auto tema = [](const QColor& primaria) {
+    return AppTheme::createTheme(primaria, QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC), Qt::white,
+                                 QColor(0xEF, 0x44, 0x44), QStringLiteral("Segoe UI"), 8);
+  };
+  AppTheme::apply(tema(QColor(0x25, 0x63, 0xEB)), 1.0);
+  rotulo->ensurePolished();
+  contador.eventos = 0;
+  AppTheme::apply(tema(QColor(0x25, 0x63, 0xEB)), 1.0);
+  EXPECT_EQ(contador.eventos, 0);
+
+  const QString antes = qApp->styleSheet();
+  const AppThemeData verde = tema(QColor(0x16, 0xA3, 0x4A));
+  AppTheme::apply(verde, 1.25);
+  EXPECT_GT(contador.eventos, 0);
+  EXPECT_NE(qApp->styleSheet(), antes);
+  EXPECT_EQ(QApplication::font().pixelSize(), qRound(AppTheme::kBaseFontPx * 1.25));
+  EXPECT_TRUE(QApplication::palette() == verde.palette);
+
+  AppStyle::setThemeSheet(QString());
+  AppStyle::setTextScale(1.0);
+  qApp->setStyleSheet(folha);
+  QApplication::setPalette(paleta);
+  QApplication::setFont(fonte);
 }

@@ -1,8 +1,8 @@
 // The log of a WAL file is copied back into it by a thread of its own, never inside a
 // commit of the connection that writes (the counter's), and the log stays bounded.
+#include "core/database/sqlite/sqlite_checkpointer.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
-#include "core/database/sqlite/sqlite_checkpointer.h"
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ std::shared_ptr<SqliteDatabase> abrirWal(const QString& arquivo) {
 // One commit of `linhas` rows of 4,000 bytes: about one page each.
 void gravar(Database& db, int linhas) {
   db.runInTransaction([&](DatabaseTransaction& tx) {
-    for (int i = 0; i < linhas; ++i) tx.rawInsert(QStringLiteral("INSERT INTO blocos (dado) VALUES (randomblob(4000))"));
+    for (int i = 0; i < linhas; ++i)
+      tx.rawInsert(QStringLiteral("INSERT INTO blocos (dado) VALUES (randomblob(4000))"));
   });
 }
 
@@ -102,9 +103,9 @@ TEST(SqliteCheckpointer, TheProgramsFileIsCopiedBackByTheThread) {
   db->execute(QStringLiteral("CREATE TABLE blocos (id INTEGER PRIMARY KEY, dado BLOB)"));
   const qint64 antes = bytesOf(arquivo);
   gravar(*db, 1200);
-  EXPECT_TRUE(ateQue([&] { return bytesOf(arquivo) > antes + 1000 * 4096; }))
-      << "o registro não foi copiado para o arquivo";
-  EXPECT_GE(db->backgroundCheckpoints(), 1);
+  // the file grows while the thread's checkpoint runs; it is counted once it has ended
+  EXPECT_TRUE(ateQue([&] { return bytesOf(arquivo) > antes + 1000 * 4096 && db->backgroundCheckpoints() >= 1; }))
+      << "o registro não foi copiado para o arquivo pela linha de execução";
   db->close();
   EXPECT_EQ(db->backgroundCheckpoints(), -1);
 }

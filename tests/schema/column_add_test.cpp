@@ -1,3 +1,5 @@
+#include "core/database/arquivo_novo.h"
+#include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/sqlite/sqlite_column_add.h"
 #include "schema_fixture.h"
 
@@ -206,6 +208,25 @@ TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
        {QStringLiteral("CREATE TABLE t (a TEXT)"), QStringLiteral("INSERT INTO t VALUES ('1')")},
        QStringLiteral("ALTER TABLE t ADD COLUMN \"A\" INTEGER"),
        false},
+      {"several columns of one table in one text, beside rows",
+       {QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, a TEXT, CHECK (a <> ''))"),
+        QStringLiteral("INSERT INTO t VALUES ('1', 'x')"), QStringLiteral("CREATE INDEX idx_t_a ON t (a)")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'x;y'; alter table \"t\" add c INTEGER DEFAULT 2;\n"
+                      "ALTER TABLE t ADD COLUMN d REAL;"),
+       true},
+      {"several columns, one already there: those before it are added",
+       {QStringLiteral("CREATE TABLE t (a TEXT)")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT; ALTER TABLE t ADD COLUMN A TEXT; ALTER TABLE t ADD COLUMN c "
+                      "TEXT;"),
+       false},
+      {"several columns, one name twice in other capitals",
+       {QStringLiteral("CREATE TABLE t (a TEXT)")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT; ALTER TABLE t ADD COLUMN B INTEGER"),
+       false},
+      {"several columns, one that ALTER TABLE refuses",
+       {QStringLiteral("CREATE TABLE t (a TEXT)")},
+       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT; ALTER TABLE t ADD COLUMN c TEXT NOT NULL"),
+       false},
       {"refused: a virtual table",
        {QStringLiteral("CREATE VIRTUAL TABLE t USING fts5(a)")},
        QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT"),
@@ -299,11 +320,19 @@ TEST(ColumnAddTest, RowsAreCopiedOnlyWhereTheDropCannotCascade) {
   }
 }
 
-TEST(ColumnAddTest, OnlyALoneAddColumnStatementIsTaken) {
+TEST(ColumnAddTest, OnlyAddColumnStatementsOfOneTableAreTaken) {
   EXPECT_TRUE(SqliteColumnAdd::parse(QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT;")));
-  for (const char* outro : {"ALTER TABLE t ADD COLUMN b TEXT; DROP TABLE x", "ALTER TABLE main.t ADD COLUMN b TEXT",
-                            "ALTER TABLE t RENAME COLUMN a TO b", "ALTER TABLE t ADD COLUMN b TEXT -- nota",
-                            "ALTER TABLE t ADD COLUMN b AS (a || 'x')", "SELECT 'ALTER TABLE t ADD COLUMN b'"}) {
+  const auto varias = SqliteColumnAdd::parse(
+      QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'a;b'; ALTER TABLE T ADD c INTEGER DEFAULT 0;"));
+  ASSERT_TRUE(varias);
+  EXPECT_EQ(varias->columnDefinitions,
+            QStringList({QStringLiteral("b TEXT DEFAULT 'a;b'"), QStringLiteral("c INTEGER DEFAULT 0")}));
+  for (const char* outro :
+       {"ALTER TABLE t ADD COLUMN b TEXT; DROP TABLE x",
+        "ALTER TABLE t ADD COLUMN b TEXT; ALTER TABLE u ADD COLUMN c TEXT", "ALTER TABLE main.t ADD COLUMN b TEXT",
+        "ALTER TABLE t RENAME COLUMN a TO b", "ALTER TABLE t ADD COLUMN b TEXT -- nota",
+        "ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'sem fim; DROP TABLE x", "ALTER TABLE t ADD COLUMN b AS (a || 'x')",
+        "SELECT 'ALTER TABLE t ADD COLUMN b'", ";"}) {
     EXPECT_FALSE(SqliteColumnAdd::parse(QString::fromLatin1(outro))) << outro;
   }
 }
@@ -320,16 +349,38 @@ QStringList estrutura(SqliteDatabase& db) {
 
 using ColumnAddPassTest = SchemaTest;
 
-// A new file's whole column pass, where most columns reach empty tables, ends with the structure
-// (every table's statement, so its columns in order with their types; indexes, triggers, views)
-// and the seeded rows that SQLite's own ALTER TABLE gives.
-TEST_F(ColumnAddPassTest, ANewFilesPassEndsAsWithSqlitesOwnAlterTable) {
-  auto recriando = BancoModelo::abrirCriadoComColunas(dir_.filePath(QStringLiteral("recriando.db")));
+// Every row of every table, with the values a creation makes anew each time (ids, instants,
+// password hashes) masked, sorted.
+QStringList conteudoComparavel(SqliteDatabase& db) {
+  static const QRegularExpression volateis(
+      QStringLiteral(R"([0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})"
+                     R"(|\d{4}-\d{2}-\d{2}(?:[T ]\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}:?\d{2})?)?)"
+                     R"(|\$argon2id\$[^']*)"));
+  QStringList out;
+  for (QString linha : conteudoDe(db)) out.append(linha.replace(volateis, QStringLiteral("<v>")));
+  out.sort();
+  return out;
+}
+
+// A new installation's first start (one transaction for its structure work, foreign keys off
+// meanwhile, empty and small tables recreated with their new columns, several columns at once)
+// ends with the structure (every table's statement, so its columns in order with their types;
+// indexes, triggers, views) and the rows that the work statement by statement, with foreign
+// keys on and SQLite's own ALTER TABLE, gives.
+TEST_F(ColumnAddPassTest, ANewFilesFirstStartEndsAsStatementByStatementWithSqlitesOwnAlterTable) {
+  const QString primeira = dir_.filePath(QStringLiteral("primeira.db"));
+  BancoModelo::usarCopia(primeira);  // the program's own first start, made once per build
+  DatabaseHelper::instance().close();
+  DatabaseMigrations::resetColumnsEnsuredCache();
+  auto recriando = DatabaseHelper::openLocal(primeira);
+
   SqliteDatabase::setColumnAddByRecreation(false);
+  ArquivoNovo::setEmUmaTransacao(false);
   DatabaseMigrations::resetColumnsEnsuredCache();
   auto alterando = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("alterando.db")));
   DatabaseMigrations::ensureColumnsExist(*alterando, true);
   SqliteDatabase::setColumnAddByRecreation(true);
+  ArquivoNovo::setEmUmaTransacao(true);
   // opened again, as the copy of the model is (the open's own indexes on the pass's columns)
   alterando->close();
   DatabaseMigrations::resetColumnsEnsuredCache();
@@ -341,10 +392,21 @@ TEST_F(ColumnAddPassTest, ANewFilesPassEndsAsWithSqlitesOwnAlterTable) {
   const QSet<QString> a(esperado.begin(), esperado.end()), b(obtido.begin(), obtido.end());
   for (const QString& falta : a - b) ADD_FAILURE() << "só com ALTER TABLE: " << falta.toStdString();
   for (const QString& sobra : b - a) ADD_FAILURE() << "só recriando: " << sobra.toStdString();
-  for (const QString& tabela : tableNames(*alterando)) {
-    const QString contar = QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(tabela);
-    EXPECT_EQ(count(*recriando, contar), count(*alterando, contar)) << tabela.toStdString();
+  const QStringList linhasEsperadas = conteudoComparavel(*alterando);
+  const QStringList linhasObtidas = conteudoComparavel(*recriando);
+  EXPECT_GT(linhasEsperadas.size(), 5000);
+  const QSet<QString> c(linhasEsperadas.begin(), linhasEsperadas.end()), d(linhasObtidas.begin(), linhasObtidas.end());
+  for (const QString& falta : c - d) ADD_FAILURE() << "linha só com ALTER TABLE: " << falta.left(300).toStdString();
+  for (const QString& sobra : d - c) ADD_FAILURE() << "linha só recriando: " << sobra.left(300).toStdString();
+  EXPECT_EQ(linhasObtidas.size(), linhasEsperadas.size());
+  // the base tables' later columns, added a run of one table's at once, are all there
+  for (const BaseSchemaDdl::AddedColumn& col : BaseSchemaDdl::addedColumns()) {
+    EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*recriando, QString::fromLatin1(col.table))
+                    .contains(QString::fromLatin1(col.column).toLower()))
+        << col.table << "." << col.column;
   }
+  EXPECT_EQ(recriando->firstIntValue(QStringLiteral("PRAGMA foreign_keys")), 1);
+  DatabaseHelper::instance().close();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/database/database_helper.h"
 
+#include "core/database/arquivo_novo.h"
 #include "core/database/database_seeder.h"
 #include "core/database/local_database_check.h"
 #include "core/database/migrations/current_file_open.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -96,6 +99,30 @@ void criarIndiceCodigoBalanca(Database& db) {
 }
 }  // namespace
 
+namespace {
+// The structure work on a file this process has just created, in one transaction: its
+// thousand-odd statements commit once instead of one by one. Foreign keys stay off meanwhile
+// (nothing refers to anything yet but the seeded rows, which this work itself writes), so a
+// table already holding rows also takes a new column by being recreated with it, which only
+// works with them off, and not by ALTER TABLE's reload of the whole schema; and a guard that
+// rebuilds a table, which switches them off for it, finds them off inside the transaction.
+std::atomic<bool> g_arquivoNovoEmUmaTransacao{true};
+
+void emTransacaoDeArquivoNovo(SqliteDatabase& db, const std::function<void()>& trabalho) {
+  if (!g_arquivoNovoEmUmaTransacao) return trabalho();
+  db.execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+  try {
+    db.runInTransaction([&](DatabaseTransaction&) { trabalho(); });
+  } catch (...) {
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+    throw;
+  }
+  db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
+}
+}  // namespace
+
+void ArquivoNovo::setEmUmaTransacao(bool enabled) { g_arquivoNovoEmUmaTransacao = enabled; }
+
 std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, bool* created) {
   if (created) *created = false;
   LocalDatabaseCheck::beforeOpen(path);
@@ -143,24 +170,31 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
     throw LocalDatabaseCheck::classify(path, e);
   }
   if (created) *created = madeNow;
-  if (estruturaAtual) {
-    runLogged(QStringLiteral("garantirDadosFiscaisDeArquivoAtual"),
-              [&] { DatabaseMigrations::garantirDadosFiscaisDeArquivoAtual(*db); });
+  const auto guardas = [&] {
+    if (estruturaAtual) {
+      runLogged(QStringLiteral("garantirDadosFiscaisDeArquivoAtual"),
+                [&] { DatabaseMigrations::garantirDadosFiscaisDeArquivoAtual(*db); });
+    } else {
+      runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+    }
+    // the column pass skips a file this process has just created; the audit writer needs its full
+    // table (the guard also seeds the update settings and the audit rights, so it runs every time)
+    runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
+              [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db); });
+    if (!estruturaAtual) {
+      runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
+                [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
+    }
+    runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),
+              [&] { DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db); });
+    runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
+              [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*db); });
+  };
+  if (madeNow) {
+    runLogged(QStringLiteral("guardas do arquivo novo"), [&] { emTransacaoDeArquivoNovo(*db, guardas); });
   } else {
-    runLogged(QStringLiteral("garantirEstruturaFiscal"), [&] { DatabaseMigrations::garantirEstruturaFiscal(*db); });
+    guardas();
   }
-  // the column pass skips a file this process has just created; the audit writer needs its full
-  // table (the guard also seeds the update settings and the audit rights, so it runs every time)
-  runLogged(QStringLiteral("garantirEstruturaAuditoriaAvancada"),
-            [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db); });
-  if (!estruturaAtual) {
-    runLogged(QStringLiteral("garantirEstruturaMonitorSessoes"),
-              [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(*db); });
-  }
-  runLogged(QStringLiteral("reconciliarTotaisCaixasAbertos"),
-            [&] { DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db); });
-  runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
-            [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*db); });
   return db;
 }
 
@@ -202,7 +236,9 @@ std::shared_ptr<Database> DatabaseHelper::database() {
     // A new file gets the base tables only; the structure guards (security, branches,
     // labels...) live in the column pass, which would otherwise wait for the next start:
     // the first session of a new installation could not even log in.
-    runLogged(QStringLiteral("ensureColumnsExist"), [&] { DatabaseMigrations::ensureColumnsExist(*local_, true); });
+    runLogged(QStringLiteral("ensureColumnsExist"), [&] {
+      emTransacaoDeArquivoNovo(*local_, [&] { DatabaseMigrations::ensureColumnsExist(*local_, true); });
+    });
     criarIndiceCodigoBalanca(*local_);
     runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
               [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*local_); });

@@ -208,7 +208,8 @@ void setThemeSheet(const QString& sheet) { g_themeSheet = sheet; }
 void apply() {
   if (!qApp) return;
   MaterialIcons::ensureLoaded();
-  qApp->setStyleSheet(currentSheet());
+  // the same sheet again would only restyle every widget
+  if (const QString sheet = currentSheet(); qApp->styleSheet() != sheet) qApp->setStyleSheet(sheet);
   if (!g_connected) {
     g_connected = true;
     // the theme's part and the text scale stay when only the primary colour changes

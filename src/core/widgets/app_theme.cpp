@@ -103,11 +103,15 @@ void apply(const AppThemeData& theme, double textScale) {
   if (!qApp) return;
   QFont f = theme.font;
   f.setPixelSize(qRound(kBaseFontPx * std::clamp(textScale, 0.75, 1.5)));
-  QApplication::setPalette(theme.palette);
-  QApplication::setFont(f);
   // the kit's sheet sizes its texts in pixels, so the scale has to reach it too
   AppStyle::setTextScale(textScale);
   AppStyle::setThemeSheet(theme.styleSheet);
+  // The same theme again (the login reads the settings once more right after it is built):
+  // each of these would restyle and lay out every widget anew for nothing.
+  static bool aplicado = false;
+  if (!aplicado || !(QApplication::palette() == theme.palette)) QApplication::setPalette(theme.palette);
+  if (!aplicado || !(QApplication::font() == f)) QApplication::setFont(f);
+  aplicado = true;
   AppStyle::apply();
 }
 

@@ -162,10 +162,30 @@ const Col kLateColumns[] = {
     {"veiculos", "tara_kg", "INTEGER"},
 };
 
+QString definitionOf(const Col& c) { return c.definition ? QString::fromLatin1(c.definition) : QStringLiteral("TEXT"); }
+
+// addColIfMissing for each, a run of one table's missing columns in one statement text (on the
+// local file one recreation of the table); when that is refused, one by one as before.
 void addAll(DatabaseExecutor& db, const Col* begin, const Col* end) {
-  for (const Col* c = begin; c != end; ++c) {
-    addColIfMissing(db, QString::fromLatin1(c->table), QString::fromLatin1(c->column),
-                    c->definition ? QString::fromLatin1(c->definition) : QStringLiteral("TEXT"));
+  for (const Col* c = begin; c != end;) {
+    const Col* run = c;
+    const QString table = QString::fromLatin1(c->table);
+    const QSet<QString> present = _getTableColumns(db, table);
+    QSet<QString> adding;
+    QStringList statements;
+    for (; c != end && table == QLatin1String(c->table); ++c) {
+      const QString column = QString::fromLatin1(c->column);
+      if (present.isEmpty() || present.contains(column.toLower()) || adding.contains(column.toLower())) continue;
+      adding.insert(column.toLower());
+      statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definitionOf(*c)));
+    }
+    if (statements.isEmpty()) continue;
+    try {
+      db.execute(statements.join(QLatin1Char(' ')));
+    } catch (const std::exception&) {
+      for (const Col* p = run; p != c; ++p)
+        addColIfMissing(db, table, QString::fromLatin1(p->column), definitionOf(*p));
+    }
   }
 }
 

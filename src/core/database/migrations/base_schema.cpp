@@ -107,12 +107,22 @@ void seedPaymentMethods(DatabaseExecutor& db, const QString& agora) {
   }
 }
 
-void seedUsers(DatabaseExecutor& db, const QString& agora, const QString& dbPath) {
-  // each user its own password and salt; the two derivations run side by side
+// Each user its own password and salt. The two derivations are the slowest part of a creation:
+// they run side by side, while the tables are made.
+struct SenhasDerivadas {
+  std::future<QString> admin;
+  std::future<QString> operador;
+};
+
+SenhasDerivadas derivarSenhasIniciais(const QString& dbPath) {
   const InitialPassword::Senhas senhas = InitialPassword::obterSenhas(dbPath);
-  auto hashOperador = std::async(std::launch::async, [&senhas] { return hashSenhaInicial(senhas.operador); });
-  const QString hashAdmin = hashSenhaInicial(senhas.admin);
-  const QString hashOp = hashOperador.get();
+  return {std::async(std::launch::async, [s = senhas.admin] { return hashSenhaInicial(s); }),
+          std::async(std::launch::async, [s = senhas.operador] { return hashSenhaInicial(s); })};
+}
+
+void seedUsers(DatabaseExecutor& db, const QString& agora, SenhasDerivadas& senhas) {
+  const QString hashAdmin = senhas.admin.get();
+  const QString hashOp = senhas.operador.get();
   const QString adminPerms = permissoesJson(
       {QStringLiteral("pdv"),
        QStringLiteral("dashboard"),
@@ -184,6 +194,7 @@ void seedCities(DatabaseExecutor& db) {
 
 void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath) {
   const QString agora = SchemaSupport::agoraIsoUtc();
+  SenhasDerivadas senhas = derivarSenhasIniciais(dbPath);
   for (const char* name : {"categorias",
                            "produtos",
                            "product_images",
@@ -214,12 +225,13 @@ void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath) {
   seedSettings(db);
   seedCategories(db, agora);
   seedPaymentMethods(db, agora);
-  seedUsers(db, agora, dbPath);
   seedStates(db);
   seedCities(db);
   _criarTabelasModuloCompras(db, dbPath);
   if (dbPath.isEmpty()) GuardState::noteCreationWithoutPath();
   garantirEstruturaAuditoriaGlobal(db);
+  // last, once the derivations are done; the audit columns reach an empty table
+  seedUsers(db, agora, senhas);
 }
 
 }  // namespace DatabaseMigrations

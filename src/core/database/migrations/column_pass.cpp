@@ -193,9 +193,14 @@ void fullPass(Database& db) {
     // compatibility columns of the base tables (sales, products, payments, finance...)
     const bool semDiasRecebimento =
         !storedColumns(db, QStringLiteral("formas_pagamento")).contains(QStringLiteral("dias_recebimento"));
-    for (const BaseSchemaDdl::AddedColumn& c : BaseSchemaDdl::addedColumns()) {
-      addColumnIfNotExists(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
-                           QString::fromLatin1(c.definition));
+    // each run of one table's columns at once
+    const QList<BaseSchemaDdl::AddedColumn>& added = BaseSchemaDdl::addedColumns();
+    for (qsizetype i = 0; i < added.size();) {
+      const QString table = QString::fromLatin1(added[i].table);
+      QList<QPair<QString, QString>> run;
+      for (; i < added.size() && table == QLatin1String(added[i].table); ++i)
+        run.append({QString::fromLatin1(added[i].column), QString::fromLatin1(added[i].definition)});
+      addColumnsIfNotExist(db, table, run);
     }
     if (semDiasRecebimento) preencherDiasRecebimentoNascidos(db);
     corrigirCodigosFiscaisSemeados(db);

@@ -80,6 +80,10 @@ QSet<QString> _getTableColumns(DatabaseExecutor& db, const QString& table);
 void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
 // Variant B: names compared in lower case; only on an existing table; failures logged.
 void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
+// addColumnIfNotExists for several columns of one table, in order, in one statement text (on
+// the local file one recreation of the table for all of them).
+void addColumnsIfNotExist(DatabaseExecutor& db, const QString& table,
+                          const QList<QPair<QString, QString>>& columnsAndDefinitions);
 
 // Rebuilds a table whose id column is an integer as a table with a text id, keeping the
 // rows and every column of the old table, known to the current form or not, with its values. The rebuild runs in one

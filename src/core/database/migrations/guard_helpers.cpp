@@ -130,6 +130,32 @@ void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QStr
   }
 }
 
+void addColumnsIfNotExist(DatabaseExecutor& db, const QString& table,
+                          const QList<QPair<QString, QString>>& columnsAndDefinitions) {
+  QStringList statements;
+  try {
+    QSet<QString> present;  // compared as addColumnIfNotExists compares
+    for (const DbRow& row : db.rawQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table)))
+      present.insert(row.value(QStringLiteral("name")).toString());
+    if (present.isEmpty()) return;  // no such table
+    for (const auto& [column, definition] : columnsAndDefinitions) {
+      if (present.contains(column)) continue;
+      present.insert(column);
+      statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+    }
+  } catch (const std::exception&) {
+    return;
+  }
+  if (statements.isEmpty()) return;
+  try {
+    // one text: the local file's database object recreates the table once for all of them
+    db.execute(statements.join(QLatin1Char(' ')));
+  } catch (const std::exception&) {
+    // one was refused (a name there in other capitals...): the rest one by one, as before
+    for (const auto& [column, definition] : columnsAndDefinitions) addColumnIfNotExists(db, table, column, definition);
+  }
+}
+
 void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition) {
   const QSet<QString> cols = _getTableColumns(db, table);
   if (cols.isEmpty() || cols.contains(column.toLower())) return;

@@ -77,11 +77,12 @@ void garantirColunasSequenciaFiscal(DatabaseExecutor& db) {
                                     {"terminal_id", "TEXT"},
                                     {"tipo_alocacao", "TEXT NOT NULL DEFAULT 'EXCLUSIVA_TERMINAL'"},
                                     {"observacao", "TEXT"}};
+  QList<QPair<QString, QString>> faltam;
   for (const ColunaTerminal& c : colunas) {
     const QString nome = QString::fromLatin1(c.nome);
-    if (!existentes.contains(nome))
-      addColumnIfNotExists(db, QStringLiteral("fiscal_sequencia"), nome, QString::fromUtf8(c.declaracao));
+    if (!existentes.contains(nome)) faltam.append({nome, QString::fromUtf8(c.declaracao)});
   }
+  addColumnsIfNotExist(db, QStringLiteral("fiscal_sequencia"), faltam);
 }
 
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
@@ -89,11 +90,12 @@ void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
   garantirColunasSequenciaFiscal(db);
   const QSet<QString> existentes = _getTableColumns(db, QStringLiteral("loja_computadores"));
   if (existentes.isEmpty()) return;  // the branches guard creates the table
+  QList<QPair<QString, QString>> faltam;
   for (const ColunaTerminal& c : kColunasTerminal) {
     const QString nome = QString::fromLatin1(c.nome);
-    if (existentes.contains(nome)) continue;
-    addColumnIfNotExists(db, QStringLiteral("loja_computadores"), nome, QString::fromUtf8(c.declaracao));
+    if (!existentes.contains(nome)) faltam.append({nome, QString::fromUtf8(c.declaracao)});
   }
+  addColumnsIfNotExist(db, QStringLiteral("loja_computadores"), faltam);
   garantirEstruturaReservaNumeroFiscal(db);
   garantirEstruturaCatalogoBalancas(db);
 }

@@ -45,21 +45,58 @@ QString nextWord(const QString& s, qsizetype i) {
 
 }  // namespace
 
+namespace {
+
+// The statements of `sql`, split at the semicolons outside quotes; nullopt when a quote never
+// ends or a comment appears (a comment may hide a semicolon or a statement).
+std::optional<QStringList> statements(const QString& sql) {
+  QStringList out;
+  QString current;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      const qsizetype end = sql.indexOf(close, i + 1);
+      if (end < 0) return std::nullopt;
+      current += QStringView(sql).mid(i, end - i + 1);
+      i = end;  // a doubled quote is two quoted parts side by side
+      continue;
+    }
+    if (pastComment(sql, i) != i) return std::nullopt;
+    if (c == QLatin1Char(';')) {
+      out.append(current);
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  out.append(current);
+  return out;
+}
+
+}  // namespace
+
 std::optional<Request> parse(const QString& sql) {
   static const QRegularExpression alter(
       QStringLiteral(R"re(^\s*ALTER\s+TABLE\s+(?:"([A-Za-z_][A-Za-z0-9_]*)"|([A-Za-z_][A-Za-z0-9_]*))\s+ADD\s+)re"
-                     R"re((?:COLUMN\s+)?(\S.*?)\s*;?\s*$)re"),
+                     R"re((?:COLUMN\s+)?(\S.*?)\s*$)re"),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch m = alter.match(sql);
-  if (!m.hasMatch()) return std::nullopt;
+  const std::optional<QStringList> parts = statements(sql);
+  if (!parts) return std::nullopt;
   Request r;
-  r.table = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-  r.columnDefinition = m.captured(3);
-  // one statement, no comment: what follows the definition would be another statement
-  if (r.columnDefinition.contains(QLatin1Char(';')) || r.columnDefinition.contains(QStringLiteral("--")) ||
-      r.columnDefinition.contains(QStringLiteral("/*")))
-    return std::nullopt;
-  if (!acceptedByAlter(r.columnDefinition)) return std::nullopt;
+  for (const QString& part : *parts) {
+    if (part.trimmed().isEmpty()) continue;  // after the last ';'
+    const QRegularExpressionMatch m = alter.match(part);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString table = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    if (!r.table.isEmpty() && r.table.compare(table, Qt::CaseInsensitive) != 0) return std::nullopt;
+    if (r.table.isEmpty()) r.table = table;
+    const QString definition = m.captured(3);
+    if (!acceptedByAlter(definition)) return std::nullopt;
+    r.columnDefinitions.append(definition);
+  }
+  if (r.columnDefinitions.isEmpty()) return std::nullopt;
   return r;
 }
 

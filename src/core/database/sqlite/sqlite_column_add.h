@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,12 +16,14 @@ namespace SqliteColumnAdd {
 
 struct Request {
   QString table;
-  QString columnDefinition;  // as written after ADD [COLUMN], without the trailing ';'
+  // as written after ADD [COLUMN], without the trailing ';', in the order of the statements
+  QStringList columnDefinitions;
 };
 
-// The table and column definition of a single "ALTER TABLE t ADD [COLUMN] definition"
-// statement; nullopt for any other text (several statements, a schema-qualified or oddly
-// quoted name, a definition ALTER TABLE might refuse: see acceptedByAlter).
+// The table and column definitions of "ALTER TABLE t ADD [COLUMN] definition" statements, one
+// or several in a row on the same table (several columns then cost one recreation); nullopt for
+// any other text (another statement among them, another table, a schema-qualified or oddly
+// quoted name, a comment, a definition ALTER TABLE might refuse: see acceptedByAlter).
 std::optional<Request> parse(const QString& sql);
 
 // Whether ALTER TABLE accepts the definition on an empty table of any kind: no key, no

@@ -330,7 +330,7 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
-  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnByRecreation(add->table, add->columnDefinition))
+  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
@@ -348,7 +348,7 @@ std::atomic<bool> g_columnAddByRecreation{true};
 
 void SqliteDatabase::setColumnAddByRecreation(bool enabled) { g_columnAddByRecreation = enabled; }
 
-bool SqliteDatabase::addColumnByRecreation(const QString& table, const QString& columnDefinition) {
+bool SqliteDatabase::addColumnByRecreation(const QString& table, const QStringList& columnDefinitions) {
   // under the connection's lock already (execute)
   if (!g_columnAddByRecreation) return false;
   const auto raw = [this](const QString& sql) {
@@ -388,8 +388,12 @@ bool SqliteDatabase::addColumnByRecreation(const QString& table, const QString& 
     if (tables != 1 || !create.startsWith(QLatin1String("CREATE TABLE "))) return false;
     if (!rawQuery(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE name = ? COLLATE NOCASE"), {table}).isEmpty())
       return false;
-    const std::optional<QString> recreated = SqliteColumnAdd::withColumn(create, columnDefinition);
-    if (!recreated) return false;
+    // one column after the other, as ALTER TABLE would have placed them
+    std::optional<QString> recreated = create;
+    for (const QString& definition : columnDefinitions) {
+      recreated = SqliteColumnAdd::withColumn(*recreated, definition);
+      if (!recreated) return false;
+    }
     const QString quoted = quote(name);
     // nothing the drop would take with it but the indexes and triggers made again below
     if (sequenceTable &&
@@ -408,13 +412,17 @@ bool SqliteDatabase::addColumnByRecreation(const QString& table, const QString& 
     }
     // a column already there: ALTER TABLE's own error, without a recreation to roll back (which
     // would make SQLite reload the whole schema)
-    const QString added = SqliteColumnAdd::columnName(columnDefinition);
-    if (added.isEmpty()) return false;
+    QStringList added;
+    for (const QString& definition : columnDefinitions) {
+      const QString column = SqliteColumnAdd::columnName(definition);
+      if (column.isEmpty() || added.contains(column, Qt::CaseInsensitive)) return false;
+      added.append(column);
+    }
     QStringList columns;
     bool copiable = true;
     for (const DbRow& c : rawQuery(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), {name})) {
       const QString column = c.value(QStringLiteral("name")).toString();
-      if (column.compare(added, Qt::CaseInsensitive) == 0) return false;
+      if (added.contains(column, Qt::CaseInsensitive)) return false;
       // a generated column is not copied, and a column named as the rowid hides it
       if (c.value(QStringLiteral("hidden")).toInt() != 0) copiable = false;
       for (const char* alias : {"rowid", "oid", "_rowid_"})

@@ -102,10 +102,10 @@ class SqliteDatabase : public Database {
   SqliteDatabase(sqlite3* db, QString path);
 
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
-  // ALTER TABLE ... ADD COLUMN done by recreating the table (see SqliteColumnAdd), its rows
-  // copied back when it holds up to kMaxRowsCopied; false, with nothing changed, when that
-  // cannot be proved the same.
-  bool addColumnByRecreation(const QString& table, const QString& columnDefinition);
+  // ALTER TABLE ... ADD COLUMN, one or several in a row, done by recreating the table once (see
+  // SqliteColumnAdd), its rows copied back when it holds up to kMaxRowsCopied; false, with
+  // nothing changed, when that cannot be proved the same.
+  bool addColumnByRecreation(const QString& table, const QStringList& columnDefinitions);
 
   sqlite3* db_ = nullptr;
   QString path_;

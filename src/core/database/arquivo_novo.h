@@ -1,0 +1,11 @@
+#pragma once
+
+// How the open of a file this process has just created does its structure work (see
+// DatabaseHelper::openLocal and database()).
+namespace ArquivoNovo {
+
+// Off: the work runs statement by statement with foreign keys on, as it once did (tests that
+// compare the two; on by default: one transaction with foreign keys off).
+void setEmUmaTransacao(bool enabled);
+
+}  // namespace ArquivoNovo
