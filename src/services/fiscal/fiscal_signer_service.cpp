@@ -81,14 +81,20 @@ bool registrarId(xmlDocPtr doc, xmlNodePtr elemento) {
   return ok;
 }
 
+// The elements that receive the signature, in the order they are looked for; else the root.
+const QList<QByteArray>& nomesDoAlvo(AlvoAssinatura alvo) {
+  static const QList<QByteArray> evento{QByteArrayLiteral("evento")};
+  static const QList<QByteArray> documento{QByteArrayLiteral("DPS"), QByteArrayLiteral("NFe"),
+                                           QByteArrayLiteral("MDFe"), QByteArrayLiteral("CTe"),
+                                           QByteArrayLiteral("pedRegEvento")};
+  return alvo == AlvoAssinatura::evento ? evento : documento;
+}
+
 xmlNodePtr alvoDaAssinatura(xmlDocPtr doc, AlvoAssinatura alvo) {
   xmlNodePtr raiz = xmlDocGetRootElement(doc);
-  const QStringList nomes = alvo == AlvoAssinatura::evento
-                                ? QStringList{QStringLiteral("evento")}
-                                : QStringList{QStringLiteral("DPS"), QStringLiteral("NFe"), QStringLiteral("MDFe"),
-                                              QStringLiteral("CTe"), QStringLiteral("pedRegEvento")};
-  for (const QString& nome : nomes) {
-    if (const xmlNode* achado = fiscalleitura::primeiroNoDocumento(raiz, nome)) return const_cast<xmlNodePtr>(achado);
+  for (const QByteArray& nome : nomesDoAlvo(alvo)) {
+    if (const xmlNode* achado = fiscalleitura::primeiroNoDocumento(raiz, QString::fromLatin1(nome)))
+      return const_cast<xmlNodePtr>(achado);
   }
   return raiz;
 }
@@ -171,6 +177,13 @@ QString FiscalSignerService::assinarDocumentoNfe(const EmpresaCertificadoDigital
                             AlvoAssinatura::documento, digestValue);
 }
 
+QByteArray FiscalSignerService::assinarDocumentoNfeUtf8(const EmpresaCertificadoDigitalModel& registro,
+                                                        const QString& chaveAcesso, const QByteArray& xml,
+                                                        QString* digestValue) const {
+  return assinarElementoXmlUtf8(certificadoAberto(registro), QStringLiteral("NFe") + chaveAcesso, xml,
+                                AlvoAssinatura::documento, digestValue);
+}
+
 QString FiscalSignerService::assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro,
                                                  const QString& chaveAcesso, const QString& xml) const {
   return assinarElementoXml(registro, QStringLiteral("CTe") + chaveAcesso, xml);
@@ -208,16 +221,26 @@ CertificadoAssinatura FiscalSignerService::certificadoAberto(const EmpresaCertif
 
 QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id,
                                                 const QString& xml, AlvoAssinatura alvo, QString* digestValue) const {
+  if (xml.trimmed().isEmpty()) {
+    if (!iniciarXmlsec()) falharAssinatura(QStringLiteral("a biblioteca de assinatura XML não pôde ser iniciada."));
+    if (id.isEmpty()) falharAssinatura(QStringLiteral("o Id do elemento a assinar não foi informado."));
+    falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
+  }
+  return QString::fromUtf8(assinarElementoXmlUtf8(certificado, id, xml.toUtf8(), alvo, digestValue));
+}
+
+QByteArray FiscalSignerService::assinarElementoXmlUtf8(const CertificadoAssinatura& certificado, const QString& id,
+                                                       const QByteArray& entrada, AlvoAssinatura alvo,
+                                                       QString* digestValue) const {
   if (!iniciarXmlsec()) falharAssinatura(QStringLiteral("a biblioteca de assinatura XML não pôde ser iniciada."));
   assinaturaxml::limparErroXmlsec();
   if (id.isEmpty()) falharAssinatura(QStringLiteral("o Id do elemento a assinar não foi informado."));
-  if (xml.trimmed().isEmpty()) falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
+  if (entrada.trimmed().isEmpty()) falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
   if (EVP_PKEY_get_base_id(certificado.chavePrivada()) != EVP_PKEY_RSA) {
     falharAssinatura(QStringLiteral("a chave do certificado não é RSA."));
   }
 
-  const QByteArray entrada = xml.toUtf8();
-  fiscalleitura::Analise analise = fiscalleitura::analisar(entrada, true);
+  fiscalleitura::Analise analise = fiscalleitura::analisar(entrada, &nomesDoAlvo(alvo));
   if (!analise.doc) falharAssinatura(QStringLiteral("XML malformado (erro de sintaxe XML): ") + analise.erro);
   xmlDocPtr doc = analise.doc.get();
 
@@ -287,7 +310,7 @@ QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& cer
     saida.append(entrada.constData() + inicio, fim - inicio);
   }
   saida.append(entrada.constData() + fim, entrada.size() - fim);
-  return QString::fromUtf8(saida);
+  return saida;
 }
 
 VerificacaoAssinaturaXml FiscalSignerService::verificarAssinatura(const QString& xml) const {

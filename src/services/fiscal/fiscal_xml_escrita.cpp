@@ -17,6 +17,16 @@ const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 // XML 1.0 holds no control characters but tab and line breaks, and no lone surrogates.
 QByteArray textoXml(const QString& valor) {
+  // the usual text has nothing to drop: converted as it is
+  bool limpoJa = true;
+  for (const QChar c : valor) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u >= 0xD800) {
+      limpoJa = false;
+      break;
+    }
+  }
+  if (limpoJa) return valor.toUtf8();
   QString limpo;
   limpo.reserve(valor.size());
   for (qsizetype i = 0; i < valor.size(); ++i) {
@@ -49,7 +59,9 @@ Arvore::Arvore(const char* raiz) {
 
 Arvore::~Arvore() { xmlFreeDoc(doc_); }
 
-QString Arvore::serializar() const {
+QString Arvore::serializar() const { return QString::fromUtf8(serializarUtf8()); }
+
+QByteArray Arvore::serializarUtf8() const {
   xmlBufferPtr buffer = xmlBufferCreate();
   xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   long escrito = -1;
@@ -57,11 +69,11 @@ QString Arvore::serializar() const {
     escrito = xmlSaveDoc(ctx, doc_);
     xmlSaveClose(ctx);
   }
-  QString resultado;
-  if (escrito >= 0) resultado = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+  QByteArray resultado;
+  if (escrito >= 0) resultado = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
   xmlBufferFree(buffer);
   if (escrito < 0) throw AppException(QStringLiteral("Falha ao gravar o XML fiscal."));
-  while (resultado.endsWith(QLatin1Char('\n'))) resultado.chop(1);
+  while (resultado.endsWith('\n')) resultado.chop(1);
   return resultado;
 }
 

@@ -26,8 +26,10 @@ class Arvore {
   Arvore& operator=(const Arvore&) = delete;
 
   xmlNodePtr raiz() const { return raiz_; }
-  // Compact text, no declaration, UTF-8.
+  // Compact text, no declaration.
   QString serializar() const;
+  // The same as UTF-8 bytes, as the signer and the validator read it.
+  QByteArray serializarUtf8() const;
 
  private:
   xmlDocPtr doc_ = nullptr;
