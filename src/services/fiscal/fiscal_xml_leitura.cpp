@@ -141,7 +141,17 @@ QString nomeQualificado(const xmlNode* no) {
 }
 
 const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome) {
-  return primeiroNoQue(raiz, [&nome](const xmlNode* no) { return nomeQualificado(no) == nome; });
+  // compared as bytes: a text per element would cost more than the walk (a note has tens of
+  // thousands of elements)
+  const QByteArray utf8 = nome.toUtf8();
+  const qsizetype doisPontos = utf8.indexOf(':');
+  const QByteArray prefixo = doisPontos < 0 ? QByteArray() : utf8.left(doisPontos);
+  const QByteArray local = doisPontos < 0 ? utf8 : utf8.mid(doisPontos + 1);
+  return primeiroNoQue(raiz, [&](const xmlNode* no) {
+    if (!no->name || local != reinterpret_cast<const char*>(no->name)) return false;
+    const xmlChar* p = no->ns ? no->ns->prefix : nullptr;
+    return doisPontos < 0 ? p == nullptr : (p != nullptr && prefixo == reinterpret_cast<const char*>(p));
+  });
 }
 
 const xmlNode* primeiroNoQue(const xmlNode* raiz, const std::function<bool(const xmlNode*)>& aceita) {
