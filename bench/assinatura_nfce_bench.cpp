@@ -48,6 +48,7 @@ struct AmbienteAssinatura {
   QString pfxArquivo;
   double emProcessoMs = 0;
   double tresPassos990Ms = 0;
+  double tresPassos2Ms = 0;
 
   AmbienteAssinatura() {
     empresa = EmpresaModel::criar(QStringLiteral("emp-1"), QStringLiteral("11222333000181"),
@@ -273,26 +274,26 @@ void BM_NfcePeloRegistroDoCertificado(benchmark::State& state) {
   if (a.emProcessoMs > 0) state.counters["vezes_o_em_processo"] = ms / a.emProcessoMs;
 }
 
-// The layout's largest NFC-e: 990 items.
-FiscalDocumentoModel nfce990Itens(const FiscalDocumentoModel& base) {
+// An NFC-e of `quantos` items; 990 is the layout's largest.
+FiscalDocumentoModel nfceComItens(const FiscalDocumentoModel& base, int quantos) {
   FiscalDocumentoModel grande = base;
   grande.itens.clear();
-  for (int n = 1; n <= 990; ++n) {
+  for (int n = 1; n <= quantos; ++n) {
     FiscalDocumentoItemModel i = base.itens.first();
     i.id.clear();  // each item its own row
     i.numeroItem = n;
     i.codigoProduto = QStringLiteral("789%1").arg(n);
     grande.itens << i;
   }
-  grande.valorProdutosCentavos = grande.valorTotalCentavos = 990 * 1000;
+  grande.valorProdutosCentavos = grande.valorTotalCentavos = quantos * 1000;
   grande.pagamentos.first().valorCentavos = grande.valorTotalCentavos;
   return grande;
 }
 
-// The 990-item NFC-e built, signed and checked: the three steps alone.
-void BM_Nfce990Itens(benchmark::State& state) {
+// The NFC-e built, signed and checked: the three steps alone.
+void tresPassos(benchmark::State& state, int quantos, double& msPorDocumento) {
   AmbienteAssinatura& a = ambienteAssinatura();
-  const FiscalDocumentoModel grande = nfce990Itens(a.doc);
+  const FiscalDocumentoModel grande = nfceComItens(a.doc, quantos);
   const CertificadoAssinatura cert = CertificadoAssinatura::abrirPkcs12(a.pfx, QString::fromLatin1(kSenhaBench));
   const QString id = QStringLiteral("NFe") + grande.chaveAcesso;
   int iteracoes = 0;
@@ -307,16 +308,19 @@ void BM_Nfce990Itens(benchmark::State& state) {
     }
     ++iteracoes;
   }
-  a.tresPassos990Ms =
+  msPorDocumento =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / std::max(1, iteracoes);
-  state.counters["ms_por_documento"] = a.tresPassos990Ms;
+  state.counters["ms_por_documento"] = msPorDocumento;
 }
 
-// The same 990-item NFC-e through the emission path up to the send: the company, its settings and
-// its stored certificate read from the database, the XML built, checked, signed and checked again,
-// the QR code made and the signed document saved. Goal: under 150 ms; reports how many times the
-// three steps alone it takes.
-void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
+void BM_Nfce990Itens(benchmark::State& state) { tresPassos(state, 990, ambienteAssinatura().tresPassos990Ms); }
+void BM_Nfce2Itens(benchmark::State& state) { tresPassos(state, 2, ambienteAssinatura().tresPassos2Ms); }
+
+// The same NFC-e through the emission path up to the send: the company, its settings and its
+// stored certificate read from the database, the XML built, checked, signed and checked again,
+// the QR code made and the signed document saved. Goal for 990 items: under 150 ms; reports how
+// many times the three steps alone it takes.
+void peloCaminhoDeEmissao(benchmark::State& state, int quantos, double tresPassosMs) {
   AmbienteAssinatura& a = ambienteAssinatura();
   // the process's own database, as the emission reads it
   DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("emissao.db")));
@@ -346,7 +350,7 @@ void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
   std::tie(registro.senhaCriptografada, registro.senhaNonce) =
       CriptografiaFiscalService::instance().cifrarSenha(QString::fromLatin1(kSenhaBench));
   FiscalConfigService::instance().salvarCertificadoDigital(registro);
-  FiscalDocumentoModel grande = nfce990Itens(a.doc);
+  FiscalDocumentoModel grande = nfceComItens(a.doc, quantos);
   grande.empresaId = empresa.id;
   grande = FiscalDocumentoRepository(db).salvarDocumento(grande);
   int iteracoes = 0;
@@ -369,11 +373,18 @@ void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
   }
   const double ms = std::chrono::duration<double, std::milli>(total).count() / std::max(1, iteracoes);
   state.counters["ms_por_documento"] = ms;
-  if (a.tresPassos990Ms > 0) state.counters["vezes_os_tres_passos"] = ms / a.tresPassos990Ms;
+  if (tresPassosMs > 0) state.counters["vezes_os_tres_passos"] = ms / tresPassosMs;
   // what the path saved is the signed document, read back
   const auto salvo = FiscalDocumentoRepository(db).obterPorId(grande.id);
-  if (!salvo || !salvo->xmlEnvio || salvo->itens.size() != 990) state.SkipWithError("documento não gravado");
+  if (!salvo || !salvo->xmlEnvio || salvo->itens.size() != quantos) state.SkipWithError("documento não gravado");
   DatabaseHelper::instance().close();
+}
+
+void BM_Nfce990ItensPeloCaminhoDeEmissao(benchmark::State& state) {
+  peloCaminhoDeEmissao(state, 990, ambienteAssinatura().tresPassos990Ms);
+}
+void BM_Nfce2ItensPeloCaminhoDeEmissao(benchmark::State& state) {
+  peloCaminhoDeEmissao(state, 2, ambienteAssinatura().tresPassos2Ms);
 }
 
 // Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
@@ -395,5 +406,7 @@ BENCHMARK(BM_AbrirCertificadoA1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NfcePeloRegistroDoCertificado)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce990Itens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce990ItensPeloCaminhoDeEmissao)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce2Itens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce2ItensPeloCaminhoDeEmissao)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -8,6 +8,7 @@
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -62,7 +63,7 @@ struct FiscalDocumentoRepository::Desfecho {
   bool marcarReserva = false;
   std::optional<QString> operacaoOutbox;
   std::optional<FiscalDocumentoEventoModel> evento;  // an event row written with the outcome
-  QString categoria;  // empty: no audit row
+  QString categoria;                                 // empty: no audit row
   QString operacao;
   QString resultado;
   QString detalhes;
@@ -139,8 +140,7 @@ QList<FiscalDocumentoModel> FiscalDocumentoRepository::listarDocumentos(const Fi
         "(chave_acesso LIKE ? OR CAST(numero AS TEXT) LIKE ? OR destinatario_nome LIKE ? OR "
         "destinatario_cpf_cnpj LIKE ? OR destinatario_cpf_cnpj LIKE ? OR chave_acesso LIKE ?)");
     const QString termo = QLatin1Char('%') + f.busca->trimmed() + QLatin1Char('%');
-    const QString termoDocumento =
-        documento.isEmpty() ? termo : QLatin1Char('%') + documento + QLatin1Char('%');
+    const QString termoDocumento = documento.isEmpty() ? termo : QLatin1Char('%') + documento + QLatin1Char('%');
     args << termo << termo << termo << termo << termoDocumento << termoDocumento;
   }
   if (f.inicio) {
@@ -269,11 +269,14 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
       tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {doc.id});
     }
     tx.remove(kTabelaItem, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
+    QList<QVariantMap> itens;
+    itens.reserve(doc.itens.size());
     for (FiscalDocumentoItemModel& i : doc.itens) {
       if (i.id.isEmpty()) i.id = UuidUtil::v7();
       i.documentoFiscalId = doc.id;
-      tx.insert(kTabelaItem, i.toMap());
+      itens << i.toMap();
     }
+    inserirLinhas(tx, kTabelaItem, itens);
     tx.remove(kTabelaPagamento, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
     for (FiscalDocumentoPagamentoModel& p : doc.pagamentos) {
       if (p.id.isEmpty()) p.id = UuidUtil::v7();

@@ -133,6 +133,45 @@ TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOver
   EXPECT_EQ(f.contar(QStringLiteral("SELECT valor_total_centavos FROM fiscal_documento")), 0);
 }
 
+TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  FiscalDocumentoEngine f(db);
+  FiscalDocumentoModel d = f.documento(QStringLiteral("doc-grande"), 8, kChave);
+  const FiscalDocumentoItemModel base = d.itens.first();
+  d.itens.clear();
+  // more items than one statement holds; optional columns empty on some
+  for (int n = 1; n <= 130; ++n) {
+    FiscalDocumentoItemModel i = base;
+    i.id.clear();  // each item its own row
+    i.numeroItem = n;
+    i.codigoProduto = QStringLiteral("789%1").arg(n);
+    i.descricao = QStringLiteral("CAFÉ 'TORRADO' %1").arg(n);
+    i.quantidadeComercial = i.quantidadeTributavel = n / 4.0;
+    i.valorTotalBrutoCentavos = n * 1000;
+    i.aliquotaIcms = n % 3 == 0 ? 18.0 : 0.0;
+    if (n % 5 == 0) i.cest = QStringLiteral("0300100");
+    if (n % 2 == 0) i.infAdProd = QStringLiteral("lote %1").arg(n);
+    d.itens << i;
+  }
+  const FiscalDocumentoModel salvo = f.repo->salvarDocumento(d);
+  auto lido = f.repo->obterPorId(QStringLiteral("doc-grande"));
+  ASSERT_TRUE(lido.has_value());
+  ASSERT_EQ(lido->itens.size(), 130);
+  for (int n = 0; n < 130; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(lido->itens.at(n).toMap(), salvo.itens.at(n).toMap());
+  }
+
+  // saved again with fewer items: exactly those
+  d = salvo;
+  d.itens.resize(30);
+  f.repo->salvarDocumento(d);
+  lido = f.repo->obterPorId(QStringLiteral("doc-grande"));
+  ASSERT_TRUE(lido.has_value());
+  ASSERT_EQ(lido->itens.size(), 30);
+  EXPECT_EQ(lido->itens.last().toMap(), salvo.itens.at(29).toMap());
+}
+
 TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditTogether) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   FiscalDocumentoEngine f(db);

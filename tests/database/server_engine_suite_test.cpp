@@ -1,5 +1,6 @@
 #include "engine_suite.h"
 
+#include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "scratch_databases.h"
@@ -190,6 +191,44 @@ TEST_P(EngineSuite, BatchIsAllOrNothing) {
   bad->insert(t, item("0", "e", "x", "Repetido"));
   EXPECT_THROW(bad->commit(), DatabaseException);
   EXPECT_EQ(all(*db, t).size(), 6);
+}
+
+TEST_P(EngineSuite, RowsInsertedTogetherKeepEveryValueAcrossStatementsAndColumnSets) {
+  createItemTables();
+  const QString t = table("itens");
+  // more rows than one statement holds, with a run of another column set in the middle
+  QList<QVariantMap> linhas;
+  for (int i = 0; i < 400; ++i) {
+    QVariantMap l = item(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), "e", QString::number(i),
+                         QStringLiteral("Café 'nº %1'").arg(i));
+    l.insert(QStringLiteral("valor"), i % 7 == 0 ? QVariant() : QVariant(qlonglong(i) * 1000));
+    if (i < 200 || i >= 210) l.insert(QStringLiteral("preco"), i + 0.25);
+    linhas << l;
+  }
+  db->transaction([&](DatabaseTransaction& tx) { inserirLinhas(tx, t, linhas); });
+  const DbRows lidas = all(*db, t);
+  ASSERT_EQ(lidas.size(), linhas.size());
+  for (int i = 0; i < lidas.size(); ++i) {
+    const DbRow& l = lidas.at(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(l.value(QStringLiteral("id")).toString(), linhas.at(i).value(QStringLiteral("id")).toString());
+    EXPECT_EQ(l.value(QStringLiteral("loja_id")).toString(), QString::number(i));
+    EXPECT_EQ(l.value(QStringLiteral("nome")).toString(), QStringLiteral("Café 'nº %1'").arg(i));
+    EXPECT_EQ(l.value(QStringLiteral("valor")).isNull(), i % 7 == 0);
+    if (i % 7 != 0) EXPECT_EQ(l.value(QStringLiteral("valor")).toLongLong(), qlonglong(i) * 1000);
+    if (i < 200 || i >= 210) {
+      EXPECT_DOUBLE_EQ(l.value(QStringLiteral("preco")).toDouble(), i + 0.25);
+    } else {
+      EXPECT_TRUE(l.value(QStringLiteral("preco")).isNull());
+    }
+  }
+
+  // a conflicting row late in the list leaves none of the list written in its transaction
+  QList<QVariantMap> outras;
+  for (int i = 0; i < 300; ++i) outras << item(QStringLiteral("n%1").arg(i), "f", QString::number(i), "Novo");
+  outras << item("050", "g", "x", "Repetido");
+  EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) { inserirLinhas(tx, t, outras); }), DatabaseException);
+  EXPECT_EQ(all(*db, t).size(), 400);
 }
 
 TEST_P(EngineSuite, QueryOptionsLimitOffsetAliasAndFunctions) {
@@ -481,7 +520,8 @@ TEST_P(EngineSuite, RepeatedStatementsFollowTheTableShapeArgumentTypesAndReconne
   });
   EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("b")}).first().value(QStringLiteral("nome")).toString(),
             QStringLiteral("Arroz"));
-  const qlonglong pid = db->rawQuery(QStringLiteral("SELECT pg_backend_pid() AS pid")).first().value("pid").toLongLong();
+  const qlonglong pid =
+      db->rawQuery(QStringLiteral("SELECT pg_backend_pid() AS pid")).first().value("pid").toLongLong();
   auto admin = anotherConnection();
   admin->rawQuery(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
   admin->close();

@@ -2,11 +2,11 @@
 
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/utils/log.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
-#include "core/database/database_helper.h"
-#include "core/utils/log.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/fiscal_transmission_service.h"
@@ -94,15 +94,16 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& co
     return r;
   }
   if (!c.protNFe || c.protNFe->isEmpty() || !c.protocolo || c.protocolo->isEmpty() || xmlEnvio.isEmpty()) {
-    r.xMotivo = QStringLiteral("A SEFAZ informou o documento como autorizado, mas sem o protocolo ou sem o XML "
-                               "assinado local; nada foi gravado. Consulte novamente.");
+    r.xMotivo = QStringLiteral(
+        "A SEFAZ informou o documento como autorizado, mas sem o protocolo ou sem o XML "
+        "assinado local; nada foi gravado. Consulte novamente.");
     return r;
   }
   OpcoesAutorizacaoFiscal o;
   o.cstat = c.cStat;
   o.xmotivo = c.xMotivo;
-  documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), documento.id,
-                                  *c.protocolo, FiscalTransmissionService::montarNfeProc(xmlEnvio, *c.protNFe), o);
+  documentos.marcarComoAutorizado(c.dataAutorizacao.value_or(QDateTime::currentDateTime()), documento.id, *c.protocolo,
+                                  FiscalTransmissionService::montarNfeProc(xmlEnvio, *c.protNFe), o);
   const auto lido = documentos.obterPorId(documento.id);
   r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::autorizado;
   return r;
@@ -129,9 +130,8 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& con
 
   const QString texto = justificativa.trimmed();
   const SefazEventoResultado e =
-      transmissao().cancelarDocumentoCompleto(assinante(contexto, documento), documento.chaveAcesso,
-                                              *contexto.empresa, *contexto.config, texto, *modelo,
-                                              *documento.protocoloAutorizacao);
+      transmissao().cancelarDocumentoCompleto(assinante(contexto, documento), documento.chaveAcesso, *contexto.empresa,
+                                              *contexto.config, texto, *modelo, *documento.protocoloAutorizacao);
   ResultadoAcaoFiscal r;
   r.enviado = true;
   r.cStat = e.cStat;
@@ -165,14 +165,14 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
   if (!atual) return recusaAcao(QStringLiteral("Documento fiscal não encontrado."));
   if (atual->statusFiscal == StatusDocumentoFiscal::autorizado ||
       atual->statusFiscal == StatusDocumentoFiscal::cancelado)
-    return recusaAcao(QStringLiteral("Documento já ") + StatusDocumentoFiscalTexto::rotulo(atual->statusFiscal).toLower() +
-                    QStringLiteral(": não há o que transmitir."));
+    return recusaAcao(QStringLiteral("Documento já ") +
+                      StatusDocumentoFiscalTexto::rotulo(atual->statusFiscal).toLower() +
+                      QStringLiteral(": não há o que transmitir."));
   const QString xml = atual->xmlEnvio.value_or(QString());
   if (xml.trimmed().isEmpty())
     return recusaAcao(QStringLiteral("Documento sem XML assinado. Use \"Refatorar XML\" antes de transmitir."));
-  const SefazTransmissaoResultado t =
-      transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual, *contexto.empresa, *contexto.config,
-                                             xml);
+  const SefazTransmissaoResultado t = transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual,
+                                                                             *contexto.empresa, *contexto.config, xml);
   ResultadoAcaoFiscal r;
   r.enviado = true;
   r.cStat = t.cStat;
@@ -197,8 +197,12 @@ DocumentoAssinado DocumentoFiscalAcoes::refatorar(const FiscalDocumentoModel& do
   }
   DocumentoAssinado assinado = emissao.gerarEAssinarXml(doc);
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
-  documentos.salvarDocumento(assinado.documentoAtualizado);
-  const auto lido = documentos.obterPorId(documento.id);
+  // the signing saved it already; written here only where that did not reach this database
+  auto lido = documentos.obterPorId(documento.id);
+  if (!lido || lido->xmlEnvio.value_or(QString()) != assinado.xmlAssinado) {
+    documentos.salvarDocumento(assinado.documentoAtualizado);
+    lido = documentos.obterPorId(documento.id);
+  }
   if (!lido || lido->xmlEnvio.value_or(QString()) != assinado.xmlAssinado)
     throw AppException(QStringLiteral("O XML reassinado não foi gravado no documento."));
   assinado.documentoAtualizado = *lido;

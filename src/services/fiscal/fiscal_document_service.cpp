@@ -551,12 +551,14 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   const TipoDocumentoFiscalXml tipo = nfce ? TipoDocumentoFiscalXml::nfce65 : TipoDocumentoFiscalXml::nfe55;
   FiscalDocumentoModel doc = documentoDado;
   doc.digestValue.reset();
-  const QString xml = FiscalXmlBuilder::instance().construirXml(doc, *empresa, config);
+  // UTF-8 from the builder to the validator: a 990-item note is about a megabyte of text
+  const QByteArray xml = FiscalXmlBuilder::instance().construirXmlUtf8(doc, *empresa, config);
   // One check, after signing: it runs the same structure rules before the schema, and the signature
   // changes nothing outside itself; checking before as well read the whole document twice. The
   // digest comes from the signing itself, not from reading the signed text again.
   QString digest;
-  QString assinado = FiscalSignerService::instance().assinarDocumentoNfe(*certificado, doc.chaveAcesso, xml, &digest);
+  QByteArray assinado =
+      FiscalSignerService::instance().assinarDocumentoNfeUtf8(*certificado, doc.chaveAcesso, xml, &digest);
   if (nfce && doc.isContingencia() && !digest.isEmpty()) {
     // the offline QR code carries the signature's digest; the signature covers infNFe alone, so
     // the QR code (in infNFeSupl, outside it) is written in after the one signature
@@ -565,21 +567,22 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
     const QString qrCode = qr.gerarQrCode(ambienteFiscalFromString(doc.ambiente), doc.chaveAcesso,
                                           config.cscNfce.value_or(QString()), config.cscIdToken.value_or(QString()),
                                           doc.dataEmissao, doc.valorTotalCentavos, empresa->uf, true, digest);
-    const qsizetype inicio = assinado.indexOf(QLatin1String("<qrCode>"));
-    const qsizetype fim = assinado.indexOf(QLatin1String("</qrCode>"), inicio);
+    const qsizetype inicio = assinado.indexOf("<qrCode>");
+    const qsizetype fim = assinado.indexOf("</qrCode>", inicio);
     if (inicio < 0 || fim < 0) throw FiscalXsdException(QStringLiteral("XML da NFC-e sem o QR Code."));
     QString escapado = qrCode;
     escapado.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    assinado.replace(inicio + 8, fim - inicio - 8, escapado);
+    assinado.replace(inicio + 8, fim - inicio - 8, escapado.toUtf8());
   }
-  const XsdValidationResult depois = XsdValidator::instance().validar(assinado, tipo);
+  const XsdValidationResult depois = XsdValidator::instance().validarUtf8(assinado, tipo);
   if (!depois.valido)
     throw FiscalXsdException(QStringLiteral("XML pós-assinatura reprovado na validação estrutural XSD: ") +
                              depois.erros.join(QStringLiteral("; ")));
 
+  const QString textoAssinado = QString::fromUtf8(assinado);
   FiscalDocumentoAlteracoes a;
   a.statusFiscal = doc.isContingencia() ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::assinado;
-  a.xmlEnvio = assinado;
+  a.xmlEnvio = textoAssinado;
   if (nfce) {
     const AmbienteFiscal ambiente = ambienteFiscalFromString(doc.ambiente);
     const NfceQrCodeService& qr = NfceQrCodeService::instance();
@@ -595,7 +598,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   FiscalDocumentoModel atualizado = doc.copyWith(a);
   if (!digest.isEmpty()) atualizado.digestValue = digest;
   atualizado = fdsDocumentos().salvarDocumento(atualizado);
-  return {atualizado, assinado};
+  return {atualizado, textoAssinado};
 }
 
 // ---- offline contingency ----------------------------------------------------------------
@@ -640,9 +643,10 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::emitirEmContingenciaOffli
     a.statusFiscal = StatusDocumentoFiscal::contingencia;
     a.dataEntradaContingencia = entrada;
     a.motivoContingencia = motivo;
+    // the signing saved the document with its contingency data
     const DocumentoAssinado assinado = gerarEAssinarXml(documento.copyWith(a));
     const FiscalDocumentoRepository documentos = fdsDocumentos();
-    const FiscalDocumentoModel salvo = documentos.salvarDocumento(assinado.documentoAtualizado);
+    const FiscalDocumentoModel& salvo = assinado.documentoAtualizado;
     documentos.marcarComoContingencia(entrada, salvo.id, motivo, assinado.xmlAssinado);
     FiscalQueueService::instance().recarregarPendencias();
     return contingencia(documentos.obterPorId(salvo.id).value_or(salvo));

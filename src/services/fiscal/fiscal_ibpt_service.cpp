@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -101,9 +103,14 @@ QString digitosIbpt(const QString& t) {
   return out;
 }
 
-// Halves away from zero, after the floating-point noise below eight decimals is gone.
+// Halves away from zero, after the floating-point noise below eight decimals is gone. Both
+// conversions are exact to the digit (no locale, no text object: three per item of a 990-item note).
 qint64 centavosIbpt(double aliquota, qint64 valor) {
-  const double v = QString::number(aliquota * static_cast<double>(valor) / 100.0, 'f', 8).toDouble();
+  const double bruto = aliquota * static_cast<double>(valor) / 100.0;
+  char texto[400];
+  const auto escrito = std::to_chars(texto, texto + sizeof texto, bruto, std::chars_format::fixed, 8);
+  double v = bruto;
+  if (escrito.ec == std::errc()) std::from_chars(texto, escrito.ptr, v, std::chars_format::fixed);
   return static_cast<qint64>(std::llround(v));
 }
 
@@ -209,13 +216,12 @@ FiscalIbptAliquota FiscalIbptService::obterAliquota(const QString& ncm, const st
 }
 
 FiscalIbptItemResultado FiscalIbptService::calcularTributosItem(const QString& ncm, qint64 numeroItem,
-                                                                const QString& origem,
-                                                                const std::optional<QString>& uf,
+                                                                const QString& origem, const std::optional<QString>& uf,
                                                                 qint64 valorCentavos) const {
   const FiscalIbptAliquota a = obterAliquota(ncm, uf);
   const QString o = origem.trimmed();
-  const bool importado = o == QLatin1String("1") || o == QLatin1String("2") || o == QLatin1String("6") ||
-                         o == QLatin1String("7");
+  const bool importado =
+      o == QLatin1String("1") || o == QLatin1String("2") || o == QLatin1String("6") || o == QLatin1String("7");
   FiscalIbptItemResultado r;
   r.numeroItem = numeroItem;
   r.valorBaseCentavos = valorCentavos;

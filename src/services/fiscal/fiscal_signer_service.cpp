@@ -3,8 +3,11 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include <libxml/c14n.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -15,6 +18,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "models/empresa_certificado_digital_model.h"
@@ -81,14 +85,20 @@ bool registrarId(xmlDocPtr doc, xmlNodePtr elemento) {
   return ok;
 }
 
+// The elements that receive the signature, in the order they are looked for; else the root.
+const QList<QByteArray>& nomesDoAlvo(AlvoAssinatura alvo) {
+  static const QList<QByteArray> evento{QByteArrayLiteral("evento")};
+  static const QList<QByteArray> documento{QByteArrayLiteral("DPS"), QByteArrayLiteral("NFe"),
+                                           QByteArrayLiteral("MDFe"), QByteArrayLiteral("CTe"),
+                                           QByteArrayLiteral("pedRegEvento")};
+  return alvo == AlvoAssinatura::evento ? evento : documento;
+}
+
 xmlNodePtr alvoDaAssinatura(xmlDocPtr doc, AlvoAssinatura alvo) {
   xmlNodePtr raiz = xmlDocGetRootElement(doc);
-  const QStringList nomes = alvo == AlvoAssinatura::evento
-                                ? QStringList{QStringLiteral("evento")}
-                                : QStringList{QStringLiteral("DPS"), QStringLiteral("NFe"), QStringLiteral("MDFe"),
-                                              QStringLiteral("CTe"), QStringLiteral("pedRegEvento")};
-  for (const QString& nome : nomes) {
-    if (const xmlNode* achado = fiscalleitura::primeiroNoDocumento(raiz, nome)) return const_cast<xmlNodePtr>(achado);
+  for (const QByteArray& nome : nomesDoAlvo(alvo)) {
+    if (const xmlNode* achado = fiscalleitura::primeiroNoDocumento(raiz, QString::fromLatin1(nome)))
+      return const_cast<xmlNodePtr>(achado);
   }
   return raiz;
 }
@@ -136,6 +146,91 @@ QByteArray serializarNo(xmlDocPtr doc, xmlNodePtr no) {
   return texto;
 }
 
+// The node set of a same-document reference after the enveloped-signature transform: the
+// referenced element's subtree without comments, less the Signature's own subtree. A namespace
+// node is asked about with its element.
+struct ConjuntoReferenciado {
+  const xmlNode* raiz;
+  const xmlNode* excluido;  // null: nothing left out
+};
+
+int visivelNaForma(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+  const auto* c = static_cast<const ConjuntoReferenciado*>(dados);
+  if (!no) return 0;
+  if (no->type == XML_COMMENT_NODE) return 0;
+  const xmlNode* atual = no->type == XML_NAMESPACE_DECL ? pai : no;
+  for (; atual; atual = atual->parent) {
+    if (atual == c->excluido) return 0;
+    if (atual == c->raiz) return 1;
+  }
+  return 0;
+}
+
+// Inclusive Canonical XML 1.0 without comments of `raiz`'s subtree (less `excluido`'s), written
+// to `escrever` as it is produced.
+bool canonicalizar(xmlDocPtr doc, const xmlNode* raiz, const xmlNode* excluido, xmlOutputWriteCallback escrever,
+                   void* destino) {
+  ConjuntoReferenciado conjunto{raiz, excluido};
+  xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(escrever, nullptr, destino, nullptr);
+  if (!saida) return false;
+  const int rc = xmlC14NExecute(doc, visivelNaForma, &conjunto, XML_C14N_1_0, nullptr, 0, saida);
+  return xmlOutputBufferClose(saida) >= 0 && rc >= 0;
+}
+
+int juntarBytes(void* destino, const char* bytes, int n) {
+  static_cast<QByteArray*>(destino)->append(bytes, n);
+  return n;
+}
+
+int resumirBytes(void* destino, const char* bytes, int n) {
+  return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(destino), bytes, static_cast<size_t>(n)) == 1 ? n : -1;
+}
+
+QByteArray formaCanonica(xmlDocPtr doc, const xmlNode* raiz) {
+  QByteArray texto;
+  if (!canonicalizar(doc, raiz, nullptr, juntarBytes, &texto)) return {};
+  return texto;
+}
+
+// SHA-1 of the canonical form of the referenced element, without holding the form itself
+// (a megabyte for a large note).
+QByteArray sha1DaForma(xmlDocPtr doc, const xmlNode* referenciado, const xmlNode* assinatura) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return {};
+  if (!canonicalizar(doc, referenciado, assinatura, resumirBytes, ctx.get())) return {};
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), md, &n) != 1) return {};
+  return QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(n));
+}
+
+// RSASSA-PKCS1-v1_5 with SHA-1, as rsa-sha1 names it.
+QByteArray assinarRsaSha1(EVP_PKEY* chave, const QByteArray& dados) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_PKEY_CTX* pctx = nullptr;
+  if (!ctx || EVP_DigestSignInit(ctx.get(), &pctx, EVP_sha1(), nullptr, chave) != 1) return {};
+  if (EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1) return {};
+  size_t tamanho = 0;
+  const auto* d = reinterpret_cast<const unsigned char*>(dados.constData());
+  if (EVP_DigestSign(ctx.get(), nullptr, &tamanho, d, static_cast<size_t>(dados.size())) != 1) return {};
+  QByteArray valor(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(valor.data()), &tamanho, d,
+                     static_cast<size_t>(dados.size())) != 1)
+    return {};
+  valor.truncate(static_cast<qsizetype>(tamanho));
+  return valor;
+}
+
+QByteArray derDoCertificado(X509* certificado) {
+  if (!certificado) return {};
+  unsigned char* der = nullptr;
+  const int n = i2d_X509(certificado, &der);
+  if (n <= 0) return {};
+  QByteArray bytes(reinterpret_cast<const char*>(der), n);
+  OPENSSL_free(der);
+  return bytes;
+}
+
 // Only the profile of the layouts is accepted when checking: inclusive C14N, the enveloped
 // transform, RSA-SHA1 and SHA-1, references inside the document.
 void restringirAoPerfil(xmlSecDSigCtxPtr ctx) {
@@ -169,6 +264,13 @@ QString FiscalSignerService::assinarDocumentoNfe(const EmpresaCertificadoDigital
                                                  QString* digestValue) const {
   return assinarElementoXml(certificadoAberto(registro), QStringLiteral("NFe") + chaveAcesso, xml,
                             AlvoAssinatura::documento, digestValue);
+}
+
+QByteArray FiscalSignerService::assinarDocumentoNfeUtf8(const EmpresaCertificadoDigitalModel& registro,
+                                                        const QString& chaveAcesso, const QByteArray& xml,
+                                                        QString* digestValue) const {
+  return assinarElementoXmlUtf8(certificadoAberto(registro), QStringLiteral("NFe") + chaveAcesso, xml,
+                                AlvoAssinatura::documento, digestValue);
 }
 
 QString FiscalSignerService::assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro,
@@ -208,16 +310,26 @@ CertificadoAssinatura FiscalSignerService::certificadoAberto(const EmpresaCertif
 
 QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id,
                                                 const QString& xml, AlvoAssinatura alvo, QString* digestValue) const {
+  if (xml.trimmed().isEmpty()) {
+    if (!iniciarXmlsec()) falharAssinatura(QStringLiteral("a biblioteca de assinatura XML não pôde ser iniciada."));
+    if (id.isEmpty()) falharAssinatura(QStringLiteral("o Id do elemento a assinar não foi informado."));
+    falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
+  }
+  return QString::fromUtf8(assinarElementoXmlUtf8(certificado, id, xml.toUtf8(), alvo, digestValue));
+}
+
+QByteArray FiscalSignerService::assinarElementoXmlUtf8(const CertificadoAssinatura& certificado, const QString& id,
+                                                       const QByteArray& entrada, AlvoAssinatura alvo,
+                                                       QString* digestValue) const {
   if (!iniciarXmlsec()) falharAssinatura(QStringLiteral("a biblioteca de assinatura XML não pôde ser iniciada."));
   assinaturaxml::limparErroXmlsec();
   if (id.isEmpty()) falharAssinatura(QStringLiteral("o Id do elemento a assinar não foi informado."));
-  if (xml.trimmed().isEmpty()) falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
+  if (entrada.trimmed().isEmpty()) falharAssinatura(QStringLiteral("o XML a assinar está vazio."));
   if (EVP_PKEY_get_base_id(certificado.chavePrivada()) != EVP_PKEY_RSA) {
     falharAssinatura(QStringLiteral("a chave do certificado não é RSA."));
   }
 
-  const QByteArray entrada = xml.toUtf8();
-  fiscalleitura::Analise analise = fiscalleitura::analisar(entrada, true);
+  fiscalleitura::Analise analise = fiscalleitura::analisar(entrada, &nomesDoAlvo(alvo));
   if (!analise.doc) falharAssinatura(QStringLiteral("XML malformado (erro de sintaxe XML): ") + analise.erro);
   xmlDocPtr doc = analise.doc.get();
 
@@ -254,17 +366,27 @@ QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& cer
   xmlNodePtr x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
   if (!x509Data || !xmlSecTmplX509DataAddCertificate(x509Data)) falharAssinatura(motivoXmlsec("KeyInfo"));
 
-  ChaveXmlsec chave = chaveXmlsec(certificado.chavePrivada(), certificado.certificado());
-  if (!chave) falharAssinatura(motivoXmlsec("chave do certificado"));
-  CtxXmlsec ctx(xmlSecDSigCtxCreate(nullptr));
-  if (!ctx) falharAssinatura(motivoXmlsec("contexto da assinatura"));
-  ctx->signKey = chave.release();  // the context frees it
-  ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
-  if (xmlSecDSigCtxSign(ctx.get(), assinatura) < 0) falharAssinatura(motivoXmlsec("cálculo da assinatura"));
-  if (digestValue) {
-    xmlNodePtr digest = xmlSecFindNode(assinatura, xmlSecNodeDigestValue, xmlSecDSigNs);
-    *digestValue = fiscalleitura::texto(digest).value_or(QString());
-  }
+  // The values the template lacks, computed here over libxml2's canonical form: xmlsec's own
+  // signing asks its node sets about every node of the document several times over, which
+  // made it most of the cost of a 990-item note. The template is xmlsec's, the profile fixed.
+  xmlNodePtr noDigest = xmlSecFindNode(assinatura, xmlSecNodeDigestValue, xmlSecDSigNs);
+  xmlNodePtr noSignedInfo = xmlSecFindNode(assinatura, xmlSecNodeSignedInfo, xmlSecDSigNs);
+  xmlNodePtr noValor = xmlSecFindNode(assinatura, xmlSecNodeSignatureValue, xmlSecDSigNs);
+  xmlNodePtr noCertificado = xmlSecFindNode(assinatura, xmlSecNodeX509Certificate, xmlSecDSigNs);
+  if (!noDigest || !noSignedInfo || !noValor || !noCertificado) falharAssinatura(motivoXmlsec("modelo da assinatura"));
+  const QByteArray digest = sha1DaForma(doc, comId.first(), assinatura);
+  if (digest.isEmpty()) falharAssinatura(QStringLiteral("cálculo da assinatura: forma canônica do elemento assinado."));
+  const QByteArray digestBase64 = digest.toBase64();
+  xmlNodeSetContent(noDigest, xcAssinatura(digestBase64.constData()));
+  const QByteArray signedInfo = formaCanonica(doc, noSignedInfo);
+  const QByteArray valor = assinarRsaSha1(certificado.chavePrivada(), signedInfo);
+  if (signedInfo.isEmpty() || valor.isEmpty())
+    falharAssinatura(QStringLiteral("cálculo da assinatura: a chave do certificado não assinou."));
+  xmlNodeSetContent(noValor, xcAssinatura(valor.toBase64().constData()));
+  const QByteArray der = derDoCertificado(certificado.certificado());
+  if (der.isEmpty()) falharAssinatura(QStringLiteral("KeyInfo: o certificado não pôde ser lido."));
+  xmlNodeSetContent(noCertificado, xcAssinatura(der.toBase64().constData()));
+  if (digestValue) *digestValue = QString::fromLatin1(digestBase64);
 
   const QByteArray textoAssinatura = serializarNo(doc, assinatura);
   if (textoAssinatura.isEmpty()) falharAssinatura(QStringLiteral("não foi possível escrever a assinatura."));
@@ -287,7 +409,7 @@ QString FiscalSignerService::assinarElementoXml(const CertificadoAssinatura& cer
     saida.append(entrada.constData() + inicio, fim - inicio);
   }
   saida.append(entrada.constData() + fim, entrada.size() - fim);
-  return QString::fromUtf8(saida);
+  return saida;
 }
 
 VerificacaoAssinaturaXml FiscalSignerService::verificarAssinatura(const QString& xml) const {

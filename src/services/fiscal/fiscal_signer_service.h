@@ -50,12 +50,19 @@ class FiscalSignerService {
   // DigestValue as just computed (no second reading of the signed text).
   QString assinarElementoXml(const CertificadoAssinatura& certificado, const QString& id, const QString& xml,
                              AlvoAssinatura alvo = AlvoAssinatura::documento, QString* digestValue = nullptr) const;
+  // The same over UTF-8 text, signed text returned as UTF-8 (a large note is not converted on
+  // its way from the builder to the validator).
+  QByteArray assinarElementoXmlUtf8(const CertificadoAssinatura& certificado, const QString& id, const QByteArray& xml,
+                                    AlvoAssinatura alvo = AlvoAssinatura::documento,
+                                    QString* digestValue = nullptr) const;
 
   // The same with the company's certificate record: a store certificate by its serial, else the
   // stored PFX opened with its stored password (none stored: the empty one; one that cannot be
   // decrypted: SenhaCertificadoIndecifravelException, never a wrong-password error).
   QString assinarDocumentoNfe(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
                               const QString& xml, QString* digestValue = nullptr) const;
+  QByteArray assinarDocumentoNfeUtf8(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
+                                     const QByteArray& xml, QString* digestValue = nullptr) const;
   QString assinarDocumentoCte(const EmpresaCertificadoDigitalModel& registro, const QString& chaveAcesso,
                               const QString& xml) const;
   QString assinarElementoXml(const EmpresaCertificadoDigitalModel& registro, const QString& id,

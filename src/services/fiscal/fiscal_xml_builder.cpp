@@ -327,6 +327,11 @@ FiscalXmlBuilder& FiscalXmlBuilder::instance() {
   return builder;
 }
 
+QByteArray FiscalXmlBuilder::construirXmlUtf8(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                                              const EmpresaFiscalConfigModel& config) const {
+  return construirCorpoXml(documento, empresa, config, documento.modelo != QLatin1String("55"));
+}
+
 QString FiscalXmlBuilder::construirXml(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                                        const EmpresaFiscalConfigModel& config) const {
   return documento.modelo == QLatin1String("55") ? construirXmlNfe55(documento, empresa, config)
@@ -335,16 +340,16 @@ QString FiscalXmlBuilder::construirXml(const FiscalDocumentoModel& documento, co
 
 QString FiscalXmlBuilder::construirXmlNfe55(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                                             const EmpresaFiscalConfigModel& config) const {
-  return construirCorpoXml(documento, empresa, config, false);
+  return QString::fromUtf8(construirCorpoXml(documento, empresa, config, false));
 }
 
 QString FiscalXmlBuilder::construirXmlNfce65(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                                              const EmpresaFiscalConfigModel& config) const {
-  return construirCorpoXml(documento, empresa, config, true);
+  return QString::fromUtf8(construirCorpoXml(documento, empresa, config, true));
 }
 
-QString FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, const EmpresaModel& empresa,
-                                            const EmpresaFiscalConfigModel& config, bool nfce) const {
+QByteArray FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, const EmpresaModel& empresa,
+                                               const EmpresaFiscalConfigModel& config, bool nfce) const {
   using namespace fiscalxml;
   if (doc.itens.isEmpty())
     throw AppException(QStringLiteral("[FISCAL][XML] O documento fiscal nº %1 não possui itens de produto. O schema "
@@ -400,7 +405,7 @@ QString FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, con
                          doc.dataEmissao, doc.valorTotalCentavos, empresa.uf, doc.isContingencia(), doc.digestValue));
     texto(supl, "urlChave", qr.obterUrlConsultaPorChave(ambiente, empresa.uf));
   }
-  return arvore.serializar();
+  return arvore.serializarUtf8();
 }
 
 QString FiscalXmlBuilder::formatarDataHoraUtc(const QDateTime& dataHora) {

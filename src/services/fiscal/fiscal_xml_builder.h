@@ -20,6 +20,9 @@ class FiscalXmlBuilder {
 
   QString construirXml(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                        const EmpresaFiscalConfigModel& config) const;
+  // The same text as UTF-8, for the signing that follows (a large note is not converted twice).
+  QByteArray construirXmlUtf8(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                              const EmpresaFiscalConfigModel& config) const;
   QString construirXmlNfe55(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                             const EmpresaFiscalConfigModel& config) const;
   QString construirXmlNfce65(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
@@ -42,6 +45,6 @@ class FiscalXmlBuilder {
 
  private:
   FiscalXmlBuilder() = default;
-  QString construirCorpoXml(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
-                            const EmpresaFiscalConfigModel& config, bool nfce) const;
+  QByteArray construirCorpoXml(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                               const EmpresaFiscalConfigModel& config, bool nfce) const;
 };

@@ -12,27 +12,52 @@ namespace {
 
 struct EstadoFechamentos {
   const QByteArray* entrada = nullptr;
+  const QList<QByteArray>* nomes = nullptr;
   std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>>* fechamentos = nullptr;
 };
+
+// Whether `texto` starts with the qualified name "prefixo:local" (or "local").
+bool comecaComNome(const char* texto, qsizetype tamanho, const xmlChar* local, const xmlChar* prefixo,
+                   qsizetype& depois) {
+  qsizetype i = 0;
+  const auto consome = [&](const char* parte) {
+    for (; *parte; ++parte, ++i)
+      if (i >= tamanho || texto[i] != *parte) return false;
+    return true;
+  };
+  if (prefixo && !(consome(reinterpret_cast<const char*>(prefixo)) && consome(":"))) return false;
+  if (!consome(reinterpret_cast<const char*>(local))) return false;
+  depois = i;
+  return true;
+}
 
 // Whether the input holds this element's closing markup just before `fim`: its "/>" or its
 // "</name>".
 bool fechaEm(const QByteArray& entrada, long fim, const xmlChar* local, const xmlChar* prefixo) {
   if (fim < 2 || fim > entrada.size() || entrada.at(fim - 1) != '>') return false;
-  QByteArray nome;
-  if (prefixo) nome.append(reinterpret_cast<const char*>(prefixo)).append(':');
-  nome.append(reinterpret_cast<const char*>(local));
+  const qsizetype abre = entrada.lastIndexOf('<', fim - 1);
+  if (abre < 0) return false;
+  const char* tag = entrada.constData() + abre;
+  const qsizetype tamanho = fim - abre;
+  qsizetype depois = 0;
   if (entrada.at(fim - 2) == '/') {
     // "<name .../>": the tag that ends here opens with this name
-    const qsizetype abre = entrada.lastIndexOf('<', fim - 1);
-    const qsizetype depois = abre + 1 + nome.size();
-    return abre >= 0 && depois < fim && QByteArrayView(entrada.constData() + abre + 1, nome.size()) == nome &&
-           (entrada.at(depois) == '/' || entrada.at(depois) == ' ' || entrada.at(depois) == '\t' ||
-            entrada.at(depois) == '\n' || entrada.at(depois) == '\r');
+    if (!comecaComNome(tag + 1, tamanho - 1, local, prefixo, depois)) return false;
+    const char c = tag[1 + depois];
+    return 1 + depois < tamanho - 1 ? (c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r') : false;
   }
-  nome.prepend("</");
-  const long inicio = fim - 1 - nome.size();
-  return inicio >= 0 && QByteArrayView(entrada.constData() + inicio, nome.size()) == nome;
+  // "</name>" and nothing else
+  return tamanho > 3 && tag[1] == '/' && comecaComNome(tag + 2, tamanho - 3, local, prefixo, depois) &&
+         depois == tamanho - 3;
+}
+
+// Whether the closing of this element is asked for: the root's always, others by local name.
+bool registrar(const EstadoFechamentos& estado, const xmlNode* no, const xmlChar* local) {
+  if (!no->parent || no->parent->type == XML_DOCUMENT_NODE) return true;
+  const QByteArrayView nome(reinterpret_cast<const char*>(local));
+  for (const QByteArray& n : *estado.nomes)
+    if (n == nome) return true;
+  return false;
 }
 
 // The tree builder's own end of element, then where its closing markup lay in the input: the
@@ -42,7 +67,7 @@ void fimDeElementoComPosicao(void* ctx, const xmlChar* local, const xmlChar* pre
   const xmlNode* no = ctxt->node;
   xmlSAX2EndElementNs(ctx, local, prefixo, uri);
   auto* estado = static_cast<EstadoFechamentos*>(ctxt->_private);
-  if (!estado || !no) return;
+  if (!estado || !no || !registrar(*estado, no, local)) return;
   // UTF-8 read as UTF-8 is copied byte for byte, so the parser's own position is the input's.
   // xmlByteConsumed would convert the rest of the input at every element: quadratic in a
   // 990-item note. It is asked only when the position does not stand past a ">".
@@ -76,7 +101,9 @@ void iniciarLibxml() {
   }
 }
 
-Analise analisar(const QByteArray& utf8, bool comFechamentos) {
+Analise analisar(const QByteArray& utf8) { return analisar(utf8, nullptr); }
+
+Analise analisar(const QByteArray& utf8, const QList<QByteArray>* comFechamento) {
   iniciarLibxml();
   Analise resultado;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -84,8 +111,8 @@ Analise analisar(const QByteArray& utf8, bool comFechamentos) {
     resultado.erro = QStringLiteral("memória insuficiente");
     return resultado;
   }
-  EstadoFechamentos estado{&utf8, &resultado.fechamentos};
-  if (comFechamentos) {
+  EstadoFechamentos estado{&utf8, comFechamento, &resultado.fechamentos};
+  if (comFechamento) {
     ctxt->sax->endElementNs = fimDeElementoComPosicao;
     ctxt->_private = &estado;
   }
@@ -114,7 +141,17 @@ QString nomeQualificado(const xmlNode* no) {
 }
 
 const xmlNode* primeiroNoDocumento(const xmlNode* raiz, const QString& nome) {
-  return primeiroNoQue(raiz, [&nome](const xmlNode* no) { return nomeQualificado(no) == nome; });
+  // compared as bytes: a text per element would cost more than the walk (a note has tens of
+  // thousands of elements)
+  const QByteArray utf8 = nome.toUtf8();
+  const qsizetype doisPontos = utf8.indexOf(':');
+  const QByteArray prefixo = doisPontos < 0 ? QByteArray() : utf8.left(doisPontos);
+  const QByteArray local = doisPontos < 0 ? utf8 : utf8.mid(doisPontos + 1);
+  return primeiroNoQue(raiz, [&](const xmlNode* no) {
+    if (!no->name || local != reinterpret_cast<const char*>(no->name)) return false;
+    const xmlChar* p = no->ns ? no->ns->prefix : nullptr;
+    return doisPontos < 0 ? p == nullptr : (p != nullptr && prefixo == reinterpret_cast<const char*>(p));
+  });
 }
 
 const xmlNode* primeiroNoQue(const xmlNode* raiz, const std::function<bool(const xmlNode*)>& aceita) {

@@ -4,6 +4,7 @@
 // reading fiscal XML over libxml2. Not for includes outside services/fiscal (it brings in libxml2).
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <libxml/tree.h>
@@ -27,8 +28,8 @@ void iniciarLibxml();
 struct Analise {
   Documento doc;
   QString erro;  // the parser's message when there is no document
-  // Byte offsets in the input where each element's closing markup ("</x>", or the "/>" tag of an
-  // empty element) begins and ends; filled only when asked for.
+  // Byte offsets in the input where an element's closing markup ("</x>", or the "/>" tag of an
+  // empty element) begins and ends; filled only for the elements asked for.
   std::unordered_map<const xmlNode*, std::pair<qsizetype, qsizetype>> fechamentos;
   // The text declares a document type (internal or external subset). No fiscal layout has
   // one; the readers of documents from outside refuse such a text.
@@ -36,7 +37,10 @@ struct Analise {
 };
 
 // Parses UTF-8 text as it is: blanks kept, no network, no entity expansion, no DTD loading.
-Analise analisar(const QByteArray& utf8, bool comFechamentos = false);
+Analise analisar(const QByteArray& utf8);
+// The same, also keeping where the root element and the elements of these local names close
+// (a note has tens of thousands of elements; the signer needs one).
+Analise analisar(const QByteArray& utf8, const QList<QByteArray>* comFechamento);
 
 // The name as written, prefix included ("ds:Signature", "NFe").
 QString nomeQualificado(const xmlNode* no);

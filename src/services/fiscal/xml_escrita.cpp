@@ -14,6 +14,16 @@ const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 // XML 1.0 holds no control characters but tab and line breaks, and no lone surrogates.
 QByteArray textoXml(const QString& valor) {
+  // the usual text has nothing to drop: converted as it is
+  bool limpoJa = true;
+  for (const QChar c : valor) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u >= 0xD800) {
+      limpoJa = false;
+      break;
+    }
+  }
+  if (limpoJa) return valor.toUtf8();
   QString limpo;
   limpo.reserve(valor.size());
   for (qsizetype i = 0; i < valor.size(); ++i) {
@@ -49,7 +59,9 @@ Arvore::Arvore(const char* raiz, const Leiaute& leiaute) : leiaute_(leiaute) {
 
 Arvore::~Arvore() { xmlFreeDoc(doc_); }
 
-QString Arvore::serializar() const {
+QString Arvore::serializar() const { return QString::fromUtf8(serializarUtf8()); }
+
+QByteArray Arvore::serializarUtf8() const {
   xmlBufferPtr buffer = xmlBufferCreate();
   xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   long escrito = -1;
@@ -57,14 +69,14 @@ QString Arvore::serializar() const {
     escrito = xmlSaveDoc(ctx, doc_);
     xmlSaveClose(ctx);
   }
-  QString corpo;
-  if (escrito >= 0) corpo = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+  QByteArray corpo;
+  if (escrito >= 0) corpo = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
   xmlBufferFree(buffer);
   if (escrito < 0)
     throw AppException(QStringLiteral("Falha ao gravar %1.").arg(QString::fromUtf8(leiaute_.nomeNasFalhas)));
-  while (corpo.endsWith(QLatin1Char('\n'))) corpo.chop(1);
+  while (corpo.endsWith('\n')) corpo.chop(1);
   // the declaration written here, not by libxml2, so that the root follows it on the same line
-  return leiaute_.comDeclaracao ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + corpo : corpo;
+  return leiaute_.comDeclaracao ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + corpo : corpo;
 }
 
 xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return xmlNewChild(pai, pai->ns, xc(nome), nullptr); }

@@ -35,6 +35,8 @@ class Arvore {
   xmlNodePtr raiz() const { return raiz_; }
   // Compact text on one line, UTF-8; the declaration first when the layout asks for it.
   QString serializar() const;
+  // The same as UTF-8 bytes, as the signer and the validator read it.
+  QByteArray serializarUtf8() const;
 
  private:
   xmlDocPtr doc_ = nullptr;

@@ -415,13 +415,13 @@ void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList
   }
 }
 
-XsdValidationResult verificar(const QString& xml, TipoDocumentoFiscalXml tipo, bool comSchema) {
+XsdValidationResult verificar(const QByteArray& utf8, TipoDocumentoFiscalXml tipo, bool comSchema) {
   XsdValidationResult r;
-  if (xml.trimmed().isEmpty()) {
+  if (utf8.trimmed().isEmpty()) {
     r.erros << QStringLiteral("XML para validação está vazio.");
     return r;
   }
-  const fiscalleitura::Analise analise = fiscalleitura::analisar(xml.toUtf8());
+  const fiscalleitura::Analise analise = fiscalleitura::analisar(utf8);
   if (!analise.doc) {
     r.erros << QStringLiteral("XML malformado (erro de sintaxe XML): ") + analise.erro;
     return r;
@@ -436,6 +436,15 @@ XsdValidationResult verificar(const QString& xml, TipoDocumentoFiscalXml tipo, b
   }
   r.valido = r.erros.isEmpty();
   return r;
+}
+
+XsdValidationResult verificar(const QString& xml, TipoDocumentoFiscalXml tipo, bool comSchema) {
+  if (xml.trimmed().isEmpty()) {
+    XsdValidationResult r;
+    r.erros << QStringLiteral("XML para validação está vazio.");
+    return r;
+  }
+  return verificar(xml.toUtf8(), tipo, comSchema);
 }
 
 }  // namespace
@@ -485,6 +494,10 @@ XsdValidator& XsdValidator::instance() {
 }
 
 XsdValidationResult XsdValidator::validar(const QString& xml, TipoDocumentoFiscalXml tipo) const {
+  return verificar(xml, tipo, true);
+}
+
+XsdValidationResult XsdValidator::validarUtf8(const QByteArray& xml, TipoDocumentoFiscalXml tipo) const {
   return verificar(xml, tipo, true);
 }
 

@@ -40,6 +40,8 @@ class XsdValidator {
 
   // The whole check, for a signed document (the NF-e schema requires the signature).
   XsdValidationResult validar(const QString& xml, TipoDocumentoFiscalXml tipo) const;
+  // The same over UTF-8 text.
+  XsdValidationResult validarUtf8(const QByteArray& xml, TipoDocumentoFiscalXml tipo) const;
   // Syntax and structural rules only, for a document before it is signed.
   XsdValidationResult validarEstrutura(const QString& xml, TipoDocumentoFiscalXml tipo) const;
 

@@ -179,6 +179,69 @@ TEST_F(AssinaturaXml, DocumentosAssinadosSaoAceitosPeloXmlsec1EPelosSchemasEAlte
   }
 }
 
+// The values written are the ones xmlsec1 computes for the same text and key (the RSA signature
+// of the PKCS #1 v1.5 scheme is deterministic): the digest over the canonical form, the signature
+// over SignedInfo.
+TEST_F(AssinaturaXml, ValoresDaAssinaturaSaoOsQueOXmlsec1Calcula) {
+  const CertificadoAssinatura cert = certificado();
+  QTemporaryDir pasta;
+  const QString pfx = pasta.filePath(QStringLiteral("a1.pfx"));
+  QFile arquivoPfx(pfx);
+  ASSERT_TRUE(arquivoPfx.open(QIODevice::WriteOnly));
+  arquivoPfx.write(credenciais().pfxBytes);
+  arquivoPfx.close();
+  const auto valor = [](const QString& xml, const QString& nome) {
+    QString v = xml.section(QLatin1Char('<') + nome + QLatin1Char('>'), 1).section(QStringLiteral("</") + nome, 0, 0);
+    return v.remove(QRegularExpression(QStringLiteral("\\s")));
+  };
+  for (const CasoAssinado& caso : casosAssinados()) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = idDe(caso.xml);
+    const QString alvo = QString::fromLatin1(caso.alvo);
+    QString digest;
+    const QString assinado =
+        FiscalSignerService::instance().assinarElementoXml(cert, id, caso.xml, AlvoAssinatura::documento, &digest);
+
+    // the same template, filled by the tool
+    const QString modelo = QStringLiteral(
+                               "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+                               "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                               "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+                               "<Reference URI=\"#%1\"><Transforms>"
+                               "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+                               "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                               "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+                               "<DigestValue/></Reference></SignedInfo><SignatureValue/>"
+                               "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>")
+                               .arg(id);
+    const qsizetype fim = caso.xml.lastIndexOf(QStringLiteral("</") + alvo + QLatin1Char('>'));
+    ASSERT_GE(fim, 0);
+    const QString entrada = pasta.filePath(QStringLiteral("entrada.xml"));
+    const QString saida = pasta.filePath(QStringLiteral("saida.xml"));
+    QFile f(entrada);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((caso.xml.left(fim) + modelo + caso.xml.mid(fim)).toUtf8());
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("xmlsec1"),
+            {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), pfx, QStringLiteral("--pwd"),
+             credenciais().pfx.senha, QStringLiteral("--id-attr:Id"),
+             QString::fromLatin1(kNs) + QLatin1Char(':') + QString::fromLatin1(caso.elementoComId),
+             QStringLiteral("--output"), saida, entrada});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile r(saida);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    const QString daFerramenta = QString::fromUtf8(r.readAll());
+
+    EXPECT_EQ(valor(assinado, QStringLiteral("DigestValue")), valor(daFerramenta, QStringLiteral("DigestValue")));
+    EXPECT_EQ(digest, valor(daFerramenta, QStringLiteral("DigestValue")));
+    EXPECT_EQ(valor(assinado, QStringLiteral("SignatureValue")), valor(daFerramenta, QStringLiteral("SignatureValue")));
+    EXPECT_EQ(valor(assinado, QStringLiteral("X509Certificate")),
+              valor(daFerramenta, QStringLiteral("X509Certificate")));
+  }
+}
+
 TEST_F(AssinaturaXml, TextoDeEntradaFicaIgualByteAByteForaDaAssinatura) {
   const CertificadoAssinatura cert = certificado();
   const QString id = QStringLiteral("NFe35260311222333000181550010000000011000000017");

@@ -1,7 +1,10 @@
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/interfaces/insercao_em_lote.h"
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -192,6 +195,51 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
                           : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + sets.join(QStringLiteral(", "));
   }
   return rawInsert(sql, args);
+}
+
+void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVariantMap>& rows) {
+  // under the smallest bound-parameter limit of the engines (SQLite's 999 of older builds)
+  constexpr qsizetype kMaxArgs = 999;
+  const QString prefix = QStringLiteral("INSERT INTO ") + checkedIdentifier(table);
+  qsizetype i = 0;
+  while (i < rows.size()) {
+    const QVariantMap& first = rows.at(i);
+    if (first.isEmpty()) {
+      db.insert(table, first);
+      ++i;
+      continue;
+    }
+    // the run of rows with the same columns as this one, in the same order (a QMap's order)
+    const QList<QString> columns = first.keys();
+    qsizetype end = i + 1;
+    const qsizetype perStatement = std::max<qsizetype>(1, kMaxArgs / columns.size());
+    const auto sameColumns = [&columns](const QVariantMap& row) {
+      if (row.size() != columns.size()) return false;
+      qsizetype c = 0;
+      for (auto it = row.keyBegin(); it != row.keyEnd(); ++it, ++c)
+        if (*it != columns.at(c)) return false;
+      return true;
+    };
+    while (end < rows.size() && end - i < perStatement && sameColumns(rows.at(end))) ++end;
+    QString sql;
+    sql.reserve(prefix.size() + columns.size() * 24 + (end - i) * columns.size() * 3);
+    sql += prefix + QStringLiteral(" (");
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+      if (c > 0) sql += QStringLiteral(", ");
+      sql += columnName(columns.at(c));
+    }
+    sql += QStringLiteral(") VALUES ");
+    QVariantList args;
+    args.reserve((end - i) * columns.size());
+    for (qsizetype r = i; r < end; ++r) {
+      sql += r == i ? QStringLiteral("(?") : QStringLiteral(", (?");
+      for (qsizetype c = 1; c < columns.size(); ++c) sql += QStringLiteral(", ?");
+      sql += QLatin1Char(')');
+      for (auto it = rows.at(r).cbegin(); it != rows.at(r).cend(); ++it) args << it.value();
+    }
+    db.rawInsert(sql, args);
+    i = end;
+  }
 }
 
 int DatabaseExecutor::update(const QString& table, const QVariantMap& values, const QString& where,

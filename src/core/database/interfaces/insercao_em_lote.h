@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+class DatabaseExecutor;
+
+// Each row as DatabaseExecutor::insert writes it, in order, several rows to a statement: rows
+// that follow one another with the same columns share one text built once (a note's 990 items
+// are about 40 statements, not 990). A failing row fails the call; run it inside a transaction
+// to keep the rows all or nothing.
+void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVariantMap>& rows);
