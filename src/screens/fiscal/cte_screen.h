@@ -10,13 +10,13 @@
 #include <optional>
 #include <variant>
 
+#include "core/widgets/app_dialog.h"
 #include "models/cte_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
 #include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
-class AppDialog;
 class AppFilterDropdown;
 class AppTextField;
 class AppDropdown;

@@ -8,12 +8,12 @@
 
 #include <optional>
 
+#include "core/widgets/app_dialog.h"
 #include "models/empresa_model.h"
 #include "models/nfse_model.h"
 #include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
-class AppDialog;
 class AppFilterDropdown;
 class ListActionBar;
 class QVBoxLayout;
