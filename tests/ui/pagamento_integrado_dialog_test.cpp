@@ -248,8 +248,9 @@ TEST_F(PagamentoIntegradoDialogTest, ADeclineShowsWhyAndEnterChargesAgain) {
     if (c.tipo == "CREDITO") saveScreenshot(d->card(), "pagamento_integrado_recusado");
     QTest::keyClick(d, Qt::Key_Return);  // definite failure: Enter retries on the same machine
     QTRY_COMPARE(cobrancas.size(), 2);
-    QTRY_COMPARE(d->etapa(), 4);
-    EXPECT_EQ(d->transacao()->id, "tx-2");
+    // the new attempt's answer is what the wait is for: the step may already read 4 before it
+    QTRY_VERIFY(d->transacao() && d->transacao()->id == "tx-2");
+    EXPECT_EQ(d->etapa(), 4);
     QTest::keyClick(d, Qt::Key_Escape);  // closed while charging: the pending attempt goes back
     ASSERT_FALSE(retornos.isEmpty());
     EXPECT_EQ(retornos.last()->id, "tx-2");
