@@ -203,17 +203,7 @@ TEST_F(AssinaturaXml, ValoresDaAssinaturaSaoOsQueOXmlsec1Calcula) {
         FiscalSignerService::instance().assinarElementoXml(cert, id, caso.xml, AlvoAssinatura::documento, &digest);
 
     // the same template, filled by the tool
-    const QString modelo = QStringLiteral(
-                               "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-                               "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                               "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-                               "<Reference URI=\"#%1\"><Transforms>"
-                               "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-                               "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                               "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-                               "<DigestValue/></Reference></SignedInfo><SignatureValue/>"
-                               "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>")
-                               .arg(id);
+    const QString modelo = modeloAssinatura(id);
     const qsizetype fim = caso.xml.lastIndexOf(QStringLiteral("</") + alvo + QLatin1Char('>'));
     ASSERT_GE(fim, 0);
     const QString entrada = pasta.filePath(QStringLiteral("entrada.xml"));

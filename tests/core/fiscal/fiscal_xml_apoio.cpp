@@ -119,22 +119,26 @@ QString extrairElemento(const QString& xml, const char* elemento, int ordem) {
   return resultado;
 }
 
+QString modeloAssinatura(const QString& id) {
+  return QStringLiteral(
+             "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+             "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+             "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+             "<Reference URI=\"#%1\"><Transforms>"
+             "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+             "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+             "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+             "<DigestValue/></Reference></SignedInfo><SignatureValue/>"
+             "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>")
+      .arg(id);
+}
+
 QString assinar(const QString& xml, const char* elementoAssinado) {
   static QTemporaryDir pasta;
   const QString pfx = pfxDeTeste(pasta);
   const int inicioId = xml.indexOf(QStringLiteral("Id=\"")) + 4;
   const QString id = xml.mid(inicioId, xml.indexOf(QLatin1Char('"'), inicioId) - inicioId);
-  const QString modelo = QStringLiteral(
-                             "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-                             "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                             "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-                             "<Reference URI=\"#%1\"><Transforms>"
-                             "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-                             "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                             "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-                             "<DigestValue/></Reference></SignedInfo><SignatureValue/>"
-                             "<KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature>")
-                             .arg(id);
+  const QString modelo = modeloAssinatura(id);
   const int fimRaiz = xml.lastIndexOf(QStringLiteral("</"));
   const QString comModelo = xml.left(fimRaiz) + modelo + xml.mid(fimRaiz);
   const QString entrada = pasta.filePath(QStringLiteral("entrada.xml"));

@@ -20,6 +20,8 @@ QString extrairElemento(const QString& xml, const char* elemento, int ordem = 0)
 // Signs the element with the given Id the way the tax authority asks (enveloped, C14N,
 // RSA-SHA1, certificate in KeyInfo) with xmlsec1; the signature is the last child of the root.
 QString assinar(const QString& xml, const char* elementoAssinado);
+// The empty enveloped RSA-SHA1 signature the tool fills, for the element with this Id.
+QString modeloAssinatura(const QString& id);
 
 // What the outside standards say of a processed document (the event with its protocol...):
 // empty when xmllint finds it valid against `caminhoXsd` and xmlsec1 verifies its signature
