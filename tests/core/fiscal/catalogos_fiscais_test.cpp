@@ -166,7 +166,7 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOve
                             r.value(QStringLiteral("vigencia_inicio")).toString(),
                             r.value(QStringLiteral("vigencia_fim")).toString()}
                     .join(QLatin1Char('|'));
-    EXPECT_EQ(linhas, esperado);
+    EXPECT_EQ(linhas.join(QLatin1Char('\n')).toStdString(), esperado.join(QLatin1Char('\n')).toStdString());
   }
 }
 
