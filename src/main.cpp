@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/startup/fontes_partida.h"
 #include "core/startup/startup_switches.h"
 #include "core/startup/traducoes_qt.h"
 #include "core/storage/app_storage_service.h"
@@ -17,8 +18,8 @@
 #include "screens/shell/pdv_app.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_tabelas_update_service.h"
-#include "services/payments/pagamento_hub_service.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "services/payments/pagamento_hub_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
@@ -103,6 +104,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!host || !qApp) return 1;
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
+  FontesPartida::prepararEmSegundoPlano();
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
   AppRestartService::definirHost(host);

@@ -50,6 +50,11 @@ int resolve(const QString& name) {
 bool ensureLoaded() {
   if (g_tried) return !g_family.isEmpty();
   g_tried = true;
+  // a font added before the database is filled loses to a system copy of the same family, which
+  // the filling registers after it (Debian's icon font package also installs it as WOFF2, which
+  // is then decompressed to draw the first glyph): filled first, the file added here is the one
+  // drawn
+  (void)QFontDatabase::families();
   QStringList candidates;
   if (QCoreApplication::instance()) {
     candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts/MaterialIcons-Regular.ttf");

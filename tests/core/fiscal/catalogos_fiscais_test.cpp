@@ -53,8 +53,13 @@ TEST_F(CatalogosFiscais, ANewFileHoldsEveryCatalogueWithItsMetadata) {
   const struct {
     const char* tabela;
     qint64 linhas;
-  } casos[] = {{"origens_mercadoria", 9}, {"unidades_medida", 20}, {"cfop", 53},  {"tributacao_icms", 21},
-               {"tributacao_pis_cofins", 22}, {"cest", 67},         {"ncm", 52}};
+  } casos[] = {{"origens_mercadoria", 9},
+               {"unidades_medida", 20},
+               {"cfop", 53},
+               {"tributacao_icms", 21},
+               {"tributacao_pis_cofins", 22},
+               {"cest", 67},
+               {"ncm", 52}};
   for (const auto& c : casos) {
     EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ativo = 1").arg(QLatin1String(c.tabela))),
               c.linhas)
@@ -67,8 +72,8 @@ TEST_F(CatalogosFiscais, ANewFileHoldsEveryCatalogueWithItsMetadata) {
     EXPECT_EQ(m.value(QStringLiteral("status")).toString(), QStringLiteral("ATUALIZADO"));
     EXPECT_EQ(m.value(QStringLiteral("versao")).toString(), QStringLiteral("2026.1"));
   }
-  EXPECT_EQ(chaves, (QStringList{"CEST", "CFOP", "ESTADOS", "IBS_CBS", "MUNICIPIOS", "NCM", "ORIGEM",
-                                 "TRIBUTACAO_ICMS", "TRIBUTACAO_PIS_COFINS", "UNIDADES_MEDIDA"}));
+  EXPECT_EQ(chaves, (QStringList{"CEST", "CFOP", "ESTADOS", "IBS_CBS", "MUNICIPIOS", "NCM", "ORIGEM", "TRIBUTACAO_ICMS",
+                                 "TRIBUTACAO_PIS_COFINS", "UNIDADES_MEDIDA"}));
   EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM cfop WHERE codigo = '1102' AND tipo_operacao = 'ENTRADA' "
                                         "AND territorialidade = 'ESTADUAL'")),
             1);
@@ -115,10 +120,12 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableIsReadEntryByEntryOrReplacedByTheEss
                     {"codigo": "22042100", "descricao": "Vinho", "ativo": false},
                     {"codigo": "22084000", "descricao": "Cachaça"}])");
   EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 5);
-  const DbRows rows = db_->rawQuery(QStringLiteral("SELECT codigo, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY codigo"));
+  const DbRows rows =
+      db_->rawQuery(QStringLiteral("SELECT codigo, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY codigo"));
   QStringList vistos;
   for (const DbRow& r : rows)
-    vistos << r.value(QStringLiteral("codigo")).toString() + QLatin1Char(':') + r.value(QStringLiteral("ativo")).toString();
+    vistos << r.value(QStringLiteral("codigo")).toString() + QLatin1Char(':') +
+                  r.value(QStringLiteral("ativo")).toString();
   EXPECT_EQ(vistos, (QStringList{"02013000:1", "22021000:1", "22030000:0", "22042100:0", "22084000:0"}));
   EXPECT_EQ(rows.at(1).value(QStringLiteral("vigencia_fim")).toString(), QStringLiteral("2030-01-01"));
   EXPECT_EQ(rows.at(0).value(QStringLiteral("vigencia_inicio")).toString(), QStringLiteral("2022-04-01"));
@@ -132,6 +139,37 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableIsReadEntryByEntryOrReplacedByTheEss
   }
 }
 
+// A new file's table is filled by inserts alone; a code the package lists twice must still end
+// with its last entry, as over a table that already holds it.
+TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOverAFilledOne) {
+  escreverAsset(R"([{"codigo": "2202.10.00", "descricao": "Refrigerante", "ativo": 1},
+                    {"codigo": "22030000", "descricao": "Cerveja", "ativo": 1},
+                    {"codigo": "22021000", "descricao": "Refrigerantes e águas", "ativo": 0,
+                     "vigencia_fim": "2030-01-01"}])");
+  const QStringList esperado{"22021000|Refrigerantes e águas|0|2022-04-01|2030-01-01",
+                             "22030000|Cerveja|1|2022-04-01|9999-12-31"};
+  for (const bool preenchida : {false, true}) {
+    SCOPED_TRACE(preenchida ? "tabela com as linhas" : "tabela vazia");
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+    if (preenchida) {
+      db_->execute(
+          QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('22021000', 'Antiga', 1), "
+                         "('22030000', 'Antiga', 0)"));
+    }
+    EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
+    QStringList linhas;
+    for (const DbRow& r : db_->rawQuery(
+             QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY id")))
+      linhas << QStringList{r.value(QStringLiteral("codigo")).toString(),
+                            r.value(QStringLiteral("descricao")).toString(),
+                            r.value(QStringLiteral("ativo")).toString(),
+                            r.value(QStringLiteral("vigencia_inicio")).toString(),
+                            r.value(QStringLiteral("vigencia_fim")).toString()}
+                    .join(QLatin1Char('|'));
+    EXPECT_EQ(linhas.join(QLatin1Char('\n')).toStdString(), esperado.join(QLatin1Char('\n')).toStdString());
+  }
+}
+
 TEST_F(CatalogosFiscais, MetadataOfAnEmptyTableSeedsFirst) {
   db_->execute(QStringLiteral("DELETE FROM catalogos_metadados"));
   const DbRows m = svc().obterMetadadosCatalogos();
@@ -140,7 +178,8 @@ TEST_F(CatalogosFiscais, MetadataOfAnEmptyTableSeedsFirst) {
   EXPECT_EQ(m.last().value(QStringLiteral("catalogo")).toString(), QStringLiteral("UNIDADES_MEDIDA"));
 }
 
-QJsonObject ncmItem(const char* codigo, const char* descricao, const char* inicio = nullptr, const char* fim = nullptr) {
+QJsonObject ncmItem(const char* codigo, const char* descricao, const char* inicio = nullptr,
+                    const char* fim = nullptr) {
   QJsonObject o{{QStringLiteral("Codigo"), QString::fromUtf8(codigo)},
                 {QStringLiteral("Descricao"), QString::fromUtf8(descricao)}};
   if (inicio) o.insert(QStringLiteral("Data_Inicio"), QString::fromLatin1(inicio));
@@ -161,7 +200,8 @@ class DownloadNcm : public CatalogosFiscais {
                    {status, corpo, "application/json", 0});
   }
   QString descricao(const char* codigo) {
-    const DbRows r = db_->rawQuery(QStringLiteral("SELECT descricao FROM ncm WHERE codigo = ?"), {QString::fromLatin1(codigo)});
+    const DbRows r =
+        db_->rawQuery(QStringLiteral("SELECT descricao FROM ncm WHERE codigo = ?"), {QString::fromLatin1(codigo)});
     return r.isEmpty() ? QStringLiteral("<ausente>") : r.first().value(QStringLiteral("descricao")).toString();
   }
   PublicLookupServer server_;
@@ -180,20 +220,23 @@ TEST_F(DownloadNcm, ItemsGetTheirContextDatesAndActiveFlag) {
       ncmItem("0301.11.10", "-- De água doce", "2022-04-01"),
       ncmItem("9999.99.99", ""),
   };
-  responder(200, QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"), itens},
-                                           {QStringLiteral("Data_Ultima_Atualizacao_NCM"), QStringLiteral("2026-02-10")},
-                                           {QStringLiteral("Ato"), QStringLiteral("Resolução Gecex nº 812/2025")}})
-                     .toJson());
+  responder(200,
+            QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"), itens},
+                                      {QStringLiteral("Data_Ultima_Atualizacao_NCM"), QStringLiteral("2026-02-10")},
+                                      {QStringLiteral("Ato"), QStringLiteral("Resolução Gecex nº 812/2025")}})
+                .toJson());
   QList<double> fracoes;
   const qint64 total = svc().baixarEImportarNcmSiscomex(db_.get(), [&](const QString&, double f) { fracoes << f; });
   EXPECT_EQ(total, 52 + 4);  // 02013000 was there already
-  EXPECT_EQ(descricao("01012100"), QStringLiteral("Cavalos, asininos e muares, vivos - Cavalos - Reprodutores de raça pura"));
+  EXPECT_EQ(descricao("01012100"),
+            QStringLiteral("Cavalos, asininos e muares, vivos - Cavalos - Reprodutores de raça pura"));
   EXPECT_EQ(descricao("02013000"), QStringLiteral("Carnes e miudezas, comestíveis - Desossadas"));
   EXPECT_EQ(descricao("03011110"), QStringLiteral("De água doce"));
   EXPECT_EQ(descricao("99999999"), QStringLiteral("NCM 99999999"));
   EXPECT_EQ(descricao("0101"), QStringLiteral("<ausente>"));
-  const DbRows r = db_->rawQuery(QStringLiteral("SELECT codigo, vigencia_inicio, vigencia_fim, ativo FROM ncm WHERE codigo IN "
-                                                "('01012100', '01012900', '02013000', '03011110') ORDER BY codigo"));
+  const DbRows r =
+      db_->rawQuery(QStringLiteral("SELECT codigo, vigencia_inicio, vigencia_fim, ativo FROM ncm WHERE codigo IN "
+                                   "('01012100', '01012900', '02013000', '03011110') ORDER BY codigo"));
   ASSERT_EQ(r.size(), 4);
   EXPECT_EQ(r.at(0).value(QStringLiteral("vigencia_fim")).toString(), QStringLiteral("9999-12-31"));
   EXPECT_EQ(r.at(0).value(QStringLiteral("ativo")).toInt(), 1);
@@ -215,9 +258,9 @@ TEST_F(DownloadNcm, ItemsGetTheirContextDatesAndActiveFlag) {
 }
 
 TEST_F(DownloadNcm, AFailedDownloadLeavesTheCatalogueAndItsMetadataAsTheyWere) {
-  const QByteArray valido = QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"),
-                                                       QJsonArray{ncmItem("0101.21.00", "Reprodutores")}}})
-                                .toJson();
+  const QByteArray valido =
+      QJsonDocument(QJsonObject{{QStringLiteral("Nomenclaturas"), QJsonArray{ncmItem("0101.21.00", "Reprodutores")}}})
+          .toJson();
   const struct {
     int status;
     QByteArray corpo;
@@ -231,7 +274,8 @@ TEST_F(DownloadNcm, AFailedDownloadLeavesTheCatalogueAndItsMetadataAsTheyWere) {
       {200, "{\"Ato\": \"x\"}", "não conteve itens"},
   };
   const QString metaAntes =
-      db_->rawQuery(QStringLiteral("SELECT atualizado_em || versao AS m FROM catalogos_metadados WHERE catalogo = 'NCM'"))
+      db_->rawQuery(
+             QStringLiteral("SELECT atualizado_em || versao AS m FROM catalogos_metadados WHERE catalogo = 'NCM'"))
           .first()
           .value(QStringLiteral("m"))
           .toString();
@@ -245,7 +289,8 @@ TEST_F(DownloadNcm, AFailedDownloadLeavesTheCatalogueAndItsMetadataAsTheyWere) {
     }
     EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm")), 52);
   }
-  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT atualizado_em || versao AS m FROM catalogos_metadados WHERE catalogo = 'NCM'"))
+  EXPECT_EQ(db_->rawQuery(QStringLiteral(
+                              "SELECT atualizado_em || versao AS m FROM catalogos_metadados WHERE catalogo = 'NCM'"))
                 .first()
                 .value(QStringLiteral("m"))
                 .toString(),
@@ -283,10 +328,11 @@ TEST_F(CatalogosFiscais, APublishedNcmTableDeactivatesWhatItLacksAndRecordsItsHa
             QStringLiteral("2024-01-01"));
   EXPECT_EQ(svc().shaNcmAplicada(db_.get()), sha);
   const QJsonObject detalhes =
-      QJsonDocument::fromJson(db_->rawQuery(QStringLiteral("SELECT detalhes FROM catalogos_metadados WHERE catalogo = 'NCM'"))
-                                  .first()
-                                  .value(QStringLiteral("detalhes"))
-                                  .toByteArray())
+      QJsonDocument::fromJson(
+          db_->rawQuery(QStringLiteral("SELECT detalhes FROM catalogos_metadados WHERE catalogo = 'NCM'"))
+              .first()
+              .value(QStringLiteral("detalhes"))
+              .toByteArray())
           .object();
   EXPECT_EQ(detalhes.value(QStringLiteral("recebidos")).toInt(), 2);
   EXPECT_EQ(detalhes.value(QStringLiteral("inativados")).toInt(), 49);
@@ -299,9 +345,10 @@ TEST_F(CatalogosFiscais, NcmSearchFiltersAndPages) {
     const char* busca;
     qint64 esperado;
   } casos[] = {
-      {"TODOS", "TODOS", "", 52},      {"", "", "0201", 1},          {"TODOS", "ATIVO", "02.01", 1},
-      {"22", "TODOS", "", 6},          {"TODOS", "TODOS", "xampu", 1}, {"TODOS", "INATIVO", "", 0},
-      {"TODOS", "TODOS", "a1", 0},     {"33", "ATIVO", "desodorantes", 2},
+      {"TODOS", "TODOS", "", 52},     {"", "", "0201", 1},
+      {"TODOS", "ATIVO", "02.01", 1}, {"22", "TODOS", "", 6},
+      {"TODOS", "TODOS", "xampu", 1}, {"TODOS", "INATIVO", "", 0},
+      {"TODOS", "TODOS", "a1", 0},    {"33", "ATIVO", "desodorantes", 2},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(svc().contarNcms(QString::fromUtf8(c.capitulo), QString::fromUtf8(c.status), QString::fromUtf8(c.busca),
@@ -363,9 +410,12 @@ TEST(NcmModelo, DerivedCodes) {
     const char* formatado;
     const char* capitulo;
     const char* posicao;
-  } casos[] = {{"02013000", "0201.30.00", "02", "02.01"}, {"020130", "0201.30", "02", "02.01"},
-               {"0201", "0201", "02", "02.01"},           {"0201300", "0201300", "02", "02.01"},
-               {"020", "020", "02", ""},                  {"0", "0", "", ""}};
+  } casos[] = {{"02013000", "0201.30.00", "02", "02.01"},
+               {"020130", "0201.30", "02", "02.01"},
+               {"0201", "0201", "02", "02.01"},
+               {"0201300", "0201300", "02", "02.01"},
+               {"020", "020", "02", ""},
+               {"0", "0", "", ""}};
   for (const auto& c : casos) {
     const NcmModel m = NcmModel::fromMap({{QStringLiteral("codigo"), QString::fromLatin1(c.codigo)}});
     EXPECT_EQ(m.codigoFormatado(), QString::fromLatin1(c.formatado)) << c.codigo;
@@ -400,7 +450,8 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
            "CREATE TABLE cfop (codigo TEXT, tipo_operacao TEXT, ativo INTEGER)",
            "CREATE TABLE ncm (codigo TEXT, descricao TEXT, ativo INTEGER)",
            "CREATE TABLE cest (codigo TEXT, ativo INTEGER)",
-           "CREATE TABLE produtos (id TEXT, descricao TEXT, codigo_interno TEXT, ncm TEXT, origem TEXT, cfop_padrao TEXT, "
+           "CREATE TABLE produtos (id TEXT, descricao TEXT, codigo_interno TEXT, ncm TEXT, origem TEXT, cfop_padrao "
+           "TEXT, "
            "csosn_cst TEXT, cest TEXT, deletado_em TEXT)",
            "CREATE TABLE naturezas_operacao (id TEXT, descricao TEXT, cfop_padrao_estadual TEXT, "
            "cfop_padrao_interestadual TEXT, ativo INTEGER)",
@@ -420,7 +471,7 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
     db->execute(QString::fromUtf8(sql));
   }
   // every state but RJ, SP typed in lower case with a space, MG without its IBGE code
-  const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT",
+  const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS",  "MT",
                            "PA", "PB", "PE", "PI", "PR", "RN", "RO", "RR", "RS", "SC", "SE", "sp ", "TO"};
   for (const QString& uf : ufs) {
     db->execute(QStringLiteral("INSERT INTO estados VALUES (?, ?, 1)"),
@@ -452,9 +503,11 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
                          "Produto sem CFOP Padrão Válido",
                      }))
       << titulos.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(r.ocorrencias.at(0).descricao, QStringLiteral("O estado MG possui código IBGE vazio ou inválido: \"null\"."));
+  EXPECT_EQ(r.ocorrencias.at(0).descricao,
+            QStringLiteral("O estado MG possui código IBGE vazio ou inválido: \"null\"."));
   EXPECT_EQ(r.ocorrencias.at(16).descricao,
-            QStringLiteral("O produto \"X-2\" tem tributação com ST (CFOP 5102 / CST 500) mas não possui CEST de 7 dígitos."));
+            QStringLiteral(
+                "O produto \"X-2\" tem tributação com ST (CFOP 5102 / CST 500) mas não possui CEST de 7 dígitos."));
   EXPECT_EQ(r.ufsCobertas, 26);
   EXPECT_EQ(r.totalMunicipios, 4);
   EXPECT_EQ(r.totalProdutos, 3);
@@ -466,8 +519,8 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
   const RelatorioIntegridadeFiscal semCfop = FiscalDataIntegrityService(db).executarAuditoriaCompleta();
   QStringList ultimos;
   for (const auto& o : semCfop.ocorrencias) ultimos << o.titulo;
-  EXPECT_EQ(ultimos.mid(ultimos.size() - 2), (QStringList{"Natureza com CFOP Padrão Inexistente",
-                                                           "Natureza com CFOP Interestadual Inexistente"}));
+  EXPECT_EQ(ultimos.mid(ultimos.size() - 2),
+            (QStringList{"Natureza com CFOP Padrão Inexistente", "Natureza com CFOP Interestadual Inexistente"}));
 }
 
 }  // namespace

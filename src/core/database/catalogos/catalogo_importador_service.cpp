@@ -81,8 +81,14 @@ QVariantMap linhaNcmDaEntrada(const QVariantMap& e, const QString& codigo) {
   const QString fim = textoDe(e.value(QStringLiteral("vigencia_fim")));
   return {{QStringLiteral("codigo"), codigo},
           {QStringLiteral("descricao"), textoDe(e.value(QStringLiteral("descricao")))},
-          {QStringLiteral("vigencia_inicio"), e.contains(QStringLiteral("vigencia_inicio")) && !e.value(QStringLiteral("vigencia_inicio")).isNull() ? inicio : QStringLiteral("2022-04-01")},
-          {QStringLiteral("vigencia_fim"), e.contains(QStringLiteral("vigencia_fim")) && !e.value(QStringLiteral("vigencia_fim")).isNull() ? fim : QStringLiteral("9999-12-31")},
+          {QStringLiteral("vigencia_inicio"),
+           e.contains(QStringLiteral("vigencia_inicio")) && !e.value(QStringLiteral("vigencia_inicio")).isNull()
+               ? inicio
+               : QStringLiteral("2022-04-01")},
+          {QStringLiteral("vigencia_fim"),
+           e.contains(QStringLiteral("vigencia_fim")) && !e.value(QStringLiteral("vigencia_fim")).isNull()
+               ? fim
+               : QStringLiteral("9999-12-31")},
           {QStringLiteral("ativo"), ativoDaEntrada(e.value(QStringLiteral("ativo"))) ? 1 : 0}};
 }
 
@@ -434,8 +440,8 @@ void CatalogoImportadorService::_atualizarMetadado(DatabaseExecutor& db, const Q
                {QStringLiteral("detalhes"), detalhes ? QVariant(*detalhes) : QVariant()}});
     b->commit(true);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[CatalogoImportadorService] Metadado de ") + catalogo +
-              QStringLiteral(" não gravado: ") + QString::fromUtf8(e.what()));
+    Log::warn(QStringLiteral("[CatalogoImportadorService] Metadado de ") + catalogo + QStringLiteral(" não gravado: ") +
+              QString::fromUtf8(e.what()));
   }
 }
 
@@ -455,7 +461,8 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
   for (const Codigo& o : origens()) {
     auto b = db.batch();
     gravarPorCodigo(*b, QStringLiteral("origens_mercadoria"), QStringLiteral("codigo"),
-                    {{QStringLiteral("codigo"), o.codigo}, {QStringLiteral("descricao"), o.descricao},
+                    {{QStringLiteral("codigo"), o.codigo},
+                     {QStringLiteral("descricao"), o.descricao},
                      {QStringLiteral("ativo"), 1}});
     b->commit(true);
   }
@@ -468,8 +475,10 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
     auto b = db.batch();
     for (const Unidade& u : unidades()) {
       gravarPorCodigo(*b, QStringLiteral("unidades_medida"), QStringLiteral("sigla"),
-                      {{QStringLiteral("sigla"), u.sigla}, {QStringLiteral("nome"), u.nome},
-                       {QStringLiteral("fracionavel"), u.fracionavel}, {QStringLiteral("ativo"), 1}});
+                      {{QStringLiteral("sigla"), u.sigla},
+                       {QStringLiteral("nome"), u.nome},
+                       {QStringLiteral("fracionavel"), u.fracionavel},
+                       {QStringLiteral("ativo"), 1}});
     }
     b->commit(true);
   }
@@ -504,24 +513,27 @@ CatalogoImportadorService::Contagens CatalogoImportadorService::sincronizarTodos
     auto b = db.batch();
     for (const Codigo& c : icms()) {
       gravarPorCodigo(*b, QStringLiteral("tributacao_icms"), QStringLiteral("codigo"),
-                      {{QStringLiteral("codigo"), c.codigo}, {QStringLiteral("descricao"), c.descricao},
-                       {QStringLiteral("regime"), c.extra}, {QStringLiteral("ativo"), 1}});
+                      {{QStringLiteral("codigo"), c.codigo},
+                       {QStringLiteral("descricao"), c.descricao},
+                       {QStringLiteral("regime"), c.extra},
+                       {QStringLiteral("ativo"), 1}});
     }
     b->commit(true);
   }
   const qint64 nIcms = contar(db, QStringLiteral("tributacao_icms"), 21);
   out.append({QStringLiteral("TRIBUTACAO_ICMS"), nIcms});
   _atualizarMetadado(db, QStringLiteral("TRIBUTACAO_ICMS"), QStringLiteral("2005-10-05"),
-                     QStringLiteral("CONFAZ — Tabela B do Convênio S/Nº de 1970 e Ajuste SINIEF 07/05"), nIcms,
-                     versao);
+                     QStringLiteral("CONFAZ — Tabela B do Convênio S/Nº de 1970 e Ajuste SINIEF 07/05"), nIcms, versao);
 
   passo("Gravando códigos de PIS/COFINS...", 0.14);
   {
     auto b = db.batch();
     for (const Codigo& c : pisCofins()) {
       gravarPorCodigo(*b, QStringLiteral("tributacao_pis_cofins"), QStringLiteral("codigo"),
-                      {{QStringLiteral("codigo"), c.codigo}, {QStringLiteral("descricao"), c.descricao},
-                       {QStringLiteral("tipo_operacao"), c.extra}, {QStringLiteral("ativo"), 1}});
+                      {{QStringLiteral("codigo"), c.codigo},
+                       {QStringLiteral("descricao"), c.descricao},
+                       {QStringLiteral("tipo_operacao"), c.extra},
+                       {QStringLiteral("ativo"), 1}});
     }
     b->commit(true);
   }
@@ -607,19 +619,45 @@ qint64 CatalogoImportadorService::restaurarNcmsEssenciais(DatabaseExecutor* dbOv
     QJsonParseError erro{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
     if (erro.error != QJsonParseError::NoError) throw AppException(erro.errorString());
-    const QVariantList lista = doc.isArray() ? doc.array().toVariantList() : QVariantList();
+    const QJsonArray lista = doc.isArray() ? doc.array() : QJsonArray();
     if (!lista.isEmpty()) {
       qint64 escritos = 0;
-      for (qsizetype i = 0; i < lista.size(); i += kFatia) {
-        auto b = db.batch();
-        for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, lista.size()); ++j) {
-          const QVariantMap e = lista.at(j).toMap();
+      // A table without rows (a new file's) takes each code once, with the values of its last
+      // entry, by inserts alone: what inserting and then updating every entry leaves there, with
+      // half the statements. A table with rows has each entry written over its code.
+      if (db.rawQuery(QStringLiteral("SELECT 1 FROM ncm LIMIT 1")).isEmpty()) {
+        QList<QVariantMap> linhas;
+        QHash<QString, qsizetype> posicao;
+        for (const QJsonValue& v : lista) {
+          const QVariantMap e = v.toObject().toVariantMap();
           const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
           if (codigo.size() != 8) continue;
-          gravarPorCodigo(*b, QStringLiteral("ncm"), QStringLiteral("codigo"), linhaNcmDaEntrada(e, codigo));
           ++escritos;
+          if (const auto it = posicao.constFind(codigo); it != posicao.constEnd()) {
+            linhas[*it] = linhaNcmDaEntrada(e, codigo);
+          } else {
+            posicao.insert(codigo, linhas.size());
+            linhas.append(linhaNcmDaEntrada(e, codigo));
+          }
         }
-        b->commit(true);
+        for (qsizetype i = 0; i < linhas.size(); i += kFatia) {
+          auto b = db.batch();
+          for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, linhas.size()); ++j)
+            b->insert(QStringLiteral("ncm"), linhas.at(j), ConflictAlgorithm::Ignore);
+          b->commit(true);
+        }
+      } else {
+        for (qsizetype i = 0; i < lista.size(); i += kFatia) {
+          auto b = db.batch();
+          for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, lista.size()); ++j) {
+            const QVariantMap e = lista.at(j).toObject().toVariantMap();
+            const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
+            if (codigo.size() != 8) continue;
+            gravarPorCodigo(*b, QStringLiteral("ncm"), QStringLiteral("codigo"), linhaNcmDaEntrada(e, codigo));
+            ++escritos;
+          }
+          b->commit(true);
+        }
       }
       const qint64 total = contar(db, QStringLiteral("ncm"), escritos);
       const std::optional<TabelaEnviada> enviada =
@@ -658,10 +696,13 @@ QStringList CatalogoImportadorService::atualizarTabelasOficiais(DatabaseExecutor
       cest && fonteAplicada(db, QStringLiteral("CEST")) != cest->sha256 && gravarCestOficial(db).has_value())
     aplicadas << QStringLiteral("CEST");
   if (const std::optional<TabelaEnviada> ncm = tabelaEnviada(QStringLiteral("NCM"))) {
-    const qint64 emVigor = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")).value_or(0);
+    // at every open: whether a thousandth code in force exists reads a tenth of the table, a count
+    // of them all of it (about 3 MB, which then stays mapped in memory)
+    const bool poucosEmVigor =
+        db.rawQuery(QStringLiteral("SELECT 1 FROM ncm WHERE ativo = 1 LIMIT 1 OFFSET 999")).isEmpty();
     // a download or a published table leaves no source record and is kept; an older shipped table is replaced
     const std::optional<QString> aplicada = fonteAplicada(db, QStringLiteral("NCM"));
-    if (emVigor < 1000 || (aplicada && *aplicada != ncm->sha256)) {
+    if (poucosEmVigor || (aplicada && *aplicada != ncm->sha256)) {
       // the codes the official table no longer has (the older essential list's among them) go inactive
       const QVariantList entradas =
           arquivoNcmDoPadrao() ? lerTabelaEnviada(QStringLiteral("ncm_oficial.json")) : QVariantList();
@@ -810,7 +851,8 @@ qint64 CatalogoImportadorService::importarNcmOficial(const QVariantList& entrada
   for (qsizetype i = 0; i < inativar.size(); i += kFatia) {
     auto b = db.batch();
     for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, inativar.size()); ++j)
-      b->rawUpdate(QStringLiteral("UPDATE ncm SET ativo = 0, vigencia_fim = ? WHERE codigo = ?"), {dia, inativar.at(j)});
+      b->rawUpdate(QStringLiteral("UPDATE ncm SET ativo = 0, vigencia_fim = ? WHERE codigo = ?"),
+                   {dia, inativar.at(j)});
     b->commit(true);
   }
   const qint64 total = contar(db, QStringLiteral("ncm"), recebidos.size());
@@ -827,8 +869,8 @@ std::optional<QString> CatalogoImportadorService::shaNcmAplicada(DatabaseExecuto
     std::shared_ptr<DatabaseExecutor> guarda;
     if (!dbOverride) guarda = ativo();
     DatabaseExecutor& db = dbOverride ? *dbOverride : *guarda;
-    const DbRows r =
-        db.rawQuery(QStringLiteral("SELECT detalhes FROM catalogos_metadados WHERE catalogo = ? LIMIT 1"), {QStringLiteral("NCM")});
+    const DbRows r = db.rawQuery(QStringLiteral("SELECT detalhes FROM catalogos_metadados WHERE catalogo = ? LIMIT 1"),
+                                 {QStringLiteral("NCM")});
     if (r.isEmpty()) return std::nullopt;
     const QString d = textoDe(r.first().value(QStringLiteral("detalhes")));
     if (d.isEmpty()) return std::nullopt;
@@ -841,7 +883,7 @@ std::optional<QString> CatalogoImportadorService::shaNcmAplicada(DatabaseExecuto
 }
 
 QList<NcmModel> CatalogoImportadorService::listarNcms(const QString& capitulo, int offset, const QString& status,
-                                                     const QString& busca, DatabaseExecutor* dbOverride) {
+                                                      const QString& busca, DatabaseExecutor* dbOverride) {
   std::shared_ptr<DatabaseExecutor> guarda;
   if (!dbOverride) guarda = ativo();
   DatabaseExecutor& db = dbOverride ? *dbOverride : *guarda;
@@ -854,7 +896,7 @@ QList<NcmModel> CatalogoImportadorService::listarNcms(const QString& capitulo, i
 }
 
 qint64 CatalogoImportadorService::contarNcms(const QString& capitulo, const QString& status, const QString& busca,
-                                            DatabaseExecutor* dbOverride) {
+                                             DatabaseExecutor* dbOverride) {
   std::shared_ptr<DatabaseExecutor> guarda;
   if (!dbOverride) guarda = ativo();
   DatabaseExecutor& db = dbOverride ? *dbOverride : *guarda;
@@ -895,7 +937,8 @@ QVariantMap CatalogoImportadorService::obterEstatisticasNcm(DatabaseExecutor* db
                                  {QStringLiteral("NCM")});
     if (!r.isEmpty()) {
       const DbRow& m = r.first();
-      if (!m.value(QStringLiteral("versao")).isNull()) out[QStringLiteral("versao")] = m.value(QStringLiteral("versao")).toString();
+      if (!m.value(QStringLiteral("versao")).isNull())
+        out[QStringLiteral("versao")] = m.value(QStringLiteral("versao")).toString();
       if (!m.value(QStringLiteral("fonte_oficial")).isNull())
         out[QStringLiteral("fonte")] = m.value(QStringLiteral("fonte_oficial")).toString();
       if (!m.value(QStringLiteral("atualizado_em")).isNull())
