@@ -30,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -629,15 +630,23 @@ class SyncConvergenciaTest : public ::testing::Test {
   }
 
   // Starts the new terminal's first load and kills it right after its first batch of products
-  // is recorded: the next run must resume there, not from the start.
-  void primeiraCargaMorta(TerminalConv& c) {
+  // is recorded: the next run must resume there, not from the start. The others start selling
+  // once its products begin (`vender`), so that they are still selling when it is killed,
+  // however quickly they get through their steps.
+  void primeiraCargaMorta(TerminalConv& c, const std::function<void()>& vender) {
     iniciar(c, "carga");
     QElapsedTimer espera;
     espera.start();
+    bool vendendo = false;
     while (!c.saida.contains("PROGRESSO produtos: 500 de") && espera.elapsed() < 120000) {
       if (c.processo->state() == QProcess::NotRunning) break;
+      if (!vendendo && c.saida.contains("PROGRESSO produtos: Recebendo 0 de")) {
+        vender();
+        vendendo = true;
+      }
       esperar(20);
     }
+    if (!vendendo) vender();
     ASSERT_TRUE(c.saida.contains("PROGRESSO produtos: 500 de")) << c.saida.toStdString();
     ASSERT_TRUE(matarEEsperar(*c.processo));
     c.saida += c.processo->readAll();
@@ -763,10 +772,10 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
   ASSERT_EQ(terminais_.size(), 2u);
   prepararNovo();
   ASSERT_EQ(terminais_.size(), 3u);
-  for (int i = 0; i < 2; ++i) iniciar(terminais_[i], "trabalho");
   // the new terminal loads while the other two sell
-  esperar(1500);
-  primeiraCargaMorta(terminais_[2]);
+  primeiraCargaMorta(terminais_[2], [this] {
+    for (int i = 0; i < 2; ++i) iniciar(terminais_[i], "trabalho");
+  });
   if (HasFatalFailure()) return;
 
   QStringList registro;

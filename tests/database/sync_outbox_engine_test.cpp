@@ -7,6 +7,7 @@
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_repository.h"
 
+#include <QCryptographicHash>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -176,6 +177,38 @@ TEST_P(EngineSuite, OutboxDueBatchIsTheHundredOldestAndSkipsRetriesNotYetDue) {
   ids.clear();
   for (const DbRow& r : f.repo.fetchPendingBatch(*db)) ids << r.value("id").toString();
   EXPECT_TRUE(ids.contains(v001));
+}
+
+// A whole batch marked at once, longer than the slices the marks are written in: every row
+// listed is SENDING with the hash of its own payload (a hash given to the wrong row, or a row
+// of a slice's edge left out, would let a later edit merge into an entry that went out).
+TEST_P(EngineSuite, OutboxBatchMarkedSendingGivesEachRowTheHashOfItsOwnPayload) {
+  OUTBOX_FIXTURE();
+  db->transaction([&](DatabaseTransaction& tx) {
+    for (int i = 0; i < 130; ++i) {
+      f.repo.enqueueInTransaction(
+          tx, f.evento("clientes", QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), {{"nome", i}}, "INSERT"));
+      f.clock.advanceMs(10);
+    }
+  });
+  QStringList ids;
+  for (const DbRow& r : f.rows()) ids << r.value("id").toString();
+  ASSERT_EQ(ids.size(), 130);
+  QStringList marcados = ids.mid(0, 121);
+  marcados.insert(60, QStringLiteral("nao-existe"));
+  f.repo.markSending(*db, marcados);
+  int enviados = 0;
+  for (const DbRow& r : f.rows()) {
+    const bool marcado = marcados.contains(r.value("id").toString());
+    const QString id = r.value("entity_id").toString();
+    EXPECT_EQ(r.value("status").toString(), marcado ? "SENDING" : "PENDING") << id.toStdString();
+    const QByteArray esperado =
+        marcado ? QCryptographicHash::hash(r.value("payload").toString().toUtf8(), QCryptographicHash::Sha256).toHex()
+                : QByteArray();
+    EXPECT_EQ(r.value("payload_hash").toString().toLatin1(), esperado) << id.toStdString();
+    enviados += marcado ? 1 : 0;
+  }
+  EXPECT_EQ(enviados, 121);
 }
 
 // A row's later change waits while an earlier one of the same row waits for its retry: sent

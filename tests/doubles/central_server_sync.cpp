@@ -28,14 +28,72 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Statements prepared once per connection and kept by their text: a push or a page runs the same
+// few statements for every change, and preparing each again cost more than running it. A
+// statement in use is taken out of the cache, so one still being stepped is never handed out twice.
+class CacheDeComandos {
+ public:
+  sqlite3_stmt* tomar(sqlite3* db, const std::string& sql) {
+    {
+      std::lock_guard lock(mutex_);
+      auto& livres = livres_[db][sql];
+      if (!livres.empty()) {
+        sqlite3_stmt* st = livres.back();
+        livres.pop_back();
+        return st;
+      }
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    return st;
+  }
+  void devolver(sqlite3* db, const std::string& sql, sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    std::lock_guard lock(mutex_);
+    auto& livres = livres_[db][sql];
+    if (livres.size() < 4) {
+      livres.push_back(st);
+      return;
+    }
+    sqlite3_finalize(st);
+  }
+  // before the connection closes
+  void esquecer(sqlite3* db) {
+    std::lock_guard lock(mutex_);
+    const auto it = livres_.find(db);
+    if (it == livres_.end()) return;
+    for (auto& [sql, livres] : it->second)
+      for (sqlite3_stmt* st : livres) sqlite3_finalize(st);
+    livres_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<sqlite3*, std::unordered_map<std::string, std::vector<sqlite3_stmt*>>> livres_;
+};
+
+CacheDeComandos& comandos() {
+  static CacheDeComandos c;
+  return c;
+}
+
 // One prepared statement with its values bound in order.
 class Sql {
  public:
-  Sql(sqlite3* db, const char* sql, const std::vector<Json>& args = {}) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-    vincular(args);
+  Sql(sqlite3* db, const char* sql, const std::vector<Json>& args = {})
+      : db_(db), sql_(sql), st_(comandos().tomar(db, sql)) {
+    try {
+      vincular(args);
+    } catch (...) {
+      comandos().devolver(db_, sql_, st_);
+      throw;
+    }
   }
-  ~Sql() { sqlite3_finalize(st_); }
+  ~Sql() { comandos().devolver(db_, sql_, st_); }
   Sql(const Sql&) = delete;
   Sql& operator=(const Sql&) = delete;
 
@@ -92,6 +150,7 @@ class Sql {
   }
 
   sqlite3* db_;
+  std::string sql_;
   sqlite3_stmt* st_ = nullptr;
 };
 
@@ -287,7 +346,10 @@ CentralServerSync::CentralServerSync(const QString& arquivoDb) : d_(std::make_un
   CentralServerNumeracaoVendas::criarEstrutura(d_->db);
 }
 
-CentralServerSync::~CentralServerSync() { sqlite3_close(d_->db); }
+CentralServerSync::~CentralServerSync() {
+  comandos().esquecer(d_->db);
+  sqlite3_close(d_->db);
+}
 
 void CentralServerSync::Impl::registrar(const Json& b, httplib::Response& res) {
   const std::string tenant = texto(b, "tenant_id");

@@ -128,7 +128,7 @@ void SyncService::registrarInconsistencia(DatabaseTransaction& tx, const QString
                                           const QString& entitySyncId, const QString& eventId, const QString& criadoEm,
                                           const QString& operation, const QString& tipo) {
   try {
-    tx.nested([&](DatabaseTransaction& n) {
+    SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
       n.insert(QStringLiteral("sync_inconsistencias"),
                {{QStringLiteral("id"), gerarUuidV4()},
                 {QStringLiteral("entity"), entity},
@@ -195,7 +195,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
   if (!a.eventId.isEmpty()) {
     bool processado = false;
     try {
-      tx.nested([&](DatabaseTransaction& n) {
+      SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
         processado =
             !n.rawQuery(QStringLiteral("SELECT event_id FROM sync_processed_events WHERE event_id = ? LIMIT 1"),
                         {a.eventId})
@@ -282,7 +282,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
 
   if (a.eventId.isEmpty()) return;
   try {
-    tx.nested([&](DatabaseTransaction& n) {
+    SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
       n.insert(QStringLiteral("sync_processed_events"),
                {{QStringLiteral("event_id"), a.eventId},
                 {QStringLiteral("server_sequence"), a.sequencia},

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -74,9 +75,17 @@ QString numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QStr
 // throws; a failure leaves the branch's write as it was.
 void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a);
 
+// One statement that may fail without spoiling the pull's transaction: on a server engine in a
+// savepoint of its own (there a failed statement ends the transaction); SQLite undoes a failed
+// statement alone, and a savepoint per statement would cost two more statements.
+void isolado(DatabaseTransaction& tx, const std::function<void(DatabaseTransaction&)>& comando);
+
+// The outbox entry's payload as an object (none when it is not one), read once for the marks below.
+std::optional<QVariantMap> payloadDaEntrada(const QVariantMap& entrada);
 // An acknowledged outbox entry's row without a sync id takes the one it travelled with (its
 // payload's sync id, else its entity id), as the other terminals hold it.
-void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada);
+void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada,
+                                const std::optional<QVariantMap>& payload);
 
 }  // namespace SyncCampos
 

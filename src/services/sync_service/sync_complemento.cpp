@@ -70,11 +70,10 @@ QString tabelaDoRamo(const QString& entidade) {
 // Columns a branch decides itself, by table.
 bool colunaDoRamo(const QString& tabela, const QString& coluna) {
   static const QSet<QString> kTodas = {
-      QStringLiteral("id"),          QStringLiteral("sync_id"),     QStringLiteral("uuid"),
-      QStringLiteral("sync_status"), QStringLiteral("version"),     QStringLiteral("atualizado_em"),
+      QStringLiteral("id"),          QStringLiteral("sync_id"),      QStringLiteral("uuid"),
+      QStringLiteral("sync_status"), QStringLiteral("version"),      QStringLiteral("atualizado_em"),
       QStringLiteral("deletado_em"), QStringLiteral("deletado_por"), QStringLiteral("motivo_exclusao"),
-      QStringLiteral("ativo"),       QStringLiteral("synced_at"),
-      QStringLiteral("last_synced_at")};
+      QStringLiteral("ativo"),       QStringLiteral("synced_at"),    QStringLiteral("last_synced_at")};
   if (kTodas.contains(coluna)) return true;
   // a reference names a row of the sending terminal; the branch finds this terminal's own
   if (coluna.endsWith(QLatin1String("_id")) && coluna != QLatin1String("empresa_id")) return true;
@@ -123,7 +122,7 @@ void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx,
   }
   if (valores.isEmpty()) return;
   auto gravar = [&](const QVariantMap& v) {
-    tx.nested([&](DatabaseTransaction& n) {
+    SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
       n.update(tabela, v, QStringLiteral("id = ?"), {local->value(QStringLiteral("id"))});
     });
   };

@@ -10,6 +10,7 @@
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/date_formatter.h"
 #include "models/leitura_linha.h"
 #include "repositories/fornecedor_repository.h"
@@ -21,6 +22,13 @@
 namespace SyncCampos {
 
 bool temValor(const QVariant& v) { return v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr; }
+
+void isolado(DatabaseTransaction& tx, const std::function<void(DatabaseTransaction&)>& comando) {
+  if (isSqliteExecutor(tx))
+    comando(tx);
+  else
+    tx.nested(comando);
+}
 
 QVariant primeiro(const QVariantMap& m, std::initializer_list<const char*> chaves) {
   for (const char* c : chaves) {

@@ -86,6 +86,72 @@ std::optional<QVariantMap> objetoJson(const QString& texto) {
   return d.object().toVariantMap();
 }
 
+// The agreed row an edit made against `versaoDaEdicao` started from (the newest one not after
+// it; an edit of an edit not yet sent names its own unsent version); the current one for -1.
+std::optional<QVariantMap> baseDoRegistro(const std::optional<RegistroBase>& r, qint64 versaoDaEdicao) {
+  if (!r) return std::nullopt;
+  if (versaoDaEdicao >= 0 && SyncCampos::ehNumero(r->versao) && r->versao.toLongLong() > versaoDaEdicao) {
+    std::optional<qint64> melhor;
+    QString dados;
+    for (const QJsonValue& v : r->anteriores) {
+      const QJsonObject o = v.toObject();
+      if (!o.value(QStringLiteral("versao")).isDouble()) continue;
+      const auto n = static_cast<qint64>(o.value(QStringLiteral("versao")).toDouble());
+      if (n > versaoDaEdicao || (melhor && n <= *melhor)) continue;
+      melhor = n;
+      dados =
+          QString::fromUtf8(QJsonDocument(o.value(QStringLiteral("dados")).toObject()).toJson(QJsonDocument::Compact));
+    }
+    // kept no more: nothing tells which side changed a field
+    if (!melhor) return std::nullopt;
+    return objetoJson(dados);
+  }
+  return objetoJson(r->dados);
+}
+
+// The agreed row of a local row written over `atual` (its record as read before, if any).
+void gravarRegistroBase(DatabaseExecutor& ex, const QString& tabela, const QString& id, const QVariantMap& linha,
+                        const std::optional<RegistroBase>& atual) {
+  QVariantMap dados;
+  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
+    if (colunaForaDaMescla(it.key()) || valorBinario(it.value())) continue;
+    dados.insert(it.key(), it.value().isValid() && !it.value().isNull() ? it.value() : QVariant::fromValue(nullptr));
+  }
+  const QVariant versao = linha.value(QStringLiteral("version"));
+  const QString texto =
+      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(dados)).toJson(QJsonDocument::Compact));
+  // the row it replaces stays among the earlier ones, by its version
+  QJsonArray anteriores;
+  if (atual) {
+    anteriores = atual->anteriores;
+    const bool outraVersao = SyncCampos::ehNumero(atual->versao) &&
+                             (!SyncCampos::ehNumero(versao) || atual->versao.toLongLong() != versao.toLongLong());
+    if (outraVersao) {
+      const QJsonDocument d = QJsonDocument::fromJson(atual->dados.toUtf8());
+      QJsonArray novas;
+      novas.append(
+          QJsonObject{{QStringLiteral("versao"), atual->versao.toLongLong()}, {QStringLiteral("dados"), d.object()}});
+      for (const QJsonValue& v : anteriores) {
+        if (novas.size() >= kVersoesAnteriores) break;
+        if (v.toObject().value(QStringLiteral("versao")).toDouble() != static_cast<double>(atual->versao.toLongLong()))
+          novas.append(v);
+      }
+      anteriores = novas;
+    }
+  }
+  ex.insert(
+      kTabelaBase,
+      {{QStringLiteral("tabela"), tabela},
+       {QStringLiteral("registro_id"), id},
+       {QStringLiteral("versao"), SyncCampos::ehNumero(versao) ? versao : QVariant()},
+       {QStringLiteral("dados"), texto},
+       {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())},
+       {QStringLiteral("anteriores"),
+        anteriores.isEmpty() ? QVariant()
+                             : QVariant(QString::fromUtf8(QJsonDocument(anteriores).toJson(QJsonDocument::Compact)))}},
+      ConflictAlgorithm::Replace);
+}
+
 struct Perdido {
   QString campo;
   QVariant local;
@@ -219,69 +285,12 @@ bool SyncService::versoesBaseDisponiveis(DatabaseExecutor& ex) {
 
 std::optional<QVariantMap> SyncService::lerVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
                                                       qint64 versaoDaEdicao) {
-  const std::optional<RegistroBase> r = lerRegistroBase(ex, tabela, id);
-  if (!r) return std::nullopt;
-  // the edit's own agreed row: the newest one not after the version it was made against (an
-  // edit of an edit not yet sent names its own unsent version)
-  if (versaoDaEdicao >= 0 && SyncCampos::ehNumero(r->versao) && r->versao.toLongLong() > versaoDaEdicao) {
-    std::optional<qint64> melhor;
-    QString dados;
-    for (const QJsonValue& v : r->anteriores) {
-      const QJsonObject o = v.toObject();
-      if (!o.value(QStringLiteral("versao")).isDouble()) continue;
-      const auto n = static_cast<qint64>(o.value(QStringLiteral("versao")).toDouble());
-      if (n > versaoDaEdicao || (melhor && n <= *melhor)) continue;
-      melhor = n;
-      dados =
-          QString::fromUtf8(QJsonDocument(o.value(QStringLiteral("dados")).toObject()).toJson(QJsonDocument::Compact));
-    }
-    // kept no more: nothing tells which side changed a field
-    if (!melhor) return std::nullopt;
-    return objetoJson(dados);
-  }
-  return objetoJson(r->dados);
+  return baseDoRegistro(lerRegistroBase(ex, tabela, id), versaoDaEdicao);
 }
 
 void SyncService::gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id,
                                    const QVariantMap& linha) {
-  QVariantMap dados;
-  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
-    if (colunaForaDaMescla(it.key()) || valorBinario(it.value())) continue;
-    dados.insert(it.key(), it.value().isValid() && !it.value().isNull() ? it.value() : QVariant::fromValue(nullptr));
-  }
-  const QVariant versao = linha.value(QStringLiteral("version"));
-  const QString texto =
-      QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(dados)).toJson(QJsonDocument::Compact));
-  // the row it replaces stays among the earlier ones, by its version
-  QJsonArray anteriores;
-  if (const std::optional<RegistroBase> atual = lerRegistroBase(ex, tabela, id)) {
-    anteriores = atual->anteriores;
-    const bool outraVersao = SyncCampos::ehNumero(atual->versao) &&
-                             (!SyncCampos::ehNumero(versao) || atual->versao.toLongLong() != versao.toLongLong());
-    if (outraVersao) {
-      const QJsonDocument d = QJsonDocument::fromJson(atual->dados.toUtf8());
-      QJsonArray novas;
-      novas.append(
-          QJsonObject{{QStringLiteral("versao"), atual->versao.toLongLong()}, {QStringLiteral("dados"), d.object()}});
-      for (const QJsonValue& v : anteriores) {
-        if (novas.size() >= kVersoesAnteriores) break;
-        if (v.toObject().value(QStringLiteral("versao")).toDouble() != static_cast<double>(atual->versao.toLongLong()))
-          novas.append(v);
-      }
-      anteriores = novas;
-    }
-  }
-  ex.insert(
-      kTabelaBase,
-      {{QStringLiteral("tabela"), tabela},
-       {QStringLiteral("registro_id"), id},
-       {QStringLiteral("versao"), SyncCampos::ehNumero(versao) ? versao : QVariant()},
-       {QStringLiteral("dados"), texto},
-       {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())},
-       {QStringLiteral("anteriores"),
-        anteriores.isEmpty() ? QVariant()
-                             : QVariant(QString::fromUtf8(QJsonDocument(anteriores).toJson(QJsonDocument::Compact)))}},
-      ConflictAlgorithm::Replace);
+  gravarRegistroBase(ex, tabela, id, linha, lerRegistroBase(ex, tabela, id));
 }
 
 std::optional<SyncService::LinhaAntesDoPull> SyncService::lerLinhaAntesDoPull(DatabaseTransaction& tx,
@@ -320,8 +329,9 @@ void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoS
     return;
   }
   const QString id = servidor->value(QStringLiteral("id")).toString();
-  const std::optional<QVariantMap> base = lerVersaoBase(tx, antes.tabela, id, menorVersaoBase(antes.entradas));
-  gravarVersaoBase(tx, antes.tabela, id, *servidor);
+  const std::optional<RegistroBase> registro = lerRegistroBase(tx, antes.tabela, id);
+  const std::optional<QVariantMap> base = baseDoRegistro(registro, menorVersaoBase(antes.entradas));
+  gravarRegistroBase(tx, antes.tabela, id, *servidor, registro);
   if (antes.entradas.isEmpty() || antes.linha.isEmpty()) return;
 
   const Comparacao cmp = compararCampos(antes.linha, *servidor, base);
@@ -430,16 +440,19 @@ bool SyncService::mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariant
   return true;
 }
 
-void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada) {
+std::optional<QVariantMap> SyncCampos::payloadDaEntrada(const QVariantMap& entrada) {
+  return objetoJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))));
+}
+
+void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada,
+                                            const std::optional<QVariantMap>& lido) {
   // the other terminals key the row by the sync id it travelled with (else its entity id): the
   // origin's row takes the same once the server holds it
   QString tabela = entrada.value(QStringLiteral("entity")).toString().trimmed().toLower();
   if (const auto def = SyncRegistry::instance().obter(tabela)) tabela = def->localTable.trimmed().toLower();
   const QSet<QString> cols = sync.obterColunasTabela(ex, tabela);
   if (!cols.contains(QStringLiteral("sync_id")) || !cols.contains(QStringLiteral("id"))) return;
-  const QJsonDocument d =
-      QJsonDocument::fromJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))).toUtf8());
-  const QVariantMap payload = d.isObject() ? d.object().toVariantMap() : QVariantMap{};
+  const QVariantMap payload = lido.value_or(QVariantMap{});
   const QString entityId = entrada.value(QStringLiteral("entity_id")).toString().trimmed();
   QString syncId = SyncCampos::texto(payload.value(QStringLiteral("sync_id"))).trimmed();
   if (syncId.isEmpty()) syncId = entityId;
@@ -451,25 +464,24 @@ void SyncCampos::marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor&
       {syncId, id});
 }
 
-void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada) {
+void SyncService::gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada,
+                                             const std::optional<QVariantMap>& payload) {
   const QString tabela = tabelaMesclavel(entrada.value(QStringLiteral("entity")).toString());
   if (tabela.isEmpty() || !versoesBaseDisponiveis(ex)) return;
   const QSet<QString> cols = obterColunasTabela(ex, tabela);
   if (!cols.contains(QStringLiteral("id"))) return;
-  const QJsonDocument d =
-      QJsonDocument::fromJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))).toUtf8());
-  if (!d.isObject()) return;
-  const QVariantMap payload = d.object().toVariantMap();
+  if (!payload) return;
   const auto local = localizarEntidadeLocal(ex, tabela, entrada.value(QStringLiteral("entity_id")).toString(),
-                                            SyncCampos::texto(payload.value(QStringLiteral("sync_id"))));
+                                            SyncCampos::texto(payload->value(QStringLiteral("sync_id"))));
   if (!local) return;
   const QString id = local->value(QStringLiteral("id")).toString();
   // what the server now holds: the sent columns over the row as agreed before
-  QVariantMap linha = lerVersaoBase(ex, tabela, id).value_or(QVariantMap{});
-  for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+  const std::optional<RegistroBase> registro = lerRegistroBase(ex, tabela, id);
+  QVariantMap linha = baseDoRegistro(registro, -1).value_or(QVariantMap{});
+  for (auto it = payload->cbegin(); it != payload->cend(); ++it) {
     if (cols.contains(it.key())) linha.insert(it.key(), it.value());
   }
-  gravarVersaoBase(ex, tabela, id, linha);
+  gravarRegistroBase(ex, tabela, id, linha, registro);
 }
 
 QList<QVariantMap> SyncService::obterConflitosCampos() {

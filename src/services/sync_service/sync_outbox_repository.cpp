@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/database/sync_payload_codec.h"
@@ -148,10 +149,15 @@ bool SyncOutboxRepository::isAppendOnly(const QString& entity) {
   return kAppendOnly.contains(entity.trimmed().toLower());
 }
 
-QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
+Json SyncOutboxRepository::payloadJson(const QVariantMap& payload) {
   Json root = Json::object();
   for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
     root[utf8Std(it.key())] = toJson(it.value(), it.key());
+  return root;
+}
+
+QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
+  const Json root = payloadJson(payload);
   try {
     return QString::fromStdString(root.dump());
   } catch (const Json::exception&) {
@@ -304,35 +310,49 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
 
 void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& ids) {
   if (ids.isEmpty()) return;
-  QStringList marks;
+  auto marcas = [](qsizetype n) {
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+  };
   QVariantList args;
-  for (const QString& id : ids) {
-    marks << QStringLiteral("?");
-    args << id;
-  }
-  const QString in = marks.join(QLatin1Char(','));
+  for (const QString& id : ids) args << id;
   // the hash of the payload that goes out marks the event as sent once: the enqueue never
   // merges a later change into it
-  QStringList casos;
-  QVariantList hashArgs;
-  for (const DbRow& r :
-       db.rawQuery(QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, in), args)) {
-    casos << QStringLiteral("WHEN ? THEN ?");
-    hashArgs << r.value(QStringLiteral("id"))
-             << QString::fromLatin1(QCryptographicHash::hash(
-                                        SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
-                                        QCryptographicHash::Sha256)
-                                        .toHex());
+  QList<std::pair<QVariant, QString>> hashes;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, marcas(ids.size())), args)) {
+    hashes.append({r.value(QStringLiteral("id")),
+                   QString::fromLatin1(QCryptographicHash::hash(
+                                           SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
+                                           QCryptographicHash::Sha256)
+                                           .toHex())});
   }
-  if (casos.isEmpty()) return;
+  if (hashes.isEmpty()) return;
+  // In slices, all in one transaction: a CASE over the whole batch compares every row with every
+  // id, and a slice of one size is the same statement each time (prepared once).
+  constexpr qsizetype kFatia = 50;
   try {
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
-                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), in),
-                 hashArgs + args);
+    const auto lote = db.batch();
+    for (qsizetype i = 0; i < hashes.size(); i += kFatia) {
+      const qsizetype n = std::min(kFatia, hashes.size() - i);
+      QStringList casos;
+      QVariantList valores, idsDaFatia;
+      for (qsizetype j = i; j < i + n; ++j) {
+        casos << QStringLiteral("WHEN ? THEN ?");
+        valores << hashes.at(j).first << hashes.at(j).second;
+        idsDaFatia << hashes.at(j).first;
+      }
+      lote->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
+                          .arg(t_.outbox, casos.join(QLatin1Char(' ')), marcas(n)),
+                      valores + idsDaFatia);
+    }
+    lote->commit(true);
   } catch (const AppException& e) {
     // a table from before the hash column: the status alone
     if (!e.mensagem().toLower().contains(QStringLiteral("payload_hash"))) throw;
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, in), args);
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, marcas(ids.size())),
+                 args);
   }
 }
 

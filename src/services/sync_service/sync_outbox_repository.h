@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/database/interfaces/database_executor.h"
 
 class Clock;
@@ -65,6 +67,9 @@ class SyncOutboxRepository {
   // The payload as compact JSON text. Throws AppException naming the field whose value has
   // no JSON form (a non-finite number, bytes that are not text, an unknown type).
   static QString encodePayload(const QVariantMap& payload);
+  // The same payload as a JSON value, for a caller that puts it inside a larger document: the
+  // text it writes equals encodePayload's.
+  static nlohmann::ordered_json payloadJson(const QVariantMap& payload);
 
  private:
   QString agora() const;

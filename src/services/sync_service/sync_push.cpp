@@ -437,7 +437,7 @@ bool SyncService::executarPush() {
         c["operation"] = r.value(QStringLiteral("operation")).toString().toStdString();
         c["base_version"] = r.value(QStringLiteral("base_version")).toLongLong();
         c["attempts"] = r.value(QStringLiteral("attempts")).toLongLong();  // NULL reads as 0
-        c["payload"] = PushJson::parse(SyncOutboxRepository::encodePayload(normalizado).toStdString());
+        c["payload"] = SyncOutboxRepository::payloadJson(normalizado);
         for (const QString& nota : cortes) log(nota);
         // the server holds the cut text: the row as agreed is that one
         if (!cortes.isEmpty()) payloadsCortados.insert(id, SyncOutboxRepository::encodePayload(normalizado));
@@ -532,14 +532,15 @@ bool SyncService::executarPush() {
         for (const QString& id : confirmadosIds) {
           fila.markAcknowledged(tx, id);
           if (const DbRow* r = porId.value(id)) {
-            SyncCampos::marcarIdentidadeConfirmada(*this, tx, *r);
+            const std::optional<QVariantMap> payload = SyncCampos::payloadDaEntrada(*r);
+            SyncCampos::marcarIdentidadeConfirmada(*this, tx, *r, payload);
             const auto cortado = payloadsCortados.constFind(id);
             if (cortado == payloadsCortados.constEnd()) {
-              gravarVersaoBaseConfirmada(tx, *r);
+              gravarVersaoBaseConfirmada(tx, *r, payload);
             } else {
               DbRow comoEnviado = *r;
               comoEnviado.insert(QStringLiteral("payload"), *cortado);
-              gravarVersaoBaseConfirmada(tx, comoEnviado);
+              gravarVersaoBaseConfirmada(tx, comoEnviado, SyncCampos::payloadDaEntrada(comoEnviado));
             }
           }
         }

@@ -407,7 +407,8 @@ class SyncService : public QObject {
                                            qint64 versaoDaEdicao = -1);
   void gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, const QString& id, const QVariantMap& linha);
   // An acknowledged outbox entry: what it sent is now the agreed row.
-  void gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada);
+  void gravarVersaoBaseConfirmada(DatabaseExecutor& ex, const QVariantMap& entrada,
+                                  const std::optional<QVariantMap>& payload);
   // An edit the server refused as made against an older version: merged with the server's row
   // as last pulled and queued again over its version. False when the entry is not merged here
   // (the pull that brings the server's row merges it).
