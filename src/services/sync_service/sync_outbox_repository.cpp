@@ -10,7 +10,6 @@
 #include <QStringDecoder>
 #include <QUuid>
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/database/sync_payload_codec.h"
@@ -329,25 +328,18 @@ void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& 
                                            .toHex())});
   }
   if (hashes.isEmpty()) return;
-  // In slices, all in one transaction: a CASE over the whole batch compares every row with every
-  // id, and a slice of one size is the same statement each time (prepared once).
-  constexpr qsizetype kFatia = 50;
+  // one statement for the whole batch: every row is marked, or none
+  QStringList casos;
+  QVariantList valores, idsMarcados;
+  for (const auto& [id, hash] : hashes) {
+    casos << QStringLiteral("WHEN ? THEN ?");
+    valores << id << hash;
+    idsMarcados << id;
+  }
   try {
-    const auto lote = db.batch();
-    for (qsizetype i = 0; i < hashes.size(); i += kFatia) {
-      const qsizetype n = std::min(kFatia, hashes.size() - i);
-      QStringList casos;
-      QVariantList valores, idsDaFatia;
-      for (qsizetype j = i; j < i + n; ++j) {
-        casos << QStringLiteral("WHEN ? THEN ?");
-        valores << hashes.at(j).first << hashes.at(j).second;
-        idsDaFatia << hashes.at(j).first;
-      }
-      lote->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
-                          .arg(t_.outbox, casos.join(QLatin1Char(' ')), marcas(n)),
-                      valores + idsDaFatia);
-    }
-    lote->commit(true);
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
+                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), marcas(hashes.size())),
+                 valores + idsMarcados);
   } catch (const AppException& e) {
     // a table from before the hash column: the status alone
     if (!e.mensagem().toLower().contains(QStringLiteral("payload_hash"))) throw;
