@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
 
@@ -81,6 +82,23 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        {QStringLiteral("estoque"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
        QStringLiteral("a product's stock follows its stock movements, which travel; every terminal applies them to "
                       "its own row")},
+      {QStringLiteral("vendas"),
+       {},
+       QStringLiteral("a cart being typed and a held sale are this counter's own until finished, and a discarded "
+                      "one never existed elsewhere; the finished sale goes out whole"),
+       QStringLiteral("R.status IN ('EM_ABERTO', 'SUSPENSA') OR (ANTES.status IN ('EM_ABERTO', 'SUSPENSA') AND "
+                      "R.status = 'CANCELADA')")},
+      {QStringLiteral("venda_itens"),
+       {},
+       QStringLiteral("the lines of a cart being typed or held travel with the finished sale"),
+       QStringLiteral("(SELECT v.status FROM main.vendas v WHERE v.id = R.venda_id) IN ('EM_ABERTO', 'SUSPENSA')")},
+      {QStringLiteral("livro_caixa"),
+       {},
+       QStringLiteral("the one-time fill of an empty cash book from the history queues nothing; the table scan "
+                      "sends its rows once"),
+       QStringLiteral("NOT EXISTS (SELECT 1 FROM main.livro_caixa l WHERE l.id IS NOT R.id AND l.id NOT IN (SELECT "
+                      "e.registro_id FROM temp._guarda_escritas e WHERE e.tabela = 'livro_caixa' AND e.operacao = "
+                      "'INSERT' AND e.tx = guarda_tx()))")},
   };
   return k;
 }
@@ -106,7 +124,7 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
   QStringList sql;
   sql << (QStringLiteral(
       "CREATE TEMP TABLE IF NOT EXISTS _guarda_escritas (tabela TEXT, registro_id TEXT, sync_id TEXT, operacao TEXT, "
-      "tx INTEGER)"));
+      "tx INTEGER, isenta INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
   for (const char* ev : {"INSERT", "UPDATE"}) {
@@ -130,7 +148,22 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
       "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
   QHash<QString, QStringList> isentas;
-  for (const Isencao& i : isencoes()) isentas.insert(i.tabela, i.colunas);
+  QHash<QString, QString> quando;
+  for (const Isencao& i : isencoes()) {
+    if (i.quando.isEmpty())
+      isentas.insert(i.tabela, i.colunas);
+    else
+      quando.insert(i.tabela, i.quando);
+  }
+  // the row's exemption as the trigger sees it: 0 where the table has none
+  auto isenta = [&](const QString& t, const char* linha, const char* antes) {
+    const QString c = quando.value(t);
+    if (c.isEmpty()) return QStringLiteral("0");
+    QString e = c;
+    e.replace(QRegularExpression(QStringLiteral("\\bANTES\\.")), QString::fromLatin1(antes) + QLatin1Char('.'));
+    e.replace(QRegularExpression(QStringLiteral("\\bR\\.")), QString::fromLatin1(linha) + QLatin1Char('.'));
+    return QStringLiteral("COALESCE((%1), 0)").arg(e);
+  };
   QSet<QString> vistas;
   for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
     if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::envio) continue;
@@ -155,15 +188,16 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     const QString q = aspas(t);
     const QString n = QString(t).replace(QLatin1Char('"'), QLatin1Char('_'));
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
-                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
+                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx(), %5); END")
+                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync), isenta(t, "NEW", "NEW")));
     if (!mudou.isEmpty())
       sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
-                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
-                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
+                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx(), %6); END")
+                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR ")),
+                       isenta(t, "NEW", "OLD")));
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
-                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
+                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx(), %5); END")
+                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync), isenta(t, "OLD", "OLD")));
     tabelas_ << t;
   }
   db_->transaction([&](DatabaseTransaction& tx) {
@@ -221,7 +255,8 @@ QStringList GuardaOutbox::semEntrada() const {
   for (const DbRow& r : db_->rawQuery(
            QStringLiteral("SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
                           "temp._guarda_escritas e WHERE "
-                          "e.tx < ? AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS (SELECT 1 FROM "
+                          "e.tx < ? AND NOT e.isenta AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS "
+                          "(SELECT 1 FROM "
                           "temp._guarda_fila f WHERE f.tx = e.tx AND f.entity_id IN (e.registro_id, e.sync_id)) "
                           "ORDER BY e.tabela, e.registro_id"),
            {aberta})) {
