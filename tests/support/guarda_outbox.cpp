@@ -92,6 +92,30 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        {},
        QStringLiteral("the lines of a cart being typed or held travel with the finished sale"),
        QStringLiteral("(SELECT v.status FROM main.vendas v WHERE v.id = R.venda_id) IN ('EM_ABERTO', 'SUSPENSA')")},
+      {QStringLiteral("fiscal_documento"),
+       {},
+       QStringLiteral("a fiscal document goes out when authorised or cancelled, with its whole row; its saves, "
+                      "rejections, contingency and attempts stay on this terminal until then"),
+       QStringLiteral("COALESCE(R.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO') AND "
+                      "COALESCE(ANTES.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO')")},
+      {QStringLiteral("fiscal_documento_item"),
+       {},
+       QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
+      {QStringLiteral("fiscal_documento_pagamento"),
+       {},
+       QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
+      {QStringLiteral("fiscal_sequencia"),
+       {},
+       QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
+                      "the table scan sends each row once, for the server's copy")},
+      {QStringLiteral("fiscal_reserva_numero"),
+       {},
+       QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
+                      "the table scan sends each row once, for the server's copy")},
+      {QStringLiteral("auditoria_fiscal"),
+       {},
+       QStringLiteral("the fiscal audit trail is written after its operation's transaction and queues nothing; its "
+                      "records never change, and the table scan sends each once")},
       {QStringLiteral("livro_caixa"),
        {},
        QStringLiteral("the one-time fill of an empty cash book from the history queues nothing; the table scan "
