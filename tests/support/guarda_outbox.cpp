@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
@@ -104,6 +106,15 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
       {QStringLiteral("fiscal_documento_pagamento"),
        {},
        QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
+      {QStringLiteral("clientes"),
+       {},
+       QStringLiteral("the default customer is made and repaired by each terminal from its own company's address and "
+                      "never edited by hand; the table scan sends it"),
+       QStringLiteral("R.is_padrao = 1 OR ANTES.is_padrao = 1")},
+      {QStringLiteral("product_price_history"),
+       {},
+       QStringLiteral("a sale price's change is recorded with the product's edit and never changed; the table scan "
+                      "sends each record once")},
       {QStringLiteral("fiscal_sequencia"),
        {},
        QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
@@ -150,26 +161,40 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
       "CREATE TEMP TABLE IF NOT EXISTS _guarda_escritas (tabela TEXT, registro_id TEXT, sync_id TEXT, operacao TEXT, "
       "tx INTEGER, isenta INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
+  // a row given its synchronisation identity after its write, in the same transaction: its entry
+  // goes under that identity
+  sql << (QStringLiteral(
+      "CREATE TEMP TABLE IF NOT EXISTS _guarda_identidade (tabela TEXT, registro_id TEXT, sync_id TEXT, tx INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
+  // a test's own small schema may lack the settings or the received events
+  auto existe = [&](const char* tabela) {
+    return db_->firstIntValue(
+                  QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = ?"),
+                  {QString::fromLatin1(tabela)})
+               .value_or(0) > 0;
+  };
+  const bool comConfiguracoes = existe("configuracoes");
   for (const char* ev : {"INSERT", "UPDATE"}) {
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
                            "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
                 .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
     // a page applied from the server (its cursor, its received events) and the first load's
     // checkpoints: the pull's own writes
-    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
-                           "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
-                           "(guarda_tx()); END")
-                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    if (comConfiguracoes)
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
+                             "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
+                             "(guarda_tx()); END")
+                  .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
   }
   // a refused edit the synchronisation resolved against the server's row: its entry goes, and the
   // row takes the server's values in the same transaction
   sql << (QStringLiteral(
       "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
       "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
-  sql << (QStringLiteral(
-      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
-      "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
+  if (existe("sync_processed_events"))
+    sql << (QStringLiteral(
+        "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
+        "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
   QHash<QString, QStringList> isentas;
   QHash<QString, QString> quando;
@@ -203,7 +228,9 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     const QString pai = dentroDoPai().value(t);
     const QString sync = !pai.isEmpty() && colunas.contains(pai)       ? pai
                          : colunas.contains(QStringLiteral("sync_id")) ? QStringLiteral("sync_id")
-                                                                       : QStringLiteral("id");
+                         // a table without the column goes out under its row's uuid
+                         : colunas.contains(QStringLiteral("uuid")) ? QStringLiteral("uuid")
+                                                                    : QStringLiteral("id");
     QStringList mudou;
     for (const QString& c : colunas) {
       if (colunasDaSincronizacao().contains(c) || isentas.value(t).contains(c)) continue;
@@ -219,14 +246,27 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
                              "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx(), %6); END")
                   .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR ")),
                        isenta(t, "NEW", "OLD")));
+    if (colunas.contains(QStringLiteral("sync_id")))
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF sync_id ON main.%2 WHEN NEW.sync_id "
+                             "IS NOT OLD.sync_id BEGIN INSERT INTO _guarda_identidade VALUES ('%3', NEW.id, "
+                             "NEW.sync_id, guarda_tx()); END")
+                  .arg(aspas(QStringLiteral("_guarda_s_") + n), q, t));
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
                            "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx(), %5); END")
                 .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync), isenta(t, "OLD", "OLD")));
     tabelas_ << t;
   }
-  db_->transaction([&](DatabaseTransaction& tx) {
-    for (const QString& s : sql) tx.execute(s);
-  });
+  try {
+    db_->transaction([&](DatabaseTransaction& tx) {
+      for (const QString& s : sql) tx.execute(s);
+    });
+  } catch (...) {
+    // not armed: the connection is left as it was
+    sqlite3_commit_hook(h, nullptr, nullptr);
+    sqlite3_rollback_hook(h, nullptr, nullptr);
+    delete geracoes().take(h);
+    throw;
+  }
   QMutexLocker lock(&mutexGuardas());
   guardasArmadas() << this;
 }
@@ -254,7 +294,7 @@ GuardaOutbox::~GuardaOutbox() {
          db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
                                       "'\\_guarda\\_%' ESCAPE '\\'")))
       sql << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString()));
-    for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull"})
+    for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull", "_guarda_identidade"})
       sql << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t));
     db_->transaction([&](DatabaseTransaction& tx) {
       for (const QString& s : sql) tx.execute(s);
@@ -277,16 +317,24 @@ QStringList GuardaOutbox::semEntrada() const {
   }
   QStringList out;
   for (const DbRow& r : db_->rawQuery(
-           QStringLiteral("SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
-                          "temp._guarda_escritas e WHERE "
-                          "e.tx < ? AND NOT e.isenta AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS "
-                          "(SELECT 1 FROM "
-                          "temp._guarda_fila f WHERE f.tx = e.tx AND f.entity_id IN (e.registro_id, e.sync_id)) "
-                          "ORDER BY e.tabela, e.registro_id"),
+           QStringLiteral(
+               "SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
+               "temp._guarda_escritas e WHERE "
+               "e.tx < ? AND NOT e.isenta AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS "
+               "(SELECT 1 FROM "
+               "temp._guarda_fila f WHERE f.tx = e.tx AND (f.entity_id IN (e.registro_id, e.sync_id) OR f.entity_id IN "
+               "(SELECT i.sync_id FROM temp._guarda_identidade i WHERE i.tx = e.tx AND i.tabela = e.tabela "
+               "AND i.registro_id = e.registro_id))) "
+               "ORDER BY e.tabela, e.registro_id"),
            {aberta})) {
     const qint64 tx = r.value(QStringLiteral("tx")).toLongLong();
-    if (emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("registro_id")).toString())) ||
-        emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("sync_id")).toString())))
+    QStringList ids{r.value(QStringLiteral("registro_id")).toString(), r.value(QStringLiteral("sync_id")).toString()};
+    for (const DbRow& i :
+         db_->rawQuery(QStringLiteral("SELECT sync_id FROM temp._guarda_identidade WHERE tx = ? AND "
+                                      "tabela = ? AND registro_id = ?"),
+                       {tx, r.value(QStringLiteral("tabela")), r.value(QStringLiteral("registro_id"))}))
+      ids << i.value(QStringLiteral("sync_id")).toString();
+    if (std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return emMemoria.contains(qMakePair(tx, id)); }))
       continue;
     out << QStringLiteral("%1 %2 (%3)")
                .arg(r.value(QStringLiteral("tabela")).toString(), r.value(QStringLiteral("registro_id")).toString(),
