@@ -213,6 +213,12 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     e.replace(QRegularExpression(QStringLiteral("\\bR\\.")), QString::fromLatin1(linha) + QLatin1Char('.'));
     return QStringLiteral("COALESCE((%1), 0)").arg(e);
   };
+  // every table's columns in one statement: one query per table was most of the arming's time
+  QHash<QString, QStringList> colunasDe;
+  for (const DbRow& c :
+       db_->rawQuery(QStringLiteral("SELECT m.name AS tabela, p.name AS coluna FROM main.sqlite_master m, "
+                                    "pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid")))
+    colunasDe[c.value(QStringLiteral("tabela")).toString()] << c.value(QStringLiteral("coluna")).toString();
   QSet<QString> vistas;
   for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
     if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::envio) continue;
@@ -220,9 +226,7 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     if (t.isEmpty() || vistas.contains(t)) continue;
     vistas.insert(t);
     if (isentas.contains(t) && isentas.value(t).isEmpty()) continue;
-    QStringList colunas;
-    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA main.table_info(%1)").arg(aspas(t))))
-      colunas << c.value(QStringLiteral("name")).toString();
+    const QStringList colunas = colunasDe.value(t);
     if (!colunas.contains(QStringLiteral("id"))) continue;
     // a row that travels inside its parent's entry is covered by that entry
     const QString pai = dentroDoPai().value(t);
@@ -344,6 +348,17 @@ QStringList GuardaOutbox::semEntrada() const {
   return out;
 }
 
+void GuardaOutbox::esquecer() {
+  for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull", "_guarda_identidade"})
+    db_->execute(QStringLiteral("DELETE FROM temp.%1").arg(QString::fromLatin1(t)));
+  QMutexLocker lock(&mutexGuardas());
+  entradasEmMemoria_.clear();
+}
+
+bool GuardaOutbox::armadaEm(const Database& db) const {
+  return &db == db_.get() && db_->handle() == handle_ && handle_ != nullptr;
+}
+
 int GuardaOutbox::escritasVistas() const {
   return static_cast<int>(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM temp._guarda_escritas")).value_or(0));
 }
@@ -384,9 +399,15 @@ void GuardaDoTeste::semVigiar(const std::function<void()>& escritaDoTeste) {
     escritaDoTeste();
     return;
   }
-  verificar();
+  // the triggers stay: re-arming costs a table scan of the schema, forgetting costs nothing
+  const QStringList sem = guarda_->semEntrada();
+  EXPECT_TRUE(sem.isEmpty()) << "escritas sem entrada no outbox:\n" << sem.join('\n').toStdString();
+  guarda_->esquecer();
   escritaDoTeste();
-  armar(db);
+  if (guarda_->armadaEm(*db))
+    guarda_->esquecer();
+  else
+    armar(db);  // the file was opened again meanwhile
 }
 
 void GuardaDoTeste::armar(const std::shared_ptr<Database>& db) {

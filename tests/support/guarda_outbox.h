@@ -47,6 +47,10 @@ class GuardaOutbox {
   QStringList semEntrada() const;
   // Writes recorded so far, with or without their entry (that the guard saw the writer at all).
   int escritasVistas() const;
+  // Forgets what was recorded so far; the guard stays armed.
+  void esquecer();
+  // Still armed on this database object's open connection.
+  bool armadaEm(const Database& db) const;
   // The tables watched.
   QStringList tabelas() const { return tabelas_; }
 
