@@ -242,22 +242,31 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     }
     const QString q = aspas(t);
     const QString n = QString(t).replace(QLatin1Char('"'), QLatin1Char('_'));
+    // a row with a uuid may go out under it (the server's identity of promotions and their items)
+    auto porUuid = [&](const char* linha) {
+      return colunas.contains(QStringLiteral("uuid")) && sync != QLatin1String("uuid")
+                 ? QStringLiteral(" INSERT INTO _guarda_identidade VALUES ('%1', %2.id, %2.uuid, guarda_tx());")
+                       .arg(t, QString::fromLatin1(linha))
+                 : QString();
+    };
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx(), %5); END")
-                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync), isenta(t, "NEW", "NEW")));
+                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx(), %5);%6 END")
+                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync), isenta(t, "NEW", "NEW"),
+                     porUuid("NEW")));
     if (!mudou.isEmpty())
       sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
-                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx(), %6); END")
+                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx(), %6);%7 END")
                   .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR ")),
-                       isenta(t, "NEW", "OLD")));
+                       isenta(t, "NEW", "OLD"), porUuid("NEW")));
     if (colunas.contains(QStringLiteral("sync_id")))
       sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF sync_id ON main.%2 WHEN NEW.sync_id "
                              "IS NOT OLD.sync_id BEGIN INSERT INTO _guarda_identidade VALUES ('%3', NEW.id, "
                              "NEW.sync_id, guarda_tx()); END")
                   .arg(aspas(QStringLiteral("_guarda_s_") + n), q, t));
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx(), %5); END")
-                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync), isenta(t, "OLD", "OLD")));
+                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx(), %5);%6 END")
+                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync), isenta(t, "OLD", "OLD"),
+                     porUuid("OLD")));
     tabelas_ << t;
   }
   try {
