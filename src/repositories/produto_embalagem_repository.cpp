@@ -2,10 +2,36 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/outbox_port.h"
+
+#include <QSet>
 
 namespace {
 
+const QString kTabela = QStringLiteral("produto_embalagens");
+
 QString horaLocalSemZona() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+QStringList idsDoProduto(DatabaseExecutor& db, const QString& produtoId) {
+  QStringList ids;
+  for (const DbRow& r :
+       db.rawQuery(QStringLiteral("SELECT id FROM produto_embalagens WHERE produto_id = ? ORDER BY id"), {produtoId}))
+    ids << r.value(QStringLiteral("id")).toString();
+  return ids;
+}
+
+// Each row as it now stands, in the caller's transaction; `novos` were not there before.
+void enfileirar(DatabaseExecutor& db, OutboxPort& outbox, const QStringList& ids, const QSet<QString>& novos) {
+  for (const QString& id : ids) {
+    const DbRows r = db.rawQuery(QStringLiteral("SELECT * FROM produto_embalagens WHERE id = ? LIMIT 1"), {id});
+    if (r.isEmpty()) continue;
+    bool inteira = false;
+    const int versao = r.first().value(QStringLiteral("version")).toInt(&inteira);
+    outbox.adicionarOutbox(db, kTabela, id, novos.contains(id) ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"),
+                           r.first(), inteira && versao > 0 ? versao : 1);
+  }
+}
 
 }  // namespace
 
@@ -65,35 +91,58 @@ std::optional<ProdutoEmbalagemModel> ProdutoEmbalagemRepository::getByCodigoBarr
   return ProdutoEmbalagemModel::fromMap(r.first());
 }
 
-void ProdutoEmbalagemRepository::insert(const ProdutoEmbalagemModel& embalagem) const {
-  db()->insert(QStringLiteral("produto_embalagens"), embalagem.toMap(), ConflictAlgorithm::Replace);
+void ProdutoEmbalagemRepository::insert(const ProdutoEmbalagemModel& embalagem, OutboxPort& outbox) const {
+  // without an id every such packaging would replace the last one, and none could be sent
+  QVariantMap row = embalagem.toMap();
+  if (embalagem.id.trimmed().isEmpty()) row.insert(QStringLiteral("id"), UuidUtil::v7());
+  const QString id = row.value(QStringLiteral("id")).toString();
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const bool nova =
+        tx.rawQuery(QStringLiteral("SELECT id FROM produto_embalagens WHERE id = ? LIMIT 1"), {id}).isEmpty();
+    tx.insert(kTabela, row, ConflictAlgorithm::Replace);
+    enfileirar(tx, outbox, {id}, nova ? QSet<QString>{id} : QSet<QString>{});
+  });
 }
 
-int ProdutoEmbalagemRepository::deleteByProdutoId(const QString& produtoId) const {
-  return deleteByProdutoId(*db(), produtoId);
+int ProdutoEmbalagemRepository::deleteByProdutoId(const QString& produtoId, OutboxPort& outbox) const {
+  return db()->transaction([&](DatabaseTransaction& tx) { return deleteByProdutoId(tx, produtoId, outbox); });
 }
 
-int ProdutoEmbalagemRepository::deleteByProdutoId(DatabaseExecutor& db, const QString& produtoId) {
-  return db.rawUpdate(QStringLiteral("UPDATE produto_embalagens SET ativo = 0, deletado_em = ? WHERE produto_id = ?"),
-                      {horaLocalSemZona(), produtoId});
+int ProdutoEmbalagemRepository::deleteByProdutoId(DatabaseExecutor& db, const QString& produtoId, OutboxPort& outbox) {
+  const QStringList ids = idsDoProduto(db, produtoId);
+  const int n =
+      db.rawUpdate(QStringLiteral("UPDATE produto_embalagens SET ativo = 0, deletado_em = ? WHERE produto_id = ?"),
+                   {horaLocalSemZona(), produtoId});
+  enfileirar(db, outbox, ids, {});
+  return n;
 }
 
 void ProdutoEmbalagemRepository::salvarEmbalagens(const QString& produtoId,
-                                                  const QList<ProdutoEmbalagemModel>& embalagens) const {
-  db()->transaction([&](DatabaseTransaction& tx) { salvarEmbalagens(tx, produtoId, embalagens); });
+                                                  const QList<ProdutoEmbalagemModel>& embalagens,
+                                                  OutboxPort& outbox) const {
+  db()->transaction([&](DatabaseTransaction& tx) { salvarEmbalagens(tx, produtoId, embalagens, outbox); });
 }
 
 void ProdutoEmbalagemRepository::salvarEmbalagens(DatabaseExecutor& db, const QString& produtoId,
-                                                  const QList<ProdutoEmbalagemModel>& embalagens) {
+                                                  const QList<ProdutoEmbalagemModel>& embalagens, OutboxPort& outbox) {
   const QString agora = horaLocalSemZona();
+  QStringList ids = idsDoProduto(db, produtoId);
+  QSet<QString> novos;
   db.rawUpdate(QStringLiteral("UPDATE produto_embalagens SET ativo = 0, deletado_em = ? WHERE produto_id = ?"),
                {agora, produtoId});
   for (ProdutoEmbalagemModel e : embalagens) {
     e.produtoId = produtoId;
+    if (e.id.trimmed().isEmpty()) e.id = UuidUtil::v7();
     QVariantMap row = e.toMap();
     row.insert(QStringLiteral("ativo"), 1);
     row.insert(QStringLiteral("deletado_em"), QVariant());
     row.insert(QStringLiteral("atualizado_em"), agora);
-    db.insert(QStringLiteral("produto_embalagens"), row, ConflictAlgorithm::Replace);
+    if (!ids.contains(e.id)) {
+      if (db.rawQuery(QStringLiteral("SELECT id FROM produto_embalagens WHERE id = ? LIMIT 1"), {e.id}).isEmpty())
+        novos.insert(e.id);
+      ids << e.id;
+    }
+    db.insert(kTabela, row, ConflictAlgorithm::Replace);
   }
+  enfileirar(db, outbox, ids, novos);
 }

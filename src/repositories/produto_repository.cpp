@@ -329,7 +329,8 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   static const QString porColuna[] = {
       selectProduto() + QStringLiteral("WHERE p.codigo_barras = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
       selectProduto() + QStringLiteral("WHERE p.codigo_interno = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
-      selectProduto() + QStringLiteral("WHERE p.codigo_balanca = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1")};
+      selectProduto() +
+          QStringLiteral("WHERE p.codigo_balanca = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1")};
   for (const QString& sql : porColuna) {
     const DbRows r = d->rawQuery(sql, {c});
     if (!r.isEmpty()) return ProdutoBuscaResultado{produtoDaLinha(*d, r.first()), std::nullopt};
@@ -394,7 +395,7 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
   tx.insert(kTabelaProdutos, row);
   AuditService::instance().logCreate(row, produto.id, kEntidadeAudit, &tx);
   if (produto.temGrade && !produto.embalagens.isEmpty())
-    ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens);
+    ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens, outbox_);
   ProdutoModel comChaves = produto;
   comChaves.categoriaId = LeituraLinha::texto(row.value(QStringLiteral("categoria_id")));
   comChaves.fornecedorId = LeituraLinha::texto(row.value(QStringLiteral("fornecedor_id")));
@@ -448,9 +449,9 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
       HistoricoPrecoRepository::registrarSePrecoMudou(tx, row, *anterior, produto.id);
     }
     if (produto.temGrade)
-      ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens);
+      ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens, outbox_);
     else
-      ProdutoEmbalagemRepository::deleteByProdutoId(tx, produto.id);
+      ProdutoEmbalagemRepository::deleteByProdutoId(tx, produto.id, outbox_);
     ProdutoModel comChaves = produto;
     comChaves.categoriaId = LeituraLinha::texto(row.value(QStringLiteral("categoria_id")));
     comChaves.fornecedorId = LeituraLinha::texto(row.value(QStringLiteral("fornecedor_id")));

@@ -421,6 +421,12 @@ bool PromocaoRepository::softDelete(const QString& id, const QString& motivo, co
                               {QStringLiteral("atualizado_em"), agoraIso},
                               {QStringLiteral("atualizado_por"), quem},
                               {QStringLiteral("version"), antes->version + 1}};
+    // the live items and stores it stamps: each goes out with its deletion, like an item
+    // taken off on a save, so no terminal keeps them live
+    const DbRows itensVivos =
+        tx.rawQuery(QStringLiteral("SELECT * FROM promocao_itens WHERE promocao_id = ? AND deletado_em IS NULL"), {id});
+    const DbRows lojasVivas = tx.rawQuery(
+        QStringLiteral("SELECT * FROM promocao_filiais WHERE promocao_id = ? AND deletado_em IS NULL"), {id});
     tx.update(kTabPromocoes, valores, QStringLiteral("id = ?"), {id});
     tx.update(kTabPromocaoItens,
               {{QStringLiteral("deletado_em"), agoraIso},
@@ -429,6 +435,27 @@ bool PromocaoRepository::softDelete(const QString& id, const QString& motivo, co
               QStringLiteral("promocao_id = ? AND deletado_em IS NULL"), {id});
     tx.update(kTabPromocaoFiliais, {{QStringLiteral("deletado_em"), agoraIso}, {QStringLiteral("deletado_por"), quem}},
               QStringLiteral("promocao_id = ? AND deletado_em IS NULL"), {id});
+    for (const DbRow& r : itensVivos) {
+      const QString idItem = r.value(QStringLiteral("id")).toString();
+      const QString identidadeItem = identidadeSync(r.value(QStringLiteral("uuid")).toString(), idItem);
+      outbox_.adicionarExclusaoOutbox(tx, versaoDaLinha(r), kTabPromocaoItens, identidadeItem,
+                                      {{QStringLiteral("id"), idItem},
+                                       {QStringLiteral("sync_id"), identidadeItem},
+                                       {QStringLiteral("uuid"), identidadeItem},
+                                       {QStringLiteral("promocao_id"), id},
+                                       {QStringLiteral("deletado_em"), agoraIso},
+                                       {QStringLiteral("deletado_por"), quem},
+                                       {QStringLiteral("motivo_delecao"), motivo}});
+    }
+    for (const DbRow& r : lojasVivas) {
+      const QString idLoja = r.value(QStringLiteral("id")).toString();
+      outbox_.adicionarExclusaoOutbox(tx, 1, kTabPromocaoFiliais, idLoja,
+                                      {{QStringLiteral("id"), idLoja},
+                                       {QStringLiteral("promocao_id"), id},
+                                       {QStringLiteral("filial_id"), r.value(QStringLiteral("filial_id"))},
+                                       {QStringLiteral("deletado_em"), agoraIso},
+                                       {QStringLiteral("deletado_por"), quem}});
+    }
     AuditEventOptions o;
     o.entidadeId = id;
     o.before = antes->toMap();

@@ -16,6 +16,7 @@
 #include "repositories/cobranca_registros_repository.h"
 #include "scratch_databases.h"
 #include "services/cobranca/cobranca_hub_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -28,6 +29,7 @@ void PrintTo(const MotorCobranca& m, std::ostream* os) { *os << m.nome; }
 
 class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -41,8 +43,11 @@ class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
     hub_ = std::make_unique<CobrancaHubService>(db_, &fila_);
     hub_->registrarAdaptador(CobrancaProvedor::ASAAS, asaas_);
     hub_->registrarAdaptador(CobrancaProvedor::PAGARME, pagarme_);
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     hub_.reset();
     ProtecaoSegredos::setPassphrase(fraseAntes_);
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
@@ -64,13 +69,15 @@ class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
     c.valorCentavos = 15029;
     c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
     c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
-    db_->insert("contas_receber", {{"id", c.id},
-                                   {"descricao", c.descricao},
-                                   {"valor_centavos", c.valorCentavos},
-                                   {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                   {"data_vencimento", "2026-12-20T12:00:00.000Z"},
-                                   {"status", "PENDENTE"},
-                                   {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    guarda_.semVigiar([&] {
+      db_->insert("contas_receber", {{"id", c.id},
+                                     {"descricao", c.descricao},
+                                     {"valor_centavos", c.valorCentavos},
+                                     {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                     {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+                                     {"status", "PENDENTE"},
+                                     {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    });
     return c;
   }
   DbRow titulo(const QString& id) {
@@ -145,11 +152,13 @@ TEST_P(CobrancaEngineTest, AChargeReachesTheReceivableWithItsOutboxEntryAndACanc
 TEST_P(CobrancaEngineTest, ContractsAndCustomerLinksStayWithTheirCompany) {
   gateway(CobrancaProvedor::PAGARME, emp_);
   const QString cliente = pre_ + QStringLiteral("cli");
-  db_->insert("clientes", {{"id", cliente},
-                           {"nome", "Padaria Central " + pre_},
-                           {"cpf_cnpj", "12ABC34501DE35"},
-                           {"criado_em", "2026-12-01T08:00:00.000Z"},
-                           {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  guarda_.semVigiar([&] {
+    db_->insert("clientes", {{"id", cliente},
+                             {"nome", "Padaria Central " + pre_},
+                             {"cpf_cnpj", "12ABC34501DE35"},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"},
+                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  });
   CobrancaContratoRecorrenteModel c;
   c.empresaId = emp_;
   c.clienteId = cliente;

@@ -8,22 +8,24 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -134,11 +136,11 @@ const QList<CasoDinheiro> kCasos = {
 
 class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // ids of this test alone: a server database is shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
@@ -192,8 +194,11 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, QStringLiteral("u-op")).id;
     operador_.id = QStringLiteral("u-op");
     operador_.nome = QStringLiteral("Olga Operadora");
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -208,10 +213,16 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
                   {"estoque", estoque},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
-                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
-                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
+    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                        {"tipo_produto", "MERCADORIA"},
+                                        {"setor_producao", "COZINHA"},
+                                        {"tipo_pesagem", "NORMAL"},
+                                        {"origem", "0"},
+                                        {"cfop_padrao", "5102"},
+                                        {"csosn_cst", "102"},
+                                        {"cst_pis", "49"},
+                                        {"cst_cofins", "49"},
+                                        {"unidade_tributavel", "UN"}})
       p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
     db_->insert("produtos", p);
   }
@@ -282,22 +293,23 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
   CancelamentoVendaModel cancelar(const VendaModel& v, bool outrasFormasEmDinheiro = false) {
     CancellationOrchestrator o = orquestrador();
     return o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id, outrasFormasEmDinheiro),
-                                  QStringLiteral("Desistência"),
-                                  QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, {});
+                                  QStringLiteral("Desistência"), QStringLiteral("Cliente desistiu da compra"),
+                                  operador_, std::nullopt, {});
   }
 
   qint64 inteiro(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
 
   void conferir(const Figuras& f, const VendaModel& v, const std::string& passo) {
     SCOPED_TRACE(passo);
-    const DbRows saldo = db_->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
-                                       "produto_id = ?",
-                                       {armazem_, produto_});
+    const DbRows saldo = db_->rawQuery(
+        "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND "
+        "produto_id = ?",
+        {armazem_, produto_});
     ASSERT_EQ(saldo.size(), 1);
     EXPECT_DOUBLE_EQ(saldo.first().value("quantidade").toDouble(), f.estoque) << "estoque do depósito";
-    EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
-                         .toDouble(),
-                     f.estoque)
+    EXPECT_DOUBLE_EQ(
+        db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
+        f.estoque)
         << "estoque do produto";
     EXPECT_EQ(inteiro("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa_}), f.esperado)
         << "esperado gravado";
@@ -322,7 +334,7 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
-  OutboxNulo fila_;
+  OutboxDeTeste fila_;
   PagamentosAceitos pagamentos_;
   FiscalAceito fiscal_;
   UsuarioModel operador_;
@@ -334,7 +346,8 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
     SCOPED_TRACE(c.nome);
     // a fresh session and stock for each case
     if (!caixa_.isEmpty()) caixas().fecharCaixa(caixa_, CaixaSomas::dinheiroEsperado(*db_, caixa_), std::nullopt);
-    db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = ?", {kEstoqueInicial, produto_});
+    db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = ? WHERE produto_id = ?",
+                   {kEstoqueInicial, produto_});
     db_->rawUpdate("UPDATE produtos SET estoque = ? WHERE id = ?", {kEstoqueInicial, produto_});
     caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, operador_.id).id;
 
@@ -367,7 +380,7 @@ TEST_P(DinheiroVendaEngineTest, SaleReturnsCancellationAndClosingMatchTheFigures
 TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
   const VendaModel v = vender(5, {{"Dinheiro", 5000}});
   const QString outro = pre_ + QStringLiteral("outro");
-  inserirProduto(outro, 100, 0);
+  guarda_.semVigiar([&] { inserirProduto(outro, 100, 0); });
   auto devolucao = [&](double qtd, qint64 valor, const QString& produto, const QString& linha) {
     ItemDevolucaoModel l;
     l.vendaItemId = linha;
@@ -389,12 +402,11 @@ TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
                AppException);
   // the product is the sale line's, whatever the line says
   servico.processarDevolucao(std::nullopt, caixa_, devolucao(1, 0, outro, v.itens[0].id), true);
-  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {outro}).value(0).value("estoque")
-                       .toDouble(),
-                   0.0);
-  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
-                       .toDouble(),
-                   kEstoqueInicial - 4);
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {outro}).value(0).value("estoque").toDouble(), 0.0);
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
+      kEstoqueInicial - 4);
   EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), kAbertura + 4000);
   // the drawer holds 140,00: a withdrawal leaves 20,00, less than the 40,00 left to refund
   MovimentacaoCaixaModel sangria;
@@ -426,8 +438,8 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   CancelamentoVendaRepository(db_, fila_).saveCancellation(parado);
 
   const auto executar = [&](const CancellationPlan& p) {
-    return o.executarCancelamento(caixa_, p, QStringLiteral("Desistência"), QStringLiteral("Cliente desistiu da compra"),
-                                  operador_, std::nullopt, {});
+    return o.executarCancelamento(caixa_, p, QStringLiteral("Desistência"),
+                                  QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, {});
   };
   EXPECT_EQ(executar(primeiro).status, StatusCancelamentoVenda::COMPLETED);
   EXPECT_EQ(executar(segundo).status, StatusCancelamentoVenda::FAILED);
@@ -435,9 +447,9 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'PROCESSING'", {v.id}), 0);
   EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE id = ? AND status = 'FAILED'", {parado.id}), 1);
   EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), kAbertura);
-  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
-                       .toDouble(),
-                   kEstoqueInicial);
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
+      kEstoqueInicial);
 }
 
 // An integrated payment is the approved charge of its amount that no other sale took; any
@@ -491,15 +503,17 @@ TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTh
     EXPECT_EQ(vendasDoCaixa(), 0);
   }
   const VendaModel paga = vendaPaga(aprovada);
-  EXPECT_EQ(db_->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = ?", {aprovada}).value(0).value("sale_id")
+  EXPECT_EQ(db_->rawQuery("SELECT sale_id FROM payment_transactions WHERE id = ?", {aprovada})
+                .value(0)
+                .value("sale_id")
                 .toString(),
             paga.id);
   // the same approval cannot pay a second sale
   EXPECT_THROW(vendaPaga(aprovada), AppException);
   EXPECT_EQ(vendasDoCaixa(), 1);
-  EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque")
-                       .toDouble(),
-                   kEstoqueInicial - 3);
+  EXPECT_DOUBLE_EQ(
+      db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
+      kEstoqueInicial - 3);
   // the provider's charge stored a second time under another id is refused
   PagamentoTransacaoModel copia;
   copia.id = pre_ + QStringLiteral("copia");

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -22,9 +23,9 @@
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
 #include "repositories/plano_conta_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -42,13 +43,14 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -110,15 +112,18 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
   std::shared_ptr<Database> db_;
   OutboxDeTeste fila_;
   QString pre_;
+  GuardaDoTeste guarda_;
 };
 
 // Once on a chart without the official codes, queued; never again; a deleted official entry
 // comes back under its seeded id, the same on every terminal of the company.
 TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE deletado_em IS NULL AND codigo IN "
-                                "('1', '1.1.1.2', '5.5.2', '4')"),
-                 {agora});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE deletado_em IS NULL AND codigo IN "
+                                  "('1', '1.1.1.2', '5.5.2', '4')"),
+                   {agora});
+  });
   const qint64 antes = numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE deletado_em IS NULL"));
   const int primeira = planos().sincronizarPlanoContasOficial();
   EXPECT_GE(primeira, 4);
@@ -133,8 +138,9 @@ TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
                        .arg(marcas.join(QLatin1Char(','))),
                    codigos),
             PlanoContaRepository::kEntradasOficiais);
-  const DbRows caixa = db_->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE codigo = '1.1.1.1' AND "
-                                                    "deletado_em IS NULL"));
+  const DbRows caixa =
+      db_->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE codigo = '1.1.1.1' AND "
+                                   "deletado_em IS NULL"));
   ASSERT_EQ(caixa.size(), 1);
   const PlanoContaModel c = PlanoContaModel::fromMap(caixa.first());
   EXPECT_EQ(c.nome, QStringLiteral("Caixa Geral / PDV"));
@@ -150,15 +156,20 @@ TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
                                    .value(QStringLiteral("id"))
                                    .toString()
                              : QString();
-  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE id = ?"), {agora, antigo});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ? WHERE id = ?"), {agora, antigo});
+  });
   EXPECT_EQ(planos().sincronizarPlanoContasOficial(), 1);
-  const DbRows volta = db_->rawQuery(QStringLiteral("SELECT id FROM plano_contas WHERE codigo = '1.1.1.2' AND "
-                                                    "deletado_em IS NULL"));
+  const DbRows volta =
+      db_->rawQuery(QStringLiteral("SELECT id FROM plano_contas WHERE codigo = '1.1.1.2' AND "
+                                   "deletado_em IS NULL"));
   ASSERT_EQ(volta.size(), 1);
   // the seeded id, the same on every terminal: a deleted entry comes back as its own row
   const QString semeado = DatabaseSeeder::idSemeado(QStringLiteral("plano_contas"), QStringLiteral("1.1.1.2"));
   EXPECT_EQ(volta.first().value(QStringLiteral("id")).toString(), semeado);
-  db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ?, ativo = 0 WHERE id = ?"), {agora, semeado});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET deletado_em = ?, ativo = 0 WHERE id = ?"), {agora, semeado});
+  });
   EXPECT_EQ(planos().sincronizarPlanoContasOficial(), 1);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE codigo = '1.1.1.2' AND deletado_em IS "
                                   "NULL AND ativo = 1 AND id = ?"),
@@ -200,7 +211,8 @@ TEST_P(FinanceiroCadastrosEngineTest, ChartBalanceCountsEachSettlementOnce) {
   EXPECT_EQ(planos().obterSaldoCentavos(grupo, pre_ + QStringLiteral("8.1")), 3000);
   EXPECT_EQ(planos().obterSaldoCentavos(vizinho), 700);
   // a cancelled title adds nothing of its own either
-  db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO' WHERE id = ?"), {r.id});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO' WHERE id = ?"), {r.id}); });
   EXPECT_EQ(planos().obterSaldoCentavos(filho), 4000);
 }
 
@@ -263,8 +275,10 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
   livro().update(e);
   EXPECT_EQ(saldo(b), -700);
 
-  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
-                 {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
+                   {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
+  });
   e.valorCentavos = 5;
   EXPECT_EQ(livro().update(e), 0);
   EXPECT_EQ(saldo(b), -700);
@@ -307,8 +321,10 @@ TEST_P(FinanceiroCadastrosEngineTest, ChartEntryStatusAndDeletionQueueTheirRows)
   }
   const QString apagado = livro().insert(lancamento(QStringLiteral("SAIDA"), 10, conta, usado));
   livro().insert(lancamento(QStringLiteral("SAIDA"), 10, conta, usado));
-  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
-                 {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), apagado});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ? WHERE id = ?"),
+                   {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), apagado});
+  });
   EXPECT_EQ(planos().verificarUso(usado), 4);
   try {
     planos().remove(usado);
@@ -364,8 +380,8 @@ TEST_P(FinanceiroCadastrosEngineTest, TransferMovesBothAccountsInOneTransaction)
   EXPECT_EQ(saldo(b), 5000);
   EXPECT_EQ(fila(saida), QStringList{QStringLiteral("livro_caixa:INSERT")});
   EXPECT_EQ(fila(entrada), QStringList{QStringLiteral("livro_caixa:INSERT")});
-  const DbRows rs = db_->rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id IN (?, ?) ORDER BY tipo"),
-                                  {saida, entrada});
+  const DbRows rs =
+      db_->rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id IN (?, ?) ORDER BY tipo"), {saida, entrada});
   ASSERT_EQ(rs.size(), 2);
   EXPECT_EQ(rs[0].value(QStringLiteral("tipo")).toString(), QStringLiteral("TRANSFERENCIA_ENTRADA"));
   EXPECT_EQ(rs[0].value(QStringLiteral("local_conta_id")).toString(), b);
@@ -376,8 +392,7 @@ TEST_P(FinanceiroCadastrosEngineTest, TransferMovesBothAccountsInOneTransaction)
     EXPECT_EQ(r.value(QStringLiteral("origem")).toString(), QStringLiteral("TRANSFERENCIA"));
   }
 
-  for (const auto& [origem, destino, valor, erro] :
-       QList<std::tuple<QString, QString, qint64, QString>>{
+  for (const auto& [origem, destino, valor, erro] : QList<std::tuple<QString, QString, qint64, QString>>{
            {a, a, 100, QStringLiteral("Conta de origem e destino não podem ser a mesma.")},
            {a, b, 0, QStringLiteral("O valor da transferência deve ser maior que zero.")}}) {
     t.origemId = origem;
@@ -424,10 +439,11 @@ TEST_P(FinanceiroCadastrosEngineTest, ManualEntryDeletionRestoresTheBalance) {
   posto.origem = QStringLiteral("CONTA_PAGAR");
   const QString pago = livro().insert(posto);
   const QString conciliado = livro().insert(lancamento(QStringLiteral("SAIDA"), 300, conta));
-  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET conciliado = 1 WHERE id = ?"), {conciliado});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET conciliado = 1 WHERE id = ?"), {conciliado}); });
   const qint64 antes = saldo(conta);
-  for (const auto& [id, trecho] :
-       QList<QPair<QString, QString>>{{pago, QStringLiteral("(Conta a Pagar)")}, {conciliado, QStringLiteral("conciliado")}}) {
+  for (const auto& [id, trecho] : QList<QPair<QString, QString>>{{pago, QStringLiteral("(Conta a Pagar)")},
+                                                                 {conciliado, QStringLiteral("conciliado")}}) {
     try {
       livro().remove(id);
       ADD_FAILURE() << "deleted " << id.toStdString();
@@ -481,44 +497,50 @@ class LivroCaixaHistoricoTest : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   OutboxDeTeste fila_;
+  GuardaDoTeste guarda_;
 };
 
 TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
   ASSERT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")).value_or(-1), 0);
   const QString caixa =
       CaixaRepository(db_, fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin").id;
-  int n = 0;
-  for (const char* tipo : {"SANGRIA", "SUPRIMENTO", "PAGAMENTO", "RECEBIMENTO", "ESTORNO", "DEVOLUCAO", "AJUSTE"})
-    db_->insert("movimentacoes_caixa", {{"id", QStringLiteral("mov-%1").arg(++n)},
+  // the drawer's history as earlier versions left it
+  guarda_.semVigiar([&] {
+    int n = 0;
+    for (const char* tipo : {"SANGRIA", "SUPRIMENTO", "PAGAMENTO", "RECEBIMENTO", "ESTORNO", "DEVOLUCAO", "AJUSTE"})
+      db_->insert("movimentacoes_caixa", {{"id", QStringLiteral("mov-%1").arg(++n)},
+                                          {"caixa_id", caixa},
+                                          {"tipo", tipo},
+                                          {"valor_centavos", 100 * n},
+                                          {"descricao", QString::fromLatin1(tipo).toLower()},
+                                          {"data_hora", "2026-12-01T10:00:00.000Z"}});
+    db_->insert("movimentacoes_caixa", {{"id", "mov-cancelada"},
                                         {"caixa_id", caixa},
-                                        {"tipo", tipo},
-                                        {"valor_centavos", 100 * n},
-                                        {"descricao", QString::fromLatin1(tipo).toLower()},
+                                        {"tipo", "SANGRIA"},
+                                        {"valor_centavos", 5},
+                                        {"descricao", "desfeita"},
+                                        {"status", "CANCELADA"},
                                         {"data_hora", "2026-12-01T10:00:00.000Z"}});
-  db_->insert("movimentacoes_caixa", {{"id", "mov-cancelada"},
-                                      {"caixa_id", caixa},
-                                      {"tipo", "SANGRIA"},
-                                      {"valor_centavos", 5},
-                                      {"descricao", "desfeita"},
-                                      {"status", "CANCELADA"},
-                                      {"data_hora", "2026-12-01T10:00:00.000Z"}});
-  int v = 0;
-  for (const char* forma : {"Dinheiro", "Fiado", "Crédito Loja"})
-    db_->insert("vendas", {{"id", QStringLiteral("venda-%1").arg(++v)},
-                           {"numero_venda", QStringLiteral("%1").arg(v)},
-                           {"data_hora", "2026-12-01T10:00:00.000Z"},
-                           {"subtotal_centavos", 1000},
-                           {"total_centavos", 1000},
-                           {"forma_pagamento", QString::fromUtf8(forma)},
-                           {"status", "FINALIZADA"}});
+    int v = 0;
+    for (const char* forma : {"Dinheiro", "Fiado", "Crédito Loja"})
+      db_->insert("vendas", {{"id", QStringLiteral("venda-%1").arg(++v)},
+                             {"numero_venda", QStringLiteral("%1").arg(v)},
+                             {"data_hora", "2026-12-01T10:00:00.000Z"},
+                             {"subtotal_centavos", 1000},
+                             {"total_centavos", 1000},
+                             {"forma_pagamento", QString::fromUtf8(forma)},
+                             {"status", "FINALIZADA"}});
+  });
   const qint64 saldoContas =
       db_->firstIntValue(QStringLiteral("SELECT SUM(saldo_atual_centavos) FROM locais_conta")).value_or(0);
 
@@ -543,7 +565,8 @@ TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
   for (const auto& e : fila_.entradas) EXPECT_NE(e.entity, QStringLiteral("livro_caixa"));
 
   // one row ever written, even deleted, ends the fill
-  db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = '2026-12-02T00:00:00.000Z'"));
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = '2026-12-02T00:00:00.000Z'")); });
   EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
 }
 

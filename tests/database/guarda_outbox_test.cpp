@@ -14,6 +14,8 @@
 #include "models/pagamento_terminal_model.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "repositories/produto_embalagem_repository.h"
+#include "repositories/produto_repository.h"
 #include "repositories/seguradora_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "services/policy/politica_exclusao_transporte.h"
@@ -186,6 +188,113 @@ TEST_F(GuardaOutboxTest, TheWritersOfCustomersCarriersAndCardMachinesQueueEveryW
   maquinas.save(m);
   maquinas.setCaixaPadrao(m.id, QStringLiteral("caixa-1"), PaymentProviderType::STONE);
   EXPECT_EQ(guarda_->semEntrada(), QStringList()) << "payment_terminals";
+}
+
+// A product's packagings travel as rows of their own: every save of the product queues each
+// packaging it wrote or retired, and a packaging stored without an id gets one instead of
+// replacing the last one stored so.
+TEST_F(GuardaOutboxTest, APackagingTakenOffOrAddedWithoutAnIdReachesTheOtherTerminals) {
+  ProdutoRepository produtos(db_, *fila_);
+  ProdutoModel p(QStringLiteral("EMB-1"), QStringLiteral("Água 500 ml"), 100, 250);
+  p.temGrade = true;
+  p.embalagens = {ProdutoEmbalagemModel(QStringLiteral("17891000100101"), QStringLiteral("Fardo c/ 12"), {},
+                                        QStringLiteral("FD"), 12),
+                  ProdutoEmbalagemModel(QStringLiteral("17891000100102"), QStringLiteral("Caixa c/ 24"), {},
+                                        QStringLiteral("CX"), 24)};
+  p.id = produtos.insert(p);
+  const QString tirada = p.embalagens.takeLast().id;
+  produtos.update(*produtos.getById(p.id));  // as loaded: both still there
+  p = *produtos.getById(p.id);
+  ASSERT_EQ(p.embalagens.size(), 2);
+  p.embalagens.removeIf([&](const ProdutoEmbalagemModel& e) { return e.id == tirada; });
+  produtos.update(p);
+  EXPECT_EQ(guarda_->semEntrada(), QStringList());
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'produto_embalagens' AND entity_id = ? "
+                               "AND status = 'PENDING'",
+                               {tirada})
+                .value_or(0),
+            1);
+  EXPECT_EQ(db_->firstIntValue("SELECT ativo FROM produto_embalagens WHERE id = ?", {tirada}).value_or(-1), 0);
+
+  // two packagings registered without an id (as a goods receipt registers them) stay two
+  const ProdutoEmbalagemRepository embalagens(db_);
+  for (const char* codigo : {"27891000100101", "27891000100102"}) {
+    ProdutoEmbalagemModel e;
+    e.produtoId = p.id;
+    e.codigoBarras = QString::fromLatin1(codigo);
+    e.fatorConversao = 6;
+    embalagens.insert(e, *fila_);
+  }
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(DISTINCT id) FROM produto_embalagens WHERE produto_id = ? AND "
+                               "codigo_barras LIKE '2789%' AND id <> ''",
+                               {p.id})
+                .value_or(0),
+            2);
+  EXPECT_EQ(guarda_->semEntrada(), QStringList());
+}
+
+// Rows a writer leaves unqueued on purpose, told from the same table's rows that must travel.
+TEST_F(GuardaOutboxTest, TheExemptRowsAreOnlyThoseTheirConditionNames) {
+  struct Caso {
+    const char* nome;
+    const char* sql;
+    QString esperado;  // the report's line, empty for none
+  };
+  db_->execute(
+      "INSERT INTO produtos (id, codigo_interno, descricao, preco_venda_centavos, criado_em, atualizado_em) VALUES "
+      "('p', "
+      "'p', 'P', "
+      "10, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')");
+  const QList<Caso> casos = {
+      {"rascunho",
+       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
+       "VALUES ('v-r', 'r1', '2026-01-01T10:00:00Z', 0, 0, 'EM_ABERTO')",
+       ""},
+      {"linha-do-rascunho",
+       "INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+       "quantidade, preco_unitario_centavos, total_centavos) VALUES ('vi-r', 'v-r', 'p', 'p', "
+       "'P', 1, 10, 10)",
+       ""},
+      {"rascunho-descartado",
+       "UPDATE vendas SET status = 'CANCELADA', deletado_em = '2026-01-01T11:00:00Z' WHERE id "
+       "= 'v-r'",
+       ""},
+      {"venda-finalizada",
+       "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
+       "VALUES ('v-f', 'f1', '2026-01-01T10:00:00Z', 0, 0, 'FINALIZADA')",
+       "vendas v-f (INSERT)"},
+      {"documento-pendente",
+       "INSERT INTO fiscal_documento (id, empresa_id, chave_acesso, data_emissao, status_fiscal, criado_em, "
+       "atualizado_em) VALUES ('fd-1', 'empresa-principal', 'chave-fd-1', '2026-01-01T10:00:00Z', "
+       "'PENDENTE_TRANSMISSAO', '2026-01-01T10:00:00Z', '2026-01-01T10:00:00Z')",
+       ""},
+      {"documento-autorizado-sem-entrada", "UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = 'fd-1'",
+       "fiscal_documento fd-1 (UPDATE)"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    guarda_.reset();
+    guarda_ = std::make_unique<GuardaOutbox>(db_);
+    db_->execute(QString::fromLatin1(c.sql));
+    const QStringList esperado = c.esperado.isEmpty() ? QStringList() : QStringList{c.esperado};
+    EXPECT_EQ(guarda_->semEntrada(), esperado);
+  }
+  // the cash book's one-time fill: rows into an empty book, not a manual entry into a used one
+  guarda_.reset();
+  guarda_ = std::make_unique<GuardaOutbox>(db_);
+  ASSERT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM livro_caixa").value_or(-1), 0);
+  db_->transaction([&](DatabaseTransaction& tx) {
+    for (const char* id : {"lc-h1", "lc-h2"})
+      tx.execute(QStringLiteral("INSERT INTO livro_caixa (id, data_movimento, tipo, descricao, valor_centavos, origem, "
+                                "criado_em) VALUES ('%1', '2026-01-01T10:00:00Z', 'ENTRADA', 'h', 10, 'VENDA_PDV', "
+                                "'2026-01-01T10:00:00Z')")
+                     .arg(QString::fromLatin1(id)));
+  });
+  EXPECT_EQ(guarda_->semEntrada(), QStringList());
+  db_->execute(
+      "INSERT INTO livro_caixa (id, data_movimento, tipo, descricao, valor_centavos, origem, criado_em) VALUES "
+      "('lc-m', '2026-01-02T10:00:00Z', 'ENTRADA', 'manual', 10, 'MANUAL', '2026-01-02T10:00:00Z')");
+  EXPECT_EQ(guarda_->semEntrada(), QStringList{QStringLiteral("livro_caixa lc-m (INSERT)")});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "scratch_databases.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -25,11 +26,11 @@ void PrintTo(const MotorImportacao& m, std::ostream* os) { *os << m.nome; }
 
 class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImportacao> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8);
     loja_ = pre_ + QStringLiteral("-loja");
@@ -48,8 +49,11 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
                              {"is_padrao", 1},
                              {"ativo", 1},
                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (!gatilho_.isEmpty() && db_) db_->execute(gatilho_);
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
@@ -68,13 +72,14 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
         db_->execute("CREATE OR REPLACE FUNCTION " + nome + "() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN IF " +
                      QString(existe).replace(QLatin1Char('\''), QStringLiteral("''")) +
                      " THEN RAISE EXCEPTION ''estoque recusado pelo teste''; END IF; RETURN NEW; END;'");
-        db_->execute("CREATE TRIGGER " + nome + " BEFORE INSERT ON movimentacoes_estoque FOR EACH ROW EXECUTE FUNCTION " +
-                     nome + "()");
+        db_->execute("CREATE TRIGGER " + nome +
+                     " BEFORE INSERT ON movimentacoes_estoque FOR EACH ROW EXECUTE FUNCTION " + nome + "()");
         gatilho_ = "DROP TRIGGER " + nome + " ON movimentacoes_estoque";
         break;
       case DatabaseType::mysql:
         db_->execute("CREATE TRIGGER " + nome + " BEFORE INSERT ON movimentacoes_estoque FOR EACH ROW BEGIN IF " +
-                     existe + " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'estoque recusado pelo teste'; END IF; END");
+                     existe +
+                     " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'estoque recusado pelo teste'; END IF; END");
         gatilho_ = "DROP TRIGGER " + nome;
         break;
       default:
@@ -117,13 +122,14 @@ TEST_P(ImportacaoProdutosEngineTest, AFailedRecordLeavesNoneOfItsRowsAndTheOther
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE descricao = ?"), {falha}), 0);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE nome = ?"), {pre_ + QStringLiteral(" Nova")}),
             0);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE nome = ?"),
-                   {pre_ + QString::fromUtf8(" Grãos")}),
-            1);
-  for (const auto& [codigo, quantidade] : {std::pair{QStringLiteral("-1"), 10.0}, std::pair{QStringLiteral("-3"), 4.5}}) {
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE nome = ?"), {pre_ + QString::fromUtf8(" Grãos")}),
+      1);
+  for (const auto& [codigo, quantidade] :
+       {std::pair{QStringLiteral("-1"), 10.0}, std::pair{QStringLiteral("-3"), 4.5}}) {
     SCOPED_TRACE(codigo.toStdString());
-    const DbRows p = db_->rawQuery(QStringLiteral("SELECT id, estoque FROM produtos WHERE codigo_interno = ?"),
-                                   {pre_ + codigo});
+    const DbRows p =
+        db_->rawQuery(QStringLiteral("SELECT id, estoque FROM produtos WHERE codigo_interno = ?"), {pre_ + codigo});
     ASSERT_EQ(p.size(), 1);
     const QString id = p.first().value("id").toString();
     EXPECT_DOUBLE_EQ(p.first().value("estoque").toDouble(), quantidade);
@@ -137,11 +143,13 @@ TEST_P(ImportacaoProdutosEngineTest, AFailedRecordLeavesNoneOfItsRowsAndTheOther
                      {id}),
               1);
     // a manual movement recomputes the total from the balances and keeps the imported stock
-    EstoqueRepository(db_, fila_).registrarMovimentacaoManual(id, TipoMovimentacaoEstoque::SAIDA, 1,
-                                                              QStringLiteral("Uso"), loja_);
-    EXPECT_DOUBLE_EQ(
-        db_->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id}).first().value("estoque").toDouble(),
-        quantidade - 1);
+    EstoqueRepository(db_, fila_)
+        .registrarMovimentacaoManual(id, TipoMovimentacaoEstoque::SAIDA, 1, QStringLiteral("Uso"), loja_);
+    EXPECT_DOUBLE_EQ(db_->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id})
+                         .first()
+                         .value("estoque")
+                         .toDouble(),
+                     quantidade - 1);
   }
 }
 

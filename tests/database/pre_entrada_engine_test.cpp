@@ -21,6 +21,7 @@
 #include "repositories/pre_entrada_repository.h"
 #include "scratch_databases.h"
 #include "services/compras/pre_entrada_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -33,6 +34,7 @@ void PrintTo(const MotorEntrada& m, std::ostream* os) { *os << m.nome; }
 
 class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -76,8 +78,11 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
       p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
     db_->insert("produtos", p);
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -253,7 +258,7 @@ TEST_P(PreEntradaEngineTest, TwoTerminalsPostingOneNoteEnterItOnce) {
     std::mutex m;
     QStringList aceitas, recusas;
     emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
-      OutboxNulo o;
+      OutboxDeTeste o;
       OpcoesEntradaDefinitiva op;
       op.armazemId = armazem_;
       try {
@@ -328,7 +333,7 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
     std::mutex m;
     QStringList aceitas, recusas;
     emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
-      OutboxNulo o;
+      OutboxDeTeste o;
       OpcoesEntradaDefinitiva op;
       op.armazemId = armazem_;
       try {

@@ -13,6 +13,7 @@
 #include "services/pricing/price_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -81,6 +82,7 @@ const QDateTime kAgoraPromo = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::Lo
 
 class PromocoesEngineTest : public ::testing::TestWithParam<EngineCase> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     const std::string& env = GetParam().requiredEnv;
     if (!env.empty()) BALCORA_REQUIRE_SERVER(env.c_str());
@@ -102,8 +104,11 @@ class PromocoesEngineTest : public ::testing::TestWithParam<EngineCase> {
                               {"estoque", 2.0},
                               {"criado_em", "2026-01-01T00:00:00.000Z"},
                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db) db->close();
     bancoPromoServidor.reset();
   }
@@ -166,6 +171,8 @@ TEST_P(PromocoesEngineTest, PromotionWritesAndReads) {
   EXPECT_TRUE(repo->softDelete(p.id, "Fim", "Ana"));
   EXPECT_TRUE(repo->listarTodas("TODAS").isEmpty());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'promocoes' AND operation = 'DELETE'"), 1);
+  // its items go out deleted with it: the one dropped on the edit and the one it still had
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'promocao_itens' AND operation = 'DELETE'"), 2);
 }
 
 TEST_P(PromocoesEngineTest, PriceLabelsAndTheirSelection) {
@@ -188,11 +195,17 @@ TEST_P(PromocoesEngineTest, PriceLabelsAndTheirSelection) {
   EXPECT_EQ(precos.contarPendentes(), 0);
 
   repo->salvar(promocao("Meio"), {}, {item("c", std::nullopt, 50.0)}, "x");
-  db->insert("label_print_batch_items", {{"id", "li"}, {"product_id", QVariant()}});
-  db->insert("produto_fornecedor", {{"id", "pf"}, {"produto_id", "b"}, {"fornecedor_id", "f1"}});
-  db->insert("pre_entradas", {{"id", "pe"}, {"numero_nfe", "9"}, {"data_emissao", "2026-06-14T10:00:00"}});
-  db->insert("pre_entrada_itens",
-             {{"id", "l1"}, {"pre_entrada_id", "pe"}, {"produto_id", "a"}, {"quantidade_estoque", 2.5}});
+  guarda_.semVigiar([&] { db->insert("label_print_batch_items", {{"id", "li"}, {"product_id", QVariant()}}); });
+  guarda_.semVigiar([&] {
+    db->insert("produto_fornecedor", {{"id", "pf"}, {"produto_id", "b"}, {"fornecedor_id", "f1"}});
+  });
+  guarda_.semVigiar([&] {
+    db->insert("pre_entradas", {{"id", "pe"}, {"numero_nfe", "9"}, {"data_emissao", "2026-06-14T10:00:00"}});
+  });
+  guarda_.semVigiar([&] {
+    db->insert("pre_entrada_itens",
+               {{"id", "l1"}, {"pre_entrada_id", "pe"}, {"produto_id", "a"}, {"quantidade_estoque", 2.5}});
+  });
 
   EtiquetaSelecaoProdutoService s(db, clock.get());
   const auto promo = s.buscarProdutos({}, LabelProductSource::promotion);

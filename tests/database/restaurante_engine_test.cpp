@@ -22,6 +22,7 @@
 #include "services/restaurante/restaurante_dados_iniciais.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "services/restaurante/restaurante_producao_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -85,8 +86,11 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
                                           {"criado_em", "2026-12-01T08:00:00.000"}});
     mesa_ = pre_ + QStringLiteral("mesa");
     mesa(mesa_, empresa_, 7);
+    // the restaurant's writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -123,6 +127,9 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
 
   // a technical sheet for the dish: (ingredient, quantity, loss)
   void ficha(const QString& prato, const QList<std::tuple<QString, double, double>>& ingredientes) {
+    guarda_.semVigiar([&] { escreverFicha(prato, ingredientes); });
+  }
+  void escreverFicha(const QString& prato, const QList<std::tuple<QString, double, double>>& ingredientes) {
     const QString id = prato + "-ficha";
     db_->insert("restaurante_fichas_tecnicas", {{"id", id},
                                                 {"produto_id", prato},
@@ -145,6 +152,9 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
 
   // every column a server may hold without its default
   void mesa(const QString& id, const QString& empresa, int numero, int ativo = 1) {
+    guarda_.semVigiar([&] { escreverMesa(id, empresa, numero, ativo); });
+  }
+  void escreverMesa(const QString& id, const QString& empresa, int numero, int ativo) {
     db_->insert("restaurante_mesas", {{"id", id},
                                       {"empresa_id", empresa},
                                       {"ambiente_id", pre_ + "amb"},
@@ -253,6 +263,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
   std::shared_ptr<Database> db_;
   OutboxDeTeste outbox_;
   QString pre_, empresa_, filial_, armazem_, caixa_, mesa_;
+  GuardaDoTeste guarda_;
 };
 
 TEST_P(RestauranteEngineTest, AnOrderIsWrittenWholeWithTheTableAndComandaOrNotAtAll) {
@@ -260,13 +271,15 @@ TEST_P(RestauranteEngineTest, AnOrderIsWrittenWholeWithTheTableAndComandaOrNotAt
   EXPECT_EQ(repo.gerarProximoNumeroPedido(), 1);
 
   const QString comanda = pre_ + "cmd";
-  db_->insert("restaurante_comandas", {{"id", comanda},
-                                       {"empresa_id", empresa_},
-                                       {"numero", "15"},
-                                       {"tipo", "INDIVIDUAL"},
-                                       {"total_centavos", 0},
-                                       {"status", "ABERTA"},
-                                       {"aberto_em", "2026-12-01T08:00:00.000"}});
+  guarda_.semVigiar([&] {
+    db_->insert("restaurante_comandas", {{"id", comanda},
+                                         {"empresa_id", empresa_},
+                                         {"numero", "15"},
+                                         {"tipo", "INDIVIDUAL"},
+                                         {"total_centavos", 0},
+                                         {"status", "ABERTA"},
+                                         {"aberto_em", "2026-12-01T08:00:00.000"}});
+  });
   RestaurantePedidoModel anterior = pedido("ant", 5, "Ana", 30);
   anterior.mesaId.reset();
   anterior.comandaId = comanda;
@@ -304,7 +317,7 @@ TEST_P(RestauranteEngineTest, AnOrderIsWrittenWholeWithTheTableAndComandaOrNotAt
                                    "restaurante_pedido_item_adicionais", "restaurante_mesas", "restaurante_comandas"}));
 
   // a duplicate item id fails the insert: nothing of the order stays, the table is untouched
-  db_->rawUpdate("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?", {mesa_});
+  guarda_.semVigiar([&] { db_->rawUpdate("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?", {mesa_}); });
   RestaurantePedidoModel duplicado = pedido("dup", 9, "Bruno", 0);
   duplicado.comandaId = comanda;
   RestaurantePedidoItemModel repetido = item(duplicado.id, "suco", 1, 400);
@@ -367,7 +380,8 @@ TEST_P(RestauranteEngineTest, TablesShowTheLiveFiguresOfTheirOpenOrdersOnly) {
 TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTransaction) {
   ficha(pre_ + "picanha", {{pre_ + "carne", 0.2, 0.1}, {pre_ + "gelo", 0.5, 0.0}});
   contaDoExemplo();
-  db_->rawUpdate("UPDATE produtos SET preco_custo_centavos = 1234 WHERE id = ?", {pre_ + "picanha"});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate("UPDATE produtos SET preco_custo_centavos = 1234 WHERE id = ?", {pre_ + "picanha"}); });
   const RestauranteFechamentoService servico = fechamento(outbox_);
   const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
   EXPECT_EQ(resumo.subtotalCentavos, 4500);
@@ -459,7 +473,9 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const QString caixa = caixa_;
-    db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ?", {c.caixaFechado ? "FECHADO" : "ABERTO", caixa});
+    guarda_.semVigiar([&] {
+      db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ?", {c.caixaFechado ? "FECHADO" : "ABERTO", caixa});
+    });
     bool vendaNaFila = false;
     OutboxDeTeste falha([&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
       vendaNaFila = vendaNaFila || e.entity == QLatin1String("vendas");
@@ -491,13 +507,15 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
 
 TEST_P(RestauranteEngineTest, AComandaClosesWithItsDeliveryFeeAtTheConfiguredPercent) {
   const QString comanda = pre_ + "cmd";
-  db_->insert("restaurante_comandas", {{"id", comanda},
-                                       {"empresa_id", empresa_},
-                                       {"numero", "21"},
-                                       {"tipo", "INDIVIDUAL"},
-                                       {"total_centavos", 0},
-                                       {"status", "ABERTA"},
-                                       {"aberto_em", "2026-12-01T08:00:00.000"}});
+  guarda_.semVigiar([&] {
+    db_->insert("restaurante_comandas", {{"id", comanda},
+                                         {"empresa_id", empresa_},
+                                         {"numero", "21"},
+                                         {"tipo", "INDIVIDUAL"},
+                                         {"total_centavos", 0},
+                                         {"status", "ABERTA"},
+                                         {"aberto_em", "2026-12-01T08:00:00.000"}});
+  });
   RestaurantePedidoModel p = pedido("entrega", 1, "Ana", 5);
   p.mesaId.reset();
   p.comandaId = comanda;
@@ -547,7 +565,7 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   t.empresaId = empresa_;
   t.amountCents = 3000;
   t.paymentMethodTipo = QStringLiteral("CREDITO");
-  db_->insert("payment_transactions", t.toMap());  // the charge the machine approved
+  guarda_.semVigiar([&] { db_->insert("payment_transactions", t.toMap()); });  // the charge the machine approved
   noCartao.transacao = t;
   const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
   EXPECT_EQ(emEspecie.valorCentavos, 1950);
@@ -616,7 +634,7 @@ TEST_P(RestauranteEngineTest, ALooseComandaTakesItsItemsOnceAndClosesWithTheOrde
 TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstrationOrdersOnlyInTheDemonstration) {
   // another company with many tables counts for nothing here
   for (int n = 1; n <= 12; ++n) mesa(pre_ + "outra" + QString::number(n), pre_ + "outra", n);
-  db_->rawUpdate("UPDATE restaurante_mesas SET numero = 1 WHERE id = ?", {mesa_});
+  guarda_.semVigiar([&] { db_->rawUpdate("UPDATE restaurante_mesas SET numero = 1 WHERE id = ?", {mesa_}); });
   for (const auto& [n, ativo] : {std::pair{2, 1}, {3, 1}, {4, 0}})
     mesa(pre_ + "m" + QString::number(n), empresa_, n, ativo);
   struct Caso {
@@ -704,7 +722,8 @@ TEST_P(RestauranteEngineTest, SettingsRoundTripAndTheMenuToggles) {
   const auto f = cardapio.obterFichaTecnicaDoProduto(prato);
   ASSERT_TRUE(f.has_value());
   EXPECT_TRUE(f->itens.isEmpty());
-  db_->rawUpdate("UPDATE restaurante_fichas_tecnicas SET ativo = 0 WHERE produto_id = ?", {prato});
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate("UPDATE restaurante_fichas_tecnicas SET ativo = 0 WHERE produto_id = ?", {prato}); });
   EXPECT_FALSE(cardapio.obterFichaTecnicaDoProduto(prato).has_value());
 }
 

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/utils/uuid_util.h"
@@ -16,8 +17,8 @@
 #include "repositories/nfse_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/servico_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace servicos_motores_teste {
@@ -30,12 +31,12 @@ void PrintTo(const Motor& m, std::ostream* os) { *os << m.nome; }
 
 class ServicosEngineTest : public ::testing::TestWithParam<Motor> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // the servers' database is shared by the tests of this process: each test has its own company
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4().left(8);
@@ -47,8 +48,11 @@ class ServicosEngineTest : public ::testing::TestWithParam<Motor> {
     servico_ = servicoNovo(QStringLiteral("SRV-1"), QStringLiteral("Manutenção"));
     ServicoRepository({db_, &fila_}).salvar(servico_);
     fila_.entradas.clear();
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -56,7 +60,9 @@ class ServicosEngineTest : public ::testing::TestWithParam<Motor> {
 
   OrdemServicoRepository ordens() { return OrdemServicoRepository({db_, &fila_}); }
   ServicoRepository servicos() { return ServicoRepository({db_, &fila_}); }
-  qint64 numero(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
   QVariant valor(const QString& sql, const QVariantList& args) {
     const DbRows r = db_->rawQuery(sql, args);
     return r.isEmpty() ? QVariant() : r.first().value(r.first().firstKey());
@@ -209,8 +215,10 @@ TEST_P(ServicosEngineTest, AtualizacaoNoLugarEExclusaoComAuditoriaEFilaNumaTrans
   OrdemServicoModel o = ordem(1, {item("Diagnóstico", 5000)});
   ordens().salvar(o);
   const QString syncGuardado = QStringLiteral("sync-") + o.id;
-  db_->rawUpdate(QStringLiteral("UPDATE ordens_servico SET sync_id = ?, version = 4, criado_em = ? WHERE id = ?"),
-                 {syncGuardado, QStringLiteral("2026-01-02T08:00:00.000"), o.id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE ordens_servico SET sync_id = ?, version = 4, criado_em = ? WHERE id = ?"),
+                   {syncGuardado, QStringLiteral("2026-01-02T08:00:00.000"), o.id});
+  });
   o.status = OrdemServicoModel::kEmAndamento;
   o.observacoes = QStringLiteral("peça encomendada");
   fila_.entradas.clear();
@@ -225,16 +233,17 @@ TEST_P(ServicosEngineTest, AtualizacaoNoLugarEExclusaoComAuditoriaEFilaNumaTrans
   // the deletion is a cancellation: audit row and outbox entry in its transaction
   fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada&) { throw std::runtime_error("fila"); };
   EXPECT_ANY_THROW(ordens().excluir(o.id));
-  EXPECT_EQ(valor("SELECT status FROM ordens_servico WHERE id = ?", {o.id}).toString(), OrdemServicoModel::kEmAndamento);
+  EXPECT_EQ(valor("SELECT status FROM ordens_servico WHERE id = ?", {o.id}).toString(),
+            OrdemServicoModel::kEmAndamento);
   EXPECT_EQ(numero("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?", {o.id}), 0);
   fila_.aoEnfileirar = nullptr;
   fila_.entradas.clear();
   ordens().excluir(o.id);
   EXPECT_EQ(valor("SELECT status FROM ordens_servico WHERE id = ?", {o.id}).toString(), OrdemServicoModel::kCancelada);
   EXPECT_FALSE(valor("SELECT deletado_em FROM ordens_servico WHERE id = ?", {o.id}).isNull());
-  EXPECT_EQ(numero("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'ordem_servico.cancelada'",
-                   {o.id}),
-            1);
+  EXPECT_EQ(
+      numero("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'ordem_servico.cancelada'", {o.id}),
+      1);
   ASSERT_EQ(filaDe("ordens_servico"), QStringList{QStringLiteral("DELETE:") + syncGuardado});
   EXPECT_EQ(fila_.entradas.first().baseVersion, 5);
   EXPECT_EQ(fila_.entradas.first().row.value("motivo_cancelamento").toString(),
@@ -292,8 +301,11 @@ TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTran
   inativo.ativo = false;
   inativo.nbsCodigo = QStringLiteral("1.0101.10.00");
   servicos().salvar(inativo);
-  db_->rawUpdate(QStringLiteral("UPDATE servicos SET sync_id = 'sync-srv', version = 3 WHERE id = ?"), {servico_.id});
-  const QString criadoPor = valor("SELECT COALESCE(criado_por, '') FROM servicos WHERE id = ?", {inativo.id}).toString();
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE servicos SET sync_id = 'sync-srv', version = 3 WHERE id = ?"), {servico_.id});
+  });
+  const QString criadoPor =
+      valor("SELECT COALESCE(criado_por, '') FROM servicos WHERE id = ?", {inativo.id}).toString();
   EXPECT_EQ(criadoPor, QStringLiteral("Ana"));
 
   ServicoModel mudado = servico_;
@@ -333,12 +345,13 @@ TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTran
   ASSERT_TRUE(excluido);
   EXPECT_FALSE(excluido->ativo);
   EXPECT_EQ(numero("SELECT version FROM servicos WHERE id = ?", {servico_.id}), 5);
-  EXPECT_EQ(numero("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'servico.excluido'",
-                   {servico_.id}),
-            1);
+  EXPECT_EQ(
+      numero("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'servico.excluido'", {servico_.id}),
+      1);
   ASSERT_EQ(filaDe("servicos"), QStringList{QStringLiteral("DELETE:sync-srv")});
   EXPECT_EQ(fila_.entradas.first().baseVersion, 4);
-  EXPECT_EQ(fila_.entradas.first().row.value("motivo_exclusao").toString(), QStringLiteral("Exclusão/inativação de serviço"));
+  EXPECT_EQ(fila_.entradas.first().row.value("motivo_exclusao").toString(),
+            QStringLiteral("Exclusão/inativação de serviço"));
 
   // saving the deleted one again keeps it deleted
   servicos().salvar(*excluido);

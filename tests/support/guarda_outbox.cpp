@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
 
@@ -81,6 +84,56 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        {QStringLiteral("estoque"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
        QStringLiteral("a product's stock follows its stock movements, which travel; every terminal applies them to "
                       "its own row")},
+      {QStringLiteral("vendas"),
+       {},
+       QStringLiteral("a cart being typed and a held sale are this counter's own until finished, and a discarded "
+                      "one never existed elsewhere; the finished sale goes out whole"),
+       QStringLiteral("R.status IN ('EM_ABERTO', 'SUSPENSA') OR (ANTES.status IN ('EM_ABERTO', 'SUSPENSA') AND "
+                      "R.status = 'CANCELADA')")},
+      {QStringLiteral("venda_itens"),
+       {},
+       QStringLiteral("the lines of a cart being typed or held travel with the finished sale"),
+       QStringLiteral("(SELECT v.status FROM main.vendas v WHERE v.id = R.venda_id) IN ('EM_ABERTO', 'SUSPENSA')")},
+      {QStringLiteral("fiscal_documento"),
+       {},
+       QStringLiteral("a fiscal document goes out when authorised or cancelled, with its whole row; its saves, "
+                      "rejections, contingency and attempts stay on this terminal until then"),
+       QStringLiteral("COALESCE(R.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO') AND "
+                      "COALESCE(ANTES.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO')")},
+      {QStringLiteral("fiscal_documento_item"),
+       {},
+       QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
+      {QStringLiteral("fiscal_documento_pagamento"),
+       {},
+       QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
+      {QStringLiteral("clientes"),
+       {},
+       QStringLiteral("the default customer is made and repaired by each terminal from its own company's address and "
+                      "never edited by hand; the table scan sends it"),
+       QStringLiteral("R.is_padrao = 1 OR ANTES.is_padrao = 1")},
+      {QStringLiteral("product_price_history"),
+       {},
+       QStringLiteral("a sale price's change is recorded with the product's edit and never changed; the table scan "
+                      "sends each record once")},
+      {QStringLiteral("fiscal_sequencia"),
+       {},
+       QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
+                      "the table scan sends each row once, for the server's copy")},
+      {QStringLiteral("fiscal_reserva_numero"),
+       {},
+       QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
+                      "the table scan sends each row once, for the server's copy")},
+      {QStringLiteral("auditoria_fiscal"),
+       {},
+       QStringLiteral("the fiscal audit trail is written after its operation's transaction and queues nothing; its "
+                      "records never change, and the table scan sends each once")},
+      {QStringLiteral("livro_caixa"),
+       {},
+       QStringLiteral("the one-time fill of an empty cash book from the history queues nothing; the table scan "
+                      "sends its rows once"),
+       QStringLiteral("NOT EXISTS (SELECT 1 FROM main.livro_caixa l WHERE l.id IS NOT R.id AND l.id NOT IN (SELECT "
+                      "e.registro_id FROM temp._guarda_escritas e WHERE e.tabela = 'livro_caixa' AND e.operacao = "
+                      "'INSERT' AND e.tx = guarda_tx()))")},
   };
   return k;
 }
@@ -106,31 +159,66 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
   QStringList sql;
   sql << (QStringLiteral(
       "CREATE TEMP TABLE IF NOT EXISTS _guarda_escritas (tabela TEXT, registro_id TEXT, sync_id TEXT, operacao TEXT, "
-      "tx INTEGER)"));
+      "tx INTEGER, isenta INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_fila (entity_id TEXT, tx INTEGER)"));
+  // a row given its synchronisation identity after its write, in the same transaction: its entry
+  // goes under that identity
+  sql << (QStringLiteral(
+      "CREATE TEMP TABLE IF NOT EXISTS _guarda_identidade (tabela TEXT, registro_id TEXT, sync_id TEXT, tx INTEGER)"));
   sql << (QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS _guarda_pull (tx INTEGER)"));
+  // a test's own small schema may lack the settings or the received events
+  auto existe = [&](const char* tabela) {
+    return db_->firstIntValue(
+                  QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = ?"),
+                  {QString::fromLatin1(tabela)})
+               .value_or(0) > 0;
+  };
+  const bool comConfiguracoes = existe("configuracoes");
   for (const char* ev : {"INSERT", "UPDATE"}) {
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
                            "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
                 .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
     // a page applied from the server (its cursor, its received events) and the first load's
     // checkpoints: the pull's own writes
-    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
-                           "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
-                           "(guarda_tx()); END")
-                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    if (comConfiguracoes)
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_cursor_%1 AFTER %2 ON main.configuracoes "
+                             "WHEN NEW.chave = 'last_server_cursor' BEGIN INSERT INTO _guarda_pull VALUES "
+                             "(guarda_tx()); END")
+                  .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
   }
   // a refused edit the synchronisation resolved against the server's row: its entry goes, and the
   // row takes the server's values in the same transaction
   sql << (QStringLiteral(
       "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
       "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
-  sql << (QStringLiteral(
-      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
-      "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
+  if (existe("sync_processed_events"))
+    sql << (QStringLiteral(
+        "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
+        "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
   QHash<QString, QStringList> isentas;
-  for (const Isencao& i : isencoes()) isentas.insert(i.tabela, i.colunas);
+  QHash<QString, QString> quando;
+  for (const Isencao& i : isencoes()) {
+    if (i.quando.isEmpty())
+      isentas.insert(i.tabela, i.colunas);
+    else
+      quando.insert(i.tabela, i.quando);
+  }
+  // the row's exemption as the trigger sees it: 0 where the table has none
+  auto isenta = [&](const QString& t, const char* linha, const char* antes) {
+    const QString c = quando.value(t);
+    if (c.isEmpty()) return QStringLiteral("0");
+    QString e = c;
+    e.replace(QRegularExpression(QStringLiteral("\\bANTES\\.")), QString::fromLatin1(antes) + QLatin1Char('.'));
+    e.replace(QRegularExpression(QStringLiteral("\\bR\\.")), QString::fromLatin1(linha) + QLatin1Char('.'));
+    return QStringLiteral("COALESCE((%1), 0)").arg(e);
+  };
+  // every table's columns in one statement: one query per table was most of the arming's time
+  QHash<QString, QStringList> colunasDe;
+  for (const DbRow& c :
+       db_->rawQuery(QStringLiteral("SELECT m.name AS tabela, p.name AS coluna FROM main.sqlite_master m, "
+                                    "pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid")))
+    colunasDe[c.value(QStringLiteral("tabela")).toString()] << c.value(QStringLiteral("coluna")).toString();
   QSet<QString> vistas;
   for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
     if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::envio) continue;
@@ -138,15 +226,15 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     if (t.isEmpty() || vistas.contains(t)) continue;
     vistas.insert(t);
     if (isentas.contains(t) && isentas.value(t).isEmpty()) continue;
-    QStringList colunas;
-    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA main.table_info(%1)").arg(aspas(t))))
-      colunas << c.value(QStringLiteral("name")).toString();
+    const QStringList colunas = colunasDe.value(t);
     if (!colunas.contains(QStringLiteral("id"))) continue;
     // a row that travels inside its parent's entry is covered by that entry
     const QString pai = dentroDoPai().value(t);
     const QString sync = !pai.isEmpty() && colunas.contains(pai)       ? pai
                          : colunas.contains(QStringLiteral("sync_id")) ? QStringLiteral("sync_id")
-                                                                       : QStringLiteral("id");
+                         // a table without the column goes out under its row's uuid
+                         : colunas.contains(QStringLiteral("uuid")) ? QStringLiteral("uuid")
+                                                                    : QStringLiteral("id");
     QStringList mudou;
     for (const QString& c : colunas) {
       if (colunasDaSincronizacao().contains(c) || isentas.value(t).contains(c)) continue;
@@ -154,21 +242,44 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     }
     const QString q = aspas(t);
     const QString n = QString(t).replace(QLatin1Char('"'), QLatin1Char('_'));
+    // a row with a uuid may go out under it (the server's identity of promotions and their items)
+    auto porUuid = [&](const char* linha) {
+      return colunas.contains(QStringLiteral("uuid")) && sync != QLatin1String("uuid")
+                 ? QStringLiteral(" INSERT INTO _guarda_identidade VALUES ('%1', %2.id, %2.uuid, guarda_tx());")
+                       .arg(t, QString::fromLatin1(linha))
+                 : QString();
+    };
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx()); END")
-                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync)));
+                           "_guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'INSERT', guarda_tx(), %5);%6 END")
+                .arg(aspas(QStringLiteral("_guarda_i_") + n), q, t, aspas(sync), isenta(t, "NEW", "NEW"),
+                     porUuid("NEW")));
     if (!mudou.isEmpty())
       sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON main.%2 WHEN %5 BEGIN INSERT "
-                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx()); END")
-                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR "))));
+                             "INTO _guarda_escritas VALUES ('%3', NEW.id, NEW.%4, 'UPDATE', guarda_tx(), %6);%7 END")
+                  .arg(aspas(QStringLiteral("_guarda_u_") + n), q, t, aspas(sync), mudou.join(QStringLiteral(" OR ")),
+                       isenta(t, "NEW", "OLD"), porUuid("NEW")));
+    if (colunas.contains(QStringLiteral("sync_id")))
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF sync_id ON main.%2 WHEN NEW.sync_id "
+                             "IS NOT OLD.sync_id BEGIN INSERT INTO _guarda_identidade VALUES ('%3', NEW.id, "
+                             "NEW.sync_id, guarda_tx()); END")
+                  .arg(aspas(QStringLiteral("_guarda_s_") + n), q, t));
     sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN INSERT INTO "
-                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx()); END")
-                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync)));
+                           "_guarda_escritas VALUES ('%3', OLD.id, OLD.%4, 'DELETE', guarda_tx(), %5);%6 END")
+                .arg(aspas(QStringLiteral("_guarda_d_") + n), q, t, aspas(sync), isenta(t, "OLD", "OLD"),
+                     porUuid("OLD")));
     tabelas_ << t;
   }
-  db_->transaction([&](DatabaseTransaction& tx) {
-    for (const QString& s : sql) tx.execute(s);
-  });
+  try {
+    db_->transaction([&](DatabaseTransaction& tx) {
+      for (const QString& s : sql) tx.execute(s);
+    });
+  } catch (...) {
+    // not armed: the connection is left as it was
+    sqlite3_commit_hook(h, nullptr, nullptr);
+    sqlite3_rollback_hook(h, nullptr, nullptr);
+    delete geracoes().take(h);
+    throw;
+  }
   QMutexLocker lock(&mutexGuardas());
   guardasArmadas() << this;
 }
@@ -196,7 +307,7 @@ GuardaOutbox::~GuardaOutbox() {
          db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name LIKE "
                                       "'\\_guarda\\_%' ESCAPE '\\'")))
       sql << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString()));
-    for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull"})
+    for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull", "_guarda_identidade"})
       sql << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t));
     db_->transaction([&](DatabaseTransaction& tx) {
       for (const QString& s : sql) tx.execute(s);
@@ -219,15 +330,24 @@ QStringList GuardaOutbox::semEntrada() const {
   }
   QStringList out;
   for (const DbRow& r : db_->rawQuery(
-           QStringLiteral("SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
-                          "temp._guarda_escritas e WHERE "
-                          "e.tx < ? AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS (SELECT 1 FROM "
-                          "temp._guarda_fila f WHERE f.tx = e.tx AND f.entity_id IN (e.registro_id, e.sync_id)) "
-                          "ORDER BY e.tabela, e.registro_id"),
+           QStringLiteral(
+               "SELECT DISTINCT e.tabela, e.registro_id, e.sync_id, e.operacao, e.tx FROM "
+               "temp._guarda_escritas e WHERE "
+               "e.tx < ? AND NOT e.isenta AND e.tx NOT IN (SELECT tx FROM temp._guarda_pull) AND NOT EXISTS "
+               "(SELECT 1 FROM "
+               "temp._guarda_fila f WHERE f.tx = e.tx AND (f.entity_id IN (e.registro_id, e.sync_id) OR f.entity_id IN "
+               "(SELECT i.sync_id FROM temp._guarda_identidade i WHERE i.tx = e.tx AND i.tabela = e.tabela "
+               "AND i.registro_id = e.registro_id))) "
+               "ORDER BY e.tabela, e.registro_id"),
            {aberta})) {
     const qint64 tx = r.value(QStringLiteral("tx")).toLongLong();
-    if (emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("registro_id")).toString())) ||
-        emMemoria.contains(qMakePair(tx, r.value(QStringLiteral("sync_id")).toString())))
+    QStringList ids{r.value(QStringLiteral("registro_id")).toString(), r.value(QStringLiteral("sync_id")).toString()};
+    for (const DbRow& i :
+         db_->rawQuery(QStringLiteral("SELECT sync_id FROM temp._guarda_identidade WHERE tx = ? AND "
+                                      "tabela = ? AND registro_id = ?"),
+                       {tx, r.value(QStringLiteral("tabela")), r.value(QStringLiteral("registro_id"))}))
+      ids << i.value(QStringLiteral("sync_id")).toString();
+    if (std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return emMemoria.contains(qMakePair(tx, id)); }))
       continue;
     out << QStringLiteral("%1 %2 (%3)")
                .arg(r.value(QStringLiteral("tabela")).toString(), r.value(QStringLiteral("registro_id")).toString(),
@@ -235,6 +355,17 @@ QStringList GuardaOutbox::semEntrada() const {
   }
   out.removeDuplicates();
   return out;
+}
+
+void GuardaOutbox::esquecer() {
+  for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull", "_guarda_identidade"})
+    db_->execute(QStringLiteral("DELETE FROM temp.%1").arg(QString::fromLatin1(t)));
+  QMutexLocker lock(&mutexGuardas());
+  entradasEmMemoria_.clear();
+}
+
+bool GuardaOutbox::armadaEm(const Database& db) const {
+  return &db == db_.get() && db_->handle() == handle_ && handle_ != nullptr;
 }
 
 int GuardaOutbox::escritasVistas() const {
@@ -277,9 +408,15 @@ void GuardaDoTeste::semVigiar(const std::function<void()>& escritaDoTeste) {
     escritaDoTeste();
     return;
   }
-  verificar();
+  // the triggers stay: re-arming costs a table scan of the schema, forgetting costs nothing
+  const QStringList sem = guarda_->semEntrada();
+  EXPECT_TRUE(sem.isEmpty()) << "escritas sem entrada no outbox:\n" << sem.join('\n').toStdString();
+  guarda_->esquecer();
   escritaDoTeste();
-  armar(db);
+  if (guarda_->armadaEm(*db))
+    guarda_->esquecer();
+  else
+    armar(db);  // the file was opened again meanwhile
 }
 
 void GuardaDoTeste::armar(const std::shared_ptr<Database>& db) {

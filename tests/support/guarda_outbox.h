@@ -29,6 +29,10 @@ class GuardaOutbox {
     QString tabela;
     QStringList colunas;  // updates of only these columns are not recorded; empty: the whole table
     QString motivo;
+    // Instead, when set: the rows written on purpose without an entry, as an SQL condition over
+    // the row `R` as written (the old row for a deletion) and `ANTES`, the row before an update
+    // (the written row itself for an insert or a deletion). Other writes are recorded as usual.
+    QString quando = {};
   };
   static const QList<Isencao>& isencoes();
   // Tables whose rows travel inside their parent's entry: table -> the column naming the parent.
@@ -43,6 +47,10 @@ class GuardaOutbox {
   QStringList semEntrada() const;
   // Writes recorded so far, with or without their entry (that the guard saw the writer at all).
   int escritasVistas() const;
+  // Forgets what was recorded so far; the guard stays armed.
+  void esquecer();
+  // Still armed on this database object's open connection.
+  bool armadaEm(const Database& db) const;
   // The tables watched.
   QStringList tabelas() const { return tabelas_; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "doubles/outbox_teste.h"
 #include "support/banco_modelo.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -87,6 +89,7 @@ class VendaDeTeste : public CheckoutVendaPort {
 
 class CheckoutDialogTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -99,6 +102,8 @@ class CheckoutDialogTest : public ::testing::Test {
     usuarios_ = std::make_unique<UsuarioProvider>();
     host_.resize(1280, 860);
     host_.show();
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -108,6 +113,7 @@ class CheckoutDialogTest : public ::testing::Test {
     caixa_.reset();
     clientes_.reset();
     usuarios_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     PagamentoHubService::instance().invalidarCache();  // integrations of this test's file
     AuditContext::clear();
@@ -195,7 +201,7 @@ class CheckoutDialogTest : public ::testing::Test {
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
-  OutboxNulo outbox_;
+  OutboxDeTeste outbox_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<ClienteProvider> clientes_;
@@ -277,7 +283,8 @@ TEST_F(CheckoutDialogTest, BadValuesAndIncompletePaymentKeepTheCheckoutOpen) {
 }
 
 TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRelease) {
-  const ClienteModel maria = clienteComLimite(100000, 80000);
+  ClienteModel maria;
+  guarda_.semVigiar([&] { maria = clienteComLimite(100000, 80000); });
   venda_.valores = {50000, 0, 0};
   auto* d = abrir(contexto(), maria);
   QTest::keyClick(d, Qt::Key_F7);

@@ -36,6 +36,7 @@
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/printing/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"
 
@@ -43,6 +44,7 @@ namespace {
 
 class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -107,6 +109,8 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     pdv_->definirCaixaId(caixa_->caixaAtual()->id);
     host_.resize(1366, 800);
     host_.show();
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     screen_.reset();
@@ -118,6 +122,7 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     ImpressaoService::instance().aguardarImpressoes();
     sefaz_.stop();
     XsdValidator::definirPastasSchemas({}, {});
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }

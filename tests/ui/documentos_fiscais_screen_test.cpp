@@ -26,6 +26,7 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
@@ -40,10 +41,13 @@ const QString kChave = QStringLiteral("35260311222333000181650010000001231000001
 
 class DocumentosFiscaisScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -52,6 +56,7 @@ class DocumentosFiscaisScreenTest : public ::testing::Test {
     if (servidor_) servidor_->stop();
     servidor_.reset();
     XsdValidator::definirPastasSchemas({}, {});
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -91,9 +96,12 @@ class DocumentosFiscaisScreenTest : public ::testing::Test {
     it.valorUnitarioComercialCentavos = 500 * numero;
     it.valorTotalBrutoCentavos = 1000 * numero;
     d.itens = {it};
-    FiscalDocumentoRepository(db_).salvarDocumento(d);
-    if (status == StatusDocumentoFiscal::autorizado)  // the save refuses authorised rows: set afterwards
-      db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = ?"), {d.id});
+    // the desk's documents as the emission left them
+    guarda_.semVigiar([&] {
+      FiscalDocumentoRepository(db_).salvarDocumento(d);
+      if (status == StatusDocumentoFiscal::autorizado)  // the save refuses authorised rows: set afterwards
+        db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = ?"), {d.id});
+    });
     return d;
   }
 
@@ -310,7 +318,9 @@ TEST_F(DocumentosFiscaisScreenTest, DownloadDoXmlByteAByte) {
   const QString xml = QStringLiteral(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<NFe><xProd>AÇÚCAR CRISTAL — 1kg "
       "&amp; café</xProd>\r\n</NFe>");
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = ? WHERE id = ?"), {xml, d.id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = ? WHERE id = ?"), {xml, d.id});
+  });
   FiscalDocumentoModel semXml = documento(8, StatusDocumentoFiscal::rejeitado);
   auto s = desk();
   SeletorArquivosTeste seletor;
@@ -345,7 +355,7 @@ TEST_F(DocumentosFiscaisScreenTest, OEventoDoCancelamentoEVistoESalvoComoFoiGuar
       QStringLiteral("<envEvento/>"), QStringLiteral("<retEnvEvento/>"), proc);
   e.documentoFiscalId = d.id;
   e.chaveAcesso = d.chaveAcesso;
-  db_->insert(QStringLiteral("fiscal_documento_evento"), e.toMap());
+  guarda_.semVigiar([&] { db_->insert(QStringLiteral("fiscal_documento_evento"), e.toMap()); });
   auto s = desk();
   QSignalSpy detalhe(s.get(), &DocumentosFiscaisScreen::detalheCarregado);
   for (const auto& x : s->documentos())
@@ -380,11 +390,14 @@ TEST_F(DocumentosFiscaisScreenTest, OEventoDoCancelamentoEVistoESalvoComoFoiGuar
 TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertificado) {
   empresa(false);
   inserirProdutos(db_);
+  guarda_.semVigiar([&] { abrirCaixaDaEmissao(db_); });
   const VendaModel v = registrarVenda(db_);
   FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::rejeitado);
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', "
-                                "protocolo_autorizacao = '135260000000009' WHERE id = ?"),
-                 {v.id, d.id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', "
+                                  "protocolo_autorizacao = '135260000000009' WHERE id = ?"),
+                   {v.id, d.id});
+  });
   QString vendaAberta;
   DocumentosFiscaisScreen::Dependencias dep;
   dep.cancelarVenda = [&](QWidget*, const VendaModel& venda, std::function<void()>) { vendaAberta = venda.id; };
@@ -404,7 +417,7 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
     if (auto* m = qobject_cast<ModalCancelamentoVendaDialog*>(w)) m->fechar();
   QTest::qWait(5);
 
-  db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  guarda_.semVigiar([&] { db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital")); });
   padrao->carregarDados();
   QTRY_VERIFY_WITH_TIMEOUT(!padrao->contexto().certificado, 15000);
   padrao->abrirInutilizacaoFaixa();
@@ -416,7 +429,7 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
 // authority accepts shown with its protocol; closing the result reloads the desk once.
 TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
   empresa(true);
-  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET serie_nfe = '7'"));
+  guarda_.semVigiar([&] { db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET serie_nfe = '7'")); });
   auto s = desk({QStringLiteral("65"), {}, {}});
   ASSERT_TRUE(s->contexto().certificado);
   s->abrirInutilizacaoFaixa();

@@ -29,6 +29,7 @@
 #include "screenshot.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -110,17 +111,21 @@ QString cnpjComLetras() {
 
 class EntradaScreensTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
     ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+    // what the test does from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     emFecharDialogos();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) w->close();
     QTest::qWait(10);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

@@ -41,6 +41,7 @@
 #include "services/printing/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"
 
@@ -48,6 +49,7 @@ namespace {
 
 class FechamentoMesaTela : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
@@ -107,6 +109,8 @@ class FechamentoMesaTela : public ::testing::Test {
     item.descricaoProduto = QStringLiteral("Picanha na Chapa");
     item.precoUnitarioCentavos = item.totalCentavos = 7500;
     repo.lancarPedido({item}, pedido);
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(db());
     host_.resize(1366, 860);
     host_.show();
   }
@@ -117,6 +121,7 @@ class FechamentoMesaTela : public ::testing::Test {
     ImpressaoService::instance().aguardarImpressoes();
     sefaz_.stop();
     XsdValidator::definirPastasSchemas({}, {});
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -167,11 +172,13 @@ class FechamentoMesaTela : public ::testing::Test {
     sefaz_.start();
     emissao_teste::prepararEmpresa(db(), &sefaz_);
     const QString caminho =
-        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db())).url())
+        QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db()))
+                 .url())
             .path();
     const QString c = QString::fromLatin1(cStat);
     const QString m = QString::fromUtf8(motivo);
-    sefaz_.responder(caminho, [c, m](const SefazTestServer::Pedido& p) { return SefazRespostas::protocoloDoPedido(p, c, m); });
+    sefaz_.responder(caminho,
+                     [c, m](const SefazTestServer::Pedido& p) { return SefazRespostas::protocoloDoPedido(p, c, m); });
   }
 
   AppliedTheme theme_;
@@ -213,14 +220,17 @@ TEST_F(FechamentoMesaTela, CashAboveTheTotalGivesTheChangeAndTheSaleIsReadBack) 
   EXPECT_EQ(vendas.first().value("total_centavos").toLongLong(), 8250);
   EXPECT_EQ(vendas.first().value("cliente_nome").toString(), QStringLiteral("Mesa 7"));
   const DbRows pags = db()->rawQuery(
-      QStringLiteral("SELECT valor_centavos, valor_recebido_centavos, troco_centavos FROM venda_pagamentos WHERE venda_id = ?"),
+      QStringLiteral(
+          "SELECT valor_centavos, valor_recebido_centavos, troco_centavos FROM venda_pagamentos WHERE venda_id = ?"),
       {vendas.first().value("id")});
   ASSERT_EQ(pags.size(), 1);
   EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
   EXPECT_EQ(pags.first().value("valor_recebido_centavos").toLongLong(), 10000);
   EXPECT_EQ(pags.first().value("troco_centavos").toLongLong(), 1750);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")), 1);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND status <> 'ENTREGUE'")),
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")),
+            1);
+  EXPECT_EQ(contar(QStringLiteral(
+                "SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND status <> 'ENTREGUE'")),
             0);
 }
 
@@ -235,7 +245,8 @@ TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
   EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("bannerErro")), nullptr);
   EXPECT_FALSE(d->processando());
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), antes);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND venda_id IS NOT NULL")),
+  EXPECT_EQ(contar(QStringLiteral(
+                "SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = 'mesa-7' AND venda_id IS NOT NULL")),
             0);
   EXPECT_TRUE(respostas_.isEmpty());
 }
@@ -288,7 +299,8 @@ PagamentoTerminalModel maquininha() {
 
 TEST_F(FechamentoMesaTela, AnApprovedCardLineStaysFlaggedUntilItsReversalIsConfirmed) {
   abrirCaixa();
-  FormaPagamentoModel cartao = FormaPagamentoModel::nova(QStringLiteral("Cartão de Crédito"), QStringLiteral("CARTAO_CREDITO"));
+  FormaPagamentoModel cartao =
+      FormaPagamentoModel::nova(QStringLiteral("Cartão de Crédito"), QStringLiteral("CARTAO_CREDITO"));
   auto p = portas();
   p.terminaisCompativeis = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
   p.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
@@ -371,9 +383,10 @@ TEST_F(FechamentoMesaTela, TheConsumerDocumentReachesTheNfceWithACnpjsLetters) {
   for (const auto& r : sefaz_.pedidos())
     if (r.body.contains(("<CNPJ>" + cnpj + "</CNPJ>").toUtf8())) comLetras = true;
   EXPECT_TRUE(comLetras) << "the recipient's CNPJ did not reach the authority as typed";
-  const DbRow v = db()->rawQuery(QStringLiteral("SELECT status_fiscal, cliente_cpf_cnpj FROM vendas WHERE caixa_id = ?"),
-                                 {caixa_->caixaAtual()->id})
-                      .value(0);
+  const DbRow v =
+      db()->rawQuery(QStringLiteral("SELECT status_fiscal, cliente_cpf_cnpj FROM vendas WHERE caixa_id = ?"),
+                     {caixa_->caixaAtual()->id})
+          .value(0);
   EXPECT_EQ(v.value("cliente_cpf_cnpj").toString(), cnpj);
   EXPECT_EQ(v.value("status_fiscal").toString(), QStringLiteral("AUTORIZADO"));
 }
@@ -404,8 +417,8 @@ TEST_F(FechamentoMesaTela, PendingTefIsConfirmedAfterTheSaleAndBeforeTheNfce) {
   p.solicitarDocumento = [](std::function<void(std::optional<QString>)> r) { r(QString()); };
   emissao_teste::prepararEmpresa(db(), nullptr);
   p.confirmarTef = [this, &passos](const PosVendaPedido& pos) {
-    passos << QStringLiteral("tef:%1").arg(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id = ?"),
-                                                  {pos.venda.vendaId}));
+    passos << QStringLiteral("tef:%1").arg(
+        contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE id = ?"), {pos.venda.vendaId}));
   };
   p.emitirDocumento = [&passos](const VendaModel&, const OpcoesEmissaoNfce&) {
     passos << QStringLiteral("nfce");

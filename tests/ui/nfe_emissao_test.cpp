@@ -35,6 +35,7 @@
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/fiscal/venda_fiscal_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
@@ -361,6 +362,7 @@ TEST(NfeEmissaoEstadoTest, ImportacaoDeXmlLeSoOsItens) {
 
 class NfeEmissaoPaginaTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
@@ -369,6 +371,9 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
     servidor_->start();
     prepararEmpresa(db_, servidor_.get());
     inserirProdutos(db_);
+    abrirCaixaDaEmissao(db_);
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(db_);
     host_.resize(1400, 900);
     host_.show();
   }
@@ -380,6 +385,7 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
     servidor_->stop();
     servidor_.reset();
     XsdValidator::definirPastasSchemas({}, {});
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }

@@ -6,6 +6,7 @@
 #include "core/operation/operation_progress_controller.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/impressora_fake.h"
+#include "doubles/outbox_teste.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "models/permissoes_efetivas_model.h"
 #include "models/usuario_model.h"
@@ -22,6 +23,7 @@
 #include "services/printing/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,7 @@ bool textoVisivel(QWidget* raiz, const QString& parte) {
 
 class PdvAcoesTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -132,6 +135,8 @@ class PdvAcoesTest : public ::testing::Test {
     tela_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tela_));
     codigo_->setFocus();
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -139,6 +144,7 @@ class PdvAcoesTest : public ::testing::Test {
     delete tela_;
     QCoreApplication::processEvents();
     usuarios_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   void logar(const QSet<QString>& codigos, bool admin = false) {
@@ -458,14 +464,14 @@ void vendaNoCaixa(const QString& caixaId, const QString& id, const QString& form
 
 TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheSummaryCloses) {
   logar({}, true);
-  OutboxNulo outbox;
+  OutboxDeTeste outbox;
   CaixaProvider caixa(DatabaseHelper::instance().database(), &outbox);
   ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1")));
   const QString id = caixa.caixaAtual()->id;
   criar(&caixa);
   // sold since the holder last loaded: the dialogs must count them
-  vendaNoCaixa(id, "v1", "Dinheiro", 5740);
-  vendaNoCaixa(id, "v2", "PIX", 2000);
+  guarda_.semVigiar([&] { vendaNoCaixa(id, "v1", "Dinheiro", 5740); });
+  guarda_.semVigiar([&] { vendaNoCaixa(id, "v2", "PIX", 2000); });
 
   const auto saldoDoDialogo = [] {
     auto* d = dialogoAbertoPdv<PdvMovimentoCaixaDialog>();
@@ -479,16 +485,16 @@ TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheS
   acoes_->abrirModalSuprimento();
   EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 207,40"));
   ASSERT_TRUE(caixa.realizarSuprimento(1000, QStringLiteral("Troco"), QStringLiteral("u-1")));
-  vendaNoCaixa(id, "v3", "Dinheiro", 500);
+  guarda_.semVigiar([&] { vendaNoCaixa(id, "v3", "Dinheiro", 500); });
   acoes_->abrirModalSangria();
   EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 222,40"));
   ASSERT_TRUE(caixa.realizarSangria(2240, QStringLiteral("Cofre"), QStringLiteral("u-1")));
-  vendaNoCaixa(id, "v4", "Dinheiro", 100);
+  guarda_.semVigiar([&] { vendaNoCaixa(id, "v4", "Dinheiro", 100); });
   acoes_->abrirModalSuprimento();
   EXPECT_EQ(saldoDoDialogo(), QStringLiteral("R$ 201,00"));
 
   // the summary shows the same figure, and F10 goes on to the closing with it
-  vendaNoCaixa(id, "v5", "Dinheiro", 50);
+  guarda_.semVigiar([&] { vendaNoCaixa(id, "v5", "Dinheiro", 50); });
   acoes_->abrirModalResumoCaixa();
   auto* resumo = dialogoAbertoPdv<PdvResumoCaixaDialog>();
   ASSERT_NE(resumo, nullptr);

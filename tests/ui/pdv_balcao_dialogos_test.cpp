@@ -14,6 +14,7 @@
 #include "screenshot.h"
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ bool mostraTexto(QWidget* raiz, const QString& t) {
 
 class PdvDialogosTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -49,6 +51,8 @@ class PdvDialogosTest : public ::testing::Test {
     host_.resize(1100, 780);
     host_.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host_));
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -57,6 +61,7 @@ class PdvDialogosTest : public ::testing::Test {
     BalancaService::instance().definirLeitor({});
     BalancaService::instance().reiniciarParaTestes();
     TerminalService::instance().setComputadorAtual(std::nullopt);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   AppliedTheme tema_;

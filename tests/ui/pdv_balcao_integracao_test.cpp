@@ -3,6 +3,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "doubles/outbox_teste.h"
 #include "models/permissoes_efetivas_model.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
@@ -26,6 +27,7 @@
 #include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@ namespace {
 
 class PdvBalcaoIntegracaoTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -70,6 +73,8 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     caixa_ = std::make_unique<CaixaProvider>(db, &outbox_);
     host_.resize(1366, 800);
     host_.show();
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     screen_.reset();
@@ -81,6 +86,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     caixa_.reset();
     formas_.reset();
     usuarios_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   void abrir(bool comCaixa = false, bool iniciarAoExibir = false, ProdutoProvider* catalogo = nullptr) {
@@ -120,7 +126,7 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   std::unique_ptr<UsuarioProvider> usuarios_;
   std::unique_ptr<PDVProvider> pdv_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
-  OutboxNulo outbox_;
+  OutboxDeTeste outbox_;
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<PDVScreen> screen_;
 };

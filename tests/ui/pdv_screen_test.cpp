@@ -15,6 +15,7 @@
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 class PdvScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -51,6 +53,8 @@ class PdvScreenTest : public ::testing::Test {
     d.carregarAoCriar = false;
     pdv_ = std::make_unique<PDVProvider>(d);
 
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(db());
     host_.resize(1366, 800);
     host_.show();
   }
@@ -61,6 +65,7 @@ class PdvScreenTest : public ::testing::Test {
     QCoreApplication::processEvents();
     if (pdv_) pdv_->aguardarGravacoes();
     pdv_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -309,14 +314,16 @@ namespace {
 
 TEST_F(PdvScreenTest, OpeningWithUnresolvedPaymentsStartsTheirReconciliationAndWarnsWithTheirCount) {
   auto pagamento = [&](const QString& id, const QString& status) {
-    db()->insert("payment_transactions", {{"id", id},
-                                          {"idempotency_key", "k-" + id},
-                                          {"empresa_id", "empresa-principal"},
-                                          {"provider", "STONE"},
-                                          {"amount_cents", 1000},
-                                          {"payment_method_tipo", "CREDITO"},
-                                          {"status", status},
-                                          {"criado_em", "2026-12-17T10:00:00.000Z"}});
+    guarda_.semVigiar([&] {
+      db()->insert("payment_transactions", {{"id", id},
+                                            {"idempotency_key", "k-" + id},
+                                            {"empresa_id", "empresa-principal"},
+                                            {"provider", "STONE"},
+                                            {"amount_cents", 1000},
+                                            {"payment_method_tipo", "CREDITO"},
+                                            {"status", status},
+                                            {"criado_em", "2026-12-17T10:00:00.000Z"}});
+    });
   };
   pagamento("t-1", "UNKNOWN");
   pagamento("t-2", "PROCESSING");

@@ -14,18 +14,19 @@
 #include "providers/fornecedor_provider.h"
 #include "providers/produto_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/ibscbs_repository.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/produtos/produto_embalagem_dialog.h"
 #include "screens/produtos/produto_form_page.h"
 #include "screens/produtos/produto_imagem_web_dialog.h"
 #include "screenshot.h"
-#include "services/produto_publico/produto_lookup_service.h"
-#include "repositories/ibscbs_repository.h"
 #include "services/fiscal/rtc_classificacao_service.h"
+#include "services/produto_publico/produto_lookup_service.h"
+#include "support/guarda_outbox.h"
+#include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
-#include "test_paths.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -98,6 +99,7 @@ QByteArray png(int w = 64, int h = 48) {
 
 class ProdutosScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
@@ -118,6 +120,8 @@ class ProdutosScreenTest : public ::testing::Test {
           EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
           EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia})
       cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+    // what the test does from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(db_);
   }
   void TearDown() override {
     fecharPopupsProdutos();
@@ -127,6 +131,7 @@ class ProdutosScreenTest : public ::testing::Test {
     categorias_.reset();
     fornecedores_.reset();
     server_.stop();
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -218,8 +223,12 @@ TEST_F(ProdutosScreenTest, TotalsFiltersAndTheExportFollowTheLoadedRows) {
   inserir(QStringLiteral("3"), QStringLiteral("Café"), 3, 3);              // at the minimum: low
   inserir(QStringLiteral("4"), QStringLiteral("Doce"), 0, 0);              // none
   const QString pesado = inserir(QStringLiteral("5"), QStringLiteral("Erva"), 0, 0);
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV', ativo = 0 WHERE id = ?"), {pesado});
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = '' WHERE codigo_interno = '4'"));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV', ativo = 0 WHERE id = ?"),
+                   {pesado});
+  });
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE produtos SET tipo_pesagem = '' WHERE codigo_interno = '4'")); });
   produtos_->carregarProdutos();
   QTest::qWait(10);
   const ProdutosScreen::Totais t = screen_->totais();
@@ -302,7 +311,9 @@ TEST_F(ProdutosScreenTest, ANewProductIsSavedFromTheFormAndTheListComesBack) {
 
 TEST_F(ProdutosScreenTest, ADuplicateBarcodeShowsTheRepositoryTextAndKeepsTheForm) {
   const QString id = inserir(QStringLiteral("1"), QStringLiteral("Primeiro"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7898286200039' WHERE id = ?"), {id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7898286200039' WHERE id = ?"), {id});
+  });
   abrir();
   screen_->abrirNovo();
   QTRY_VERIFY(form() && form()->carregado());
@@ -363,13 +374,17 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
 
 TEST_F(ProdutosScreenTest, AProductWithSalesOffersOnlyInactivation) {
   const QString id = inserir(QStringLiteral("9"), QStringLiteral("Vendido"));
-  db_->execute(
-      QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                     "status) VALUES ('v1', 'v1', '2026-01-01T10:00:00Z', 250, 250, 'FINALIZADA')"));
-  db_->execute(QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
-                              "quantidade, preco_unitario_centavos, total_centavos) VALUES ('vi1', 'v1', ?, '9', "
-                              "'Vendido', 1, 250, 250)"),
-               {id});
+  guarda_.semVigiar([&] {
+    db_->execute(
+        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                       "status) VALUES ('v1', 'v1', '2026-01-01T10:00:00Z', 250, 250, 'FINALIZADA')"));
+  });
+  guarda_.semVigiar([&] {
+    db_->execute(QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                                "quantidade, preco_unitario_centavos, total_centavos) VALUES ('vi1', 'v1', ?, '9', "
+                                "'Vendido', 1, 250, 250)"),
+                 {id});
+  });
   abrir();
   screen_->abrirEdicao(*produtos_->repository().getById(id));
   QTRY_VERIFY(form() && form()->carregado());
@@ -538,7 +553,9 @@ TEST_F(ProdutosScreenTest, APublicLookupFillsTheFormAndKeepsAPhotoAlreadyThere) 
 
   // an existing photo stays
   const QString id = inserir(QStringLiteral("77"), QStringLiteral("Com Foto"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET foto_path = 'products/ab/foto.jpg' WHERE id = ?"), {id});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET foto_path = 'products/ab/foto.jpg' WHERE id = ?"), {id});
+  });
   screen_->abrirEdicao(*produtos_->repository().getById(id));
   QTRY_VERIFY(form() && form()->carregado() && form()->editando());
   digitar("codigoBarras", QStringLiteral("7891000100103"));
@@ -650,8 +667,9 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   RtcClassificacaoService::definirArquivoBaseEmbutida(
       QStringLiteral(BALCORA_SOURCE_DIR "/assets/fiscal/rtc_tabelas_oficiais.json"));
   IbsCbsRepository repo(db_);
-  PerfilFiscalIbsCbsModel integral = PerfilFiscalIbsCbsModel::novo(
-      QStringLiteral("INTEGRAL"), QStringLiteral("Integral"), QString(), QStringLiteral("000"), QStringLiteral("000001"));
+  PerfilFiscalIbsCbsModel integral =
+      PerfilFiscalIbsCbsModel::novo(QStringLiteral("INTEGRAL"), QStringLiteral("Integral"), QString(),
+                                    QStringLiteral("000"), QStringLiteral("000001"));
   repo.salvarPerfil(integral);
   repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
   ProdutoModel p(QStringLiteral("77"), QStringLiteral("Arroz Tipo 1"), 100, 2500);
@@ -671,7 +689,8 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   EXPECT_TRUE(form()->findChild<QLabel*>(QStringLiteral("emUsoRtc")));  // 000001 is the one in use
   auto* titulo = form()->findChild<QLabel*>(QStringLiteral("tituloClassificacaoRtc"));
   ASSERT_TRUE(titulo);
-  EXPECT_TRUE(titulo->text().contains(QStringLiteral("Este NCM pode ter alíquota zero"))) << titulo->text().toStdString();
+  EXPECT_TRUE(titulo->text().contains(QStringLiteral("Este NCM pode ter alíquota zero")))
+      << titulo->text().toStdString();
   if (QWidget* s = secaoDoForm(form(), QStringLiteral("REFORMA TRIBUTÁRIA (IBS / CBS)")))
     saveScreenshot(s, QStringLiteral("produto_form_reforma_sugestao"));
   EXPECT_FALSE(form()->findChild<QLabel*>(QStringLiteral("avisoFarinhaRtc")));

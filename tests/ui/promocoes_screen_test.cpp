@@ -1,8 +1,8 @@
 // The promotions screen and its form on a real SQLite file, through the real repository
 // and current-promotions service: defaults, refusals, the category import, conflicts,
 // cancelling and archiving from the list, labels, and screenshots of list and form.
-#include "support/banco_modelo.h"
 #include "screens/promocoes/promocoes_screen.h"
+#include "support/banco_modelo.h"
 #include "widgets/list/app_list_page.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "screens/promocoes/promocao_form_page.h"
 #include "screenshot.h"
 #include "services/pricing/promocao_edicao.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -67,15 +68,19 @@ AppButton* botaoCom(QWidget* raiz, const QString& rotulo) {
 
 class PromocoesScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     ASSERT_TRUE(db_);
+    // what the screen writes from here on reaches the other terminals
+    guarda_.armar(db_);
   }
   void TearDown() override {
     fecharAlertasPromocoes();
     screen_.reset();
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -102,7 +107,7 @@ class PromocoesScreenTest : public ::testing::Test {
     ProdutoModel p(codigo, descricao, 100, preco);
     if (!categoria.isEmpty()) p.categoriaId = categoria;
     QVariantMap row = p.toMap();
-    db_->insert(QStringLiteral("produtos"), row);
+    guarda_.semVigiar([&] { db_->insert(QStringLiteral("produtos"), row); });
     return row.value(QStringLiteral("id")).toString();
   }
 
@@ -115,14 +120,16 @@ class PromocoesScreenTest : public ::testing::Test {
     p.dataInicio = inicio;
     p.dataFim = fim;
     p.prioridade = prioridade;
-    db_->insert(QStringLiteral("promocoes"), p.toMap());
-    for (const QString& id : produtos) {
-      PromocaoItemModel i;
-      i.promocaoId = p.id;
-      i.produtoId = id;
-      i.precoPromocionalCentavos = 500;
-      db_->insert(QStringLiteral("promocao_itens"), i.toMap());
-    }
+    guarda_.semVigiar([&] {
+      db_->insert(QStringLiteral("promocoes"), p.toMap());
+      for (const QString& id : produtos) {
+        PromocaoItemModel i;
+        i.promocaoId = p.id;
+        i.produtoId = id;
+        i.precoPromocionalCentavos = 500;
+        db_->insert(QStringLiteral("promocao_itens"), i.toMap());
+      }
+    });
     return p;
   }
 
@@ -188,8 +195,10 @@ TEST_F(PromocoesScreenTest, ANewFormStartsWithTheDefaultsAndRefusesAnActivePromo
 
 TEST_F(PromocoesScreenTest, CategoryImportRoundsThePriceAndConflictsCountPromotionProductPairs) {
   const QString t = QStringLiteral("2026-01-01T00:00:00Z");
-  db_->insert(QStringLiteral("categorias"),
-              {{"id", "cat-beb"}, {"nome", "Sucos e Águas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
+  guarda_.semVigiar([&] {
+    db_->insert(QStringLiteral("categorias"),
+                {{"id", "cat-beb"}, {"nome", "Sucos e Águas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
+  });
   const QString suco = produto(QStringLiteral("101"), QStringLiteral("Suco de Uva 1L"), 999, QStringLiteral("cat-beb"));
   const QString agua =
       produto(QStringLiteral("102"), QStringLiteral("Água Mineral 500ml"), 250, QStringLiteral("cat-beb"));
@@ -374,7 +383,9 @@ TEST_F(PromocoesScreenTest, EditingKeepsTheStoredIdentityAndAFailedSaveKeepsTheF
   const QDateTime agora = QDateTime::currentDateTime();
   PromocaoModel p =
       promocao(QStringLiteral("Queijos"), StatusPromocao::scheduled, agora.addDays(2), agora.addDays(9), {id}, 77);
-  db_->rawQuery(QStringLiteral("UPDATE promocoes SET version = 4, criado_por = 'Ana' WHERE id = ?"), {p.id});
+  guarda_.semVigiar([&] {
+    db_->rawQuery(QStringLiteral("UPDATE promocoes SET version = 4, criado_por = 'Ana' WHERE id = ?"), {p.id});
+  });
   lojas_ = {FilialModel(), FilialModel()};
   lojas_[0].id = QStringLiteral("f1");
   lojas_[0].nome = QStringLiteral("Centro");

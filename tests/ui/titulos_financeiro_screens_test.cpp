@@ -14,6 +14,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_loading_indicator.h"
+#include "doubles/outbox_teste.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -31,6 +32,7 @@
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/financeiro/despesa_recorrente_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -90,6 +92,7 @@ QDateTime diasDeHoje(int d, int hora = 12) { return QDateTime(QDate::currentDate
 
 class TitulosFinanceiroTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("titulos.db"));
@@ -102,6 +105,8 @@ class TitulosFinanceiroTest : public ::testing::Test {
                                   {"icone", "account_balance"},
                                   {"ativo", 1},
                                   {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(db());
     financeiro_ = std::make_unique<FinanceiroProvider>(db(), outbox_);
     host_.resize(1280, 860);
     host_.show();
@@ -111,6 +116,7 @@ class TitulosFinanceiroTest : public ::testing::Test {
       if (qobject_cast<QDialog*>(w)) w->deleteLater();
     QCoreApplication::processEvents();
     financeiro_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -203,7 +209,7 @@ class TitulosFinanceiroTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget host_;
-  OutboxNulo outbox_;
+  OutboxDeTeste outbox_;
   HubDeTeste hub_;
   std::unique_ptr<FinanceiroProvider> financeiro_;
   std::optional<ExportService::Listagem> exportado_;
@@ -350,8 +356,10 @@ TEST_F(TitulosFinanceiroTest, PayableFormRefusesBadInputThenSavesWhatWasTyped) {
 
   // an edit keeps what the form does not show
   ContaPagarModel c = financeiro_->contasPagar().first();
-  db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?",
-                  {c.id});
+  guarda_.semVigiar([&] {
+    db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?",
+                    {c.id});
+  });
   financeiro_->carregarContasPagar();
   tela.abrirFormulario(financeiro_->contasPagar().first());
   ASSERT_NE(tela.formulario(), nullptr);

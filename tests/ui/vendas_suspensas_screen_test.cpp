@@ -22,11 +22,13 @@
 #include "screenshot.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/guarda_outbox.h"
 
 namespace {
 
 class VendasSuspensasScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
@@ -42,11 +44,14 @@ class VendasSuspensasScreenTest : public ::testing::Test {
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
     pdv_ = std::make_unique<PDVProvider>(d);
+    // what the test does from here on reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     screen_.reset();
     if (pdv_) pdv_->aguardarGravacoes();
     pdv_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -61,11 +66,13 @@ class VendasSuspensasScreenTest : public ::testing::Test {
 
   // An open cash session with one sale of `quantidade` of the product held in it.
   void suspenderNoCaixa(const QString& caixa, const ProdutoModel& produto, double quantidade, const QString& cliente) {
-    db()->insert(QStringLiteral("caixas"), {{"id", caixa},
-                                            {"data_abertura", "2026-01-01T08:00:00.000Z"},
-                                            {"valor_abertura_centavos", 10000},
-                                            {"status", "ABERTO"},
-                                            {"filial_id", "filial-matriz"}});
+    guarda_.semVigiar([&] {
+      db()->insert(QStringLiteral("caixas"), {{"id", caixa},
+                                              {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                                              {"valor_abertura_centavos", 10000},
+                                              {"status", "ABERTO"},
+                                              {"filial_id", "filial-matriz"}});
+    });
     pdv_->definirCaixaId(caixa);
     pdv_->adicionarProduto(produto, std::nullopt, quantidade);
     ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, cliente, std::nullopt));

@@ -639,7 +639,7 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
     emb.descricaoEmbalagem =
         QStringLiteral("%1 c/ %2 %3").arg(item.unidadeXml).arg(static_cast<qint64>(std::trunc(fator))).arg(p.unidade);
     emb.fatorConversao = fator;
-    ProdutoEmbalagemRepository(d).insert(emb);
+    ProdutoEmbalagemRepository(d).insert(emb, outbox_);
   }
   vincularProdutoExistente(item, pre, p, fator, pre.fornecedorId);
   return p;

@@ -119,14 +119,19 @@ inline void inserirProdutos(const std::shared_ptr<Database>& db) {
                             QStringLiteral("7891000100103")));
 }
 
-// A finalised cash sale of two coffees and one rice, paid 10000 with change, recorded as the
-// counter records it (an open cash session is made for it).
-inline VendaModel registrarVenda(const std::shared_ptr<Database>& db, qint64 desconto = 0) {
+// The open cash session the sales below are recorded in, made when missing.
+inline void abrirCaixaDaEmissao(const std::shared_ptr<Database>& db) {
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE id = 'caixa-emissao'")).value_or(0) == 0)
     db->insert(QStringLiteral("caixas"), {{QStringLiteral("id"), QStringLiteral("caixa-emissao")},
                                           {QStringLiteral("data_abertura"), QStringLiteral("2026-01-01T08:00:00.000Z")},
                                           {QStringLiteral("status"), QStringLiteral("ABERTO")},
                                           {QStringLiteral("filial_id"), QStringLiteral("filial-matriz")}});
+}
+
+// A finalised cash sale of two coffees and one rice, paid 10000 with change, recorded as the
+// counter records it (an open cash session is made for it).
+inline VendaModel registrarVenda(const std::shared_ptr<Database>& db, qint64 desconto = 0) {
+  abrirCaixaDaEmissao(db);
   VendaModel v;
   auto item = [](const QString& produto, const QString& descricao, double qtd, qint64 preco) {
     VendaItemModel i;
