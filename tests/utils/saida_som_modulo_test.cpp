@@ -108,6 +108,62 @@ TEST(SaidaSomModulo, SemOModuloFicaEmSilencioComAviso) {
   EXPECT_EQ(LogDoSom::contendo(QStringLiteral("Módulo de som indisponível")), 1);
 }
 
+// The output's own logic over the stand-in module, whatever device the machine has.
+struct ModuloFalso {
+  int (*tocados)() = nullptr;
+  int (*keepAlive)() = nullptr;
+  const QByteArray* (*ultimo)() = nullptr;
+  // the counters of the module the output opened (the same handle: already loaded by then)
+  bool ler() {
+    void* h = dlopen(BALCORA_MODULO_SOM_FALSO, RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return false;
+    tocados = reinterpret_cast<int (*)()>(dlsym(h, "modulo_som_falso_tocados"));
+    keepAlive = reinterpret_cast<int (*)()>(dlsym(h, "modulo_som_falso_keep_alive"));
+    ultimo = reinterpret_cast<const QByteArray* (*)()>(dlsym(h, "modulo_som_falso_ultimo"));
+    dlclose(h);
+    return tocados && keepAlive && ultimo;
+  }
+};
+
+TEST(SaidaSomModulo, ClipGuardadoSegueParaOModuloAoAbrir) {
+  LogDoSom log;
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
+  QByteArray clip = silencio();
+  clip.append("clip");
+  saida->manterAberto(clip);
+  ModuloFalso m;
+  ASSERT_FALSE(m.ler()) << "opened before it was needed";
+
+  saida->preparar();
+  ASSERT_TRUE(m.ler());
+  EXPECT_EQ(m.keepAlive(), 1);
+  EXPECT_EQ(*m.ultimo(), clip);
+  const int antes = m.tocados();
+  saida->tocar(silencio());
+  EXPECT_EQ(m.tocados(), antes + 1);
+  EXPECT_EQ(*m.ultimo(), silencio());
+  saida->preparar();  // once only
+  EXPECT_EQ(m.keepAlive(), 1);
+  // the module's lines reach the program's log
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("módulo de teste aberto")), 1);
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("aviso do módulo de teste")), 1);
+}
+
+TEST(SaidaSomModulo, PrimeiroSomAbreOModuloETocaDepoisDoClip) {
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
+  ModuloFalso m;
+  const bool jaAberto = m.ler();
+  const int keepAntes = jaAberto ? m.keepAlive() : 0, tocadosAntes = jaAberto ? m.tocados() : 0;
+  saida->manterAberto(silencio());
+  QByteArray som = silencio();
+  som.append("som");
+  saida->tocar(som);
+  ASSERT_TRUE(m.ler());
+  EXPECT_EQ(m.keepAlive(), keepAntes + 1);
+  EXPECT_EQ(m.tocados(), tocadosAntes + 1);
+  EXPECT_EQ(*m.ultimo(), som);  // the sound after the clip
+}
+
 }  // namespace
 
 #endif
