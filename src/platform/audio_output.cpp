@@ -1,129 +1,90 @@
 #include "platform/audio_output.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
-#include <QTimer>
-#include <QtEndian>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <utility>
 
 #include "core/utils/log.h"
+#include "platform/audio_output_modulo.h"
+
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
 
 namespace {
 
-// The format of a PCM WAV image from its "fmt " chunk and where its samples begin; an
-// image without a readable chunk is taken as 44.1 kHz mono 16-bit after a 44-byte header.
-struct WavPcm {
-  QAudioFormat formato;
-  qsizetype inicio = 44;
-  qsizetype tamanho = 0;
-};
-
-WavPcm lerWav(const QByteArray& wav) {
-  WavPcm r;
-  r.formato.setSampleRate(44100);
-  r.formato.setChannelCount(1);
-  r.formato.setSampleFormat(QAudioFormat::Int16);
-  r.tamanho = std::max<qsizetype>(0, wav.size() - 44);
-  if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE") return r;
-  qsizetype p = 12;
-  while (p + 8 <= wav.size()) {
-    const QByteArray id = wav.mid(p, 4);
-    const quint32 len = qFromLittleEndian<quint32>(wav.constData() + p + 4);
-    if (id == "fmt " && p + 8 + 16 <= wav.size()) {
-      const char* f = wav.constData() + p + 8;
-      r.formato.setChannelCount(qFromLittleEndian<quint16>(f + 2));
-      r.formato.setSampleRate(static_cast<int>(qFromLittleEndian<quint32>(f + 4)));
-      const int bits = qFromLittleEndian<quint16>(f + 14);
-      r.formato.setSampleFormat(bits == 8    ? QAudioFormat::UInt8
-                                : bits == 32 ? QAudioFormat::Int32
-                                             : QAudioFormat::Int16);
-    } else if (id == "data") {
-      r.inicio = p + 8;
-      r.tamanho = std::min<qsizetype>(len, wav.size() - r.inicio);
-      return r;
-    }
-    p += 8 + len + (len % 2);
-  }
-  return r;
+void registrarDoModulo(bool aviso, const char* linha) {
+  const QString texto = QString::fromUtf8(linha);
+  if (aviso)
+    Log::warn(texto);
+  else
+    Log::info(texto);
 }
 
-class SaidaQt final : public AudioOutput {
- public:
-  SaidaQt() : dispositivo_(QMediaDevices::defaultAudioOutput()) {
-    if (dispositivo_.isNull())
-      Log::info(QStringLiteral("[PdvSoundService] Nenhum dispositivo de áudio: os sons do PDV ficam em silêncio."));
-  }
-  ~SaidaQt() override {
-    delete som_.sink;
-    delete keepAlive_.sink;
-    delete timer_;
-  }
+// The folder of the application module (this code), where the sound module sits beside it.
+QString pastaDoModulo() {
+#ifdef __linux__
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&pastaDoModulo), &info) && info.dli_fname)
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#endif
+  return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data") : QString();
+}
 
-  bool disponivel() const override { return !dispositivo_.isNull(); }
+// Stands in for the module's output until it is needed: the first sound or preparar() opens it.
+class SaidaDoModulo final : public AudioOutput {
+ public:
+  explicit SaidaDoModulo(QString caminho) : caminho_(std::move(caminho)) {}
+
+  bool disponivel() const override { return !aberta_ || (real_ && real_->disponivel()); }
 
   void tocar(const QByteArray& wav) override {
-    if (!disponivel()) return;
-    iniciar(som_, wav, false);
+    preparar();
+    if (real_) real_->tocar(wav);
   }
 
   void manterAberto(const QByteArray& wav) override {
-    if (!disponivel() || keepAlive_.sink) return;
-    iniciar(keepAlive_, wav, true);
-    // restarts the 300 s clip before it ends
-    timer_ = new QTimer();
-    timer_->setInterval(240 * 1000);
-    QObject::connect(timer_, &QTimer::timeout, [this] {
-      if (keepAlive_.sink) {
-        keepAlive_.sink->stop();
-        keepAlive_.buffer.seek(0);
-        keepAlive_.sink->start(&keepAlive_.buffer);
-      }
-    });
-    timer_->start();
+    if (!aberta_) {
+      keepAlive_ = wav;
+      return;
+    }
+    if (real_) real_->manterAberto(wav);
+  }
+
+  void preparar() override {
+    if (aberta_) return;
+    aberta_ = true;
+    // never unloaded: Qt Multimedia stays with the process once opened
+    QLibrary modulo(caminho_);
+    auto criar =
+        reinterpret_cast<BalcoraCriarSaidaSom>(modulo.load() ? modulo.resolve(kBalcoraCriarSaidaSom) : nullptr);
+    if (!criar) {
+      Log::error(QStringLiteral("[PdvSoundService] Módulo de som indisponível (%1): os sons do PDV ficam em silêncio.")
+                     .arg(modulo.errorString()));
+      keepAlive_.clear();
+      return;
+    }
+    real_.reset(criar(&registrarDoModulo));
+    if (real_ && real_->disponivel() && !keepAlive_.isEmpty()) real_->manterAberto(keepAlive_);
+    keepAlive_.clear();
   }
 
  private:
-  struct Canal {
-    QAudioSink* sink = nullptr;
-    QBuffer buffer;
-    QByteArray pcm;
-  };
-
-  void iniciar(Canal& c, const QByteArray& wav, bool keepAlive) {
-    const WavPcm w = lerWav(wav);
-    if (c.sink) {
-      c.sink->stop();
-      delete c.sink;
-      c.sink = nullptr;
-    }
-    c.buffer.close();
-    c.pcm = wav.mid(w.inicio, w.tamanho);
-    c.buffer.setData(c.pcm);
-    c.buffer.open(QIODevice::ReadOnly);
-    if (!dispositivo_.isFormatSupported(w.formato)) {
-      avisarUmaVez(QStringLiteral("formato de áudio não aceito pelo dispositivo"));
-      return;
-    }
-    c.sink = new QAudioSink(dispositivo_, w.formato);
-    c.sink->start(&c.buffer);
-    if (c.sink->error() != QAudio::NoError && !keepAlive) avisarUmaVez(QStringLiteral("o dispositivo recusou o som"));
-  }
-
-  void avisarUmaVez(const QString& motivo) {
-    if (avisado_) return;
-    avisado_ = true;
-    Log::warn(QStringLiteral("[PdvSoundService] Erro ao reproduzir: ") + motivo);
-  }
-
-  QAudioDevice dispositivo_;
-  Canal som_;
-  Canal keepAlive_;
-  QTimer* timer_ = nullptr;
-  bool avisado_ = false;
+  QString caminho_;
+  bool aberta_ = false;
+  QByteArray keepAlive_;
+  std::unique_ptr<AudioOutput> real_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::sistema() { return std::make_unique<SaidaQt>(); }
+std::unique_ptr<AudioOutput> AudioOutput::sistema() {
+  return doModulo(QDir(pastaDoModulo()).filePath(QStringLiteral("app_som")));
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::doModulo(const QString& caminho) {
+  return std::make_unique<SaidaDoModulo>(caminho);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 
@@ -14,8 +15,14 @@ class AudioOutput {
   virtual void tocar(const QByteArray& wav) = 0;
   // Loops the clip for the life of the output, beside the sounds.
   virtual void manterAberto(const QByteArray& wav) = 0;
+  // Opens the device ahead of the first sound (after the login); outputs that need nothing do nothing.
+  virtual void preparar() {}
 
-  // The system's default output through Qt Multimedia (QAudioSink). Must be created and
-  // used on a thread with an event loop.
+  // The system's default output through Qt Multimedia, which lives in the sound module beside the
+  // application module (libapp_som.so): opened by preparar() or the first sound, so that the login
+  // does not load it. Until then it counts as available and keeps the keep-alive clip for later.
+  // Must be created and used on a thread with an event loop.
   static std::unique_ptr<AudioOutput> sistema();
+  // The same over the module at `caminho`.
+  static std::unique_ptr<AudioOutput> doModulo(const QString& caminho);
 };

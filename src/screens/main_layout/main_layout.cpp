@@ -108,6 +108,8 @@ void MainLayout::concluir(const QString& etapa) {
 }
 
 void MainLayout::iniciarTerminal() {
+  // the sounds' output was left out of the login's start-up
+  PdvSoundService::instance().prepararSaida();
   QPointer<MainLayout> self(this);
   deps_.verificarNecessidadeBootstrap(this, [self](bool necessario) {
     if (!self) return;

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <vector>
 #include "core/utils/log.h"
 #include "platform/audio_output.h"
 #include "services/sound/pdv_wav.h"
-#include <vector>
 
 namespace {
 
@@ -320,6 +320,10 @@ QList<PdvSoundEventConfig> PdvSoundService::eventosPorCategoria(PdvSoundCategory
 void PdvSoundService::inicializar(std::function<void(const QString&)> onError) {
   if (inicializado_) return;
   carregar(false, onError);
+}
+
+void PdvSoundService::prepararSaida() {
+  if (saida_) saida_->preparar();
 }
 
 void PdvSoundService::recarregar(std::function<void(const QString&)> onError) { carregar(true, onError); }

@@ -67,6 +67,8 @@ class PdvSoundService : public QObject {
   // Reads this machine's preferences once; later calls do nothing. onError receives the
   // failure text (the in-memory settings stay as they were).
   void inicializar(std::function<void(const QString&)> onError = {});
+  // Opens the sound output ahead of the first sound (after the login: the login does not load it).
+  void prepararSaida();
   // Reads the preferences again (the sound alerts screen, when it opens).
   void recarregar(std::function<void(const QString&)> onError = {});
 

@@ -1,6 +1,7 @@
 #include "core/database/adapters/mysql_connection.h"
 
 #include "core/database/interfaces/row_layout.h"
+#include "platform/carga_tardia/carga_tardia.h"
 
 #include <mysql.h>
 
@@ -62,7 +63,11 @@ void MySqlConnection::open(const DatabaseConfiguration& c) {
   std::lock_guard lock(mutex_);
   if (conn_) close();
   MYSQL* conn = mysql_init(nullptr);
-  if (!conn) throw DatabaseException(QStringLiteral("MySQL: sem memória para a conexão."));
+  if (!conn) {
+    const QString semConexao = CargaTardia::falha("mariadb");
+    throw DatabaseException(semConexao.isEmpty() ? QStringLiteral("MySQL: sem memória para a conexão.")
+                                                 : QStringLiteral("MySQL: ") + semConexao);
+  }
   const unsigned int timeout = 5;
   mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -162,7 +167,7 @@ MYSQL_STMT* MySqlConnection::prepared(const QByteArray& sql) {
 constexpr unsigned int kNewStatementMetadata = 2057;
 
 DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, const QVariantList& args, Kind kind,
-                                                       bool segunda) {
+                                                        bool segunda) {
   MYSQL_STMT* st = prepared(sql);
   const int n = static_cast<int>(args.size());
   if (static_cast<int>(mysql_stmt_param_count(st)) != n) {

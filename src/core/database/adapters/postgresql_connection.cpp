@@ -1,6 +1,7 @@
 #include "core/database/adapters/postgresql_connection.h"
 
 #include "core/database/interfaces/row_layout.h"
+#include "platform/carga_tardia/carga_tardia.h"
 
 #include <libpq-fe.h>
 
@@ -89,7 +90,11 @@ void PostgreSQLConnection::open(const DatabaseConfiguration& c) {
                           nullptr};
   pg_conn* conn = PQconnectdbParams(keys, values, 0);
   if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    const QString msg = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("sem memória");
+    // no connection object at all: the client library could not be opened, or no memory
+    const QString semConexao = CargaTardia::falha("pq");
+    const QString msg = conn                   ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                        : semConexao.isEmpty() ? QStringLiteral("sem memória")
+                                               : semConexao;
     if (conn) PQfinish(conn);
     throw DatabaseException(msg);
   }
@@ -115,8 +120,7 @@ void PostgreSQLConnection::forgetStatements() {
   stale_.clear();
 }
 
-DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args,
-                                                         bool* vencido) {
+DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args, bool* vencido) {
   const QByteArray text = sql.toUtf8();
   PGresult* res = nullptr;
   QByteArray chave;

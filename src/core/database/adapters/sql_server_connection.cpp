@@ -1,5 +1,7 @@
 #include "core/database/adapters/sql_server_connection.h"
 
+#include "platform/carga_tardia/carga_tardia.h"
+
 #include <sybdb.h>
 #include <sybfront.h>
 
@@ -91,7 +93,7 @@ void SqlServerConnection::open(const DatabaseConfiguration& c) {
   initLibrary();
   lastError.clear();
   LOGINREC* login = dblogin();
-  if (!login) fail(QStringLiteral("SQL Server: não foi possível preparar o login."));
+  if (!login) fail(CargaTardia::comFalha("sybdb", QStringLiteral("SQL Server: não foi possível preparar o login.")));
   const QByteArray user = (c.username.isEmpty() ? DatabaseConfiguration::defaultUser(c.type) : c.username).toUtf8();
   const QByteArray password = c.password.toUtf8();
   DBSETLUSER(login, user.constData());

@@ -1,0 +1,169 @@
+// The sound output over the sound module: Qt Multimedia is loaded by the first sound or preparar(),
+// never by creating the output or handing it the keep-alive clip.
+#ifdef BALCORA_MODULO_SOM
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "core/utils/log.h"
+#include "platform/audio_output.h"
+
+namespace {
+
+bool moduloCarregado(const char* trecho) {
+  struct Busca {
+    const char* trecho;
+    bool achou = false;
+  } busca{trecho};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* dados) {
+        auto* b = static_cast<Busca*>(dados);
+        if (info->dlpi_name && std::strstr(info->dlpi_name, b->trecho)) b->achou = true;
+        return 0;
+      },
+      &busca);
+  return busca.achou;
+}
+
+// The lines logged while it lives.
+class LogDoSom {
+ public:
+  LogDoSom() { anterior_ = Log::desviar(&LogDoSom::guardar); }
+  ~LogDoSom() {
+    Log::desviar(anterior_);
+    std::lock_guard lock(mutex());
+    guardadas().clear();
+  }
+  static int contendo(const QString& trecho) {
+    std::lock_guard lock(mutex());
+    int n = 0;
+    for (const QString& l : guardadas()) n += l.contains(trecho) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  static bool guardar(bool, const QByteArray& linha) {
+    std::lock_guard lock(mutex());
+    guardadas() << QString::fromUtf8(linha);
+    return true;
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static QStringList& guardadas() {
+    static QStringList l;
+    return l;
+  }
+  Log::Desvio anterior_ = nullptr;
+};
+
+QByteArray silencio() {
+  // 44-byte PCM header (44.1 kHz mono 16-bit) and a few samples of silence
+  QByteArray wav(
+      "RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00"
+      "\x02\x00\x10\x00"
+      "data\x08\x00\x00\x00",
+      44);
+  wav.append(8, '\0');
+  return wav;
+}
+
+TEST(SaidaSomModulo, QtMultimediaSoCarregaNoPreparo) {
+  LogDoSom log;
+  ASSERT_FALSE(moduloCarregado("libQt6Multimedia")) << "this program must not link Qt Multimedia";
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM));
+  // before it is opened it takes the keep-alive clip and counts as available
+  EXPECT_TRUE(saida->disponivel());
+  saida->manterAberto(silencio());
+  EXPECT_FALSE(moduloCarregado("libapp_som"));
+  EXPECT_FALSE(moduloCarregado("libQt6Multimedia"));
+
+  saida->preparar();
+  EXPECT_TRUE(moduloCarregado("libapp_som"));
+  EXPECT_TRUE(moduloCarregado("libQt6Multimedia"));
+  // the machine decides whether there is a device; the module says so in the log when there is none
+  const bool semDispositivo = LogDoSom::contendo(QStringLiteral("Nenhum dispositivo de áudio")) == 1;
+  EXPECT_EQ(saida->disponivel(), !semDispositivo);
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("Módulo de som indisponível")), 0);
+  saida->tocar(silencio());
+}
+
+TEST(SaidaSomModulo, SemOModuloFicaEmSilencioComAviso) {
+  LogDoSom log;
+  auto saida = AudioOutput::doModulo(QStringLiteral("/nao/existe/libapp_som.so"));
+  saida->manterAberto(silencio());
+  saida->tocar(silencio());  // the first sound opens it
+  EXPECT_FALSE(saida->disponivel());
+  saida->tocar(silencio());
+  saida->preparar();
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("Módulo de som indisponível")), 1);
+}
+
+// The output's own logic over the stand-in module, whatever device the machine has.
+struct ModuloFalso {
+  int (*tocados)() = nullptr;
+  int (*keepAlive)() = nullptr;
+  const QByteArray* (*ultimo)() = nullptr;
+  // the counters of the module the output opened (the same handle: already loaded by then)
+  bool ler() {
+    void* h = dlopen(BALCORA_MODULO_SOM_FALSO, RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return false;
+    tocados = reinterpret_cast<int (*)()>(dlsym(h, "modulo_som_falso_tocados"));
+    keepAlive = reinterpret_cast<int (*)()>(dlsym(h, "modulo_som_falso_keep_alive"));
+    ultimo = reinterpret_cast<const QByteArray* (*)()>(dlsym(h, "modulo_som_falso_ultimo"));
+    dlclose(h);
+    return tocados && keepAlive && ultimo;
+  }
+};
+
+TEST(SaidaSomModulo, ClipGuardadoSegueParaOModuloAoAbrir) {
+  LogDoSom log;
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
+  QByteArray clip = silencio();
+  clip.append("clip");
+  saida->manterAberto(clip);
+  ModuloFalso m;
+  ASSERT_FALSE(m.ler()) << "opened before it was needed";
+
+  saida->preparar();
+  ASSERT_TRUE(m.ler());
+  EXPECT_EQ(m.keepAlive(), 1);
+  EXPECT_EQ(*m.ultimo(), clip);
+  const int antes = m.tocados();
+  saida->tocar(silencio());
+  EXPECT_EQ(m.tocados(), antes + 1);
+  EXPECT_EQ(*m.ultimo(), silencio());
+  saida->preparar();  // once only
+  EXPECT_EQ(m.keepAlive(), 1);
+  // the module's lines reach the program's log
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("módulo de teste aberto")), 1);
+  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("aviso do módulo de teste")), 1);
+}
+
+TEST(SaidaSomModulo, PrimeiroSomAbreOModuloETocaDepoisDoClip) {
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
+  ModuloFalso m;
+  const bool jaAberto = m.ler();
+  const int keepAntes = jaAberto ? m.keepAlive() : 0, tocadosAntes = jaAberto ? m.tocados() : 0;
+  saida->manterAberto(silencio());
+  QByteArray som = silencio();
+  som.append("som");
+  saida->tocar(som);
+  ASSERT_TRUE(m.ler());
+  EXPECT_EQ(m.keepAlive(), keepAntes + 1);
+  EXPECT_EQ(m.tocados(), tocadosAntes + 1);
+  EXPECT_EQ(*m.ultimo(), som);  // the sound after the clip
+}
+
+}  // namespace
+
+#endif
