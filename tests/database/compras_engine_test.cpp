@@ -24,6 +24,7 @@
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -40,8 +41,7 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     // a store of this test alone with its default warehouse
@@ -81,11 +81,7 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
                   {"estoque", 0.0},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"}, {"tipo_pesagem", "NORMAL"}, {"origem", "0"},
-                                        {"cfop_padrao", "5102"}, {"csosn_cst", "102"}, {"cst_pis", "49"},
-                                        {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     guarda_.semVigiar([&] { db_->insert("produtos", p); });
   }
   PedidoCompraItemModel linha(const QString& produto, double qtd, qint64 custo) const {
@@ -187,17 +183,18 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   EXPECT_EQ(mov.first().value("filial_id").toString(), loja_);
   EXPECT_EQ(mov.first().value("motivo").toString(),
             QStringLiteral("Recebimento de Pedido de Compra ") + salvo.numeroPedido + QStringLiteral(" NF: 4512"));
-  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT chave_acesso_nfe FROM pedido_compra_recebimentos WHERE id = ?"), {r.id})
-                .value(0)
-                .value("chave_acesso_nfe")
-                .toString(),
-            *r.chaveAcessoNfe);
+  EXPECT_EQ(
+      db_->rawQuery(QStringLiteral("SELECT chave_acesso_nfe FROM pedido_compra_recebimentos WHERE id = ?"), {r.id})
+          .value(0)
+          .value("chave_acesso_nfe")
+          .toString(),
+      *r.chaveAcessoNfe);
   EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_recebimentos")), QStringList{"INSERT"});
   EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_itens")), QStringList{"UPDATE"});
   EXPECT_EQ(operacoes(QStringLiteral("pedidos_compra")), QStringList{"UPDATE"});
   // a manual movement afterwards recomputes the total from the balances and keeps the goods
-  EstoqueRepository(db_, fila_).registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1,
-                                                            QStringLiteral("acerto"), loja_);
+  EstoqueRepository(db_, fila_)
+      .registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("acerto"), loja_);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 5.0);
   EXPECT_THROW(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
   EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));

@@ -26,6 +26,7 @@
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -213,17 +214,7 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
                   {"estoque", estoque},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                        {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"},
-                                        {"tipo_pesagem", "NORMAL"},
-                                        {"origem", "0"},
-                                        {"cfop_padrao", "5102"},
-                                        {"csosn_cst", "102"},
-                                        {"cst_pis", "49"},
-                                        {"cst_cofins", "49"},
-                                        {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     db_->insert("produtos", p);
   }
   QString forma(const char* nome) const { return pre_ + QString::fromUtf8(nome).toLower().left(6); }

@@ -31,6 +31,7 @@
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -134,17 +135,7 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
                   {"estoque", quantidade},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                        {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"},
-                                        {"tipo_pesagem", "NORMAL"},
-                                        {"origem", "0"},
-                                        {"cfop_padrao", "5102"},
-                                        {"csosn_cst", "102"},
-                                        {"cst_pis", "49"},
-                                        {"cst_cofins", "49"},
-                                        {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     guarda_.semVigiar([&] {
       db_->insert("produtos", p);
       db_->insert("armazem_estoque_saldos", {{"id", UuidUtil::v7()},

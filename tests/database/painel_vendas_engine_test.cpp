@@ -15,6 +15,7 @@
 #include "scratch_databases.h"
 #include "services/dashboard/dashboard_dados_service.h"
 #include "services/relatorios/analise_vendas_horarios_service.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -76,17 +77,7 @@ class PainelVendasEngineTest : public ::testing::TestWithParam<MotorPainel> {
                   {"estoque", 10},
                   {"criado_em", "2031-05-01T08:00:00.000Z"},
                   {"atualizado_em", "2031-05-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                        {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"},
-                                        {"tipo_pesagem", "NORMAL"},
-                                        {"origem", "0"},
-                                        {"cfop_padrao", "5102"},
-                                        {"csosn_cst", "102"},
-                                        {"cst_pis", "49"},
-                                        {"cst_cofins", "49"},
-                                        {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     return p;
   }
   QString venda(const QDateTime& quando, qint64 total, const QString& forma, const QString& status = "FINALIZADA") {

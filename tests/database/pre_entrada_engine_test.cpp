@@ -22,6 +22,7 @@
 #include "scratch_databases.h"
 #include "services/compras/pre_entrada_service.h"
 #include "support/guarda_outbox.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -65,17 +66,7 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
                   {"estoque", 0.0},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                        {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"},
-                                        {"tipo_pesagem", "NORMAL"},
-                                        {"origem", "0"},
-                                        {"cfop_padrao", "5102"},
-                                        {"csosn_cst", "102"},
-                                        {"cst_pis", "49"},
-                                        {"cst_cofins", "49"},
-                                        {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     db_->insert("produtos", p);
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
     // the writes under test start here: each goes out with its row

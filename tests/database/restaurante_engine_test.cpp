@@ -23,6 +23,7 @@
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "services/restaurante/restaurante_producao_service.h"
 #include "support/guarda_outbox.h"
+#include "support/produto_textos.h"
 #include "support/test_env.h"
 
 namespace {
@@ -104,17 +105,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
                   {"estoque", kEstoque},
                   {"criado_em", "2026-12-01T08:00:00.000Z"},
                   {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-    for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                        {"tipo_produto", "MERCADORIA"},
-                                        {"setor_producao", "COZINHA"},
-                                        {"tipo_pesagem", "NORMAL"},
-                                        {"origem", "0"},
-                                        {"cfop_padrao", "5102"},
-                                        {"csosn_cst", "102"},
-                                        {"cst_pis", "49"},
-                                        {"cst_cofins", "49"},
-                                        {"unidade_tributavel", "UN"}})
-      p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+    textosObrigatoriosDoProduto(p);
     db_->insert("produtos", p);
     db_->insert("armazem_estoque_saldos", {{"id", id + "-saldo"},
                                            {"empresa_id", empresa_},

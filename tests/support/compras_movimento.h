@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "support/produto_textos.h"
 
 namespace ComprasMovimento {
 
@@ -38,11 +39,7 @@ inline void produto(DatabaseExecutor& db, const Produto& p) {
                 {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
   if (p.codigoBarras) r.insert("codigo_barras", *p.codigoBarras);
   if (p.categoriaId) r.insert("categoria_id", *p.categoriaId);
-  for (const auto& [coluna, valor] :
-       {std::pair{"unidade", "UN"}, {"tipo_produto", "MERCADORIA"}, {"setor_producao", "COZINHA"},
-        {"tipo_pesagem", "NORMAL"}, {"origem", "0"}, {"cfop_padrao", "5102"}, {"csosn_cst", "102"},
-        {"cst_pis", "49"}, {"cst_cofins", "49"}, {"unidade_tributavel", "UN"}})
-    r.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+  textosObrigatoriosDoProduto(r);
   db.insert(QStringLiteral("produtos"), r);
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/utils/log.h"
 #include "platform/carga_tardia/carga_tardia.h"
+#include "support/log_gravado.h"
 
 extern "C" {
 double ct_tudo(long a, long b, long c, long d, long e, long f, double x0, double x1, double x2, double x3, double x4,
@@ -41,33 +42,6 @@ double esperadoTudo(long a, long b, long c, long d, long e, long f, double x0, d
   return 1 * a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h + 0.5 * x0 + 0.25 * x1 + 0.125 * x2 + 1000 * x3 +
          2000 * x4 + 3000 * x5 + 4000 * x6 + 5000 * x7;
 }
-
-// The lines logged while it lives.
-class LogGravado {
- public:
-  LogGravado() { anterior_ = Log::desviar(&LogGravado::guardar); }
-  ~LogGravado() { Log::desviar(anterior_); }
-  static QStringList linhas() {
-    std::lock_guard lock(mutex());
-    return guardadas();
-  }
-
- private:
-  static bool guardar(bool, const QByteArray& linha) {
-    std::lock_guard lock(mutex());
-    guardadas() << QString::fromUtf8(linha);
-    return true;
-  }
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static QStringList& guardadas() {
-    static QStringList l;
-    return l;
-  }
-  Log::Desvio anterior_ = nullptr;
-};
 
 // Each case has a list of its own, so that its first call is the one that opens the library:
 // the library is already open after the first case, but each list resolves on its own first call.

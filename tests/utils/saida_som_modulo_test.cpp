@@ -15,6 +15,7 @@
 
 #include "core/utils/log.h"
 #include "platform/audio_output.h"
+#include "support/log_gravado.h"
 
 namespace {
 
@@ -33,39 +34,6 @@ bool moduloCarregado(const char* trecho) {
   return busca.achou;
 }
 
-// The lines logged while it lives.
-class LogDoSom {
- public:
-  LogDoSom() { anterior_ = Log::desviar(&LogDoSom::guardar); }
-  ~LogDoSom() {
-    Log::desviar(anterior_);
-    std::lock_guard lock(mutex());
-    guardadas().clear();
-  }
-  static int contendo(const QString& trecho) {
-    std::lock_guard lock(mutex());
-    int n = 0;
-    for (const QString& l : guardadas()) n += l.contains(trecho) ? 1 : 0;
-    return n;
-  }
-
- private:
-  static bool guardar(bool, const QByteArray& linha) {
-    std::lock_guard lock(mutex());
-    guardadas() << QString::fromUtf8(linha);
-    return true;
-  }
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static QStringList& guardadas() {
-    static QStringList l;
-    return l;
-  }
-  Log::Desvio anterior_ = nullptr;
-};
-
 QByteArray silencio() {
   // 44-byte PCM header (44.1 kHz mono 16-bit) and a few samples of silence
   QByteArray wav(
@@ -78,7 +46,7 @@ QByteArray silencio() {
 }
 
 TEST(SaidaSomModulo, QtMultimediaSoCarregaNoPreparo) {
-  LogDoSom log;
+  LogGravado log;
   ASSERT_FALSE(moduloCarregado("libQt6Multimedia")) << "this program must not link Qt Multimedia";
   auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM));
   // before it is opened it takes the keep-alive clip and counts as available
@@ -91,21 +59,21 @@ TEST(SaidaSomModulo, QtMultimediaSoCarregaNoPreparo) {
   EXPECT_TRUE(moduloCarregado("libapp_som"));
   EXPECT_TRUE(moduloCarregado("libQt6Multimedia"));
   // the machine decides whether there is a device; the module says so in the log when there is none
-  const bool semDispositivo = LogDoSom::contendo(QStringLiteral("Nenhum dispositivo de áudio")) == 1;
+  const bool semDispositivo = LogGravado::contendo(QStringLiteral("Nenhum dispositivo de áudio")) == 1;
   EXPECT_EQ(saida->disponivel(), !semDispositivo);
-  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("Módulo de som indisponível")), 0);
+  EXPECT_EQ(LogGravado::contendo(QStringLiteral("Módulo de som indisponível")), 0);
   saida->tocar(silencio());
 }
 
 TEST(SaidaSomModulo, SemOModuloFicaEmSilencioComAviso) {
-  LogDoSom log;
+  LogGravado log;
   auto saida = AudioOutput::doModulo(QStringLiteral("/nao/existe/libapp_som.so"));
   saida->manterAberto(silencio());
   saida->tocar(silencio());  // the first sound opens it
   EXPECT_FALSE(saida->disponivel());
   saida->tocar(silencio());
   saida->preparar();
-  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("Módulo de som indisponível")), 1);
+  EXPECT_EQ(LogGravado::contendo(QStringLiteral("Módulo de som indisponível")), 1);
 }
 
 // The output's own logic over the stand-in module, whatever device the machine has.
@@ -126,7 +94,7 @@ struct ModuloFalso {
 };
 
 TEST(SaidaSomModulo, ClipGuardadoSegueParaOModuloAoAbrir) {
-  LogDoSom log;
+  LogGravado log;
   auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
   QByteArray clip = silencio();
   clip.append("clip");
@@ -145,8 +113,8 @@ TEST(SaidaSomModulo, ClipGuardadoSegueParaOModuloAoAbrir) {
   saida->preparar();  // once only
   EXPECT_EQ(m.keepAlive(), 1);
   // the module's lines reach the program's log
-  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("módulo de teste aberto")), 1);
-  EXPECT_EQ(LogDoSom::contendo(QStringLiteral("aviso do módulo de teste")), 1);
+  EXPECT_EQ(LogGravado::contendo(QStringLiteral("módulo de teste aberto")), 1);
+  EXPECT_EQ(LogGravado::contendo(QStringLiteral("aviso do módulo de teste")), 1);
 }
 
 TEST(SaidaSomModulo, PrimeiroSomAbreOModuloETocaDepoisDoClip) {
