@@ -19,13 +19,7 @@
 
 AppDataColumn ListaPartes::coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
                                   const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
+  return AppDataColumn::of(rotulo, flex, largura, a, chave);
 }
 
 QString ListaPartes::traco(const QString& t) { return t.isEmpty() ? QStringLiteral("—") : t; }

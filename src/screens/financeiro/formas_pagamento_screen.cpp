@@ -27,17 +27,6 @@
 
 namespace {
 
-AppDataColumn colunaForma(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                          const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString fpSimNao(bool v) { return v ? QStringLiteral("Sim") : QStringLiteral("Não"); }
 
 }  // namespace
@@ -158,12 +147,12 @@ void FormasPagamentoScreen::construirLista() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {colunaForma(QStringLiteral("FORMA DE PAGAMENTO"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
-               colunaForma(QStringLiteral("TIPO BASE"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
-               colunaForma(QStringLiteral("DISPONIBILIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("uso")),
-               colunaForma(QStringLiteral("ATALHO PDV"), 1, 110.0, Qt::AlignLeft, QStringLiteral("atalho")),
-               colunaForma(QStringLiteral("PERMITE TROCO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("troco")),
-               colunaForma(QStringLiteral("STATUS"), 1, 90.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {AppDataColumn::of(QStringLiteral("FORMA DE PAGAMENTO"), 4, {}, Qt::AlignLeft, QStringLiteral("nome")),
+               AppDataColumn::of(QStringLiteral("TIPO BASE"), 2, {}, Qt::AlignLeft, QStringLiteral("tipo")),
+               AppDataColumn::of(QStringLiteral("DISPONIBILIDADE"), 2, {}, Qt::AlignLeft, QStringLiteral("uso")),
+               AppDataColumn::of(QStringLiteral("ATALHO PDV"), 1, 110.0, Qt::AlignLeft, QStringLiteral("atalho")),
+               AppDataColumn::of(QStringLiteral("PERMITE TROCO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("troco")),
+               AppDataColumn::of(QStringLiteral("STATUS"), 1, 90.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[2].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("uso")).toString() == QLatin1String("Nenhum") ? QColor(0xDC, 0x26, 0x26)
                                                                                 : QColor(0x33, 0x41, 0x55);
@@ -176,7 +165,7 @@ void FormasPagamentoScreen::construirLista() {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("ATIVO") ? QColor(0x16, 0xA3, 0x4A)
                                                                                   : QColor(0x94, 0xA3, 0xB8);
   };
-  AppDataColumn acoes = colunaForma(QStringLiteral("AÇÕES"), 1, 80.0, Qt::AlignRight, {});
+  AppDataColumn acoes = AppDataColumn::of(QStringLiteral("AÇÕES"), 1, 80.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Forma"),
                                 [self](int i) {
                                   if (self && i >= 0 && i < self->mostradas_.size())

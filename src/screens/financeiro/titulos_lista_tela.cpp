@@ -70,17 +70,6 @@ struct TltLado {
   }
 };
 
-AppDataColumn tltColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                        const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 }  // namespace
 
 TitulosListaTextos TitulosListaTextos::daMesa(bool pagar) {
@@ -211,19 +200,19 @@ void TitulosListaTela<Conta>::construir(TitulosListaTextos textos) {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {tltColuna(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
-               tltColuna(textos_.colunaDescricao, 4, {}, Qt::AlignLeft, QStringLiteral("desc")),
-               tltColuna(textos_.colunaContraparte, 3, {}, Qt::AlignLeft, QStringLiteral("parte")),
-               tltColuna(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("venc")),
-               tltColuna(QStringLiteral("VALOR TOTAL"), 1, 110.0, Qt::AlignRight, QStringLiteral("valor")),
-               tltColuna(textos_.colunaQuitado, 1, 110.0, Qt::AlignRight, QStringLiteral("pago")),
-               tltColuna(QStringLiteral("SALDO"), 1, 110.0, Qt::AlignRight, QStringLiteral("saldo")),
-               tltColuna(QStringLiteral("STATUS"), 1, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {AppDataColumn::of(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
+               AppDataColumn::of(textos_.colunaDescricao, 4, {}, Qt::AlignLeft, QStringLiteral("desc")),
+               AppDataColumn::of(textos_.colunaContraparte, 3, {}, Qt::AlignLeft, QStringLiteral("parte")),
+               AppDataColumn::of(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("venc")),
+               AppDataColumn::of(QStringLiteral("VALOR TOTAL"), 1, 110.0, Qt::AlignRight, QStringLiteral("valor")),
+               AppDataColumn::of(textos_.colunaQuitado, 1, 110.0, Qt::AlignRight, QStringLiteral("pago")),
+               AppDataColumn::of(QStringLiteral("SALDO"), 1, 110.0, Qt::AlignRight, QStringLiteral("saldo")),
+               AppDataColumn::of(QStringLiteral("STATUS"), 1, 110.0, Qt::AlignCenter, QStringLiteral("status"))};
   for (int i : {3, 5, 6, 7}) {
     const QString chave = t.columns[i].key + QStringLiteral("_cor");
     t.columns[i].color = [chave](const QVariantMap& r) { return r.value(chave).value<QColor>(); };
   }
-  AppDataColumn acoes = tltColuna(QStringLiteral("AÇÕES"), 1, textos_.larguraAcoes, Qt::AlignRight, {});
+  AppDataColumn acoes = AppDataColumn::of(QStringLiteral("AÇÕES"), 1, textos_.larguraAcoes, Qt::AlignRight, {});
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->mostrados_.size()) return {};
     return self->acoes(self->mostrados_.at(i));

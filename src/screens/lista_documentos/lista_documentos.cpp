@@ -6,13 +6,7 @@ namespace ListaDocumentos {
 
 AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
                      const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
+  return AppDataColumn::of(rotulo, flex, largura, a, chave);
 }
 
 Pecas montar(QWidget* tela, const Pagina& p, std::function<void(const QString&)> aoFiltrar,

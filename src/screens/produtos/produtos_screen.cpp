@@ -32,17 +32,6 @@
 
 namespace {
 
-AppDataColumn colunaProduto(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                            const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 // A product's stock value: the unit cost (the sale price when there is no cost) times the
 // stock in thousandths, truncated to whole centavos.
 qint64 valorEstoqueDe(const ProdutoModel& p) {
@@ -196,13 +185,14 @@ void ProdutosScreen::construirLista() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {colunaProduto(QStringLiteral("PRODUTO / DESCRIÇÃO"), 4, {}, Qt::AlignLeft, QStringLiteral("produto")),
-               colunaProduto(QStringLiteral("PREÇO CUSTO"), 2, {}, Qt::AlignLeft, QStringLiteral("custo")),
-               colunaProduto(QStringLiteral("PREÇO VENDA"), 2, {}, Qt::AlignLeft, QStringLiteral("venda")),
-               colunaProduto(QStringLiteral("ESTOQUE"), 2, {}, Qt::AlignLeft, QStringLiteral("estoque")),
-               colunaProduto(QStringLiteral("CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("categoria")),
-               colunaProduto(QStringLiteral("TIPO DE PESAGEM"), 1, 155.0, Qt::AlignLeft, QStringLiteral("pesagem")),
-               colunaProduto(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {
+      AppDataColumn::of(QStringLiteral("PRODUTO / DESCRIÇÃO"), 4, {}, Qt::AlignLeft, QStringLiteral("produto")),
+      AppDataColumn::of(QStringLiteral("PREÇO CUSTO"), 2, {}, Qt::AlignLeft, QStringLiteral("custo")),
+      AppDataColumn::of(QStringLiteral("PREÇO VENDA"), 2, {}, Qt::AlignLeft, QStringLiteral("venda")),
+      AppDataColumn::of(QStringLiteral("ESTOQUE"), 2, {}, Qt::AlignLeft, QStringLiteral("estoque")),
+      AppDataColumn::of(QStringLiteral("CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("categoria")),
+      AppDataColumn::of(QStringLiteral("TIPO DE PESAGEM"), 1, 155.0, Qt::AlignLeft, QStringLiteral("pesagem")),
+      AppDataColumn::of(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[0].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("ativo")).toBool() ? QColor(0x0F, 0x17, 0x2A) : QColor(0x94, 0xA3, 0xB8);
   };
@@ -215,7 +205,7 @@ void ProdutosScreen::construirLista() {
   t.columns[6].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("ativo")).toBool() ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
   };
-  AppDataColumn acoes = colunaProduto(QStringLiteral("AÇÕES"), 1, 84.0, Qt::AlignRight, {});
+  AppDataColumn acoes = AppDataColumn::of(QStringLiteral("AÇÕES"), 1, 84.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("label_outline"), QStringLiteral("Imprimir Etiqueta"),
                                 [self](int i) {
                                   if (self && i >= 0 && i < self->mostrados_.size())

@@ -34,17 +34,6 @@
 
 namespace {
 
-AppDataColumn ossColuna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                        const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 QString ossRotuloStatus(const QString& status) {
   const QString s = status.toUpper();
   if (s == OrdemServicoModel::kFaturada) return QStringLiteral("Faturada (NFS-e)");
@@ -120,8 +109,9 @@ void OrdensServicoScreen::construir() {
               {OrdemServicoModel::kFaturada, QStringLiteral("Faturada (NFS-e)")},
               {OrdemServicoModel::kCancelada, QStringLiteral("Cancelada")}};
   fo.onChanged = [self](const QVariant& v) {
-    if (self) self->setFiltroStatus(v.isValid() && !v.toString().isEmpty() ? std::optional<QString>(v.toString())
-                                                                           : std::nullopt);
+    if (self)
+      self->setFiltroStatus(v.isValid() && !v.toString().isEmpty() ? std::optional<QString>(v.toString())
+                                                                   : std::nullopt);
   };
   filtro_ = new AppFilterDropdown(fo);
   ListActionBar::Options b;
@@ -140,16 +130,18 @@ void OrdensServicoScreen::construir() {
   barra_ = new ListActionBar(b);
 
   AppDataTable::Options t;
-  t.columns = {ossColuna(QStringLiteral("NÚMERO"), 1, 90.0, Qt::AlignLeft, QStringLiteral("numero")),
-               ossColuna(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("cliente")),
-               ossColuna(QStringLiteral("SERVIÇOS / ITENS"), 3, {}, Qt::AlignLeft, QStringLiteral("itens")),
-               ossColuna(QStringLiteral("DATA ABERTURA"), 1, 120.0, Qt::AlignLeft, QStringLiteral("data")),
-               ossColuna(QStringLiteral("TOTAL"), 1, 120.0, Qt::AlignRight, QStringLiteral("total")),
-               ossColuna(QStringLiteral("STATUS"), 1, 140.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {AppDataColumn::of(QStringLiteral("NÚMERO"), 1, 90.0, Qt::AlignLeft, QStringLiteral("numero")),
+               AppDataColumn::of(QStringLiteral("TOMADOR / CLIENTE"), 3, {}, Qt::AlignLeft, QStringLiteral("cliente")),
+               AppDataColumn::of(QStringLiteral("SERVIÇOS / ITENS"), 3, {}, Qt::AlignLeft, QStringLiteral("itens")),
+               AppDataColumn::of(QStringLiteral("DATA ABERTURA"), 1, 120.0, Qt::AlignLeft, QStringLiteral("data")),
+               AppDataColumn::of(QStringLiteral("TOTAL"), 1, 120.0, Qt::AlignRight, QStringLiteral("total")),
+               AppDataColumn::of(QStringLiteral("STATUS"), 1, 140.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[0].color = [](const QVariantMap&) { return AppColors::primary(); };
   t.columns[4].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
-  t.columns[5].color = [](const QVariantMap& r) { return ossCorStatus(r.value(QStringLiteral("statusBruto")).toString()); };
-  AppDataColumn acoes = ossColuna(QStringLiteral("AÇÕES"), 1, 170.0, Qt::AlignRight, {});
+  t.columns[5].color = [](const QVariantMap& r) {
+    return ossCorStatus(r.value(QStringLiteral("statusBruto")).toString());
+  };
+  AppDataColumn acoes = AppDataColumn::of(QStringLiteral("AÇÕES"), 1, 170.0, Qt::AlignRight, {});
   acoes.rowActions = [self](int linha) {
     QList<AppRowAction> r;
     if (!self || linha < 0 || linha >= self->lista_.size()) return r;
@@ -195,13 +187,20 @@ void OrdensServicoScreen::acaoDaLinha(int linha, const QString& a) {
     deps_.completar();
     deps_.abrirDetalhesNfse(window(), {*empresa_, std::nullopt, std::nullopt, os.id, aba});
   };
-  if (a.startsWith(QLatin1String("Visualizar OS")) || a == QLatin1String("Editar OS")) abrirFormulario(os);
-  else if (a == QLatin1String("Emitir NFS-e Nacional")) abrirFormulario(os, true);
-  else if (a == QLatin1String("Visualizar DANFSe")) visualizarNfse(os);
-  else if (a == QLatin1String("Visualizar / Copiar XML Oficial")) detalhes(2);
-  else if (a == QLatin1String("Histórico & Logs SEFIN") || a == QLatin1String("Logs Fiscais")) detalhes(1);
-  else if (a == QLatin1String("Logs & XML Fiscais")) detalhes(0);
-  else if (a == QLatin1String("Excluir OS")) confirmarExcluir(os);
+  if (a.startsWith(QLatin1String("Visualizar OS")) || a == QLatin1String("Editar OS"))
+    abrirFormulario(os);
+  else if (a == QLatin1String("Emitir NFS-e Nacional"))
+    abrirFormulario(os, true);
+  else if (a == QLatin1String("Visualizar DANFSe"))
+    visualizarNfse(os);
+  else if (a == QLatin1String("Visualizar / Copiar XML Oficial"))
+    detalhes(2);
+  else if (a == QLatin1String("Histórico & Logs SEFIN") || a == QLatin1String("Logs Fiscais"))
+    detalhes(1);
+  else if (a == QLatin1String("Logs & XML Fiscais"))
+    detalhes(0);
+  else if (a == QLatin1String("Excluir OS"))
+    confirmarExcluir(os);
 }
 
 void OrdensServicoScreen::carregar() {
@@ -217,7 +216,8 @@ void OrdensServicoScreen::carregar() {
                  .listar(termo.isEmpty() ? std::nullopt : std::optional<QString>(termo),
                          empresa_ ? std::optional<QString>(empresa_->id) : std::nullopt, status_);
   } catch (const std::exception& e) {
-    showBlurredPopup(this, QStringLiteral("Não foi possível listar as Ordens de Serviço: ") + QString::fromUtf8(e.what()),
+    showBlurredPopup(this,
+                     QStringLiteral("Não foi possível listar as Ordens de Serviço: ") + QString::fromUtf8(e.what()),
                      QStringLiteral("Erro ao Carregar"), PopupType::error);
   }
   atualizar();
@@ -270,12 +270,21 @@ void OrdensServicoScreen::atualizar() {
   const Totais t = totais();
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de OS"), QString::number(t.total), QStringLiteral("ordens registradas"), {}, {}},
-       {QStringLiteral("Em Aberto / Execução"), QString::number(t.pendentes), QStringLiteral("pendentes de conclusão"),
-        QColor(0xD9, 0x77, 0x06), {}},
-       {QStringLiteral("Faturadas (NFS-e)"), QString::number(t.faturadas), QStringLiteral("com nota fiscal emitida"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("Valor Total"), CurrencyFormatter::formatCentavos(t.valorCentavos),
-        QStringLiteral("faturamento acumulado"), AppColors::primary(), {}}},
+       {QStringLiteral("Em Aberto / Execução"),
+        QString::number(t.pendentes),
+        QStringLiteral("pendentes de conclusão"),
+        QColor(0xD9, 0x77, 0x06),
+        {}},
+       {QStringLiteral("Faturadas (NFS-e)"),
+        QString::number(t.faturadas),
+        QStringLiteral("com nota fiscal emitida"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Valor Total"),
+        CurrencyFormatter::formatCentavos(t.valorCentavos),
+        QStringLiteral("faturamento acumulado"),
+        AppColors::primary(),
+        {}}},
       QStringLiteral("TOTALIZADORES")));
 }
 

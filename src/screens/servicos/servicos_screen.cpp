@@ -135,17 +135,6 @@ std::pair<std::optional<QString>, std::optional<QString>> svMunicipioDaEmpresa(c
   return {ibge, rotulo};
 }
 
-AppDataColumn svColunaTabela(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment a,
-                             const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = a;
-  c.key = chave;
-  return c;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- catalogue picker
@@ -866,11 +855,11 @@ void ServicosScreen::construir() {
   };
   barra_ = new ListActionBar(b);
   AppDataTable::Options t;
-  t.columns = {svColunaTabela(QStringLiteral("DESCRIÇÃO"), 4, {}, Qt::AlignLeft, QStringLiteral("descricao")),
-               svColunaTabela(QStringLiteral("CÓDIGO"), 2, {}, Qt::AlignLeft, QStringLiteral("codigo")),
-               svColunaTabela(QStringLiteral("VALOR PADRÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
-               svColunaTabela(QStringLiteral("FISCAL NFS-E"), 1, 140.0, Qt::AlignCenter, QStringLiteral("fiscal")),
-               svColunaTabela(QStringLiteral("STATUS"), 1, 90.0, Qt::AlignCenter, QStringLiteral("status"))};
+  t.columns = {AppDataColumn::of(QStringLiteral("DESCRIÇÃO"), 4, {}, Qt::AlignLeft, QStringLiteral("descricao")),
+               AppDataColumn::of(QStringLiteral("CÓDIGO"), 2, {}, Qt::AlignLeft, QStringLiteral("codigo")),
+               AppDataColumn::of(QStringLiteral("VALOR PADRÃO"), 2, {}, Qt::AlignLeft, QStringLiteral("valor")),
+               AppDataColumn::of(QStringLiteral("FISCAL NFS-E"), 1, 140.0, Qt::AlignCenter, QStringLiteral("fiscal")),
+               AppDataColumn::of(QStringLiteral("STATUS"), 1, 90.0, Qt::AlignCenter, QStringLiteral("status"))};
   t.columns[2].color = [](const QVariantMap&) { return QColor(0x16, 0xA3, 0x4A); };
   t.columns[3].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("fiscal")).toString() == QLatin1String("Configurado") ? QColor(0x16, 0xA3, 0x4A)
@@ -880,7 +869,7 @@ void ServicosScreen::construir() {
     return r.value(QStringLiteral("status")).toString() == QLatin1String("Ativo") ? QColor(0x16, 0xA3, 0x4A)
                                                                                   : QColor(0x64, 0x74, 0x8B);
   };
-  AppDataColumn acoes = svColunaTabela(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
+  AppDataColumn acoes = AppDataColumn::of(QStringLiteral("AÇÕES"), 1, 90.0, Qt::AlignRight, {});
   acoes.actions = {AppRowAction{QStringLiteral("edit"), QStringLiteral("Editar Serviço"),
                                 [self](int i) {
                                   if (self && i >= 0 && i < self->lista_.size())

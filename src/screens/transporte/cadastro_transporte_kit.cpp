@@ -56,13 +56,7 @@ std::optional<QString> ouNada(const QString& texto) {
 
 AppDataColumn coluna(const QString& rotulo, int flex, std::optional<double> largura, Qt::Alignment alinhamento,
                      const QString& chave) {
-  AppDataColumn c;
-  c.label = rotulo;
-  c.flex = flex;
-  c.width = largura;
-  c.align = alinhamento;
-  c.key = chave;
-  return c;
+  return AppDataColumn::of(rotulo, flex, largura, alinhamento, chave);
 }
 
 AppDataColumn colunaEditarExcluir(const QString& dicaEditar, const QString& dicaExcluir,

@@ -45,6 +45,18 @@ struct AppDataColumn {
   // The buttons of one row's cell, when they differ from row to row (replaces `actions`).
   std::function<QList<AppRowAction>(int row)> rowActions;
 
+  // A caption over a row's field, the plainest column.
+  static AppDataColumn of(const QString& label, int flex, std::optional<double> width, Qt::Alignment align,
+                          const QString& key) {
+    AppDataColumn c;
+    c.label = label;
+    c.flex = flex;
+    c.width = width;
+    c.align = align;
+    c.key = key;
+    return c;
+  }
+
   bool isActionCell() const { return !actions.isEmpty() || static_cast<bool>(rowActions); }
   QList<AppRowAction> actionsFor(int row) const { return rowActions ? rowActions(row) : actions; }
 };
