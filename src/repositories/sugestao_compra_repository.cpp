@@ -4,6 +4,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "repositories/compras_outbox.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kTabelaSugestao = QStringLiteral("sugestao_compra");
@@ -22,12 +24,31 @@ std::shared_ptr<Database> SugestaoCompraRepository::db() const {
 bool SugestaoCompraRepository::salvarSugestao(const SugestaoCompraModel& sugestao,
                                               const QList<SugestaoCompraItemModel>& itens) const {
   db()->transaction([&](DatabaseTransaction& tx) {
+    const bool existia =
+        !tx.rawQuery(QStringLiteral("SELECT id FROM sugestao_compra WHERE id = ? LIMIT 1"), {sugestao.id}).isEmpty();
     tx.insert(kTabelaSugestao, sugestao.toMap(), ConflictAlgorithm::Upsert);
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaSugestao, sugestao.id,
+                              existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
+    // the lines the new list no longer holds go on the other terminals too
+    QSet<QString> mantidas;
+    for (const SugestaoCompraItemModel& i : itens) mantidas.insert(i.id);
+    const DbRows antigas =
+        tx.rawQuery(QStringLiteral("SELECT * FROM sugestao_compra_itens WHERE sugestao_id = ?"), {sugestao.id});
     tx.rawUpdate(QStringLiteral("DELETE FROM sugestao_compra_itens WHERE sugestao_id = ?"), {sugestao.id});
+    QSet<QString> gravadas;
+    for (const DbRow& a : antigas) {
+      const QString id = a.value(QStringLiteral("id")).toString();
+      if (mantidas.contains(id))
+        gravadas.insert(id);
+      else
+        ComprasOutbox::enfileirarExclusao(tx, outbox_, kTabelaItensSugestao, a);
+    }
     for (const SugestaoCompraItemModel& i : itens) {
       QVariantMap linha = i.toMap();
       linha.insert(QStringLiteral("sugestao_id"), sugestao.id);
       tx.insert(kTabelaItensSugestao, linha, ConflictAlgorithm::Upsert);
+      ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensSugestao, i.id,
+                                gravadas.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
     }
   });
   return true;

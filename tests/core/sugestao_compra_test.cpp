@@ -45,17 +45,18 @@ class SugestaoCompraTest : public VendaFixture {
     bool removido = false;
   };
   void vinculo(const Link& l) {
-    db()->insert("produto_fornecedor", {{"id", UuidUtil::v7()},
-                                        {"produto_id", l.produto},
-                                        {"fornecedor_id", l.fornecedor},
-                                        {"preco_custo_centavos", l.custo},
-                                        {"prazo_entrega_dias", l.prazo},
-                                        {"multiplo_embalagem", l.multiplo},
-                                        {"quantidade_minima_compra", l.minimo},
-                                        {"preferencial", l.preferencial ? 1 : 0},
-                                        {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                        {"atualizado_em", "2026-01-01T00:00:00.000Z"},
-                                        {"deletado_em", l.removido ? QVariant("2026-02-01T00:00:00.000Z") : QVariant()}});
+    db()->insert("produto_fornecedor",
+                 {{"id", UuidUtil::v7()},
+                  {"produto_id", l.produto},
+                  {"fornecedor_id", l.fornecedor},
+                  {"preco_custo_centavos", l.custo},
+                  {"prazo_entrega_dias", l.prazo},
+                  {"multiplo_embalagem", l.multiplo},
+                  {"quantidade_minima_compra", l.minimo},
+                  {"preferencial", l.preferencial ? 1 : 0},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"},
+                  {"atualizado_em", "2026-01-01T00:00:00.000Z"},
+                  {"deletado_em", l.removido ? QVariant("2026-02-01T00:00:00.000Z") : QVariant()}});
   }
   // an order sent and not received: its quantity is in transit
   void emTransito(const QString& produtoId, double qtd) {
@@ -213,8 +214,9 @@ TEST_F(SugestaoCompraTest, EachProductGetsItsClassReasonSupplierAndQuantity) {
   EXPECT_EQ(positivas, 9);
   EXPECT_EQ(s.totalItensSugeridos, positivas);
   EXPECT_EQ(s.totalSugeridoCentavos, soma);
-  EXPECT_EQ(s.parametrosJson, QStringLiteral("{\"fornecedor_id\":null,\"categoria_id\":null,\"cobertura_dias_alvo\":"
-                                             "30,\"periodo_analise_dias\":90,\"gerado_em\":\"2026-12-15T12:00:00.000Z\"}"));
+  EXPECT_EQ(s.parametrosJson,
+            QStringLiteral("{\"fornecedor_id\":null,\"categoria_id\":null,\"cobertura_dias_alvo\":"
+                           "30,\"periodo_analise_dias\":90,\"gerado_em\":\"2026-12-15T12:00:00.000Z\"}"));
 }
 
 TEST_F(SugestaoCompraTest, SettingsChangeWhatTheDemandAndTransitCount) {
@@ -236,11 +238,15 @@ TEST_F(SugestaoCompraTest, SettingsChangeWhatTheDemandAndTransitCount) {
       {"sem pedidos abertos", [](CompraConfiguracaoModel& c) { c.considerarPedidosAbertos = false; },
        demandaPadrao(7, 7, 37), 0},
       // weights that do not add up to 1 are applied as they are
-      {"pesos", [](CompraConfiguracaoModel& c) { c.pesoVenda7d = 1; c.pesoVenda30d = 1; c.pesoVenda90d = 1; },
+      {"pesos",
+       [](CompraConfiguracaoModel& c) {
+         c.pesoVenda7d = 1;
+         c.pesoVenda30d = 1;
+         c.pesoVenda90d = 1;
+       },
        7 / 7.0 + 7 / 30.0 + 37 / 90.0, 5},
-      {"janela de 30 dias",
-       [](CompraConfiguracaoModel& c) { c.periodoAnaliseVendasDias = 30; }, 7 / 7.0 * 0.5 + 7 / 30.0 * 0.35 + 7 / 30.0 * 0.15,
-       5},
+      {"janela de 30 dias", [](CompraConfiguracaoModel& c) { c.periodoAnaliseVendasDias = 30; },
+       7 / 7.0 * 0.5 + 7 / 30.0 * 0.35 + 7 / 30.0 * 0.15, 5},
       // a period of 0 days starts the long window now: no demand at all
       {"período 0", [](CompraConfiguracaoModel& c) { c.periodoAnaliseVendasDias = 0; }, 0, 5},
   };
@@ -274,15 +280,38 @@ TEST_F(SugestaoCompraTest, SettingsChangeWhatTheDemandAndTransitCount) {
 }
 
 TEST_F(SugestaoCompraTest, AStoredSuggestionReadsBackWithItsProductsAndLineChangesAreQueued) {
-  db()->insert("categorias", {{"id", "cat-1"}, {"nome", "Mercearia"}, {"criado_em", "2026-01-01T00:00:00.000Z"},
+  db()->insert("categorias", {{"id", "cat-1"},
+                              {"nome", "Mercearia"},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"},
                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
   produto({"a", 0, 0, 100, QString("7891234567895"), QString("cat-1")});
   produto({"b", 5, 10, 200});
   produto({"c", 50, 0, 200});
   SugestaoCompraModel s = servico().gerarSugestao(std::nullopt);
   for (auto& l : s.itens) l.sugestaoId = QStringLiteral("outra");
+  fila.clear();
   ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sugestao_compra_itens WHERE sugestao_id = ?", {s.id}), s.itens.size());
+  // the suggestion and each line reach the other terminals; saved again without a line, that
+  // line goes there too and the others are updates
+  const auto operacoes = [&](const char* tabela) {
+    QStringList out;
+    for (const auto& e : daTabela(tabela)) out << e.operacao;
+    return out;
+  };
+  EXPECT_EQ(operacoes("sugestao_compra"), QStringList{"INSERT"});
+  EXPECT_EQ(operacoes("sugestao_compra_itens"), QStringList(s.itens.size(), QStringLiteral("INSERT")));
+  ASSERT_GE(s.itens.size(), 2);
+  const SugestaoCompraItemModel retirada = s.itens.takeLast();
+  fila.clear();
+  ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  EXPECT_EQ(operacoes("sugestao_compra"), QStringList{"UPDATE"});
+  QStringList esperadas(s.itens.size(), QStringLiteral("UPDATE"));
+  esperadas.prepend(QStringLiteral("DELETE"));
+  EXPECT_EQ(operacoes("sugestao_compra_itens"), esperadas);
+  EXPECT_EQ(daTabela("sugestao_compra_itens").first().row.value("id").toString(), retirada.id);
+  s.itens << retirada;
+  ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
   // an older suggestion generated later in the table's order is not the latest
   SugestaoCompraModel antiga;
   antiga.dataGeracao = kAgoraSugestao.addDays(-3);
@@ -374,11 +403,14 @@ class ConversaoTest : public SugestaoCompraTest {
 
 TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWithThem) {
   const SugestaoCompraModel s = sugestaoGravada();
-  const QString placeholder = db()->rawQuery("SELECT * FROM fornecedores WHERE id = 'SEM_FORNECEDOR'").value(0).value(
-                                  "atualizado_em").toString();
+  const QString placeholder = db()->rawQuery("SELECT * FROM fornecedores WHERE id = 'SEM_FORNECEDOR'")
+                                  .value(0)
+                                  .value("atualizado_em")
+                                  .toString();
   fila.clear();
   relogio.set(kAgoraSugestao.addSecs(3600));
-  const QList<PedidoCompraModel> p = servico().converterSugestaoEmPedidos(s, QString("u-7"), QString("Compradora Cida"));
+  const QList<PedidoCompraModel> p =
+      servico().converterSugestaoEmPedidos(s, QString("u-7"), QString("Compradora Cida"));
   ASSERT_EQ(p.size(), 3);
   EXPECT_EQ(p[0].fornecedorId, QStringLiteral("f-b"));
   EXPECT_EQ(p[0].fornecedorNome, QStringLiteral("Fornecedor Principal"));
@@ -408,7 +440,7 @@ TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWit
   EXPECT_EQ(b->itens[0].totalItemCentavos, 4998);  // 2.5 x 1999 = 4997.5
   EXPECT_EQ(b->totalPedidoCentavos, 4998);
   const auto a = PedidoCompraRepository(db(), outbox).getPedidoPorId(p[1].id);
-  ASSERT_EQ(a->itens.size(), 2);  // neither the quantity 0 nor the unapproved line
+  ASSERT_EQ(a->itens.size(), 2);                 // neither the quantity 0 nor the unapproved line
   EXPECT_EQ(a->totalPedidoCentavos, 300 + 500);  // 1.5 x 333 = 499.5
   const auto d = PedidoCompraRepository(db(), outbox).getPedidoPorId(p[2].id);
   ASSERT_EQ(d->itens.size(), 1);
@@ -416,7 +448,9 @@ TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWit
   EXPECT_EQ(d->itens[0].codigoProduto, QString());
   EXPECT_EQ(d->itens[0].unidade, QStringLiteral("UN"));
   // the placeholder already there is left as it was
-  EXPECT_EQ(db()->rawQuery("SELECT * FROM fornecedores WHERE id = 'SEM_FORNECEDOR'").value(0).value("atualizado_em")
+  EXPECT_EQ(db()->rawQuery("SELECT * FROM fornecedores WHERE id = 'SEM_FORNECEDOR'")
+                .value(0)
+                .value("atualizado_em")
                 .toString(),
             placeholder);
   EXPECT_EQ(status(s.id), StatusSugestaoCompra::kProcessada);
@@ -471,9 +505,8 @@ TEST_F(ConversaoTest, AFailureOnTheLastOrderLeavesNoOrderAndTheSuggestionOpen) {
 class SugestaoHolderTest : public SugestaoCompraTest {
  protected:
   std::unique_ptr<SugestaoCompraProvider> holder() {
-    auto h = std::make_unique<SugestaoCompraProvider>(
-        std::make_shared<SugestaoCompraService>(db(), outbox, relogio),
-        std::make_shared<SugestaoCompraRepository>(db(), outbox));
+    auto h = std::make_unique<SugestaoCompraProvider>(std::make_shared<SugestaoCompraService>(db(), outbox, relogio),
+                                                      std::make_shared<SugestaoCompraRepository>(db(), outbox));
     h->carregarUltimaSugestao();
     return h;
   }

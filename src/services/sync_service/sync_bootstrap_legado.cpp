@@ -128,7 +128,9 @@ struct CargaLegada {
   }
 
   // The row protocol: objects only, the element's id, its section, the failure guard. `gravar`
-  // answers the local id of the row it wrote in `tabela` (empty when it recorded it itself).
+  // answers the local id of the row it wrote in `tabela` (empty when it recorded it itself). The
+  // row and its received mark commit together: a row left without its mark (the load stopped
+  // between the two) would go back to the server as this terminal's own.
   void secao(const QVariantList& lista, const char* rotulo, bool exigeId, int* contador, const QString& tabela,
              const std::function<QString(const QVariantMap&, const QString&)>& gravar) {
     for (const QVariant& elemento : lista) {
@@ -138,7 +140,7 @@ struct CargaLegada {
       const QString id = SyncCampos::temValor(idBruto) ? SyncCampos::texto(idBruto) : QString();
       if (exigeId && id.isEmpty()) continue;
       try {
-        marcar(db, tabela, gravar(m, id));
+        db.transaction([&](DatabaseTransaction& tx) { marcar(tx, tabela, gravar(m, id)); });
       } catch (const std::exception& e) {
         if (rotulo) {
           sync.log(QStringLiteral("[BOOTSTRAP][AVISO] ") + QString::fromLatin1(rotulo) + QLatin1Char(' ') +
