@@ -99,16 +99,28 @@ class CaixaBanco {
   qint64 contar(const char* tabela) {
     return db_.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(tabela))).value_or(-1);
   }
+  // a sale of the test's own, made as if at the counter
   void venda(const QString& id, const QString& caixaId, const QString& status,
              std::initializer_list<std::tuple<QVariant, QString, qint64>> pagamentos) {
-    db_.insert("vendas", {{"id", id}, {"caixa_id", caixaId}, {"status", status}});
-    int n = 0;
-    for (const auto& [forma, nome, valor] : pagamentos)
-      db_.insert("venda_pagamentos", {{"id", QStringLiteral("%1-p%2").arg(id).arg(++n)},
-                                      {"venda_id", id},
-                                      {"forma_pagamento_id", forma},
-                                      {"forma_pagamento_nome", nome},
-                                      {"valor_centavos", valor}});
+    guarda->semVigiar([&] {
+      db_.insert("vendas", {{"id", id}, {"caixa_id", caixaId}, {"status", status}});
+      int n = 0;
+      for (const auto& [forma, nome, valor] : pagamentos)
+        db_.insert("venda_pagamentos", {{"id", QStringLiteral("%1-p%2").arg(id).arg(++n)},
+                                        {"venda_id", id},
+                                        {"forma_pagamento_id", forma},
+                                        {"forma_pagamento_nome", nome},
+                                        {"valor_centavos", valor}});
+    });
+  }
+  void formaPagamento(const char* id, const char* nome, const char* tipo) {
+    guarda->semVigiar([&] {
+      db_.insert("formas_pagamento", {{"id", id},
+                                      {"nome", QString::fromUtf8(nome)},
+                                      {"tipo", tipo},
+                                      {"icone", "payments"},
+                                      {"cor_hex", "#16A34A"}});
+    });
   }
   MovimentacaoCaixaModel mov(const QString& caixaId, TipoMovimentacaoCaixa tipo, qint64 valor,
                              const QString& status = QStringLiteral("ATIVA")) {
@@ -124,6 +136,7 @@ class CaixaBanco {
 
   Database& db_;
   std::shared_ptr<Database> dbPtr;
+  GuardaDoTeste* guarda = nullptr;
   SyncOutboxRepository fila;
   QString outbox_;
   QString falharEm;
@@ -133,9 +146,12 @@ class CaixaBanco {
 
 }  // namespace
 
+// the writes under test start once the tables are made: each goes out with its row
 #define CAIXA_BANCO()                                         \
   CaixaBanco b(*db, created, table("outbox"), table("dead")); \
-  b.dbPtr = db
+  b.dbPtr = db;                                               \
+  b.guarda = &guarda;                                         \
+  guarda.armar(db)
 
 TEST_P(EngineSuite, CaixaOpeningTakesOrOpensTheDayInOneTransaction) {
   CAIXA_BANCO();
@@ -208,10 +224,10 @@ TEST_P(EngineSuite, CaixaEachTerminalOfAStoreHasItsOwnSession) {
   EXPECT_FALSE(repo.getCaixaAberto(loja, QStringLiteral("t3")));
   EXPECT_EQ(b.payloadDe("caixas", doT1.id).value("terminal_id").toString(), "t1");
   // a second drawer of the same terminal is refused
-  EXPECT_THROW(repo.abrirCaixa(10, std::nullopt, loja, std::nullopt, std::nullopt, QStringLiteral("t1")),
-               AppException);
+  EXPECT_THROW(repo.abrirCaixa(10, std::nullopt, loja, std::nullopt, std::nullopt, QStringLiteral("t1")), AppException);
   // a session without a terminal is the looking terminal's
-  b.db_.execute(QStringLiteral("UPDATE caixas SET terminal_id = NULL WHERE id = ?"), {doT2.id});
+  guarda.semVigiar(
+      [&] { b.db_.execute(QStringLiteral("UPDATE caixas SET terminal_id = NULL WHERE id = ?"), {doT2.id}); });
   EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t3"))->id, doT2.id);
 }
 
@@ -229,11 +245,11 @@ TEST_P(EngineSuite, CaixaSessionIsFoundOnlyForItsTerminalAndOperator) {
     const char* operador;  // nullptr: the look-up names none
     bool acha;
   };
-  for (const Caso& c : {Caso{"t1", "u1", true}, Caso{"t1", "u2", false}, Caso{"t1", nullptr, true},
-                        Caso{"t2", "u1", false}}) {
-    const auto achada = repo.getCaixaAberto(
-        loja, QString::fromLatin1(c.terminal),
-        c.operador ? std::optional<QString>(QString::fromLatin1(c.operador)) : std::nullopt);
+  for (const Caso& c :
+       {Caso{"t1", "u1", true}, Caso{"t1", "u2", false}, Caso{"t1", nullptr, true}, Caso{"t2", "u1", false}}) {
+    const auto achada =
+        repo.getCaixaAberto(loja, QString::fromLatin1(c.terminal),
+                            c.operador ? std::optional<QString>(QString::fromLatin1(c.operador)) : std::nullopt);
     EXPECT_EQ(achada.has_value(), c.acha) << c.terminal << " " << (c.operador ? c.operador : "-");
     if (achada) {
       EXPECT_EQ(achada->id, sessao.id);
@@ -245,24 +261,21 @@ TEST_P(EngineSuite, CaixaSessionIsFoundOnlyForItsTerminalAndOperator) {
   } catch (const AppException& e) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains(sessao.rotulo())) << e.what();
   }
-  b.db_.execute(QStringLiteral("UPDATE caixas SET usuario_id = NULL WHERE id = ?"), {sessao.id});
+  guarda.semVigiar(
+      [&] { b.db_.execute(QStringLiteral("UPDATE caixas SET usuario_id = NULL WHERE id = ?"), {sessao.id}); });
   EXPECT_EQ(repo.getCaixaAberto(loja, QStringLiteral("t1"), QStringLiteral("u2"))->id, sessao.id);
 }
 
 TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
   CAIXA_BANCO();
   CaixaRepository repo = b.repo();
-  db->insert(
-      "formas_pagamento",
-      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
-  db->insert(
-      "formas_pagamento",
-      {{"id", "fp-pix"}, {"nome", "Dinheiro via Pix"}, {"tipo", "PIX"}, {"icone", "pix"}, {"cor_hex", "#0EA5E9"}});
+  b.formaPagamento("fp-din", "Dinheiro", "DINHEIRO");
+  b.formaPagamento("fp-pix", "Dinheiro via Pix", "PIX");
   const CaixaModel c = repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
 
   b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 5000}, {"fp-pix", "Dinheiro via Pix", 700}});
   b.venda("v2", c.id, "FINALIZADA", {{QVariant(), "dinheiro em espécie", 300}});  // method gone: the name decides
-  b.venda("v3", c.id, "SUSPENSA", {{"fp-din", "Dinheiro", 9999}});  // a held sale brought nothing in yet
+  b.venda("v3", c.id, "SUSPENSA", {{"fp-din", "Dinheiro", 9999}});                // a held sale brought nothing in yet
   b.venda("v4", QStringLiteral("outro-caixa"), "FINALIZADA", {{"fp-din", "Dinheiro", 4444}});
   repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SUPRIMENTO, 2000));
   repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SANGRIA, 3000));
@@ -295,7 +308,9 @@ TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
   EXPECT_EQ(totais[2].tipo, "OUTRO");
 
   // the recompute at every open of the database follows the same rule
-  db->execute(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = 1, total_dinheiro_centavos = 1"));
+  guarda.semVigiar([&] {
+    db->execute(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = 1, total_dinheiro_centavos = 1"));
+  });
   DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db);
   const DbRows r = db->rawQuery(QStringLiteral("SELECT valor_esperado_centavos, total_dinheiro_centavos, "
                                                "devolucoes_centavos FROM caixas WHERE id = ?"),
@@ -309,19 +324,19 @@ TEST_P(EngineSuite, CaixaExpectedCashIsTheSameThroughEveryComputation) {
 TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransaction) {
   CAIXA_BANCO();
   CaixaRepository repo = b.repo();
-  db->insert(
-      "formas_pagamento",
-      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
+  b.formaPagamento("fp-din", "Dinheiro", "DINHEIRO");
   const CaixaModel c =
       repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), QStringLiteral("Abertura"), QStringLiteral("u1"));
   const qint64 vistoAntes = repo.calcularDinheiroEsperado(c.id);
   b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 2500}});  // a sale while the count was made
 
   // a shortage without its reason is refused, nothing written
-  for (const std::optional<QString>& semMotivo : {std::optional<QString>(), std::optional<QString>(QStringLiteral(" "))})
+  for (const std::optional<QString>& semMotivo :
+       {std::optional<QString>(), std::optional<QString>(QStringLiteral(" "))})
     EXPECT_THROW(repo.fecharCaixa(c.id, 12000, semMotivo), AppException);
-  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM caixas WHERE id = ?"), {c.id})[0].value("status").toString(),
-            "ABERTO");
+  EXPECT_EQ(
+      db->rawQuery(QStringLiteral("SELECT status FROM caixas WHERE id = ?"), {c.id})[0].value("status").toString(),
+      "ABERTO");
   EXPECT_EQ(b.filaDe("caixas"), QStringList{"INSERT"});
   const FechamentoCaixaResultado f = repo.fecharCaixa(c.id, 12000, QStringLiteral("Troco a menos"));
   EXPECT_EQ(vistoAntes, 10000);
@@ -380,12 +395,8 @@ TEST_P(EngineSuite, CaixaClosingStoresTheExpectedCashRecomputedInsideItsTransact
 TEST_P(EngineSuite, CaixaWithdrawalNeverTakesMoreThanTheDrawerAndSupplyMustBePositive) {
   CAIXA_BANCO();
   CaixaRepository repo = b.repo();
-  db->insert(
-      "formas_pagamento",
-      {{"id", "fp-din"}, {"nome", "Dinheiro"}, {"tipo", "DINHEIRO"}, {"icone", "payments"}, {"cor_hex", "#16A34A"}});
-  db->insert(
-      "formas_pagamento",
-      {{"id", "fp-deb"}, {"nome", "Cartão de Débito"}, {"tipo", "DEBITO"}, {"icone", "card"}, {"cor_hex", "#000"}});
+  b.formaPagamento("fp-din", "Dinheiro", "DINHEIRO");
+  b.formaPagamento("fp-deb", "Cartão de Débito", "DEBITO");
   const CaixaModel c = repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
   b.venda("v1", c.id, "FINALIZADA", {{"fp-din", "Dinheiro", 16290}, {"fp-deb", "Cartão de Débito", 2900}});
   repo.recalcularTotaisCaixa(c.id);
@@ -403,10 +414,12 @@ TEST_P(EngineSuite, CaixaWithdrawalNeverTakesMoreThanTheDrawerAndSupplyMustBePos
             QStringLiteral("Sangria de R$ 300,00 recusada: a gaveta tem R$ 262,90 em dinheiro. Retire no máximo o "
                            "dinheiro em caixa."));
   EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, gaveta + 1).isEmpty(), false);
-  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, 0), QStringLiteral("Informe um valor maior que zero para a sangria."));
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SANGRIA, 0),
+            QStringLiteral("Informe um valor maior que zero para a sangria."));
   EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, -500),
             QStringLiteral("Informe um valor maior que zero para o suprimento."));
-  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 0), QStringLiteral("Informe um valor maior que zero para o suprimento."));
+  EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 0),
+            QStringLiteral("Informe um valor maior que zero para o suprimento."));
   // nothing of the refusals was written
   EXPECT_EQ(b.contar("movimentacoes_caixa"), 0);
   EXPECT_TRUE(b.filaDe("movimentacoes_caixa").isEmpty());

@@ -1,5 +1,6 @@
 // The cancellation records on every engine: steps rewritten in place, and two terminals
 // starting the cancellation of one sale at once, of which exactly one goes on.
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 
 #include "core/app_exception.h"
 #include "repositories/cancelamento_venda_repository.h"
-#include "repositories/outbox_port.h"
 
 namespace {
 
@@ -46,13 +46,14 @@ class CancelamentoBanco {
     return c;
   }
 
-  OutboxNulo fila;
+  OutboxDeTeste fila;
 };
 
 }  // namespace
 
 TEST_P(EngineSuite, CancellationStepsAreRewrittenInPlace) {
   CancelamentoBanco b(*db, created);
+  guarda.armar(db);
   CancelamentoVendaRepository repo(db, b.fila);
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   const CancelamentoVendaModel c = CancelamentoBanco::registro(agora);
@@ -75,7 +76,8 @@ TEST_P(EngineSuite, TwoTerminalsStartingOneSalesCancellationOnlyOneGoesOn) {
   std::atomic<int> iniciadas{0};
   std::atomic<int> recusadas{0};
   auto terminal = [&](std::shared_ptr<Database> conexao) {
-    CancelamentoVendaRepository repo(conexao, b.fila);
+    OutboxDeTeste fila;  // one a terminal: its entries are its own
+    CancelamentoVendaRepository repo(conexao, fila);
     try {
       repo.iniciarExecucao(CancelamentoBanco::registro(agora), agora, 300);
       ++iniciadas;
@@ -84,10 +86,14 @@ TEST_P(EngineSuite, TwoTerminalsStartingOneSalesCancellationOnlyOneGoesOn) {
     }
   };
   auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
   std::thread a(terminal, db);
   std::thread c(terminal, segunda);
   a.join();
   c.join();
+  guardaDaSegunda.verificar();
   EXPECT_EQ(iniciadas.load(), 1);
   EXPECT_EQ(recusadas.load(), 1);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = 'v1'").value_or(-1), 1);

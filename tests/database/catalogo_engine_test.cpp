@@ -15,6 +15,7 @@
 #include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -103,8 +104,11 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     sync = std::make_unique<SyncService>(db);
     port = std::make_unique<SyncOutboxPort>(*sync);
     repo = std::make_unique<ProdutoRepository>(db, *port);
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db) db->close();
     bancoDoServidor.reset();
   }
@@ -114,18 +118,27 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
   }
   qint64 contar(const QString& sql, const QVariantList& args = {}) { return db->firstIntValue(sql, args).value_or(-1); }
   void loja() {
-    db->insert("filiais", {{"id", "loja-1"}, {"nome", "Centro"}, {"default_warehouse_id", "arm-padrao"}});
-    // the other warehouse comes first by id: only the store's default may get the balance
-    db->insert("armazens", {{"id", "arm-aaa"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 0}});
-    db->insert("armazens", {{"id", "arm-padrao"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 1}});
+    guarda_.semVigiar([&] {
+      db->insert("filiais", {{"id", "loja-1"}, {"nome", "Centro"}, {"default_warehouse_id", "arm-padrao"}});
+      // the other warehouse comes first by id: only the store's default may get the balance
+      db->insert("armazens", {{"id", "arm-aaa"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 0}});
+      db->insert("armazens",
+                 {{"id", "arm-padrao"}, {"empresa_id", "emp-1"}, {"filial_id", "loja-1"}, {"is_padrao", 1}});
+    });
+  }
+  // a category the test's data starts with
+  void categoria(const char* id, const char* nome, const char* syncId = nullptr) {
+    QVariantMap c{{"id", id},
+                  {"nome", nome},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"},
+                  {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
+    if (syncId) c.insert("sync_id", syncId);
+    guarda_.semVigiar([&] { db->insert("categorias", c); });
   }
 
   // The search's cases, run on each engine as it is and, on a server, with its search index.
   void conferirSmartSearchScoresAlikeOnEveryEngine() {
-    db->insert("categorias", {{"id", "beb"},
-                              {"nome", "Bebidas"},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    categoria("beb", "Bebidas");
     auto novo = [&](const char* codigo, const char* descricao, std::function<void(ProdutoModel&)> ajuste = {}) {
       ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
       if (ajuste) ajuste(p);
@@ -140,7 +153,8 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     novo("6", "Sabão em pó", [](ProdutoModel& p) { p.codigoBarras = "7891234567890"; });
     // two live products on one barcode can only come from outside (import, another terminal)
     const ProdutoModel coco = novo("7", "Sabão de coco");
-    db->execute("UPDATE produtos SET codigo_barras = '7891234567890' WHERE id = ?", {coco.id});
+    guarda_.semVigiar(
+        [&] { db->execute("UPDATE produtos SET codigo_barras = '7891234567890' WHERE id = ?", {coco.id}); });
     const ProdutoModel grade = novo("8", "Cerveja lata", [](ProdutoModel& p) {
       p.temGrade = true;
       p.embalagens = {ProdutoEmbalagemModel("17891112223334", "Caixa c/ 12", p.id, "CX", 12)};
@@ -185,10 +199,7 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     EXPECT_EQ(busca.buscar(*db, 1, "sab").size(), 1);
   }
   void conferirSmartSearchIgnoresAccentsAndFollowsChanges() {
-    db->insert("categorias", {{"id", "lim"},
-                              {"nome", "Limpeza"},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    categoria("lim", "Limpeza");
     auto novo = [&](const char* codigo, const char* descricao, const char* categoria = nullptr) {
       ProdutoModel p = produto(QString::fromLatin1(codigo), QString::fromUtf8(descricao));
       if (categoria) p.categoriaId = QString::fromLatin1(categoria);
@@ -238,13 +249,14 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
     repo->update(pao);
     EXPECT_EQ(descricoes("frances"), "");
     EXPECT_EQ(descricoes("acucar"), "Pão de Açúcar");
-    db->execute("UPDATE categorias SET nome = 'Higiene' WHERE id = 'lim'");
+    guarda_.semVigiar([&] { db->execute("UPDATE categorias SET nome = 'Higiene' WHERE id = 'lim'"); });
     EXPECT_EQ(descricoes("higiene caicara"), caicaras);
     EXPECT_EQ(descricoes("limpeza caicara"), "");
     repo->softDelete(pao.id, {});
     EXPECT_EQ(descricoes("acucar"), "");
   }
 
+  GuardaDoTeste guarda_;
   std::shared_ptr<Database> db;
   std::unique_ptr<SyncService> sync;
   std::unique_ptr<SyncOutboxPort> port;
@@ -253,11 +265,7 @@ class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
 
 TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpeningBalanceTogether) {
   loja();
-  db->insert("categorias", {{"id", "cat-1"},
-                            {"sync_id", "cat-sync-1"},
-                            {"nome", "Bebidas"},
-                            {"criado_em", "2026-01-01T00:00:00.000Z"},
-                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  categoria("cat-1", "Bebidas", "cat-sync-1");
   ProdutoModel p = produto("100", "Refrigerante 2L");
   p.estoque = 12;
   p.categoriaId = "cat-1";
@@ -380,7 +388,7 @@ TEST_P(CatalogoEngineTest, PriceUpdateLeavesHistoryPendingLabelAndAnUpdateBasedO
   EXPECT_EQ(repo->getById(p.id)->version, 3);
 
   // a row that went away is inserted again
-  db->execute("DELETE FROM produtos WHERE id = ?", {p.id});
+  guarda_.semVigiar([&] { db->execute("DELETE FROM produtos WHERE id = ?", {p.id}); });
   EXPECT_EQ(repo->update(atual), 1);
   EXPECT_TRUE(repo->exists(p.id));
 }

@@ -67,6 +67,7 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
   const QList<OutboxDeTeste::Entrada>& fila = outbox.entradas;
   ManualClock relogio(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
   ClienteRepository repo(db, outbox, &relogio);
+  guarda.armar(db);
   ClienteModel ana = ClienteModel::fromMap({{"id", "c-ana"}, {"nome", "Ana"}, {"version", 4}});
   ana.limiteCreditoCentavos = 50000;
   ana.cidadeNome = QStringLiteral("Goiânia");
@@ -90,17 +91,19 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
   EXPECT_EQ(repo.getClientes(1, 1).size(), 1);
   EXPECT_EQ(repo.countClientes(), 2);
 
-  db->execute(QStringLiteral(
-      "INSERT INTO contas_receber (id, cliente_id, valor_centavos, juros_multa_centavos, desconto_centavos, "
-      "valor_recebido_centavos, status, data_vencimento) VALUES "
-      "('t1', 'c-ana', 10000, 500, 0, 4000, 'PARCIALMENTE_RECEBIDO', '2026-03-10'), "
-      "('t2', 'c-ana', 53500, NULL, NULL, NULL, 'PENDENTE', '2026-03-09T08:00:00'), "
-      "('t3', 'c-ana', 700, 0, 0, 700, 'PENDENTE', '2026-01-01')"));
-  // a sale's on-account part is her debt; the card company's settlement of another sale is not
-  db->execute(QStringLiteral(
-      "INSERT INTO contas_receber (id, cliente_id, valor_centavos, status, data_vencimento, venda_id, "
-      "forma_pagamento_nome) VALUES ('t4', 'c-ana', 2900, 'PENDENTE', '2026-03-01', 'v-1', 'Cartão de Débito'), "
-      "('t5', 'c-ana', 1500, 'PENDENTE', '2026-04-01', 'v-2', 'Fiado / Crédito Loja')"));
+  guarda.semVigiar([&] {
+    db->execute(QStringLiteral(
+        "INSERT INTO contas_receber (id, cliente_id, valor_centavos, juros_multa_centavos, desconto_centavos, "
+        "valor_recebido_centavos, status, data_vencimento) VALUES "
+        "('t1', 'c-ana', 10000, 500, 0, 4000, 'PARCIALMENTE_RECEBIDO', '2026-03-10'), "
+        "('t2', 'c-ana', 53500, NULL, NULL, NULL, 'PENDENTE', '2026-03-09T08:00:00'), "
+        "('t3', 'c-ana', 700, 0, 0, 700, 'PENDENTE', '2026-01-01')"));
+    // a sale's on-account part is her debt; the card company's settlement of another sale is not
+    db->execute(QStringLiteral(
+        "INSERT INTO contas_receber (id, cliente_id, valor_centavos, status, data_vencimento, venda_id, "
+        "forma_pagamento_nome) VALUES ('t4', 'c-ana', 2900, 'PENDENTE', '2026-03-01', 'v-1', 'Cartão de Débito'), "
+        "('t5', 'c-ana', 1500, 'PENDENTE', '2026-04-01', 'v-2', 'Fiado / Crédito Loja')"));
+  });
   const ClienteCreditoResumo r = repo.obterResumoCreditoCliente(QStringLiteral("c-ana"));
   EXPECT_EQ(r.totalAbertoCentavos, 61500);
   EXPECT_EQ(r.qtdTitulos, 3);

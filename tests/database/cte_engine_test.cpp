@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "banco_do_programa.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/cte_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
 
@@ -24,21 +24,26 @@ void PrintTo(const MotorCte& m, std::ostream* os) { *os << m.nome; }
 
 class CteEngineTest : public ::testing::TestWithParam<MotorCte> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // the servers' database is shared by the tests of this process: each test has its own company
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4().left(8);
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
-  qint64 numero(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;

@@ -24,6 +24,7 @@ void PrintTo(const MotorDfe& m, std::ostream* os) { *os << m.nome; }
 
 class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -35,8 +36,11 @@ class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
                             {"razao_social", "Mercado " + empresa_},
                             {"criado_em", "2026-01-01T00:00:00"},
                             {"atualizado_em", "2026-01-01T00:00:00"}});
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -75,8 +79,8 @@ TEST_P(DfeDocumentoEngineTest, BatchUpdatesTheStoredNsuInPlaceAndTheListingFilte
   const QString k3 = QStringLiteral("35261212345678000195550010000000031123456780");
   EXPECT_EQ(repo.salvarLoteIdempotente({}), 0);
   const DfeDocumentoModel primeiroDo2 = documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::cancelada, 11);
-  EXPECT_EQ(repo.salvarLoteIdempotente({documento("1", k1, "Boa Safra", SituacaoFiscalNfe::autorizada, 10), primeiroDo2}),
-            2);
+  EXPECT_EQ(
+      repo.salvarLoteIdempotente({documento("1", k1, "Boa Safra", SituacaoFiscalNfe::autorizada, 10), primeiroDo2}), 2);
   // the same NSU again, with another id and situation, and a new one: the stored row keeps its
   // id and is updated in place, so the copies elsewhere and what links to it stay one row
   const DfeDocumentoModel outraVezDo2 = documento("2", k2, "Atacado Sul", SituacaoFiscalNfe::autorizada, 11);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/interfaces/database_executor.h"
+#include "support/guarda_outbox.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
 
   std::shared_ptr<Database> db;
   QStringList created;
+  // Armed by a test over the program's synchronised tables once its own rows are in; checked
+  // at the end, before its tables go.
+  GuardaDoTeste guarda;
 };
 
 // Used by gtest to name the instances.

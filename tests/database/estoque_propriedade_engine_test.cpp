@@ -1,6 +1,7 @@
 // Random manual entries, exits, transfers and reversals on every engine must keep the two
 // stock invariants: a product's total is the sum of its balances, and every balance is its
 // opening balance plus its signed ledger rows.
+#include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include <QRandomGenerator>
@@ -11,7 +12,6 @@
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/armazem_repository.h"
 #include "repositories/estoque_repository.h"
-#include "repositories/outbox_port.h"
 
 namespace {
 
@@ -70,9 +70,11 @@ TEST_P(EngineSuite, EstoqueRandomMovementsKeepTotalsAndBalancesOnTheLedger) {
     abertura[{r.value("armazem_id").toString(), r.value("produto_id").toString()}] = r.value("quantidade").toDouble();
   ASSERT_EQ(abertura.size(), size_t(kProdutos * armazens.size()));
 
-  OutboxNulo semEnvio;
-  EstoqueRepository estoque(db, semEnvio);
-  ArmazemRepository armazemRepo(db, semEnvio);
+  OutboxDeTeste fila;
+  EstoqueRepository estoque(db, fila);
+  ArmazemRepository armazemRepo(db, fila);
+  // the movements under test start here: each goes out with its rows
+  guarda.armar(db);
   const quint64 semente = QRandomGenerator::global()->generate64();
   SCOPED_TRACE("semente " + std::to_string(semente));
   QRandomGenerator rng(semente);

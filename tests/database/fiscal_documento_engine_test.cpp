@@ -31,7 +31,7 @@ const QString kProt = QStringLiteral(
 
 class FiscalDocumentoEngine {
  public:
-  explicit FiscalDocumentoEngine(const std::shared_ptr<Database>& db) : db(db) {
+  FiscalDocumentoEngine(const std::shared_ptr<Database>& db, GuardaDoTeste& guarda) : db(db), guarda(guarda) {
     DatabaseMigrations::garantirEstruturaFiscal(*db);
     db->execute(QString::fromLatin1(kFdVendas));
     db->execute(QStringLiteral(
@@ -44,6 +44,8 @@ class FiscalDocumentoEngine {
       tx.execute(QStringLiteral("INSERT INTO outbox_teste VALUES (?, ?, ?)"), {e.entityId, e.entity, e.operation});
     };
     repo = std::make_unique<FiscalDocumentoRepository>(FiscalDocumentoRepository::Dependencias{db, &outbox, nullptr});
+    // the writes under test start here: each goes out with its row
+    guarda.armar(db);
   }
 
   FiscalDocumentoModel documento(const QString& id, qint64 numero, const QString& chave) const {
@@ -67,15 +69,19 @@ class FiscalDocumentoEngine {
     return d;
   }
   void venda(const QString& id = QStringLiteral("venda-1")) const {
-    db->execute(
-        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, documento_fiscal_id, "
-                       "chave_acesso_fiscal) VALUES (?, ?, '2026-01-10T10:00:00.000', 'doc-antigo', 'chave-antiga')"),
-        {id, id});
+    escritaDoTeste(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, documento_fiscal_id, "
+                                  "chave_acesso_fiscal) VALUES (?, ?, '2026-01-10T10:00:00.000', 'doc-antigo', "
+                                  "'chave-antiga')"),
+                   {id, id});
   }
   void reserva(qint64 numero) const {
-    db->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
-                               "reservado_em) VALUES (?, 'emp', 'HOMOLOGACAO', '65', '1', ?, 'x')"),
-                {QStringLiteral("res-%1").arg(numero), numero});
+    escritaDoTeste(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, "
+                                  "numero, reservado_em) VALUES (?, 'emp', 'HOMOLOGACAO', '65', '1', ?, 'x')"),
+                   {QStringLiteral("res-%1").arg(numero), numero});
+  }
+  // a change made as if elsewhere, outside the writers under test
+  void escritaDoTeste(const QString& sql, const QVariantList& args = {}) const {
+    guarda.semVigiar([&] { db->execute(sql, args); });
   }
   QString texto(const QString& sql, const QVariantList& args = {}) const {
     return db->rawQuery(sql, args).value(0).value(QStringLiteral("v")).toString();
@@ -85,6 +91,7 @@ class FiscalDocumentoEngine {
   }
 
   std::shared_ptr<Database> db;
+  GuardaDoTeste& guarda;
   OutboxDeTeste outbox;
   QString falharOutboxDe;
   std::unique_ptr<FiscalDocumentoRepository> repo;
@@ -94,7 +101,7 @@ class FiscalDocumentoEngine {
 
 TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOverwritten) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   FiscalDocumentoModel d = f.documento(QStringLiteral("doc-1"), 7, kChave);
   d.itens << d.itens.first();
   d.itens[1].id = QStringLiteral("item-2");
@@ -116,10 +123,10 @@ TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOver
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 0);
 
   // the feminine form is not refused; only "AUTORIZADO" is
-  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADA'"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADA'"));
   d.itens = f.documento(QStringLiteral("doc-1"), 7, kChave).itens;
   EXPECT_NO_THROW(f.repo->salvarDocumento(d));
-  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
   d.itens.clear();
   d.valorTotalCentavos = 1;
   try {
@@ -135,7 +142,7 @@ TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOver
 
 TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   FiscalDocumentoModel d = f.documento(QStringLiteral("doc-grande"), 8, kChave);
   const FiscalDocumentoItemModel base = d.itens.first();
   d.itens.clear();
@@ -174,7 +181,7 @@ TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
 
 TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditTogether) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   f.venda();
   f.reserva(7);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
@@ -235,7 +242,7 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
 
 TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
   const QString semProt = QStringLiteral("<retConsSitNFe><cStat>100</cStat></retConsSitNFe>");
   f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("1"), semProt,
@@ -252,7 +259,7 @@ TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
 
 TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   f.venda();
   f.reserva(8);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 8, kChave));
@@ -296,7 +303,7 @@ TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
 
 TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   const QString chaveNfe = QStringLiteral("35260112345678000190550010000000091000000090");
   FiscalDocumentoModel nfe = f.documento(QStringLiteral("nfe"), 9, chaveNfe);
   nfe.modelo = QStringLiteral("55");
@@ -313,7 +320,7 @@ TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
   porChave.dataEmissao = QDateTime::currentDateTime().addSecs(-200);
   f.repo->salvarDocumento(porChave);
   f.repo->salvarDocumento(f.documento(QStringLiteral("alheio"), 11, QStringLiteral("chave-alheia")));
-  db->execute(QStringLiteral("UPDATE fiscal_documento SET venda_id = 'outra' WHERE id = 'alheio'"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET venda_id = 'outra' WHERE id = 'alheio'"));
 
   VendaModel v;
   v.id = QStringLiteral("venda-1");
@@ -331,20 +338,23 @@ TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
 
 TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   const std::pair<const char*, StatusDocumentoFiscal> docs[] = {
       {"a", StatusDocumentoFiscal::autorizado},
       {"b", StatusDocumentoFiscal::contingencia},
       {"c", StatusDocumentoFiscal::processamentoIndeterminado},
       {"d", StatusDocumentoFiscal::rejeitado}};
   qint64 n = 120;
-  for (const auto& [id, status] : docs) {
-    FiscalDocumentoModel d = f.documento(QString::fromLatin1(id), n, QStringLiteral("chave-%1").arg(n));
-    d.statusFiscal = status;
-    d.dataEmissao = QDateTime::currentDateTime().addSecs(n);
-    f.repo->salvarDocumento(d);
-    ++n;
-  }
+  // the desk as the emissions left it: an authorised document is never written by a save
+  guarda.semVigiar([&] {
+    for (const auto& [id, status] : docs) {
+      FiscalDocumentoModel d = f.documento(QString::fromLatin1(id), n, QStringLiteral("chave-%1").arg(n));
+      d.statusFiscal = status;
+      d.dataEmissao = QDateTime::currentDateTime().addSecs(n);
+      f.repo->salvarDocumento(d);
+      ++n;
+    }
+  });
   const auto totais = f.repo->obterTotaisPorStatus(QStringLiteral("emp"));
   EXPECT_EQ(totais.value(QStringLiteral("autorizadas")), 1);
   EXPECT_EQ(totais.value(QStringLiteral("pendentes")), 1);
@@ -371,9 +381,9 @@ TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
 TEST_P(EngineSuite, TextInANumberColumnFailsTheDocumentsReadCleanly) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   if (GetParam().name != "sqlite") GTEST_SKIP() << "só o SQLite guarda texto numa coluna numérica";
-  FiscalDocumentoEngine f(db);
+  FiscalDocumentoEngine f(db, guarda);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
-  db->execute(QStringLiteral("UPDATE fiscal_documento_item SET valor_total_bruto_centavos = 'dez reais'"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento_item SET valor_total_bruto_centavos = 'dez reais'"));
   try {
     f.repo->obterPorId(QStringLiteral("doc-1"));
     ADD_FAILURE() << "leu texto como número";

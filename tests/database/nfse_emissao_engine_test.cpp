@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
@@ -16,10 +17,9 @@
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/local_conta_repository.h"
 #include "repositories/nfse_dps_repository.h"
+#include "scratch_databases.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
 #include "services/nfse/nfse_service.h"
-#include "banco_do_programa.h"
-#include "scratch_databases.h"
 #include "support/test_env.h"
 
 namespace nfse_emissao_motores_teste {
@@ -43,7 +43,9 @@ class AutoridadeFixa : public NFSeProvider {
     r.protocolo = QStringLiteral("135260000000001");
     return r;
   }
-  NFSeConsultaResultado consultarNfse(bool, const EmpresaCertificadoDigitalModel&, const QString&) override { return {}; }
+  NFSeConsultaResultado consultarNfse(bool, const EmpresaCertificadoDigitalModel&, const QString&) override {
+    return {};
+  }
   NFSeConsultaDpsResultado consultarDps(bool, const EmpresaCertificadoDigitalModel&, const QString&) override {
     NFSeConsultaDpsResultado r;
     r.situacao = NFSeConsultaDpsResultado::Situacao::autorizada;
@@ -59,14 +61,18 @@ class AutoridadeFixa : public NFSeProvider {
 
 class NfseEmissaoEngineTest : public ::testing::TestWithParam<Motor> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4().left(8);
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -98,8 +104,8 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
                                                     QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
                                                     EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
 
-  const qint64 numero = FiscalSequenciaRepository(db_).reservarProximoNumero(empresa_, QStringLiteral("HOMOLOGACAO"),
-                                                                            QStringLiteral("NFSE"), QStringLiteral("1"));
+  const qint64 numero = FiscalSequenciaRepository(db_).reservarProximoNumero(
+      empresa_, QStringLiteral("HOMOLOGACAO"), QStringLiteral("NFSE"), QStringLiteral("1"));
   NfseDpsModel d;
   d.empresaId = empresa_;
   d.filialId = QStringLiteral("filial-") + empresa_;

@@ -9,11 +9,11 @@
 
 #include <stdexcept>
 
+#include "banco_do_programa.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
 
@@ -27,18 +27,21 @@ void PrintTo(const MotorNfse& m, std::ostream* os) { *os << m.nome; }
 
 class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // the servers' database is shared by the tests of this process: each test has its own company
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4().left(8);
     // and its own provider, so that Id tags and keys of two tests never meet
     prestador_ = QString::number(QRandomGenerator::global()->bounded(Q_INT64_C(10000000000), Q_INT64_C(99999999999)));
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -46,7 +49,9 @@ class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
 
   NfseDpsRepository dpsRepo() { return NfseDpsRepository({db_, &fila_}); }
   NfseRepository nfseRepo() { return NfseRepository({db_, &fila_}); }
-  qint64 numero(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
   QString texto(const QString& sql, const QVariantList& args) {
     const DbRows r = db_->rawQuery(sql, args);
     return r.isEmpty() ? QString() : r.first().value(r.first().firstKey()).toString();
@@ -81,7 +86,8 @@ class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
     QString resto;
     for (const QChar c : UuidUtil::v4().remove(QLatin1Char('-')).left(30))
       resto += QChar(u'G' + QString(c).toInt(nullptr, 16));
-    n.chaveAcesso = QStringLiteral("3550308") + QString::number(numeroNfse).rightJustified(13, QLatin1Char('0')) + resto;
+    n.chaveAcesso =
+        QStringLiteral("3550308") + QString::number(numeroNfse).rightJustified(13, QLatin1Char('0')) + resto;
     n.numeroNfse = numeroNfse;
     n.dataEmissao = emissao;
     n.competencia = d.competencia;
@@ -165,10 +171,10 @@ TEST_P(NfseEngineTest, DpsSalvaInsereAtualizaNoLugarEMantemIdentidadePeloIdTag) 
 TEST_P(NfseEngineTest, EscritaEEntradaDaFilaSaoUmaTransacao) {
   qint64 vistasPelaFila = -1;
   fila_.aoEnfileirar = [&](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) {
-    vistasPelaFila = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + e.entity +
-                                          QStringLiteral(" WHERE sync_id = ?"),
-                                      {e.entityId})
-                         .value_or(-1);
+    vistasPelaFila =
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ") + e.entity + QStringLiteral(" WHERE sync_id = ?"),
+                         {e.entityId})
+            .value_or(-1);
   };
   const NfseDpsModel d = dpsRepo().salvar(dps(2));
   EXPECT_EQ(vistasPelaFila, 1);
@@ -213,8 +219,7 @@ TEST_P(NfseEngineTest, ListagemFiltraEmpresaSituacaoBuscaELimite) {
       {"situação", std::nullopt, QStringLiteral("CANCELADA"), 100, {4573}},
       {"parte do número", QStringLiteral("572"), std::nullopt, 100, {4572}},
       {"nome do tomador", QStringLiteral("gama"), std::nullopt, 100, {4574}},
-      {"documento do tomador com máscara", QStringLiteral("33.000.167/0001-01"), std::nullopt, 100,
-       {4574, 4573, 4572}},
+      {"documento do tomador com máscara", QStringLiteral("33.000.167/0001-01"), std::nullopt, 100, {4574, 4573, 4572}},
       {"limite", std::nullopt, std::nullopt, 2, {4574, 4573}},
   };
   for (const Caso& k : casos) {

@@ -91,6 +91,7 @@ PagamentoTransacaoModel pagTentativa(const QString& id, const QString& venda, Pa
 
 TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
   pagCriarTabelas(*db, created);
+  guarda.armar(db);
   PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
     return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
@@ -133,6 +134,7 @@ TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
 
 TEST_P(EngineSuite, PaymentsAttemptQueriesFollowTheirStatusGroups) {
   pagCriarTabelas(*db, created);
+  guarda.armar(db);
   PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
     return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
@@ -164,6 +166,7 @@ TEST_P(EngineSuite, PaymentsSettingsAreEncipheredPerCompanyAndCommitWithTheirOut
   const QString fraseAntes = ProtecaoSegredos::passphrase();
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-empresa-teste-01"));
   pagCriarTabelas(*db, created);
+  guarda.armar(db);
   PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
     return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});
@@ -197,12 +200,14 @@ TEST_P(EngineSuite, PaymentsSettingsAreEncipheredPerCompanyAndCommitWithTheirOut
   EXPECT_EQ(fila("payment_integrations"), 3);
 
   // a row of the placeholder company of the first versions, with a legacy credential
-  db->insert(QStringLiteral("payment_integrations"),
-             {{"id", "legado"},
-              {"empresa_id", "empresa-principal"},
-              {"provider", "MERCADO_PAGO"},
-              {"mp_access_token", CredentialEncryptionService::legadoV2(QStringLiteral("APP_USR-777"))},
-              {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  guarda.semVigiar([&] {
+    db->insert(QStringLiteral("payment_integrations"),
+               {{"id", "legado"},
+                {"empresa_id", "empresa-principal"},
+                {"provider", "MERCADO_PAGO"},
+                {"mp_access_token", CredentialEncryptionService::legadoV2(QStringLiteral("APP_USR-777"))},
+                {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  });
   auto mp = repo.getByProvider(QStringLiteral("emp-2"), PaymentProviderType::MERCADO_PAGO);
   ASSERT_TRUE(mp);
   EXPECT_EQ(mp->mpAccessToken, "APP_USR-777");
@@ -236,6 +241,7 @@ TEST_P(EngineSuite, PaymentsSettingsAreEncipheredPerCompanyAndCommitWithTheirOut
 
 TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAudited) {
   pagCriarTabelas(*db, created);
+  guarda.armar(db);
   PagFilaNoBanco f;
   [[maybe_unused]] auto fila = [&](const char* entidade) {
     return pagContar(*db, "SELECT COUNT(*) FROM fila_teste WHERE entity = ?", {QString::fromLatin1(entidade)});

@@ -27,6 +27,7 @@ void EngineSuite::SetUp() {
 }
 
 void EngineSuite::TearDown() {
+  guarda.verificar();
   if (!db) return;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     try {

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/clock.h"
@@ -16,9 +17,8 @@
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/sugestao_compra_repository.h"
-#include "services/compras/sugestao_compra_service.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
+#include "services/compras/sugestao_compra_service.h"
 #include "support/compras_movimento.h"
 #include "support/test_env.h"
 
@@ -34,17 +34,20 @@ const QDateTime kAgoraMotor(QDate(2026, 12, 15), QTime(12, 0), Qt::UTC);
 
 class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
     // the settings row is shared by the engine's other tests: the defaults, as a shop starts
     CompraConfiguracaoRepository(db_, fila_).salvarConfiguracao(CompraConfiguracaoModel{});
   }
   void TearDown() override {
+    guarda_.verificar();
     if (!gatilho_.isEmpty()) db_->execute(gatilho_);
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -92,30 +95,35 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
 
 TEST_P(SugestaoCompraEngineTest, DemandWeighsSalesNetOfReturnsAndTheConversionIsAllOrNothing) {
   const QString giro = id("giro"), alerta = id("alerta"), solto = id("solto");
-  ComprasMovimento::produto(*db_, {giro, 2, 0, 1999});
-  ComprasMovimento::produto(*db_, {alerta, 5, 10, 300});
-  ComprasMovimento::produto(*db_, {solto, 5, 10, 50});
-  const QString semana = ComprasMovimento::venda(*db_, giro, 7, kAgoraMotor.addDays(-2));
-  ComprasMovimento::venda(*db_, giro, 30, kAgoraMotor.addDays(-20));
-  ComprasMovimento::venda(*db_, giro, 90, kAgoraMotor.addDays(-60));
-  ComprasMovimento::venda(*db_, giro, 500, kAgoraMotor.addDays(-100));
-  ComprasMovimento::venda(*db_, giro, 300, kAgoraMotor.addDays(-1), QStringLiteral("CANCELADA"), true);
-  ComprasMovimento::devolucao(*db_, semana, giro, 3, kAgoraMotor.addDays(-1));
+  // the shop's history, as if sold and returned at the counter
+  guarda_.semVigiar([&] {
+    ComprasMovimento::produto(*db_, {giro, 2, 0, 1999});
+    ComprasMovimento::produto(*db_, {alerta, 5, 10, 300});
+    ComprasMovimento::produto(*db_, {solto, 5, 10, 50});
+    const QString semana = ComprasMovimento::venda(*db_, giro, 7, kAgoraMotor.addDays(-2));
+    ComprasMovimento::venda(*db_, giro, 30, kAgoraMotor.addDays(-20));
+    ComprasMovimento::venda(*db_, giro, 90, kAgoraMotor.addDays(-60));
+    ComprasMovimento::venda(*db_, giro, 500, kAgoraMotor.addDays(-100));
+    ComprasMovimento::venda(*db_, giro, 300, kAgoraMotor.addDays(-1), QStringLiteral("CANCELADA"), true);
+    ComprasMovimento::devolucao(*db_, semana, giro, 3, kAgoraMotor.addDays(-1));
+  });
   FornecedorRepository fornecedores(db_, fila_);
   FornecedorModel fa(QStringLiteral("Alfa ") + pre_, id("fa")), fb(QStringLiteral("Beta ") + pre_, id("fb"));
   fornecedores.insert(fa);
   fornecedores.insert(fb);
-  for (const auto& [produto, fornecedor] : {std::pair{giro, fa.id}, {alerta, fb.id}})
-    db_->insert("produto_fornecedor", {{"id", UuidUtil::v7()},
-                                       {"produto_id", produto},
-                                       {"fornecedor_id", fornecedor},
-                                       {"preco_custo_centavos", 0},
-                                       {"prazo_entrega_dias", 3},
-                                       {"multiplo_embalagem", 1.0},
-                                       {"quantidade_minima_compra", 1.0},
-                                       {"preferencial", 1},
-                                       {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                       {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  guarda_.semVigiar([&] {
+    for (const auto& [produto, fornecedor] : {std::pair{giro, fa.id}, {alerta, fb.id}})
+      db_->insert("produto_fornecedor", {{"id", UuidUtil::v7()},
+                                         {"produto_id", produto},
+                                         {"fornecedor_id", fornecedor},
+                                         {"preco_custo_centavos", 0},
+                                         {"prazo_entrega_dias", 3},
+                                         {"multiplo_embalagem", 1.0},
+                                         {"quantidade_minima_compra", 1.0},
+                                         {"preferencial", 1},
+                                         {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                         {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  });
 
   SugestaoCompraService servico(db_, fila_, relogio_);
   SugestaoCompraModel s = servico.gerarSugestao(QStringLiteral("u-1"));

@@ -20,6 +20,7 @@
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 #include "test_paths.h"
 
@@ -45,6 +46,7 @@ struct Passo {
 
 class SyncAplicacaoLinhasEngineTest : public ::testing::TestWithParam<MotorLinhas> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -59,8 +61,11 @@ class SyncAplicacaoLinhasEngineTest : public ::testing::TestWithParam<MotorLinha
     sync_ = std::make_unique<SyncService>(db_);
     // the server databases are shared by the tests of a run: ids of this test alone
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     sync_.reset();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();

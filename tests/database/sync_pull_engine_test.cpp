@@ -17,6 +17,7 @@
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -30,6 +31,7 @@ void PrintTo(const MotorPull& m, std::ostream* os) { *os << m.nome; }
 
 class SyncPullEngineTest : public ::testing::TestWithParam<MotorPull> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -45,8 +47,11 @@ class SyncPullEngineTest : public ::testing::TestWithParam<MotorPull> {
     sync_ = std::make_unique<SyncService>(db_);
     // ids of this test alone: the server databases are shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     sync_.reset();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -128,7 +133,7 @@ TEST_P(SyncPullEngineTest, APageAppliesWithItsCursorInDependencyOrderEachEventOn
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {eventoProduto}), 1);
 
   // the same event again (a page delivered twice, with a smaller cursor) changes nothing
-  db_->execute("UPDATE produtos SET descricao = 'Editado aqui' WHERE id = ?", {prod});
+  guarda_.semVigiar([&] { db_->execute("UPDATE produtos SET descricao = 'Editado aqui' WHERE id = ?", {prod}); });
   pagina({changes.first()}, 30);
   EXPECT_EQ(cursor(), "30");
   EXPECT_EQ(linha("produtos", prod).value("descricao").toString(), "Editado aqui");
@@ -242,18 +247,28 @@ TEST_P(SyncPullEngineTest, AClosedSaleArrivingAfterItsDraftKeepsOnlyItsOwnLines)
   pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("bd"), 1890))});
   const QString venda = id("vd");
   auto item = [&](const QString& itemId) {
-    return QVariantMap{{"id", itemId},          {"produto_id", prod},       {"descricao_produto", "Café"},
-                       {"quantidade", 1.0},     {"preco_unitario_centavos", 1890}, {"total_centavos", 1890}};
+    return QVariantMap{{"id", itemId},
+                       {"produto_id", prod},
+                       {"descricao_produto", "Café"},
+                       {"quantidade", 1.0},
+                       {"preco_unitario_centavos", 1890},
+                       {"total_centavos", 1890}};
   };
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 1890},
+                  {{"numero_venda", "RASC-" + venda},
+                   {"status", "RASCUNHO"},
+                   {"total_centavos", 1890},
                    {"itens", QVariantList{item(venda + "-rasc1")}}})});
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", "RASC-" + venda}, {"status", "RASCUNHO"}, {"total_centavos", 3780},
+                  {{"numero_venda", "RASC-" + venda},
+                   {"status", "RASCUNHO"},
+                   {"total_centavos", 3780},
                    {"itens", QVariantList{item(venda + "-rasc1"), item(venda + "-rasc2")}}})});
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {venda}), 2) << "a draft keeps its lines";
   pagina({mudanca("vendas", venda, "INSERT",
-                  {{"numero_venda", id("000001")}, {"status", "FINALIZADA"}, {"total_centavos", 1890},
+                  {{"numero_venda", id("000001")},
+                   {"status", "FINALIZADA"},
+                   {"total_centavos", 1890},
                    {"itens", QVariantList{item(venda + "-f1")}}})});
   EXPECT_EQ(linha("vendas", venda).value("status").toString(), "FINALIZADA");
   const DbRows itens = db_->rawQuery("SELECT id, total_centavos FROM venda_itens WHERE venda_id = ?", {venda});
@@ -270,15 +285,17 @@ TEST_P(SyncPullEngineTest, AStockMovementMovesTotalAndWarehouseBalanceOnceAndADe
   const QString prod = id("pe");
   // a store's default warehouse, as every terminal has one (the servers' new databases hold none yet)
   if (contar("SELECT COUNT(*) FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL") == 0)
-    db_->insert("armazens", {{"id", id("arm")},
-                             {"empresa_id", "empresa-principal"},
-                             {"filial_id", "filial-matriz"},
-                             {"codigo", "PRINCIPAL"},
-                             {"nome", "Depósito"},
-                             {"tipo", "LOJA"},
-                             {"is_padrao", 1},
-                             {"ativo", 1},
-                             {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    guarda_.semVigiar([&] {
+      db_->insert("armazens", {{"id", id("arm")},
+                               {"empresa_id", "empresa-principal"},
+                               {"filial_id", "filial-matriz"},
+                               {"codigo", "PRINCIPAL"},
+                               {"nome", "Depósito"},
+                               {"tipo", "LOJA"},
+                               {"is_padrao", 1},
+                               {"ativo", 1},
+                               {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    });
   pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, id("be"), 500))});
   const DbRows armazens = db_->rawQuery(
       "SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em "
@@ -351,7 +368,10 @@ TEST_P(SyncPullEngineTest, APulledUserBelongsToThisCompany) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const QString uid = id(c.nome);
-    QVariantMap p{{"id", uid}, {"login", uid}, {"nome", "Operador " + uid}, {"cargo", "Operador de Caixa"},
+    QVariantMap p{{"id", uid},
+                  {"login", uid},
+                  {"nome", "Operador " + uid},
+                  {"cargo", "Operador de Caixa"},
                   {"permissoes_json", "{}"}};
     if (c.empresa.isValid()) p.insert("empresa_id", c.empresa);
     pagina({mudanca("usuarios", uid, "INSERT", p)});
@@ -372,10 +392,20 @@ TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTh
     bool nomePerdido;
   };
   const QList<Caso> casos = {
-      {"campos-diferentes", {{"telefone", "11988887777"}}, "Carla Dias Ramos", "Carla Dias Ramos", "11988887777",
-       "carla@exemplo.com.br", false},
-      {"mesmo-campo", {{"nome", "Carla (b)"}, {"email", "b@exemplo.com.br"}}, "Carla (a)", "Carla (a)", "1133330000",
-       "b@exemplo.com.br", true},
+      {"campos-diferentes",
+       {{"telefone", "11988887777"}},
+       "Carla Dias Ramos",
+       "Carla Dias Ramos",
+       "11988887777",
+       "carla@exemplo.com.br",
+       false},
+      {"mesmo-campo",
+       {{"nome", "Carla (b)"}, {"email", "b@exemplo.com.br"}},
+       "Carla (a)",
+       "Carla (a)",
+       "1133330000",
+       "b@exemplo.com.br",
+       true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -396,10 +426,13 @@ TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTh
       args << it.value();
     }
     args << cli;
-    db_->execute("UPDATE clientes SET " + sets.join(", ") + " WHERE id = ?", args);
     QVariantMap editado = original;
     for (auto it = c.local.cbegin(); it != c.local.cend(); ++it) editado.insert(it.key(), it.value());
-    sync_->adicionarOutbox(*db_, "clientes", cli, "UPDATE", editado);
+    // the edit and its entry as a form saves them
+    guarda_.semVigiar([&] {
+      db_->execute("UPDATE clientes SET " + sets.join(", ") + " WHERE id = ?", args);
+      sync_->adicionarOutbox(*db_, "clientes", cli, "UPDATE", editado);
+    });
 
     QVariantMap doServidor = original;
     doServidor.insert("nome", c.nomeServidor);
@@ -441,8 +474,9 @@ TEST_P(SyncPullEngineTest, AnUnsentEditMergesFieldByFieldWithTheOneThatReachedTh
     const DbRows base =
         db_->rawQuery("SELECT dados FROM sync_versoes_base WHERE tabela = 'clientes' AND registro_id = ?", {cli});
     ASSERT_EQ(base.size(), 1);
-    EXPECT_EQ(QJsonDocument::fromJson(base.first().value("dados").toString().toUtf8()).object().value("nome").toString(),
-              c.nomeServidor);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(base.first().value("dados").toString().toUtf8()).object().value("nome").toString(),
+        c.nomeServidor);
     // the server databases are shared by the tests of a run: nothing of this one is left to send
     db_->execute("DELETE FROM sync_outbox WHERE entity_id = ?", {cli});
   }
@@ -459,9 +493,10 @@ TEST_P(SyncPullEngineTest, APulledProductMergesWithAnUnsentEditAndNoUnchangedNum
   pagina({mudanca("produtos", prod, "INSERT", p)});
   ASSERT_EQ(linha("produtos", prod).value("preco_venda_centavos").toLongLong(), 1500);
 
-  db_->execute("UPDATE produtos SET descricao = 'Café torrado aqui' WHERE id = ?", {prod});
-  QVariantMap editado = linha("produtos", prod);
-  sync_->adicionarOutbox(*db_, "produtos", prod, "UPDATE", editado);
+  guarda_.semVigiar([&] {
+    db_->execute("UPDATE produtos SET descricao = 'Café torrado aqui' WHERE id = ?", {prod});
+    sync_->adicionarOutbox(*db_, "produtos", prod, "UPDATE", linha("produtos", prod));
+  });
   QVariantMap doServidor = p;
   doServidor.insert("preco_venda_centavos", 1790);
   doServidor.insert("version", 2);

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
@@ -15,12 +16,12 @@
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
 namespace {
@@ -34,13 +35,13 @@ void PrintTo(const MotorResync& m, std::ostream* os) { *os << m.nome; }
 
 class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResync> {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-ressincronizacao");
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
@@ -54,8 +55,11 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
     sync_->definirContextoEmpresa("12.ABC.345/0001-01", DescarteNaoEnviados::permitir);
     ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
         << sync_->logs().join('\n').toStdString();
+    // the writes under test start here: each goes out with its row
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     if (db_ && !gatilhoRemover_.isEmpty()) db_->execute(gatilhoRemover_);
     sync_.reset();
     servidor_.reset();
@@ -166,11 +170,12 @@ TEST_P(SyncRessincronizacaoEngineTest, ReloadsFromTheServerRefusesWithUnsentChan
   empurrar();
   const qint64 fimDoLog = servidor_->mudancas(sync_->tenantId()).last().toMap().value("seq").toLongLong();
   // a row of this terminal alone, never sent
-  db_->insert("categorias", {{"id", "cat-so-aqui"},
-                             {"nome", "Só aqui"},
-
-                             {"criado_em", "2026-01-01T00:00:00Z"},
-                             {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  guarda_.semVigiar([&] {
+    db_->insert("categorias", {{"id", "cat-so-aqui"},
+                               {"nome", "Só aqui"},
+                               {"criado_em", "2026-01-01T00:00:00Z"},
+                               {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  });
 
   sync_->limparERessincronizarPorCnpj();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM categorias WHERE id = 'cat-so-aqui'"), 0);

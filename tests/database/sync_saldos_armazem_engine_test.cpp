@@ -22,6 +22,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -84,8 +85,13 @@ class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos>
         p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
       t->db->insert("produtos", p);
     }
+    // the writes under test start here: each goes out with its row, on either terminal
+    guardaA_.armar(a_.db);
+    guardaB_.armar(b_.db);
   }
   void TearDown() override {
+    guardaA_.verificar();
+    guardaB_.verificar();
     fecharTerminaisNaCentral({&a_, &b_});
     servidor_.reset();
     DatabaseHelper::instance().close();
@@ -121,6 +127,7 @@ class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos>
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
   TerminalSaldos a_, b_;
+  GuardaDoTeste guardaA_, guardaB_;
   QString loja_, armazem_, produto_;
 };
 

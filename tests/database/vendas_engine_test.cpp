@@ -243,6 +243,7 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT, atualizado_em TEXT)");
   db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}, {"amount_cents", 2500}});
+  guarda.armar(db);
 
   const VendaModel v = b.repo().finalizarVenda(b.vendaPadrao(QStringLiteral("tx-1")), false);
 
@@ -284,6 +285,7 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
 TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
   VENDA_BANCO();
   b.criarAuditoria();
+  guarda.armar(db);
   VendaModel fechado = b.vendaPadrao();
   fechado.caixaId = QStringLiteral("cx-fechado");
   VendaModel semEstoque = b.vendaPadrao();
@@ -316,6 +318,7 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT)");
   db->insert("payment_transactions", {{"id", "tx-1"}, {"status", "APPROVED"}, {"amount_cents", 2500}});
+  guarda.armar(db);
   EXPECT_ANY_THROW(
       db->rawUpdate("UPDATE payment_transactions SET sale_id = ?, atualizado_em = ? WHERE id = ?", {"x", "y", "tx-1"}));
   // a payment whose link cannot be written is no payment: the sale is refused whole
@@ -336,6 +339,7 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
 
 TEST_P(EngineSuite, UmaVendaSuspensaERetomadaGuardaUmaLinhaEUmNumero) {
   VENDA_BANCO();
+  guarda.armar(db);
   VendaRepository r = b.repo();
   VendaModel rascunho = b.vendaPadrao();
   rascunho.id = QStringLiteral("venda-1");
@@ -429,10 +433,14 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
     }
   };
   auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
   std::thread a(vendedor, db, false, 1);
   std::thread c(vendedor, segunda, true, 2);
   a.join();
   c.join();
+  guardaDaSegunda.verificar();
   EXPECT_EQ(recusadas.load(), 0) << erros.join(QStringLiteral(" | ")).left(2000).toStdString();
   const qint64 n = confirmadas.load();
   EXPECT_EQ(n, 2 * porVendedor);
@@ -549,10 +557,14 @@ TEST_P(EngineSuite, DoisVendedoresNaoVendemAlemDoEstoque) {
     }
   };
   auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
   std::thread a(vendedor, db, false, 1);
   std::thread c(vendedor, segunda, true, 2);
   a.join();
   c.join();
+  guardaDaSegunda.verificar();
   EXPECT_TRUE(outros.isEmpty()) << outros.join(QStringLiteral(" | ")).left(2000).toStdString();
   EXPECT_EQ(confirmadas.load(), porVendedor);
   EXPECT_EQ(semEstoque.load(), porVendedor);
@@ -607,10 +619,14 @@ TEST_P(EngineSuite, DoisVendedoresNaoPassamDoLimiteDoFiado) {
     }
   };
   auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
   std::thread a(vendedor, db, 1);
   std::thread c(vendedor, segunda, 2);
   a.join();
   c.join();
+  guardaDaSegunda.verificar();
   EXPECT_TRUE(outros.isEmpty()) << outros.join(QStringLiteral(" | ")).left(2000).toStdString();
   EXPECT_EQ(confirmadas.load(), porVendedor);
   EXPECT_EQ(acimaDoLimite.load(), porVendedor);
@@ -623,6 +639,7 @@ TEST_P(EngineSuite, DoisVendedoresNaoPassamDoLimiteDoFiado) {
 // replaces the other, and a sale already finished is never recorded over.
 TEST_P(EngineSuite, DoisCarrinhosDaMesmaSessaoTemRascunhosProprios) {
   VENDA_BANCO();
+  guarda.armar(db);
   VendaRepository r = b.repo();
   VendaModel a = b.vendaPadrao();
   a.id = QStringLiteral("carrinho-a");

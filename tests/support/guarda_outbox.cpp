@@ -174,10 +174,13 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
                .value_or(0) > 0;
   };
   const bool comConfiguracoes = existe("configuracoes");
+  // without the outbox table (a test's own queue) the entries are those its outbox port reports
+  const bool comOutbox = existe("sync_outbox");
   for (const char* ev : {"INSERT", "UPDATE"}) {
-    sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
-                           "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
-                .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
+    if (comOutbox)
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_%1 AFTER %2 ON main.sync_outbox BEGIN "
+                             "INSERT INTO _guarda_fila VALUES (NEW.entity_id, guarda_tx()); END")
+                  .arg(QString::fromLatin1(ev).toLower(), QString::fromLatin1(ev)));
     // a page applied from the server (its cursor, its received events) and the first load's
     // checkpoints: the pull's own writes
     if (comConfiguracoes)
@@ -188,9 +191,10 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
   }
   // a refused edit the synchronisation resolved against the server's row: its entry goes, and the
   // row takes the server's values in the same transaction
-  sql << (QStringLiteral(
-      "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
-      "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
+  if (comOutbox)
+    sql << (QStringLiteral(
+        "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fila_delete AFTER DELETE ON main.sync_outbox "
+        "BEGIN INSERT INTO _guarda_fila VALUES (OLD.entity_id, guarda_tx()); END"));
   if (existe("sync_processed_events"))
     sql << (QStringLiteral(
         "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
@@ -204,21 +208,25 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     else
       quando.insert(i.tabela, i.quando);
   }
-  // the row's exemption as the trigger sees it: 0 where the table has none
-  auto isenta = [&](const QString& t, const char* linha, const char* antes) {
-    const QString c = quando.value(t);
-    if (c.isEmpty()) return QStringLiteral("0");
-    QString e = c;
-    e.replace(QRegularExpression(QStringLiteral("\\bANTES\\.")), QString::fromLatin1(antes) + QLatin1Char('.'));
-    e.replace(QRegularExpression(QStringLiteral("\\bR\\.")), QString::fromLatin1(linha) + QLatin1Char('.'));
-    return QStringLiteral("COALESCE((%1), 0)").arg(e);
-  };
   // every table's columns in one statement: one query per table was most of the arming's time
   QHash<QString, QStringList> colunasDe;
   for (const DbRow& c :
        db_->rawQuery(QStringLiteral("SELECT m.name AS tabela, p.name AS coluna FROM main.sqlite_master m, "
                                     "pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid")))
     colunasDe[c.value(QStringLiteral("tabela")).toString()] << c.value(QStringLiteral("coluna")).toString();
+  // the row's exemption as the trigger sees it: 0 where the table has none, or lacks a column the
+  // condition reads (a test's own small schema)
+  auto isenta = [&](const QString& t, const char* linha, const char* antes) {
+    const QString c = quando.value(t);
+    if (c.isEmpty()) return QStringLiteral("0");
+    static const QRegularExpression lida(QStringLiteral("\\b(?:R|ANTES)\\.(\\w+)"));
+    for (auto it = lida.globalMatch(c); it.hasNext();)
+      if (!colunasDe.value(t).contains(it.next().captured(1))) return QStringLiteral("0");
+    QString e = c;
+    e.replace(QRegularExpression(QStringLiteral("\\bANTES\\.")), QString::fromLatin1(antes) + QLatin1Char('.'));
+    e.replace(QRegularExpression(QStringLiteral("\\bR\\.")), QString::fromLatin1(linha) + QLatin1Char('.'));
+    return QStringLiteral("COALESCE((%1), 0)").arg(e);
+  };
   QSet<QString> vistas;
   for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
     if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::envio) continue;
