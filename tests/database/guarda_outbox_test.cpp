@@ -297,4 +297,23 @@ TEST_F(GuardaOutboxTest, TheExemptRowsAreOnlyThoseTheirConditionNames) {
   EXPECT_EQ(guarda_->semEntrada(), QStringList{QStringLiteral("livro_caixa lc-m (INSERT)")});
 }
 
+// A test's own small schema: no outbox table (its port keeps the entries in memory) and a
+// customers table without the default-customer flag the exemption reads.
+TEST_F(GuardaOutboxTest, OnATestsOwnSmallTablesTheEntriesAreThoseItsPortReports) {
+  const std::shared_ptr<SqliteDatabase> pequeno = SqliteDatabase::open(dir_.filePath("pequeno.db"));
+  pequeno->execute("CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL)");
+  GuardaOutbox guarda(pequeno);
+  ASSERT_TRUE(guarda.tabelas().contains(QStringLiteral("clientes")));
+  pequeno->transaction([&](DatabaseTransaction& tx) {
+    tx.insert("clientes", {{"id", "c-com"}, {"nome", "Com entrada"}});
+    GuardaOutbox::anotarEntrada(QStringLiteral("c-com"));
+  });
+  pequeno->insert("clientes", {{"id", "c-sem"}, {"nome", "Sem entrada"}});
+  // an entry reported in another transaction is not this write's
+  GuardaOutbox::anotarEntrada(QStringLiteral("c-sem"));
+  pequeno->execute("UPDATE clientes SET nome = 'Editado' WHERE id = 'c-com'");
+  EXPECT_EQ(guarda.semEntrada(),
+            (QStringList{QStringLiteral("clientes c-com (UPDATE)"), QStringLiteral("clientes c-sem (INSERT)")}));
+}
+
 }  // namespace
