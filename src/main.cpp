@@ -104,7 +104,8 @@ void setArgumentsHook(std::function<void(const QStringList&)> hook) { argumentsH
 void depoisDoPrimeiroQuadro(QWidget* janela, std::function<void()> fazer, int limiteMs) {
   class Vigia final : public QObject {
    public:
-    Vigia(QWidget* janela, std::function<void()> fazer) : janela_(janela), fazer_(std::move(fazer)) {}
+    // the application's: it outlives a window closed before its first frame
+    Vigia(QWidget* janela, std::function<void()> fazer) : QObject(qApp), janela_(janela), fazer_(std::move(fazer)) {}
     void disparar() {
       if (!fazer_) return;
       qApp->removeEventFilter(this);
