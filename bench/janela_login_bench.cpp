@@ -3,8 +3,8 @@
 // frame, alternating in one loop with a process that shows a bare Qt window the same way; with a
 // data folder the program already started in (warm) and with an empty one (a new installation,
 // which creates the data file and shows the first access). Each also reports the resident memory
-// after a second idle at that window. The login screen alone against a bare window is measured
-// inside one process too, without the process's start.
+// (VmRSS, and apart the anonymous part of it) after a second idle at that window. The login screen alone against a bare
+// window is measured inside one process too, without the process's start.
 #include "catalogo_semente.h"
 #include "core/database/arquivo_novo.h"
 #include "principal.h"
@@ -71,6 +71,7 @@ AmbienteJanela& ambienteJanela() {
 struct Partida {
   double ms = 0;
   double memoriaMiB = 0;
+  double anonimaMiB = 0;  // of it, not backed by a file (heap, stacks, written pages)
 };
 
 std::optional<Partida> iniciar(const QStringList& argumentos, const QString& casa) {
@@ -89,7 +90,7 @@ std::optional<Partida> iniciar(const QStringList& argumentos, const QString& cas
   if (!p.waitForStarted()) return std::nullopt;
   Partida r;
   bool pronto = false;
-  long memoria = -1;
+  long memoria = -1, anonima = -1;
   while (memoria < 0 && (p.state() == QProcess::Running || p.canReadLine())) {
     if (!p.canReadLine()) {
       p.waitForReadyRead(2);
@@ -99,6 +100,8 @@ std::optional<Partida> iniciar(const QStringList& argumentos, const QString& cas
     if (linha == "pronto") {
       r.ms = static_cast<double>(relogio.nsecsElapsed()) / 1e6;
       pronto = true;
+    } else if (linha.startsWith("memoria_anonima ")) {
+      anonima = linha.mid(16).toLong();
     } else if (linha.startsWith("memoria ")) {
       memoria = linha.mid(8).toLong();
     }
@@ -106,6 +109,7 @@ std::optional<Partida> iniciar(const QStringList& argumentos, const QString& cas
   p.waitForFinished();
   if (!pronto || memoria <= 0) return std::nullopt;
   r.memoriaMiB = static_cast<double>(memoria) / 1024.0;
+  r.anonimaMiB = static_cast<double>(anonima) / 1024.0;
   return r;
 }
 
@@ -120,7 +124,7 @@ double mediana(std::vector<double> v) {
 // one second). `novaCasa` gives the program's home for the iteration.
 void partidaContraJanelaVazia(benchmark::State& state, const std::function<QString()>& novaCasa) {
   QTemporaryDir casaVazia;
-  std::vector<double> programaMs, vaziaMs, programaMiB, vaziaMiB;
+  std::vector<double> programaMs, vaziaMs, programaMiB, vaziaMiB, programaAnonMiB, vaziaAnonMiB;
   for (auto _ : state) {
     const std::optional<Partida> programa = iniciar({}, novaCasa());
     const std::optional<Partida> vazia = iniciar({QStringLiteral("--vazia")}, casaVazia.path());
@@ -133,6 +137,8 @@ void partidaContraJanelaVazia(benchmark::State& state, const std::function<QStri
     vaziaMs.push_back(vazia->ms);
     programaMiB.push_back(programa->memoriaMiB);
     vaziaMiB.push_back(vazia->memoriaMiB);
+    programaAnonMiB.push_back(programa->anonimaMiB);
+    vaziaAnonMiB.push_back(vazia->anonimaMiB);
   }
   if (programaMs.empty()) return;
   state.counters["programa_ms"] = mediana(programaMs);
@@ -141,6 +147,10 @@ void partidaContraJanelaVazia(benchmark::State& state, const std::function<QStri
   state.counters["programa_MiB"] = mediana(programaMiB);
   state.counters["vazia_MiB"] = mediana(vaziaMiB);
   state.counters["razao_memoria"] = mediana(programaMiB) / mediana(vaziaMiB);
+  // the resident memory above counts the mapped pages of the libraries too (a kernel with large
+  // page-cache folios maps them in large pieces); this part is the processes' own
+  state.counters["programa_anon_MiB"] = mediana(programaAnonMiB);
+  state.counters["vazia_anon_MiB"] = mediana(vaziaAnonMiB);
 }
 
 void BM_PartidaQuenteDoProgramaContraJanelaVazia(benchmark::State& state) {

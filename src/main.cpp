@@ -29,9 +29,11 @@
 #include <QDate>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace AppEntry {
 namespace {
@@ -99,6 +101,36 @@ void startInstaller(HostBridge* host, QMainWindow* window) {
 
 void setArgumentsHook(std::function<void(const QStringList&)> hook) { argumentsHook() = std::move(hook); }
 
+void depoisDoPrimeiroQuadro(QWidget* janela, std::function<void()> fazer, int limiteMs) {
+  class Vigia final : public QObject {
+   public:
+    // the application's: it outlives a window closed before its first frame
+    Vigia(QWidget* janela, std::function<void()> fazer) : QObject(qApp), janela_(janela), fazer_(std::move(fazer)) {}
+    void disparar() {
+      if (!fazer_) return;
+      qApp->removeEventFilter(this);
+      // queued: after the frame being painted, not inside it
+      QTimer::singleShot(0, qApp, std::exchange(fazer_, nullptr));
+      deleteLater();
+    }
+
+   protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && janela_ && o->isWidgetType() &&
+          (o == janela_ || janela_->isAncestorOf(static_cast<QWidget*>(o))))
+        disparar();
+      return false;
+    }
+
+   private:
+    QPointer<QWidget> janela_;
+    std::function<void()> fazer_;
+  };
+  auto* vigia = new Vigia(janela, std::move(fazer));
+  qApp->installEventFilter(vigia);
+  QTimer::singleShot(limiteMs, vigia, [vigia] { vigia->disparar(); });
+}
+
 int run(HostBridge* host, const QStringList& arguments) {
   if (auto& hook = argumentsHook()) hook(arguments);
   if (!host || !qApp) return 1;
@@ -151,8 +183,10 @@ int run(HostBridge* host, const QStringList& arguments) {
     Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
   }
 
-  // after the start-up's own open: the update service's reads must not be the ones that open the file
-  SystemUpdateService::instance().inicializar();
+  // after the start-up's own open: the update service's reads must not be the ones that open the file;
+  // and after the login's first frame, which neither its reads nor its check (the HTTP client with its
+  // TLS and name libraries, loaded on its first call) have to wait for
+  depoisDoPrimeiroQuadro(window, [] { SystemUpdateService::instance().inicializar(); });
 
   // product pictures come from the central server through the synchronisation's media service
   ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());

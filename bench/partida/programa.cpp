@@ -1,7 +1,8 @@
 // The program as installed, started by the start-up bench: the launcher's window with the
 // application module loaded from the build's data folder, as balcora starts it, until the window
 // is exposed and painted once; then "pronto", and after a second of idle event loop the resident
-// memory ("memoria <KiB>"). With --vazia it shows a bare Qt window the same way instead.
+// memory ("memoria_anonima <KiB>", then "memoria <KiB>"). With --vazia it shows a bare Qt window the
+// same way instead.
 #include "engine_window.h"
 #include "launcher.h"
 
@@ -17,11 +18,13 @@
 
 namespace {
 
-long residentKiB() {
+// A figure of /proc/self/status in KiB: VmRSS is all resident pages, RssAnon those of the heap,
+// the stacks and the written pages of the libraries, RssFile the mapped pages of the files.
+long statusKiB(const QByteArray& campo) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(campo + ':')) return line.mid(campo.size() + 1).trimmed().split(' ').value(0).toLong();
   }
   return -1;
 }
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
   QElapsedTimer ocioso;
   ocioso.start();
   while (ocioso.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  std::printf("memoria %ld\n", residentKiB());
+  std::printf("memoria_anonima %ld\n", statusKiB("RssAnon"));
+  std::printf("memoria %ld\n", statusKiB("VmRSS"));
   std::fflush(stdout);
   // the module's threads and its close guard are not what is measured
   _exit(0);

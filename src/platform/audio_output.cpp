@@ -47,11 +47,15 @@ class SaidaDoModulo final : public AudioOutput {
   }
 
   void manterAberto(const QByteArray& wav) override {
+    manterAbertoAoAbrir([wav] { return wav; });
+  }
+
+  void manterAbertoAoAbrir(std::function<QByteArray()> clip) override {
     if (!aberta_) {
-      keepAlive_ = wav;
+      keepAlive_ = std::move(clip);
       return;
     }
-    if (real_) real_->manterAberto(wav);
+    if (real_ && real_->disponivel()) real_->manterAberto(clip());
   }
 
   void preparar() override {
@@ -64,18 +68,18 @@ class SaidaDoModulo final : public AudioOutput {
     if (!criar) {
       Log::error(QStringLiteral("[PdvSoundService] Módulo de som indisponível (%1): os sons do PDV ficam em silêncio.")
                      .arg(modulo.errorString()));
-      keepAlive_.clear();
+      keepAlive_ = nullptr;
       return;
     }
     real_.reset(criar(&registrarDoModulo));
-    if (real_ && real_->disponivel() && !keepAlive_.isEmpty()) real_->manterAberto(keepAlive_);
-    keepAlive_.clear();
+    if (real_ && real_->disponivel() && keepAlive_) real_->manterAberto(keepAlive_());
+    keepAlive_ = nullptr;
   }
 
  private:
   QString caminho_;
   bool aberta_ = false;
-  QByteArray keepAlive_;
+  std::function<QByteArray()> keepAlive_;
   std::unique_ptr<AudioOutput> real_;
 };
 

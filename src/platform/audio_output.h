@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where the POS sounds go. Plays whole WAV images from memory without blocking; a new
@@ -15,6 +16,9 @@ class AudioOutput {
   virtual void tocar(const QByteArray& wav) = 0;
   // Loops the clip for the life of the output, beside the sounds.
   virtual void manterAberto(const QByteArray& wav) = 0;
+  // The same, with the clip made by `clip` only once the device is open: until then (the login)
+  // the output holds no clip.
+  virtual void manterAbertoAoAbrir(std::function<QByteArray()> clip) { manterAberto(clip()); }
   // Opens the device ahead of the first sound (after the login); outputs that need nothing do nothing.
   virtual void preparar() {}
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTest>
+#include <QWidget>
 
 extern "C" int balcora_app_main(HostBridge* host, int argc, const char* const* argv);
 
@@ -26,4 +29,56 @@ TEST(AppEntry, FillsTheLauncherWindowAndRefusesToStartWithoutOne) {
   ASSERT_EQ(AppEntry::run(&host, {}), 0);
   EXPECT_NE(host.window.centralWidget(), nullptr);
   EXPECT_EQ(AppEntry::run(nullptr, {}), 1);
+}
+
+namespace {
+// Counts its paints and what the start-up's deferred work had done by each of them.
+class Pintado final : public QWidget {
+ public:
+  explicit Pintado(QWidget* pai, const int& corridas) : QWidget(pai), corridas_(corridas) {}
+  int pinturas = 0;
+  int corridasDuranteAPintura = -1;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++pinturas;
+    if (corridasDuranteAPintura < 0) corridasDuranteAPintura = corridas_;
+  }
+
+ private:
+  const int& corridas_;
+};
+}  // namespace
+
+TEST(AppEntry, DeferredStartUpWorkRunsOnceAfterTheFirstFrameOrAfterItsLimit) {
+  int corridas = 0, pinturasQuandoCorreu = -1;
+  QWidget janela;
+  janela.resize(300, 200);
+  auto* filho = new Pintado(&janela, corridas);
+  filho->resize(300, 200);
+  AppEntry::depoisDoPrimeiroQuadro(
+      &janela,
+      [&] {
+        ++corridas;
+        pinturasQuandoCorreu = filho->pinturas;
+      },
+      60000);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(corridas, 0) << "ran before the window was painted";
+  janela.show();
+  ASSERT_TRUE(waitUntil([&] { return corridas > 0; }, 5000));
+  EXPECT_EQ(filho->corridasDuranteAPintura, 0) << "ran inside the paint";
+  EXPECT_GE(pinturasQuandoCorreu, 1);
+  filho->repaint();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(corridas, 1);
+
+  // a window that is never painted: the limit runs it, once
+  int semQuadro = 0;
+  QWidget escondida;
+  AppEntry::depoisDoPrimeiroQuadro(
+      &escondida, [&] { ++semQuadro; }, 50);
+  ASSERT_TRUE(waitUntil([&] { return semQuadro > 0; }, 5000));
+  QTest::qWait(100);
+  EXPECT_EQ(semQuadro, 1);
 }

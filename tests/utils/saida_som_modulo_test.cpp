@@ -1,5 +1,5 @@
 // The sound output over the sound module: Qt Multimedia is loaded by the first sound or preparar(),
-// never by creating the output or handing it the keep-alive clip.
+// never by creating the output or handing it the keep-alive clip, which is made only then.
 #ifdef BALCORA_MODULO_SOM
 
 #include <gtest/gtest.h>
@@ -130,6 +130,35 @@ TEST(SaidaSomModulo, PrimeiroSomAbreOModuloETocaDepoisDoClip) {
   EXPECT_EQ(m.keepAlive(), keepAntes + 1);
   EXPECT_EQ(m.tocados(), tocadosAntes + 1);
   EXPECT_EQ(*m.ultimo(), som);  // the sound after the clip
+}
+
+// A clip handed over as its maker is made once, when the module opens; never without one.
+TEST(SaidaSomModulo, ClipFeitoSoAoAbrirOModulo) {
+  int feitos = 0;
+  QByteArray clip = silencio();
+  clip.append("feito");
+  const auto fazer = [&] {
+    ++feitos;
+    return clip;
+  };
+  auto semModulo = AudioOutput::doModulo(QStringLiteral("/nao/existe/libapp_som.so"));
+  semModulo->manterAbertoAoAbrir(fazer);
+  semModulo->preparar();
+  EXPECT_EQ(feitos, 0) << "made for an output that never opened";
+
+  auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM_FALSO));
+  saida->manterAbertoAoAbrir(fazer);
+  EXPECT_EQ(feitos, 0) << "made before the output opened";
+  ModuloFalso m;
+  const int keepAntes = m.ler() ? m.keepAlive() : 0;
+  saida->preparar();
+  EXPECT_EQ(feitos, 1);
+  ASSERT_TRUE(m.ler());
+  EXPECT_EQ(m.keepAlive(), keepAntes + 1);
+  EXPECT_EQ(*m.ultimo(), clip);
+  saida->preparar();
+  saida->tocar(silencio());
+  EXPECT_EQ(feitos, 1);
 }
 
 }  // namespace

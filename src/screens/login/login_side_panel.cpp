@@ -15,6 +15,8 @@
 #include <QVariantAnimation>
 #include <QtMath>
 
+#include <memory>
+
 namespace {
 
 struct Frase {
@@ -49,6 +51,7 @@ class Headline : public QWidget {
             "<span style='color:#0F172A'>%4</span>")
             .arg(QString::fromUtf8(f.inicio), f.cor.name(), QString::fromUtf8(f.destaque), QString::fromUtf8(f.fim));
     texto_ = QString::fromUtf8(f.inicio) + QString::fromUtf8(f.destaque) + QLatin1Char('\n') + QString::fromUtf8(f.fim);
+    doc_.reset();
     update();
   }
   void setBrilho(double v) {
@@ -58,20 +61,27 @@ class Headline : public QWidget {
   QString texto() const { return texto_; }
 
  protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::FontChange) doc_.reset();
+    QWidget::changeEvent(e);
+  }
   void paintEvent(QPaintEvent*) override {
-    QTextDocument doc;
-    QFont f = font();
-    f.setPixelSize(30);
-    f.setBold(true);
-    doc.setDefaultFont(f);
-    doc.setTextWidth(width());
-    doc.setHtml(html_);
+    // laid out once per phrase and width: the band repaints it at every step of its animation
+    if (!doc_ || doc_->textWidth() != width()) {
+      doc_ = std::make_unique<QTextDocument>();
+      QFont f = font();
+      f.setPixelSize(30);
+      f.setBold(true);
+      doc_->setDefaultFont(f);
+      doc_->setTextWidth(width());
+      doc_->setHtml(html_);
+    }
     QImage img(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(devicePixelRatioF());
     img.fill(Qt::transparent);
     {
       QPainter p(&img);
-      doc.drawContents(&p);
+      doc_->drawContents(&p);
       // eased band: enters at the left, crosses, leaves at the right
       const double v = 0.5 - 0.5 * qCos(M_PI * brilho_);
       const double c = v * 3.4 - 1.2;
@@ -94,6 +104,7 @@ class Headline : public QWidget {
   QString html_;
   QString texto_;
   double brilho_ = 0;
+  std::unique_ptr<QTextDocument> doc_;
 };
 
 class BenefitCard : public QFrame {
@@ -215,9 +226,9 @@ LoginSidePanel::LoginSidePanel(QWidget* parent) : QWidget(parent) {
   col->addWidget(new BenefitCard(QStringLiteral("shield"), QColor(0x05, 0x96, 0x69), QStringLiteral("Mais segurança"),
                                  QStringLiteral("Seus dados sempre protegidos, locais e em nuvem."),
                                  QStringLiteral("Backup"), this));
-  col->addWidget(new BenefitCard(QStringLiteral("show_chart"), QColor(0xD9, 0x77, 0x06), QStringLiteral("Mais crescimento"),
-                                 QStringLiteral("Informações para tomar melhores decisões."),
-                                 QStringLiteral("Relatórios"), this));
+  col->addWidget(
+      new BenefitCard(QStringLiteral("show_chart"), QColor(0xD9, 0x77, 0x06), QStringLiteral("Mais crescimento"),
+                      QStringLiteral("Informações para tomar melhores decisões."), QStringLiteral("Relatórios"), this));
   col->addStretch();
 
   rotacao_ = new QTimer(this);

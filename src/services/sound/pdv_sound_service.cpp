@@ -324,6 +324,12 @@ void PdvSoundService::inicializar(std::function<void(const QString&)> onError) {
 
 void PdvSoundService::prepararSaida() {
   if (saida_) saida_->preparar();
+  // the sound files read ahead of the first sale, not during the login's start-up
+  if (!sonsLidos_) {
+    sonsLidos_ = true;
+    for (const PdvSoundProfile& p : perfis())
+      if (!p.arquivo.isEmpty()) bufferDe(p.id, 1.0);
+  }
 }
 
 void PdvSoundService::recarregar(std::function<void(const QString&)> onError) { carregar(true, onError); }
@@ -350,12 +356,9 @@ void PdvSoundService::carregar(bool recarregando, const std::function<void(const
     sonsAtivos_ = ativos;
     volumeGlobal_ = volume;
     eventos_ = eventos;
-    if (!inicializado_) {
-      for (const PdvSoundProfile& p : perfis())
-        if (!p.arquivo.isEmpty()) bufferDe(p.id, 1.0);
-    }
     if (!keepAliveIniciado_ && saida_ && saida_->disponivel()) {
-      saida_->manterAberto(PdvWav::keepAliveWav());
+      // made when the device opens (after the login): 4.8 MB the login has no use for
+      saida_->manterAbertoAoAbrir(&PdvWav::keepAliveWav);
       keepAliveIniciado_ = true;
     }
     inicializado_ = true;

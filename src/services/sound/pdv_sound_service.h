@@ -67,7 +67,8 @@ class PdvSoundService : public QObject {
   // Reads this machine's preferences once; later calls do nothing. onError receives the
   // failure text (the in-memory settings stay as they were).
   void inicializar(std::function<void(const QString&)> onError = {});
-  // Opens the sound output ahead of the first sound (after the login: the login does not load it).
+  // Opens the sound output and reads the sound files ahead of the first sound (after the login:
+  // the login does not load them).
   void prepararSaida();
   // Reads the preferences again (the sound alerts screen, when it opens).
   void recarregar(std::function<void(const QString&)> onError = {});
@@ -119,4 +120,5 @@ class PdvSoundService : public QObject {
   double volumeGlobal_ = 1.0;
   bool inicializado_ = false;
   bool keepAliveIniciado_ = false;
+  bool sonsLidos_ = false;
 };
