@@ -209,8 +209,8 @@ TEST_F(ColumnPassTest, AddColumnVariants) {
 
 // Several columns of one table at once end as one by one: the same statement (so the columns in
 // the same order), a name present in other capitals or listed twice handled as each variant
-// handles it, and a definition ALTER TABLE refuses left out with the rest still added; on an empty
-// table and on one holding rows.
+// handles it, and a definition ALTER TABLE refuses on a table with rows left out with the rest
+// still added; on an empty table and on one holding rows.
 TEST_F(ColumnPassTest, SeveralColumnsAtOnceEndAsOneByOne) {
   auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
   const QList<QPair<QString, QString>> colunas = {
@@ -261,7 +261,8 @@ TEST_F(ColumnPassTest, SeveralColumnsAtOnceEndAsOneByOne) {
       };
       const QString esperado = forma(QStringLiteral("uma_a_uma"));
       EXPECT_TRUE(esperado.contains(QStringLiteral("a3 TEXT DEFAULT 'x;y'"))) << esperado.toStdString();
-      EXPECT_FALSE(esperado.contains(QStringLiteral("recusada"))) << esperado.toStdString();
+      // SQLite takes NOT NULL without a default only while no row would break it
+      EXPECT_EQ(esperado.contains(QStringLiteral("recusada")), !comLinhas) << esperado.toStdString();
       EXPECT_EQ(forma(QStringLiteral("de_uma_vez")).toStdString(), esperado.toStdString());
     }
   }

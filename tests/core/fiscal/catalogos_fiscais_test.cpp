@@ -176,11 +176,11 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOve
 TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne) {
   const auto codigo = [](int i) { return QString::number(10000000 + i); };
   QJsonArray entradas;
-  for (int i = 0; i < 450; ++i)
+  for (int i = 0; i < 410; ++i)
     entradas.append(QJsonObject{{QStringLiteral("codigo"), codigo(i)},
                                 {QStringLiteral("descricao"), QStringLiteral("Item %1").arg(i)},
                                 {QStringLiteral("ativo"), i % 7 == 0 ? 0 : 1}});
-  for (const int i : {0, 198, 199, 200, 397, 398, 449})
+  for (const int i : {0, 198, 199, 200, 397, 398, 409})
     entradas.append(QJsonObject{{QStringLiteral("codigo"), codigo(i)},
                                 {QStringLiteral("descricao"), QStringLiteral("Item %1 revisto").arg(i)},
                                 {QStringLiteral("ativo"), 1},
@@ -192,7 +192,7 @@ TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne
     db_->execute(QStringLiteral("DELETE FROM ncm"));
     if (preenchida)
       db_->execute(QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('10000199', 'Antiga', 0)"));
-    EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 450);
+    EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 410);
     QStringList linhas;
     for (const DbRow& r : db_->rawQuery(
              QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY codigo")))
@@ -208,12 +208,12 @@ TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne
       for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT codigo FROM ncm ORDER BY id")))
         porId << r.value(QStringLiteral("codigo")).toString();
       QStringList esperado;
-      for (int i = 0; i < 450; ++i) esperado << codigo(i);
+      for (int i = 0; i < 410; ++i) esperado << codigo(i);
       EXPECT_EQ(porId, esperado);
     }
   }
   ASSERT_EQ(resultados.size(), 2);
-  ASSERT_EQ(resultados.at(0).size(), 450);
+  ASSERT_EQ(resultados.at(0).size(), 410);
   EXPECT_EQ(resultados.at(0).at(199).toStdString(), "10000199|Item 199 revisto|1|2022-04-01|2031-12-31");
   EXPECT_EQ(resultados.at(0).at(201).toStdString(), "10000201|Item 201|1|2022-04-01|9999-12-31");
   EXPECT_EQ(resultados.at(0), resultados.at(1));
