@@ -20,6 +20,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "core/app_exception.h"
 #include "core/database/catalogos/catalogos_fiscais_embutidos.h"
@@ -520,11 +521,15 @@ LeituraNcm leituraNcm(const QString& arquivo) {
 void CatalogoImportadorService::anteciparLeituraNcm() {
   const QString arquivo = arquivoNcm();
   std::lock_guard<std::mutex> t(mutexLeituraNcm());
-  leituraAntecipada() = std::async(std::launch::async, [arquivo] {
-    LeituraNcm r = lerArquivoNcm(arquivo);
-    if (r.erro.isEmpty() && r.doc.isArray()) r.novas = linhasNcmNovas(r.doc.array());
-    return r;
-  });
+  try {
+    leituraAntecipada() = std::async(std::launch::async, [arquivo] {
+      LeituraNcm r = lerArquivoNcm(arquivo);
+      if (r.erro.isEmpty() && r.doc.isArray()) r.novas = linhasNcmNovas(r.doc.array());
+      return r;
+    });
+  } catch (const std::system_error&) {
+    // no thread to spare: the restore reads the file itself
+  }
 }
 
 void CatalogoImportadorService::descartarLeituraNcm() {
