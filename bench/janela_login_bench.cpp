@@ -193,9 +193,9 @@ void BM_JanelaQtVazia(benchmark::State& state) {
 BENCHMARK(BM_JanelaQtVazia)->Unit(benchmark::kMillisecond);
 
 // The data file of a new installation as the program's first start makes it (the creation, the
-// whole column pass, the seeds), alone; /0 statement by statement with foreign keys on and every
-// column added by SQLite's own ALTER TABLE (as before empty tables were recreated with their new
-// columns), /1 as the program does.
+// whole column pass, the seeds), alone; /0 statement by statement with foreign keys on, every
+// column added by SQLite's own ALTER TABLE and the fiscal catalogues written after the users (as
+// before empty tables were recreated with their new columns), /1 as the program does.
 void BM_CriacaoDoArquivoDeInstalacaoNova(benchmark::State& state) {
   ambienteJanela();
   SqliteDatabase::setColumnAddByRecreation(state.range(0) == 1);

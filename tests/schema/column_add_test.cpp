@@ -322,6 +322,14 @@ TEST(ColumnAddTest, RowsAreCopiedOnlyWhereTheDropCannotCascade) {
 
 TEST(ColumnAddTest, OnlyAddColumnStatementsOfOneTableAreTaken) {
   EXPECT_TRUE(SqliteColumnAdd::parse(QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT;")));
+  // the database object asks parse only about texts that start with ALTER: none it takes is left out
+  for (const char* tomado : {"ALTER TABLE t ADD COLUMN b TEXT", " \n\t alter table t add b TEXT;",
+                             "\vAlter Table \"t\" ADD COLUMN b TEXT; ALTER TABLE t ADD c TEXT"}) {
+    EXPECT_TRUE(SqliteColumnAdd::parse(QString::fromLatin1(tomado))) << tomado;
+    EXPECT_TRUE(SqliteColumnAdd::startsWithAlter(QString::fromLatin1(tomado))) << tomado;
+  }
+  for (const char* outro : {"CREATE TABLE t (a)", "-- ALTER\nALTER TABLE t ADD b", "", "ALTE"})
+    EXPECT_FALSE(SqliteColumnAdd::startsWithAlter(QString::fromLatin1(outro))) << outro;
   const auto varias = SqliteColumnAdd::parse(
       QStringLiteral("ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'a;b'; ALTER TABLE T ADD c INTEGER DEFAULT 0;"));
   ASSERT_TRUE(varias);

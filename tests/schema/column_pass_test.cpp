@@ -207,6 +207,71 @@ TEST_F(ColumnPassTest, AddColumnVariants) {
   EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("absent")).isEmpty());
 }
 
+// Several columns of one table at once end as one by one: the same statement (so the columns in
+// the same order), a name present in other capitals or listed twice handled as each variant
+// handles it, and a definition ALTER TABLE refuses on a table with rows left out with the rest
+// still added; on an empty table and on one holding rows.
+TEST_F(ColumnPassTest, SeveralColumnsAtOnceEndAsOneByOne) {
+  auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
+  const QList<QPair<QString, QString>> colunas = {
+      {QStringLiteral("a1"), QStringLiteral("TEXT")},
+      {QStringLiteral("NOME"), QStringLiteral("TEXT")},
+      {QStringLiteral("a2"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+      {QStringLiteral("a1"), QStringLiteral("REAL")},
+      {QStringLiteral("recusada"), QStringLiteral("INTEGER NOT NULL")},
+      {QStringLiteral("a3"), QStringLiteral("TEXT DEFAULT 'x;y'")},
+  };
+  for (const bool variantB : {false, true}) {
+    for (const bool comLinhas : {false, true}) {
+      SCOPED_TRACE(std::string(variantB ? "B" : "A") + (comLinhas ? ", com linhas" : ", vazia"));
+      QStringList criadas;
+      for (const QString& t : {QStringLiteral("uma_a_uma"), QStringLiteral("de_uma_vez")}) {
+        db->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t));
+        db->execute(QStringLiteral("CREATE TABLE %1 (id TEXT PRIMARY KEY, Nome TEXT)").arg(t));
+        db->execute(QStringLiteral("CREATE INDEX idx_%1_nome ON %1 (Nome)").arg(t));
+        if (comLinhas)
+          db->execute(QStringLiteral("INSERT INTO %1 (id, Nome) VALUES ('1', 'um'), ('2', 'dois')").arg(t));
+      }
+      for (const auto& [coluna, definicao] : colunas) {
+        if (variantB) {
+          DatabaseMigrations::addColIfMissing(*db, QStringLiteral("uma_a_uma"), coluna, definicao);
+        } else {
+          DatabaseMigrations::addColumnIfNotExists(*db, QStringLiteral("uma_a_uma"), coluna, definicao);
+        }
+      }
+      if (variantB) {
+        DatabaseMigrations::addColsIfMissing(*db, QStringLiteral("de_uma_vez"), colunas);
+      } else {
+        DatabaseMigrations::addColumnsIfNotExist(*db, QStringLiteral("de_uma_vez"), colunas);
+      }
+      const auto forma = [&](const QString& t) {
+        QString sql = db->rawQuery(QStringLiteral("SELECT group_concat(sql, ' | ') AS s FROM (SELECT sql FROM "
+                                                  "sqlite_master WHERE tbl_name = ? ORDER BY type DESC, name)"),
+                                   {t})
+                          .value(0)
+                          .value(QStringLiteral("s"))
+                          .toString();
+        QStringList valores;
+        for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(t))) {
+          QStringList v;
+          for (const QVariant& x : r.values()) v << x.toString();
+          valores << v.join(QLatin1Char(','));
+        }
+        return sql.replace(t, QStringLiteral("t")) + QStringLiteral(" || ") + valores.join(QLatin1Char(';'));
+      };
+      const QString esperado = forma(QStringLiteral("uma_a_uma"));
+      EXPECT_TRUE(esperado.contains(QStringLiteral("a3 TEXT DEFAULT 'x;y'"))) << esperado.toStdString();
+      // SQLite takes NOT NULL without a default only while no row would break it
+      EXPECT_EQ(esperado.contains(QStringLiteral("recusada")), !comLinhas) << esperado.toStdString();
+      EXPECT_EQ(forma(QStringLiteral("de_uma_vez")).toStdString(), esperado.toStdString());
+    }
+  }
+  // a table that is not there stays absent
+  DatabaseMigrations::addColsIfMissing(*db, QStringLiteral("ausente"), colunas);
+  DatabaseMigrations::addColumnsIfNotExist(*db, QStringLiteral("ausente"), colunas);
+  EXPECT_TRUE(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("ausente")).isEmpty());
+}
+
 TEST_F(ColumnPassTest, GuardsAreIdempotent) {
   startAfterOpens(2);
   auto db = openAsNewProcess();
@@ -611,7 +676,8 @@ TEST_F(CurrentFileOpenTest, ACurrentFileSkipsTheStructureGuardsAndAnOlderOneGets
     raw->close();
   };
   auto sementes = [&](DatabaseExecutor& db) {
-    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-venda-mercadoria'")), 1);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-venda-mercadoria'")),
+              1);
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM lista_servicos_lc116 WHERE codigo = '01.01'")), 1);
   };
   tirar();

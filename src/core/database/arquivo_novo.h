@@ -4,8 +4,10 @@
 // DatabaseHelper::openLocal and database()).
 namespace ArquivoNovo {
 
-// Off: the work runs statement by statement with foreign keys on, as it once did (tests that
-// compare the two; on by default: one transaction with foreign keys off).
+// Off: the work runs statement by statement with foreign keys on, and the fiscal catalogues are
+// written after the users, as it once did (tests that compare the two; on by default: one
+// transaction with foreign keys off, the catalogues written while the initial passwords are
+// derived).
 void setEmUmaTransacao(bool enabled);
 
 }  // namespace ArquivoNovo

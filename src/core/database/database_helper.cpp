@@ -1,6 +1,7 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/arquivo_novo.h"
+#include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/database_seeder.h"
 #include "core/database/local_database_check.h"
 #include "core/database/migrations/current_file_open.h"
@@ -143,7 +144,23 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
   };
   options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = ON;")); };
   options.onCreate = [path, &madeNow](DatabaseTransaction& tx, int version) {
-    DatabaseMigrations::onCreate(tx, version, path);
+    if (!g_arquivoNovoEmUmaTransacao) {
+      DatabaseMigrations::onCreate(tx, version, path);
+      madeNow = true;
+      return;
+    }
+    // the fiscal catalogues (the NCM table's ten thousand rows) need no user: they are written
+    // while the initial passwords are derived, the NCM file read meanwhile on a worker
+    CatalogoImportadorService::anteciparLeituraNcm();
+    try {
+      DatabaseMigrations::onCreate(tx, version, path, [](DatabaseExecutor& db) {
+        runLogged(QStringLiteral("catálogos fiscais"), [&] { DatabaseSeeder::garantirCatalogosFiscais(db); });
+      });
+    } catch (...) {
+      CatalogoImportadorService::descartarLeituraNcm();
+      throw;
+    }
+    CatalogoImportadorService::descartarLeituraNcm();
     madeNow = true;
   };
   options.onUpgrade = [](DatabaseTransaction& tx, int from, int to) { DatabaseMigrations::onUpgrade(tx, from, to); };

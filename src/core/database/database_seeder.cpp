@@ -143,7 +143,9 @@ void importarCatalogosFiscais(DatabaseExecutor& db) {
   CatalogoImportadorService::instance().sincronizarTodosOsCatalogos(false, &db);
 }
 
-void garantirCatalogos(DatabaseExecutor& db) {
+}  // namespace
+
+void garantirCatalogosFiscais(DatabaseExecutor& db) {
   try {
     db.rawQuery(QStringLiteral("SELECT 1 FROM cfop LIMIT 1"));
   } catch (const std::exception&) {
@@ -170,6 +172,8 @@ void garantirCatalogos(DatabaseExecutor& db) {
     warn("atualizar tabelas fiscais oficiais", e);
   }
 }
+
+namespace {
 
 void garantirLocaisConta(DatabaseExecutor& db, const QString& agora, const QString& empresaId) {
   if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM locais_conta WHERE ativo = 1")) != 0) return;
@@ -260,7 +264,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
     int troco;
     const char* atalho;
     int ordem;
-    int diasRecebimento;  // a card's settlement term; money taken at the counter has none
+    int diasRecebimento;       // a card's settlement term; money taken at the counter has none
     const char* codigoFiscal;  // the NF-e payment-means code (tPag)
   };
   static const Forma formas[] = {
@@ -311,7 +315,7 @@ void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empre
   run("garantir Categorias", [&] { garantirCategorias(db, agora); });
   run("garantir Estados", [&] { garantirEstados(db); });
   run("garantir Cidades", [&] { garantirCidades(db); });
-  garantirCatalogos(db);
+  garantirCatalogosFiscais(db);
   run("garantir Locais de Conta", [&] { garantirLocaisConta(db, agora, empresaId); });
   run("garantir Plano de Contas", [&] { garantirPlanoContas(db, agora, empresaId); });
   SchemaSupport::log(

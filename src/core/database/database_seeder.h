@@ -14,6 +14,10 @@ namespace DatabaseSeeder {
 // (NULL when empty).
 void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId = {});
 
+// The fiscal catalogues' tables and rows (CFOP, CEST, NCM...), imported when a file has none
+// and brought to the official tables this version ships; part of the call above.
+void garantirCatalogosFiscais(DatabaseExecutor& db);
+
 // The seven standard payment methods with their fixed ids and fiscal codes, for the given timestamp.
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
 

@@ -170,6 +170,90 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOve
   }
 }
 
+// Past a few hundred codes an empty table takes many to a statement: the codes on either side of a
+// statement's end, and those listed again further on, end as over a filled table, in the order
+// of their first entries.
+TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne) {
+  const auto codigo = [](int i) { return QString::number(10000000 + i); };
+  QJsonArray entradas;
+  for (int i = 0; i < 410; ++i)
+    entradas.append(QJsonObject{{QStringLiteral("codigo"), codigo(i)},
+                                {QStringLiteral("descricao"), QStringLiteral("Item %1").arg(i)},
+                                {QStringLiteral("ativo"), i % 7 == 0 ? 0 : 1}});
+  for (const int i : {0, 198, 199, 200, 397, 398, 409})
+    entradas.append(QJsonObject{{QStringLiteral("codigo"), codigo(i)},
+                                {QStringLiteral("descricao"), QStringLiteral("Item %1 revisto").arg(i)},
+                                {QStringLiteral("ativo"), 1},
+                                {QStringLiteral("vigencia_fim"), QStringLiteral("2031-12-31")}});
+  escreverAsset(QJsonDocument(entradas).toJson());
+  QList<QStringList> resultados;
+  for (const bool preenchida : {false, true}) {
+    SCOPED_TRACE(preenchida ? "tabela com linhas" : "tabela vazia");
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+    if (preenchida)
+      db_->execute(QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('10000199', 'Antiga', 0)"));
+    EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 410);
+    QStringList linhas;
+    for (const DbRow& r : db_->rawQuery(
+             QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY codigo")))
+      linhas << QStringList{r.value(QStringLiteral("codigo")).toString(),
+                            r.value(QStringLiteral("descricao")).toString(),
+                            r.value(QStringLiteral("ativo")).toString(),
+                            r.value(QStringLiteral("vigencia_inicio")).toString(),
+                            r.value(QStringLiteral("vigencia_fim")).toString()}
+                    .join(QLatin1Char('|'));
+    resultados << linhas;
+    if (!preenchida) {
+      QStringList porId;
+      for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT codigo FROM ncm ORDER BY id")))
+        porId << r.value(QStringLiteral("codigo")).toString();
+      QStringList esperado;
+      for (int i = 0; i < 410; ++i) esperado << codigo(i);
+      EXPECT_EQ(porId, esperado);
+    }
+  }
+  ASSERT_EQ(resultados.size(), 2);
+  ASSERT_EQ(resultados.at(0).size(), 410);
+  EXPECT_EQ(resultados.at(0).at(199).toStdString(), "10000199|Item 199 revisto|1|2022-04-01|2031-12-31");
+  EXPECT_EQ(resultados.at(0).at(201).toStdString(), "10000201|Item 201|1|2022-04-01|9999-12-31");
+  EXPECT_EQ(resultados.at(0), resultados.at(1));
+}
+
+// A new file's creation has the table read ahead: the next restore takes that reading only when
+// it is of the file named now, and a reading the creation dropped is never taken later.
+TEST_F(CatalogosFiscais, AnNcmTableReadAheadIsTakenOnlyForItsOwnFile) {
+  escreverAsset(R"([{"codigo": "22021000", "descricao": "Refrigerante", "ativo": 1},
+                    {"codigo": "22030000", "descricao": "Cerveja", "ativo": 1},
+                    {"codigo": "22042100", "descricao": "Vinho", "ativo": 1}])");
+  const QString primeiro = CatalogoImportadorService::arquivoNcm();
+  CatalogoImportadorService::anteciparLeituraNcm();
+  const QString outro = dir_.filePath(QStringLiteral("outro_ncm.json"));
+  {
+    QFile f(outro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"([{"codigo": "02013000", "descricao": "Carne", "ativo": 1}])");
+  }
+  CatalogoImportadorService::definirArquivoNcm(outro);
+  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 1);
+  EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE codigo = '02013000'")), 1);
+
+  // read ahead, dropped, then the file changes: the restore reads it as it is now
+  CatalogoImportadorService::definirArquivoNcm(primeiro);
+  CatalogoImportadorService::anteciparLeituraNcm();
+  CatalogoImportadorService::descartarLeituraNcm();
+  escreverAsset(R"([{"codigo": "22030000", "descricao": "Cerveja", "ativo": 1},
+                    {"codigo": "22042100", "descricao": "Vinho", "ativo": 1}])");
+  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
+
+  // read ahead and taken
+  CatalogoImportadorService::anteciparLeituraNcm();
+  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
+  EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE codigo = '22042100'")), 1);
+}
+
 TEST_F(CatalogosFiscais, MetadataOfAnEmptyTableSeedsFirst) {
   db_->execute(QStringLiteral("DELETE FROM catalogos_metadados"));
   const DbRows m = svc().obterMetadadosCatalogos();

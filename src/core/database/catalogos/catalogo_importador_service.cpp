@@ -14,11 +14,18 @@
 #include <QUrl>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <future>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 #include "core/app_exception.h"
 #include "core/database/catalogos/catalogos_fiscais_embutidos.h"
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/log.h"
 #include "platform/http_fetch.h"
 
@@ -90,6 +97,82 @@ QVariantMap linhaNcmDaEntrada(const QVariantMap& e, const QString& codigo) {
                ? fim
                : QStringLiteral("9999-12-31")},
           {QStringLiteral("ativo"), ativoDaEntrada(e.value(QStringLiteral("ativo"))) ? 1 : 0}};
+}
+
+// The row linhaNcmDaEntrada gives, as the values of kInsercaoNcm, read from the entry itself.
+constexpr const char* kInsercaoNcm =
+    "INSERT INTO ncm (ativo, codigo, descricao, vigencia_fim, vigencia_inicio) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT DO NOTHING";
+
+QVariantList valoresNcmDaEntrada(const QJsonObject& e, const QString& codigo) {
+  const auto presente = [&e](const QString& chave) {
+    return e.contains(chave) && !e.value(chave).toVariant().isNull();
+  };
+  const QString inicio = QStringLiteral("vigencia_inicio");
+  const QString fim = QStringLiteral("vigencia_fim");
+  return {ativoDaEntrada(e.value(QStringLiteral("ativo")).toVariant()) ? 1 : 0, codigo,
+          textoDe(e.value(QStringLiteral("descricao")).toVariant()),
+          presente(fim) ? textoDe(e.value(fim).toVariant()) : QStringLiteral("9999-12-31"),
+          presente(inicio) ? textoDe(e.value(inicio).toVariant()) : QStringLiteral("2022-04-01")};
+}
+
+// The rows a table without rows takes from the packaged entries: each code once, at its first
+// entry's place, with its last entry's values; `escritos` counts the entries with a code.
+struct LinhasNcmNovas {
+  QList<QVariantList> linhas;
+  qint64 escritos = 0;
+};
+
+LinhasNcmNovas linhasNcmNovas(const QJsonArray& lista) {
+  LinhasNcmNovas out;
+  out.linhas.reserve(lista.size());
+  QHash<QString, qsizetype> posicao;
+  posicao.reserve(lista.size());
+  for (const QJsonValue& v : lista) {
+    const QJsonObject e = v.toObject();
+    const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo")).toVariant()));
+    if (codigo.size() != 8) continue;
+    ++out.escritos;
+    if (const auto it = posicao.constFind(codigo); it != posicao.constEnd()) {
+      out.linhas[*it] = valoresNcmDaEntrada(e, codigo);
+    } else {
+      posicao.insert(codigo, out.linhas.size());
+      out.linhas.append(valoresNcmDaEntrada(e, codigo));
+    }
+  }
+  return out;
+}
+
+// In one transaction: a start stopped halfway leaves the table empty, and the next one fills it.
+// On the local file a statement takes many rows (the ids follow their order as one by one).
+void inserirLinhasNcm(DatabaseExecutor& db, const QList<QVariantList>& linhas) {
+  const QString uma = QString::fromLatin1(kInsercaoNcm);
+  auto b = db.batch();
+  if (!isSqliteExecutor(db)) {
+    for (const QVariantList& linha : linhas) b->rawInsert(uma, linha);
+    b->commit(true);
+    return;
+  }
+  // under the bound-parameter limit of older SQLite builds (999)
+  constexpr qsizetype kPorComando = 999 / 5;
+  const qsizetype valores = uma.indexOf(QLatin1String(" ON CONFLICT"));
+  const QString cauda = uma.mid(valores);
+  const QString tupla = QStringLiteral(", (?, ?, ?, ?, ?)");
+  const auto comando = [&](qsizetype n) {
+    QString sql = uma.left(valores);
+    sql.reserve(sql.size() + n * tupla.size() + cauda.size());
+    for (qsizetype i = 1; i < n; ++i) sql += tupla;
+    return sql + cauda;
+  };
+  const QString cheio = comando(kPorComando);
+  for (qsizetype i = 0; i < linhas.size(); i += kPorComando) {
+    const qsizetype n = std::min(kPorComando, linhas.size() - i);
+    QVariantList args;
+    args.reserve(n * 5);
+    for (qsizetype j = i; j < i + n; ++j) args += linhas.at(j);
+    b->rawInsert(n == kPorComando ? cheio : comando(n), args);
+  }
+  b->commit(true);
 }
 
 // dd/MM/yyyy becomes yyyy-MM-dd; anything else stays as received.
@@ -383,6 +466,86 @@ void CatalogoImportadorService::definirArquivoNcm(const QString& caminho) {
   arquivoNcmDefinido() = caminho;
 }
 
+namespace {
+
+// The packaged NCM table as read from its file; `erro` says why it could not be.
+struct LeituraNcm {
+  QString arquivo;
+  QJsonDocument doc;
+  QString erro;
+  // made ahead with the reading, for a table without rows
+  std::optional<LinhasNcmNovas> novas;
+};
+
+LeituraNcm lerArquivoNcm(const QString& arquivo) {
+  LeituraNcm r{arquivo, {}, {}, std::nullopt};
+  QFile f(arquivo);
+  if (!f.exists()) {
+    r.erro = QStringLiteral("arquivo não encontrado: ") + f.fileName();
+  } else if (!f.open(QIODevice::ReadOnly)) {
+    r.erro = f.errorString();
+  } else {
+    QJsonParseError erro{};
+    r.doc = QJsonDocument::fromJson(f.readAll(), &erro);
+    if (erro.error != QJsonParseError::NoError) r.erro = erro.errorString();
+  }
+  return r;
+}
+
+std::mutex& mutexLeituraNcm() {
+  static std::mutex m;
+  return m;
+}
+
+std::future<LeituraNcm>& leituraAntecipada() {
+  static std::future<LeituraNcm> f;
+  return f;
+}
+
+// The reading begun ahead when it is of this file, else the file read now.
+LeituraNcm leituraNcm(const QString& arquivo) {
+  std::future<LeituraNcm> antecipada;
+  {
+    std::lock_guard<std::mutex> t(mutexLeituraNcm());
+    antecipada = std::move(leituraAntecipada());
+  }
+  if (antecipada.valid()) {
+    LeituraNcm r = antecipada.get();
+    if (r.arquivo == arquivo) return r;
+  }
+  return lerArquivoNcm(arquivo);
+}
+
+}  // namespace
+
+void CatalogoImportadorService::anteciparLeituraNcm() {
+  const QString arquivo = arquivoNcm();
+  std::lock_guard<std::mutex> t(mutexLeituraNcm());
+  try {
+    leituraAntecipada() = std::async(std::launch::async, [arquivo] {
+      LeituraNcm r = lerArquivoNcm(arquivo);
+      if (r.erro.isEmpty() && r.doc.isArray()) r.novas = linhasNcmNovas(r.doc.array());
+      return r;
+    });
+  } catch (const std::system_error&) {
+    // no thread to spare: the restore reads the file itself
+  }
+}
+
+void CatalogoImportadorService::descartarLeituraNcm() {
+  std::future<LeituraNcm> antecipada;
+  {
+    std::lock_guard<std::mutex> t(mutexLeituraNcm());
+    antecipada = std::move(leituraAntecipada());
+  }
+  if (antecipada.valid()) antecipada.wait();
+  antecipada = {};
+#ifdef __GLIBC__
+  // the reading's megabytes were taken on the worker, whose heap keeps them resident once freed
+  malloc_trim(0);
+#endif
+}
+
 QString CatalogoImportadorService::arquivoNcm() {
   {
     std::lock_guard<std::mutex> t(mutexArquivoNcm());
@@ -613,39 +776,18 @@ qint64 CatalogoImportadorService::restaurarNcmsEssenciais(DatabaseExecutor* dbOv
   if (!dbOverride) guarda = ativo();
   DatabaseExecutor& db = dbOverride ? *dbOverride : *guarda;
   try {
-    QFile f(arquivoNcm());
-    if (!f.exists()) throw AppException(QStringLiteral("arquivo não encontrado: ") + f.fileName());
-    if (!f.open(QIODevice::ReadOnly)) throw AppException(f.errorString());
-    QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &erro);
-    if (erro.error != QJsonParseError::NoError) throw AppException(erro.errorString());
-    const QJsonArray lista = doc.isArray() ? doc.array() : QJsonArray();
+    const LeituraNcm leitura = leituraNcm(arquivoNcm());
+    if (!leitura.erro.isEmpty()) throw AppException(leitura.erro);
+    const QJsonArray lista = leitura.doc.isArray() ? leitura.doc.array() : QJsonArray();
     if (!lista.isEmpty()) {
       qint64 escritos = 0;
       // A table without rows (a new file's) takes each code once, with the values of its last
       // entry, by inserts alone: what inserting and then updating every entry leaves there, with
       // half the statements. A table with rows has each entry written over its code.
       if (db.rawQuery(QStringLiteral("SELECT 1 FROM ncm LIMIT 1")).isEmpty()) {
-        QList<QVariantMap> linhas;
-        QHash<QString, qsizetype> posicao;
-        for (const QJsonValue& v : lista) {
-          const QVariantMap e = v.toObject().toVariantMap();
-          const QString codigo = soDigitos(textoDe(e.value(QStringLiteral("codigo"))));
-          if (codigo.size() != 8) continue;
-          ++escritos;
-          if (const auto it = posicao.constFind(codigo); it != posicao.constEnd()) {
-            linhas[*it] = linhaNcmDaEntrada(e, codigo);
-          } else {
-            posicao.insert(codigo, linhas.size());
-            linhas.append(linhaNcmDaEntrada(e, codigo));
-          }
-        }
-        for (qsizetype i = 0; i < linhas.size(); i += kFatia) {
-          auto b = db.batch();
-          for (qsizetype j = i; j < std::min<qsizetype>(i + kFatia, linhas.size()); ++j)
-            b->insert(QStringLiteral("ncm"), linhas.at(j), ConflictAlgorithm::Ignore);
-          b->commit(true);
-        }
+        const LinhasNcmNovas novas = leitura.novas ? *leitura.novas : linhasNcmNovas(lista);
+        escritos = novas.escritos;
+        inserirLinhasNcm(db, novas.linhas);
       } else {
         for (qsizetype i = 0; i < lista.size(); i += kFatia) {
           auto b = db.batch();

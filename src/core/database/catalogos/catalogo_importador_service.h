@@ -75,6 +75,12 @@ class CatalogoImportadorService {
   // never away, so products keep their codes.
   QStringList atualizarTabelasOficiais(DatabaseExecutor& db);
 
+  // A new file's creation has the packaged NCM table read and parsed on a worker while it makes
+  // the tables before it; the next restaurarNcmsEssenciais of the same file takes that reading.
+  // The creation drops it at its end (descartarLeituraNcm), used or not.
+  static void anteciparLeituraNcm();
+  static void descartarLeituraNcm();
+
   // The packaged NCM table; tests point it elsewhere (empty: the tables folder's ncm_oficial.json).
   static void definirArquivoNcm(const QString& caminho);
   static QString arquivoNcm();

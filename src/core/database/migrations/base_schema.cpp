@@ -192,7 +192,8 @@ void seedCities(DatabaseExecutor& db) {
 
 }  // namespace
 
-void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath) {
+void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath,
+              const std::function<void(DatabaseExecutor&)>& whileDeriving) {
   const QString agora = SchemaSupport::agoraIsoUtc();
   SenhasDerivadas senhas = derivarSenhasIniciais(dbPath);
   for (const char* name : {"categorias",
@@ -230,6 +231,7 @@ void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath) {
   _criarTabelasModuloCompras(db, dbPath);
   if (dbPath.isEmpty()) GuardState::noteCreationWithoutPath();
   garantirEstruturaAuditoriaGlobal(db);
+  if (whileDeriving) whileDeriving(db);
   // last, once the derivations are done; the audit columns reach an empty table
   seedUsers(db, agora, senhas);
 }

@@ -41,7 +41,11 @@ void setColumnPassStepHook(std::function<void(const QString& subject)> hook);
 // exclusive transaction, so a failure leaves nothing behind. `dbPath` (the path the
 // database object reports) is recorded as ensured, so the column pass of this process
 // skips the file it has just created; without it the next column pass claims the creation.
-void onCreate(DatabaseExecutor& db, int version, const QString& dbPath = {});
+// `whileDeriving` runs in the same transaction while the initial passwords are derived, on
+// the tables made so far and before the users are written: work of the first start that
+// needs no user row takes the time the derivations take anyway.
+void onCreate(DatabaseExecutor& db, int version, const QString& dbPath = {},
+              const std::function<void(DatabaseExecutor&)>& whileDeriving = {});
 
 // Brings an older local file to the current version. Runs inside the open's upgrade
 // transaction, where table rebuilds cannot switch foreign keys off, so it only asks for
@@ -81,9 +85,12 @@ void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QStr
 // Variant B: names compared in lower case; only on an existing table; failures logged.
 void addColIfMissing(DatabaseExecutor& db, const QString& table, const QString& column, const QString& definition);
 // addColumnIfNotExists for several columns of one table, in order, in one statement text (on
-// the local file one recreation of the table for all of them).
+// the local file one recreation of the table for all of them; a server takes them one by one).
 void addColumnsIfNotExist(DatabaseExecutor& db, const QString& table,
                           const QList<QPair<QString, QString>>& columnsAndDefinitions);
+// addColIfMissing for several columns of one table, in order, likewise in one statement text.
+void addColsIfMissing(DatabaseExecutor& db, const QString& table,
+                      const QList<QPair<QString, QString>>& columnsAndDefinitions);
 
 // Rebuilds a table whose id column is an integer as a table with a text id, keeping the
 // rows and every column of the old table, known to the current form or not, with its values. The rebuild runs in one

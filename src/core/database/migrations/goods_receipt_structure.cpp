@@ -73,9 +73,16 @@ const ReceiptCol kSettingsColumns[] = {
     {"compra_configuracoes", "bipar_multiplicador_habilitado", "INTEGER NOT NULL DEFAULT 1"},
 };
 
-void ensure(DatabaseExecutor& db, const ReceiptCol& c) {
-  addColumnIfNotExists(db, QString::fromLatin1(c.table), QString::fromLatin1(c.column),
-                       QString::fromLatin1(c.definition));
+// Each run of one table's columns at once, in order.
+template <std::size_t N>
+void ensure(DatabaseExecutor& db, const ReceiptCol (&colunas)[N]) {
+  for (std::size_t i = 0; i < N;) {
+    const QString table = QString::fromLatin1(colunas[i].table);
+    QList<QPair<QString, QString>> run;
+    for (; i < N && table == QLatin1String(colunas[i].table); ++i)
+      run.append({QString::fromLatin1(colunas[i].column), QString::fromLatin1(colunas[i].definition)});
+    addColumnsIfNotExist(db, table, run);
+  }
 }
 
 }  // namespace
@@ -165,7 +172,7 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db) {
   status_item TEXT NOT NULL DEFAULT 'OK',
   atualizado_em TEXT NOT NULL
 ))"));
-  for (const ReceiptCol& c : kEnsuredColumns) ensure(db, c);
+  ensure(db, kEnsuredColumns);
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS entrada_processo_divergencias (
   id TEXT PRIMARY KEY,
@@ -184,7 +191,7 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db) {
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ent_div_proc ON entrada_processo_divergencias(processo_id)"));
 
-  for (const ReceiptCol& c : kSettingsColumns) ensure(db, c);
+  ensure(db, kSettingsColumns);
   SchemaSupport::log(QStringLiteral("[Migration] Módulo Entrada de Mercadorias (5 Etapas) garantido com sucesso."));
 }
 

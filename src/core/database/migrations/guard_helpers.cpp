@@ -1,6 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/sqlite/sqlite_executor.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -132,6 +133,11 @@ void addColumnIfNotExists(DatabaseExecutor& db, const QString& table, const QStr
 
 void addColumnsIfNotExist(DatabaseExecutor& db, const QString& table,
                           const QList<QPair<QString, QString>>& columnsAndDefinitions) {
+  // a server takes one statement per call
+  if (!isSqliteExecutor(db)) {
+    for (const auto& [column, definition] : columnsAndDefinitions) addColumnIfNotExists(db, table, column, definition);
+    return;
+  }
   QStringList statements;
   try {
     QSet<QString> present;  // compared as addColumnIfNotExists compares
@@ -153,6 +159,29 @@ void addColumnsIfNotExist(DatabaseExecutor& db, const QString& table,
   } catch (const std::exception&) {
     // one was refused (a name there in other capitals...): the rest one by one, as before
     for (const auto& [column, definition] : columnsAndDefinitions) addColumnIfNotExists(db, table, column, definition);
+  }
+}
+
+void addColsIfMissing(DatabaseExecutor& db, const QString& table,
+                      const QList<QPair<QString, QString>>& columnsAndDefinitions) {
+  if (!isSqliteExecutor(db)) {
+    for (const auto& [column, definition] : columnsAndDefinitions) addColIfMissing(db, table, column, definition);
+    return;
+  }
+  QSet<QString> present = _getTableColumns(db, table);
+  if (present.isEmpty()) return;
+  QStringList statements;
+  for (const auto& [column, definition] : columnsAndDefinitions) {
+    if (present.contains(column.toLower())) continue;
+    present.insert(column.toLower());
+    statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+  }
+  if (statements.isEmpty()) return;
+  try {
+    db.execute(statements.join(QLatin1Char(' ')));
+  } catch (const std::exception&) {
+    // the rest one by one, each refusal logged
+    for (const auto& [column, definition] : columnsAndDefinitions) addColIfMissing(db, table, column, definition);
   }
 }
 

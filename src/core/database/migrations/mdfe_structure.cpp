@@ -5,6 +5,15 @@ namespace DatabaseMigrations {
 
 namespace {
 
+// A list of columns (name, definition) as the batched column guard takes it, in order.
+template <std::size_t N>
+QList<QPair<QString, QString>> pares(const char* const (&colunas)[N][2]) {
+  QList<QPair<QString, QString>> out;
+  out.reserve(N);
+  for (const auto& c : colunas) out.append({QString::fromLatin1(c[0]), QString::fromLatin1(c[1])});
+  return out;
+}
+
 void criarMdfe(DatabaseExecutor& db) {
   // trips and drivers have no table yet: `viagem_id` and `motorista_id` are plain columns until they do
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS mdfe (
@@ -85,8 +94,7 @@ void criarMdfe(DatabaseExecutor& db) {
       {"deletado_em", "TEXT"},
       {"motivo_cancelamento", "TEXT"},
   };
-  for (const auto& c : novas)
-    addColIfMissing(db, QStringLiteral("mdfe"), QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
+  addColsIfMissing(db, QStringLiteral("mdfe"), pares(novas));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_chave ON mdfe(chave_acesso)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_numero ON mdfe(numero)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_status ON mdfe(status)"));
@@ -101,8 +109,9 @@ void criarFilhosMdfe(DatabaseExecutor& db) {
   nome_municipio TEXT,
   uf TEXT
 ))"));
-  addColIfMissing(db, QStringLiteral("mdfe_descarregamentos"), QStringLiteral("municipio_ibge"), QStringLiteral("TEXT"));
-  addColIfMissing(db, QStringLiteral("mdfe_descarregamentos"), QStringLiteral("municipio_nome"), QStringLiteral("TEXT"));
+  addColsIfMissing(db, QStringLiteral("mdfe_descarregamentos"),
+                   {{QStringLiteral("municipio_ibge"), QStringLiteral("TEXT")},
+                    {QStringLiteral("municipio_nome"), QStringLiteral("TEXT")}});
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_desc_mdfe ON mdfe_descarregamentos(mdfe_id)"));
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS mdfe_documentos (
@@ -117,12 +126,14 @@ void criarFilhosMdfe(DatabaseExecutor& db) {
   peso_kg REAL NOT NULL DEFAULT 0.0,
   indicador_reentrega INTEGER
 ))"));
-  const char* const novasDoc[][2] = {{"documento_fiscal_id", "TEXT"}, {"numero", "TEXT"},
-                                     {"serie", "TEXT"},               {"valor_centavos", "INTEGER"},
+  const char* const novasDoc[][2] = {{"documento_fiscal_id", "TEXT"},
+                                     {"numero", "TEXT"},
+                                     {"serie", "TEXT"},
+                                     {"valor_centavos", "INTEGER"},
                                      {"destinatario_nome", "TEXT"}};
-  for (const auto& c : novasDoc)
-    addColIfMissing(db, QStringLiteral("mdfe_documentos"), QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
-  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_docs_desc ON mdfe_documentos(mdfe_descarregamento_id)"));
+  addColsIfMissing(db, QStringLiteral("mdfe_documentos"), pares(novasDoc));
+  db.execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_docs_desc ON mdfe_documentos(mdfe_descarregamento_id)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_docs_mdfe ON mdfe_documentos(mdfe_id)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_docs_chave ON mdfe_documentos(chave_acesso)"));
 
@@ -157,8 +168,7 @@ void criarFilhosMdfe(DatabaseExecutor& db) {
                                     {"municipio_encerramento_ibge", "TEXT"},
                                     {"municipio_encerramento_uf", "TEXT"},
                                     {"xml_proc", "TEXT"}};  // procEventoMDFe
-  for (const auto& c : novasEv)
-    addColIfMissing(db, QStringLiteral("mdfe_eventos"), QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
+  addColsIfMissing(db, QStringLiteral("mdfe_eventos"), pares(novasEv));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mdfe_eventos_mdfe ON mdfe_eventos(mdfe_id)"));
 }
 

@@ -100,6 +100,12 @@ std::optional<Request> parse(const QString& sql) {
   return r;
 }
 
+bool startsWithAlter(const QString& sql) {
+  qsizetype i = 0;
+  while (i < sql.size() && (isSpace(sql[i]) || sql[i] == QLatin1Char('\v'))) ++i;
+  return QStringView(sql).mid(i, 5).compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0;
+}
+
 bool acceptedByAlter(const QString& columnDefinition) {
   // what ALTER TABLE ... ADD COLUMN refuses (or checks against the rows) and CREATE TABLE takes
   static const QRegularExpression refused(

@@ -26,6 +26,10 @@ struct Request {
 // quoted name, a comment, a definition ALTER TABLE might refuse: see acceptedByAlter).
 std::optional<Request> parse(const QString& sql);
 
+// Whether the text's first word, past any spaces, is ALTER: a cheap test before parse, for every
+// other statement the database object runs (a text it turns away goes to SQLite as written).
+bool startsWithAlter(const QString& sql);
+
 // Whether ALTER TABLE accepts the definition on an empty table of any kind: no key, no
 // reference, no generated or computed default, no NOT NULL without a default.
 bool acceptedByAlter(const QString& columnDefinition);

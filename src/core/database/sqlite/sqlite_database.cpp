@@ -330,7 +330,8 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
-  if (const auto add = SqliteColumnAdd::parse(sql); add && addColumnByRecreation(add->table, add->columnDefinitions))
+  if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
+      add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
