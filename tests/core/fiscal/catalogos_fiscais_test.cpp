@@ -126,7 +126,7 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableIsReadEntryByEntryOrReplacedByTheEss
   for (const DbRow& r : rows)
     vistos << r.value(QStringLiteral("codigo")).toString() + QLatin1Char(':') +
                   r.value(QStringLiteral("ativo")).toString();
-  EXPECT_EQ(vistos, (QStringList{"02013000:1", "22021000:1", "22030000:0", "22042100:0", "22084000:0"}));
+  ASSERT_EQ(vistos, (QStringList{"02013000:1", "22021000:1", "22030000:0", "22042100:0", "22084000:0"}));
   EXPECT_EQ(rows.at(1).value(QStringLiteral("vigencia_fim")).toString(), QStringLiteral("2030-01-01"));
   EXPECT_EQ(rows.at(0).value(QStringLiteral("vigencia_inicio")).toString(), QStringLiteral("2022-04-01"));
   EXPECT_EQ(contar(*db_, QStringLiteral("SELECT total_registros FROM catalogos_metadados WHERE catalogo = 'NCM'")), 5);
