@@ -23,6 +23,7 @@
 #include "screens/etiquetas/dialogs/modal_precos_alterados_periodo_dialog.h"
 #include "screenshot.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -50,11 +51,15 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     produto("p1", "Arroz Tipo 1", 2490);
     produto("p2", "Feijão Carioca", 899);
     produto("p3", "Café Torrado", 1590);
+    // the products are in: what the labels screen writes from here on reaches the other terminals
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     EtiquetaRenderService::definir(nullptr);
     EtiquetasBancoFixture::TearDown();
   }
+  GuardaDoTeste guarda_;
 
   EtiquetasDependencias deps() {
     EtiquetasDependencias d;
@@ -243,9 +248,11 @@ TEST_F(EtiquetasScreenTest, ReopeningABatchWhosePriceChangedAsksAndLoadsTheChose
   };
   for (const Caso& c : {Caso{false, "R$ 24,90"}, Caso{true, "R$ 27,50"}}) {
     SCOPED_TRACE(c.atualizar ? "atualizar" : "usar salvos");
-    db_->execute("DELETE FROM label_print_batch_items");
-    db_->execute("DELETE FROM label_print_batches");
-    db_->execute("UPDATE produtos SET preco_venda_centavos = 2490 WHERE id = 'p1'");
+    guarda_.semVigiar([&] {
+      db_->execute("DELETE FROM label_print_batch_items");
+      db_->execute("DELETE FROM label_print_batches");
+      db_->execute("UPDATE produtos SET preco_venda_centavos = 2490 WHERE id = 'p1'");
+    });
     QList<EtiquetaLoteDiff> vistas;
     auto d = deps();
     d.perguntarDiferencas = [&](const QList<EtiquetaLoteDiff>& difs, std::function<void(bool)> r) {
@@ -257,7 +264,8 @@ TEST_F(EtiquetasScreenTest, ReopeningABatchWhosePriceChangedAsksAndLoadsTheChose
     s->salvarParaDepois();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s->salvandoLote(); }, 10000));
     ASSERT_TRUE(s->loteAtualId());
-    db_->execute("UPDATE produtos SET preco_venda_centavos = 2750 WHERE id = 'p1'");
+    // the price changed elsewhere meanwhile
+    guarda_.semVigiar([&] { db_->execute("UPDATE produtos SET preco_venda_centavos = 2750 WHERE id = 'p1'"); });
 
     auto outra = abrir({}, d);
     ASSERT_EQ(outra->lotes().size(), 1);
