@@ -12,11 +12,11 @@
 #include "core/database/database_helper.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/outbox_port.h"
-#include "support/guarda_outbox.h"
 #include "repositories/venda_repository.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_choice_fields.h"
 

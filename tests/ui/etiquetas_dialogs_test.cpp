@@ -1,10 +1,10 @@
 // The two label dialogs on their own (the labels screen that hosts them comes later): the
 // smart product selection over a stand-in search and over the real selection service, the
 // promotion import on a real SQLite file, and the composed period and time pickers.
-#include "support/banco_modelo.h"
-#include "support/guarda_outbox.h"
 #include "screens/etiquetas/dialogs/modal_importar_promocao_dialog.h"
 #include "screens/etiquetas/dialogs/modal_selecao_produtos_inteligente.h"
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <gtest/gtest.h>
 

@@ -69,9 +69,7 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     return d;
   }
 
-  ProdutoModel produtoModel(const QString& id) {
-    return *ProdutoRepository(db_, *port_).getById(id);
-  }
+  ProdutoModel produtoModel(const QString& id) { return *ProdutoRepository(db_, *port_).getById(id); }
 
   // Opens the screen and waits for its loads; the first thermal template is chosen.
   std::unique_ptr<EtiquetasScreen> abrir(QList<ProdutoModel> iniciais = {}, EtiquetasDependencias d = {}) {
@@ -104,9 +102,10 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
                                   "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, ?, 100, 200, "
                                   "'2026-01-01', '2026-01-01', '2026-01-01')"),
                    {"h" + produtoId, "uh" + produtoId, produtoId});
-    db_->rawInsert(QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
-                                  "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
-                   {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    db_->rawInsert(
+        QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
+                       "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
+        {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
   }
 
   QString valor(const QString& sql) {
@@ -137,16 +136,17 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
   EXPECT_EQ(contar("SELECT total_products FROM label_print_batches"), 3);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_batches"), 16);
   QList<qint64> pedidas;
-  for (const DbRow& r : db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))
+  for (const DbRow& r :
+       db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))
     pedidas << r.value("quantity_requested").toLongLong();
   EXPECT_EQ(pedidas, (QList<qint64>{2, 1, 5}));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs"), 1);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_jobs"), 16);
   ASSERT_EQ(fake->jobs().size(), 1);
   EXPECT_EQ(fake->jobs().at(0).dados.count('['), 16);
-  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p3'"),
-            QStringLiteral("SENT"));
-  EXPECT_TRUE(s->mensagens().last().startsWith(QStringLiteral("sucesso: Lote de 16 etiquetas enviado para \"Termica-80mm\"")));
+  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p3'"), QStringLiteral("SENT"));
+  EXPECT_TRUE(
+      s->mensagens().last().startsWith(QStringLiteral("sucesso: Lote de 16 etiquetas enviado para \"Termica-80mm\"")));
 
   // the same screen prints the same batch again: a second job, still one batch
   imprimirEEsperar(*s);
@@ -210,8 +210,7 @@ TEST_F(EtiquetasScreenTest, AFailedDispatchStoresBatchAndJobAsFailedWithThePrint
   ASSERT_FALSE(s->mensagens().isEmpty());
   EXPECT_EQ(s->mensagens().last(), QStringLiteral("erro: Não foi possível imprimir as etiquetas: ") + erro);
   // nothing was printed, so the price label is still owed
-  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"),
-            QStringLiteral("PENDING"));
+  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"), QStringLiteral("PENDING"));
 }
 
 TEST_F(EtiquetasScreenTest, AboveThreeHundredLabelsItAsksAndANoStoresNothing) {
@@ -289,9 +288,10 @@ TEST_F(EtiquetasScreenTest, ChangedPricesDialogMergesFirstOldAndLastNewPriceAndR
   int n = 0;
   for (const auto& [antigo, novo, hora] : {std::tuple{1000, 1100, "08:00:00"}, std::tuple{1100, 1250, "10:00:00"}}) {
     const QString id = QStringLiteral("hx%1").arg(++n);
-    db_->rawInsert(QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
-                                  "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
-                   {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
+    db_->rawInsert(
+        QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
+                       "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
+        {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
   }
   std::optional<QList<EtiquetaSelecaoProdutoItem>> resultado;
   auto* d = new ModalPrecosAlteradosPeriodoDialog(nullptr, [&](auto r) { resultado = r; });
@@ -395,13 +395,14 @@ TEST(EtiquetasAssistente, StockModeCountsAsTheStockTextSays) {
   const struct {
     QVariant estoque;
     int etiquetas;
-  } casos[] = {{QStringLiteral("15"), 15}, {QStringLiteral("2,5"), 2}, {QStringLiteral("0"), 1},
-               {QStringLiteral("-3"), 1},  {QStringLiteral("0,4"), 0}, {QVariant(), 1},
+  } casos[] = {{QStringLiteral("15"), 15},   {QStringLiteral("2,5"), 2}, {QStringLiteral("0"), 1},
+               {QStringLiteral("-3"), 1},    {QStringLiteral("0,4"), 0}, {QVariant(), 1},
                {QStringLiteral("muitos"), 1}};
   for (const auto& c : casos) {
     QVariantMap d;
     if (c.estoque.isValid()) d.insert(QStringLiteral("product.stock"), c.estoque);
-    EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(d), c.etiquetas) << c.estoque.toString().toStdString();
+    EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(d), c.etiquetas)
+        << c.estoque.toString().toStdString();
   }
   for (const auto& [texto, n] : {std::pair{"3", 3}, std::pair{" 3 ", 3}, std::pair{"0", 1}, std::pair{"abc", 1}})
     EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadeFixa(QString::fromLatin1(texto)), n) << texto;
@@ -469,8 +470,8 @@ TEST(EtiquetasAssistente, MeasurementsOutsideTheirRangeAreIgnored) {
     int campo;
     const char* texto;
     double esperado;
-  } casos[] = {{0, "10", 33}, {0, "210", 210}, {1, "297", 297}, {1, "297,5", 297}, {2, "20", 20},
-               {2, "20,1", 20}, {3, "abc", 3},  {3, "-1", 3},    {0, "45,5", 45.5}};
+  } casos[] = {{0, "10", 33},   {0, "210", 210}, {1, "297", 297}, {1, "297,5", 297}, {2, "20", 20},
+               {2, "20,1", 20}, {3, "abc", 3},   {3, "-1", 3},    {0, "45,5", 45.5}};
   for (const auto& c : casos) {
     dlg.setMedida(c.campo, QString::fromLatin1(c.texto));
     const double v[] = {dlg.escolhas().larguraMm, dlg.escolhas().alturaMm, dlg.escolhas().gapColunasMm,
@@ -489,9 +490,9 @@ TEST_F(EtiquetasScreenTest, TheAssistantPrintsAtOnceAndHandsItsLayoutBack) {
   auto fake = ImpressoraFake::instalar();
   auto s = abrir({produtoModel("p1"), produtoModel("p2")});
   std::optional<ModalImpressaoCodigoBarrasDialog::Resultado> fim;
-  auto* dlg = new ModalImpressaoCodigoBarrasDialog(
-      s.get(), s->itensImpressao(), s->modeloSelecionado(), {QStringLiteral("Termica-80mm")},
-      QStringLiteral("Termica-80mm"), [&](auto r) { fim = r; });
+  auto* dlg = new ModalImpressaoCodigoBarrasDialog(s.get(), s->itensImpressao(), s->modeloSelecionado(),
+                                                   {QStringLiteral("Termica-80mm")}, QStringLiteral("Termica-80mm"),
+                                                   [&](auto r) { fim = r; });
   QPointer<ModalImpressaoCodigoBarrasDialog> vivo(dlg);
   dlg->resize(1200, 760);
   dlg->setModoQuantidade(ModoQuantidadeEtiquetas::quantidadeFixa);

@@ -243,12 +243,12 @@ TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) 
   AppliedTheme tema;
   QWidget host;
   host.resize(1366, 860);
-  servidor_.script(SefazRespostas::kCaminhoDistribuicao,
-                   SefazRespostas::retDistDFeInt(
-                       "138", "Documento localizado", "000000000000003", "000000000000003",
-                       {{"000000000000003", "resNFe_v1.01.xsd",
-                         SefazRespostas::resNFe("35261233444555000199550010000077771000077770", "33444555000199",
-                                                "FRIGORIFICO LESTE", "990.00")}}));
+  servidor_.script(
+      SefazRespostas::kCaminhoDistribuicao,
+      SefazRespostas::retDistDFeInt("138", "Documento localizado", "000000000000003", "000000000000003",
+                                    {{"000000000000003", "resNFe_v1.01.xsd",
+                                      SefazRespostas::resNFe("35261233444555000199550010000077771000077770",
+                                                             "33444555000199", "FRIGORIFICO LESTE", "990.00")}}));
   ManifestoDestinatarioScreen* s = abrir(host);
   bool fim = false;
   s->executarBuscaSefaz(false, [&fim] { fim = true; });

@@ -247,11 +247,13 @@ TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsTheP
   ASSERT_EQ(v.status, StatusVenda::FINALIZADA);
   for (const char* rotulo : {"Cancelar Venda", "Estornar / Devolução"}) {
     SCOPED_TRACE(rotulo);
-    guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
     VendaDetailPage page(deps(), *repo_->getById(QStringLiteral("v-1")), [] {});
     page.show();
     // the other till's cancellation, pulled
-    guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
     AppButton* botao = nullptr;
     for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
       if (b->label() == QString::fromUtf8(rotulo)) botao = b;
