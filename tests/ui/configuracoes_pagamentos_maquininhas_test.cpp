@@ -455,7 +455,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   d->close();
 
   // without it the change goes through its steps and waits for the restart
-  db()->execute(QStringLiteral("DELETE FROM payment_transactions"));
+  guarda_.semVigiar([&] { db()->execute(QStringLiteral("DELETE FROM payment_transactions")); });
   provedor_.fixar("PATCH", "/terminals/v1/setup", {200, "{}"});
   provedor_.aoReceber([&](const ProvedorPagamentoStandIn::Pedido& p) {
     if (p.method == "PATCH") remota("PDV");

@@ -165,9 +165,11 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
 // Before printing, the screen names the products whose label will not carry their own code
 // in the template's EAN format (wrong check digit, another length) but the internal code.
 TEST_F(EtiquetasScreenTest, TheProductsWhoseLabelsFallBackToTheInternalCodeAreListedBeforePrinting) {
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000083' WHERE id = 'p1'"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000084' WHERE id = 'p2'"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '000123' WHERE id = 'p3'"));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000083' WHERE id = 'p1'"));
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000084' WHERE id = 'p2'"));
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '000123' WHERE id = 'p3'"));
+  });
   auto s = abrir();
   std::optional<QString> comEan;
   for (const EtiquetaModeloModel& m : s->modelos())

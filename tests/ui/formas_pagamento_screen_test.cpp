@@ -111,7 +111,7 @@ class FormasPagamentoScreenTest : public ::testing::Test {
     f.usarVenda = venda;
     f.usarCompra = compra;
     if (atalho) f.atalhoTeclado = QString::fromLatin1(atalho);
-    db->insert(QStringLiteral("formas_pagamento"), f.toMap());
+    guarda_.semVigiar([&] { db->insert(QStringLiteral("formas_pagamento"), f.toMap()); });
   }
   qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
   void digitar(AppTextField* f, const QString& texto) {

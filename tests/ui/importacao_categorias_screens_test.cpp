@@ -257,7 +257,7 @@ class CategoriasScreenTest : public TelasProdutosBase {
  protected:
   void SetUp() override {
     TelasProdutosBase::SetUp();
-    db_->execute(QStringLiteral("DELETE FROM categorias"));
+    guarda_.semVigiar([&] { db_->execute(QStringLiteral("DELETE FROM categorias")); });
     categorias_ = std::make_unique<CategoriaProvider>(std::make_shared<CategoriaRepository>(db_, fila_));
   }
   void TearDown() override {
@@ -276,6 +276,9 @@ class CategoriasScreenTest : public TelasProdutosBase {
     return *screen_;
   }
   void inserir(const char* id, const char* nome, bool ativo, int versao = 1, const char* icone = "category") {
+    guarda_.semVigiar([&] { inserirSemVigiar(id, nome, ativo, versao, icone); });
+  }
+  void inserirSemVigiar(const char* id, const char* nome, bool ativo, int versao, const char* icone) {
     db_->insert("categorias", {{"id", id},
                                {"sync_id", QStringLiteral("sync-") + QString::fromLatin1(id)},
                                {"nome", nome},

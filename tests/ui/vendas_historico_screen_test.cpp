@@ -177,7 +177,9 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
 // the "NFC-e Não Emitida" status lists it alone.
 TEST_F(VendasHistoricoScreenTest, ASaleWhoseNfceWasNotMadeIsTaggedAndFiltered) {
   inserirVendas(3);
-  db()->rawQuery(QStringLiteral("UPDATE vendas SET status_fiscal = 'ERRO_CONFIGURACAO' WHERE id = 'v-1'"));
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status_fiscal = 'ERRO_CONFIGURACAO' WHERE id = 'v-1'"));
+  });
   screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
   screen_->resize(host_.size());
   screen_->show();
@@ -207,7 +209,7 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
     EXPECT_FALSE(b.contains(QStringLiteral("Cancelar Venda")));
     EXPECT_TRUE(b.contains(QStringLiteral("Excluir registro")));
   }
-  db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'"));
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'")); });
   const VendaModel fin = *repo_->getById(QStringLiteral("v-0"));
   struct Caso {
     std::function<void(VendaFiscalSummary&)> ajuste;
