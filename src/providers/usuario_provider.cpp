@@ -13,9 +13,12 @@
 #include "services/auth/politica_senha.h"
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 
 UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)
-    : AppStateHolder(parent), repository_(repository ? std::move(repository) : std::make_shared<UsuarioRepository>()) {}
+    : AppStateHolder(parent),
+      repository_(repository ? std::move(repository)
+                             : std::make_shared<UsuarioRepository>(nullptr, &SyncOutboxPort::padrao())) {}
 
 UsuarioProvider::~UsuarioProvider() = default;
 

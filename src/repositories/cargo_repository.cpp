@@ -5,9 +5,12 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/outbox_port.h"
 
 CargoRepository::CargoRepository() = default;
 CargoRepository::CargoRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+CargoRepository::CargoRepository(std::shared_ptr<Database> database, OutboxPort* outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
 
 std::shared_ptr<Database> CargoRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -105,6 +108,14 @@ QString CargoRepository::save(const CargoModel& entrada, const std::optional<QSe
     AuditService::instance().recordEvent(existe ? AuditAction::update : AuditAction::create, QStringLiteral("perfil"),
                                          existe ? QStringLiteral("perfil.atualizado") : QStringLiteral("perfil.criado"),
                                          o);
+    if (outbox_) {
+      const DbRows depois = tx.rawQuery(QStringLiteral("SELECT * FROM roles WHERE id = ?"), {cargo.id});
+      if (!depois.isEmpty()) {
+        const QString syncId = depois.first().value(QStringLiteral("sync_id")).toString();
+        outbox_->adicionarOutbox(tx, QStringLiteral("roles"), syncId.isEmpty() ? cargo.id : syncId,
+                                 existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), depois.first(), 1);
+      }
+    }
   });
   return cargo.id;
 }

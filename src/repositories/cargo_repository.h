@@ -11,12 +11,16 @@
 
 class Database;
 class DatabaseExecutor;
+class OutboxPort;
 
 // Access profiles (`roles`) and their codes (`role_permissions`).
 class CargoRepository {
  public:
   CargoRepository();  // the process-wide database
   explicit CargoRepository(std::shared_ptr<Database> database);
+  // With `outbox`, a save queues the profile's row in its transaction, so an edit of a profile
+  // already sent reaches the other terminals.
+  CargoRepository(std::shared_ptr<Database> database, OutboxPort* outbox);
 
   QList<CargoModel> getAll(bool apenasAtivos = false) const;
   std::optional<CargoModel> getById(const QString& id) const;
@@ -29,4 +33,5 @@ class CargoRepository {
  private:
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
+  OutboxPort* outbox_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/cargo_repository.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 
@@ -24,6 +25,18 @@ QString empresaOuPadrao(const QString& e) { return e.isEmpty() ? UsuarioReposito
 
 UsuarioRepository::UsuarioRepository() = default;
 UsuarioRepository::UsuarioRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
+UsuarioRepository::UsuarioRepository(std::shared_ptr<Database> database, OutboxPort* outbox)
+    : database_(std::move(database)), outbox_(outbox) {}
+
+void UsuarioRepository::enfileirar(DatabaseExecutor& tx, const QString& id, const QString& operacao) const {
+  if (!outbox_) return;
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM usuarios WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return;
+  const QVariantMap& linha = r.first();
+  const QString syncId = linha.value(QStringLiteral("sync_id")).toString();
+  outbox_->adicionarOutbox(tx, QStringLiteral("usuarios"), syncId.isEmpty() ? id : syncId, operacao, linha,
+                           qMax(1, linha.value(QStringLiteral("version")).toInt()));
+}
 
 std::shared_ptr<Database> UsuarioRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
@@ -179,6 +192,7 @@ int UsuarioRepository::insert(const UsuarioModel& usuario) {
     tx.insert(QStringLiteral("usuarios"), row);
     syncUserRelations(tx, usuario);
     AuditService::instance().logCreate(row, usuario.id, QStringLiteral("usuario"), &tx);
+    enfileirar(tx, usuario.id, QStringLiteral("INSERT"));
   });
   return 1;
 }
@@ -195,6 +209,7 @@ int UsuarioRepository::update(const UsuarioModel& usuario) {
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(novo.toMap(), usuario.version);
     changed = tx.update(QStringLiteral("usuarios"), row, QStringLiteral("id = ?"), {usuario.id});
     syncUserRelations(tx, usuario);
+    if (changed > 0) enfileirar(tx, usuario.id, QStringLiteral("UPDATE"));
     if (!antes.isEmpty()) {
       AuditService::instance().logUpdate(row, antes.first(), usuario.id, QStringLiteral("usuario"), &tx,
                                          usuario.version + 1);
@@ -274,10 +289,14 @@ void UsuarioRepository::verificarUltimoAdministrador(DatabaseExecutor& d, const 
 }
 
 void UsuarioRepository::updateFoto(const QString& id, const QString& fotoPath) {
-  db()->update(QStringLiteral("usuarios"),
-               {{QStringLiteral("foto_path"), fotoPath.isNull() ? QVariant() : QVariant(fotoPath)},
-                {QStringLiteral("atualizado_em"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}},
-               QStringLiteral("id = ?"), {id});
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const int n =
+        tx.update(QStringLiteral("usuarios"),
+                  {{QStringLiteral("foto_path"), fotoPath.isNull() ? QVariant() : QVariant(fotoPath)},
+                   {QStringLiteral("atualizado_em"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)}},
+                  QStringLiteral("id = ?"), {id});
+    if (n > 0) enfileirar(tx, id, QStringLiteral("UPDATE"));
+  });
 }
 
 void UsuarioRepository::updateSenha(const QString& id, const QString& passwordHash) {

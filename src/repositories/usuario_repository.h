@@ -10,6 +10,7 @@
 
 class Database;
 class DatabaseExecutor;
+class OutboxPort;
 
 // `usuarios` and the user's relation tables. Every user returned is hydrated: profiles
 // with their codes, scopes, exceptions and effective permissions.
@@ -19,6 +20,9 @@ class UsuarioRepository {
 
   UsuarioRepository();  // the process-wide database
   explicit UsuarioRepository(std::shared_ptr<Database> database);
+  // With `outbox`, each save and photo change queues the user's row in its transaction, so an
+  // edit of a user already sent reaches the other terminals.
+  UsuarioRepository(std::shared_ptr<Database> database, OutboxPort* outbox);
 
   QList<UsuarioModel> getAll(const QString& empresaId = {}) const;
   std::optional<UsuarioModel> getById(const QString& id) const;
@@ -44,6 +48,8 @@ class UsuarioRepository {
   void syncUserRelations(DatabaseExecutor& tx, const UsuarioModel& u) const;
   void verificarUltimoAdministrador(DatabaseExecutor& db, const QString& userId, const QString& empresaId) const;
   void verificarUnicidade(DatabaseExecutor& db, const UsuarioModel& u, bool update) const;
+  void enfileirar(DatabaseExecutor& tx, const QString& id, const QString& operacao) const;
 
   std::shared_ptr<Database> database_;
+  OutboxPort* outbox_ = nullptr;
 };

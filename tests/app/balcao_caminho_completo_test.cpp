@@ -12,6 +12,7 @@
 #include "screens/pdv/pdv_screen.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "shell_test_support.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -82,6 +84,9 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
         return senha && senha->isVisible() && senha->text() == QLatin1String("618");
       },
       60000));
+  // the demonstration is in: the cash, the sale and the screens opened from here on reach the other terminals
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
   auto* direto = host.window.findChild<QPushButton*>("loginEntrarDiretoPdv");
   ASSERT_NE(direto, nullptr);
   direto->click();
@@ -188,5 +193,8 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
 
   host.window.close();
   QTest::qWait(50);
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
+  guarda.verificar();
   DatabaseHelper::instance().close();
 }

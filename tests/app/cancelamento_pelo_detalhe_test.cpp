@@ -3,13 +3,22 @@
 // page lives in.
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "shell2_fixture.h"
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 
 TEST(CancelamentoPeloDetalhe, TheOperatorIsTheLoggedInUserOfThePagesLayout) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  BancoModelo::usarCopia(dir.filePath(QStringLiteral("pdv.db")));
+  // the dialog's own reads and writes around the (stand-in) execution
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
   Shell2Fixture f;
   ASSERT_TRUE(waitUntil([&] { return f.layout && f.layout->isVisible(); }));
   // a page inside the layout, as the sale detail is
@@ -46,4 +55,6 @@ TEST(CancelamentoPeloDetalhe, TheOperatorIsTheLoggedInUserOfThePagesLayout) {
   EXPECT_EQ(pedido->reasonCode, QStringLiteral("Cliente desistiu"));
   EXPECT_FALSE(pedido->supervisor.has_value());
   d->fechar();
+  guarda.verificar();
+  DatabaseHelper::instance().close();
 }

@@ -43,6 +43,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "shell_test_support.h"
+#include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -122,6 +123,9 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
       << dlTextosVisiveis().toStdString();
   dlFecharAvisos();
   auto db = DatabaseHelper::instance().database();
+  // the demonstration is in: from here on every write of the back office reaches the other terminals
+  GuardaDoTeste guarda;
+  guarda.armar(db);
   const QString empresaId = dlTexto("SELECT id FROM empresa");
   ASSERT_FALSE(empresaId.isEmpty());
   const auto visivel = [&](const QString& nome) -> QWidget* {
@@ -667,6 +671,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
   QThreadPool::globalInstance()->waitForDone(30000);
   QCoreApplication::sendPostedEvents();
+  guarda.verificar();
   nfseApi.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();

@@ -67,6 +67,7 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 #include "services/empresa/receita_ws_service.h"
 #include "shell_test_support.h"
+#include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -137,6 +138,9 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
         return senha && senha->isVisible() && senha->text() == QLatin1String("618");
       },
       60000));
+  // the demonstration is in: from here on every write of the day reaches the other terminals
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos WHERE codigo_interno IN ('1001', '1002', '1003', '1004', '1006')"),
             5);
   auto* direto = host.window.findChild<QPushButton*>("loginEntrarDiretoPdv");
@@ -1239,6 +1243,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // the screens' reads still running reach the file before it closes, never the next day's
   QThreadPool::globalInstance()->waitForDone(30000);
   QCoreApplication::sendPostedEvents();
+  guarda.verificar();
   DatabaseHelper::instance().close();
 }
 
@@ -1347,6 +1352,10 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
       },
       30000))
       << dlTextosVisiveis().toStdString();
+  // the company signed up and its administrator in: what the store does from here reaches the
+  // other terminals
+  GuardaDoTeste guarda;
+  guarda.armar(db);
   dlFecharAvisos();
   const QString empresaId = dlTexto("SELECT id FROM empresa");
   // the registry's address, field by field: what the NFC-e's issuer block needs
@@ -1733,6 +1742,9 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
 
   host.window.close();
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
+  guarda.verificar();
   sefaz.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();

@@ -9,6 +9,7 @@
 #include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -64,6 +65,9 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
   ConfiguracaoRepository cfg;
   cfg.set(QStringLiteral("tela_descanso_empresa_ativa"), QStringLiteral("1"));
   cfg.set(QStringLiteral("tela_descanso_tempo_inatividade_seg"), QString::number(kInatividadeSeg));
+  // the counter and the back office write nothing here that the other terminals would miss
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
   {
     auto* usuarios = new UsuariosShell2;
     usuarios->lista = {
@@ -147,6 +151,7 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
         waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }));
     EXPECT_EQ(layout->telaPdv()->campoCodigo()->text().toStdString(), "");
   }
+  guarda.verificar();
   DatabaseHelper::instance().close();
   AuditContext::clear();
 }

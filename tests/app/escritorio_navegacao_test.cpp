@@ -15,6 +15,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_form_page.h"
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -168,8 +170,17 @@ class EscritorioNavegacao : public ::testing::Test {
     DatabaseHelper::instance().database()->execute(
         "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
         "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    // every screen of the menu opened, saved or left: what it wrote reaches the other terminals
+    guarda_.armar(DatabaseHelper::instance().database());
   }
-  void TearDown() override { DatabaseHelper::instance().close(); }
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::sendPostedEvents();
+    guarda_.verificar();
+    DatabaseHelper::instance().close();
+  }
+
+  GuardaDoTeste guarda_;
 
   QTemporaryDir dir_;
 };

@@ -6,14 +6,37 @@
 #include "screens/estoque/estoque_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
-TEST(EstoqueNavegacao, EachStockEntryOpensItsScreenInItsPreset) {
+class EstoqueNavegacao : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // the stock screens and their dialogs, opened and left: nothing they write stays behind
+    guarda_.armar(DatabaseHelper::instance().database());
+  }
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone(30000);
+    QCoreApplication::sendPostedEvents();
+    guarda_.verificar();
+    DatabaseHelper::instance().close();
+  }
+
+  QTemporaryDir dir_;
+  GuardaDoTeste guarda_;
+};
+
+TEST_F(EstoqueNavegacao, EachStockEntryOpensItsScreenInItsPreset) {
   Shell2Fixture f;
   f.liberarTudo();
   struct Caso {
@@ -44,7 +67,7 @@ TEST(EstoqueNavegacao, EachStockEntryOpensItsScreenInItsPreset) {
   }
 }
 
-TEST(EstoqueNavegacao, TheLossEntryOpensTheMovementsScreenWithTheLossDialogOnce) {
+TEST_F(EstoqueNavegacao, TheLossEntryOpensTheMovementsScreenWithTheLossDialogOnce) {
   Shell2Fixture f;
   f.liberarTudo();
   f.layout->navegarPara(QStringLiteral("estoque_movimentacoes"));

@@ -134,6 +134,31 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        QStringLiteral("NOT EXISTS (SELECT 1 FROM main.livro_caixa l WHERE l.id IS NOT R.id AND l.id NOT IN (SELECT "
                       "e.registro_id FROM temp._guarda_escritas e WHERE e.tabela = 'livro_caixa' AND e.operacao = "
                       "'INSERT' AND e.tx = guarda_tx()))")},
+      // rights, notifications and the fiscal desk's query state stay on this terminal: the push
+      // drops their entries unsent at every cycle
+      {QStringLiteral("notificacoes"), {}, QStringLiteral("notifications are this terminal's own; never sent")},
+      {QStringLiteral("notificacao_destinatarios"),
+       {},
+       QStringLiteral("notifications are this terminal's own; never sent")},
+      {QStringLiteral("user_scopes"), {}, QStringLiteral("a user's scopes are never sent on their own")},
+      {QStringLiteral("user_roles"), {}, QStringLiteral("a user's profiles are never sent on their own")},
+      {QStringLiteral("user_permission_overrides"),
+       {},
+       QStringLiteral("a user's exceptions are never sent on their own")},
+      {QStringLiteral("role_permissions"), {}, QStringLiteral("a profile's permissions are never sent on their own")},
+      {QStringLiteral("dfe_sincronizacao_estado"),
+       {},
+       QStringLiteral("the received-documents query's position is this terminal's own; the push drops its entries")},
+      {QStringLiteral("armazens"),
+       {},
+       QStringLiteral("a new store's default warehouse is made with the store, under an id derived from it, and "
+                      "queues nothing; the table scan sends it once"),
+       QStringLiteral("R.id = 'armazem-principal-' || R.filial_id AND R.criado_em IS R.atualizado_em AND "
+                      "ANTES.atualizado_em IS R.atualizado_em")},
+      {QStringLiteral("usuarios"),
+       {QStringLiteral("ultimo_acesso")},
+       QStringLiteral("a login stamps the user's last access on the terminal it happened at; the row does not travel "
+                      "for it")},
   };
   return k;
 }

@@ -1,5 +1,6 @@
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,14 +25,20 @@ namespace {
 
 class AdicionarComputadorDialogTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     antes_ = FilialRepository().listarComputadores(QStringLiteral("filial-matriz")).size();
     host_.resize(900, 700);
     host_.show();
   }
-  void TearDown() override { DatabaseHelper::instance().close(); }
+  void TearDown() override {
+    guarda_.verificar();
+    DatabaseHelper::instance().close();
+  }
 
   AdicionarComputadorDialog* abrir(std::shared_ptr<Database> database = nullptr) {
     resposta_.reset();

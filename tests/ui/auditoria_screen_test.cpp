@@ -2,6 +2,7 @@
 // paging against the count, selection and details, filters, export rights and exports.
 #include "screens/auditoria/auditoria_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -34,11 +35,14 @@ namespace {
 
 class AuditoriaScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     AuditContext::setEmpresaDaInstalacao(std::nullopt);
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
     usuarios_ = std::make_unique<UsuarioProvider>();
@@ -47,6 +51,7 @@ class AuditoriaScreenTest : public ::testing::Test {
     screen_.reset();
     usuarios_.reset();
     config_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
     AuditContext::setEmpresaDaInstalacao(std::nullopt);

@@ -16,6 +16,7 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_choice_fields.h"
 
@@ -83,11 +84,14 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
     venda_ = VendaRepository(d).finalizarVenda(v, false);
     host_.resize(1100, 800);
     host_.show();
+    // the sale is in: what the cancellation writes reaches the other terminals
+    guarda_.armar(db());
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
     QCoreApplication::processEvents();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -111,6 +115,7 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
     return d;
   }
 
+  GuardaDoTeste guarda_;
   QTemporaryDir dir_;
   int arquivos_ = 0;  // a fresh file for each case
   OutboxNulo fila_;
@@ -219,6 +224,8 @@ TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawe
   vd.database = db();
   vd.outbox = &fila_;
   const VendaModel emDinheiro = VendaRepository(vd).finalizarVenda(v, false);
+  // the other till's session and the sale are the test's own; the cancellation is watched
+  guarda_.armar(db());
 
   CancelamentoVendaDialogDeps dep = deps();
   dep.caixaAbertoId = [id = outro.id] { return std::optional<QString>(id); };

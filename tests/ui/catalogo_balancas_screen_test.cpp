@@ -8,6 +8,7 @@
 #include "screens/configuracoes/balancas/catalogo_balancas_forms.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -15,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,9 +48,12 @@ bool mostraNoCatalogo(QWidget* raiz, const QString& t) {
 
 class CatalogoBalancasTelaTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     tela_ = std::make_unique<CatalogoBalancasScreen>();
     tela_->resize(1200, 860);
     tela_->show();
@@ -60,6 +64,7 @@ class CatalogoBalancasTelaTest : public ::testing::Test {
       if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
     tela_.reset();
     QCoreApplication::processEvents();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +26,7 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 namespace {
 
@@ -50,17 +51,21 @@ QStringList textosNomeados(QWidget* raiz, const QString& nome = {}) {
 
 class CatalogosFiscaisTelas : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     CatalogoImportadorService::definirArquivoNcm(dir_.filePath(QStringLiteral("sem_asset.json")));
   }
   void TearDown() override {
     fecharDialogosCatalogo();
     CatalogoImportadorService::definirArquivoNcm({});
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   QTemporaryDir dir_;
@@ -95,15 +100,20 @@ TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
   EXPECT_EQ(tela->metadados().size(), 10);
   // a product under tax substitution without CEST is high, not critical: the panel stays green
   EXPECT_FALSE(tela->relatorio()->possuiBloqueiosEmissao());
-  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("tituloSaude")).contains(QStringLiteral("Ambiente fiscal pronto para emissão")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("tituloSaude"))
+                  .contains(QStringLiteral("Ambiente fiscal pronto para emissão")));
   EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("valorIndicador")).contains(QStringLiteral("1 (1 pendentes)")));
-  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("totaisOcorrencias")).contains(QStringLiteral("0 Críticos  •  1 Altos  •  0 Médios")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("totaisOcorrencias"))
+                  .contains(QStringLiteral("0 Críticos  •  1 Altos  •  0 Médios")));
   saveScreenshot(tela.get(), QStringLiteral("catalogos_fiscais_pronto"));
 
   // a state missing turns it red; ten findings show eight and the line of the rest
-  db->execute(QStringLiteral("DELETE FROM municipios WHERE estado_id IN (SELECT id FROM estados WHERE sigla IN ('AC', 'AL'))"));
+  db->execute(
+      QStringLiteral("DELETE FROM municipios WHERE estado_id IN (SELECT id FROM estados WHERE sigla IN ('AC', 'AL'))"));
   db->execute(QStringLiteral("DELETE FROM estados WHERE sigla IN ('AC', 'AL')"));
-  for (int i = 0; i < 7; ++i) db->execute(QStringLiteral("INSERT INTO cest (codigo, descricao) VALUES (?, 'x')"), {QStringLiteral("99%1").arg(i)});
+  for (int i = 0; i < 7; ++i)
+    db->execute(QStringLiteral("INSERT INTO cest (codigo, descricao) VALUES (?, 'x')"),
+                {QStringLiteral("99%1").arg(i)});
   tela->carregarDados();
   ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
   EXPECT_TRUE(tela->relatorio()->possuiBloqueiosEmissao());
@@ -111,7 +121,8 @@ TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
   EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("tituloSaude"))
                   .contains(QStringLiteral("Atenção: Existem pendências que impedem a emissão fiscal")));
   EXPECT_EQ(tela->findChildren<QWidget*>(QStringLiteral("ocorrencia")).size(), 8);
-  EXPECT_EQ(textosNomeados(tela.get(), QStringLiteral("outrosApontamentos")), QStringList{QStringLiteral("+ 2 outros apontamentos")});
+  EXPECT_EQ(textosNomeados(tela.get(), QStringLiteral("outrosApontamentos")),
+            QStringList{QStringLiteral("+ 2 outros apontamentos")});
   saveScreenshot(tela.get(), QStringLiteral("catalogos_fiscais_bloqueado"));
 }
 
@@ -161,8 +172,10 @@ TEST_F(CatalogosFiscaisTelas, SynchronisingReloadsTheCataloguesAndThePage) {
 }
 
 TEST(CatalogosFiscaisFormatos, DatesAndPercentages) {
-  EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QStringLiteral("2026-01-01T10:20:00")), QStringLiteral("01/01/2026 10:20"));
-  EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QStringLiteral("2026-01-01T10:20:00Z")), QStringLiteral("01/01/2026 10:20"));
+  EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QStringLiteral("2026-01-01T10:20:00")),
+            QStringLiteral("01/01/2026 10:20"));
+  EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QStringLiteral("2026-01-01T10:20:00Z")),
+            QStringLiteral("01/01/2026 10:20"));
   EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QString()), QStringLiteral("Recente"));
   EXPECT_EQ(FiscalDadosCatalogosScreen::dataDoCatalogo(QStringLiteral("ontem")), QStringLiteral("ontem"));
   EXPECT_EQ(FiscalDadosCatalogosScreen::percentual(0.987), QStringLiteral("98%"));
@@ -198,7 +211,8 @@ TEST_F(CatalogosFiscaisTelas, TheNcmTablePagesSearchesFiltersAndCopies) {
     QTest::qWait(20);
   }
   EXPECT_EQ(tela->ncms().size(), 172);
-  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("exibindoNcm")).contains(QStringLiteral("Exibindo 172 de 172 NCMs")));
+  EXPECT_TRUE(
+      textosNomeados(tela.get(), QStringLiteral("exibindoNcm")).contains(QStringLiteral("Exibindo 172 de 172 NCMs")));
 
   auto* busca = tela->findChild<QLineEdit*>(QStringLiteral("buscaNcm"));
   busca->setText(QStringLiteral("02.01"));
@@ -218,12 +232,14 @@ TEST_F(CatalogosFiscaisTelas, TheNcmTablePagesSearchesFiltersAndCopies) {
 
   busca->setText(QStringLiteral("nada disso existe"));
   ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && tela->totalRegistros() == 0; }));
-  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("vazioNcm")).contains(QStringLiteral("Nenhum NCM encontrado com os filtros aplicados.")));
+  EXPECT_TRUE(textosNomeados(tela.get(), QStringLiteral("vazioNcm"))
+                  .contains(QStringLiteral("Nenhum NCM encontrado com os filtros aplicados.")));
 }
 
 TEST_F(CatalogosFiscaisTelas, TheSettingsScreenSynchronisesAndReportsTheCounts) {
-  db->execute("INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
-              "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+  db->execute(
+      "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+      "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
   db->execute(QStringLiteral("DELETE FROM cest"));
   EmpresaCadastroFiscalDependencias d;
   d.listarInstalados = [] { return QList<CertificadoInstaladoWindows>{}; };
@@ -235,12 +251,13 @@ TEST_F(CatalogosFiscaisTelas, TheSettingsScreenSynchronisesAndReportsTheCounts) 
   tela->sincronizarCatalogos(false);
   ASSERT_TRUE(esperarCatalogo([&] { return fim.count() > 0; }));
   EXPECT_TRUE(fim.first().first().toBool());
-  EXPECT_EQ(tela->ultimoAviso(),
-            QStringLiteral("Catálogos Atualizados: Catálogos fiscais sincronizados com sucesso: ORIGEM: 9, UNIDADES_MEDIDA: "
-                           "20, CFOP: 53, TRIBUTACAO_ICMS: 21, TRIBUTACAO_PIS_COFINS: 22, CEST: 67, NCM: 52, ESTADOS: 27, "
-                           "MUNICIPIOS: %1, IBS_CBS: %2.")
-                .arg(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM municipios")).value_or(-1))
-                .arg(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM perfis_fiscais_ibscbs")).value_or(-1)));
+  EXPECT_EQ(
+      tela->ultimoAviso(),
+      QStringLiteral("Catálogos Atualizados: Catálogos fiscais sincronizados com sucesso: ORIGEM: 9, UNIDADES_MEDIDA: "
+                     "20, CFOP: 53, TRIBUTACAO_ICMS: 21, TRIBUTACAO_PIS_COFINS: 22, CEST: 67, NCM: 52, ESTADOS: 27, "
+                     "MUNICIPIOS: %1, IBS_CBS: %2.")
+          .arg(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM municipios")).value_or(-1))
+          .arg(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM perfis_fiscais_ibscbs")).value_or(-1)));
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cest")), 67);
   QTest::qWait(200);  // the silent audit it starts
 }

@@ -18,6 +18,7 @@
 #include "screenshot.h"
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"
 
@@ -25,9 +26,12 @@ namespace {
 
 class CobrancaConfiguracaoDialogTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-dialogo-01"));
     asaas_.start();
@@ -44,6 +48,7 @@ class CobrancaConfiguracaoDialogTest : public ::testing::Test {
     QCoreApplication::processEvents();
     asaas_.stop();
     ProtecaoSegredos::setPassphrase(fraseAntes_);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }

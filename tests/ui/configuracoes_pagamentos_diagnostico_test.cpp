@@ -18,9 +18,9 @@
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
-#include "core/widgets/payment_provider_links.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
+#include "core/widgets/payment_provider_links.h"
 #include "doubles/outbox_teste.h"
 #include "platform/seletor_arquivos.h"
 #include "providers/configuracao_provider.h"
@@ -37,6 +37,7 @@
 #include "screenshot.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
 
@@ -83,9 +84,11 @@ QString textoDe(QWidget* dentro, const QString& nome) {
 }  // namespace
 
 TEST(DiagnosticoIntegracao, TheBannerReadsTheStatusAsStaffNeedIt) {
-  const QString permissao = QStringLiteral("Isso indica que as credenciais informadas não possuem permissão para esta "
-                                           "operação ou estão incorretas.");
-  const QString tempo = QStringLiteral("O servidor demorou para responder. Verifique se sua conexão com a internet está estável.");
+  const QString permissao = QStringLiteral(
+      "Isso indica que as credenciais informadas não possuem permissão para esta "
+      "operação ou estão incorretas.");
+  const QString tempo =
+      QStringLiteral("O servidor demorou para responder. Verifique se sua conexão com a internet está estável.");
   struct Caso {
     QString provider;
     std::optional<int> http;
@@ -133,11 +136,14 @@ TEST(DiagnosticoIntegracao, TheResponseIsPrettyPrintedInItsOwnOrderOrShownAsStor
   const QList<Caso> casos{
       {"member order kept, two blanks, 1e2 as a decimal, accents as they are",
        QStringLiteral("{\"z\":1,\"a\":{\"b\":[1e2,\"ção\",true,null,{},[]]},\"m\":\"x\\\"y\"}"), 200,
-       QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      100.0,\n      \"ção\",\n      true,\n      null,\n"
-                      "      {},\n      []\n    ]\n  },\n  \"m\": \"x\\\"y\"\n}")},
-      {"not JSON: exactly as stored", QStringLiteral("<html>erro</html>\n"), 500, QStringLiteral("<html>erro</html>\n")},
+       QStringLiteral(
+           "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      100.0,\n      \"ção\",\n      true,\n      null,\n"
+           "      {},\n      []\n    ]\n  },\n  \"m\": \"x\\\"y\"\n}")},
+      {"not JSON: exactly as stored", QStringLiteral("<html>erro</html>\n"), 500,
+       QStringLiteral("<html>erro</html>\n")},
       {"trailing garbage is not JSON", QStringLiteral("{\"a\":1} x"), 500, QStringLiteral("{\"a\":1} x")},
-      {"no body, another status", std::nullopt, std::nullopt, QStringLiteral("{\n  \"status\": 0,\n  \"sucesso\": false\n}")},
+      {"no body, another status", std::nullopt, std::nullopt,
+       QStringLiteral("{\n  \"status\": 0,\n  \"sucesso\": false\n}")},
       {"blank body, 401", QStringLiteral("   "), 401,
        QStringLiteral("{\n  \"message\": \"Unauthorized\",\n  \"error\": \"unauthorized\",\n  \"status\": 401,\n"
                       "  \"cause\": [\n    {\n      \"code\": 1001,\n      \"description\": \"Invalid access token\"\n"
@@ -218,7 +224,8 @@ TEST(DiagnosticoIntegracao, TheRequestPanelTellsAnAbsentBodyFromAnEmptyOne) {
     QTRY_VERIFY(!d->carregandoHistorico());
     d->escolherAba(2);
     EXPECT_EQ(textoDe(d, QStringLiteral("requisicaoPayload")), c.mostrado);
-    EXPECT_EQ(textoDe(d, QStringLiteral("requisicaoUrl")), QStringLiteral("URL: ")) << "the stored endpoint, even empty";
+    EXPECT_EQ(textoDe(d, QStringLiteral("requisicaoUrl")), QStringLiteral("URL: "))
+        << "the stored endpoint, even empty";
     EXPECT_EQ(textoDe(d, QStringLiteral("resumoEndpoint")), QStringLiteral("https://api.mercadopago.com"));
     delete d;
   }
@@ -319,10 +326,13 @@ namespace {
 
 class PagamentosDiagnosticoTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(logs_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-diagnostico-03"));
     // a standing clock: every log of a test shares its criado_em, as requests within one millisecond do
@@ -337,6 +347,7 @@ class PagamentosDiagnosticoTest : public ::testing::Test {
     QCoreApplication::processEvents();
     PagamentoLoggerService::instance().configurar({}, nullptr, {});
     ProtecaoSegredos::setPassphrase(fraseAntes_);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -410,7 +421,8 @@ TEST_F(PagamentosDiagnosticoTest, ALogRowOpensTheDialogWhoseHistoryFollowsThePro
     }
   }
   EXPECT_TRUE(ids.contains(novo.id) && ids.contains(antigo.id));
-  EXPECT_EQ(textoDe(d, QStringLiteral("bannerTitulo")), QStringLiteral("✔ Conexão com o Mercado Pago realizada com êxito!"));
+  EXPECT_EQ(textoDe(d, QStringLiteral("bannerTitulo")),
+            QStringLiteral("✔ Conexão com o Mercado Pago realizada com êxito!"));
 
   d->escolherAba(1);
   QCoreApplication::processEvents();
@@ -469,7 +481,8 @@ TEST_F(PagamentosDiagnosticoTest, SeeAllLogsAndTheTefLogsOpenTheNewestOrSayThere
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->logAtual().id, novo.id);
     QTRY_VERIFY(!d->carregandoHistorico());
-    EXPECT_EQ(textoDe(d, QStringLiteral("diagnosticoProvedor")), QStringLiteral("TEF_SITEF")) << "an unknown provider as stored";
+    EXPECT_EQ(textoDe(d, QStringLiteral("diagnosticoProvedor")), QStringLiteral("TEF_SITEF"))
+        << "an unknown provider as stored";
     // neither Stone nor Mercado Pago: the Mercado Pago guide
     d->abrirCentralAjuda();
     auto* guia = dialogoAberto<PaymentProviderHelpDialog>();
@@ -491,10 +504,10 @@ TEST_F(PagamentosDiagnosticoTest, TheCashSessionFilterKeepsMachinesOfThatSession
   pc.deviceId = QStringLiteral("dispositivo-frente");
   FilialRepository(db()).adicionarComputador(pc);
   CaixaRepository caixas(db(), outbox_);
-  const CaixaModel frente = caixas.abrirCaixa(0, std::nullopt, loja, std::nullopt, std::nullopt,
-                                               QStringLiteral("DISPOSITIVO-FRENTE"));
-  const CaixaModel fundo = caixas.abrirCaixa(0, std::nullopt, loja, std::nullopt, std::nullopt,
-                                              QStringLiteral("dispositivo-fundo"));
+  const CaixaModel frente =
+      caixas.abrirCaixa(0, std::nullopt, loja, std::nullopt, std::nullopt, QStringLiteral("DISPOSITIVO-FRENTE"));
+  const CaixaModel fundo =
+      caixas.abrirCaixa(0, std::nullopt, loja, std::nullopt, std::nullopt, QStringLiteral("dispositivo-fundo"));
   auto maquina = [&](const QString& nome, const std::optional<QString>& caixaPadrao) {
     PagamentoTerminalModel m(empresa_, PaymentProviderType::STONE, nome);
     m.apelido = nome;
@@ -517,7 +530,8 @@ TEST_F(PagamentosDiagnosticoTest, TheCashSessionFilterKeepsMachinesOfThatSession
     return r;
   };
   t->estadoEditavel().filtroCaixa = frente.id;
-  EXPECT_EQ(apelidos(), QStringList{QStringLiteral("no-computador")}) << "bound to the computer the session was opened on";
+  EXPECT_EQ(apelidos(), QStringList{QStringLiteral("no-computador")})
+      << "bound to the computer the session was opened on";
   t->estadoEditavel().filtroCaixa = fundo.id;
   EXPECT_EQ(apelidos(), QStringList{QStringLiteral("na-sessao")}) << "an older row naming the session itself";
   t->estadoEditavel().filtroCaixa = QStringLiteral("TODOS");
@@ -563,7 +577,8 @@ TEST_F(PagamentosDiagnosticoTest, TheFilterBarAndProviderCardsFollowTheWidth) {
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->size(), QSize(72, 40));
     saveScreenshot(t, QStringLiteral("configuracoes_pagamentos_%1").arg(c.largura));
-    if (auto* secao = card->parentWidget()) saveScreenshot(secao, QStringLiteral("configuracoes_pagamentos_cartoes_%1").arg(c.largura));
+    if (auto* secao = card->parentWidget())
+      saveScreenshot(secao, QStringLiteral("configuracoes_pagamentos_cartoes_%1").arg(c.largura));
   }
 }
 
@@ -618,7 +633,7 @@ TEST_F(PagamentosDiagnosticoTest, TheProviderDialogsOpenTheGuideAtTheStepOfEachF
     const char* botao;
     int passo;
   };
-  const QList<Caso> casos{{true, "stoneVerPassoAPasso", 1},    {true, "stoneComoObterChave", 3},
+  const QList<Caso> casos{{true, "stoneVerPassoAPasso", 1},     {true, "stoneComoObterChave", 3},
                           {true, "stoneComoObterStonecode", 3}, {false, "mpVerPassoAPasso", 1},
                           {false, "mpComoObterToken", 3},       {false, "mpComoObterStore", 2},
                           {false, "mpComoEncontrarConta", 4}};

@@ -31,6 +31,7 @@
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -41,10 +42,13 @@ constexpr const char* kDevice2 = "PAX_A910__SMARTPOS8805517306";
 
 class ConfigPagamentosMaquininhasTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(logs_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-maquininhas-02"));
     PagamentoLoggerService::instance().configurar(db(), nullptr, logs_.path());
@@ -64,6 +68,7 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     provedor_.stop();
     PagamentoLoggerService::instance().configurar({}, nullptr, {});
     ProtecaoSegredos::setPassphrase(fraseAntes_);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -145,14 +150,16 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepingIdAndBindingAndSwitchesTheIntegrationOn) {
+TEST_F(ConfigPagamentosMaquininhasTest,
+       AMercadoPagoSyncUpsertsByExternalIdKeepingIdAndBindingAndSwitchesTheIntegrationOn) {
   mercadoPago(false);
   PagamentoTerminalModel conhecida(empresa_, PaymentProviderType::MERCADO_PAGO, QLatin1String(kDevice1));
   conhecida.caixaPadraoId = QStringLiteral("pc-balcao");
   PagamentoTerminalRepository(db(), &outbox_).save(conhecida);
-  provedor_.fixar("GET", "/terminals/v1/list",
-                  {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 +
-                            R"(","operating_mode":"PDV"},{"id":")" + kDevice2 + R"(","operating_mode":"STANDALONE"}]}})"});
+  provedor_.fixar(
+      "GET", "/terminals/v1/list",
+      {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"(","operating_mode":"PDV"},{"id":")" +
+                kDevice2 + R"(","operating_mode":"STANDALONE"}]}})"});
   auto* t = abrir();
   outbox_.entradas.clear();
   auto* card = achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_MERCADO_PAGO"));
@@ -161,9 +168,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
   EXPECT_TRUE(t->estado().sincronizandoMp);
   QTRY_VERIFY_WITH_TIMEOUT(!t->estado().sincronizandoMp, 10000);
 
-  const auto linhas = db()->rawQuery(QStringLiteral("SELECT id, terminal_id_externo, caixa_padrao_id FROM payment_terminals "
-                                                    "WHERE empresa_id = ? AND provider = 'MERCADO_PAGO' ORDER BY terminal_id_externo"),
-                                     {empresa_});
+  const auto linhas =
+      db()->rawQuery(QStringLiteral("SELECT id, terminal_id_externo, caixa_padrao_id FROM payment_terminals "
+                                    "WHERE empresa_id = ? AND provider = 'MERCADO_PAGO' ORDER BY terminal_id_externo"),
+                     {empresa_});
   ASSERT_EQ(linhas.size(), 2);
   EXPECT_EQ(linhas[0].value("terminal_id_externo").toString(), QLatin1String(kDevice1));
   EXPECT_EQ(linhas[0].value("id").toString(), conhecida.id);
@@ -187,7 +195,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, AMercadoPagoSyncUpsertsByExternalIdKeepi
 
 TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOnceSilentlyWhenTheScreenOpens) {
   mercadoPago(true);
-  provedor_.fixar("GET", "/terminals/v1/list", {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"("}]}})"});
+  provedor_.fixar("GET", "/terminals/v1/list",
+                  {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"("}]}})"});
   auto* t = abrir();
   QTRY_COMPARE_WITH_TIMEOUT(t->estado().terminais.size(), 1, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!t->estado().sincronizandoMp, 10000);
@@ -307,7 +316,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
   const Caixas c = computadores(stone.id);
   auto* t = abrir();
   for (int vez = 0; vez < 2; ++vez) {
-    clicar(achar<AppButton>(achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_TEF")), QStringLiteral("provedorConfigurar")));
+    clicar(achar<AppButton>(achar<QWidget>(t, QStringLiteral("configPagamentosProvedor_TEF")),
+                            QStringLiteral("provedorConfigurar")));
     auto* d = dialogo<ModalConfigurarTefDialog>();
     ASSERT_NE(d, nullptr);
     if (vez == 0) {
@@ -322,8 +332,9 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
     clicar(achar<AppButton>(d, QStringLiteral("tefSalvar")));
     QCoreApplication::processEvents();
   }
-  const auto linhas = db()->rawQuery(QStringLiteral("SELECT terminal_id_externo, caixa_padrao_id, ativo FROM payment_terminals "
-                                                    "WHERE provider = 'TEF' AND deletado_em IS NULL"));
+  const auto linhas =
+      db()->rawQuery(QStringLiteral("SELECT terminal_id_externo, caixa_padrao_id, ativo FROM payment_terminals "
+                                    "WHERE provider = 'TEF' AND deletado_em IS NULL"));
   ASSERT_EQ(linhas.size(), 1);
   EXPECT_EQ(linhas[0].value("terminal_id_externo").toString(), QStringLiteral("SE000001"));
   EXPECT_EQ(linhas[0].value("caixa_padrao_id").toString(), c.b);
@@ -331,8 +342,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalR
   const auto tef = PagamentoIntegracaoRepository(db()).getByProvider(empresa_, PaymentProviderType::TEF);
   ASSERT_TRUE(tef.has_value());
   EXPECT_EQ(tef->tefCaminhoRequisicao, QStringLiteral("C:\\PAYGO\\REQ"));
-  EXPECT_EQ(tef->formasHabilitadas,
-            QStringList({"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO", "PIX"}));
+  EXPECT_EQ(tef->formasHabilitadas, QStringList({"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO", "PIX"}));
   EXPECT_EQ(t->estado().tef->id, tef->id);
 }
 
@@ -358,14 +368,15 @@ TEST_F(ConfigPagamentosMaquininhasTest, ABlankCredentialWarnsAndSendsNothingAndA
   EXPECT_EQ(mp->mensagem().value_or(QString()), QStringLiteral("Conexão realizada com sucesso! Conta: Mercearia"));
   saveScreenshot(mp, QStringLiteral("configuracoes_pagamentos_mercadopago"));
   std::optional<PagamentoIntegracaoModel> salvo;
-  auto* mp2 = ModalConfigurarMercadoPagoDialog::show(&host_, {std::nullopt, [&](const PagamentoIntegracaoModel& m) { salvo = m; },
-                                                               db(), &outbox_});
+  auto* mp2 = ModalConfigurarMercadoPagoDialog::show(
+      &host_, {std::nullopt, [&](const PagamentoIntegracaoModel& m) { salvo = m; }, db(), &outbox_});
   mp2->campoToken()->campo()->setText(QStringLiteral("APP_USR-TOKEN-SECRETO-99"));
   mp->close();
   mp2->salvar();
   ASSERT_TRUE(salvo.has_value());
-  const auto bruto = db()->rawQuery(QStringLiteral("SELECT mp_access_token, formas_habilitadas_json FROM payment_integrations "
-                                                   "WHERE provider = 'MERCADO_PAGO'"));
+  const auto bruto =
+      db()->rawQuery(QStringLiteral("SELECT mp_access_token, formas_habilitadas_json FROM payment_integrations "
+                                    "WHERE provider = 'MERCADO_PAGO'"));
   ASSERT_EQ(bruto.size(), 1);
   EXPECT_FALSE(bruto[0].value("mp_access_token").toString().contains(QLatin1String("SECRETO")));
   EXPECT_EQ(bruto[0].value("formas_habilitadas_json").toString(),
@@ -435,8 +446,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   ASSERT_NE(erro, nullptr);
   EXPECT_EQ(erro->text(), *d->erro());
   EXPECT_TRUE(provedor_.pedidos("PATCH", "/terminals/v1/setup").isEmpty());
-  const auto logs = db()->rawQuery(QStringLiteral("SELECT situacao_operacao FROM payment_terminal_mode_logs WHERE terminal_id = ?"),
-                                   {maquina.id});
+  const auto logs = db()->rawQuery(
+      QStringLiteral("SELECT situacao_operacao FROM payment_terminal_mode_logs WHERE terminal_id = ?"), {maquina.id});
   ASSERT_EQ(logs.size(), 1);
   EXPECT_EQ(logs[0].value("situacao_operacao").toString(), QStringLiteral("FALHOU"));
   EXPECT_EQ(d->modoAtual(), ModoOperacaoTerminal::STANDALONE);
@@ -444,7 +455,7 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   d->close();
 
   // without it the change goes through its steps and waits for the restart
-  db()->execute(QStringLiteral("DELETE FROM payment_transactions"));
+  guarda_.semVigiar([&] { db()->execute(QStringLiteral("DELETE FROM payment_transactions")); });
   provedor_.fixar("PATCH", "/terminals/v1/setup", {200, "{}"});
   provedor_.aoReceber([&](const ProvedorPagamentoStandIn::Pedido& p) {
     if (p.method == "PATCH") remota("PDV");
@@ -465,7 +476,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   EXPECT_EQ(d->modoAtual(), ModoOperacaoTerminal::PDV);
   EXPECT_NE(achar<QWidget>(d, QStringLiteral("pointReinicio")), nullptr);
   EXPECT_EQ(achar<AppButton>(d, QStringLiteral("pointAlterarModo")), nullptr);
-  EXPECT_EQ(PagamentoTerminalRepository(db()).getById(maquina.id)->operatingMode.value_or(QString()), QStringLiteral("PDV"));
+  EXPECT_EQ(PagamentoTerminalRepository(db()).getById(maquina.id)->operatingMode.value_or(QString()),
+            QStringLiteral("PDV"));
   saveScreenshot(d, QStringLiteral("configuracoes_pagamentos_point_reinicio"));
 
   // after the restart the machine reports the new mode
@@ -499,7 +511,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, RowsReadAsTheStaffExpect) {
     l.responseSummary = c.resumo;
     EXPECT_EQ(ConfiguracoesPagamentosScreen::mensagemLog(l), QString::fromUtf8(c.esperado)) << c.esperado;
   }
-  EXPECT_EQ(ConfiguracoesPagamentosScreen::mascararMerchant(QStringLiteral("123456789012")), QStringLiteral("*********9012"));
+  EXPECT_EQ(ConfiguracoesPagamentosScreen::mascararMerchant(QStringLiteral("123456789012")),
+            QStringLiteral("*********9012"));
   EXPECT_EQ(ConfiguracoesPagamentosScreen::mascararMerchant(QStringLiteral("  1234 ")), QStringLiteral("1234"));
   EXPECT_EQ(ConfiguracoesPagamentosScreen::mascararMerchant(QStringLiteral("   ")), QStringLiteral("Não informado"));
 
@@ -508,7 +521,8 @@ TEST_F(ConfigPagamentosMaquininhasTest, RowsReadAsTheStaffExpect) {
   PagamentoTerminalModel a(empresa_, PaymentProviderType::STONE, QStringLiteral("S-1"), QStringLiteral("Balcão"));
   a.serialNumber = QStringLiteral("abc123");
   a.statusConexao = QStringLiteral("INATIVO");
-  PagamentoTerminalModel b(empresa_, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M-1"), QStringLiteral("Fundos"));
+  PagamentoTerminalModel b(empresa_, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M-1"),
+                           QStringLiteral("Fundos"));
   repo.save(a);
   repo.save(b);
   auto* t = abrir();

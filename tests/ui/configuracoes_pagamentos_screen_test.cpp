@@ -7,8 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
@@ -22,6 +22,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -31,9 +32,12 @@ namespace {
 
 class ConfiguracoesPagamentosScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-config-pag-01"));
   }
@@ -43,6 +47,7 @@ class ConfiguracoesPagamentosScreenTest : public ::testing::Test {
       if (qobject_cast<QDialog*>(w)) w->deleteLater();
     QCoreApplication::processEvents();
     ProtecaoSegredos::setPassphrase(fraseAntes_);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -157,10 +162,13 @@ TEST_F(ConfiguracoesPagamentosScreenTest, ClearingSoftDeletesOnlyTheCompanysMach
   PagamentoTerminalRepository terminais(db(), &outbox_);
   terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::STONE, QStringLiteral("S1")));
   terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M1")));
-  terminais.save(PagamentoTerminalModel(QStringLiteral("outra-empresa"), PaymentProviderType::STONE, QStringLiteral("S9")));
+  terminais.save(
+      PagamentoTerminalModel(QStringLiteral("outra-empresa"), PaymentProviderType::STONE, QStringLiteral("S9")));
   auto vivos = [&](const QString& emp) {
-    return db()->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE deletado_em IS NULL AND empresa_id = ?"),
-                          {emp}).size();
+    return db()
+        ->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE deletado_em IS NULL AND empresa_id = ?"),
+                   {emp})
+        .size();
   };
   // without a main company nothing is deleted
   t->carregarDados();
@@ -186,7 +194,8 @@ TEST_F(ConfiguracoesPagamentosScreenTest, ClearingSoftDeletesOnlyTheCompanysMach
   for (const auto& en : outbox_.entradas) exclusoes += en.operation == QLatin1String("DELETE") ? 1 : 0;
   EXPECT_EQ(exclusoes, 2);
   // the rows stay, only soft-deleted
-  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE empresa_id = ?"), {empresa}).size(), 2);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE empresa_id = ?"), {empresa}).size(),
+            2);
 }
 
 TEST_F(ConfiguracoesPagamentosScreenTest, GatewayCardsMaskTheKeyAndConfigureOpensTheDialogWhoseSaveSetsDefaults) {
@@ -220,8 +229,8 @@ TEST_F(ConfiguracoesPagamentosScreenTest, GatewayCardsMaskTheKeyAndConfigureOpen
   QWidget* efi = achar<QWidget>(QStringLiteral("configPagamentosGateway_EFI_BANK"));
   ASSERT_NE(efi, nullptr);
   t->alternarCobranca(CobrancaProvedor::EFI_BANK, true);
-  const auto gravado = CobrancaIntegracaoRepository(db()).getByProvedor(t->estado().empresaCobranca(),
-                                                                         CobrancaProvedor::EFI_BANK);
+  const auto gravado =
+      CobrancaIntegracaoRepository(db()).getByProvedor(t->estado().empresaCobranca(), CobrancaProvedor::EFI_BANK);
   ASSERT_TRUE(gravado.has_value());
   EXPECT_TRUE(gravado->ativo);
   EXPECT_EQ(gravado->ambiente, QStringLiteral("PRODUCAO"));

@@ -7,6 +7,7 @@
 #include "screenshot.h"
 #include "services/hardware/balanca/balanca_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,19 @@ QString textoNaTelaBalanca(QWidget* raiz, const QString& nome) {
 
 class ConfigurarBalancaTelaTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     BalancaService::instance().reiniciarParaTestes();
     FilialRepository().adicionarComputador(terminal_);
   }
   void TearDown() override {
     tela_.reset();
     QCoreApplication::processEvents();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -83,10 +88,12 @@ TEST_F(ConfigurarBalancaTelaTest, WithNoTestRunTheSaveStoresNoTestResult) {
   EXPECT_EQ(row.value("id").toString(), "tbc-" + terminal_.id);
   EXPECT_EQ(row.value("modelo_id").toString(), "mod-filizola-cs15");
   EXPECT_EQ(row.value("porta_com").toString(), "/dev/ttyUSB7");
-  EXPECT_TRUE(row.value("resultado_ultimo_teste").isNull()) << row.value("resultado_ultimo_teste").toString().toStdString();
+  EXPECT_TRUE(row.value("resultado_ultimo_teste").isNull())
+      << row.value("resultado_ultimo_teste").toString().toStdString();
   EXPECT_TRUE(row.value("ultimo_teste_em").isNull());
-  EXPECT_EQ(row.value("configuracao_aplicada").toString(),
-            R"({"baudRate":9600,"dataBits":8,"paridade":"NONE","stopBits":1,"protocoloId":"FILIZOLA","timeoutMs":1500,"tipoConexao":"SERIAL_COM"})");
+  EXPECT_EQ(
+      row.value("configuracao_aplicada").toString(),
+      R"({"baudRate":9600,"dataBits":8,"paridade":"NONE","stopBits":1,"protocoloId":"FILIZOLA","timeoutMs":1500,"tipoConexao":"SERIAL_COM"})");
   const DbRow t = db()->rawQuery("SELECT * FROM loja_computadores WHERE id = ?", {terminal_.id}).value(0);
   EXPECT_EQ(t.value("balanca_porta").toString(), "/dev/ttyUSB7");
   EXPECT_EQ(t.value("balanca_protocolo").toString(), "FILIZOLA");

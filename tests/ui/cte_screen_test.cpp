@@ -15,14 +15,15 @@
 #include <QUrl>
 
 #include "core/fiscal/emissao_cenario.h"
-#include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "core/widgets/app_dialog.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/cte_repository.h"
 #include "screens/fiscal/cte_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
@@ -39,9 +40,12 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 class CteScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
@@ -58,6 +62,7 @@ class CteScreenTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, {});
     XsdValidator::definirPastaSchemasCte({});
     db_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   QString caminho(ServicoSefaz servico) const {
@@ -189,7 +194,8 @@ TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
   ASSERT_EQ(seletor.pedidos().size(), 1);
-  const QString sugerido = QFileInfo(seletor.pedidos().first().value(QStringLiteral("directory")).toString()).fileName();
+  const QString sugerido =
+      QFileInfo(seletor.pedidos().first().value(QStringLiteral("directory")).toString()).fileName();
   EXPECT_EQ(sugerido, QStringLiteral("DACTE_1_") + autorizado.chaveAcesso.left(10) + QStringLiteral(".pdf"));
 
   servidor_->responder(caminho(ServicoSefaz::recepcaoEvento), [autorizado](const SR::Pedido&) {
@@ -201,7 +207,8 @@ TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
   QTRY_COMPARE_WITH_TIMEOUT(cancelado.count(), 1, 30000);
   EXPECT_TRUE(cancelado.first().first().toBool());
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {c.id}), QStringLiteral("CANCELADO"));
-  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM cte_eventos WHERE cte_id = ?"), {c.id}), QStringLiteral("1"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM cte_eventos WHERE cte_id = ?"), {c.id}),
+            QStringLiteral("1"));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
   saveScreenshot(&tela, QStringLiteral("cte_lista_cancelado"));
@@ -235,21 +242,22 @@ TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
   for (const Caso& c : casos) {
     CteScreen::Formulario f = base;
     c.mudar(f);
-    const CteScreen::Rascunho r = CteScreen::construirRascunho(f, e, 1, QStringLiteral("2"), QDateTime::currentDateTime());
+    const CteScreen::Rascunho r =
+        CteScreen::construirRascunho(f, e, 1, QStringLiteral("2"), QDateTime::currentDateTime());
     ASSERT_TRUE(std::holds_alternative<QString>(r)) << c.nome;
     EXPECT_EQ(s(std::get<QString>(r)), c.mensagem) << c.nome;
   }
   EmpresaModel semCnpj = e;
   semCnpj.cnpj = QStringLiteral("1122233300018");
-  EXPECT_EQ(s(std::get<QString>(CteScreen::construirRascunho(base, semCnpj, 1, QStringLiteral("2"),
-                                                               QDateTime::currentDateTime()))),
+  EXPECT_EQ(s(std::get<QString>(
+                CteScreen::construirRascunho(base, semCnpj, 1, QStringLiteral("2"), QDateTime::currentDateTime()))),
             "Configure o CNPJ da empresa emitente nas configurações.");
   struct Numero {
     const char* texto;
     std::optional<double> valor;
   };
-  for (const Numero& n : {Numero{"1.250,5", 1250.5}, Numero{"12,5", 12.5}, Numero{"12.5", 12.5}, Numero{"1.250", 1250.0},
-                          Numero{"abc", std::nullopt}, Numero{"", std::nullopt}})
+  for (const Numero& n : {Numero{"1.250,5", 1250.5}, Numero{"12,5", 12.5}, Numero{"12.5", 12.5},
+                          Numero{"1.250", 1250.0}, Numero{"abc", std::nullopt}, Numero{"", std::nullopt}})
     EXPECT_EQ(CteScreen::lerDecimal(QString::fromLatin1(n.texto)), n.valor) << n.texto;
 
   CteScreen tela;

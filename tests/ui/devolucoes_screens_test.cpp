@@ -15,6 +15,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "doubles/outbox_teste.h"
 #include "providers/caixa_provider.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/venda_provider.h"
@@ -25,6 +26,7 @@
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "services/devolucoes/reversao_financeira_service.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
@@ -38,6 +40,8 @@ class DevolucoesScreensTest : public ::testing::Test {
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath("devolucoes.db"));
     DatabaseMigrations::ensureColumnsExist(*db(), true);
+    // what the screens write from here on reaches the other terminals
+    guarda_.armarAoAbrirJanela(db());
     VendaRepository::Dependencias r;
     r.database = db();
     r.outbox = &outbox_;
@@ -105,6 +109,7 @@ class DevolucoesScreensTest : public ::testing::Test {
     QCoreApplication::processEvents();
     vendas_.reset();
     caixa_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -112,11 +117,13 @@ class DevolucoesScreensTest : public ::testing::Test {
   qint64 contar(const QString& sql) { return db()->firstIntValue(sql).value_or(-1); }
 
   void abrirCaixa() {
-    db()->insert("caixas", {{"id", "caixa-aberto"},
-                            {"numero_sessao", "7"},
-                            {"data_abertura", "2026-12-01T08:00:00.000Z"},
-                            {"valor_abertura_centavos", 10000},
-                            {"status", "ABERTO"}});
+    guarda_.semVigiar([&] {
+      db()->insert("caixas", {{"id", "caixa-aberto"},
+                              {"numero_sessao", "7"},
+                              {"data_abertura", "2026-12-01T08:00:00.000Z"},
+                              {"valor_abertura_centavos", 10000},
+                              {"status", "ABERTO"}});
+    });
     caixa_->carregarCaixaAberto();
   }
 
@@ -158,7 +165,8 @@ class DevolucoesScreensTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget host_;
-  OutboxNulo outbox_;
+  GuardaDoTeste guarda_;
+  OutboxDeTeste outbox_;
   std::shared_ptr<VendaRepository> repo_;
   std::unique_ptr<VendaProvider> vendas_;
   std::unique_ptr<CaixaProvider> caixa_;

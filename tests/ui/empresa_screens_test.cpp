@@ -1,7 +1,8 @@
 // The company settings screen, the company data and stores screen and the store dialogs on a
 // real database, with the local postal-code and SMTP stand-ins.
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include "core/app_exception.h"
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
-#include "widgets/button/app_button.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_toast.h"
@@ -40,6 +40,7 @@
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_service.h"
+#include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -69,11 +70,14 @@ void digitarEmpresa(AppTextField* f, const QString& texto) {
 
 class EmpresaTelas : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     EtiquetaBalancaService::instance().limparCache();
     cep_.addCep(QStringLiteral("01310100"),
                 {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),
@@ -84,6 +88,7 @@ class EmpresaTelas : public ::testing::Test {
     fecharAlertasEmpresa();
     cep_.stop();
     provider_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary));
   }
@@ -178,8 +183,8 @@ TEST_F(EmpresaTelas, EstablishmentRadioShowsTheModeTheMenuRunsIn) {
     const char* guardado;
     const char* escolhido;
   };
-  for (const Caso& c : {Caso{"Comércio em Geral", "COMERCIO"}, Caso{"COMERCIO", "COMERCIO"},
-                        Caso{"RESTAURANTE", "RESTAURANTE"}}) {
+  for (const Caso& c :
+       {Caso{"Comércio em Geral", "COMERCIO"}, Caso{"COMERCIO", "COMERCIO"}, Caso{"RESTAURANTE", "RESTAURANTE"}}) {
     provider({{QStringLiteral("tipo_estabelecimento"), QString::fromUtf8(c.guardado)}});
     auto t = telaConfig({});
     EXPECT_EQ(t->estado().tipoEstabelecimento, QString::fromLatin1(c.escolhido)) << c.guardado;
@@ -468,7 +473,8 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
 TEST_F(EmpresaTelas, HelpLinkNamesTheCompanyScreenAndOpensTheHelpCentre) {
   provider();
   QStringList navegado;
-  auto t = telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) { d.navegar = [&](const QString& r) { navegado << r; }; });
+  auto t =
+      telaEmpresa(false, [&](EmpresaFiliaisDependencias& d) { d.navegar = [&](const QString& r) { navegado << r; }; });
   auto* ajuda = t->findChild<AppButton*>(QStringLiteral("headerHelp"));
   ASSERT_NE(ajuda, nullptr);
   EXPECT_EQ(ajuda->label(), QStringLiteral("Como configurar a empresa e as filiais?"));
@@ -506,7 +512,8 @@ TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
     EXPECT_FALSE(novo.has_value());
     EXPECT_FALSE(add->salvando());
     EXPECT_EQ(mensagem(add->campo("cnpj")), QString::fromUtf8(c.erro));
-    if (QString::fromUtf8(c.digitado) == "1122233300018") saveScreenshot(add, QStringLiteral("adicionar_loja_cnpj_ruim"));
+    if (QString::fromUtf8(c.digitado) == "1122233300018")
+      saveScreenshot(add, QStringLiteral("adicionar_loja_cnpj_ruim"));
     add->close();
 
     std::optional<bool> editado;
@@ -517,7 +524,8 @@ TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
     QTest::qWait(50);
     EXPECT_FALSE(editado.has_value());
     EXPECT_EQ(mensagem(det->campo("cnpj")), QString::fromUtf8(c.erro));
-    if (QString::fromUtf8(c.digitado) == "1122233300018") saveScreenshot(det, QStringLiteral("loja_detalhes_cnpj_ruim"));
+    if (QString::fromUtf8(c.digitado) == "1122233300018")
+      saveScreenshot(det, QStringLiteral("loja_detalhes_cnpj_ruim"));
     det->close();
   }
   EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM filiais WHERE nome = 'Filial Documento Ruim'")),

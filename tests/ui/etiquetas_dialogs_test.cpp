@@ -1,9 +1,10 @@
 // The two label dialogs on their own (the labels screen that hosts them comes later): the
 // smart product selection over a stand-in search and over the real selection service, the
 // promotion import on a real SQLite file, and the composed period and time pickers.
-#include "support/banco_modelo.h"
 #include "screens/etiquetas/dialogs/modal_importar_promocao_dialog.h"
 #include "screens/etiquetas/dialogs/modal_selecao_produtos_inteligente.h"
+#include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +214,14 @@ class ImportarPromocaoTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
+    // each case's products and promotions are in once its window shows
+    guarda_.armarAoAbrirJanela(db_);
   }
   void TearDown() override {
     if (dialogo_) dialogo_->deleteLater();
     QTest::qWait(5);
     janela_.reset();
+    guarda_.verificar();
     db_.reset();
     DatabaseHelper::instance().close();
   }
@@ -266,6 +270,7 @@ class ImportarPromocaoTest : public ::testing::Test {
   AppliedTheme tema_;
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
+  GuardaDoTeste guarda_;
   std::unique_ptr<QWidget> janela_;
   QPointer<ModalImportarPromocaoDialog> dialogo_;
   QList<std::optional<PromocaoItensSelecaoResultado>> resultados_;

@@ -23,6 +23,7 @@
 #include "screens/etiquetas/dialogs/modal_precos_alterados_periodo_dialog.h"
 #include "screenshot.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -50,11 +51,15 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     produto("p1", "Arroz Tipo 1", 2490);
     produto("p2", "Feijão Carioca", 899);
     produto("p3", "Café Torrado", 1590);
+    // the products are in: what the labels screen writes from here on reaches the other terminals
+    guarda_.armar(db_);
   }
   void TearDown() override {
+    guarda_.verificar();
     EtiquetaRenderService::definir(nullptr);
     EtiquetasBancoFixture::TearDown();
   }
+  GuardaDoTeste guarda_;
 
   EtiquetasDependencias deps() {
     EtiquetasDependencias d;
@@ -64,9 +69,7 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     return d;
   }
 
-  ProdutoModel produtoModel(const QString& id) {
-    return *ProdutoRepository(db_, *port_).getById(id);
-  }
+  ProdutoModel produtoModel(const QString& id) { return *ProdutoRepository(db_, *port_).getById(id); }
 
   // Opens the screen and waits for its loads; the first thermal template is chosen.
   std::unique_ptr<EtiquetasScreen> abrir(QList<ProdutoModel> iniciais = {}, EtiquetasDependencias d = {}) {
@@ -99,9 +102,10 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
                                   "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, ?, 100, 200, "
                                   "'2026-01-01', '2026-01-01', '2026-01-01')"),
                    {"h" + produtoId, "uh" + produtoId, produtoId});
-    db_->rawInsert(QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
-                                  "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
-                   {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    db_->rawInsert(
+        QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
+                       "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
+        {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
   }
 
   QString valor(const QString& sql) {
@@ -132,16 +136,17 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
   EXPECT_EQ(contar("SELECT total_products FROM label_print_batches"), 3);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_batches"), 16);
   QList<qint64> pedidas;
-  for (const DbRow& r : db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))
+  for (const DbRow& r :
+       db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))
     pedidas << r.value("quantity_requested").toLongLong();
   EXPECT_EQ(pedidas, (QList<qint64>{2, 1, 5}));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs"), 1);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_jobs"), 16);
   ASSERT_EQ(fake->jobs().size(), 1);
   EXPECT_EQ(fake->jobs().at(0).dados.count('['), 16);
-  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p3'"),
-            QStringLiteral("SENT"));
-  EXPECT_TRUE(s->mensagens().last().startsWith(QStringLiteral("sucesso: Lote de 16 etiquetas enviado para \"Termica-80mm\"")));
+  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p3'"), QStringLiteral("SENT"));
+  EXPECT_TRUE(
+      s->mensagens().last().startsWith(QStringLiteral("sucesso: Lote de 16 etiquetas enviado para \"Termica-80mm\"")));
 
   // the same screen prints the same batch again: a second job, still one batch
   imprimirEEsperar(*s);
@@ -160,9 +165,11 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
 // Before printing, the screen names the products whose label will not carry their own code
 // in the template's EAN format (wrong check digit, another length) but the internal code.
 TEST_F(EtiquetasScreenTest, TheProductsWhoseLabelsFallBackToTheInternalCodeAreListedBeforePrinting) {
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000083' WHERE id = 'p1'"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000084' WHERE id = 'p2'"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '000123' WHERE id = 'p3'"));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000083' WHERE id = 'p1'"));
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000000084' WHERE id = 'p2'"));
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '000123' WHERE id = 'p3'"));
+  });
   auto s = abrir();
   std::optional<QString> comEan;
   for (const EtiquetaModeloModel& m : s->modelos())
@@ -205,8 +212,7 @@ TEST_F(EtiquetasScreenTest, AFailedDispatchStoresBatchAndJobAsFailedWithThePrint
   ASSERT_FALSE(s->mensagens().isEmpty());
   EXPECT_EQ(s->mensagens().last(), QStringLiteral("erro: Não foi possível imprimir as etiquetas: ") + erro);
   // nothing was printed, so the price label is still owed
-  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"),
-            QStringLiteral("PENDING"));
+  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"), QStringLiteral("PENDING"));
 }
 
 TEST_F(EtiquetasScreenTest, AboveThreeHundredLabelsItAsksAndANoStoresNothing) {
@@ -243,9 +249,11 @@ TEST_F(EtiquetasScreenTest, ReopeningABatchWhosePriceChangedAsksAndLoadsTheChose
   };
   for (const Caso& c : {Caso{false, "R$ 24,90"}, Caso{true, "R$ 27,50"}}) {
     SCOPED_TRACE(c.atualizar ? "atualizar" : "usar salvos");
-    db_->execute("DELETE FROM label_print_batch_items");
-    db_->execute("DELETE FROM label_print_batches");
-    db_->execute("UPDATE produtos SET preco_venda_centavos = 2490 WHERE id = 'p1'");
+    guarda_.semVigiar([&] {
+      db_->execute("DELETE FROM label_print_batch_items");
+      db_->execute("DELETE FROM label_print_batches");
+      db_->execute("UPDATE produtos SET preco_venda_centavos = 2490 WHERE id = 'p1'");
+    });
     QList<EtiquetaLoteDiff> vistas;
     auto d = deps();
     d.perguntarDiferencas = [&](const QList<EtiquetaLoteDiff>& difs, std::function<void(bool)> r) {
@@ -257,7 +265,8 @@ TEST_F(EtiquetasScreenTest, ReopeningABatchWhosePriceChangedAsksAndLoadsTheChose
     s->salvarParaDepois();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s->salvandoLote(); }, 10000));
     ASSERT_TRUE(s->loteAtualId());
-    db_->execute("UPDATE produtos SET preco_venda_centavos = 2750 WHERE id = 'p1'");
+    // the price changed elsewhere meanwhile
+    guarda_.semVigiar([&] { db_->execute("UPDATE produtos SET preco_venda_centavos = 2750 WHERE id = 'p1'"); });
 
     auto outra = abrir({}, d);
     ASSERT_EQ(outra->lotes().size(), 1);
@@ -281,9 +290,10 @@ TEST_F(EtiquetasScreenTest, ChangedPricesDialogMergesFirstOldAndLastNewPriceAndR
   int n = 0;
   for (const auto& [antigo, novo, hora] : {std::tuple{1000, 1100, "08:00:00"}, std::tuple{1100, 1250, "10:00:00"}}) {
     const QString id = QStringLiteral("hx%1").arg(++n);
-    db_->rawInsert(QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
-                                  "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
-                   {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
+    db_->rawInsert(
+        QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
+                       "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
+        {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
   }
   std::optional<QList<EtiquetaSelecaoProdutoItem>> resultado;
   auto* d = new ModalPrecosAlteradosPeriodoDialog(nullptr, [&](auto r) { resultado = r; });
@@ -387,13 +397,14 @@ TEST(EtiquetasAssistente, StockModeCountsAsTheStockTextSays) {
   const struct {
     QVariant estoque;
     int etiquetas;
-  } casos[] = {{QStringLiteral("15"), 15}, {QStringLiteral("2,5"), 2}, {QStringLiteral("0"), 1},
-               {QStringLiteral("-3"), 1},  {QStringLiteral("0,4"), 0}, {QVariant(), 1},
+  } casos[] = {{QStringLiteral("15"), 15},   {QStringLiteral("2,5"), 2}, {QStringLiteral("0"), 1},
+               {QStringLiteral("-3"), 1},    {QStringLiteral("0,4"), 0}, {QVariant(), 1},
                {QStringLiteral("muitos"), 1}};
   for (const auto& c : casos) {
     QVariantMap d;
     if (c.estoque.isValid()) d.insert(QStringLiteral("product.stock"), c.estoque);
-    EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(d), c.etiquetas) << c.estoque.toString().toStdString();
+    EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(d), c.etiquetas)
+        << c.estoque.toString().toStdString();
   }
   for (const auto& [texto, n] : {std::pair{"3", 3}, std::pair{" 3 ", 3}, std::pair{"0", 1}, std::pair{"abc", 1}})
     EXPECT_EQ(ModalImpressaoCodigoBarrasDialog::quantidadeFixa(QString::fromLatin1(texto)), n) << texto;
@@ -461,8 +472,8 @@ TEST(EtiquetasAssistente, MeasurementsOutsideTheirRangeAreIgnored) {
     int campo;
     const char* texto;
     double esperado;
-  } casos[] = {{0, "10", 33}, {0, "210", 210}, {1, "297", 297}, {1, "297,5", 297}, {2, "20", 20},
-               {2, "20,1", 20}, {3, "abc", 3},  {3, "-1", 3},    {0, "45,5", 45.5}};
+  } casos[] = {{0, "10", 33},   {0, "210", 210}, {1, "297", 297}, {1, "297,5", 297}, {2, "20", 20},
+               {2, "20,1", 20}, {3, "abc", 3},   {3, "-1", 3},    {0, "45,5", 45.5}};
   for (const auto& c : casos) {
     dlg.setMedida(c.campo, QString::fromLatin1(c.texto));
     const double v[] = {dlg.escolhas().larguraMm, dlg.escolhas().alturaMm, dlg.escolhas().gapColunasMm,
@@ -481,9 +492,9 @@ TEST_F(EtiquetasScreenTest, TheAssistantPrintsAtOnceAndHandsItsLayoutBack) {
   auto fake = ImpressoraFake::instalar();
   auto s = abrir({produtoModel("p1"), produtoModel("p2")});
   std::optional<ModalImpressaoCodigoBarrasDialog::Resultado> fim;
-  auto* dlg = new ModalImpressaoCodigoBarrasDialog(
-      s.get(), s->itensImpressao(), s->modeloSelecionado(), {QStringLiteral("Termica-80mm")},
-      QStringLiteral("Termica-80mm"), [&](auto r) { fim = r; });
+  auto* dlg = new ModalImpressaoCodigoBarrasDialog(s.get(), s->itensImpressao(), s->modeloSelecionado(),
+                                                   {QStringLiteral("Termica-80mm")}, QStringLiteral("Termica-80mm"),
+                                                   [&](auto r) { fim = r; });
   QPointer<ModalImpressaoCodigoBarrasDialog> vivo(dlg);
   dlg->resize(1200, 760);
   dlg->setModoQuantidade(ModoQuantidadeEtiquetas::quantidadeFixa);

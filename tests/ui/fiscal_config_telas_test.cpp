@@ -2,6 +2,7 @@
 // diagnostic, on a real local database.
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/palavras_em_ingles.h"
 
 #include <QApplication>
@@ -52,11 +53,14 @@ void fecharDialogosFiscais() {
 
 class FiscalConfigTelas : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     db->execute(
         "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
@@ -64,6 +68,7 @@ class FiscalConfigTelas : public ::testing::Test {
   }
   void TearDown() override {
     fecharDialogosFiscais();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

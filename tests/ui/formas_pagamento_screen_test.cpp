@@ -3,6 +3,7 @@
 // the shared holder; screenshots of the list and the form are written beside the build.
 #include "screens/financeiro/formas_pagamento_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -65,9 +66,12 @@ void fecharPopupsFormas() {
 
 class FormasPagamentoScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     FormaPagamentoRepository::esquecerColunas();
     formas_ = std::make_unique<FormaPagamentoProvider>(
@@ -80,6 +84,7 @@ class FormasPagamentoScreenTest : public ::testing::Test {
     formas_.reset();
     usuarios_.reset();
     db.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   void entrar(QStringList acoes) {
@@ -106,7 +111,7 @@ class FormasPagamentoScreenTest : public ::testing::Test {
     f.usarVenda = venda;
     f.usarCompra = compra;
     if (atalho) f.atalhoTeclado = QString::fromLatin1(atalho);
-    db->insert(QStringLiteral("formas_pagamento"), f.toMap());
+    guarda_.semVigiar([&] { db->insert(QStringLiteral("formas_pagamento"), f.toMap()); });
   }
   qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
   void digitar(AppTextField* f, const QString& texto) {
@@ -139,7 +144,8 @@ TEST_F(FormasPagamentoScreenTest, CountsSearchAndTheExportedSpreadsheetAgree) {
   // an empty register: zero counts, its own empty title, and an export that warns
   EXPECT_EQ(s.tabela()->model()->rowCount(), 0);
   EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhuma forma de pagamento cadastrada"));
-  for (const auto& [rotulo, valor] : s.exportacao().totais) EXPECT_EQ(valor, QStringLiteral("0")) << rotulo.toStdString();
+  for (const auto& [rotulo, valor] : s.exportacao().totais)
+    EXPECT_EQ(valor, QStringLiteral("0")) << rotulo.toStdString();
   QTest::qWait(50);
   EXPECT_TRUE(s.grab().save(png("formas_pagamento_vazia.png")));
   s.exportarListagem();
@@ -246,7 +252,8 @@ TEST_F(FormasPagamentoScreenTest, TheFormSavesThroughTheHolderAndRefusesWithoutA
   EXPECT_FALSE(s.mostrandoFormulario());
   EXPECT_GT(recarga.count(), 0);
   ASSERT_EQ(formas_->formas().size(), antes + 1);
-  const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE nome = 'Cartão Elo Débito'")).value(0);
+  const DbRow r =
+      db->rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE nome = 'Cartão Elo Débito'")).value(0);
   EXPECT_EQ(r.value("codigo_fiscal_sefaz").toString(), QStringLiteral("04"));
   EXPECT_DOUBLE_EQ(r.value("acrescimo_valor").toDouble(), 2.5);
   EXPECT_DOUBLE_EQ(r.value("taxa_operadora_valor").toDouble(), 1.99);

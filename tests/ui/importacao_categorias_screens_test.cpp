@@ -15,8 +15,8 @@
 #include <QTest>
 
 #include "core/database/database_helper.h"
-#include "core/icons/app_icon_catalog.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/icons/app_icon_catalog.h"
 #include "doubles/outbox_teste.h"
 #include "providers/categoria_provider.h"
 #include "screens/main_layout/module_registry.h"
@@ -26,6 +26,7 @@
 #include "screenshot.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 
@@ -55,9 +56,12 @@ T* filho(QWidget* raiz, const char* nome) {
 
 class TelasProdutosBase : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     db_->execute(QStringLiteral("DELETE FROM produtos"));
     host_.resize(1280, 800);
@@ -68,9 +72,12 @@ class TelasProdutosBase : public ::testing::Test {
     fecharDialogos();
     QTest::qWait(5);
     db_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
@@ -234,7 +241,8 @@ TEST_F(ImportarProdutosDialogTest, TheTemplatesAreSavedWhereTheUserChose) {
   QFile csv(dir_.filePath(QStringLiteral("meu_modelo.csv")));
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   EXPECT_EQ(csv.readAll(), ImportacaoProdutosService::gerarModeloCsvBytes());
-  EXPECT_TRUE(seletor_.pedidos().last().value("directory").toString().endsWith(QStringLiteral("modelo_produtos_balcora.csv")));
+  EXPECT_TRUE(
+      seletor_.pedidos().last().value("directory").toString().endsWith(QStringLiteral("modelo_produtos_balcora.csv")));
   seletor_.resposta.clear();  // cancelled: nothing is written
   filho(dlg, "modeloJson")->click();
   EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("meu_modelo.json"))));
@@ -249,7 +257,7 @@ class CategoriasScreenTest : public TelasProdutosBase {
  protected:
   void SetUp() override {
     TelasProdutosBase::SetUp();
-    db_->execute(QStringLiteral("DELETE FROM categorias"));
+    guarda_.semVigiar([&] { db_->execute(QStringLiteral("DELETE FROM categorias")); });
     categorias_ = std::make_unique<CategoriaProvider>(std::make_shared<CategoriaRepository>(db_, fila_));
   }
   void TearDown() override {
@@ -268,6 +276,9 @@ class CategoriasScreenTest : public TelasProdutosBase {
     return *screen_;
   }
   void inserir(const char* id, const char* nome, bool ativo, int versao = 1, const char* icone = "category") {
+    guarda_.semVigiar([&] { inserirSemVigiar(id, nome, ativo, versao, icone); });
+  }
+  void inserirSemVigiar(const char* id, const char* nome, bool ativo, int versao, const char* icone) {
     db_->insert("categorias", {{"id", id},
                                {"sync_id", QStringLiteral("sync-") + QString::fromLatin1(id)},
                                {"nome", nome},

@@ -2,6 +2,7 @@
 // documents, badges and counters, the environment chip that changes only the screen, the
 // dialogs (screenshots beside the build), the hand-off to goods receipt and a SEFAZ query.
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/fiscal/emissao_cenario.h"
@@ -75,11 +76,14 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     e.statusEvento = StatusEventoManifestacao::registrado;
     e.protocolo = QStringLiteral("891260000000321");
     ManifestacaoEventoRepository(db_, outbox_).salvarEvento(e);
+    // the documents are in: what the screen writes from here on reaches the other terminals
+    guarda_.armar(db_);
   }
   void TearDown() override {
     mdFecharPopups();
     // the pool's threads end here, and with them the TLS state the queries left on them
     QThreadPool::globalInstance()->waitForDone();
+    guarda_.verificar();
     servidor_.stop();
     db_.reset();
     DatabaseHelper::instance().close();
@@ -123,6 +127,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
   std::shared_ptr<Database> db_;
   SefazTestServer servidor_;
   OutboxDeTeste outbox_;
+  GuardaDoTeste guarda_;
 };
 
 TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialogs) {
@@ -238,12 +243,12 @@ TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) 
   AppliedTheme tema;
   QWidget host;
   host.resize(1366, 860);
-  servidor_.script(SefazRespostas::kCaminhoDistribuicao,
-                   SefazRespostas::retDistDFeInt(
-                       "138", "Documento localizado", "000000000000003", "000000000000003",
-                       {{"000000000000003", "resNFe_v1.01.xsd",
-                         SefazRespostas::resNFe("35261233444555000199550010000077771000077770", "33444555000199",
-                                                "FRIGORIFICO LESTE", "990.00")}}));
+  servidor_.script(
+      SefazRespostas::kCaminhoDistribuicao,
+      SefazRespostas::retDistDFeInt("138", "Documento localizado", "000000000000003", "000000000000003",
+                                    {{"000000000000003", "resNFe_v1.01.xsd",
+                                      SefazRespostas::resNFe("35261233444555000199550010000077771000077770",
+                                                             "33444555000199", "FRIGORIFICO LESTE", "990.00")}}));
   ManifestoDestinatarioScreen* s = abrir(host);
   bool fim = false;
   s->executarBuscaSefaz(false, [&fim] { fim = true; });

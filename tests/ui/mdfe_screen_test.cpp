@@ -33,6 +33,7 @@
 #include "services/fiscal/mdfe_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 
@@ -85,9 +86,12 @@ bool temTexto(QWidget* w, const QString& texto) {
 
 class MdfeScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
@@ -105,6 +109,7 @@ class MdfeScreenTest : public ::testing::Test {
     XsdValidator::definirPastaSchemasMdfe({});
     servico_.reset();
     db_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::unique_ptr<MdfeScreen> abrir(bool comCadastro = false) {
@@ -234,9 +239,10 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   ASSERT_TRUE(gravou.first().first().toBool()) << s(tela->ultimaMensagem());
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("MDF-e Registrado"));
   EXPECT_EQ(tela->menuAtual(), MdfeScreen::SubMenu::monitor);
-  EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || valor_total_carga_centavos || '|' || veiculo_tracao_placa AS v "
-                                 "FROM mdfe")),
-            QStringLiteral("EM_DIGITACAO|1850000|BRA2E19"));
+  EXPECT_EQ(
+      valor(QStringLiteral("SELECT status || '|' || valor_total_carga_centavos || '|' || veiculo_tracao_placa AS v "
+                           "FROM mdfe")),
+      QStringLiteral("EM_DIGITACAO|1850000|BRA2E19"));
   // its true state, and no event can be sent for it
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("AUTORIZADO / EM TRÂNSITO")));
@@ -300,8 +306,8 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
   }());
-  const QString caminho = QUrl(SefazEndpointResolver::resolver(false, 58, ServicoSefaz::recepcaoEvento, QStringLiteral("SP"),
-                                                               SefazHosts::carregar(db_))
+  const QString caminho = QUrl(SefazEndpointResolver::resolver(false, 58, ServicoSefaz::recepcaoEvento,
+                                                               QStringLiteral("SP"), SefazHosts::carregar(db_))
                                    .url())
                               .path();
   servidor_->responder(caminho, [](const SR::Pedido& p) {
@@ -402,7 +408,8 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   EXPECT_EQ(s(faixa->text()), "Percurso Intermediário MDF-e: Origem → MG → GO → DF");
   tela->campo(QStringLiteral("ufOrigem"))->setText(QStringLiteral("SP"));
 
-  for (const char* chave : {"35260333444555000190550010000010011000010010", "35260333444555000190550010000010021000010025"}) {
+  for (const char* chave :
+       {"35260333444555000190550010000010011000010010", "35260333444555000190550010000010021000010025"}) {
     tela->campo(QStringLiteral("chaveNfe"))->setText(QString::fromLatin1(chave));
     tela->adicionarChaveNfe();
   }
@@ -421,10 +428,11 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   tela->gravarNovoMdfe();
   QTRY_VERIFY(gravou.count() == 1);
   ASSERT_TRUE(gravou.first().first().toBool()) << s(tela->ultimaMensagem());
-  EXPECT_EQ(s(valor(QStringLiteral("SELECT ufs_percurso_json || '|' || municipio_carregamento_nome || '|' || "
-                                   "veiculo_tracao_placa || '|' || veiculo_tracao_uf || '|' || veiculo_tracao_rntrc AS v "
-                                   "FROM mdfe"))),
-            "MG;GO|CAMPINAS|ABC1D45|PR|44556677");
+  EXPECT_EQ(
+      s(valor(QStringLiteral("SELECT ufs_percurso_json || '|' || municipio_carregamento_nome || '|' || "
+                             "veiculo_tracao_placa || '|' || veiculo_tracao_uf || '|' || veiculo_tracao_rntrc AS v "
+                             "FROM mdfe"))),
+      "MG;GO|CAMPINAS|ABC1D45|PR|44556677");
   EXPECT_EQ(s(valor(QStringLiteral("SELECT COUNT(*) AS v FROM mdfe_documentos"))), "1");
 
   // back to manual: the path goes with the route

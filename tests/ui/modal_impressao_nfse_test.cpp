@@ -7,9 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +21,7 @@
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 
@@ -30,10 +31,13 @@ using T = TipoOpcaoImpressao;
 
 class ModalImpressaoNfseTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     config_.impressoraNome = QStringLiteral("Termica-80mm");
     config_.nomeEstabelecimento = QStringLiteral("Oficina Tapajós");
     ImpressaoService::instance().definirFonteConfiguracao([this] { return config_; });
@@ -63,6 +67,7 @@ class ModalImpressaoNfseTest : public ::testing::Test {
     for (const auto& d : abertos) delete d.data();
     ImpressaoService::instance().definirFonteConfiguracao({});
     DocumentoImpressaoApoio::definirFonteSmtp({});
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 
@@ -183,7 +188,8 @@ TEST_F(ModalImpressaoNfseTest, PdfDoGuardadoOuFeitoNaHoraEEmailSoComOPdf) {
   auto* d = abrir(comPdf);
   ASSERT_TRUE(d);
   d->selecionar(T::email);
-  EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("emailDestinatario"))->text(), QStringLiteral("cliente@teste.local"));
+  EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("emailDestinatario"))->text(),
+            QStringLiteral("cliente@teste.local"));
   // the save dialog cancelled: no PDF, so no mail, and no word of success
   seletor.resposta.clear();
   d->executarAcao();

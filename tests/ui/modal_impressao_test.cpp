@@ -23,6 +23,7 @@
 #include "services/printing/export_service.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
@@ -33,10 +34,13 @@ using T = TipoOpcaoImpressao;
 
 class ModalImpressaoTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     config_.impressoraNome = QStringLiteral("Termica-80mm");
     config_.nomeEstabelecimento = QStringLiteral("Mercado Sol");
     config_.viasImpressao = 1;
@@ -50,6 +54,7 @@ class ModalImpressaoTest : public ::testing::Test {
     for (const auto& d : abertos) delete d.data();
     ImpressaoService::instance().definirFonteConfiguracao({});
     DocumentoImpressaoApoio::definirFonteSmtp({});
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 
@@ -307,8 +312,8 @@ TEST_F(ModalImpressaoTest, TheReceiptPreviewShowsTheWholeRightColumn) {
   DocumentoImpressao doc = documento();
   QString largo;
   for (const char* item : {"Refrigerante Cola 2L", "Agua Mineral sem Gas 500ml", "Cafe Torrado Tradicional 250g"})
-    largo += QString::fromLatin1(item).leftJustified(38, QLatin1Char(' ')) + QStringLiteral("R$ 3,00") +
-             QLatin1Char('\n');
+    largo +=
+        QString::fromLatin1(item).leftJustified(38, QLatin1Char(' ')) + QStringLiteral("R$ 3,00") + QLatin1Char('\n');
   largo += QStringLiteral("TOTAL").leftJustified(36, QLatin1Char(' ')) + QStringLiteral("R$ 123,45");
   ASSERT_EQ(largo.split(QLatin1Char('\n')).last().size(), 45);
   doc.textoTermico = largo;

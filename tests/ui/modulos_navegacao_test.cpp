@@ -21,6 +21,7 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/main_layout/modulos_das_pastas.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 namespace {
 
@@ -47,14 +48,18 @@ void esperarTrabalhosDaTela() {
 
 class ModulosDaNavegacao : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("modulos.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
   }
   void TearDown() override {
     esperarTrabalhosDaTela();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   QTemporaryDir dir_;

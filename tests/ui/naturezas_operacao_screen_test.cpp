@@ -2,6 +2,7 @@
 // form, duplication, the status switch, and the deletion with its checks.
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,15 +63,19 @@ void pressionar(QWidget* raiz, const QString& texto) {
 
 class NaturezasTela : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
   }
   void TearDown() override {
     fecharDialogosNaturezas();
     tela.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

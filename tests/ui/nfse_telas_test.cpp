@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +45,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
@@ -106,10 +107,13 @@ void clicar(QWidget* w, const char* nome) {
 
 class NfseTelasTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
@@ -139,6 +143,7 @@ class NfseTelasTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, {});
     NationalNFSeProvider::zerarOffset();
     db_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 
@@ -234,9 +239,10 @@ TEST(NfseEmissaoRegrasTest, CodigoNacionalNumerosECodigosDeErro) {
     EXPECT_DOUBLE_EQ(NfseEmissaoDialog::lerAliquota(QString::fromUtf8(entrada)), esperado) << entrada;
   EXPECT_EQ(s(NfseEmissaoDialog::formatarDecimal(4567.8)), "4567,80");
 
-  const std::pair<const char*, const char*> linhas[] = {
-      {"e0456 - município inválido", "E0456"}, {"Falha E12 curta", ""}, {"código E123456 longo", "E12345"},
-      {"sem código", ""}};
+  const std::pair<const char*, const char*> linhas[] = {{"e0456 - município inválido", "E0456"},
+                                                        {"Falha E12 curta", ""},
+                                                        {"código E123456 longo", "E12345"},
+                                                        {"sem código", ""}};
   for (const auto& [linha, codigo] : linhas)
     EXPECT_EQ(s(NfseEmissaoDialog::codigoDaLinha(QString::fromUtf8(linha))), codigo) << linha;
 }
@@ -251,8 +257,7 @@ TEST(NfseEmissaoRegrasTest, BuscaLc116EIniciaisDoTomador) {
   EXPECT_EQ(s(codigos("01.07")), "01.07");
   EXPECT_EQ(s(codigos("  ADVOC ")), "17.14");
   // the subitems ("04.01.01") hold "01.0" too
-  EXPECT_EQ(s(codigos("01.0")),
-            "01.01 01.02 01.03 01.04 01.05 01.06 01.07 01.08 04.01 07.01 11.01 14.01 16.01 17.01");
+  EXPECT_EQ(s(codigos("01.0")), "01.01 01.02 01.03 01.04 01.05 01.06 01.07 01.08 04.01 07.01 11.01 14.01 16.01 17.01");
 
   const std::pair<const char*, const char*> nomes[] = {
       {"  maria   da silva  ", "MD"}, {"Ana", "AN"}, {"x", "X"}, {"   ", "CL"}, {"quentarim Alimentos", "QU"}};
@@ -360,7 +365,8 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
 
   // the log tells what happened, newest first
   QStringList passos;
-  for (const NfseLogItem& l : p->log()) passos << l.status + QLatin1Char(':') + l.mensagem.section(QLatin1Char(' '), 0, 1);
+  for (const NfseLogItem& l : p->log())
+    passos << l.status + QLatin1Char(':') + l.mensagem.section(QLatin1Char(' '), 0, 1);
   EXPECT_EQ(s(passos.join(QLatin1Char('|'))),
             "ENVIO:NFS-e autorizada|VALIDAÇÃO:XML validado|ENVIO:Enviando NFS-e|GERAÇÃO:Iniciando montagem");
   ASSERT_TRUE(p->nfseAutorizada());
@@ -375,8 +381,8 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   ASSERT_EQ(envios.size(), 1);
   const QString xml = envios.first().xml;
   EXPECT_TRUE(xml.contains(QStringLiteral("<CNPJ>") + kCnpjLetras + QStringLiteral("</CNPJ>"))) << s(xml);
-  for (const char* tag : {"<vPis>6.50</vPis>", "<vCofins>30.00</vCofins>", "<vRetIRRF>15.00</vRetIRRF>",
-                          "<vRetCSLL>10.00</vRetCSLL>"})
+  for (const char* tag :
+       {"<vPis>6.50</vPis>", "<vCofins>30.00</vCofins>", "<vRetIRRF>15.00</vRetIRRF>", "<vRetCSLL>10.00</vRetCSLL>"})
     EXPECT_TRUE(xml.contains(QString::fromLatin1(tag))) << tag;
   EXPECT_EQ(s(valor(QStringLiteral("SELECT valor_liquido_centavos FROM nfse_dps"))), "93850");
 
@@ -404,8 +410,12 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   tela.show();
   tela.setFiltroStatus(QStringLiteral("AUTORIZADA"));
   ASSERT_EQ(tela.lista().size(), 1);
-  EXPECT_TRUE(tela.tabela()->items().first().value(QStringLiteral("tomador")).toString().contains(
-      QStringLiteral("12.ABC.345/01DE-35")));
+  EXPECT_TRUE(tela.tabela()
+                  ->items()
+                  .first()
+                  .value(QStringLiteral("tomador"))
+                  .toString()
+                  .contains(QStringLiteral("12.ABC.345/01DE-35")));
   EXPECT_TRUE(tela.limparFiltrosVisivel());
   saveScreenshot(&tela, QStringLiteral("nfse_lista_autorizadas"));
 
@@ -499,9 +509,9 @@ TEST_F(NfseTelasTest, EmailAposAutorizacaoPeloSmtpDaEmpresa) {
   clicar(p, "emitirNfse");
   ASSERT_TRUE(concluida.wait(60000));
   ASSERT_TRUE(concluida.first().first().toBool()) << s(avisos());
-  QTRY_VERIFY_WITH_TIMEOUT(p->log().first().mensagem ==
-                               QStringLiteral("Disparando cópia da NFS-e para o e-mail: cliente@teste.local"),
-                           20000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      p->log().first().mensagem == QStringLiteral("Disparando cópia da NFS-e para o e-mail: cliente@teste.local"),
+      20000);
   ASSERT_EQ(smtp.mensagens().size(), 1);
   EXPECT_TRUE(smtp.mensagens().first().rcptTo.first().contains("cliente@teste.local"));
 }
@@ -533,8 +543,9 @@ TEST_F(NfseTelasTest, RecusaRegistraCadaLinhaDeErro) {
 // The taker modal starts without a state it was not given, and "Buscar" fills the address
 // from the postal-code service (8 digits only).
 TEST_F(NfseTelasTest, DadosDoTomadorComConsultaDeCep) {
-  cep_.addCep(QStringLiteral("68515000"), {QStringLiteral("Rua Sete"), QStringLiteral("Minérios"),
-                                           QStringLiteral("Parauapebas"), QStringLiteral("pa"), QStringLiteral("1505536")});
+  cep_.addCep(QStringLiteral("68515000"),
+              {QStringLiteral("Rua Sete"), QStringLiteral("Minérios"), QStringLiteral("Parauapebas"),
+               QStringLiteral("pa"), QStringLiteral("1505536")});
   NfseEmissaoDialog* p = abrirPagina();
   ASSERT_NE(p, nullptr);
   p->abrirEdicaoTomador();
@@ -575,8 +586,8 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
   f.valorServico = QStringLiteral("150,00");
   const auto empresa = EmpresaRepository(db_).getEmpresaPrincipal();
   ASSERT_TRUE(empresa);
-  const NFSeEmissaoResultadoGeral r = NFSeService::instance().emitirNfse(
-      NfseEmissaoDialog::montarDps(f, *empresa, std::nullopt, QDate::currentDate()));
+  const NFSeEmissaoResultadoGeral r =
+      NFSeService::instance().emitirNfse(NfseEmissaoDialog::montarDps(f, *empresa, std::nullopt, QDate::currentDate()));
   ASSERT_TRUE(r.sucesso) << s(r.mensagem);
 
   NfseScreen tela;
@@ -594,8 +605,11 @@ TEST_F(NfseTelasTest, CancelamentoExigeJustificativaDeQuinzeCaracteres) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), nota.xmlNfse);
     ASSERT_EQ(seletor.pedidos().size(), 1);
-    EXPECT_TRUE(seletor.pedidos().first().value(QStringLiteral("directory")).toString().endsWith(
-        QStringLiteral("NFSe_%1_%2.xml").arg(nota.numeroNfse).arg(nota.chaveAcesso)));
+    EXPECT_TRUE(seletor.pedidos()
+                    .first()
+                    .value(QStringLiteral("directory"))
+                    .toString()
+                    .endsWith(QStringLiteral("NFSe_%1_%2.xml").arg(nota.numeroNfse).arg(nota.chaveAcesso)));
     EXPECT_TRUE(avisos().contains(QStringLiteral("Arquivo XML salvo com sucesso em: "))) << s(avisos());
   }
   tela.copiarChave(nota);

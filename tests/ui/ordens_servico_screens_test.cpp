@@ -40,6 +40,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/nfse/ordem_servico_nfse_adapter.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -85,10 +86,13 @@ const QString kCnpjEmpresa = QStringLiteral("11222333000181");
 
 class OrdensServicoTelasTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
@@ -125,6 +129,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, {});
     NationalNFSeProvider::zerarOffset();
     db_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

@@ -8,6 +8,7 @@
 #include "screens/pdv/pdv_status_badges.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
@@ -33,10 +34,13 @@ ProdutoModel produto(const QString& cod, const QString& desc, qint64 preco, doub
 
 class PdvPaineisTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     host_.resize(1200, 800);
     host_.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host_));
@@ -60,6 +64,7 @@ class PdvPaineisTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->deleteLater();
     QCoreApplication::processEvents();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   PesquisaProdutoDialog::Fontes fontes() {

@@ -2,17 +2,18 @@
 // saved and read back, the store choice, the form's checks and save, the preview's frame.
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "providers/configuracao_provider.h"
-#include "screenshot.h"
 #include "screens/configuracoes/propagandas/cadastro_propaganda_dialog.h"
 #include "screens/configuracoes/propagandas/tela_descanso_preview_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/pdv/widgets/tela_descanso_overlay.h"
+#include "screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,12 @@ namespace {
 
 class PropagandasScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
     config_->salvarTodas({{QStringLiteral("empresa_id"), QStringLiteral("emp-1")}});
@@ -51,6 +55,7 @@ class PropagandasScreenTest : public ::testing::Test {
     for (const QPointer<QDialog>& d : abertos) delete d.data();
     screen_.reset();
     config_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
@@ -99,8 +104,9 @@ TEST_F(PropagandasScreenTest, OpeningDeletesNothingAndSettingsAreSavedAndReadBac
   deOutra.empresaId = QStringLiteral("emp-2");
   s.salvarCampanha(*db(), soEndereco);
   s.salvarCampanha(*db(), deOutra);
-  db()->execute("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('tela_descanso_tempo_inatividade_seg', "
-                "'200')");
+  db()->execute(
+      "INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('tela_descanso_tempo_inatividade_seg', "
+      "'200')");
 
   PropagandasScreen& tela = abrir();
   EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM campanhas_propaganda WHERE deletado_em IS NULL").value_or(-1), 2);
@@ -121,7 +127,8 @@ TEST_F(PropagandasScreenTest, OpeningDeletesNothingAndSettingsAreSavedAndReadBac
   tela.salvar();
   EXPECT_FALSE(tela.alteracoesPendentes());
   auto valor = [this](const char* chave) {
-    return db()->rawQuery("SELECT valor FROM configuracoes WHERE chave = ?", {QString::fromLatin1(chave)})
+    return db()
+        ->rawQuery("SELECT valor FROM configuracoes WHERE chave = ?", {QString::fromLatin1(chave)})
         .value(0)
         .value("valor")
         .toString();

@@ -26,6 +26,7 @@
 #include "screenshot.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -56,11 +57,14 @@ QStringList textosVisiveis(QWidget* raiz, const QString& nome = {}) {
 
 class RegrasFiscaisTelas : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
     db->execute(QStringLiteral("DELETE FROM perfis_fiscais_ibscbs"));
     db->execute(QStringLiteral("DELETE FROM regras_fiscais_ibscbs"));
@@ -69,6 +73,7 @@ class RegrasFiscaisTelas : public ::testing::Test {
   void TearDown() override {
     fecharDialogosRegras();
     QTest::qWait(250);  // late answers of background loads land before the database goes
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

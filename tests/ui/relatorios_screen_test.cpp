@@ -27,6 +27,7 @@
 #include "screens/relatorios/relatorios_screen.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -72,9 +73,12 @@ QList<QStringList> lerPlanilha(const QByteArray& bytes) {
 
 class RelatoriosScreenTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     auto db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
     db->insert("usuarios", {{"id", "u-ana"},
@@ -151,6 +155,7 @@ class RelatoriosScreenTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<AppOverlayDialog*>(w)) w->close();
     provider_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
 

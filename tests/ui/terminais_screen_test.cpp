@@ -2,6 +2,7 @@
 // by the capturing stand-in; pictures of the form are written beside the build.
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
@@ -44,10 +45,13 @@ namespace {
 
 class TerminaisTelaTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     ComputadorLocal::definirNomeHostParaTestes(QStringLiteral("pdv-teste"));
     db()->execute("DELETE FROM loja_computadores");
@@ -68,6 +72,7 @@ class TerminaisTelaTest : public ::testing::Test {
   }
   void TearDown() override {
     ComputadorLocal::definirNomeHostParaTestes(std::nullopt);
+    guarda_.verificar();
     DatabaseHelper::instance().close();
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }

@@ -2,6 +2,7 @@
 // real SQLite file; each test also saves a picture of what it shows.
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
+#include "support/guarda_outbox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -64,10 +65,13 @@ QString foto(const char* nome) { return QDir(QStringLiteral(BALCORA_BINARY_DIR))
 
 class UsuariosTelasTest : public ::testing::Test {
  protected:
+  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+    // what the screens write once the test's window shows reaches the other terminals
+    guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     config_ = std::make_unique<ConfiguracaoProvider>();
     config_->carregarConfiguracoes();
     usuarios_ = std::make_unique<UsuarioProvider>();
@@ -78,6 +82,7 @@ class UsuariosTelasTest : public ::testing::Test {
     QCoreApplication::processEvents();
     usuarios_.reset();
     config_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }

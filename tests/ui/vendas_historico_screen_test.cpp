@@ -16,6 +16,7 @@
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 #include "screenshot.h"
+#include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
@@ -45,6 +46,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
   void TearDown() override {
     screen_.reset();
     vendas_.reset();
+    guarda_.verificar();
     DatabaseHelper::instance().close();
     AuditContext::clear();
   }
@@ -82,6 +84,8 @@ class VendasHistoricoScreenTest : public ::testing::Test {
                                    {"preco_unitario_centavos", 700},
                                    {"total_centavos", 1000 + i}});
     }
+    // the sales are in: what the screens write from here on reaches the other terminals
+    guarda_.armar(db());
   }
 
   VendasHistoricoDeps deps() {
@@ -99,6 +103,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
     return out;
   }
 
+  GuardaDoTeste guarda_;
   QTemporaryDir dir_;
   QWidget host_;
   OutboxNulo outbox_;
@@ -172,7 +177,9 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
 // the "NFC-e Não Emitida" status lists it alone.
 TEST_F(VendasHistoricoScreenTest, ASaleWhoseNfceWasNotMadeIsTaggedAndFiltered) {
   inserirVendas(3);
-  db()->rawQuery(QStringLiteral("UPDATE vendas SET status_fiscal = 'ERRO_CONFIGURACAO' WHERE id = 'v-1'"));
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status_fiscal = 'ERRO_CONFIGURACAO' WHERE id = 'v-1'"));
+  });
   screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
   screen_->resize(host_.size());
   screen_->show();
@@ -202,7 +209,7 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
     EXPECT_FALSE(b.contains(QStringLiteral("Cancelar Venda")));
     EXPECT_TRUE(b.contains(QStringLiteral("Excluir registro")));
   }
-  db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'"));
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'")); });
   const VendaModel fin = *repo_->getById(QStringLiteral("v-0"));
   struct Caso {
     std::function<void(VendaFiscalSummary&)> ajuste;
@@ -242,10 +249,13 @@ TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsTheP
   ASSERT_EQ(v.status, StatusVenda::FINALIZADA);
   for (const char* rotulo : {"Cancelar Venda", "Estornar / Devolução"}) {
     SCOPED_TRACE(rotulo);
-    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'"));
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
     VendaDetailPage page(deps(), *repo_->getById(QStringLiteral("v-1")), [] {});
     page.show();
-    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'"));
+    // the other till's cancellation, pulled
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
     AppButton* botao = nullptr;
     for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
       if (b->label() == QString::fromUtf8(rotulo)) botao = b;

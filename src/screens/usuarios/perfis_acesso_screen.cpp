@@ -23,6 +23,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/perfil_acesso_form.h"
 #include "services/printing/export_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -346,7 +347,7 @@ void PerfilAcessoFormPage::salvar() {
     c.ativo = ativo_->isChecked();
     c.parametros = PerfilAcessoForm::parametrosDosLimites(l);
     c.permissionCodes = QSet<QString>(selecionadas_.begin(), selecionadas_.end());
-    const QString id = CargoRepository().save(c, c.permissionCodes);
+    const QString id = CargoRepository(nullptr, &SyncOutboxPort::padrao()).save(c, c.permissionCodes);
     AutorizacaoService::instance().invalidateCache();
     // the count shown is the stored one, read back
     const std::optional<CargoModel> lido = CargoRepository().getById(id);
@@ -663,7 +664,8 @@ void PerfisAcessoScreen::fecharFormulario() {
 
 void PerfisAcessoScreen::duplicar(int posicao, const QString& novoNome) {
   try {
-    const CargoModel copia = CargoRepository().duplicateRole(perfilDoCartao(posicao).id, novoNome.trimmed());
+    const CargoModel copia = CargoRepository(nullptr, &SyncOutboxPort::padrao())
+                                 .duplicateRole(perfilDoCartao(posicao).id, novoNome.trimmed());
     AutorizacaoService::instance().invalidateCache();
     carregar();
     QPointer<PerfisAcessoScreen> self(this);
@@ -715,7 +717,7 @@ void PerfisAcessoScreen::alternarAtivo(int posicao) {
     return;
   }
   try {
-    CargoRepository().save(p.copyWith(!p.ativo));
+    CargoRepository(nullptr, &SyncOutboxPort::padrao()).save(p.copyWith(!p.ativo));
     AutorizacaoService::instance().invalidateCache();
     carregar();
   } catch (const std::exception& e) {
