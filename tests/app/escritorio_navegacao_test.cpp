@@ -275,24 +275,30 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
 // Text cut at 1366 x 768: every screen of the menu shown, every one-line label without a tooltip
 // as wide as its text, every button's text inside the button.
 TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
-  Shell2Fixture f(1366);
-  f.liberarTudo();
-  // the window as a 1366 x 768 screen holds it: its content may not widen it
-  f.window.setFixedSize(1366, 768);
   // where a text is left cut on purpose, it says why
   const QSet<QString> aceitos{};
   QStringList cortes;
-  for (const QString& id : idsDoMenu()) {
-    if (id == QLatin1String("vendas_pdv")) continue;
-    f.layout->navegarPara(id);
-    QWidget* tela = nullptr;
-    if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
-    // the screens that load do it at their first turns; the layout settles with them
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QTest::qWait(0);
-    if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
-      f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
-    cortesEm(tela, id, aceitos, cortes);
+  QStringList ids = idsDoMenu();
+  ids.removeAll(QStringLiteral("vendas_pdv"));
+  // a new window every few screens: the window keeps alive every screen it opened, and each layout
+  // pass measures all of them: with eighty alive a screen took several times as long as with a few
+  constexpr qsizetype kTelasPorJanela = 12;
+  for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
+    Shell2Fixture f(1366);
+    f.liberarTudo();
+    // the window as a 1366 x 768 screen holds it: its content may not widen it
+    f.window.setFixedSize(1366, 768);
+    for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
+      f.layout->navegarPara(id);
+      QWidget* tela = nullptr;
+      if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
+      // the screens that load do it at their first turns; the layout settles with them
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      QTest::qWait(0);
+      if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+        f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
+      cortesEm(tela, id, aceitos, cortes);
+    }
   }
   EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
                                 << cortes.join(QLatin1Char('\n')).toStdString();
