@@ -3,8 +3,9 @@
 // frame, alternating in one loop with a process that shows a bare Qt window the same way; with a
 // data folder the program already started in (warm) and with an empty one (a new installation,
 // which creates the data file and shows the first access). Each also reports the resident memory
-// (VmRSS, and apart the anonymous part of it) after a second idle at that window. The login screen alone against a bare
-// window is measured inside one process too, without the process's start.
+// (VmRSS, and apart the anonymous part of it) after a second idle at that window, and is then closed
+// as a user closes it (a warm start after one that crashed is measured apart). The login screen alone
+// against a bare window is measured inside one process too, without the process's start.
 #include "catalogo_semente.h"
 #include "core/database/arquivo_novo.h"
 #include "principal.h"
@@ -121,12 +122,13 @@ double mediana(std::vector<double> v) {
 // The program and the bare window one after the other in each iteration; the time measured is
 // the program's, the counters give both medians and their ratios (the goals: a warm start within
 // 3x and the idle memory within 1.7x of the bare window; a new installation's first start under
-// one second). `novaCasa` gives the program's home for the iteration.
-void partidaContraJanelaVazia(benchmark::State& state, const std::function<QString()>& novaCasa) {
+// one second). `novaCasa` gives the program's home for the iteration, `argumentos` the program's.
+void partidaContraJanelaVazia(benchmark::State& state, const std::function<QString()>& novaCasa,
+                              const QStringList& argumentos = {}) {
   QTemporaryDir casaVazia;
   std::vector<double> programaMs, vaziaMs, programaMiB, vaziaMiB, programaAnonMiB, vaziaAnonMiB;
   for (auto _ : state) {
-    const std::optional<Partida> programa = iniciar({}, novaCasa());
+    const std::optional<Partida> programa = iniciar(argumentos, novaCasa());
     const std::optional<Partida> vazia = iniciar({QStringLiteral("--vazia")}, casaVazia.path());
     if (!programa || !vazia) {
       bench::falhar(state, QStringLiteral("a janela não chegou ao primeiro quadro"));
@@ -160,6 +162,20 @@ void BM_PartidaQuenteDoProgramaContraJanelaVazia(benchmark::State& state) {
   partidaContraJanelaVazia(state, [&] { return casa.path(); });
 }
 BENCHMARK(BM_PartidaQuenteDoProgramaContraJanelaVazia)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The same after a program that did not close: each start finds the log it left unapplied and
+// its lock file.
+void BM_PartidaQuenteAposQuedaDoProgramaContraJanelaVazia(benchmark::State& state) {
+  const QStringList queda{QStringLiteral("--queda")};
+  QTemporaryDir casa;
+  if (!iniciar(queda, casa.path())) return bench::falhar(state, QStringLiteral("o programa não abriu"));
+  partidaContraJanelaVazia(
+      state, [&] { return casa.path(); }, queda);
+}
+BENCHMARK(BM_PartidaQuenteAposQuedaDoProgramaContraJanelaVazia)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 void BM_PrimeiraPartidaDoProgramaContraJanelaVazia(benchmark::State& state) {
   QTemporaryDir casas;

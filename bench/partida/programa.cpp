@@ -1,8 +1,11 @@
 // The program as installed, started by the start-up bench: the launcher's window with the
 // application module loaded from the build's data folder, as balcora starts it, until the window
 // is exposed and painted once; then "pronto", and after a second of idle event loop the resident
-// memory ("memoria_anonima <KiB>", then "memoria <KiB>"). With --vazia it shows a bare Qt window the
-// same way instead.
+// memory ("memoria_anonima <KiB>", then "memoria <KiB>"); then the window is closed as a user closes
+// it and the process ends as the program's does, so that the next start finds what a user's finds
+// (the database closed, the folder released). With --vazia it shows a bare Qt window the same way
+// instead; with --queda the process ends at once after the figures, as one that crashed or was
+// killed, leaving its log and its lock behind for the next start.
 #include "engine_window.h"
 #include "launcher.h"
 
@@ -10,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWindow>
 
 #include <unistd.h>
@@ -43,7 +47,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Balcora"));
   QApplication::setOrganizationName(QStringLiteral("com.balcora"));
-  const bool vazia = argc > 1 && QByteArray(argv[1]) == "--vazia";
+  const QByteArrayList opcoes(argv + 1, argv + argc);
+  const bool vazia = opcoes.contains("--vazia");
   std::unique_ptr<QMainWindow> janela;
   if (vazia) {
     janela = std::make_unique<QMainWindow>();
@@ -67,6 +72,11 @@ int main(int argc, char** argv) {
   std::printf("memoria_anonima %ld\n", statusKiB("RssAnon"));
   std::printf("memoria %ld\n", statusKiB("VmRSS"));
   std::fflush(stdout);
-  // the module's threads and its close guard are not what is measured
-  _exit(0);
+  if (opcoes.contains("--queda")) _exit(0);
+  // as the launcher ends: the close goes through the module's own answer to it
+  QApplication::setQuitOnLastWindowClosed(true);
+  QTimer::singleShot(0, janela.get(), [&janela] { janela->close(); });
+  const int codigo = QApplication::exec();
+  janela.reset();
+  return codigo;
 }

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 #include "core/utils/log.h"
+#include "platform/trava_exclusiva.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ InstanciaUnica* InstanciaUnica::atual() { return gAtual; }
 
 void InstanciaUnica::liberar() {
   servidor_.reset();
-  if (trava_) trava_->unlock();
   trava_.reset();
 }
 
@@ -40,16 +39,16 @@ QString InstanciaUnica::nomeCanal(const QString& pastaDados) {
 
 InstanciaUnica::Resultado InstanciaUnica::reservar() {
   if (trava_) return Resultado::primeira;
-  auto trava = std::make_unique<QLockFile>(QDir(pasta_).filePath(QStringLiteral(".balcora.lock")));
-  // never stale by age while its program runs; a dead program's lock is taken over
-  trava->setStaleLockTime(0);
-  if (!trava->tryLock(0)) {
-    if (trava->error() != QLockFile::LockFailedError) {
-      // a folder where no lock can be made (read-only...): the database's own checks speak
-      Log::warn(QStringLiteral("[INSTANCIA] Trava da pasta de dados indisponível (%1); seguindo sem ela.")
-                    .arg(static_cast<int>(trava->error())));
-      return Resultado::primeira;
-    }
+  // the file earlier versions held as a lock file: one of them still running holds it the same way
+  auto trava = std::make_unique<TravaExclusiva>(QDir(pasta_).filePath(QStringLiteral(".balcora.lock")));
+  const TravaExclusiva::Resultado obtida = trava->tentar();
+  if (obtida == TravaExclusiva::Resultado::indisponivel) {
+    // a folder where no lock can be made (read-only...): the database's own checks speak
+    Log::warn(
+        QStringLiteral("[INSTANCIA] Trava da pasta de dados indisponível (%1); seguindo sem ela.").arg(trava->erro()));
+    return Resultado::primeira;
+  }
+  if (obtida == TravaExclusiva::Resultado::ocupada) {
     QLocalSocket socket;
     socket.connectToServer(nomeCanal(pasta_));
     if (socket.waitForConnected(kEsperaMs)) {

@@ -6,12 +6,12 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+class TravaExclusiva;
 
 // One running program per data folder: two programs on one file would each keep a cart,
-// a draft and a drawer of their own over the same sales. The first start holds a lock file
-// in the folder (released by the system if the program dies) and listens for a later start,
-// which asks it to come forward and ends.
+// a draft and a drawer of their own over the same sales. The first start holds a lock on a
+// file in the folder (dropped by the system when the program ends, also when it dies) and
+// listens for a later start, which asks it to come forward and ends.
 class InstanciaUnica {
  public:
   enum class Resultado {
@@ -40,6 +40,6 @@ class InstanciaUnica {
  private:
   QString pasta_;
   std::function<void()> aoPedirFrente_;
-  std::unique_ptr<QLockFile> trava_;
+  std::unique_ptr<TravaExclusiva> trava_;
   std::unique_ptr<QLocalServer> servidor_;
 };
