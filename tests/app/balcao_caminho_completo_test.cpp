@@ -193,8 +193,6 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
 
   host.window.close();
   QTest::qWait(50);
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QCoreApplication::sendPostedEvents();
-  guarda.verificar();
+  guarda.verificarAposTrabalhoPendente();
   DatabaseHelper::instance().close();
 }

@@ -669,9 +669,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
 
   host.window.close();
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QCoreApplication::sendPostedEvents();
-  guarda.verificar();
+  guarda.verificarAposTrabalhoPendente();
   nfseApi.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();

@@ -1241,9 +1241,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   host.window.close();
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
   // the screens' reads still running reach the file before it closes, never the next day's
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QCoreApplication::sendPostedEvents();
-  guarda.verificar();
+  guarda.verificarAposTrabalhoPendente();
   DatabaseHelper::instance().close();
 }
 
@@ -1742,9 +1740,7 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
 
   host.window.close();
   EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QCoreApplication::sendPostedEvents();
-  guarda.verificar();
+  guarda.verificarAposTrabalhoPendente();
   sefaz.stop();
   XsdValidator::definirPastasSchemas({}, {});
   DatabaseHelper::instance().close();

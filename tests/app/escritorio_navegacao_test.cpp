@@ -174,9 +174,7 @@ class EscritorioNavegacao : public ::testing::Test {
     guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QCoreApplication::sendPostedEvents();
-    guarda_.verificar();
+    guarda_.verificarAposTrabalhoPendente();
     DatabaseHelper::instance().close();
   }
 

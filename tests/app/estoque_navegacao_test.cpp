@@ -26,9 +26,7 @@ class EstoqueNavegacao : public ::testing::Test {
     guarda_.armar(DatabaseHelper::instance().database());
   }
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone(30000);
-    QCoreApplication::sendPostedEvents();
-    guarda_.verificar();
+    guarda_.verificarAposTrabalhoPendente();
     DatabaseHelper::instance().close();
   }
 

@@ -39,9 +39,7 @@ TEST(EtiquetasNavegacao, TheEntryAndEachAliasOpenTheScreenOnTheirTab) {
       EXPECT_EQ(tela->abaAtual(), c.aba);
     }
   }
-  QThreadPool::globalInstance()->waitForDone(30000);
-  QCoreApplication::sendPostedEvents();
-  guarda.verificar();
+  guarda.verificarAposTrabalhoPendente();
   DatabaseHelper::instance().close();
 }
 

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "core/database/sqlite/sqlite_database.h"
@@ -456,6 +457,12 @@ void GuardaDoTeste::armar(const std::shared_ptr<Database>& db) {
   guarda_.reset();
   db_ = db;
   if (auto s = std::dynamic_pointer_cast<SqliteDatabase>(db)) guarda_ = std::make_unique<GuardaOutbox>(s);
+}
+
+void GuardaDoTeste::verificarAposTrabalhoPendente() {
+  QThreadPool::globalInstance()->waitForDone(30000);
+  QCoreApplication::sendPostedEvents();
+  verificar();
 }
 
 void GuardaDoTeste::verificar() {

@@ -81,6 +81,9 @@ class GuardaDoTeste {
   // Expects every committed write since arming to have its entry, and disarms. Call it before
   // the file closes.
   void verificar();
+  // The same once the program's background work has drained and its posted events ran: what a
+  // window's worker writes after the window closed counts too.
+  void verificarAposTrabalhoPendente();
   // A write of the test's own between two steps under test: what came before is checked, the
   // write runs unwatched, and the guard is armed again after it.
   void semVigiar(const std::function<void()>& escritaDoTeste);

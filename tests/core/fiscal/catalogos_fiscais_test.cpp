@@ -21,6 +21,20 @@
 
 namespace {
 
+// each NCM row as "codigo|descricao|ativo|vigencia_inicio|vigencia_fim", in the given order
+QStringList linhasNcm(DatabaseExecutor& db, const char* ordem) {
+  QStringList linhas;
+  for (const DbRow& r :
+       db.rawQuery(QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY %1")
+                       .arg(QLatin1String(ordem))))
+    linhas << QStringList{r.value(QStringLiteral("codigo")).toString(), r.value(QStringLiteral("descricao")).toString(),
+                          r.value(QStringLiteral("ativo")).toString(),
+                          r.value(QStringLiteral("vigencia_inicio")).toString(),
+                          r.value(QStringLiteral("vigencia_fim")).toString()}
+                  .join(QLatin1Char('|'));
+  return linhas;
+}
+
 qint64 contar(DatabaseExecutor& db, const QString& sql, const QVariantList& args = {}) {
   return db.firstIntValue(sql, args).value_or(-1);
 }
@@ -157,15 +171,7 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOve
                          "('22030000', 'Antiga', 0)"));
     }
     EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
-    QStringList linhas;
-    for (const DbRow& r : db_->rawQuery(
-             QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY id")))
-      linhas << QStringList{r.value(QStringLiteral("codigo")).toString(),
-                            r.value(QStringLiteral("descricao")).toString(),
-                            r.value(QStringLiteral("ativo")).toString(),
-                            r.value(QStringLiteral("vigencia_inicio")).toString(),
-                            r.value(QStringLiteral("vigencia_fim")).toString()}
-                    .join(QLatin1Char('|'));
+    const QStringList linhas = linhasNcm(*db_, "id");
     EXPECT_EQ(linhas.join(QLatin1Char('\n')).toStdString(), esperado.join(QLatin1Char('\n')).toStdString());
   }
 }
@@ -193,15 +199,7 @@ TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne
     if (preenchida)
       db_->execute(QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('10000199', 'Antiga', 0)"));
     EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 410);
-    QStringList linhas;
-    for (const DbRow& r : db_->rawQuery(
-             QStringLiteral("SELECT codigo, descricao, ativo, vigencia_inicio, vigencia_fim FROM ncm ORDER BY codigo")))
-      linhas << QStringList{r.value(QStringLiteral("codigo")).toString(),
-                            r.value(QStringLiteral("descricao")).toString(),
-                            r.value(QStringLiteral("ativo")).toString(),
-                            r.value(QStringLiteral("vigencia_inicio")).toString(),
-                            r.value(QStringLiteral("vigencia_fim")).toString()}
-                    .join(QLatin1Char('|'));
+    const QStringList linhas = linhasNcm(*db_, "codigo");
     resultados << linhas;
     if (!preenchida) {
       QStringList porId;
