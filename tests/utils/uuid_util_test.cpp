@@ -86,20 +86,39 @@ TEST(UuidUtilTest, LaterMillisecondSortsAfterAndRedrawsTheCounter) {
   EXPECT_LT(state.counter, 4096);
 }
 
-TEST(UuidUtilTest, CounterWrapBorrowsTheNextMillisecondForOneId) {
+TEST(UuidUtilTest, CounterWrapMovesToTheNextMillisecondAndKeepsTheOrder) {
   UuidUtil::V7State state{9000, 4094};
   const QString last = UuidUtil::v7At(9000, state);
   const QString wrapped = UuidUtil::v7At(9000, state);
   const QString after = UuidUtil::v7At(9000, state);
+  // the clock reaching the borrowed millisecond goes on counting in it
+  const QString clockCaughtUp = UuidUtil::v7At(9001, state);
+  const QString nextMs = UuidUtil::v7At(9002, state);
 
   EXPECT_EQ(counterField(last), 4095);
   EXPECT_EQ(timeField(last), 9000);
   EXPECT_EQ(counterField(wrapped), 0);
   EXPECT_EQ(timeField(wrapped), 9001);
   EXPECT_EQ(counterField(after), 1);
-  EXPECT_EQ(timeField(after), 9000);
-  EXPECT_EQ(state.lastMs, 9000);
-  for (const QString& id : {last, wrapped, after}) expectParsesAsV7(id);
+  EXPECT_EQ(timeField(after), 9001);
+  EXPECT_EQ(counterField(clockCaughtUp), 2);
+  EXPECT_EQ(timeField(clockCaughtUp), 9001);
+  EXPECT_EQ(timeField(nextMs), 9002);
+  const QStringList made{last, wrapped, after, clockCaughtUp, nextMs};
+  for (int i = 1; i < made.size(); ++i) EXPECT_LT(made[i - 1], made[i]) << i;
+  for (const QString& id : made) expectParsesAsV7(id);
+}
+
+TEST(UuidUtilTest, ManyIdsInOneMillisecondSortInTheOrderMade) {
+  // more than the counter holds, from any starting counter: the wraps must not break the order
+  for (const int inicio : {0, 2048, 4095}) {
+    UuidUtil::V7State state{1'700'000'000'000LL, inicio};
+    QStringList ids;
+    for (int i = 0; i < 10'000; ++i) ids << UuidUtil::v7At(1'700'000'000'000LL, state);
+    QStringList ordenados = ids;
+    ordenados.sort();
+    EXPECT_EQ(ordenados, ids) << "counter started at " << inicio;
+  }
 }
 
 TEST(UuidUtilTest, ClockGoingBackStartsANewMillisecond) {

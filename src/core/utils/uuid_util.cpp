@@ -48,15 +48,18 @@ QString UuidUtil::v7() {
 }
 
 QString UuidUtil::v7At(qint64 nowMs, V7State& state) {
-  qint64 timeMs = nowMs;
-  if (nowMs == state.lastMs) {
+  // After a wrap the time field runs ahead of the clock; readings up to it still count as the
+  // same millisecond, so the ids keep sorting in the order they were made.
+  const qint64 ultimaLeitura = state.lastMs - state.aheadMs;
+  if (nowMs >= ultimaLeitura && nowMs <= state.lastMs) {
     state.counter = (state.counter + 1) % 4096;
-    // on wrap this one id borrows the next millisecond; the state stays on nowMs
-    if (state.counter == 0) timeMs = nowMs + 1;
+    if (state.counter == 0) ++state.lastMs;
   } else {
     state.lastMs = nowMs;
     state.counter = static_cast<int>(QRandomGenerator::system()->bounded(4096u));
   }
+  state.aheadMs = state.lastMs - nowMs;
+  const qint64 timeMs = state.lastMs;
 
   std::array<quint8, 16> b{};
   const quint64 t = static_cast<quint64>(timeMs);

@@ -12,10 +12,12 @@
 // guarded by a mutex, so any thread may call it.
 class UuidUtil {
  public:
-  // Generator state: the last millisecond used (-1: none yet) and the 12-bit counter.
+  // Generator state: the last millisecond used in a time field (-1: none yet), the 12-bit
+  // counter, and how far that millisecond runs ahead of the clock reading after counter wraps.
   struct V7State {
     qint64 lastMs = -1;
     int counter = 0;
+    qint64 aheadMs = 0;
   };
 
   static QString v7();
