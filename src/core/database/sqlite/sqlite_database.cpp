@@ -166,6 +166,8 @@ class SqliteDatabase::Impl {
     return *e.layout;
   }
 
+  int size() const { return static_cast<int>(order_.size()); }
+
   void clear() {
     for (auto& e : order_) sqlite3_finalize(e.st);
     order_.clear();
@@ -631,6 +633,18 @@ void SqliteDatabase::backupTo(const QString& destinationPath) {
     QFile::remove(destinationPath);
     throw DatabaseException(QStringLiteral("Falha ao copiar o banco para o backup: %1").arg(msg));
   }
+}
+
+void SqliteDatabase::releaseCachedStatements() {
+  std::lock_guard lock(mutex_);
+  if (!db_) return;
+  impl_->clear();
+  sqlite3_db_release_memory(db_);
+}
+
+int SqliteDatabase::cachedStatements() const {
+  std::lock_guard lock(mutex_);
+  return impl_->size();
 }
 
 QString SqliteDatabase::quickCheck() {
