@@ -149,6 +149,26 @@ TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
   EXPECT_EQ(db->cachedStatements(), 1);
 }
 
+// Answered from the schema in memory, with the catalogue's own answer: tables of the main schema,
+// virtual ones and SQLite's own among them, not views, temporary tables or other capitals.
+TEST_F(SqliteDatabaseTest, HasTableAnswersAsTheCatalogueDoes) {
+  db->execute(QStringLiteral(
+      "CREATE VIEW v_itens AS SELECT id FROM itens; CREATE VIRTUAL TABLE busca USING fts5(a);"
+      "CREATE TEMP TABLE temporaria (a); CREATE TABLE contador (id INTEGER PRIMARY KEY AUTOINCREMENT);"));
+  for (const char* nome : {"itens", "filhos", "v_itens", "busca", "busca_data", "temporaria", "ITENS", "nenhuma",
+                           "sqlite_sequence", "sqlite_schema", "sqlite_master"}) {
+    const QString tabela = QString::fromLatin1(nome);
+    const bool noCatalogo =
+        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                          {tabela})
+            .value_or(0) > 0;
+    EXPECT_EQ(db->hasTable(tabela), noCatalogo) << nome;
+    db->runInTransaction([&](DatabaseTransaction& tx) { EXPECT_EQ(tx.hasTable(tabela), noCatalogo) << nome; });
+  }
+  EXPECT_TRUE(db->hasTable(QStringLiteral("busca")));
+  EXPECT_FALSE(db->hasTable(QStringLiteral("v_itens")));
+}
+
 // Only names, aggregate calls of names, aliases and ASC/DESC reach the SQL through
 // query(); anything else fails as an invalid name before the engine sees it.
 TEST_F(SqliteDatabaseTest, QuerySplicesOnlyNamesIntoColumnsGroupAndOrder) {
