@@ -270,11 +270,16 @@ std::unique_ptr<DatabaseBatch> DatabaseExecutor::batch() { return std::make_uniq
 bool DatabaseExecutor::hasTable(const QString& table) {
   // SQLite answers from the schema it holds in memory: a look at sqlite_master reads every page of
   // the catalogue, which lie all over the file (and stay mapped in memory once read)
-  if (isSqliteExecutor(*this))
-    return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type <> "
-                                        "'view' AND name = ? AND name <> 'sqlite_schema'"),
-                         {table})
-               .value_or(0) > 0;
+  if (isSqliteExecutor(*this)) {
+    try {
+      return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type <> "
+                                          "'view' AND name = ? AND name <> 'sqlite_schema'"),
+                           {table})
+                 .value_or(0) > 0;
+    } catch (const DatabaseException&) {
+      // a SQLite older than 3.37 has no table list: the catalogue answers
+    }
+  }
   return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
              .value_or(0) > 0;
 }
