@@ -122,7 +122,8 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
 // The same text runs again on its cached statement: its rows keep their column names, and a
 // table that gained a column shows it on the very next run of "SELECT *".
 TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
-  db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
+  db->insert(QStringLiteral("itens"),
+             {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
   const QString todos = QStringLiteral("SELECT * FROM itens WHERE id = ?");
   for (int vez = 0; vez < 2; ++vez) {
     const DbRows r = db->rawQuery(todos, {QStringLiteral("1")});
@@ -137,6 +138,35 @@ TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
   EXPECT_EQ(depois[0].size(), 8);
   EXPECT_EQ(depois[0].value(QStringLiteral("marca")).toString(), QStringLiteral("x"));
   EXPECT_EQ(depois[0].value(QStringLiteral("nome")).toString(), QStringLiteral("a"));
+
+  // released: prepared again on the next call, with the same answer
+  EXPECT_GT(db->cachedStatements(), 0);
+  db->releaseCachedStatements();
+  EXPECT_EQ(db->cachedStatements(), 0);
+  const DbRows outraVez = db->rawQuery(todos, {QStringLiteral("1")});
+  ASSERT_EQ(outraVez.size(), 1);
+  EXPECT_EQ(outraVez[0].value(QStringLiteral("marca")).toString(), QStringLiteral("x"));
+  EXPECT_EQ(db->cachedStatements(), 1);
+}
+
+// Answered from the schema in memory, with the catalogue's own answer: tables of the main schema,
+// virtual ones and SQLite's own among them, not views, temporary tables or other capitals.
+TEST_F(SqliteDatabaseTest, HasTableAnswersAsTheCatalogueDoes) {
+  db->execute(QStringLiteral(
+      "CREATE VIEW v_itens AS SELECT id FROM itens; CREATE VIRTUAL TABLE busca USING fts5(a);"
+      "CREATE TEMP TABLE temporaria (a); CREATE TABLE contador (id INTEGER PRIMARY KEY AUTOINCREMENT);"));
+  for (const char* nome : {"itens", "filhos", "v_itens", "busca", "busca_data", "temporaria", "ITENS", "nenhuma",
+                           "sqlite_sequence", "sqlite_schema", "sqlite_master"}) {
+    const QString tabela = QString::fromLatin1(nome);
+    const bool noCatalogo =
+        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                          {tabela})
+            .value_or(0) > 0;
+    EXPECT_EQ(db->hasTable(tabela), noCatalogo) << nome;
+    db->runInTransaction([&](DatabaseTransaction& tx) { EXPECT_EQ(tx.hasTable(tabela), noCatalogo) << nome; });
+  }
+  EXPECT_TRUE(db->hasTable(QStringLiteral("busca")));
+  EXPECT_FALSE(db->hasTable(QStringLiteral("v_itens")));
 }
 
 // Only names, aggregate calls of names, aliases and ASC/DESC reach the SQL through
@@ -317,6 +347,8 @@ TEST(SqliteOpen, HelperOpensTheLocalFileAtTheCurrentVersionAndBacksItUp) {
   helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
   auto db = helper.database();
   EXPECT_EQ(db->path(), dir.filePath(QStringLiteral("pdv.db")));
+  // the open's guards leave none of their statements prepared
+  EXPECT_EQ(std::dynamic_pointer_cast<SqliteDatabase>(db)->cachedStatements(), 0);
   EXPECT_EQ(helper.localSchemaVersion(), 4);
   EXPECT_EQ(helper.database(), db);  // opened once
   EXPECT_EQ(db->rawQuery(QStringLiteral("PRAGMA foreign_keys")).first().first().toInt(), 1);

@@ -10,6 +10,7 @@
 
 #include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "scratch_databases.h"
@@ -83,6 +84,32 @@ TEST_P(TabelasFiscaisEngineTest, TheShippedCfopAndCestTablesAreWrittenAndFound) 
   EXPECT_TRUE(codigos(repo.getCest(200, QStringLiteral("3924.10.00"), 0, {})).contains(QStringLiteral("2806100")));
   EXPECT_EQ(codigos(repo.getCfop(50, QStringLiteral("compra comercializacao substituicao"), QStringLiteral("ENTRADA"))),
             (QStringList{"1403", "2403"}));
+}
+
+// The seeder loads the catalogues again when fewer than ten CFOP rows are active, its count
+// bounded at ten, the same on every engine.
+TEST_P(TabelasFiscaisEngineTest, CataloguesComeBackBelowTenActiveCfop) {
+  // the first run fills the server's empty tables and applies the shipped ones everywhere
+  DatabaseSeeder::garantirCatalogosFiscais(*db_);
+  const QStringList codigos = [&] {
+    QStringList l;
+    for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT codigo FROM cfop ORDER BY codigo")))
+      l << r.value(QStringLiteral("codigo")).toString();
+    return l;
+  }();
+  ASSERT_GT(codigos.size(), 10);
+  for (const int ativos : {10, 9}) {
+    SCOPED_TRACE(ativos);
+    db_->rawUpdate(QStringLiteral("UPDATE cfop SET ativo = 0"));
+    for (int i = 0; i < ativos; ++i)
+      db_->rawUpdate(QStringLiteral("UPDATE cfop SET ativo = 1 WHERE codigo = ?"), {codigos.at(i)});
+    DatabaseSeeder::garantirCatalogosFiscais(*db_);
+    const qint64 depois = db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cfop WHERE ativo = 1")).value_or(-1);
+    if (ativos == 10)
+      EXPECT_EQ(depois, 10);
+    else
+      EXPECT_GT(depois, 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TabelasFiscaisEngineTest,

@@ -51,6 +51,24 @@ TEST_F(SeederTest, PartialMunicipalitiesGetOnlyTheMissingOnes) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM cidades WHERE nome = 'Valença'")), 2);
 }
 
+TEST_F(SeederTest, FiscalCataloguesComeBackBelowTenActiveCfop) {
+  auto db = openAsNewProcess();
+  const qint64 todos = count(*db, QStringLiteral("SELECT COUNT(*) FROM cfop"));
+  ASSERT_GT(todos, 10);
+  const struct {
+    int ativos;
+    qint64 depois;
+  } casos[] = {{10, 10}, {9, todos}};
+  for (const auto& c : casos) {
+    db->rawUpdate(
+        QStringLiteral("UPDATE cfop SET ativo = CASE WHEN id IN (SELECT id FROM cfop ORDER BY codigo LIMIT ?) "
+                       "THEN 1 ELSE 0 END"),
+        {c.ativos});
+    DatabaseSeeder::garantirDadosPadroesObrigatorios(*db);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM cfop WHERE ativo = 1")), c.depois) << c.ativos;
+  }
+}
+
 TEST_F(SeederTest, MissingStateIsAddedEvenWhenItsCodeIsAnotherRowsId) {
   auto db = openAsNewProcess();
   // Acre's IBGE code is 12, the id another unit got at creation

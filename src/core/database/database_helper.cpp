@@ -260,6 +260,8 @@ std::shared_ptr<Database> DatabaseHelper::database() {
     runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
               [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*local_); });
   }
+  // the guards' statements would otherwise stay prepared, with their memory, until pushed out
+  local_->releaseCachedStatements();
   database_ = local_;
   return database_;
 }

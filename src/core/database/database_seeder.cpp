@@ -155,7 +155,9 @@ void garantirCatalogosFiscais(DatabaseExecutor& db) {
     }
   }
   try {
-    if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM cfop WHERE ativo = 1")) < 10) {
+    // counts no further than the threshold: a count of them all reads the whole table at every open
+    if (count(db, QStringLiteral("SELECT COUNT(*) as c FROM (SELECT 1 FROM cfop WHERE ativo = 1 LIMIT 10) AS ativos")) <
+        10) {
       SchemaSupport::log(QStringLiteral("[DatabaseSeeder] Importando catálogos fiscais oficiais..."));
       importarCatalogosFiscais(db);
     }

@@ -1,5 +1,6 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/interfaces/insercao_em_lote.h"
+#include "core/database/sqlite/sqlite_executor.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -267,6 +268,18 @@ int DatabaseExecutor::remove(const QString& table, const QString& where, const Q
 std::unique_ptr<DatabaseBatch> DatabaseExecutor::batch() { return std::make_unique<DatabaseBatch>(*this); }
 
 bool DatabaseExecutor::hasTable(const QString& table) {
+  // SQLite answers from the schema it holds in memory: a look at sqlite_master reads every page of
+  // the catalogue, which lie all over the file (and stay mapped in memory once read)
+  if (isSqliteExecutor(*this)) {
+    try {
+      return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type <> "
+                                          "'view' AND name = ? AND name <> 'sqlite_schema'"),
+                           {table})
+                 .value_or(0) > 0;
+    } catch (const DatabaseException&) {
+      // a SQLite older than 3.37 has no table list: the catalogue answers
+    }
+  }
   return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
              .value_or(0) > 0;
 }

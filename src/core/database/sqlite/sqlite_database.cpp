@@ -166,6 +166,8 @@ class SqliteDatabase::Impl {
     return *e.layout;
   }
 
+  int size() const { return static_cast<int>(order_.size()); }
+
   void clear() {
     for (auto& e : order_) sqlite3_finalize(e.st);
     order_.clear();
@@ -352,6 +354,17 @@ void SqliteDatabase::setColumnAddByRecreation(bool enabled) { g_columnAddByRecre
 bool SqliteDatabase::addColumnByRecreation(const QString& table, const QStringList& columnDefinitions) {
   // under the connection's lock already (execute)
   if (!g_columnAddByRecreation) return false;
+  // the guards add their columns at every start, mostly ones already there: answered from the schema
+  // in memory, before the look at the catalogue below reads its pages from all over the file
+  {
+    const DbRows existentes = rawQuery(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"), {table});
+    if (existentes.isEmpty()) return false;
+    for (const QString& definition : columnDefinitions) {
+      const QString column = SqliteColumnAdd::columnName(definition);
+      for (const DbRow& c : existentes)
+        if (c.value(QStringLiteral("name")).toString().compare(column, Qt::CaseInsensitive) == 0) return false;
+    }
+  }
   const auto raw = [this](const QString& sql) {
     return sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
   };
@@ -631,6 +644,18 @@ void SqliteDatabase::backupTo(const QString& destinationPath) {
     QFile::remove(destinationPath);
     throw DatabaseException(QStringLiteral("Falha ao copiar o banco para o backup: %1").arg(msg));
   }
+}
+
+void SqliteDatabase::releaseCachedStatements() {
+  std::lock_guard lock(mutex_);
+  if (!db_) return;
+  impl_->clear();
+  sqlite3_db_release_memory(db_);
+}
+
+int SqliteDatabase::cachedStatements() const {
+  std::lock_guard lock(mutex_);
+  return impl_->size();
 }
 
 QString SqliteDatabase::quickCheck() {

@@ -86,6 +86,12 @@ class SqliteDatabase : public Database {
   // "ok" when PRAGMA quick_check finds nothing wrong, else the first problem it reports.
   QString quickCheck();
 
+  // Finalizes the cached statements and hands back the page cache's unused memory: after
+  // one-off work such as the open's guards, whose hundred-odd statements never run again.
+  void releaseCachedStatements();
+  // Statements kept prepared.
+  int cachedStatements() const;
+
   // Off: ALTER TABLE ... ADD COLUMN always runs as SQLite's own, also on an empty table (tests
   // that compare the two; on by default).
   static void setColumnAddByRecreation(bool enabled);
