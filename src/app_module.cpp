@@ -47,6 +47,15 @@ bool outraInstanciaAberta(HostBridge* host, const QStringList& args) {
 
 }  // namespace
 
+#ifdef BALCORA_RELR_GLIBC
+// The module's relative relocations are packed (DT_RELR): glibc opens such a module only when it
+// names the glibc version that reads them. A reference to that version's symbol makes the link
+// name it; nothing reads the pointer.
+__asm__(".symver balcora_glibc_relr, GLIBC_ABI_DT_RELR@GLIBC_ABI_DT_RELR");
+extern "C" char balcora_glibc_relr;
+[[gnu::used, gnu::retain]] static void* const versaoGlibcRelr = &balcora_glibc_relr;
+#endif
+
 extern "C" Q_DECL_EXPORT int balcora_app_main(HostBridge* host, int argc, const char* const* argv) {
   QStringList args;
   args.reserve(argc);
