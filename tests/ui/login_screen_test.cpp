@@ -394,6 +394,21 @@ TEST_F(LoginScreenTest, AViewIsBuiltTheFirstTimeItIsShown) {
   EXPECT_FALSE(w(s, "wizardCnpj"));
 }
 
+// A computer without a company starts on the first access: the login view waits until something
+// leads to it, and is then built once.
+TEST_F(LoginScreenTest, WithoutACompanyTheLoginViewIsBuiltWhenItIsFirstNeeded) {
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  EXPECT_TRUE(w(s, "loginViewSemEmpresa"));
+  EXPECT_FALSE(w(s, "loginPainel"));
+  s->setViewMode(LoginViewMode::login);
+  ASSERT_TRUE(w(s, "loginPainel"));
+  EXPECT_TRUE(w(s, "loginPainel")->isVisible());
+  s->setViewMode(LoginViewMode::semEmpresa);
+  s->setViewMode(LoginViewMode::login);
+  EXPECT_EQ(s->findChildren<QWidget*>("loginPainel").size(), 1);
+}
+
 TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
   servidor_.addUsuario({"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});

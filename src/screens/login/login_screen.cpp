@@ -771,12 +771,14 @@ void LoginScreen::atualizarPainelLogin() {
 }
 
 void LoginScreen::setErro(const QString& msg) {
+  garantirView(LoginViewMode::login);
   errorMessage_ = msg;
   erro_->setText(QStringLiteral("⚠  ") + msg);
   erro_->setVisible(!msg.isEmpty());
 }
 
 void LoginScreen::setLoading(bool loading) {
+  garantirView(LoginViewMode::login);
   isLoading_ = loading;
   entrar_->setLoading(loading);
   entrar_->setActionEnabled(!loading);
@@ -789,6 +791,7 @@ void LoginScreen::executarLogin(bool trocaEmpresaAplicada) {
     setViewMode(LoginViewMode::semEmpresa);
     return;
   }
+  garantirView(LoginViewMode::login);
   const QString login = login_->text().trimmed();
   const QString senha = senha_->text().trimmed();
   if (login.isEmpty()) {

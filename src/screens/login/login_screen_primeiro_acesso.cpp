@@ -956,6 +956,8 @@ void LoginScreen::iniciarDemonstracao() {
 }
 
 void LoginScreen::recarregarProviders() {
+  // a first access that ends here fills the login view, which a computer without a company has not built
+  garantirView(LoginViewMode::login);
   cfg_->carregarConfiguracoes();
   if (deps_.registry) {
     if (auto* u = dynamic_cast<SessaoDeUsuario*>(deps_.registry->existing(HolderId::usuario))) u->carregarUsuarios();
