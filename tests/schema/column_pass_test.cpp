@@ -723,26 +723,27 @@ TEST_F(CurrentFileOpenTest, ACurrentFileHasItsOfficialNaturesEmptyColumnsFilledA
         .value(0)
         .value(QStringLiteral("v"));
   };
-  for (const char* coluna : {"codigo", "tipo_movimento", "operacao_fiscal"})
+  for (const char* coluna : {"codigo", "cfop_st_interestadual"})
     ASSERT_FALSE(oficial("nat-venda-mercadoria", coluna).toString().isEmpty()) << coluna;
+  ASSERT_FALSE(oficial("nat-venda-st", "cfop_padrao_exterior").toString().isEmpty());
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(
-        QStringLiteral("UPDATE naturezas_operacao SET codigo = NULL, operacao_fiscal = NULL "
+        QStringLiteral("UPDATE naturezas_operacao SET codigo = NULL, cfop_st_interestadual = NULL "
                        "WHERE id = 'nat-venda-mercadoria'"));
     raw->execute(
-        QStringLiteral("UPDATE naturezas_operacao SET tipo_movimento = NULL, observacoes_fiscais = "
+        QStringLiteral("UPDATE naturezas_operacao SET cfop_padrao_exterior = NULL, observacoes_fiscais = "
                        "'Texto da loja' WHERE id = 'nat-venda-st'"));
     raw->execute(QStringLiteral("DELETE FROM naturezas_operacao WHERE id = 'nat-devolucao-venda-prod'"));
     raw->close();
   }
   auto db = openAsNewProcess();
   ASSERT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
-  for (const char* coluna : {"codigo", "operacao_fiscal"})
+  for (const char* coluna : {"codigo", "cfop_st_interestadual"})
     EXPECT_EQ(valor(*db, "nat-venda-mercadoria", coluna).toString(), oficial("nat-venda-mercadoria", coluna).toString())
         << coluna;
-  EXPECT_EQ(valor(*db, "nat-venda-st", "tipo_movimento").toString(),
-            oficial("nat-venda-st", "tipo_movimento").toString());
+  EXPECT_EQ(valor(*db, "nat-venda-st", "cfop_padrao_exterior").toString(),
+            oficial("nat-venda-st", "cfop_padrao_exterior").toString());
   EXPECT_EQ(valor(*db, "nat-venda-st", "observacoes_fiscais").toString(), QStringLiteral("Texto da loja"));
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-devolucao-venda-prod'")),
             1);

@@ -311,6 +311,8 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
 // would send the first paint looking through every installed font for one that has it.
 TEST_F(LoginScreenTest, ThePasswordEyeTogglesTheMaskAndTheScreenUsesNoEmoji) {
   auto* s = abrir(false);
+  // without a company the screen starts on the first access: the login view is built when shown
+  s->setViewMode(LoginViewMode::login);
   auto* senha = w<QLineEdit>(s, "loginSenha");
   auto* olho = w<QPushButton>(s, "loginMostrarSenha");
   ASSERT_TRUE(senha && olho);
