@@ -1,4 +1,5 @@
 #include "core/database/database_seeder.h"
+#include "core/utils/brasil_naturezas_oficiais.h"
 #include "schema_fixture.h"
 
 namespace {
@@ -704,6 +705,49 @@ TEST_F(CurrentFileOpenTest, ACurrentFileSkipsTheStructureGuardsAndAnOlderOneGets
     EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
     db->close();
   }
+}
+
+// The official natures on a current file's open: a column left empty is filled with the program's
+// value, a value the user wrote stays, and a row removed comes back.
+TEST_F(CurrentFileOpenTest, ACurrentFileHasItsOfficialNaturesEmptyColumnsFilledAndAUsersValueKept) {
+  startAfterOpens(2);
+  auto oficial = [](const char* id, const char* coluna) {
+    for (const QVariantMap& item : BrasilNaturezasOficiais::itens())
+      if (item.value(QStringLiteral("id")).toString() == QLatin1String(id)) return item.value(QLatin1String(coluna));
+    return QVariant();
+  };
+  auto valor = [](Database& db, const char* id, const char* coluna) {
+    return db
+        .rawQuery(QStringLiteral("SELECT %1 AS v FROM naturezas_operacao WHERE id = ?").arg(QLatin1String(coluna)),
+                  {QString::fromLatin1(id)})
+        .value(0)
+        .value(QStringLiteral("v"));
+  };
+  for (const char* coluna : {"codigo", "cfop_st_interestadual"})
+    ASSERT_FALSE(oficial("nat-venda-mercadoria", coluna).toString().isEmpty()) << coluna;
+  ASSERT_FALSE(oficial("nat-venda-st", "cfop_padrao_exterior").toString().isEmpty());
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(
+        QStringLiteral("UPDATE naturezas_operacao SET codigo = NULL, cfop_st_interestadual = NULL "
+                       "WHERE id = 'nat-venda-mercadoria'"));
+    raw->execute(
+        QStringLiteral("UPDATE naturezas_operacao SET cfop_padrao_exterior = NULL, observacoes_fiscais = "
+                       "'Texto da loja' WHERE id = 'nat-venda-st'"));
+    raw->execute(QStringLiteral("DELETE FROM naturezas_operacao WHERE id = 'nat-devolucao-venda-prod'"));
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  ASSERT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  for (const char* coluna : {"codigo", "cfop_st_interestadual"})
+    EXPECT_EQ(valor(*db, "nat-venda-mercadoria", coluna).toString(), oficial("nat-venda-mercadoria", coluna).toString())
+        << coluna;
+  EXPECT_EQ(valor(*db, "nat-venda-st", "cfop_padrao_exterior").toString(),
+            oficial("nat-venda-st", "cfop_padrao_exterior").toString());
+  EXPECT_EQ(valor(*db, "nat-venda-st", "observacoes_fiscais").toString(), QStringLiteral("Texto da loja"));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-devolucao-venda-prod'")),
+            1);
+  db->close();
 }
 
 }  // namespace

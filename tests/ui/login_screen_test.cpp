@@ -311,6 +311,8 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
 // would send the first paint looking through every installed font for one that has it.
 TEST_F(LoginScreenTest, ThePasswordEyeTogglesTheMaskAndTheScreenUsesNoEmoji) {
   auto* s = abrir(false);
+  // without a company the screen starts on the first access: the login view is built when shown
+  s->setViewMode(LoginViewMode::login);
   auto* senha = w<QLineEdit>(s, "loginSenha");
   auto* olho = w<QPushButton>(s, "loginMostrarSenha");
   ASSERT_TRUE(senha && olho);
@@ -392,6 +394,21 @@ TEST_F(LoginScreenTest, AViewIsBuiltTheFirstTimeItIsShown) {
   EXPECT_EQ(w(s, "loginViewTrocarEmpresa"), trocar);
   EXPECT_EQ(s->findChildren<QWidget*>("loginViewTrocarEmpresa").size(), 1);
   EXPECT_FALSE(w(s, "wizardCnpj"));
+}
+
+// A computer without a company starts on the first access: the login view waits until something
+// leads to it, and is then built once.
+TEST_F(LoginScreenTest, WithoutACompanyTheLoginViewIsBuiltWhenItIsFirstNeeded) {
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  EXPECT_TRUE(w(s, "loginViewSemEmpresa"));
+  EXPECT_FALSE(w(s, "loginPainel"));
+  s->setViewMode(LoginViewMode::login);
+  ASSERT_TRUE(w(s, "loginPainel"));
+  EXPECT_TRUE(w(s, "loginPainel")->isVisible());
+  s->setViewMode(LoginViewMode::semEmpresa);
+  s->setViewMode(LoginViewMode::login);
+  EXPECT_EQ(s->findChildren<QWidget*>("loginPainel").size(), 1);
 }
 
 TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {

@@ -9,6 +9,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "core/widgets/rotulo_com_quebra.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
@@ -59,8 +60,7 @@ const QStringList kEtapas{QStringLiteral("acesso"),     QStringLiteral("computad
 QString digitos(const QString& t) { return PrimeiroAcessoService::digitos(t); }
 
 QLabel* rotulo(const QString& texto, const QString& estilo, QWidget* parent) {
-  auto* l = new QLabel(texto, parent);
-  l->setWordWrap(true);
+  auto* l = new RotuloComQuebra(texto, parent);
   l->setStyleSheet(estilo);
   return l;
 }
@@ -117,8 +117,7 @@ QPushButton* cartao(const QString& nome, const QString& titulo, const QString& d
     tr->addWidget(bd);
   }
   tr->addStretch();
-  auto* d = new QLabel(descricao, b);
-  d->setWordWrap(true);
+  auto* d = new RotuloComQuebra(descricao, b);
   d->setAttribute(Qt::WA_TransparentForMouseEvents);
   d->setStyleSheet(QStringLiteral("font-size:12px; color:#64748B; background:transparent;"));
   col->addLayout(tr);
@@ -312,13 +311,8 @@ void LoginScreen::construir() {
   views_ = new QStackedWidget(corpo_);
   // the other views are built the first time they are shown: most starts only log in, and
   // building and laying out all of them was most of the start's time
+  // the login view too: a computer without a company shows the first access instead
   for (int i = 0; i < static_cast<int>(viewsProntas_.size()); ++i) views_->addWidget(new QWidget(views_));
-  // the login view takes its place in the stack once the screen is polished in its window
-  // (and only when it is the view shown): styled before, it would all be styled again when the
-  // screen is moved there
-  painelLogin_ = construirPainelLogin();
-  painelLogin_->hide();
-  viewsProntas_[static_cast<int>(LoginViewMode::login)] = true;
   split_->addWidget(painelLateral_, 1);
   split_->addWidget(divisor_);
   split_->addWidget(views_, 1);
@@ -327,7 +321,8 @@ void LoginScreen::construir() {
   centro->addStretch();
   raiz_->addWidget(scroll, 1);
   atualizarLayout();
-  setViewMode(LoginViewMode::login);
+  // the view to show is chosen, and built, once the settings are read when the screen is polished
+  aplicarViewMode(LoginViewMode::login);
 }
 
 bool LoginScreen::event(QEvent* event) {
@@ -446,6 +441,14 @@ void LoginScreen::garantirView(LoginViewMode mode) {
     return;
   }
   if (viewsProntas_[i]) return;
+  if (mode == LoginViewMode::login && !polido_) {
+    // asked for before the screen is polished in its window: it takes its place in the stack
+    // then (styled before, it would all be styled again when the screen is moved there)
+    painelLogin_ = construirPainelLogin();
+    painelLogin_->hide();
+    viewsProntas_[i] = true;
+    return;
+  }
   QWidget* view = nullptr;
   switch (mode) {
     case LoginViewMode::login:
@@ -473,6 +476,10 @@ void LoginScreen::garantirView(LoginViewMode mode) {
 
 void LoginScreen::setViewMode(LoginViewMode mode) {
   garantirView(mode);
+  aplicarViewMode(mode);
+}
+
+void LoginScreen::aplicarViewMode(LoginViewMode mode) {
   viewMode_ = mode;
   mostrarPagina(static_cast<int>(mode));
   voltarAoLogin_->setVisible(mode != LoginViewMode::login && cfg_->temEmpresaConfigurada());
@@ -764,12 +771,14 @@ void LoginScreen::atualizarPainelLogin() {
 }
 
 void LoginScreen::setErro(const QString& msg) {
+  garantirView(LoginViewMode::login);
   errorMessage_ = msg;
   erro_->setText(QStringLiteral("⚠  ") + msg);
   erro_->setVisible(!msg.isEmpty());
 }
 
 void LoginScreen::setLoading(bool loading) {
+  garantirView(LoginViewMode::login);
   isLoading_ = loading;
   entrar_->setLoading(loading);
   entrar_->setActionEnabled(!loading);
@@ -782,6 +791,7 @@ void LoginScreen::executarLogin(bool trocaEmpresaAplicada) {
     setViewMode(LoginViewMode::semEmpresa);
     return;
   }
+  garantirView(LoginViewMode::login);
   const QString login = login_->text().trimmed();
   const QString senha = senha_->text().trimmed();
   if (login.isEmpty()) {

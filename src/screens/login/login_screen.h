@@ -106,6 +106,8 @@ class LoginScreen : public QWidget {
   QWidget* construirPainelLogin();
   // Builds the view the first time it is asked for, in its place among the others.
   void garantirView(LoginViewMode mode);
+  // Shows the view of `mode`, built already, and sets the screen around it.
+  void aplicarViewMode(LoginViewMode mode);
   QWidget* construirViewSemEmpresa();
   QWidget* construirViewWizard();
   QWidget* construirViewVincular();

@@ -9,6 +9,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
+#include "core/widgets/rotulo_com_quebra.h"
 #include "platform/computador_local.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
@@ -51,8 +52,7 @@ const QStringList kRotulosPA{QStringLiteral("Acesso confirmado"), QStringLiteral
                              QStringLiteral("Finalizando")};
 
 QLabel* txt(const QString& t, const QString& estilo, QWidget* p) {
-  auto* l = new QLabel(t, p);
-  l->setWordWrap(true);
+  auto* l = new RotuloComQuebra(t, p);
   l->setStyleSheet(estilo);
   return l;
 }
@@ -956,6 +956,8 @@ void LoginScreen::iniciarDemonstracao() {
 }
 
 void LoginScreen::recarregarProviders() {
+  // a first access that ends here fills the login view, which a computer without a company has not built
+  garantirView(LoginViewMode::login);
   cfg_->carregarConfiguracoes();
   if (deps_.registry) {
     if (auto* u = dynamic_cast<SessaoDeUsuario*>(deps_.registry->existing(HolderId::usuario))) u->carregarUsuarios();

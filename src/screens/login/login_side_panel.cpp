@@ -1,6 +1,7 @@
 #include "screens/login/login_side_panel.h"
 
 #include "core/icons/material_icons.h"
+#include "core/widgets/rotulo_com_quebra.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -136,8 +137,7 @@ class BenefitCard : public QFrame {
     tr->addWidget(t);
     tr->addWidget(tag_);
     tr->addStretch();
-    auto* d = new QLabel(texto, this);
-    d->setWordWrap(true);
+    auto* d = new RotuloComQuebra(texto, this);
     d->setStyleSheet(QStringLiteral("font-size:12px; color:#64748B;"));
     col->addLayout(tr);
     col->addWidget(d);
@@ -200,8 +200,7 @@ LoginSidePanel::LoginSidePanel(QWidget* parent) : QWidget(parent) {
   col->addWidget(badge_, 0, Qt::AlignLeft);
   headline_ = new Headline(this);
   col->addWidget(headline_);
-  subtitulo_ = new QLabel(this);
-  subtitulo_->setWordWrap(true);
+  subtitulo_ = new RotuloComQuebra({}, this);
   subtitulo_->setStyleSheet(QStringLiteral("font-size:14px; color:#475569;"));
   col->addWidget(subtitulo_);
 

@@ -10,6 +10,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <span>
 
@@ -245,9 +246,20 @@ void semearNaturezasOficiais(DatabaseExecutor& db) {
   const QString preencher = QStringLiteral("UPDATE naturezas_operacao SET ") + sets.join(QStringLiteral(", ")) +
                             QStringLiteral(" WHERE id = ? AND (") + vazias.join(QStringLiteral(" OR ")) +
                             QLatin1Char(')');
+  // read once: on a file that has them all, complete, nothing is written (each open asks)
+  QSet<QString> presentes;
+  QSet<QString> comVazia;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT id, (") + vazias.join(QStringLiteral(" OR ")) +
+                                      QStringLiteral(") AS vazia FROM naturezas_operacao"))) {
+    const QString id = row.value(QStringLiteral("id")).toString();
+    presentes.insert(id);
+    if (row.value(QStringLiteral("vazia")).toInt() != 0) comVazia.insert(id);
+  }
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
+    const QString id = item.value(QStringLiteral("id")).toString();
+    if (presentes.contains(id) && !comVazia.contains(id)) continue;
     item.insert(QStringLiteral("criado_em"), agora);
-    db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
+    if (!presentes.contains(id)) db.insert(QStringLiteral("naturezas_operacao"), item, ConflictAlgorithm::Ignore);
     QVariantList args;
     for (const char* c : kPreencher) args << item.value(QLatin1String(c));
     args << item.value(QStringLiteral("id"));
