@@ -4,12 +4,6 @@
 
 RotuloComQuebra::RotuloComQuebra(const QString& texto, QWidget* parent) : QLabel(texto, parent) { setWordWrap(true); }
 
-bool RotuloComQuebra::Medida::operator==(const Medida& o) const {
-  return moldura == o.moldura && margem == o.margem && recuo == o.recuo && alinhamento == o.alinhamento &&
-         formato == o.formato && quebra == o.quebra && atalho == o.atalho && dpiX == o.dpiX && dpiY == o.dpiY &&
-         margens == o.margens && minimo == o.minimo && maximo == o.maximo && texto == o.texto && fonte == o.fonte;
-}
-
 void RotuloComQuebra::conferirMedida() const {
   Medida m;
   m.texto = text();

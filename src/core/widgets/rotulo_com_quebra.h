@@ -38,7 +38,7 @@ class RotuloComQuebra : public QLabel {
     int dpiX = 0;
     int dpiY = 0;
     bool atalho = false;
-    bool operator==(const Medida& o) const;
+    bool operator==(const Medida&) const = default;
   };
   // Forgets every answer when what they were measured from changed since.
   void conferirMedida() const;
