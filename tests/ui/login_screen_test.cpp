@@ -646,7 +646,13 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   EXPECT_TRUE(textoDoAviso().contains(QStringLiteral("Usuário: admin | Senha: 618"))) << textoDoAviso().toStdString();
   EXPECT_TRUE(cfg_->isEmpresaTeste());
   EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Balcora Demonstração"));
-  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  // the card that led here is gone with its page: Enter goes to the filled password and logs in
+  // (the offscreen platform gives no window back its activation once the progress dialog closes)
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  ASSERT_TRUE(w<QLineEdit>(s, "loginSenha")->hasFocus())
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nenhum");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }, 15000));
 }
 

@@ -428,6 +428,11 @@ void LoginScreen::carregarDadosIniciais() {
     if (login_->text().isEmpty()) login_->setText(QStringLiteral("admin"));
     preencherSenhaDemonstracao();
   }
+  focarCampoDoLogin();
+}
+
+void LoginScreen::focarCampoDoLogin() {
+  if (!login_) return;  // the login view is built when it is first shown
   if (login_->text().isEmpty())
     login_->setFocus();
   else
@@ -496,6 +501,8 @@ void LoginScreen::aplicarViewMode(LoginViewMode mode) {
     trocarDoc_->setText(MaskUtils::formatarComRotulo(cfg_->cnpjCpf()));
   }
   if (mode == LoginViewMode::vincularTerminal) codigoEmpresa_->setFocus();
+  // the button that led here is hidden with its page, taking the focus with it
+  if (mode == LoginViewMode::login) focarCampoDoLogin();
 }
 
 // ---------------------------------------------------------------- login panel

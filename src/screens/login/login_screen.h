@@ -144,6 +144,8 @@ class LoginScreen : public QWidget {
   void iniciarDemonstracao();
   // puts the demonstration administrator's password into an empty password field
   void preencherSenhaDemonstracao();
+  // the user's name when it is empty, else the password: Enter then logs in
+  void focarCampoDoLogin();
 
   LoginFlowService::Contexto contexto() const;
   QString baseUrl() const;

@@ -948,6 +948,7 @@ void LoginScreen::iniciarDemonstracao() {
         setViewMode(LoginViewMode::login);
         login_->setText(EmpresaTesteService::kLogin);
         senha_->setText(senha);
+        focarCampoDoLogin();
         atualizarPainelLogin();
         AppToast::successSemMascara(this,
                                     QStringLiteral("Ambiente de testes pronto! Usuário: admin | Senha: ") + senha);
