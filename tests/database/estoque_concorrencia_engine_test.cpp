@@ -27,6 +27,7 @@
 #include "repositories/estoque_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
@@ -323,6 +324,41 @@ TEST_P(EstoqueConcorrenciaTest, MixedStockOperationsFromTwoTerminalsKeepTheLedge
   }
   EXPECT_EQ(divergentes, 0);
   EXPECT_EQ(contagensConferidas, contagens.load());
+  confereTotais(p);
+}
+
+// A writer whose transaction has already read something when another terminal's entry commits,
+// then holds the balance row: the balance it reads is the one the other terminal left (a transfer
+// or a loss is judged on it), and a count moves the product's total by its difference from that
+// balance. On a server whose transactions keep the view of their first read, the held row read
+// back would be the older balance. The local file has one writer at a time: the other terminal
+// cannot commit inside this transaction there.
+TEST_P(EstoqueConcorrenciaTest, AHeldBalanceIsReadAsTheOtherTerminalLeftIt) {
+  if (GetParam().tipo == DatabaseType::sqlite) GTEST_SKIP() << "um só gravador no arquivo local";
+  const QString p = produto(50);
+  OutboxDeTeste o;
+  double lido = -1, depois = -1;
+  db_->transaction([&](DatabaseTransaction& tx) {
+    EXPECT_DOUBLE_EQ(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {p})
+                         .value(0)
+                         .value("estoque")
+                         .toDouble(),
+                     50);
+    EstoqueRepository(outro(), o).registrarMovimentacaoManual(p, TipoMovimentacaoEstoque::ENTRADA, 5, QString(), loja_);
+    MovimentacaoEstoqueRepository::travarSaldo(tx, a_, p, false);
+    lido = MovimentacaoEstoqueRepository::saldo(tx, a_, p);
+    MovimentacaoEstoqueModel contagem;
+    contagem.produtoId = p;
+    contagem.tipo = TipoMovimentacaoEstoque::AJUSTE;
+    contagem.quantidade = 20;
+    contagem.filialId = loja_;
+    contagem.armazemId = a_;
+    contagem.origemTipo = OrigemMovimentacao::kManual;
+    depois = MovimentacaoEstoqueRepository::registrar(tx, o, contagem, QStringLiteral("2026-12-02T09:00:00.000Z"));
+  });
+  EXPECT_DOUBLE_EQ(lido, 55);
+  EXPECT_DOUBLE_EQ(depois, 20);
+  EXPECT_DOUBLE_EQ(saldo(a_, p), 20);
   confereTotais(p);
 }
 

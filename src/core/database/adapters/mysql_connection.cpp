@@ -85,10 +85,13 @@ void MySqlConnection::open(const DatabaseConfiguration& c) {
   }
   conn_ = conn;
   // Double-quoted names, || concatenation and backslashes taken literally as in SQLite;
-  // UTC as SQLite's clock.
+  // UTC as SQLite's clock. Each statement reads what was last committed, as on PostgreSQL: a
+  // writer that holds a row and then reads it must see the row as the previous writer left it,
+  // not as it was when its transaction first read anything (the engine's REPEATABLE READ), or
+  // a balance is judged and moved on a figure that is no longer there.
   for (const char* s : {"SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT,"
                         "NO_BACKSLASH_ESCAPES')",
-                        "SET time_zone = '+00:00'"}) {
+                        "SET time_zone = '+00:00'", "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"}) {
     if (mysql_query(conn_, s) != 0) fail(mysql_error(conn_), mysql_errno(conn_));
   }
 }
