@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -38,6 +40,16 @@ void funcaoTx(sqlite3_context* ctx, int, sqlite3_value**) {
 QHash<sqlite3*, Geracao*>& geracoes() {
   static QHash<sqlite3*, Geracao*> g;
   return g;
+}
+
+// A guard's count outlives the guard: a statement another thread compiled with the triggers
+// (a sync pull mid-way) can still call guarda_tx after they were dropped, or a failed drop leaves
+// them in place. The counts are a few bytes each and go at the process's end.
+void aposentar(Geracao* g) {
+  static QMutex m;
+  static std::vector<std::unique_ptr<Geracao>> aposentadas;
+  QMutexLocker lock(&m);
+  aposentadas.emplace_back(g);
 }
 
 // The guards armed now, for the entries a test's outbox port keeps in memory.
@@ -311,7 +323,7 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     // not armed: the connection is left as it was
     sqlite3_commit_hook(h, nullptr, nullptr);
     sqlite3_rollback_hook(h, nullptr, nullptr);
-    delete geracoes().take(h);
+    aposentar(geracoes().take(h));
     throw;
   }
   QMutexLocker lock(&mutexGuardas());
@@ -332,7 +344,7 @@ GuardaOutbox::~GuardaOutbox() {
   }
   sqlite3* h = db_->handle();
   if (h != handle_) {  // closed meanwhile: its hooks went with it
-    delete geracoes().take(handle_);
+    aposentar(geracoes().take(handle_));
     return;
   }
   try {
@@ -350,7 +362,7 @@ GuardaOutbox::~GuardaOutbox() {
   }
   sqlite3_commit_hook(h, nullptr, nullptr);
   sqlite3_rollback_hook(h, nullptr, nullptr);
-  delete geracoes().take(h);
+  aposentar(geracoes().take(h));
 }
 
 QStringList GuardaOutbox::semEntrada() const {
