@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/fontes_partida.h"
+#include "core/startup/memoria_partida.h"
 #include "core/startup/startup_switches.h"
 #include "core/startup/traducoes_qt.h"
 #include "core/storage/app_storage_service.h"
@@ -30,6 +31,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <optional>
@@ -136,6 +138,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!host || !qApp) return 1;
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
+  MemoriaPartida::limitarArenas();
   FontesPartida::prepararEmSegundoPlano();
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
@@ -186,7 +189,11 @@ int run(HostBridge* host, const QStringList& arguments) {
   // after the start-up's own open: the update service's reads must not be the ones that open the file;
   // and after the login's first frame, which neither its reads nor its check (the HTTP client with its
   // TLS and name libraries, loaded on its first call) have to wait for
-  depoisDoPrimeiroQuadro(window, [] { SystemUpdateService::instance().inicializar(); });
+  // once the start's workers (fonts, fiscal tables, the update check) are done, their freed pages go back
+  depoisDoPrimeiroQuadro(window, [] {
+    SystemUpdateService::instance().inicializar();
+    MemoriaPartida::devolverQuandoOcioso(QThreadPool::globalInstance());
+  });
 
   // product pictures come from the central server through the synchronisation's media service
   ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());

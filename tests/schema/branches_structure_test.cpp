@@ -112,4 +112,36 @@ TEST_F(BranchesStructureTest, CompanyDataAndPermissionsWithoutTheAdministratorRo
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_scopes")), 2);
 }
 
+// A file from before branches and warehouses: the guard adds their columns (it asks before adding,
+// instead of letting SQLite refuse a column already there), and a second run leaves the file as it was.
+TEST_F(BranchesStructureTest, OlderFileGetsTheBranchAndWarehouseColumnsOnce) {
+  const struct {
+    const char* tabela;
+    const char* coluna;
+  } colunas[] = {{"caixas", "filial_id"},
+                 {"vendas", "filial_id"},
+                 {"filiais", "default_warehouse_id"},
+                 {"vendas", "armazem_id"},
+                 {"movimentacoes_estoque", "filial_id"},
+                 {"movimentacoes_estoque", "armazem_id"},
+                 {"movimentacoes_estoque", "origem_tipo"},
+                 {"movimentacoes_estoque", "origem_id"}};
+  startAfterOpens(2);
+  auto db = SqliteDatabase::open(path());  // as it is on disk, without the open's column pass
+  // the indexes that hold those columns came with them
+  for (const char* indice : {"idx_mov_estoque_origem", "idx_vendas_filial_status_total", "idx_vendas_filial_data"})
+    db->execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(indice)));
+  for (const auto& c : colunas) {
+    db->execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(c.tabela), QLatin1String(c.coluna)));
+    ASSERT_FALSE(hasColumn(*db, QLatin1String(c.tabela), QLatin1String(c.coluna)));
+  }
+  DatabaseMigrations::garantirEstruturaFiliais(*db);
+  for (const auto& c : colunas)
+    EXPECT_TRUE(hasColumn(*db, QLatin1String(c.tabela), QLatin1String(c.coluna))) << c.tabela << "." << c.coluna;
+  const QByteArray once = fingerprint(*db);
+  DatabaseMigrations::garantirEstruturaFiliais(*db);
+  EXPECT_EQ(fingerprint(*db), once);
+  expectHealthy(*db);
+}
+
 }  // namespace

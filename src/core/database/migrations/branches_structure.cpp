@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 #include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
 #include "core/database/proxy/server_database_proxy.h"
@@ -169,8 +171,9 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
   tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
   tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
 
-  tryExecute(db, QStringLiteral("ALTER TABLE caixas ADD COLUMN filial_id TEXT;"));
-  tryExecute(db, QStringLiteral("ALTER TABLE vendas ADD COLUMN filial_id TEXT;"));
+  // asked first: a refused ALTER is an exception, and this runs at every start
+  addColumnIfNotExists(db, QStringLiteral("caixas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
+  addColumnIfNotExists(db, QStringLiteral("vendas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS loja_computadores (
   id TEXT PRIMARY KEY,
@@ -235,16 +238,15 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
   tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
   tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
 
-  for (const char* stmt :
-       {"ALTER TABLE filiais ADD COLUMN default_warehouse_id TEXT;", "ALTER TABLE vendas ADD COLUMN armazem_id TEXT;",
-        "ALTER TABLE movimentacoes_estoque ADD COLUMN filial_id TEXT;",
-        "ALTER TABLE movimentacoes_estoque ADD COLUMN armazem_id TEXT;",
-        "ALTER TABLE movimentacoes_estoque ADD COLUMN origem_tipo TEXT;",
-        "ALTER TABLE movimentacoes_estoque ADD COLUMN origem_id TEXT;"}) {
-    tryExecute(db, QString::fromLatin1(stmt));
+  for (const auto& [tabela, coluna] :
+       {std::pair{"filiais", "default_warehouse_id"}, std::pair{"vendas", "armazem_id"},
+        std::pair{"movimentacoes_estoque", "filial_id"}, std::pair{"movimentacoes_estoque", "armazem_id"},
+        std::pair{"movimentacoes_estoque", "origem_tipo"}, std::pair{"movimentacoes_estoque", "origem_id"}}) {
+    addColumnIfNotExists(db, QString::fromLatin1(tabela), QString::fromLatin1(coluna), QStringLiteral("TEXT"));
   }
   // a manual reversal looks for the reversal already pointing at its row
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mov_estoque_origem ON movimentacoes_estoque(origem_id)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mov_estoque_origem ON movimentacoes_estoque(origem_id)"));
 
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazem_estoque_saldos (
   id TEXT PRIMARY KEY,
