@@ -12,6 +12,7 @@
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 
 namespace DatabaseMigrations {
 
@@ -547,10 +548,15 @@ void resetBranchesMemo() {
 
 void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
   if (!estruturaJaFeita(db)) {
-    garantirEstruturaFiliais(*db);
-    garantirEstruturaTerminaisEControleFiscal(*db);
+    // a local file at the current structure revision has them from the column pass that recorded it
+    auto* arquivo = dynamic_cast<SqliteDatabase*>(db.get());
+    if (!arquivo || !structureIsCurrent(*arquivo)) {
+      garantirEstruturaFiliais(*db);
+      garantirEstruturaTerminaisEControleFiscal(*db);
+      marcarEstruturaFeita(db);
+      return;
+    }
     marcarEstruturaFeita(db);
-    return;
   }
   const TravaDasFiliais trava(*db);
   semearFiliais(*db);

@@ -7,7 +7,8 @@ class Database;
 namespace DatabaseMigrations {
 
 // What the branch repository asks before each operation: the branches guard and the terminals
-// guard on the first call for a database object, and on later calls only the rows each store
+// guard on the first call for a database object (none on a local file at the current structure
+// revision: the column pass that recorded it ran them), and on every call the rows each store
 // needs (the head office, a first computer and a default warehouse), since stores arrive
 // between calls.
 void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db);
