@@ -9,6 +9,7 @@
 #include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
+#include "core/utils/sanitizador_log.h"
 #include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
@@ -31,6 +32,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 #include <utility>
@@ -137,6 +139,9 @@ int run(HostBridge* host, const QStringList& arguments) {
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
   FontesPartida::prepararEmSegundoPlano();
+  // the log's masking patterns are compiled for its first line, which the data file's open
+  // writes on this thread: a worker compiles them meanwhile
+  (void)QtConcurrent::run([] { (void)SanitizadorLog::limpar(QStringLiteral(" ")); });
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
   AppRestartService::definirHost(host);
