@@ -1,22 +1,27 @@
 // Start-up as a user waits for it: the program as installed (the launcher's window with the
 // application module, its theme, the login screen) from the process's start to its first painted
 // frame, alternating in one loop with a process that shows a bare Qt window the same way; with a
-// data folder the program already started in (warm) and with an empty one (a new installation,
+// data folder the program already started in (warm: without a company, which shows the first access,
+// and with one, which shows the login view) and with an empty one (a new installation,
 // which creates the data file and shows the first access). Each also reports the resident memory
 // (VmRSS, and apart the anonymous part of it) after a second idle at that window, and is then closed
 // as a user closes it (a warm start after one that crashed is measured apart). The login screen alone
-// against a bare window is measured inside one process too, without the process's start.
+// against a bare window is measured inside one process too, without the process's start. Without a
+// display both are shown on a screen of 1366x768.
 #include "catalogo_semente.h"
 #include "core/database/arquivo_novo.h"
 #include "principal.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_screen.h"
+#include "services/empresa/empresa_teste_service.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -75,8 +80,27 @@ struct Partida {
   double anonimaMiB = 0;  // of it, not backed by a file (heap, stacks, written pages)
 };
 
+// The screen of the processes without a display: the platform's own is 800x800, narrower than the
+// program's smallest window, where the login would be measured squeezed into a scrolled column;
+// measured on the size of a shop's usual screen instead.
+QString telaDeLoja() {
+  static QTemporaryDir dir;
+  static const QString arquivo = [] {
+    const QString caminho = dir.filePath(QStringLiteral("tela.json"));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(R"({"screens": [{"name": "loja", "x": 0, "y": 0, "width": 1366, "height": 768,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+      bench::abortar(QStringLiteral("não foi possível gravar a tela de %1").arg(caminho));
+    return caminho;
+  }();
+  return arquivo;
+}
+
 std::optional<Partida> iniciar(const QStringList& argumentos, const QString& casa) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + telaDeLoja());
   env.insert(QStringLiteral("HOME"), casa);
   env.insert(QStringLiteral("XDG_DATA_HOME"), casa + QStringLiteral("/share"));
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QStringLiteral("/config"));
@@ -162,6 +186,32 @@ void BM_PartidaQuenteDoProgramaContraJanelaVazia(benchmark::State& state) {
   partidaContraJanelaVazia(state, [&] { return casa.path(); });
 }
 BENCHMARK(BM_PartidaQuenteDoProgramaContraJanelaVazia)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A folder where a company was set up (the demonstration's, as "Testar Empresa" leaves it): the
+// start shows the login view, what a shop sees every morning.
+void BM_PartidaQuenteDoProgramaComEmpresaContraJanelaVazia(benchmark::State& state) {
+  QTemporaryDir casa;
+  if (!iniciar({}, casa.path())) return bench::falhar(state, QStringLiteral("o programa não abriu"));
+  QDirIterator arquivos(casa.path(), {QStringLiteral("pdv.db")}, QDir::Files, QDirIterator::Subdirectories);
+  if (!arquivos.hasNext()) return bench::falhar(state, QStringLiteral("o programa não criou o arquivo de dados"));
+  const QString arquivo = arquivos.next();
+  ambienteJanela();
+  DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
+  bool configurada = false;
+  try {
+    EmpresaTesteService::prepararAmbiente();
+    configurada = EmpresaTesteService::isEmpresaDemonstracao(*DatabaseHelper::instance().database());
+  } catch (const std::exception&) {
+  }
+  DatabaseHelper::instance().close();
+  DatabaseHelper::instance().setDatabaseFilePathForTests(ambienteJanela().arquivo);
+  if (!configurada) return bench::falhar(state, QStringLiteral("a empresa de demonstração não foi configurada"));
+  partidaContraJanelaVazia(state, [&] { return casa.path(); });
+}
+BENCHMARK(BM_PartidaQuenteDoProgramaComEmpresaContraJanelaVazia)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // The same after a program that did not close: each start finds the log it left unapplied and
 // its lock file.

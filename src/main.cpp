@@ -10,6 +10,7 @@
 #include "core/storage/owner_only.h"
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
+#include "core/utils/sanitizador_log.h"
 #include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 #include <utility>
@@ -140,6 +142,9 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!window) return 1;
   MemoriaPartida::limitarArenas();
   FontesPartida::prepararEmSegundoPlano();
+  // the log's masking patterns are compiled for its first line, which the data file's open
+  // writes on this thread: a worker compiles them meanwhile
+  (void)QtConcurrent::run([] { (void)SanitizadorLog::limpar(QStringLiteral(" ")); });
   checkPlatformFacilities(host);
   SeletorArquivos::definirHost(host);
   AppRestartService::definirHost(host);

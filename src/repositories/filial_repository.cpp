@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/filiais_do_banco.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 
@@ -31,8 +32,7 @@ FilialRepository::FilialRepository(std::shared_ptr<Database> database) : databas
 
 std::shared_ptr<Database> FilialRepository::db() const {
   auto d = database_ ? database_ : DatabaseHelper::instance().database();
-  DatabaseMigrations::garantirEstruturaFiliais(*d);
-  DatabaseMigrations::garantirEstruturaTerminaisEControleFiscal(*d);
+  DatabaseMigrations::garantirFiliaisDoBanco(d);
   return d;
 }
 

@@ -1,7 +1,9 @@
-#include "support/banco_modelo.h"
+#include <QFile>
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "repositories/filial_repository.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,23 @@ TEST_F(FilialRepositoryTest, NewStoreGetsItsWarehouseAndFirstComputer) {
             computador);
 }
 
+// A store that arrives without the repository (a pull from the server writes the row itself) gets
+// its first computer and default warehouse at the repository's next call, however many came before.
+TEST_F(FilialRepositoryTest, StoreWrittenElsewhereGetsItsComputerAndWarehouseAtTheNextCall) {
+  FilialRepository repo(db());
+  ASSERT_FALSE(repo.listarAtivas().isEmpty());
+  db()->execute(
+      QStringLiteral("INSERT INTO filiais (id, empresa_id, nome, criado_em) VALUES ('f-sync', 'empresa-principal', "
+                     "'Loja Sincronizada', '2025-01-01T10:00:00')"));
+  EXPECT_EQ(repo.contarComputadores(QStringLiteral("f-sync")), 1);
+  EXPECT_EQ(repo.contarArmazens(QStringLiteral("f-sync")), 1);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT default_warehouse_id FROM filiais WHERE id = 'f-sync'"))
+                .value(0)
+                .value(QStringLiteral("default_warehouse_id"))
+                .toString(),
+            QStringLiteral("armazem-principal-f-sync"));
+}
+
 TEST_F(FilialRepositoryTest, HeadOfficeIsNeverAnotherCompanysStore) {
   FilialRepository repo(db());
   db()->rawUpdate(
@@ -85,6 +104,23 @@ TEST_F(FilialRepositoryTest, HeadOfficeIsNeverAnotherCompanysStore) {
   }
   EXPECT_EQ(repo.listarAtivas(QStringLiteral("emp-b")).size(), 2);
   EXPECT_EQ(repo.listarAtivas().first().id, QStringLiteral("filial-matriz"));
+}
+
+// The tables are made once per database object: one that takes the place of a closed one (the
+// same path, perhaps the same address) on a file without them still gets them.
+TEST(FilialRepositoryEstruturaTest, NewDatabaseObjectOnAReplacedFileGetsTheTables) {
+  QTemporaryDir dir;
+  const QString caminho = dir.filePath(QStringLiteral("lojas.db"));
+  for (int vez = 0; vez < 2; ++vez) {
+    QFile::remove(caminho);
+    std::shared_ptr<Database> db = SqliteDatabase::open(caminho);
+    FilialRepository repo(db);
+    const QList<FilialModel> lojas = repo.listarAtivas();
+    ASSERT_EQ(lojas.size(), 1) << vez;
+    EXPECT_EQ(lojas.first().id, QStringLiteral("filial-matriz")) << vez;
+    EXPECT_EQ(repo.contarComputadores(QStringLiteral("filial-matriz")), 1) << vez;
+    db->close();
+  }
 }
 
 TEST(FilialModelTest, RowDefaultsAndAddress) {

@@ -269,12 +269,13 @@ std::unique_ptr<DatabaseBatch> DatabaseExecutor::batch() { return std::make_uniq
 
 bool DatabaseExecutor::hasTable(const QString& table) {
   // SQLite answers from the schema it holds in memory: a look at sqlite_master reads every page of
-  // the catalogue, which lie all over the file (and stay mapped in memory once read)
+  // the catalogue, which lie all over the file (and stay mapped in memory once read). The list is
+  // given the name too: without it, it makes a row for every table of the file before the filter.
   if (isSqliteExecutor(*this)) {
     try {
-      return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND type <> "
-                                          "'view' AND name = ? AND name <> 'sqlite_schema'"),
-                           {table})
+      return firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_list(?) WHERE schema = 'main' AND type "
+                                          "<> 'view' AND name = ? AND name <> 'sqlite_schema'"),
+                           {table, table})
                  .value_or(0) > 0;
     } catch (const DatabaseException&) {
       // a SQLite older than 3.37 has no table list: the catalogue answers

@@ -1,12 +1,19 @@
 #include "core/database/migrations/database_migrations.h"
 
 #include <QDateTime>
+#include <QMutex>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/database/company_tables.h"
+#include "core/database/migrations/filiais_do_banco.h"
+#include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 
 namespace DatabaseMigrations {
 
@@ -138,59 +145,9 @@ void seedHeadOffice(DatabaseExecutor& db, const QString& agora) {
   }
 }
 
-}  // namespace
-
-void garantirEstruturaFiliais(DatabaseExecutor& db) {
-  const TravaDasFiliais trava(db);
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS filiais (
-  id TEXT PRIMARY KEY,
-  empresa_id TEXT NOT NULL,
-  nome TEXT NOT NULL,
-  codigo TEXT NOT NULL DEFAULT '01',
-  is_matriz INTEGER NOT NULL DEFAULT 0,
-  cnpj TEXT,
-  inscricao_estadual TEXT,
-  inscricao_municipal TEXT,
-  cep TEXT,
-  logradouro TEXT,
-  numero TEXT,
-  complemento TEXT,
-  bairro TEXT,
-  cidade TEXT,
-  uf TEXT,
-  codigo_municipio_ibge TEXT,
-  telefone TEXT,
-  email TEXT,
-  ativo INTEGER NOT NULL DEFAULT 1,
-  configuracoes_json TEXT,
-  criado_em TEXT NOT NULL,
-  atualizado_em TEXT,
-  deletado_em TEXT
-))"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_empresa ON filiais(empresa_id)"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
-
-  // asked first: a refused ALTER is an exception, and this runs at every start
-  addColumnIfNotExists(db, QStringLiteral("caixas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
-  addColumnIfNotExists(db, QStringLiteral("vendas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
-
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS loja_computadores (
-  id TEXT PRIMARY KEY,
-  empresa_id TEXT NOT NULL,
-  filial_id TEXT NOT NULL REFERENCES filiais(id) ON DELETE CASCADE,
-  nome TEXT NOT NULL,
-  descricao TEXT,
-  tipo TEXT NOT NULL DEFAULT 'PDV',
-  device_id TEXT,
-  ativo INTEGER NOT NULL DEFAULT 1,
-  criado_em TEXT NOT NULL,
-  atualizado_em TEXT,
-  deletado_em TEXT
-))"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_filial ON loja_computadores(filial_id)"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_ativo ON loja_computadores(ativo)"));
-
+// The rows every store needs: the head office when there is no store, and a first computer for
+// each store without one.
+void semearFiliais(DatabaseExecutor& db) {
   if (db.rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).isEmpty()) seedHeadOffice(db, agoraLocal());
 
   try {
@@ -214,90 +171,11 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
     }
   } catch (const std::exception&) {
   }
-
-  garantirEstruturaArmazens(db);
 }
 
-void garantirEstruturaArmazens(DatabaseExecutor& db) {
-  const TravaDasFiliais trava(db);
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
-  id TEXT PRIMARY KEY,
-  empresa_id TEXT NOT NULL,
-  filial_id TEXT NOT NULL REFERENCES filiais(id),
-  codigo TEXT NOT NULL,
-  nome TEXT NOT NULL,
-  tipo TEXT NOT NULL DEFAULT 'PRINCIPAL',
-  is_padrao INTEGER NOT NULL DEFAULT 0,
-  ativo INTEGER NOT NULL DEFAULT 1,
-  descricao TEXT,
-  criado_em TEXT NOT NULL,
-  atualizado_em TEXT,
-  deletado_em TEXT
-))"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_filial ON armazens(filial_id)"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
-  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
-
-  for (const auto& [tabela, coluna] :
-       {std::pair{"filiais", "default_warehouse_id"}, std::pair{"vendas", "armazem_id"},
-        std::pair{"movimentacoes_estoque", "filial_id"}, std::pair{"movimentacoes_estoque", "armazem_id"},
-        std::pair{"movimentacoes_estoque", "origem_tipo"}, std::pair{"movimentacoes_estoque", "origem_id"}}) {
-    addColumnIfNotExists(db, QString::fromLatin1(tabela), QString::fromLatin1(coluna), QStringLiteral("TEXT"));
-  }
-  // a manual reversal looks for the reversal already pointing at its row
-  tryExecute(db,
-             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mov_estoque_origem ON movimentacoes_estoque(origem_id)"));
-
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazem_estoque_saldos (
-  id TEXT PRIMARY KEY,
-  empresa_id TEXT NOT NULL,
-  filial_id TEXT NOT NULL,
-  armazem_id TEXT NOT NULL REFERENCES armazens(id),
-  produto_id TEXT NOT NULL REFERENCES produtos(id),
-  quantidade REAL NOT NULL DEFAULT 0.0,
-  atualizado_em TEXT NOT NULL,
-  UNIQUE(armazem_id, produto_id)
-))"));
-  tryExecute(
-      db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_prod ON armazem_estoque_saldos(produto_id)"));
-  tryExecute(db,
-             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_arm ON armazem_estoque_saldos(armazem_id)"));
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencias_armazem (
-  id TEXT PRIMARY KEY,
-  empresa_id TEXT NOT NULL,
-  filial_origem_id TEXT NOT NULL,
-  armazem_origem_id TEXT NOT NULL,
-  filial_destino_id TEXT NOT NULL,
-  armazem_destino_id TEXT NOT NULL,
-  status TEXT NOT NULL DEFAULT 'CONCLUIDA',
-  observacao TEXT,
-  usuario_id TEXT,
-  criado_em TEXT NOT NULL,
-  concluido_em TEXT
-))"));
-  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencia_armazem_itens (
-  id TEXT PRIMARY KEY,
-  transferencia_id TEXT NOT NULL REFERENCES transferencias_armazem(id) ON DELETE RESTRICT,
-  produto_id TEXT NOT NULL REFERENCES produtos(id),
-  quantidade REAL NOT NULL
-))"));
-  tryExecute(
-      db, QStringLiteral(
-              "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
-
-  seedGuardPermissions(
-      db, {{"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
-           {"WAREHOUSE_CREATE", "ESTOQUE", "Cadastrar Armazém", "Criar novo armazém ou depósito", 0, 57},
-           {"WAREHOUSE_EDIT", "ESTOQUE", "Editar Armazém", "Alterar dados cadastrais de armazéns", 0, 58},
-           {"WAREHOUSE_DISABLE", "ESTOQUE", "Inativar Armazém", "Desativar armazém sem saldo ativo", 1, 59},
-           {"WAREHOUSE_SET_DEFAULT", "ESTOQUE", "Definir Armazém Padrão", "Alterar o armazém padrão da filial", 1, 60},
-           {"WAREHOUSE_TRANSFER", "ESTOQUE", "Transferir entre Armazéns", "Efetuar transferência física de produtos", 0,
-            61},
-           {"WAREHOUSE_STOCK_VIEW", "ESTOQUE", "Ver Estoque por Armazém", "Consultar divisão de saldo entre depósitos",
-            0, 62},
-           {"STOCK_WAREHOUSE_CHANGE", "ESTOQUE", "Alterar Armazém na Operação",
-            "Mudar armazém de destino em entradas/vendas", 1, 63}});
-
+// Each store's default warehouse: the first of its own marked default when none is, a new one
+// holding the products' stock when it has none.
+void semearArmazensDasFiliais(DatabaseExecutor& db) {
   const QString agora = agoraLocal();
   const DbRows filiais = db.rawQuery(QStringLiteral("SELECT * FROM filiais WHERE deletado_em IS NULL"));
   for (const DbRow& filial : filiais) {
@@ -361,6 +239,173 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
     } catch (const std::exception&) {
     }
   }
+}
+
+// The database objects whose branch and terminal tables and columns are made. Held weakly: an
+// object that took the place of a closed one, even at its address, is not taken for it.
+struct EstruturaFeita {
+  QMutex mutex;
+  std::vector<std::weak_ptr<Database>> objetos;
+};
+
+EstruturaFeita& estruturaFeita() {
+  static EstruturaFeita e;
+  return e;
+}
+
+bool estruturaJaFeita(const std::shared_ptr<Database>& db) {
+  QMutexLocker lock(&estruturaFeita().mutex);
+  auto& objetos = estruturaFeita().objetos;
+  std::erase_if(objetos, [](const std::weak_ptr<Database>& w) { return w.expired(); });
+  return std::any_of(objetos.begin(), objetos.end(),
+                     [&db](const std::weak_ptr<Database>& w) { return !w.owner_before(db) && !db.owner_before(w); });
+}
+
+void marcarEstruturaFeita(const std::shared_ptr<Database>& db) {
+  QMutexLocker lock(&estruturaFeita().mutex);
+  estruturaFeita().objetos.push_back(db);
+}
+
+}  // namespace
+
+void garantirEstruturaFiliais(DatabaseExecutor& db) {
+  const TravaDasFiliais trava(db);
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS filiais (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  nome TEXT NOT NULL,
+  codigo TEXT NOT NULL DEFAULT '01',
+  is_matriz INTEGER NOT NULL DEFAULT 0,
+  cnpj TEXT,
+  inscricao_estadual TEXT,
+  inscricao_municipal TEXT,
+  cep TEXT,
+  logradouro TEXT,
+  numero TEXT,
+  complemento TEXT,
+  bairro TEXT,
+  cidade TEXT,
+  uf TEXT,
+  codigo_municipio_ibge TEXT,
+  telefone TEXT,
+  email TEXT,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  configuracoes_json TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_empresa ON filiais(empresa_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_ativo ON filiais(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_filiais_matriz ON filiais(is_matriz)"));
+
+  // asked first: a refused ALTER is an exception, and this runs at every start
+  addColumnIfNotExists(db, QStringLiteral("caixas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
+  addColumnIfNotExists(db, QStringLiteral("vendas"), QStringLiteral("filial_id"), QStringLiteral("TEXT"));
+
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS loja_computadores (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL REFERENCES filiais(id) ON DELETE CASCADE,
+  nome TEXT NOT NULL,
+  descricao TEXT,
+  tipo TEXT NOT NULL DEFAULT 'PDV',
+  device_id TEXT,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_filial ON loja_computadores(filial_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_computadores_ativo ON loja_computadores(ativo)"));
+
+  semearFiliais(db);
+
+  garantirEstruturaArmazens(db);
+}
+
+void garantirEstruturaArmazens(DatabaseExecutor& db) {
+  const TravaDasFiliais trava(db);
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL REFERENCES filiais(id),
+  codigo TEXT NOT NULL,
+  nome TEXT NOT NULL,
+  tipo TEXT NOT NULL DEFAULT 'PRINCIPAL',
+  is_padrao INTEGER NOT NULL DEFAULT 0,
+  ativo INTEGER NOT NULL DEFAULT 1,
+  descricao TEXT,
+  criado_em TEXT NOT NULL,
+  atualizado_em TEXT,
+  deletado_em TEXT
+))"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_filial ON armazens(filial_id)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_ativo ON armazens(ativo)"));
+  tryExecute(db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazens_padrao ON armazens(is_padrao)"));
+
+  for (const auto& [tabela, coluna] :
+       {std::pair{"filiais", "default_warehouse_id"}, std::pair{"vendas", "armazem_id"},
+        std::pair{"movimentacoes_estoque", "filial_id"}, std::pair{"movimentacoes_estoque", "armazem_id"},
+        std::pair{"movimentacoes_estoque", "origem_tipo"}, std::pair{"movimentacoes_estoque", "origem_id"}}) {
+    addColumnIfNotExists(db, QString::fromLatin1(tabela), QString::fromLatin1(coluna), QStringLiteral("TEXT"));
+  }
+
+  // a manual reversal looks for the reversal already pointing at its row
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_mov_estoque_origem ON movimentacoes_estoque(origem_id)"));
+
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazem_estoque_saldos (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_id TEXT NOT NULL,
+  armazem_id TEXT NOT NULL REFERENCES armazens(id),
+  produto_id TEXT NOT NULL REFERENCES produtos(id),
+  quantidade REAL NOT NULL DEFAULT 0.0,
+  atualizado_em TEXT NOT NULL,
+  UNIQUE(armazem_id, produto_id)
+))"));
+  tryExecute(
+      db, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_prod ON armazem_estoque_saldos(produto_id)"));
+  tryExecute(db,
+             QStringLiteral("CREATE INDEX IF NOT EXISTS idx_armazem_saldos_arm ON armazem_estoque_saldos(armazem_id)"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencias_armazem (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  filial_origem_id TEXT NOT NULL,
+  armazem_origem_id TEXT NOT NULL,
+  filial_destino_id TEXT NOT NULL,
+  armazem_destino_id TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'CONCLUIDA',
+  observacao TEXT,
+  usuario_id TEXT,
+  criado_em TEXT NOT NULL,
+  concluido_em TEXT
+))"));
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS transferencia_armazem_itens (
+  id TEXT PRIMARY KEY,
+  transferencia_id TEXT NOT NULL REFERENCES transferencias_armazem(id) ON DELETE RESTRICT,
+  produto_id TEXT NOT NULL REFERENCES produtos(id),
+  quantidade REAL NOT NULL
+))"));
+  tryExecute(
+      db, QStringLiteral(
+              "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
+
+  seedGuardPermissions(
+      db, {{"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
+           {"WAREHOUSE_CREATE", "ESTOQUE", "Cadastrar Armazém", "Criar novo armazém ou depósito", 0, 57},
+           {"WAREHOUSE_EDIT", "ESTOQUE", "Editar Armazém", "Alterar dados cadastrais de armazéns", 0, 58},
+           {"WAREHOUSE_DISABLE", "ESTOQUE", "Inativar Armazém", "Desativar armazém sem saldo ativo", 1, 59},
+           {"WAREHOUSE_SET_DEFAULT", "ESTOQUE", "Definir Armazém Padrão", "Alterar o armazém padrão da filial", 1, 60},
+           {"WAREHOUSE_TRANSFER", "ESTOQUE", "Transferir entre Armazéns", "Efetuar transferência física de produtos", 0,
+            61},
+           {"WAREHOUSE_STOCK_VIEW", "ESTOQUE", "Ver Estoque por Armazém", "Consultar divisão de saldo entre depósitos",
+            0, 62},
+           {"STOCK_WAREHOUSE_CHANGE", "ESTOQUE", "Alterar Armazém na Operação",
+            "Mudar armazém de destino em entradas/vendas", 1, 63}});
+
+  semearArmazensDasFiliais(db);
 
   garantirEstruturaAjustePerdas(db);
 }
@@ -493,6 +538,30 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
         "Consultar perdas que exigem ação fiscal", 0, 77},
        {"STOCK_ADJUSTMENT_FISCAL_PROCESS", "FISCAL", "Processar Ajuste Fiscal",
         "Processar ou dar baixa em tratamentos fiscais", 1, 78}});
+}
+
+namespace GuardState {
+void resetBranchesMemo() {
+  QMutexLocker lock(&estruturaFeita().mutex);
+  estruturaFeita().objetos.clear();
+}
+}  // namespace GuardState
+
+void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
+  if (!estruturaJaFeita(db)) {
+    // a local file at the current structure revision has them from the column pass that recorded it
+    auto* arquivo = dynamic_cast<SqliteDatabase*>(db.get());
+    if (!arquivo || !structureIsCurrent(*arquivo)) {
+      garantirEstruturaFiliais(*db);
+      garantirEstruturaTerminaisEControleFiscal(*db);
+      marcarEstruturaFeita(db);
+      return;
+    }
+    marcarEstruturaFeita(db);
+  }
+  const TravaDasFiliais trava(*db);
+  semearFiliais(*db);
+  semearArmazensDasFiliais(*db);
 }
 
 }  // namespace DatabaseMigrations

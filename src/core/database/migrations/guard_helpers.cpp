@@ -100,6 +100,7 @@ void resetColumnsEnsuredCache() {
   state().creationUnclaimed = false;
   state().forcePending = false;
   GuardState::resetFiscalMemo();
+  GuardState::resetBranchesMemo();
 }
 
 bool isColumnsEnsured(const QString& dbPath) { return GuardState::isEnsured(dbPath); }

@@ -6,7 +6,7 @@
 
 // Process-wide memory of the schema code: which files the column pass handled, a
 // creation or upgrade waiting for the next pass, and which database objects the fiscal
-// guard already prepared.
+// guard already prepared, and those whose branch tables are made.
 namespace DatabaseMigrations::GuardState {
 
 void markEnsured(const QString& dbPath);
@@ -21,6 +21,7 @@ void requestForcedPass();
 bool takeForcedPass();
 
 void resetFiscalMemo();
+void resetBranchesMemo();
 
 // The message of an exception (the Portuguese text of ours, what() otherwise).
 QString describe(const std::exception& e);

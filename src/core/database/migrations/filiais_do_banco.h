@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+class Database;
+
+namespace DatabaseMigrations {
+
+// What the branch repository asks before each operation: the branches guard and the terminals
+// guard on the first call for a database object (none on a local file at the current structure
+// revision: the column pass that recorded it ran them), and on every call the rows each store
+// needs (the head office, a first computer and a default warehouse), since stores arrive
+// between calls.
+void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db);
+
+}  // namespace DatabaseMigrations
