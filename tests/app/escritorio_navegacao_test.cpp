@@ -118,9 +118,12 @@ QWidget* clicarNoMenu(Shell2Fixture& f, const QString& id) {
   if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) return nullptr;
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   // a window that closed before may still hand the focus back to the screen: the menu keeps it
+  // (once a window over it has closed, no window may be active: the focus is then the one the
+  // window keeps for its return, or the wait would never see it settle)
   int fora = 0;
   for (int i = 0; i < 100 && fora < 5; ++i) {
     QWidget* foco = QApplication::focusWidget();
+    if (!foco && !QApplication::activeWindow()) foco = f.window.focusWidget();
     if (foco && !tela->isAncestorOf(foco)) {
       ++fora;
     } else {

@@ -40,6 +40,10 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
   // The suite runs on a database the program's migrations built (BALCORA_TEST_MIGRATED_SERVERS):
   // the application's tables are there already.
   bool onMigratedDatabase() const;
+  // `db` becomes a new database of the test's engine holding what the fiscal structure guard
+  // builds on an empty one: a copy of one it built once per test program build (its first pass
+  // takes seconds on a server). On the migrated database, which has that structure, `db` stays.
+  void useFiscalStructure();
 
   std::shared_ptr<Database> db;
   QStringList created;
@@ -47,6 +51,9 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
   // at the end, before its tables go.
   GuardaDoTeste guarda;
 };
+
+// The engine suite's local file at `path`, opened as the suite opens it.
+std::shared_ptr<Database> openSqliteSuiteFile(const QString& path);
 
 // Used by gtest to name the instances.
 struct EngineCaseName {

@@ -101,6 +101,7 @@ class FiscalDocumentoEngine {
 
 TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOverwritten) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   FiscalDocumentoModel d = f.documento(QStringLiteral("doc-1"), 7, kChave);
   d.itens << d.itens.first();
@@ -142,6 +143,7 @@ TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOver
 
 TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   FiscalDocumentoModel d = f.documento(QStringLiteral("doc-grande"), 8, kChave);
   const FiscalDocumentoItemModel base = d.itens.first();
@@ -181,6 +183,7 @@ TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
 
 TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditTogether) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   f.venda();
   f.reserva(7);
@@ -242,6 +245,7 @@ TEST_P(EngineSuite, AuthorisationWritesDocumentSaleReservationOutboxAndAuditToge
 
 TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
   const QString semProt = QStringLiteral("<retConsSitNFe><cStat>100</cStat></retConsSitNFe>");
@@ -259,6 +263,7 @@ TEST_P(EngineSuite, AuthorisationWithoutTheAuthoritysProtocolAssemblesNothing) {
 
 TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   f.venda();
   f.reserva(8);
@@ -303,6 +308,7 @@ TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
 
 TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   const QString chaveNfe = QStringLiteral("35260112345678000190550010000000091000000090");
   FiscalDocumentoModel nfe = f.documento(QStringLiteral("nfe"), 9, chaveNfe);
@@ -338,6 +344,7 @@ TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
 
 TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   const std::pair<const char*, StatusDocumentoFiscal> docs[] = {
       {"a", StatusDocumentoFiscal::autorizado},
@@ -381,6 +388,7 @@ TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
 TEST_P(EngineSuite, TextInANumberColumnFailsTheDocumentsReadCleanly) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   if (GetParam().name != "sqlite") GTEST_SKIP() << "só o SQLite guarda texto numa coluna numérica";
+  useFiscalStructure();
   FiscalDocumentoEngine f(db, guarda);
   f.repo->salvarDocumento(f.documento(QStringLiteral("doc-1"), 7, kChave));
   f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento_item SET valor_total_bruto_centavos = 'dez reais'"));

@@ -13,6 +13,7 @@
 
 TEST_P(EngineSuite, ParallelReservationsGetDistinctNumbersAndTheCounterMatches) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   DatabaseMigrations::garantirEstruturaFiscal(*db);
   constexpr int kTerminais = 3;
   constexpr int kPorTerminal = 12;
@@ -59,6 +60,7 @@ TEST_P(EngineSuite, ParallelReservationsGetDistinctNumbersAndTheCounterMatches) 
 
 TEST_P(EngineSuite, RefusedReservationsWriteNothing) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
   DatabaseMigrations::garantirEstruturaFiscal(*db);
   FiscalSequenciaRepository repo(db);
   const QString emp = QStringLiteral("empresa-b");

@@ -8,6 +8,7 @@
 #include "repositories/ibscbs_repository.h"
 
 TEST_P(EngineSuite, IbsCbsProfilesAndRulesKeepTheirColumnsAndCompanies) {
+  useFiscalStructure();
   DatabaseMigrations::garantirEstruturaFiscal(*db);
   const QStringList proprias[] = {
       {"id", "empresa_id", "codigo", "nome", "descricao", "aplicacao", "cst_ibscbs", "cclass_trib", "aliquota_ibs",
@@ -26,13 +27,15 @@ TEST_P(EngineSuite, IbsCbsProfilesAndRulesKeepTheirColumnsAndCompanies) {
       for (const auto& [nome, colunas] : SchemaParitySync::esquemaReferencia())
         if (nome == tabela)
           for (const ColunaEsquema& c : colunas) esperadas << c.nome.toLower();
-    for (const QString& c : esperadas) EXPECT_TRUE(noBanco.contains(c)) << tabela.toStdString() << "." << c.toStdString();
+    for (const QString& c : esperadas)
+      EXPECT_TRUE(noBanco.contains(c)) << tabela.toStdString() << "." << c.toStdString();
   }
 
   IbsCbsRepository repo(db);
   for (const char* id : {"perfil-a", "perfil-b", "perfil-geral"}) {
-    PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(QString::fromLatin1(id).toUpper(), QString::fromLatin1(id),
-                                                              QString(), QStringLiteral("200"), QStringLiteral("200034"));
+    PerfilFiscalIbsCbsModel p =
+        PerfilFiscalIbsCbsModel::novo(QString::fromLatin1(id).toUpper(), QString::fromLatin1(id), QString(),
+                                      QStringLiteral("200"), QStringLiteral("200034"));
     p.id = QString::fromLatin1(id);
     p.percentualReducaoCbs = 60;
     repo.salvarPerfil(p);
@@ -45,26 +48,27 @@ TEST_P(EngineSuite, IbsCbsProfilesAndRulesKeepTheirColumnsAndCompanies) {
       RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("perfil-b"));
   b.empresaId = QStringLiteral("emp-b");
   repo.salvarRegra(b);
-  repo.salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202-10-00"), QStringLiteral("perfil-geral")));
+  repo.salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202-10-00"),
+                                                QStringLiteral("perfil-geral")));
 
-  const auto deA = repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"));
+  const auto deA =
+      repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"));
   ASSERT_TRUE(deA);
   EXPECT_EQ(deA->perfilId, QStringLiteral("perfil-a"));
   ASSERT_TRUE(deA->perfil);
   EXPECT_DOUBLE_EQ(deA->perfil->percentualReducaoCbs, 60);
-  EXPECT_EQ(repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-b"))
-                ->perfilId,
-            QStringLiteral("perfil-b"));
-  EXPECT_EQ(repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-c"))
-                ->perfilId,
-            QStringLiteral("perfil-geral"));
+  EXPECT_EQ(
+      repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-b"))->perfilId,
+      QStringLiteral("perfil-b"));
+  EXPECT_EQ(
+      repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-c"))->perfilId,
+      QStringLiteral("perfil-geral"));
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM regras_fiscais_ibscbs WHERE tipo_alvo = 'NCM'"))
                 .value_or(-1),
             3);
   repo.excluirPerfil(QStringLiteral("perfil-b"));
-  EXPECT_EQ(repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))
-                ->perfilId,
-            QStringLiteral("perfil-geral"));
+  EXPECT_EQ(
+      repo.obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))->perfilId,
+      QStringLiteral("perfil-geral"));
   EXPECT_EQ(repo.listarPerfis(true).size(), 2);
 }

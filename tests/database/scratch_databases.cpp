@@ -63,19 +63,23 @@ class RawMySql : public MySqlConnection {
   void run(const QString& sql) { runEngine(sql, {}, Kind::Execute); }
 };
 
-// The model of this test program's build: a rebuilt program may migrate differently.
-QString modelPrefix() {
+// The model of this test program's build: a rebuilt program may migrate differently. Each kind
+// of model has a prefix of its own, so that replacing an earlier build's models of one kind
+// never reaches another kind's.
+QString modelPrefix(const QString& kind) {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
-  return QStringLiteral("balcora_modelo_%1_").arg(exe.fileName().toLower().replace(QLatin1Char('-'), QLatin1Char('_')));
+  return QStringLiteral("balcora_modelo_%1%2_")
+      .arg(kind.isEmpty() ? QString() : kind + QLatin1Char('_'),
+           exe.fileName().toLower().replace(QLatin1Char('-'), QLatin1Char('_')));
 }
 
-QString modelName() {
+QString modelName(const QString& kind) {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   QCryptographicHash h(QCryptographicHash::Sha256);
   h.addData(exe.absoluteFilePath().toUtf8());
   h.addData(QByteArray::number(exe.lastModified().toMSecsSinceEpoch()));
   h.addData(QByteArray::number(exe.size()));
-  return modelPrefix() + QString::fromLatin1(h.result().toHex().left(12));
+  return modelPrefix(kind) + QString::fromLatin1(h.result().toHex().left(12));
 }
 
 // written last into a MariaDB model, which cannot be renamed into place: a model without it
@@ -90,8 +94,9 @@ void migrateInto(const DatabaseConfiguration& c) {
 
 // Makes the model when this build has none yet; test programs run in parallel, so under the
 // server's own lock.
-QString ensureModel(DatabaseType type) {
-  const QString name = modelName();
+QString ensureModel(DatabaseType type, const QString& kind,
+                    const std::function<void(const DatabaseConfiguration&)>& build) {
+  const QString name = modelName(kind);
   DatabaseConfiguration admin = shared(type);
   auto conn = connect(admin);
   const QString lockKey = name;
@@ -119,11 +124,11 @@ QString ensureModel(DatabaseType type) {
         conn->execute(QStringLiteral("CREATE DATABASE %1").arg(work));
         DatabaseConfiguration w = admin;
         w.database = work;
-        migrateInto(w);
+        build(w);
         conn->execute(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(work, name));
         // earlier builds' models of this program are of no more use
         for (const DbRow& r : conn->rawQuery(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ?"),
-                                             {modelPrefix() + QLatin1Char('%')})) {
+                                             {modelPrefix(kind) + QLatin1Char('%')})) {
           const QString old = r.value(QStringLiteral("datname")).toString();
           if (old == name) continue;
           try {
@@ -142,11 +147,11 @@ QString ensureModel(DatabaseType type) {
       if (!complete) {
         conn->execute(dropSql(type, name));
         conn->execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name));
-        migrateInto(model);
+        build(model);
         conn->execute(QStringLiteral("CREATE TABLE %1.%2 (id INTEGER)").arg(name, QLatin1String(kModelComplete)));
         for (const DbRow& r : conn->rawQuery(
                  QStringLiteral("SELECT schema_name FROM information_schema.schemata WHERE schema_name LIKE ?"),
-                 {modelPrefix() + QLatin1Char('%')})) {
+                 {modelPrefix(kind) + QLatin1Char('%')})) {
           const QString old = r.value(QStringLiteral("schema_name")).toString();
           if (old == name) continue;
           try {
@@ -274,12 +279,18 @@ DatabaseConfiguration created(DatabaseType type, const QString& tag, const QStri
 DatabaseConfiguration fresh(DatabaseType type, const QString& tag) { return created(type, tag, {}); }
 
 DatabaseConfiguration migratedCopy(DatabaseType type, const QString& tag) {
-  const QString model = ensureModel(type);
+  const QString model = ensureModel(type, {}, migrateInto);
   if (type == DatabaseType::postgresql) return created(type, tag, model);
   DatabaseConfiguration c = created(type, tag, {});
   copyMySqlModel(model, c);
   return c;
 }
+
+QString model(DatabaseType type, const QString& kind, const std::function<void(const DatabaseConfiguration&)>& build) {
+  return ensureModel(type, kind, build);
+}
+
+void copyModelInto(const QString& model, const DatabaseConfiguration& c) { copyMySqlModel(model, c); }
 
 bool migratedMode() { return !TestEnv::env("BALCORA_TEST_MIGRATED_SERVERS").isEmpty(); }
 

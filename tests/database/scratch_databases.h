@@ -6,6 +6,7 @@
 
 #include "core/database/adapters/database_connection.h"
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -27,6 +28,14 @@ std::shared_ptr<DatabaseConnection> connect(const DatabaseConfiguration& c);
 // program's migrations build on an empty one: a copy of a model database the migrations built
 // once per test program build (kept on the server for the next processes of the same build).
 DatabaseConfiguration migratedCopy(DatabaseType type, const QString& tag);
+
+// The name of a model database of this test program build on the engine's server, `kind` telling
+// one model from another: `build` makes it on an empty database the first time a process of the
+// build asks (kept on the server for the next ones). A new PostgreSQL database copies it as its
+// template; a MariaDB one through copyModelInto.
+QString model(DatabaseType type, const QString& kind, const std::function<void(const DatabaseConfiguration&)>& build);
+// The model's tables, their rows and its catalogue view into the empty MariaDB database `c`.
+void copyModelInto(const QString& model, const DatabaseConfiguration& c);
 
 // When BALCORA_TEST_MIGRATED_SERVERS is set, the engine suite runs on a database of this
 // process that the program's migrations built (a copy of the model, once per engine and process).

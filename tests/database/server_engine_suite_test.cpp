@@ -1,15 +1,20 @@
 #include "engine_suite.h"
 
 #include "core/database/interfaces/insercao_em_lote.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_migration_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "scratch_databases.h"
 #include "server_test_database.h"
+#include "support/banco_modelo.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -51,6 +56,47 @@ std::shared_ptr<Database> EngineSuite::anotherConnection() const {
 }
 
 bool EngineSuite::onMigratedDatabase() const { return ScratchDatabases::migratedMode() && GetParam().name != "sqlite"; }
+
+void EngineSuite::useFiscalStructure() {
+  if (onMigratedDatabase()) return;
+  const auto construir = [](Database& vazio) { DatabaseMigrations::garantirEstruturaFiscal(vazio); };
+  if (GetParam().name == "sqlite") {
+    const QString modelo =
+        BancoModelo::arquivoModelo(QStringLiteral("suite-estrutura-fiscal.db"), [&](const QString& p) {
+          auto d = openSqliteSuiteFile(p);
+          construir(*d);
+          d->close();
+        });
+    const QString caminho = db->path();
+    db->close();
+    for (const char* resto : {"", "-wal", "-shm", "-journal"}) QFile::remove(caminho + QLatin1String(resto));
+    ASSERT_TRUE(QFile::copy(modelo, caminho));
+    QFile(caminho).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db = openSqliteSuiteFile(caminho);
+    return;
+  }
+  const DatabaseType tipo = GetParam().name == "postgresql" ? DatabaseType::postgresql : DatabaseType::mysql;
+  static std::mutex m;
+  static QHash<int, QString> modelos;
+  QString modelo;
+  {
+    std::lock_guard g(m);
+    if (!modelos.contains(static_cast<int>(tipo)))
+      modelos.insert(static_cast<int>(tipo),
+                     ScratchDatabases::model(tipo, QStringLiteral("fiscal"), [&](const DatabaseConfiguration& c) {
+                       // as the suite's own databases are opened: the catalogue view, nothing else
+                       auto conn = ScratchDatabases::connect(c);
+                       DatabaseMigrationManager::instance().ensureMigrationTable(*conn, conn->dialect());
+                       ServerDatabaseProxy vazio(conn, c.describe());
+                       construir(vazio);
+                       vazio.close();
+                     }));
+    modelo = modelos.value(static_cast<int>(tipo));
+  }
+  db->close();
+  bancoDoTeste = std::make_unique<ServerTestDatabase>(tipo, modelo);
+  db = bancoDoTeste->open();
+}
 
 QString EngineSuite::table(const char* base) const {
   QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();

@@ -17,16 +17,29 @@ DatabaseConfiguration ServerTestDatabase::baseConfiguration(DatabaseType type) {
   return ScratchDatabases::shared(type);
 }
 
-ServerTestDatabase::ServerTestDatabase(DatabaseType type) : config_(baseConfiguration(type)) {
+ServerTestDatabase::ServerTestDatabase(DatabaseType type) : ServerTestDatabase(type, QString()) {}
+
+ServerTestDatabase::ServerTestDatabase(DatabaseType type, const QString& model) : config_(baseConfiguration(type)) {
   static std::atomic<int> seq{0};
   const QString nome = QStringLiteral("bt_%1_%2").arg(QCoreApplication::applicationPid()).arg(seq.fetch_add(1) + 1);
   auto admin = ScratchDatabases::connect(config_);
   admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
-  admin->execute(type == DatabaseType::postgresql
-                     ? QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(nome)
-                     : QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(nome));
+  const bool pg = type == DatabaseType::postgresql;
+  admin->execute(pg ? QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE %2")
+                          .arg(nome, model.isEmpty() ? QStringLiteral("template0") : model)
+                    : QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(nome));
   admin->close();
   config_.database = nome;
+  if (pg || model.isEmpty()) return;
+  try {
+    ScratchDatabases::copyModelInto(model, config_);
+  } catch (...) {
+    // no destructor runs for a half-made object: the database goes here
+    auto limpa = ScratchDatabases::connect(baseConfiguration(type));
+    limpa->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
+    limpa->close();
+    throw;
+  }
 }
 
 ServerTestDatabase::~ServerTestDatabase() {

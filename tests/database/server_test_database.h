@@ -14,6 +14,8 @@ class ServerTestDatabase {
   // The server named by the test variables of the engine (BALCORA_TEST_PG_* or
   // BALCORA_TEST_MYSQL_*); the caller checks that they are set.
   explicit ServerTestDatabase(DatabaseType type);
+  // A copy of the model database `model` (ScratchDatabases::model) instead of an empty one.
+  ServerTestDatabase(DatabaseType type, const QString& model);
   ~ServerTestDatabase();
   ServerTestDatabase(const ServerTestDatabase&) = delete;
   ServerTestDatabase& operator=(const ServerTestDatabase&) = delete;

@@ -5,13 +5,16 @@
 
 #include <QTemporaryDir>
 
+std::shared_ptr<Database> openSqliteSuiteFile(const QString& path) {
+  return SqliteDatabase::open(
+      path, {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+}
+
 namespace {
 std::shared_ptr<Database> openSqliteFile() {
   static QTemporaryDir dir;  // one folder for the run; each test gets its own file
   static int n = 0;
-  return SqliteDatabase::open(
-      dir.filePath(QStringLiteral("suite_%1.db").arg(++n)),
-      {.onConfigure = [](SqliteDatabase& d) { d.execute(QStringLiteral("PRAGMA foreign_keys = ON")); }});
+  return openSqliteSuiteFile(dir.filePath(QStringLiteral("suite_%1.db").arg(++n)));
 }
 }  // namespace
 
