@@ -140,7 +140,6 @@ int run(HostBridge* host, const QStringList& arguments) {
   if (!host || !qApp) return 1;
   auto* window = qobject_cast<QMainWindow*>(host->mainWindow());
   if (!window) return 1;
-  MemoriaPartida::limitarArenas();
   FontesPartida::prepararEmSegundoPlano();
   // the log's masking patterns are compiled for its first line, which the data file's open
   // writes on this thread: a worker compiles them meanwhile

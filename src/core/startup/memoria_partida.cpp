@@ -11,13 +11,6 @@
 
 namespace MemoriaPartida {
 
-void limitarArenas() {
-#if defined(__GLIBC__)
-  // two: the workers that write sales or sync still do not wait on the UI thread's allocations
-  mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 void devolverQuandoOcioso(QThreadPool* pool, int limiteMs, std::function<void()> devolver) {
   if (!devolver) {
     devolver = [] {
