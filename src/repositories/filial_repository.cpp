@@ -93,19 +93,11 @@ void FilialRepository::insert(const FilialModel& filial) const {
     tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Upsert);
     const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     const QString armazemId = QStringLiteral("armazem-principal-") + filial.id;
-    tx.insert(QStringLiteral("armazens"),
-              {{QStringLiteral("id"), armazemId},
-               {QStringLiteral("empresa_id"), filial.empresaId},
-               {QStringLiteral("filial_id"), filial.id},
-               {QStringLiteral("codigo"), QStringLiteral("ARM001")},
-               {QStringLiteral("nome"), QStringLiteral("Armazém Principal")},
-               {QStringLiteral("tipo"), QStringLiteral("PRINCIPAL")},
-               {QStringLiteral("is_padrao"), 1},
-               {QStringLiteral("ativo"), 1},
-               {QStringLiteral("descricao"), QStringLiteral("Armazém principal criado automaticamente com a loja")},
-               {QStringLiteral("criado_em"), agora},
-               {QStringLiteral("atualizado_em"), agora}},
-              ConflictAlgorithm::Ignore);
+    tx.insert(
+        QStringLiteral("armazens"),
+        DatabaseMigrations::armazemPrincipal(
+            filial.empresaId, filial.id, QStringLiteral("Armazém principal criado automaticamente com a loja"), agora),
+        ConflictAlgorithm::Ignore);
     tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {armazemId, filial.id});
     const bool temComputador =
         tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM loja_computadores WHERE filial_id = ?"), {filial.id})

@@ -202,17 +202,8 @@ void semearArmazensDasFiliais(DatabaseExecutor& db) {
     }
     const QString armazemId = QStringLiteral("armazem-principal-") + filialId;
     db.insert(QStringLiteral("armazens"),
-              {{QStringLiteral("id"), armazemId},
-               {QStringLiteral("empresa_id"), empresaId},
-               {QStringLiteral("filial_id"), filialId},
-               {QStringLiteral("codigo"), QStringLiteral("ARM001")},
-               {QStringLiteral("nome"), QStringLiteral("Armazém Principal")},
-               {QStringLiteral("tipo"), QStringLiteral("PRINCIPAL")},
-               {QStringLiteral("is_padrao"), 1},
-               {QStringLiteral("ativo"), 1},
-               {QStringLiteral("descricao"), QStringLiteral("Armazém padrão criado automaticamente pelo sistema")},
-               {QStringLiteral("criado_em"), agora},
-               {QStringLiteral("atualizado_em"), agora}},
+              DatabaseMigrations::armazemPrincipal(
+                  empresaId, filialId, QStringLiteral("Armazém padrão criado automaticamente pelo sistema"), agora),
               ConflictAlgorithm::Ignore);
     db.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"), {armazemId, filialId});
     try {
@@ -562,6 +553,21 @@ void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
   const TravaDasFiliais trava(*db);
   semearFiliais(*db);
   semearArmazensDasFiliais(*db);
+}
+
+QVariantMap armazemPrincipal(const QString& empresaId, const QString& filialId, const QString& descricao,
+                             const QString& agora) {
+  return {{QStringLiteral("id"), QStringLiteral("armazem-principal-") + filialId},
+          {QStringLiteral("empresa_id"), empresaId},
+          {QStringLiteral("filial_id"), filialId},
+          {QStringLiteral("codigo"), QStringLiteral("ARM001")},
+          {QStringLiteral("nome"), QStringLiteral("Armazém Principal")},
+          {QStringLiteral("tipo"), QStringLiteral("PRINCIPAL")},
+          {QStringLiteral("is_padrao"), 1},
+          {QStringLiteral("ativo"), 1},
+          {QStringLiteral("descricao"), descricao},
+          {QStringLiteral("criado_em"), agora},
+          {QStringLiteral("atualizado_em"), agora}};
 }
 
 }  // namespace DatabaseMigrations

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QVariantMap>
+
 #include <memory>
 
 class Database;
@@ -12,5 +15,10 @@ namespace DatabaseMigrations {
 // needs (the head office, a first computer and a default warehouse), since stores arrive
 // between calls.
 void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db);
+
+// The row of a store's default warehouse (id "armazem-principal-" + store id), as the guard and
+// the repository write it; `descricao` tells who made it.
+QVariantMap armazemPrincipal(const QString& empresaId, const QString& filialId, const QString& descricao,
+                             const QString& agora);
 
 }  // namespace DatabaseMigrations
