@@ -103,6 +103,43 @@ TEST(AppButton, LoadingShowsLoadingLabelAndEmptyButtonKeepsItsHeight) {
   EXPECT_GE(empty.sizeHint().width(), 40);
 }
 
+// The label's colour comes from the kit's sheet by the button's emphasis and state: set before the
+// button is first shown or changed on one already shown, the same state paints the same colour.
+TEST(AppButton, LabelColourFollowsEmphasisAndStateSetBeforeOrAfterShown) {
+  AppStyle::apply();
+  struct Case {
+    const char* nome;
+    AppButtonEmphasis emphasis;
+    bool enabled;
+  };
+  const Case cases[] = {{"primary", AppButtonEmphasis::primary, true},
+                        {"primary inactive", AppButtonEmphasis::primary, false},
+                        {"danger", AppButtonEmphasis::danger, true},
+                        {"standard inactive", AppButtonEmphasis::standard, false}};
+  const auto cor = [](AppButton& b) {
+    return b.findChild<QLabel*>(QStringLiteral("appButtonText"))->palette().color(QPalette::WindowText);
+  };
+  QList<QColor> cores;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    AppButton antes(QStringLiteral("Salvar"), [] {});
+    antes.setEmphasis(c.emphasis);
+    antes.setActionEnabled(c.enabled);
+    antes.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&antes));
+    AppButton depois(QStringLiteral("Salvar"), [] {});
+    depois.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&depois));
+    depois.setEmphasis(c.emphasis);
+    depois.setActionEnabled(c.enabled);
+    EXPECT_EQ(cor(depois).name(QColor::HexArgb), cor(antes).name(QColor::HexArgb));
+    cores << cor(antes);
+  }
+  EXPECT_EQ(cores[2], QColor(0xDC, 0x26, 0x26));
+  EXPECT_EQ(cores[3], QColor(0x94, 0xA3, 0xB8));
+  EXPECT_NE(cores[0], cores[1]);
+}
+
 TEST(AppIconButton, SharesTheGuard) {
   int presses = 0;
   AppIconButton b(QStringLiteral("edit_outlined"), QString(), [&] { ++presses; });

@@ -293,6 +293,7 @@ TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
   auto* s = abrir(true);
   EXPECT_EQ(w<QLabel>(s, "loginEmpresaNome")->text(), QStringLiteral("Maria da Silva"));
   EXPECT_EQ(w<QLabel>(s, "loginEmpresaCnpj")->text(), QStringLiteral("CNPJ: 123.456.789-09"));
+  EXPECT_FALSE(w(s, "loginCaixaDemo")->isVisible());
   EXPECT_FALSE(w(s, "loginEntrarDiretoPdv")->isVisible());
   EXPECT_TRUE(w(s, "loginCaixaPdv")->isVisible());
   w<QPushButton>(s, "loginModoGeral")->click();
@@ -646,6 +647,9 @@ TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   EXPECT_TRUE(textoDoAviso().contains(QStringLiteral("Usuário: admin | Senha: 618"))) << textoDoAviso().toStdString();
   EXPECT_TRUE(cfg_->isEmpresaTeste());
   EXPECT_EQ(s->nomeEmpresaExibido(), QStringLiteral("Balcora Demonstração"));
+  // the notice of the login view built after the first access
+  EXPECT_TRUE(w<QLabel>(s, "loginCaixaDemo")->isVisible());
+  EXPECT_TRUE(w<QLabel>(s, "loginCaixaDemo")->text().contains(QStringLiteral("Acesso padrão: Usuário: <b>admin</b>")));
   // the card that led here is gone with its page: Enter goes to the filled password and logs in
   // (the offscreen platform gives no window back its activation once the progress dialog closes)
   window_.activateWindow();
@@ -701,6 +705,8 @@ TEST_F(LoginScreenTest, ADemonstrationCompanyStartsWithItsLoginFilled) {
     QTest::qWait(50);  // the read runs on a worker: give a wrong fill the time to land
     EXPECT_EQ(w<QLineEdit>(s, "loginUsuario")->text(), QString::fromLatin1(c.login));
     EXPECT_EQ(senha->text(), QString::fromLatin1(c.senha));
+    EXPECT_TRUE(w<QLabel>(s, "loginCaixaDemo")->isVisible());
+    EXPECT_TRUE(w<QLabel>(s, "loginCaixaDemo")->text().contains(QStringLiteral("Ambiente de Demonstração Ativo")));
     nav_->pushAndRemoveAll(new QLabel("vazio"));
   }
 }

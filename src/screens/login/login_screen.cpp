@@ -131,7 +131,7 @@ QPushButton* cartao(const QString& nome, const QString& titulo, const QString& d
   return b;
 }
 
-QWidget* caixaInfo(const QString& texto, const QString& fundo, const QString& cor, QWidget* parent) {
+QLabel* caixaInfo(const QString& texto, const QString& fundo, const QString& cor, QWidget* parent) {
   auto* l = rotulo(
       texto,
       QStringLiteral("background:%1; color:%2; border-radius:8px; padding:10px 12px; font-size:13px;").arg(fundo, cor),
@@ -508,7 +508,7 @@ void LoginScreen::aplicarViewMode(LoginViewMode mode) {
 // ---------------------------------------------------------------- login panel
 
 QWidget* LoginScreen::construirPainelLogin() {
-  auto* p = new QWidget(this);
+  auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginPainel"));
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);
@@ -580,9 +580,9 @@ QWidget* LoginScreen::construirPainelLogin() {
   pr->addWidget(modoGeral);
   c->addWidget(caixaPdv_);
 
-  caixaDemo_ =
-      caixaInfo(QStringLiteral("<b>Ambiente de Demonstração Ativo</b><br>Acesso padrão: Usuário: <b>admin</b>"),
-                QStringLiteral("#FFFBEB"), QStringLiteral("#92400E"), p);
+  // its rich text is set when it is first shown: most shops never see it, and set now it would be laid
+  // out at the font of a label not yet styled and again at its own
+  caixaDemo_ = caixaInfo({}, QStringLiteral("#FFFBEB"), QStringLiteral("#92400E"), p);
   caixaDemo_->setObjectName(QStringLiteral("loginCaixaDemo"));
   c->addWidget(caixaDemo_);
 
@@ -771,7 +771,11 @@ void LoginScreen::atualizarPainelLogin() {
   empresaNome_->setText(nomeEmpresaExibido());
   empresaCnpj_->setText(QStringLiteral("CNPJ: ") + cnpjExibido());
   caixaPdv_->setVisible(modoPdvCaixa_);
-  caixaDemo_->setVisible(cfg_->isEmpresaTeste());
+  const bool demonstracao = cfg_->isEmpresaTeste();
+  if (demonstracao && caixaDemo_->text().isEmpty())
+    caixaDemo_->setText(
+        QStringLiteral("<b>Ambiente de Demonstração Ativo</b><br>Acesso padrão: Usuário: <b>admin</b>"));
+  caixaDemo_->setVisible(demonstracao);
   entrarDiretoPdv_->setVisible(!modoPdvCaixa_);
   if (!isLoading_)
     entrar_->setLabel(modoPdvCaixa_ ? QStringLiteral("Entrar no Caixa (PDV)") : QStringLiteral("Entrar no Sistema"));

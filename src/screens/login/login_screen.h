@@ -203,7 +203,7 @@ class LoginScreen : public QWidget {
   QLabel* empresaNome_ = nullptr;
   QLabel* empresaCnpj_ = nullptr;
   QWidget* caixaPdv_ = nullptr;
-  QWidget* caixaDemo_ = nullptr;
+  QLabel* caixaDemo_ = nullptr;
   QLineEdit* login_ = nullptr;
   QLineEdit* senha_ = nullptr;
   QLabel* erro_ = nullptr;

@@ -156,7 +156,7 @@ QString plural(qint64 n, const QString& um, const QString& varios) {
 }  // namespace
 
 QWidget* LoginScreen::construirViewSemEmpresa() {
-  auto* p = new QWidget(this);
+  auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginViewSemEmpresa"));
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);
@@ -226,13 +226,13 @@ QWidget* LoginScreen::construirViewCadastrar() {
     senha_->clear();
     senha_->setFocus();
   };
-  auto* tela = new CadastrarEmpresaScreen(std::move(cb), sync_, this);
+  auto* tela = new CadastrarEmpresaScreen(std::move(cb), sync_, views_);
   tela->setObjectName(QStringLiteral("loginViewCadastrar"));
   return tela;
 }
 
 QWidget* LoginScreen::construirViewTrocar() {
-  auto* p = new QWidget(this);
+  auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginViewTrocarEmpresa"));
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);
@@ -281,7 +281,7 @@ QWidget* LoginScreen::construirViewTrocar() {
 }
 
 QWidget* LoginScreen::construirViewVincular() {
-  auto* p = new QWidget(this);
+  auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginViewVincular"));
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);
@@ -385,7 +385,7 @@ void LoginScreen::executarVinculacao() {
 // ---------------------------------------------------------------- wizard
 
 QWidget* LoginScreen::construirViewWizard() {
-  auto* p = new QWidget(this);
+  auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginViewWizard"));
   auto* c = new QVBoxLayout(p);
   c->setContentsMargins(16, 16, 16, 16);

@@ -40,7 +40,9 @@ QString emphasisToName(AppButtonEmphasis e) {
   return QStringLiteral("standard");
 }
 
+// A widget not polished yet is styled with its current properties when it is first shown.
 void repolish(QWidget* w) {
+  if (!w->testAttribute(Qt::WA_WState_Polished)) return;
   w->style()->unpolish(w);
   w->style()->polish(w);
 }
@@ -353,7 +355,8 @@ void AppButton::refreshStyle() {
   if (background_.isValid())
     local += QStringLiteral("AppButton { background-color: %1; }").arg(background_.name(QColor::HexArgb));
   if (foreground_.isValid()) local += QStringLiteral("QLabel { color: %1; }").arg(foreground_.name(QColor::HexArgb));
-  setStyleSheet(local);
+  // setting even an unchanged sheet restyles the button and everything in it
+  if (styleSheet() != local) setStyleSheet(local);
   repolish(this);
 }
 
