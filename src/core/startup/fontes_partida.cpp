@@ -1,12 +1,25 @@
 #include "core/startup/fontes_partida.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include "core/icons/material_icons.h"
 
 namespace FontesPartida {
 
 void prepararEmSegundoPlano() {
-  (void)QtConcurrent::run([] { (void)QFontDatabase::families(); });
+  (void)QtConcurrent::run([] {
+    (void)QFontDatabase::families();
+    // before the fallback list: adding a font drops the lists Qt kept
+    MaterialIcons::ensureLoaded();
+    // the theme's default family, as the theme builds its font from the application's
+    QFont fonte = QGuiApplication::font();
+    fonte.setFamilies({QStringLiteral("Segoe UI")});
+    (void)QFontMetrics(fonte).height();
+  });
 }
 
 }  // namespace FontesPartida
