@@ -13,7 +13,7 @@ namespace FontesPartida {
 void prepararEmSegundoPlano() {
   (void)QtConcurrent::run([] {
     (void)QFontDatabase::families();
-    // before the fallback list: adding a font drops the lists Qt kept
+    // the icon font first, so that the fallback list below is made with it among the fonts
     MaterialIcons::ensureLoaded();
     // the theme's default family, as the theme builds its font from the application's
     QFont fonte = QGuiApplication::font();
