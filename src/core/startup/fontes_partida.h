@@ -6,9 +6,9 @@
 // guarded by Qt; whoever needs it meanwhile waits for the same filling.
 //
 // The same worker then adds the icon font and asks once for the theme's default family, so that
-// the fallback list of that family (a fontconfig sort of every installed font, kept by Qt for
-// every thread) is ready when the login's first text asks for it. Font engines themselves are
-// kept per thread and are not made here.
+// the fallback lists of that family and of the one it resolves to (each a fontconfig sort of
+// every installed font, kept by Qt for every thread) are ready when the login's first texts ask
+// for them. The font engines made for that stay the worker's: Qt keeps engines per thread.
 namespace FontesPartida {
 
 void prepararEmSegundoPlano();
