@@ -19,9 +19,6 @@ namespace {
 
 const char* const kSuffixes[] = {"_rounded", "_outlined", "_sharp", "_two_tone"};
 
-QString g_family;
-bool g_tried = false;
-
 int codepointOf(const QByteArray& name) {
   const auto* begin = MaterialIconsTable::kEntries;
   const auto* end = begin + MaterialIconsTable::kCount;
@@ -45,41 +42,40 @@ int resolve(const QString& name) {
   return 0;
 }
 
-}  // namespace
-
-bool ensureLoaded() {
-  if (g_tried) return !g_family.isEmpty();
-  g_tried = true;
-  // a font added before the database is filled loses to a system copy of the same family, which
-  // the filling registers after it (Debian's icon font package also installs it as WOFF2, which
-  // is then decompressed to draw the first glyph): filled first, the file added here is the one
-  // drawn
-  (void)QFontDatabase::families();
-  QStringList candidates;
-  if (QCoreApplication::instance()) {
-    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts/MaterialIcons-Regular.ttf");
-  }
-  candidates << QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-  for (const QString& path : candidates) {
-    if (!QFile::exists(path)) continue;
-    const int id = QFontDatabase::addApplicationFont(path);
-    if (id < 0) continue;
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty()) {
-      g_family = families.first();
-      return true;
+// The family of the icon font, empty when none loads. Loaded once, by whichever thread asks
+// first (the start-up loads it on a worker): the others wait for that load.
+const QString& loadedFamily() {
+  static const QString loaded = [] {
+    // a font added before the database is filled loses to a system copy of the same family, which
+    // the filling registers after it (Debian's icon font package also installs it as WOFF2, which
+    // is then decompressed to draw the first glyph): filled first, the file added here is the one
+    // drawn
+    (void)QFontDatabase::families();
+    QStringList candidates;
+    if (QCoreApplication::instance()) {
+      candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts/MaterialIcons-Regular.ttf");
     }
-  }
-  if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
-    g_family = QStringLiteral("Material Icons");
-    return true;
-  }
-  return false;
+    candidates << QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    for (const QString& path : candidates) {
+      if (!QFile::exists(path)) continue;
+      const int id = QFontDatabase::addApplicationFont(path);
+      if (id < 0) continue;
+      const QStringList families = QFontDatabase::applicationFontFamilies(id);
+      if (!families.isEmpty()) return families.first();
+    }
+    if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) return QStringLiteral("Material Icons");
+    return QString();
+  }();
+  return loaded;
 }
 
+}  // namespace
+
+bool ensureLoaded() { return !loadedFamily().isEmpty(); }
+
 QString family() {
-  ensureLoaded();
-  return g_family.isEmpty() ? QStringLiteral("Material Icons") : g_family;
+  const QString& loaded = loadedFamily();
+  return loaded.isEmpty() ? QStringLiteral("Material Icons") : loaded;
 }
 
 QString glyph(const QString& name) {
