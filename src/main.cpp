@@ -1,6 +1,8 @@
 #include "main.h"
 
+#include "core/database/abertura_antecipada.h"
 #include "core/database/database_helper.h"
+#include "core/database/server_database_opener.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/startup/fontes_partida.h"
 #include "core/startup/memoria_partida.h"
@@ -178,17 +180,26 @@ int run(HostBridge* host, const QStringList& arguments) {
     Log::error(QStringLiteral("[main] Pasta de dados indisponível: ") + describe(e));
   }
 
-  std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
-  try {
-    DatabaseHelper::instance().database();
-  } catch (const LocalDatabaseUnavailable& e) {
-    // a blocking screen instead of the login: no company set-up on top of unreachable data
-    Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + e.logText());
-    bancoIndisponivel = e;
-  } catch (const std::exception& e) {
-    // a server engine reports itself in its screens
-    Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
-  }
+  // the local file opens on a thread of its own while the application applies its theme and makes
+  // the login's fonts; a server engine opens at the join, on this thread (its manager lives here)
+  std::shared_ptr<AberturaAntecipada> abertura;
+  if (ServerDatabaseOpener::activeEngine() == DatabaseType::sqlite) abertura = std::make_shared<AberturaAntecipada>();
+  auto aguardarBanco = [abertura]() -> std::optional<LocalDatabaseUnavailable> {
+    try {
+      if (abertura)
+        abertura->aguardar();
+      else
+        DatabaseHelper::instance().database();
+    } catch (const LocalDatabaseUnavailable& e) {
+      // a blocking screen instead of the login: no company set-up on top of unreachable data
+      Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + e.logText());
+      return e;
+    } catch (const std::exception& e) {
+      // a server engine reports itself in its screens
+      Log::error(QStringLiteral("[main] Erro ao inicializar banco local na partida: ") + describe(e));
+    }
+    return std::nullopt;
+  };
 
   // after the start-up's own open: the update service's reads must not be the ones that open the file;
   // and after the login's first frame, which neither its reads nor its check (the HTTP client with its
@@ -203,12 +214,6 @@ int run(HostBridge* host, const QStringList& arguments) {
   ProdutoMidiaDownloader::setInstance(&ProdutoMidiaSyncService::instance());
   PdvSoundService::instance().inicializar(
       [](const QString& error) { Log::error(QStringLiteral("[main] Erro ao inicializar PdvSoundService: ") + error); });
-  try {
-    PagamentoHubService::instance().reconciliarTransacoesPendentesNaInicializacao();
-  } catch (...) {
-    // reconciliation runs again at the next start
-  }
-
   wm(host, QStringLiteral("setMinimumSize"), {{QStringLiteral("width"), 1024}, {QStringLiteral("height"), 700}});
   wm(host, QStringLiteral("center"));
   QTimer::singleShot(0, window, [host] {
@@ -230,9 +235,16 @@ int run(HostBridge* host, const QStringList& arguments) {
 
   PDVApp::Options options;
   options.modoPdvCaixa = switches.modoPdvCaixa;
-  options.bancoIndisponivel = std::move(bancoIndisponivel);
+  options.aguardarBanco = std::move(aguardarBanco);
   auto* app = new PDVApp(host, std::move(options));
   app->start();
+
+  // reads the data: after the application's join
+  try {
+    PagamentoHubService::instance().reconciliarTransacoesPendentesNaInicializacao();
+  } catch (...) {
+    // reconciliation runs again at the next start
+  }
   return 0;
 }
 

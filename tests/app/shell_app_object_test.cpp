@@ -8,6 +8,8 @@
 #include "providers/shell_holder_roles.h"
 #include "providers/sugestao_compra_provider.h"
 #include "providers/sync_holder.h"
+#include "screens/login/login_screen.h"
+#include "screens/shell/banco_indisponivel_screen.h"
 #include "screens/shell/pdv_app.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_service.h"
@@ -168,6 +170,54 @@ TEST(ShellAppObject, ASettingsChangeRebuildsTheThemeAndKeepsTheNavigator) {
 
   aparencia->mudar(QColor(0x25, 0x63, 0xEB), 1.0);
   window.setPreventClose(false);
+}
+
+// The start-up's open runs while the application applies its theme: it is joined after the theme
+// and before any screen is built, and its answer picks the first screen.
+TEST(ShellAppObject, TheStartUpsOpenIsJoinedAfterTheThemeAndItsAnswerPicksTheFirstScreen) {
+  const QColor doTeste(0x7C, 0x3A, 0xED);
+  for (const bool recusado : {false, true}) {
+    SCOPED_TRACE(recusado ? "recusado" : "aberto");
+    EngineWindow window;
+    window.create(QStringLiteral("t"), QPoint(0, 0), QSize(1100, 760));
+    registerHostPlugins(window);
+    AparenciaDeTeste* aparencia = nullptr;
+    std::array<AppStateRegistry::Factory, kHolderCount> f{};
+    f[idx(HolderId::configuracao)] = [&](QObject* p) -> QObject* {
+      aparencia = new AparenciaDeTeste;
+      aparencia->primaria = doTeste;
+      aparencia->setParent(p);
+      return aparencia;
+    };
+    PDVApp::Options o;
+    o.fabricas = f;
+    int juncoes = 0;
+    bool temaAntes = false, telaAntes = true;
+    o.aguardarBanco = [&]() -> std::optional<LocalDatabaseUnavailable> {
+      ++juncoes;
+      temaAntes = AppColors::primary() == doTeste;
+      telaAntes = window.findChild<LoginScreen*>() || window.findChild<BancoIndisponivelScreen*>();
+      if (!recusado) return std::nullopt;
+      return LocalDatabaseUnavailable(LocalDatabaseProblem::damaged, QStringLiteral("/dados/pdv.db"),
+                                      QStringLiteral("O arquivo de dados está danificado."));
+    };
+    auto* app = new PDVApp(&window, o);
+    app->start();
+    EXPECT_EQ(juncoes, 1);
+    EXPECT_TRUE(temaAntes);
+    EXPECT_FALSE(telaAntes);
+    QWidget* top = app->navigator() ? app->navigator()->top() : nullptr;
+    if (recusado) {
+      auto* bloqueio = qobject_cast<BancoIndisponivelScreen*>(top);
+      ASSERT_NE(bloqueio, nullptr);
+      EXPECT_EQ(bloqueio->falha().path(), QStringLiteral("/dados/pdv.db"));
+      EXPECT_EQ(window.findChild<LoginScreen*>(), nullptr);
+    } else {
+      EXPECT_NE(qobject_cast<LoginScreen*>(top), nullptr);
+    }
+    aparencia->mudar(QColor(0x25, 0x63, 0xEB), 1.0);
+    window.setPreventClose(false);
+  }
 }
 
 TEST(ShellTheme, PaletteFollowsTheLuminanceRules) {

@@ -8,12 +8,15 @@
 #include "platform/host_bridge.h"
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
+#include "screens/login/fontes_login.h"
 #include "screens/login/login_screen.h"
 #include "screens/shell/banco_indisponivel_screen.h"
 #include "services/update/system_update_service.h"
 
 #include <QMainWindow>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 const QString kWindowManagerChannel = QString::fromLatin1(HostChannels::kWindowManager);
@@ -57,6 +60,11 @@ void PDVApp::start() {
   aplicarTema();
   if (auto* cfg = qobject_cast<AppStateHolder*>(registry_->get(HolderId::configuracao)))
     connect(cfg, &AppStateHolder::changed, this, &PDVApp::aplicarTema);
+  // what the first screen needs and the data does not, made while the open runs
+  if (auto aguardar = std::exchange(options_.aguardarBanco, nullptr)) {
+    FontesLogin::preparar();
+    if (auto recusa = aguardar()) options_.bancoIndisponivel = std::move(recusa);
+  }
 
   navigator_ = new AppNavigatorView(window);
   window->setCentralWidget(navigator_);

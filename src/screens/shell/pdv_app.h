@@ -31,6 +31,10 @@ class PDVApp : public QObject {
     std::optional<LocalDatabaseUnavailable> bancoIndisponivel;
     // The new attempt; default: DatabaseHelper::retryOpen. Answers the refusal, or none.
     std::function<std::optional<LocalDatabaseUnavailable>()> reabrirBanco;
+    // The start-up's open of the local database, still running: waited for once the theme is
+    // applied and the login's fonts are made, before the first screen is chosen. Answers the
+    // refusal (which then stands for bancoIndisponivel), or none.
+    std::function<std::optional<LocalDatabaseUnavailable>()> aguardarBanco;
   };
 
   // Lives as long as the main window (its parent).
