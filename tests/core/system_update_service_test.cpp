@@ -191,9 +191,7 @@ TEST_F(SystemUpdateServiceTest, FailedChecksForTheUserAndInTheBackground) {
                {200, R"({"update_available": "true"})"},
                {200, R"({"update_available": true, "build_number": "200"})"},
                {200, R"({"update_available": true, "release_notes": "texto"})"}};
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.corpo);
-    servidor_.definirCheck(c.status, c.corpo);
+  const auto conferirFalha = [&] {
     const UpdateStep antes = svc().estado().etapa;
     EXPECT_FALSE(verificar(true));
     EXPECT_EQ(svc().estado().etapa, antes);
@@ -204,7 +202,18 @@ TEST_F(SystemUpdateServiceTest, FailedChecksForTheUserAndInTheBackground) {
     EXPECT_EQ(svc().estado().etapaComFalha, UpdateStep::verificandoConexao);
     EXPECT_EQ(svc().estado().mensagemErro,
               QStringLiteral("Não foi possível consultar novas versões. Verifique sua internet e tente novamente."));
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.corpo);
+    servidor_.definirCheck(c.status, c.corpo);
+    conferirFalha();
   }
+  // no answer at all, as at every start without network: the same failure, and no contact counted
+  SCOPED_TRACE("sem resposta");
+  const std::optional<QDateTime> contato = svc().estado().dataUltimaVerificacao;
+  ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"), QStringLiteral("http://127.0.0.1:1"));
+  conferirFalha();
+  EXPECT_EQ(svc().estado().dataUltimaVerificacao, contato);
 }
 
 TEST(SystemUpdateAddressTest, PlainHttpOnlyToThisComputer) {

@@ -730,6 +730,9 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
 
   struct Resposta {
     Oferta oferta;
+    // no answer (offline, the usual case): returned, not thrown, so that a start without
+    // network does not walk the unwind tables for it
+    QString semResposta;
   };
   const QString canal = estado_.canal;
   const auto respondeu = std::make_shared<std::atomic<bool>>(false);
@@ -750,7 +753,10 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
         req.url = url;
         req.timeoutMs = 12000;
         const HttpFetch::Result res = HttpFetch::send(req);
-        if (res.status == 0) throw erro(res.error.isEmpty() ? QStringLiteral("sem resposta") : res.error);
+        if (res.status == 0) {
+          r.semResposta = res.error.isEmpty() ? QStringLiteral("sem resposta") : res.error;
+          return r;
+        }
         respondeu->store(true);
         banco()->update(kTabelaConfig, {{QStringLiteral("ultima_verificacao"), agoraIsoLocal()}},
                         QStringLiteral("id = ?"), {kConfigId});
@@ -761,8 +767,8 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
       [this, silencioso, prepararPacote, respondeu, done = std::move(done)](Resposta r, std::exception_ptr e) {
         // any answer counts as a contact, also one that failed afterwards
         if (respondeu->load()) estado_.dataUltimaVerificacao = QDateTime::currentDateTime();
-        if (e) {
-          Log::warn(kTag + QStringLiteral("Falha ao consultar servidor: ") + textoDe(e));
+        if (e || !r.semResposta.isEmpty()) {
+          Log::warn(kTag + QStringLiteral("Falha ao consultar servidor: ") + (e ? textoDe(e) : r.semResposta));
           estado_.verificando = false;
           if (!silencioso) {
             estado_.etapa = UpdateStep::erro;

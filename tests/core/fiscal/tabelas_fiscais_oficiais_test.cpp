@@ -362,4 +362,35 @@ TEST_F(TabelasFiscaisNoArquivo, AnOlderFileGetsTheShippedTablesAndItsProductsKee
   EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), QStringList{"CEST"});
 }
 
+// Whether the shipped NCM table has to come back is asked at every open: below a thousand codes in
+// force it is written again, from a thousand on the file's own table is kept; asked of the index of
+// the codes in force, not of the table's rows.
+TEST_F(TabelasFiscaisNoArquivo, TheShippedNcmComesBackBelowAThousandCodesInForce) {
+  CatalogoImportadorService& svc = CatalogoImportadorService::instance();
+  CatalogoImportadorService::definirPastaTabelas(kPasta);
+  svc.atualizarTabelasOficiais(*db_);
+  const qint64 todos = contar(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1"));
+  ASSERT_GT(todos, 1000);
+  QStringList plano;
+  for (const DbRow& r : db_->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM ncm WHERE ativo = 1 LIMIT 1")))
+    plano << r.value(QStringLiteral("detail")).toString();
+  EXPECT_TRUE(plano.join(QLatin1Char(' ')).contains(QStringLiteral("COVERING INDEX idx_ncm_ativo")))
+      << plano.join(' ').toStdString();
+  const struct {
+    int emVigor;
+    QStringList aplicadas;
+    qint64 depois;
+  } casos[] = {{1000, {}, 1000}, {999, {QStringLiteral("NCM")}, todos}, {0, {QStringLiteral("NCM")}, todos}};
+  for (const auto& c : casos) {
+    db_->rawUpdate(QStringLiteral("UPDATE ncm SET ativo = CASE WHEN id IN (SELECT id FROM ncm ORDER BY codigo LIMIT ?) "
+                                  "THEN 1 ELSE 0 END"),
+                   {c.emVigor});
+    EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), c.aplicadas) << c.emVigor;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")), c.depois) << c.emVigor;
+  }
+  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), QStringList{QStringLiteral("NCM")});
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")), todos);
+}
+
 }  // namespace

@@ -838,8 +838,9 @@ QStringList CatalogoImportadorService::atualizarTabelasOficiais(DatabaseExecutor
       cest && fonteAplicada(db, QStringLiteral("CEST")) != cest->sha256 && gravarCestOficial(db).has_value())
     aplicadas << QStringLiteral("CEST");
   if (const std::optional<TabelaEnviada> ncm = tabelaEnviada(QStringLiteral("NCM"))) {
-    // at every open: whether a thousandth code in force exists reads a tenth of the table, a count
-    // of them all of it (about 3 MB, which then stays mapped in memory)
+    // at every open: whether a thousandth code in force exists, from the index of the codes in
+    // force (a count of them all, or the same question asked of the rows, reads the table, which
+    // then stays mapped in memory)
     const bool poucosEmVigor =
         db.rawQuery(QStringLiteral("SELECT 1 FROM ncm WHERE ativo = 1 LIMIT 1 OFFSET 999")).isEmpty();
     // a download or a published table leaves no source record and is kept; an older shipped table is replaced

@@ -56,6 +56,9 @@ const char* const kCatalogTables[] = {
   ativo INTEGER NOT NULL DEFAULT 1
 ))",
     "CREATE INDEX IF NOT EXISTS idx_ncm_codigo ON ncm(codigo)",
+    // every open asks whether a thousand codes are in force: from this index a few pages, from
+    // the table's rows a tenth of it
+    "CREATE INDEX IF NOT EXISTS idx_ncm_ativo ON ncm(ativo)",
     R"(CREATE TABLE IF NOT EXISTS cest (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   codigo TEXT NOT NULL UNIQUE,
