@@ -5,7 +5,7 @@ namespace {
 using NcmIndexTest = SchemaTest;
 
 qint64 indiceEmVigor(DatabaseExecutor& db) {
-  return db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_ncm_ativo'"))
+  return db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_ncm_em_vigor'"))
       .size();
 }
 
@@ -20,7 +20,7 @@ TEST_F(NcmIndexTest, TheIndexOfCodesInForceReachesNewAndOlderFiles) {
   }
   {
     auto raw = SqliteDatabase::open(path());
-    raw->execute(QStringLiteral("DROP INDEX idx_ncm_ativo"));
+    raw->execute(QStringLiteral("DROP INDEX idx_ncm_em_vigor"));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
     raw->close();
@@ -28,6 +28,17 @@ TEST_F(NcmIndexTest, TheIndexOfCodesInForceReachesNewAndOlderFiles) {
   auto db = openAsNewProcess();
   EXPECT_EQ(indiceEmVigor(*db), 1);
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  // the pages of the NCM list (codes in force, or all, in code order) still stop at their fifty
+  // rows: no plan reads and sorts the whole table
+  for (const char* onde : {"WHERE ativo = 1 ", "WHERE ativo = 0 ", ""}) {
+    QStringList plano;
+    for (const DbRow& r : db->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM ncm %1ORDER BY codigo ASC "
+                                                      "LIMIT 50 OFFSET 0")
+                                           .arg(QLatin1String(onde))))
+      plano << r.value(QStringLiteral("detail")).toString();
+    EXPECT_FALSE(plano.join(QLatin1Char(' ')).contains(QStringLiteral("TEMP B-TREE")))
+        << onde << plano.join(' ').toStdString();
+  }
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST_F(TabelasFiscaisNoArquivo, TheShippedNcmComesBackBelowAThousandCodesInForce
   QStringList plano;
   for (const DbRow& r : db_->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM ncm WHERE ativo = 1 LIMIT 1")))
     plano << r.value(QStringLiteral("detail")).toString();
-  EXPECT_TRUE(plano.join(QLatin1Char(' ')).contains(QStringLiteral("COVERING INDEX idx_ncm_ativo")))
+  EXPECT_TRUE(plano.join(QLatin1Char(' ')).contains(QStringLiteral("INDEX idx_ncm_em_vigor")))
       << plano.join(' ').toStdString();
   const struct {
     int emVigor;

@@ -57,8 +57,10 @@ const char* const kCatalogTables[] = {
 ))",
     "CREATE INDEX IF NOT EXISTS idx_ncm_codigo ON ncm(codigo)",
     // every open asks whether a thousand codes are in force: from this index a few pages, from
-    // the table's rows a tenth of it
-    "CREATE INDEX IF NOT EXISTS idx_ncm_ativo ON ncm(ativo)",
+    // the table's rows a tenth of it. Partial and by code, so that the list of codes in force
+    // still walks in code order and stops at its page (an index on the flag alone made the
+    // planner read and sort every code in force)
+    "CREATE INDEX IF NOT EXISTS idx_ncm_em_vigor ON ncm(codigo) WHERE ativo = 1",
     R"(CREATE TABLE IF NOT EXISTS cest (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   codigo TEXT NOT NULL UNIQUE,
