@@ -104,16 +104,7 @@ void FilialRepository::insert(const FilialModel& filial) const {
             .value_or(0) > 0;
     if (!temComputador)
       tx.insert(QStringLiteral("loja_computadores"),
-                {{QStringLiteral("id"), UuidUtil::v7()},
-                 {QStringLiteral("empresa_id"), filial.empresaId},
-                 {QStringLiteral("filial_id"), filial.id},
-                 {QStringLiteral("nome"), QStringLiteral("Caixa 01")},
-                 {QStringLiteral("descricao"), QStringLiteral("Frente de caixa principal")},
-                 {QStringLiteral("tipo"), QStringLiteral("PDV")},
-                 {QStringLiteral("device_id"), QVariant()},
-                 {QStringLiteral("ativo"), 1},
-                 {QStringLiteral("criado_em"), agora},
-                 {QStringLiteral("atualizado_em"), agora}},
+                DatabaseMigrations::computadorPrincipal(UuidUtil::v7(), filial.empresaId, filial.id, agora),
                 ConflictAlgorithm::Ignore);
   });
 }

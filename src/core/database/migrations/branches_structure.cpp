@@ -157,16 +157,8 @@ void semearFiliais(DatabaseExecutor& db) {
     for (const DbRow& filial : semTerminal) {
       const QString agora = agoraLocal();
       db.insert(QStringLiteral("loja_computadores"),
-                {{QStringLiteral("id"), SchemaSupport::novoUuidV7()},
-                 {QStringLiteral("empresa_id"), companyOf(filial)},
-                 {QStringLiteral("filial_id"), filial.value(QStringLiteral("id")).toString()},
-                 {QStringLiteral("nome"), QStringLiteral("Caixa 01")},
-                 {QStringLiteral("descricao"), QStringLiteral("Frente de caixa principal")},
-                 {QStringLiteral("tipo"), QStringLiteral("PDV")},
-                 {QStringLiteral("device_id"), QVariant()},
-                 {QStringLiteral("ativo"), 1},
-                 {QStringLiteral("criado_em"), agora},
-                 {QStringLiteral("atualizado_em"), agora}},
+                DatabaseMigrations::computadorPrincipal(SchemaSupport::novoUuidV7(), companyOf(filial),
+                                                        filial.value(QStringLiteral("id")).toString(), agora),
                 ConflictAlgorithm::Ignore);
     }
   } catch (const std::exception&) {
@@ -566,6 +558,20 @@ QVariantMap armazemPrincipal(const QString& empresaId, const QString& filialId, 
           {QStringLiteral("is_padrao"), 1},
           {QStringLiteral("ativo"), 1},
           {QStringLiteral("descricao"), descricao},
+          {QStringLiteral("criado_em"), agora},
+          {QStringLiteral("atualizado_em"), agora}};
+}
+
+QVariantMap computadorPrincipal(const QString& id, const QString& empresaId, const QString& filialId,
+                                const QString& agora) {
+  return {{QStringLiteral("id"), id},
+          {QStringLiteral("empresa_id"), empresaId},
+          {QStringLiteral("filial_id"), filialId},
+          {QStringLiteral("nome"), QStringLiteral("Caixa 01")},
+          {QStringLiteral("descricao"), QStringLiteral("Frente de caixa principal")},
+          {QStringLiteral("tipo"), QStringLiteral("PDV")},
+          {QStringLiteral("device_id"), QVariant()},
+          {QStringLiteral("ativo"), 1},
           {QStringLiteral("criado_em"), agora},
           {QStringLiteral("atualizado_em"), agora}};
 }

@@ -21,4 +21,8 @@ void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db);
 QVariantMap armazemPrincipal(const QString& empresaId, const QString& filialId, const QString& descricao,
                              const QString& agora);
 
+// The row of a store's first computer (the main till), as the guard and the repository write it.
+QVariantMap computadorPrincipal(const QString& id, const QString& empresaId, const QString& filialId,
+                                const QString& agora);
+
 }  // namespace DatabaseMigrations
