@@ -5,10 +5,7 @@
 // text would otherwise wait for on the UI thread. The database is shared by every thread and
 // guarded by Qt; whoever needs it meanwhile waits for the same filling.
 //
-// The same worker then adds the icon font and asks once for the theme's default family, so that
-// the fallback lists of that family and of the one it resolves to (each a fontconfig sort of
-// every installed font, kept by Qt for every thread) are ready when the login's first texts ask
-// for them. The font engines made for that stay the worker's: Qt keeps engines per thread.
+// The same worker then adds the icon font, which the theme asks for first.
 namespace FontesPartida {
 
 void prepararEmSegundoPlano();
