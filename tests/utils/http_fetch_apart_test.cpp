@@ -9,8 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -93,10 +97,17 @@ class ServidorTeste {
   std::atomic<int> pedidos_{0};
 };
 
-// a port nothing listens on
+// a port nothing listens on: bound for a moment, never listened on
 int portaFechada() {
-  httplib::Server s;
-  return s.bind_to_any_port("127.0.0.1");
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+  ::close(fd);
+  return ok ? ntohs(a.sin_port) : 0;
 }
 
 void esperarIgual(const HttpFetch::Result& aParte, const HttpFetch::Result& aqui) {
@@ -131,6 +142,7 @@ TEST_F(HttpFetchAParte, DaOMesmoResultadoQueNoProprioProcesso) {
     const char* nome;
     HttpFetch::Request pedido;
     long statusEsperado;
+    bool timedOut = false;
   };
   const Caso casos[] = {
       {"200 com corpo binário", {servidor_.url("/ok"), {}, {}, 5000, 0, std::nullopt, std::nullopt}, 200},
@@ -157,7 +169,7 @@ TEST_F(HttpFetchAParte, DaOMesmoResultadoQueNoProprioProcesso) {
       {"POST vazio", {servidor_.url("/eco"), "POST", {}, 5000, 0, std::nullopt, std::nullopt}, 201},
       {"corpo acima do limite", {servidor_.url("/grande"), {}, {}, 5000, 1000, std::nullopt, std::nullopt}, 0},
       {"corpo no limite", {servidor_.url("/grande"), {}, {}, 5000, 5000, std::nullopt, std::nullopt}, 200},
-      {"tempo esgotado", {servidor_.url("/lento"), {}, {}, 300, 0, std::nullopt, std::nullopt}, 0},
+      {"tempo esgotado", {servidor_.url("/lento"), {}, {}, 300, 0, std::nullopt, std::nullopt}, 0, true},
       {"porta recusada", {recusada, {}, {}, 5000, 0, std::nullopt, std::nullopt}, 0},
   };
   for (const Caso& c : casos) {
@@ -165,6 +177,7 @@ TEST_F(HttpFetchAParte, DaOMesmoResultadoQueNoProprioProcesso) {
     const HttpFetch::Result aqui = HttpFetch::send(c.pedido);
     const HttpFetch::Result aParte = HttpFetch::sendApart(c.pedido);
     EXPECT_EQ(aqui.status, c.statusEsperado) << aqui.error.toStdString();
+    EXPECT_EQ(aqui.timedOut, c.timedOut);
     esperarIgual(aParte, aqui);
   }
 }

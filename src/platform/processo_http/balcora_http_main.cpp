@@ -7,10 +7,20 @@
 #include <cstdio>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "platform/http_fetch.h"
 #include "platform/http_fetch_canal.h"
 
 int main() {
+#ifdef Q_OS_WIN
+  // the bytes as they are: no line ends translated
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   QFile entrada;
   if (!entrada.open(stdin, QIODevice::ReadOnly)) return 2;
   const std::optional<HttpFetch::Request> pedido = HttpFetch::Canal::lerPedido(entrada.readAll());
