@@ -1,18 +1,13 @@
 #include "platform/audio_output.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <utility>
 
 #include "core/utils/log.h"
 #include "platform/audio_output_modulo.h"
-
-#ifdef __linux__
-#include <dlfcn.h>
-#endif
+#include "platform/pasta_do_modulo.h"
 
 namespace {
 
@@ -22,16 +17,6 @@ void registrarDoModulo(bool aviso, const char* linha) {
     Log::warn(texto);
   else
     Log::info(texto);
-}
-
-// The folder of the application module (this code), where the sound module sits beside it.
-QString pastaDoModulo() {
-#ifdef __linux__
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&pastaDoModulo), &info) && info.dli_fname)
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-#endif
-  return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data") : QString();
 }
 
 // Stands in for the module's output until it is needed: the first sound or preparar() opens it.

@@ -35,4 +35,13 @@ struct Request {
 Result get(const QString& url, int timeoutSeconds);
 Result send(const Request& request);
 
+// The same as send(), performed by the balcora-http program beside the application module, so that
+// libcurl and its TLS libraries are loaded in that short-lived process and never in this one (the
+// background checks of an idle terminal). Where the program is missing or fails, falls back to
+// send() in this process. Blocks the calling worker thread.
+Result sendApart(const Request& request);
+
+// Tests point sendApart() at the program of their build (or at a stand-in).
+void definirProgramaAParteParaTestes(const QString& caminho);
+
 }  // namespace HttpFetch

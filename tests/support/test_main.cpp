@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/log.h"
+#include "platform/http_fetch.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
   qputenv("TMPDIR", QFile::encodeName(temporaria.caminho));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
+  // the HTTP program of this build: the test programs do not sit beside the module
+  HttpFetch::definirProgramaAParteParaTestes(QStringLiteral(BALCORA_BINARY_DIR "/data/balcora-http"));
   ::testing::InitGoogleTest(&argc, argv);
   pastaPreferencias = preferencias;
   preferenciasDoProcesso();

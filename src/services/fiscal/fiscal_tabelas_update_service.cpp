@@ -249,8 +249,9 @@ void FiscalTabelasUpdateService::validarTabela(const QString& nome, const QJsonV
 
 FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::_verificar(DatabaseExecutor* db) {
   const QString base = baseUrl();
-  const HttpFetch::Result indice = HttpFetch::send({base + QStringLiteral("/api/fiscal/tabelas"), "GET", {}, 20000,
-                                                    4 * 1024 * 1024, std::nullopt, std::nullopt});
+  // in a process of its own, as the update check: an idle login terminal runs this every 6 h
+  const HttpFetch::Result indice = HttpFetch::sendApart(
+      {base + QStringLiteral("/api/fiscal/tabelas"), "GET", {}, 20000, 4 * 1024 * 1024, std::nullopt, std::nullopt});
   if (indice.timedOut) throw AppException(QStringLiteral("Tempo esgotado ao consultar o índice de tabelas fiscais"));
   if (indice.status == 0) throw AppException(QStringLiteral("Falha de conexão: ") + indice.error);
   if (indice.status != 200) throw AppException(QStringLiteral("Servidor respondeu HTTP %1").arg(indice.status));
@@ -283,8 +284,12 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::_verificar(Dat
         r.insert(nome, QStringLiteral("em dia"));
         continue;
       }
-      const HttpFetch::Result arq = HttpFetch::send({base + QStringLiteral("/api/fiscal/tabelas/arquivo/") + t->arquivo,
-                                                     "GET", {}, 120000, 128LL * 1024 * 1024, std::nullopt, std::nullopt});
+      HttpFetch::Request pedido;
+      pedido.url = base + QStringLiteral("/api/fiscal/tabelas/arquivo/") + t->arquivo;
+      pedido.method = "GET";
+      pedido.timeoutMs = 120000;
+      pedido.maxBodyBytes = 128LL * 1024 * 1024;
+      const HttpFetch::Result arq = HttpFetch::sendApart(pedido);
       if (arq.timedOut) throw AppException(QStringLiteral("tempo esgotado no download"));
       if (arq.status != 200) throw AppException(QStringLiteral("download HTTP %1").arg(arq.status));
       const QByteArray bytes = descompactarGzip(arq.body);

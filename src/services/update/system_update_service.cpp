@@ -752,7 +752,8 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
         HttpFetch::Request req;
         req.url = url;
         req.timeoutMs = 12000;
-        const HttpFetch::Result res = HttpFetch::send(req);
+        // in a process of its own: the check runs at every start, before anyone logs in
+        const HttpFetch::Result res = HttpFetch::sendApart(req);
         if (res.status == 0) {
           r.semResposta = res.error.isEmpty() ? QStringLiteral("sem resposta") : res.error;
           return r;
@@ -962,7 +963,10 @@ void SystemUpdateService::executarAtualizacaoCompleta(std::function<bool()> temV
       [] {
         const QString url = baseServidor() + QStringLiteral("/api/health");
         exigirHttps(url);
-        const HttpFetch::Result r = HttpFetch::get(url, 8);
+        HttpFetch::Request req;
+        req.url = url;
+        req.timeoutMs = 8000;
+        const HttpFetch::Result r = HttpFetch::sendApart(req);
         if (r.status == 0) throw erro(r.error.isEmpty() ? QStringLiteral("sem resposta") : r.error);
         if (r.status != 200) throw erro(QStringLiteral("Servidor de atualização indisponível no momento."));
         return true;
