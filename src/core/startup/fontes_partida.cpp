@@ -11,9 +11,9 @@ void prepararEmSegundoPlano() {
   (void)QtConcurrent::run([] {
     (void)QFontDatabase::families();
     MaterialIcons::ensureLoaded();
-    // nothing that needs a fallback font: the login view a shop sees every day has no glyph its
-    // family lacks, and warming a fallback list here (with an arrow) opened a fallback font on this
-    // worker, whose pages stayed mapped (half a MiB), for engines the UI thread cannot use
+    // no fallback font here: the one the login needs (for the password field's dots, the first
+    // access's arrows) is opened again by the UI thread's own engines, each thread mapping its own
+    // copy of the face; warming it here only kept a second copy mapped (half a MiB)
   });
 }
 
