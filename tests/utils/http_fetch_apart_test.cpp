@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,26 +22,12 @@
 
 #include "platform/http_fetch.h"
 #include "platform/http_fetch_canal.h"
+#include "support/biblioteca_carregada.h"
 #include "test_paths.h"
 
 namespace {
 
 const QString kPrograma = QStringLiteral(BALCORA_BINARY_DIR "/data/balcora-http");
-
-bool bibliotecaCarregada(const char* trecho) {
-  struct Busca {
-    const char* trecho;
-    bool achou = false;
-  } busca{trecho};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* dados) {
-        auto* b = static_cast<Busca*>(dados);
-        if (info->dlpi_name && std::strstr(info->dlpi_name, b->trecho)) b->achou = true;
-        return 0;
-      },
-      &busca);
-  return busca.achou;
-}
 
 // The peer on 127.0.0.1: a body with every byte value, a 404, an echo of what a POST sent, a body
 // larger than the callers' limit, an answer slower than their time limit.

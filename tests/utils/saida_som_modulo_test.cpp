@@ -8,31 +8,15 @@
 #include <QStringList>
 
 #include <dlfcn.h>
-#include <link.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "core/utils/log.h"
 #include "platform/audio_output.h"
+#include "support/biblioteca_carregada.h"
 #include "support/log_gravado.h"
 
 namespace {
-
-bool moduloCarregado(const char* trecho) {
-  struct Busca {
-    const char* trecho;
-    bool achou = false;
-  } busca{trecho};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* dados) {
-        auto* b = static_cast<Busca*>(dados);
-        if (info->dlpi_name && std::strstr(info->dlpi_name, b->trecho)) b->achou = true;
-        return 0;
-      },
-      &busca);
-  return busca.achou;
-}
 
 QByteArray silencio() {
   // 44-byte PCM header (44.1 kHz mono 16-bit) and a few samples of silence
@@ -47,17 +31,17 @@ QByteArray silencio() {
 
 TEST(SaidaSomModulo, QtMultimediaSoCarregaNoPreparo) {
   LogGravado log;
-  ASSERT_FALSE(moduloCarregado("libQt6Multimedia")) << "this program must not link Qt Multimedia";
+  ASSERT_FALSE(bibliotecaCarregada("libQt6Multimedia")) << "this program must not link Qt Multimedia";
   auto saida = AudioOutput::doModulo(QStringLiteral(BALCORA_MODULO_SOM));
   // before it is opened it takes the keep-alive clip and counts as available
   EXPECT_TRUE(saida->disponivel());
   saida->manterAberto(silencio());
-  EXPECT_FALSE(moduloCarregado("libapp_som"));
-  EXPECT_FALSE(moduloCarregado("libQt6Multimedia"));
+  EXPECT_FALSE(bibliotecaCarregada("libapp_som"));
+  EXPECT_FALSE(bibliotecaCarregada("libQt6Multimedia"));
 
   saida->preparar();
-  EXPECT_TRUE(moduloCarregado("libapp_som"));
-  EXPECT_TRUE(moduloCarregado("libQt6Multimedia"));
+  EXPECT_TRUE(bibliotecaCarregada("libapp_som"));
+  EXPECT_TRUE(bibliotecaCarregada("libQt6Multimedia"));
   // the machine decides whether there is a device; the module says so in the log when there is none
   const bool semDispositivo = LogGravado::contendo(QStringLiteral("Nenhum dispositivo de áudio")) == 1;
   EXPECT_EQ(saida->disponivel(), !semDispositivo);
