@@ -105,18 +105,20 @@ bool MovimentacaoEstoqueModel::defineSaldo() const { return tipoTexto() == QLati
 
 QVariantMap MovimentacaoEstoqueModel::toMap() const {
   using LeituraLinha::ouNulo;
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("produto_id"), produtoId},
-          {QStringLiteral("tipo"), tipoTexto()},
-          {QStringLiteral("quantidade"), quantidade},
-          {QStringLiteral("motivo"), motivo.trimmed()},
-          {QStringLiteral("venda_id"), ouNulo(vendaId)},
-          {QStringLiteral("filial_id"), ouNulo(filialId)},
-          {QStringLiteral("armazem_id"), ouNulo(armazemId)},
-          {QStringLiteral("origem_tipo"), ouNulo(origemTipo)},
-          {QStringLiteral("origem_id"), ouNulo(origemId)},
-          {QStringLiteral("usuario_id"), ouNulo(usuarioId)},
-          {QStringLiteral("data_hora"), DateFormatter::toIsoString(dataHora)}};
+  QVariantMap m{{QStringLiteral("id"), id},
+                {QStringLiteral("produto_id"), produtoId},
+                {QStringLiteral("tipo"), tipoTexto()},
+                {QStringLiteral("quantidade"), quantidade},
+                {QStringLiteral("motivo"), motivo.trimmed()},
+                {QStringLiteral("venda_id"), ouNulo(vendaId)},
+                {QStringLiteral("filial_id"), ouNulo(filialId)},
+                {QStringLiteral("armazem_id"), ouNulo(armazemId)},
+                {QStringLiteral("origem_tipo"), ouNulo(origemTipo)},
+                {QStringLiteral("origem_id"), ouNulo(origemId)},
+                {QStringLiteral("usuario_id"), ouNulo(usuarioId)},
+                {QStringLiteral("data_hora"), DateFormatter::toIsoString(dataHora)}};
+  if (saldoAnterior) m.insert(QStringLiteral("saldo_anterior"), *saldoAnterior);
+  return m;
 }
 
 MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m) {
@@ -130,6 +132,8 @@ MovimentacaoEstoqueModel MovimentacaoEstoqueModel::fromMap(const QVariantMap& m)
   r.quantidade =
       LeituraLinha::real(LeituraLinha::valor(m, "quantidade", "quantity"), "quantidade", "movimento de estoque")
           .value_or(0.0);
+  r.saldoAnterior = LeituraLinha::real(LeituraLinha::valor(m, "saldo_anterior", "previous_balance"), "saldo_anterior",
+                                       "movimento de estoque");
   r.motivo = movTextoDe(m, "motivo", "reason").value_or(QString());
   r.vendaId = movTextoDe(m, "venda_id", "sale_id");
   r.filialId = movTextoDe(m, "filial_id");

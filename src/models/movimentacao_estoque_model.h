@@ -14,7 +14,7 @@
 enum class TipoMovimentacaoEstoque {
   ENTRADA,
   SAIDA,
-  AJUSTE,  // a count: the row holds the balance that was set, not a change
+  AJUSTE,  // a count: the row holds the balance that was set, and the one it found
   VENDA,
   CANCELAMENTO_VENDA,  // goods of a cancelled sale back in stock
   RECEBIMENTO_COMPRA,
@@ -47,7 +47,8 @@ inline const QString kRecebimentoPedidoCompra = QStringLiteral("RECEBIMENTO_PEDI
 }  // namespace OrigemMovimentacao
 
 // One stock-ledger row (`movimentacoes_estoque`). The quantity is the signed change of the
-// balance (negative for an exit), except for AJUSTE, where it is the balance that was set.
+// balance (negative for an exit), except for AJUSTE, where it is the balance that was set and
+// `saldoAnterior` the balance the count found: its effect on the ledger is the difference.
 struct MovimentacaoEstoqueModel {
   QString id = UuidUtil::v7();
   QString produtoId;
@@ -55,6 +56,9 @@ struct MovimentacaoEstoqueModel {
   // A kind written by another terminal, stored as it came (takes the place of `tipo`).
   std::optional<QString> tipoRecebido;
   double quantidade = 0;
+  // A count's balance before it (`saldo_anterior`). Empty on a count being made (the writer
+  // reads it) and on one of an older release, which then sets the balance as it did.
+  std::optional<double> saldoAnterior;
   QString motivo;
   std::optional<QString> vendaId;
   std::optional<QString> filialId;

@@ -76,7 +76,15 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
                  TotalDoProduto total, Autor autor) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
-  const bool define = mov.defineSaldo();
+  // a count made here sets the balance and records the one it found; a count that arrives with
+  // that figure moves the balance by its difference, so every terminal applies the same change
+  // in whatever order the movements reach it (one of an older release, without it, only sets)
+  const bool define = mov.defineSaldo() && !mov.saldoAnterior;
+  const double diferencaRecebida =
+      mov.defineSaldo() && mov.saldoAnterior ? mov.quantidade - *mov.saldoAnterior : mov.quantidade;
+  if (!std::isfinite(diferencaRecebida))
+    throw AppException(QStringLiteral("O saldo anterior da contagem de estoque é inválido."));
+  MovimentacaoEstoqueModel gravado = mov;
   double resultado = 0.0;
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
     const QString& armazem = *mov.armazemId;
@@ -84,15 +92,17 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
     // one the change applies to, on every engine
     travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
     const double antes = saldo(tx, armazem, mov.produtoId);
-    const double variacao = define ? mov.quantidade - antes : mov.quantidade;
-    if (define)
+    const double variacao = define ? mov.quantidade - antes : diferencaRecebida;
+    if (define) {
+      gravado.saldoAnterior = antes;
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = ?, atualizado_em = ? WHERE "
                                   "armazem_id = ? AND produto_id = ?"),
                    {mov.quantidade, agoraIso, armazem, mov.produtoId});
-    else
+    } else {
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
                                   "WHERE armazem_id = ? AND produto_id = ?"),
                    {variacao, agoraIso, armazem, mov.produtoId});
+    }
     resultado = define ? mov.quantidade : antes + variacao;
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
@@ -112,17 +122,22 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
         break;
     }
   } else if (total != TotalDoProduto::inalterado) {
-    if (define)
+    if (define) {
+      // the product's row is held by the update before its figure is read
+      tx.rawUpdate(QStringLiteral("UPDATE produtos SET atualizado_em = ? WHERE id = ?"), {agoraIso, mov.produtoId});
+      gravado.saldoAnterior = mesRealDe(
+          tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
       tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = ?, atualizado_em = ? WHERE id = ?"),
                    {mov.quantidade, agoraIso, mov.produtoId});
-    else
+    } else {
       tx.rawUpdate(
           QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
-          {mov.quantidade, agoraIso, mov.produtoId});
+          {diferencaRecebida, agoraIso, mov.produtoId});
+    }
     resultado =
         mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
   }
-  QVariantMap row = mov.toMap();
+  QVariantMap row = gravado.toMap();
   if (autor == Autor::sessao && mov.usuarioId.value_or(QString()).trimmed().isEmpty()) {
     const std::optional<QString> operador = AuditContext::current().usuarioId();
     if (operador && !operador->trimmed().isEmpty()) row.insert(QStringLiteral("usuario_id"), *operador);

@@ -38,9 +38,15 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   const QVariant tipoBruto = SyncCampos::primeiro(p, {"movement_type", "tipo"});
   const QString tipo =
       SyncCampos::temValor(tipoBruto) ? SyncCampos::texto(tipoBruto).trimmed().toUpper() : QStringLiteral("SAIDA");
-  // a count carries the balance that was set, which may be zero or negative; any other row is
-  // an exit when its kind is one or when its stored quantity is negative, as this ledger stores them
+  // a count carries the balance that was set, which may be zero or negative, and the balance it
+  // found, whose difference is what it moves here; any other row is an exit when its kind is one
+  // or when its stored quantity is negative, as this ledger stores them
   const bool contagem = tipo == QLatin1String("AJUSTE");
+  const QVariant anteriorBruto = SyncCampos::primeiro(p, {"saldo_anterior", "previous_balance"});
+  const std::optional<double> saldoAnterior =
+      contagem && SyncCampos::temValor(anteriorBruto)
+          ? std::optional<double>(SyncCampos::real(anteriorBruto, QStringLiteral("saldo_anterior")))
+          : std::nullopt;
   const bool saida = assinada < 0 || MovimentacaoEstoqueModel::tiposDeSaida().contains(tipo);
   const double delta = contagem ? assinada : (saida ? -quantidade : quantidade);
 
@@ -66,6 +72,7 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
          {QStringLiteral("venda_id"), venda ? QVariant(*venda) : SyncCampos::primeiro(p, {"sale_id", "venda_id"})},
          {QStringLiteral("tipo"), tipo},
          {QStringLiteral("quantidade"), delta},
+         {QStringLiteral("saldo_anterior"), saldoAnterior ? QVariant(*saldoAnterior) : QVariant()},
          {QStringLiteral("motivo"), motivo},
          {QStringLiteral("usuario_id"), SyncCampos::primeiro(p, {"usuario_id", "user_id"})},
          {QStringLiteral("data_hora"), quando},
@@ -80,6 +87,7 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   mov.produtoId = *produto;
   mov.tipoRecebido = tipo;
   mov.quantidade = delta;  // signed, as this terminal's own ledger rows
+  mov.saldoAnterior = saldoAnterior;
   mov.motivo = motivo;
   mov.vendaId = venda ? venda : textoOpcionalEstoque(SyncCampos::primeiro(p, {"sale_id", "venda_id"}));
   mov.filialId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"filial_id", "branch_id", "store_id"}));
@@ -122,9 +130,10 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
               {QStringLiteral("version"), a.versao},
               {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}},
              QStringLiteral("id = ?"), {a.entityId});
-  if (delta != 0.0)
+  const double efeito = saldoAnterior ? delta - *saldoAnterior : delta;
+  if (efeito != 0.0)
     log(QStringLiteral("[PULL][ESTOQUE][DELTA] produto=") + *produto + QStringLiteral(" tipo=") + tipo +
-        QStringLiteral(" delta=") + QString::number(delta, 'f', 1));
+        QStringLiteral(" delta=") + QString::number(efeito, 'f', 1));
   return true;
 }
 

@@ -233,7 +233,15 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
                                  .toString()
                                  .trimmed()
                                  .toUpper();
-        const double delta = (tipo.isEmpty() || kSaidas.contains(tipo)) ? -quantidade : quantidade;
+        double delta = (tipo.isEmpty() || kSaidas.contains(tipo)) ? -quantidade : quantidade;
+        // a count moves the stock by the difference from the balance it found
+        const QVariant anterior = p.value(QStringLiteral("saldo_anterior"));
+        if (tipo == QLatin1String("AJUSTE") && !anterior.isNull() && anterior.isValid()) {
+          bool okAnterior = false;
+          const double saldoAnterior = anterior.toString().toDouble(&okAnterior);
+          if (!okAnterior) continue;
+          delta = q.toString().toDouble() - saldoAnterior;
+        }
         for (const char* chave : {"product_id", "produto_id", "produto_sync_id", "product_sync_id"}) {
           const QString id = p.value(QString::fromLatin1(chave)).toString().trimmed();
           if (!id.isEmpty()) {

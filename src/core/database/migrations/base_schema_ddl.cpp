@@ -707,6 +707,7 @@ const QList<AddedColumn>& addedColumns() {
       {"movimentacoes_estoque", "origem_tipo", "TEXT"},
       {"movimentacoes_estoque", "origem_id", "TEXT"},
       {"movimentacoes_estoque", "usuario_id", "TEXT"},
+      {"movimentacoes_estoque", "saldo_anterior", "REAL"},
       {"contas_pagar", "forma_pagamento", "TEXT"},
       {"contas_pagar", "numero_documento", "TEXT"},
       {"contas_pagar", "categoria", "TEXT"},

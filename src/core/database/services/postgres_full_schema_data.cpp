@@ -174,12 +174,13 @@ table venda_pagamentos 24
   authorization_code TEXT
   tipo_integracao TEXT NOT NULL DEFAULT '2'
   cnpj_credenciadora TEXT
-table movimentacoes_estoque 13
+table movimentacoes_estoque 14
   filial_id TEXT
   armazem_id TEXT
   origem_tipo TEXT
   origem_id TEXT
   usuario_id TEXT
+  saldo_anterior DOUBLE PRECISION
 table contas_pagar 38
   forma_pagamento TEXT
   numero_documento TEXT
