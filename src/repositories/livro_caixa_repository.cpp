@@ -68,8 +68,9 @@ QList<LivroCaixaModel> LivroCaixaRepository::getAll(const Filtro& f) const {
   }
   const QString busca = f.busca.trimmed();
   if (!busca.isEmpty()) {
-    onde << QStringLiteral("(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
-                           "LIKE ? OR loc.nome LIKE ?)");
+    onde << QStringLiteral(
+        "(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
+        "LIKE ? OR loc.nome LIKE ?)");
     for (int i = 0; i < 5; ++i) args << QStringLiteral("%") + busca + QStringLiteral("%");
   }
   const DbRows rows = db()->rawQuery(
@@ -207,21 +208,22 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
     // inside the transaction, so two loads at once cannot both fill it
     const DbRows total = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM livro_caixa"));
     if (!total.isEmpty() && total.first().value(QStringLiteral("total")).toLongLong() > 0) return;
-    const DbRows padrao =
-        tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
+    const DbRows padrao = tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
     const QVariant contaPadrao = padrao.isEmpty() ? QVariant() : padrao.first().value(QStringLiteral("id"));
     auto gravar = [&](QVariantMap row) {
       row.insert(QStringLiteral("id"), UuidUtil::v7());
       row.insert(QStringLiteral("criado_em"), row.value(QStringLiteral("data_movimento")));
-      if (row.value(QStringLiteral("local_conta_id")).isNull()) row.insert(QStringLiteral("local_conta_id"), contaPadrao);
+      if (row.value(QStringLiteral("local_conta_id")).isNull())
+        row.insert(QStringLiteral("local_conta_id"), contaPadrao);
       tx.insert(QStringLiteral("livro_caixa"), row);
       ++escritas;
     };
-    for (const DbRow& r : tx.rawQuery(
-             QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
       gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_pagamento", "data_vencimento")},
               {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
-              {QStringLiteral("descricao"), QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
+              {QStringLiteral("descricao"),
+               QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
               {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
               {QStringLiteral("valor_centavos"), lcxOu(r, "valor_pago_centavos", "valor_centavos")},
               {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
@@ -230,8 +232,8 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
               {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
               {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
               {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
-    for (const DbRow& r : tx.rawQuery(
-             QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
       gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_recebimento", "data_vencimento")},
               {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
               {QStringLiteral("descricao"),
@@ -271,17 +273,35 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
              "SELECT caixa_id, tipo, valor_centavos, descricao, data_hora FROM movimentacoes_caixa WHERE tipo IN "
              "('SANGRIA', 'SUPRIMENTO') AND COALESCE(status, 'ATIVA') = 'ATIVA'"))) {
       const bool sangria = r.value(QStringLiteral("tipo")).toString() == QLatin1String("SANGRIA");
-      gravar({{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
-              {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
-              {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
-                                                QStringLiteral(" de Caixa: ") +
-                                                r.value(QStringLiteral("descricao")).toString()},
-              {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
-              {QStringLiteral("local_conta_id"), QVariant()},
-              {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
-              {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
+      gravar(
+          {{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
+           {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
+           {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
+                                             QStringLiteral(" de Caixa: ") +
+                                             r.value(QStringLiteral("descricao")).toString()},
+           {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
+           {QStringLiteral("local_conta_id"), QVariant()},
+           {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
+           {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
     }
   });
   if (escritas > 0) Log::info(QStringLiteral("[LIVRO_CAIXA] Histórico preenchido: %1 lançamentos").arg(escritas));
   return escritas;
+}
+
+void LivroCaixaRepository::moverSaldoDaEntrada(DatabaseExecutor& tx, const QVariantMap& linha, int sinal,
+                                               const QString& agora) {
+  const QVariant excluida = linha.value(QStringLiteral("deletado_em"));
+  if (!excluida.isNull() && excluida.isValid() && !excluida.toString().trimmed().isEmpty()) return;
+  lcxMoverSaldo(tx, LivroCaixaModel::fromMap(linha), sinal, agora);
+}
+
+void LivroCaixaRepository::recalcularSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, const QString& agora) {
+  if (contaId.trimmed().isEmpty()) return;
+  tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = COALESCE(saldo_inicial_centavos, 0) + "
+                              "(SELECT COALESCE(SUM(CASE WHEN lc.tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA') THEN "
+                              "lc.valor_centavos WHEN lc.tipo IN ('SAIDA', 'TRANSFERENCIA_SAIDA') THEN "
+                              "-lc.valor_centavos ELSE 0 END), 0) FROM livro_caixa lc WHERE lc.local_conta_id = ? AND "
+                              "lc.deletado_em IS NULL AND lc.valor_centavos > 0), atualizado_em = ? WHERE id = ?"),
+               {contaId, agora, contaId});
 }

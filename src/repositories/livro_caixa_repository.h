@@ -12,6 +12,7 @@
 #include "repositories/outbox_port.h"
 
 class Database;
+class DatabaseExecutor;
 
 // The cash book: the filtered listing with the joined names, manual entries and their edits
 // (each moving its account's balance and queuing its row in one transaction), the balance
@@ -57,6 +58,12 @@ class LivroCaixaRepository {
   // Fills a cash book that never held a row from paid payables, received receivables,
   // finished sales and the drawer's withdrawals and top-ups. Returns the rows written.
   int sincronizarHistoricoSeNecessario() const;
+
+  // A stored entry's effect on its account's balance, put on (+1) or taken off (-1); a deleted
+  // entry has none. For entries that reach this terminal from another one.
+  static void moverSaldoDaEntrada(DatabaseExecutor& tx, const QVariantMap& linha, int sinal, const QString& agora);
+  // The account's balance as its opening figure plus its live entries.
+  static void recalcularSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, const QString& agora);
 
  private:
   std::shared_ptr<Database> db() const;

@@ -954,7 +954,8 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         {"clientes", {"saldo_devedor_centavos", "is_padrao"}},
         // a user's account state (failed logins, lock, last access) is each computer's own
         {"usuarios", {"tentativas_login", "bloqueado_ate", "ultimo_login", "ultimo_acesso"}},
-        // an account's balance is what this terminal's own postings moved (checked below)
+        // an account's balance follows the entries applied on each terminal; the server keeps the
+        // opening figure (checked below)
         {"locais_conta", {"saldo_atual_centavos"}}};
     // tables each installation keeps for itself (its logs, balances, operational days, fiscal
     // numbering, label and scale settings, card machines whose secrets are sealed per computer,
@@ -1184,8 +1185,8 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
                          livro)
             << quem;
       }
-      // the account's balance is its opening plus this terminal's own postings: no other
-      // terminal's balance came over it (the new terminal posted nothing)
+      // the account's balance is its opening plus every terminal's postings, which each holds with
+      // their account: the same figure on the three (the new terminal posted nothing)
       const DbRow conta =
           d->rawQuery("SELECT saldo_inicial_centavos, saldo_atual_centavos FROM locais_conta WHERE id = ?",
                       {kContaConv})
@@ -1199,7 +1200,7 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
               .value_or(-1);
       EXPECT_EQ(conta.value("saldo_inicial_centavos").toLongLong(), 100000) << i;
       EXPECT_EQ(conta.value("saldo_atual_centavos").toLongLong(), 100000 + postado) << i;
-      EXPECT_EQ(postado, i == 2 ? 0 : 2000 - (i == 0 ? 1234 : 4321)) << i;
+      EXPECT_EQ(postado, (2000 - 1234) + (2000 - 4321)) << i;
     }
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";

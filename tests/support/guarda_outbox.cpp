@@ -82,8 +82,8 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
   static const QList<Isencao> k = {
       {QStringLiteral("locais_conta"),
        {QStringLiteral("saldo_atual_centavos"), QStringLiteral("atualizado_em"), QStringLiteral("updated_at")},
-       QStringLiteral("settlements and cash-book entries move the account's balance on this terminal only; the "
-                      "balance never travels with the account")},
+       QStringLiteral("an account's balance follows its cash-book entries, which travel; every terminal applies "
+                      "them to its own row, and the balance never travels with the account")},
       {QStringLiteral("caixas"),
        {QStringLiteral("total_dinheiro_centavos"), QStringLiteral("total_pix_centavos"),
         QStringLiteral("total_debito_centavos"), QStringLiteral("total_credito_centavos"),

@@ -17,6 +17,7 @@
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/livro_caixa_repository.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
@@ -438,6 +439,9 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       valores.insert(QStringLiteral("criado_em"), SyncCampos::ou(a.payload, {"criado_em"}, a.agora));
     if (usuarios && cols.contains(QStringLiteral("senha"))) valores.insert(QStringLiteral("senha"), QString());
     safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);
+    // entries of a new account that came before it count from its opening figure
+    if (tabela == QLatin1String("locais_conta"))
+      LivroCaixaRepository::recalcularSaldoDaConta(tx, valores.value(QStringLiteral("id")).toString(), a.agora);
     log(QStringLiteral("[PULL][GENERIC_INSERT] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
         QStringLiteral(" inserida."));
     return true;

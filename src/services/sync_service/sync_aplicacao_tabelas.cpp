@@ -11,6 +11,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
+#include "repositories/livro_caixa_repository.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_aplicacao_mapa.h"
@@ -318,7 +319,42 @@ const QList<SyncService::TabelaAplicada>& SyncService::tabelasAplicadas() {
                   campoTab("forma_pagamento_nome", {"payment_method_name", "forma_pagamento_nome"}),
                   campoTab("observacao", {"notes", "observacao"}),
                   campoTab("usuario_nome", {"user_name", "usuario_nome"})},
-       .comVersao = true},
+       .comVersao = true,
+       // an entry moves its account's balance here as where it was made: whatever the stored
+       // row did is taken off before the change is written, and what it does now put on after
+       .localizar =
+           [](SyncService& s, DatabaseTransaction& tx, const AlteracaoServidor& a, const QString& syncId) {
+             std::optional<QVariantMap> local =
+                 s.localizarEntidadeLocal(tx, QStringLiteral("livro_caixa"), a.entityId, syncId);
+             if (local) LivroCaixaRepository::moverSaldoDaEntrada(tx, *local, -1, a.agora);
+             return local;
+           },
+       .preparar =
+           [](Preparo& p) {
+             // the accounts and the plan of accounts this terminal knows the entry's by
+             const auto referencia = [&](const char* tabela, std::initializer_list<const char*> chaves) {
+               const QVariant bruto = SyncCampos::primeiro(p.a.payload, chaves);
+               const QString id = SyncCampos::texto(bruto).trimmed();
+               if (id.isEmpty()) return QVariant();
+               const std::optional<QVariantMap> linha =
+                   p.sync.localizarEntidadeLocal(p.tx, QString::fromLatin1(tabela), id, id);
+               return linha ? linha->value(QStringLiteral("id")) : QVariant(id);
+             };
+             p.valores.insert(QStringLiteral("local_conta_id"),
+                              referencia("locais_conta", {"local_conta_id", "account_location_id"}));
+             p.valores.insert(
+                 QStringLiteral("local_conta_destino_id"),
+                 referencia("locais_conta", {"local_conta_destino_id", "destination_account_location_id"}));
+             p.valores.insert(QStringLiteral("plano_conta_id"),
+                              referencia("plano_contas", {"plano_conta_id", "account_category_id"}));
+             return V::aplicar;
+           },
+       .depois =
+           [](SyncService& s, DatabaseTransaction& tx, const AlteracaoServidor& a, const QVariantMap&) {
+             const std::optional<QVariantMap> agora =
+                 s.localizarEntidadeLocal(tx, QStringLiteral("livro_caixa"), a.entityId, SyncMapa::syncIdDe(a, false));
+             if (agora) LivroCaixaRepository::moverSaldoDaEntrada(tx, *agora, 1, a.agora);
+           }},
       {.tabela = QStringLiteral("produto_embalagens"),
        .entidades = {"product_package", "produto_embalagens"},
        .campos = {campoTab("codigo_barras", {"barcode", "codigo_barras"}, QString()),

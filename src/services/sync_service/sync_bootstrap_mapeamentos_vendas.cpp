@@ -5,6 +5,7 @@
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
 #include "models/pagamento_integracao_model.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_lote.h"
@@ -66,12 +67,15 @@ void SyncBootstrapService::mapearLocaisConta(Lote& l) {
         {QStringLiteral("conta"), SyncCampos::ou(item, {"account", "conta"}, QVariant())},
         {QStringLiteral("saldo_inicial_centavos"),
          inteiroDe(item, {"initial_balance_cents", "saldo_inicial_centavos"}, 0)},
-        {QStringLiteral("saldo_atual_centavos"), inteiroDe(item, {"current_balance_cents", "saldo_atual_centavos"}, 0)},
         {QStringLiteral("cor_hex"), SyncCampos::ou(item, {"color_hex", "cor_hex"}, QStringLiteral("#16A34A"))},
         {QStringLiteral("icone"), SyncCampos::ou(item, {"icon", "icone"}, QStringLiteral("account_balance"))},
     };
+    // the balance is never the server's finished figure: it is the opening one plus the entries
+    // held here, and each entry loaded after the account moves it as it arrives
+    row.insert(QStringLiteral("saldo_atual_centavos"), row.value(QStringLiteral("saldo_inicial_centavos")));
     padroes(row, item, l.agora, true);
     _safeInsertOrReplace(l.tx, QStringLiteral("locais_conta"), row, item);
+    LivroCaixaRepository::recalcularSaldoDaConta(l.tx, id, l.agora);
   }
 }
 

@@ -1,0 +1,307 @@
+// Figures that every terminal of a company must end with, whatever order the changes reach
+// them in: two terminals synchronising through the central server's stand-in (a process of its
+// own), the first on the engine under test, the second a local file. A stock balance is the
+// sum of its movements' effects (an exit negative, an entry positive, a count the difference
+// from the balance it found); an account's balance is its opening figure plus its entries.
+// The server's rows, as its change log leaves them, must add up to the same figures.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "banco_do_programa.h"
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/local_conta_model.h"
+#include "models/plano_conta_model.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "repositories/plano_conta_repository.h"
+#include "scratch_databases.h"
+#include "support/guarda_outbox.h"
+#include "support/test_env.h"
+#include "terminais_na_central.h"
+
+namespace {
+
+struct MotorFiguras {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+void PrintTo(const MotorFiguras& m, std::ostream* os) { *os << m.nome; }
+
+// What a stored movement does to its balance.
+double efeitoDoMovimento(const QVariantMap& m) {
+  const QString tipo = m.value("tipo").toString().toUpper();
+  const double q = m.value("quantidade").toDouble();
+  if (tipo == "AJUSTE") {
+    EXPECT_FALSE(m.value("saldo_anterior").isNull())
+        << "contagem sem o saldo que encontrou: " << m.value("id").toString().toStdString();
+    return q - m.value("saldo_anterior").toDouble();
+  }
+  if (tipo == "SAIDA" || tipo == "VENDA" || tipo == "PERDA") return -std::fabs(q);
+  return q;
+}
+
+// What a cash-book entry does to its account.
+qint64 efeitoDoLancamento(const QVariantMap& l) {
+  const QString tipo = l.value("tipo").toString();
+  const qint64 v = l.value("valor_centavos").toLongLong();
+  if (tipo == "ENTRADA" || tipo == "TRANSFERENCIA_ENTRADA") return v;
+  if (tipo == "SAIDA" || tipo == "TRANSFERENCIA_SAIDA") return -v;
+  return 0;
+}
+
+class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<MotorFiguras> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase("frase-de-teste-das-figuras");
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
+    const QString pre = UuidUtil::v4().left(8);
+    loja_ = pre + "-loja";
+    armazem_ = pre + "-arm";
+    produto_ = pre + "-prod";
+    // the store, its warehouse and the product exist on both terminals under the same ids
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      t->db->insert("filiais", {{"id", loja_},
+                                {"empresa_id", "empresa-principal"},
+                                {"nome", "Loja " + pre},
+                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      t->db->insert("armazens", {{"id", armazem_},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"filial_id", loja_},
+                                 {"codigo", "ARM001"},
+                                 {"nome", "Principal"},
+                                 {"tipo", "PRINCIPAL"},
+                                 {"is_padrao", 1},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      QVariantMap p{{"id", produto_},
+                    {"codigo_interno", produto_.right(12)},
+                    {"descricao", "SC-COMUM " + pre},
+                    {"preco_venda_centavos", 1000},
+                    {"estoque", 0.0},
+                    {"criado_em", "2026-12-01T08:00:00.000Z"},
+                    {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+      for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                          {"tipo_produto", "MERCADORIA"},
+                                          {"origem", "0"},
+                                          {"cfop_padrao", "5102"},
+                                          {"csosn_cst", "102"},
+                                          {"unidade_tributavel", "UN"}})
+        p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+      t->db->insert("produtos", p);
+    }
+    guardaA_.armar(a_.db);
+    guardaB_.armar(b_.db);
+  }
+  void TearDown() override {
+    guardaA_.verificar();
+    guardaB_.verificar();
+    fecharTerminaisNaCentral({&a_, &b_});
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void empurrar(TerminalNaCentral& t) {
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+    ASSERT_EQ(t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0)
+        << t.sync->logs().join('\n').toStdString();
+  }
+  void puxar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_)); }
+  // the cycles of the two terminals, a before b, until both hold everything
+  void ciclos() {
+    for (TerminalNaCentral* t : {&a_, &b_, &a_, &b_}) {
+      ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+      ASSERT_NO_FATAL_FAILURE(puxar(*t));
+    }
+  }
+
+  // the server's live rows of an entity, keyed by id
+  QHash<QString, QVariantMap> doServidor(const char* entidade) {
+    QHash<QString, QVariantMap> r;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), QString::fromLatin1(entidade))) {
+      const QVariantMap m = v.toMap();
+      if (m.value("__apagada").toBool()) continue;
+      const QVariant apagado = m.value("deletado_em");
+      if (!apagado.isNull() && !apagado.toString().isEmpty()) continue;
+      r.insert(m.value("id").toString(), m);
+    }
+    return r;
+  }
+
+  void confereEstoque(TerminalNaCentral& t, const char* nome, double esperado) {
+    SCOPED_TRACE(nome);
+    const DbRows saldos = t.db->rawQuery(
+        "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem_, produto_});
+    ASSERT_EQ(saldos.size(), 1) << t.sync->logs().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(saldos.first().value("quantidade").toDouble(), esperado);
+    EXPECT_DOUBLE_EQ(
+        t.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).first().value("estoque").toDouble(),
+        esperado);
+    double livro = 0;
+    for (const DbRow& m : t.db->rawQuery("SELECT * FROM movimentacoes_estoque WHERE armazem_id = ? AND produto_id = ?",
+                                         {armazem_, produto_}))
+      livro += efeitoDoMovimento(m);
+    EXPECT_DOUBLE_EQ(livro, esperado);
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  TerminalNaCentral a_, b_;
+  GuardaDoTeste guardaA_, guardaB_;
+  QString loja_, armazem_, produto_;
+};
+
+// a counts the product while b, not yet pulled, takes one out: the count travels as the
+// difference from the balance a found, so b's exit survives on both and on the server
+TEST_P(SyncFigurasEntreTerminaisEngineTest, ACountAndALaterExitOfAnotherTerminalAddUpTheSameEverywhere) {
+  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 20, "Compra", loja_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  confereEstoque(b_, "b antes da contagem", 20);
+
+  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::AJUSTE, 500, "Contagem", loja_));
+  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::SAIDA, 1, "Perda", loja_));
+  // b's exit reaches the server before a's count, then the other way round on a
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  confereEstoque(a_, "a", 499);
+  confereEstoque(b_, "b", 499);
+  double servidor = 0;
+  for (const QVariantMap& m : doServidor("movimentacoes_estoque"))
+    if (m.value("produto_id").toString() == produto_) servidor += efeitoDoMovimento(m);
+  EXPECT_DOUBLE_EQ(servidor, 499);
+
+  // a count of a release that sends no previous balance still sets it, as it always did
+  const QString antigo = UuidUtil::v7();
+  a_.db->transaction([&](DatabaseTransaction& tx) {
+    a_.fila->adicionarOutbox(tx, "movimentacoes_estoque", antigo, "INSERT",
+                             {{"id", antigo},
+                              {"produto_id", produto_},
+                              {"armazem_id", armazem_},
+                              {"filial_id", loja_},
+                              {"tipo", "AJUSTE"},
+                              {"quantidade", 42.0},
+                              {"motivo", "Contagem antiga"},
+                              {"data_hora", "2026-12-03T08:00:00.000Z"}},
+                             1);
+  });
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  EXPECT_DOUBLE_EQ(
+      b_.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).first().value("estoque").toDouble(), 42);
+}
+
+// a opens two accounts, enters 800,00 in one and moves 300,00 to the other; b, after pulling,
+// pays 50,00 from the first: both terminals hold every entry with its accounts and plan, and
+// the same balances, equal to the opening figures plus the entries, as the server's rows are
+TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAndEveryTerminalHoldsTheSameBalances) {
+  const QString pre = UuidUtil::v4().left(8);
+  PlanoContaModel plano;
+  plano.id = pre + "-plano";
+  plano.nome = "Vendas balcão";
+  plano.tipo = "RECEITA";
+  plano.codigo = "1.9";
+  plano.classificacao = "1.9";
+  plano.criadoEm = QDateTime::currentDateTimeUtc();
+  PlanoContaRepository(a_.db, *a_.fila).insert(plano);
+  LocalContaModel banco;
+  banco.id = pre + "-banco";
+  banco.nome = "Banco " + pre;
+  banco.tipo = "CONTA_CORRENTE";
+  banco.saldoInicialCentavos = 10000;
+  banco.saldoAtualCentavos = 10000;
+  banco.criadoEm = QDateTime::currentDateTimeUtc();
+  LocalContaModel cofre = banco;
+  cofre.id = pre + "-cofre";
+  cofre.nome = "Cofre " + pre;
+  cofre.tipo = "CAIXA_FISICO";
+  cofre.saldoInicialCentavos = cofre.saldoAtualCentavos = 0;
+  LocalContaRepository(a_.db, *a_.fila).insert(banco);
+  LocalContaRepository(a_.db, *a_.fila).insert(cofre);
+  LivroCaixaModel entrada;
+  entrada.dataMovimento = QDateTime::currentDateTime();
+  entrada.tipo = "ENTRADA";
+  entrada.descricao = "Aporte";
+  entrada.valorCentavos = 80000;
+  entrada.localContaId = banco.id;
+  entrada.planoContaId = plano.id;
+  LivroCaixaRepository(a_.db, *a_.fila).insert(entrada);
+  LivroCaixaRepository(a_.db, *a_.fila)
+      .realizarTransferencia({.dataMovimento = QDateTime::currentDateTime(),
+                              .descricao = "Para o cofre",
+                              .origemId = banco.id,
+                              .destinoId = cofre.id,
+                              .usuarioNome = "Ana",
+                              .valorCentavos = 30000});
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  LivroCaixaModel saida = entrada;
+  saida.id.reset();
+  saida.tipo = "SAIDA";
+  saida.descricao = "Frete";
+  saida.valorCentavos = 5000;
+  LivroCaixaRepository(b_.db, *b_.fila).insert(saida);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  const QHash<QString, qint64> esperado{{banco.id, 10000 + 80000 - 30000 - 5000}, {cofre.id, 30000}};
+  QHash<QString, qint64> noServidor;
+  for (const QVariantMap& c : doServidor("locais_conta"))
+    if (esperado.contains(c.value("id").toString()))
+      noServidor[c.value("id").toString()] += c.value("saldo_inicial_centavos").toLongLong();
+  for (const QVariantMap& l : doServidor("livro_caixa"))
+    noServidor[l.value("local_conta_id").toString()] += efeitoDoLancamento(l);
+  for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) EXPECT_EQ(noServidor.value(it.key()), it.value());
+
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
+      EXPECT_EQ(
+          t->db->firstIntValue("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?", {it.key()}).value_or(-1),
+          it.value())
+          << it.key().toStdString();
+    }
+    // the four rows, each with its account, the transfer's legs with the other account
+    const DbRows linhas = t->db->rawQuery(
+        "SELECT tipo, local_conta_id, local_conta_destino_id, plano_conta_id FROM livro_caixa WHERE deletado_em IS "
+        "NULL "
+        "AND local_conta_id IN (?, ?) ORDER BY tipo",
+        {banco.id, cofre.id});
+    ASSERT_EQ(linhas.size(), 4);
+    for (const DbRow& l : linhas) {
+      const QString tipo = l.value("tipo").toString();
+      if (tipo.startsWith("TRANSFERENCIA"))
+        EXPECT_EQ(l.value("local_conta_destino_id").toString(), tipo == "TRANSFERENCIA_SAIDA" ? cofre.id : banco.id);
+      else
+        EXPECT_EQ(l.value("plano_conta_id").toString(), plano.id) << tipo.toStdString();
+    }
+  }
+  // an account another terminal posted to is in use on this one too
+  EXPECT_EQ(LocalContaRepository(b_.db, *b_.fila).verificarUso(cofre.id), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncFigurasEntreTerminaisEngineTest,
+                         ::testing::Values(MotorFiguras{"sqlite", DatabaseType::sqlite},
+                                           MotorFiguras{"postgresql", DatabaseType::postgresql},
+                                           MotorFiguras{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
