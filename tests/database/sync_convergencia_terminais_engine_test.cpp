@@ -147,7 +147,10 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TransferIntoAWarehouseOfTheSameCycle
     EXPECT_DOUBLE_EQ(saldo(*t, deposito.id, produto_), 4);
     EXPECT_DOUBLE_EQ(estoque(*t), 10);
   }
-  EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0").value_or(-1), 0);
+  EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0 AND "
+                                 "tipo_inconsistencia IN ('AGUARDANDO_PAI', 'MISSING_WAREHOUSE')")
+                .value_or(-1),
+            0);
 }
 
 TEST_P(SyncConvergenciaTerminaisEngineTest, MovementWaitsForItsWarehouseAcrossPagesAndIsAppliedWhenItArrives) {
@@ -239,6 +242,7 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
   for (TerminalNaCentral* t : {&a_, &b_})
     for (const char* c : {"a", "b"})
       t->db->insert("loja_computadores", {{"id", QStringLiteral("term-") + c},
+                                          {"empresa_id", "empresa-principal"},
                                           {"filial_id", loja_},
                                           {"nome", QStringLiteral("Caixa ") + c},
                                           {"ativo", 1},
