@@ -542,16 +542,23 @@ TEST(SyncRankTest, ParentsComeBeforeTheirChildrenAndEveryRegisteredEntityHasARan
     EXPECT_LT(SyncService::rankDependencia(d.key), 99) << d.key.toStdString();
     EXPECT_LT(SyncService::rankDependencia(d.localTable), 99) << d.localTable.toStdString();
   }
-  const std::pair<const char*, const char*> pais[] = {
-      {"armazens", "movimentacoes_estoque"},     {"armazens", "stock_movement"},
-      {"armazens", "transferencias_armazem"},    {"transferencias_armazem", "transferencia_armazem_itens"},
-      {"locais_conta", "livro_caixa"},           {"plano_contas", "financial_ledger"},
-      {"plano_contas", "contas_receber"},        {"contas_receber", "titulo_baixas"},
-      {"dias_operacionais", "caixas"},           {"caixas", "movimentacoes_caixa"},
-      {"vendas", "venda_itens"},                 {"vendas", "fiscal_documento"},
-      {"produtos", "produto_fornecedor"},        {"fiscal_documento", "fiscal_documento_item"},
-      {"pedidos_compra", "pedido_compra_itens"}, {"restaurante_pedidos", "restaurante_pedido_itens"},
-      {"nfse_dps", "nfse"}};
+  const std::pair<const char*, const char*> pais[] = {{"armazens", "movimentacoes_estoque"},
+                                                      {"armazens", "stock_movement"},
+                                                      {"armazens", "transferencias_armazem"},
+                                                      {"transferencias_armazem", "transferencia_armazem_itens"},
+                                                      {"locais_conta", "livro_caixa"},
+                                                      {"plano_contas", "financial_ledger"},
+                                                      {"plano_contas", "contas_receber"},
+                                                      {"contas_receber", "titulo_baixas"},
+                                                      {"dias_operacionais", "caixas"},
+                                                      {"caixas", "movimentacoes_caixa"},
+                                                      {"vendas", "venda_itens"},
+                                                      {"vendas", "fiscal_documento"},
+                                                      {"produtos", "produto_fornecedor"},
+                                                      {"fiscal_documento", "fiscal_documento_item"},
+                                                      {"pedidos_compra", "pedido_compra_itens"},
+                                                      {"restaurante_pedidos", "restaurante_pedido_itens"},
+                                                      {"nfse_dps", "nfse"}};
   for (const auto& [pai, filho] : pais)
     EXPECT_LT(SyncService::rankDependencia(pai), SyncService::rankDependencia(filho)) << pai << " / " << filho;
   // a page sent children first is applied parent first

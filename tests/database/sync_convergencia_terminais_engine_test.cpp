@@ -147,8 +147,9 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TransferIntoAWarehouseOfTheSameCycle
     EXPECT_DOUBLE_EQ(saldo(*t, deposito.id, produto_), 4);
     EXPECT_DOUBLE_EQ(estoque(*t), 10);
   }
-  EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0 AND "
-                                 "tipo_inconsistencia IN ('AGUARDANDO_PAI', 'MISSING_WAREHOUSE')")
+  EXPECT_EQ(b_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0 AND "
+                                "tipo_inconsistencia IN ('AGUARDANDO_PAI', 'MISSING_WAREHOUSE')")
                 .value_or(-1),
             0);
 }
@@ -175,16 +176,17 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, MovementWaitsForItsWarehouseAcrossPa
   // nothing moved anywhere else, and the row is listed as waiting
   EXPECT_DOUBLE_EQ(saldo(a_, principal_, produto_), -1);
   EXPECT_DOUBLE_EQ(estoque(a_), 0);
-  EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE tipo_inconsistencia = "
-                                 "'AGUARDANDO_PAI' AND resolvido = 0 AND entity_sync_id = ?",
-                                 {mov})
+  EXPECT_EQ(a_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE tipo_inconsistencia = "
+                                "'AGUARDANDO_PAI' AND resolvido = 0 AND entity_sync_id = ?",
+                                {mov})
                 .value_or(-1),
             1);
   // the same page again keeps one listing
   a_.sync->aplicarPagina(*a_.db, {entrada}, 1);
-  EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ?", {mov})
-                .value_or(-1),
-            1);
+  EXPECT_EQ(
+      a_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ?", {mov}).value_or(-1),
+      1);
 
   const QVariantMap chegada{{"entity", "armazens"},
                             {"entity_id", armazem},
@@ -205,10 +207,11 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, MovementWaitsForItsWarehouseAcrossPa
   EXPECT_DOUBLE_EQ(saldo(a_, armazem, produto_), 3) << a_.sync->logs().join('\n').toStdString();
   EXPECT_DOUBLE_EQ(saldo(a_, principal_, produto_), -1);
   EXPECT_DOUBLE_EQ(estoque(a_), 3);
-  EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ? AND resolvido = 1",
-                                 {mov})
-                .value_or(-1),
-            1);
+  EXPECT_EQ(
+      a_.db
+          ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ? AND resolvido = 1", {mov})
+          .value_or(-1),
+      1);
 }
 
 TEST_P(SyncConvergenciaTerminaisEngineTest, VoidingReachesTheOtherTerminalWithItsDocument) {
@@ -265,9 +268,8 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
       EXPECT_TRUE(e.mensagem().contains("Caixa a")) << e.mensagem().toStdString();
       EXPECT_TRUE(e.mensagem().contains("sua própria série")) << e.mensagem().toStdString();
     }
-    EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = ?", {modelo})
-                  .value_or(-1),
-              0);
+    EXPECT_EQ(
+        b_.db->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = ?", {modelo}).value_or(-1), 0);
   }
   // with a series of its own b emits; a, having learnt it, stays off b's series
   EXPECT_EQ(seqB.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "2", loja_, QString("term-b")), 1);
@@ -280,8 +282,8 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
   QSet<QString> numeros;
   int total = 0;
   for (TerminalNaCentral* t : {&a_, &b_})
-    for (const DbRow& r : t->db->rawQuery("SELECT modelo, serie, numero FROM fiscal_reserva_numero WHERE empresa_id = ?",
-                                          {empresa_})) {
+    for (const DbRow& r :
+         t->db->rawQuery("SELECT modelo, serie, numero FROM fiscal_reserva_numero WHERE empresa_id = ?", {empresa_})) {
       ++total;
       numeros.insert(r.value("modelo").toString() + "/" + r.value("serie").toString() + "/" +
                      r.value("numero").toString());

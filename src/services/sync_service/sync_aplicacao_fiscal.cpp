@@ -154,13 +154,15 @@ bool SyncService::aplicarInutilizacao(DatabaseTransaction& tx, const AlteracaoSe
     if (cols.contains(it.key())) linha.insert(it.key(), sanitizarValor(it.value()));
   linha.insert(QStringLiteral("id"), a.entityId);
   if (cols.contains(QStringLiteral("sync_id"))) linha.insert(QStringLiteral("sync_id"), a.syncId);
-  if (cols.contains(QStringLiteral("sync_status"))) linha.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+  if (cols.contains(QStringLiteral("sync_status")))
+    linha.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
   if (cols.contains(QStringLiteral("version"))) linha.insert(QStringLiteral("version"), a.versao);
-  if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em")))) linha.insert(QStringLiteral("criado_em"), a.agora);
+  if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em"))))
+    linha.insert(QStringLiteral("criado_em"), a.agora);
   for (const char* c : {"empresa_id", "ambiente", "modelo", "serie", "numero_inicial", "numero_final", "justificativa"})
     if (!SyncCampos::temValor(linha.value(QString::fromLatin1(c))))
-      throw AppException(QStringLiteral("Inutilização %1 recebida sem \"%2\": recusada.")
-                             .arg(a.entityId, QString::fromLatin1(c)));
+      throw AppException(
+          QStringLiteral("Inutilização %1 recebida sem \"%2\": recusada.").arg(a.entityId, QString::fromLatin1(c)));
   safeInsert(tx, tabela, linha, ConflictAlgorithm::Ignore);
   return true;
 }
@@ -170,34 +172,34 @@ bool SyncService::aplicarReservaNumero(DatabaseTransaction& tx, const AlteracaoS
   // is in this database is this database's own (terminals sharing one server database), and
   // their lock already keeps them apart.
   if (a.exclusao || obterColunasTabela(tx, QStringLiteral("fiscal_series_outros_terminais")).isEmpty()) return true;
-  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE id = ? LIMIT 1"), {a.entityId})
-           .isEmpty())
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE id = ? LIMIT 1"), {a.entityId}).isEmpty())
     return true;
   const QVariantMap& p = a.payload;
   const QString empresa = SyncCampos::texto(SyncCampos::primeiro(p, {"empresa_id"})).trimmed();
-  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(SyncCampos::texto(p.value(QStringLiteral("ambiente"))));
+  const QString ambiente =
+      FiscalSequenciaModel::normalizarAmbiente(SyncCampos::texto(p.value(QStringLiteral("ambiente"))));
   const QString modelo = SyncCampos::texto(p.value(QStringLiteral("modelo"))).trimmed();
   const QString serie = FiscalSequenciaModel::normalizarSerie(SyncCampos::texto(p.value(QStringLiteral("serie"))));
   QString terminal = SyncCampos::texto(p.value(QStringLiteral("terminal_id"))).trimmed();
   if (terminal.isEmpty()) terminal = a.origem;
   const QVariant numeroBruto = p.value(QStringLiteral("numero"));
   if (empresa.isEmpty() || modelo.isEmpty() || terminal.isEmpty() || !SyncCampos::ehNumero(numeroBruto))
-    throw AppException(QStringLiteral("Reserva de número %1 recebida sem empresa, modelo, terminal ou número: recusada.")
-                           .arg(a.entityId));
+    throw AppException(
+        QStringLiteral("Reserva de número %1 recebida sem empresa, modelo, terminal ou número: recusada.")
+            .arg(a.entityId));
   const qint64 numero = SyncCampos::inteiro(numeroBruto, QStringLiteral("numero"));
   const QString id = QStringList{empresa, ambiente, modelo, serie, terminal}.join(QLatin1Char('|'));
   const DbRows atual = tx.rawQuery(
       QStringLiteral("SELECT ultimo_numero FROM fiscal_series_outros_terminais WHERE id = ? LIMIT 1"), {id});
   if (atual.isEmpty()) {
-    tx.insert(QStringLiteral("fiscal_series_outros_terminais"),
-              {{QStringLiteral("id"), id},
-               {QStringLiteral("empresa_id"), empresa},
-               {QStringLiteral("ambiente"), ambiente},
-               {QStringLiteral("modelo"), modelo},
-               {QStringLiteral("serie"), serie},
-               {QStringLiteral("terminal_id"), terminal},
-               {QStringLiteral("ultimo_numero"), numero},
-               {QStringLiteral("atualizado_em"), a.agora}});
+    tx.insert(QStringLiteral("fiscal_series_outros_terminais"), {{QStringLiteral("id"), id},
+                                                                 {QStringLiteral("empresa_id"), empresa},
+                                                                 {QStringLiteral("ambiente"), ambiente},
+                                                                 {QStringLiteral("modelo"), modelo},
+                                                                 {QStringLiteral("serie"), serie},
+                                                                 {QStringLiteral("terminal_id"), terminal},
+                                                                 {QStringLiteral("ultimo_numero"), numero},
+                                                                 {QStringLiteral("atualizado_em"), a.agora}});
     log(QStringLiteral("[PULL][NUMERACAO] Série %1 do modelo %2 em uso pelo terminal %3 em outro banco de dados.")
             .arg(serie, modelo, terminal));
   } else if (atual.first().value(QStringLiteral("ultimo_numero")).toLongLong() < numero) {

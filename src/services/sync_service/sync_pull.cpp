@@ -182,10 +182,10 @@ void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVar
   DbRows guardadas;
   try {
     SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
-      guardadas = n.rawQuery(
-          QStringLiteral("SELECT id, alteracao FROM sync_inconsistencias WHERE tipo_inconsistencia = ? AND "
-                         "resolvido = 0 AND alteracao IS NOT NULL ORDER BY criado_em, id"),
-          {tipo});
+      guardadas =
+          n.rawQuery(QStringLiteral("SELECT id, alteracao FROM sync_inconsistencias WHERE tipo_inconsistencia = ? AND "
+                                    "resolvido = 0 AND alteracao IS NOT NULL ORDER BY criado_em, id"),
+                     {tipo});
     });
   } catch (const std::exception& e) {
     log(QStringLiteral("[PULL][AGUARDANDO] Linhas guardadas não lidas: ") + erroPull(e));
