@@ -164,6 +164,35 @@ FiscalSequenciaModel FiscalSequenciaRepository::cadastrarSequencia(const QString
   });
 }
 
+void FiscalSequenciaRepository::recusarSerieDeOutroTerminal(DatabaseExecutor& ex, const QString& empresaId,
+                                                            const QString& ambiente, const QString& modelo,
+                                                            const QString& serie, const QString& terminalId) {
+  if (!ex.hasTable(QStringLiteral("fiscal_series_outros_terminais"))) return;
+  const DbRows outro = ex.rawQuery(
+      QStringLiteral("SELECT terminal_id, ultimo_numero FROM fiscal_series_outros_terminais WHERE empresa_id = ? AND "
+                     "ambiente = ? AND modelo = ? AND serie = ? AND terminal_id <> ? ORDER BY terminal_id LIMIT 1"),
+      {empresaId, ambiente, modelo, serie, terminalId});
+  if (outro.isEmpty()) return;
+  const QString id = outro.first().value(QStringLiteral("terminal_id")).toString();
+  QString nome = id;
+  if (ex.hasTable(QStringLiteral("loja_computadores"))) {
+    const QString n = ex.rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {id})
+                          .value(0)
+                          .value(QStringLiteral("nome"))
+                          .toString()
+                          .trimmed();
+    if (!n.isEmpty()) nome = n;
+  }
+  throw AppException(
+      QStringLiteral("A série %1 do modelo %2 já é usada pelo terminal \"%3\" (até o número %4), que emite em outro "
+                     "banco de dados: dois terminais na mesma série dariam o mesmo número a notas diferentes. Dê a "
+                     "cada terminal a sua própria série na tela de Numeração Fiscal ou no cadastro do terminal e "
+                     "emita de novo.")
+          .arg(serie, modelo, nome)
+          .arg(outro.first().value(QStringLiteral("ultimo_numero")).toLongLong()),
+      QStringLiteral("SERIE_DE_OUTRO_TERMINAL"));
+}
+
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
                                                         const QString& modeloDado, const QString& serieDada,
                                                         const std::optional<QString>& filialId,
@@ -175,6 +204,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
   const QString filial = textoOuVazioSeq(filialId);
   const QString terminal = textoOuVazioSeq(terminalId);
   return db()->transaction([&](DatabaseTransaction& tx) -> qint64 {
+    recusarSerieDeOutroTerminal(tx, empresaId, ambiente, modelo, serie, terminal);
     const QString agora = agoraLocalSeq();
     const auto existente = buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie);
     if (!existente) {

@@ -82,6 +82,10 @@ class FiscalSequenciaRepository {
   virtual void transferirSerie(const QString& ambiente, const QString& empresaId, const QString& justificativa,
                                const QString& modelo, const QString& terminalDestinoId, const QString& serie);
 
+  // Refuses (AppException) a series from which a terminal on another database of the company,
+  // other than `terminalId`, has taken numbers: nothing else keeps the two from one number.
+  static void recusarSerieDeOutroTerminal(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
+                                          const QString& modelo, const QString& serie, const QString& terminalId);
   // The next number of the series, in one transaction: the series is created when missing,
   // an unowned exclusive series is bound to the terminal, another terminal's exclusive
   // series and a blocked series are refused (AppException, nothing written).

@@ -11,6 +11,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
@@ -533,6 +534,43 @@ TEST_F(SyncRamosTest, NfseEventsMoveTheirNfseAndAServiceUpdateNeedsItsBase) {
 }  // namespace
 
 namespace {
+
+// Every entity the registry knows has a place in a page, and a parent is applied before the rows
+// that name it, whatever name the change travels under.
+TEST(SyncRankTest, ParentsComeBeforeTheirChildrenAndEveryRegisteredEntityHasARank) {
+  for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
+    EXPECT_LT(SyncService::rankDependencia(d.key), 99) << d.key.toStdString();
+    EXPECT_LT(SyncService::rankDependencia(d.localTable), 99) << d.localTable.toStdString();
+  }
+  const std::pair<const char*, const char*> pais[] = {{"armazens", "movimentacoes_estoque"},
+                                                      {"armazens", "stock_movement"},
+                                                      {"armazens", "transferencias_armazem"},
+                                                      {"transferencias_armazem", "transferencia_armazem_itens"},
+                                                      {"locais_conta", "livro_caixa"},
+                                                      {"plano_contas", "financial_ledger"},
+                                                      {"plano_contas", "contas_receber"},
+                                                      {"contas_receber", "titulo_baixas"},
+                                                      {"dias_operacionais", "caixas"},
+                                                      {"caixas", "movimentacoes_caixa"},
+                                                      {"vendas", "venda_itens"},
+                                                      {"vendas", "fiscal_documento"},
+                                                      {"produtos", "produto_fornecedor"},
+                                                      {"fiscal_documento", "fiscal_documento_item"},
+                                                      {"pedidos_compra", "pedido_compra_itens"},
+                                                      {"restaurante_pedidos", "restaurante_pedido_itens"},
+                                                      {"nfse_dps", "nfse"}};
+  for (const auto& [pai, filho] : pais)
+    EXPECT_LT(SyncService::rankDependencia(pai), SyncService::rankDependencia(filho)) << pai << " / " << filho;
+  // a page sent children first is applied parent first
+  const QList<QVariantMap> ordem = SyncService::ordenarChangesPorDependencia(
+      {QVariantMap{{"entity", "movimentacoes_estoque"}, {"entity_id", "m"}, {"server_sequence", 1}},
+       QVariantMap{{"entity", "livro_caixa"}, {"entity_id", "l"}, {"server_sequence", 2}},
+       QVariantMap{{"entity", "locais_conta"}, {"entity_id", "c"}, {"server_sequence", 3}},
+       QVariantMap{{"entity", "armazens"}, {"entity_id", "a"}, {"server_sequence", 4}}});
+  ASSERT_EQ(ordem.size(), 4);
+  EXPECT_EQ(ordem[0].value("entity_id"), "c");
+  EXPECT_EQ(ordem[1].value("entity_id"), "a");
+}
 
 TEST_F(SyncRamosTest, ARowCreatedAndDeletedInOnePageEndsDeletedWhateverTheOrderItArrivesIn) {
   auto comSequencia = [](QVariantMap m, qint64 seq) {

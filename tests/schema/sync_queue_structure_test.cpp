@@ -93,4 +93,27 @@ TEST_F(SyncQueueStructureTest, TheStatusOnlyOutboxIndexLeavesNewAndOlderFiles) {
   }
 }
 
+// A pulled row waiting for its parent keeps its change in the inconsistency list, and the series
+// that terminals on other databases took have a table of their own: a file of the previous
+// revision gets both at its next open.
+TEST_F(SyncQueueStructureTest, FileAtThePreviousRevisionGetsTheHeldChangeAndTheOtherTerminalsSeries) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    EXPECT_TRUE(hasColumn(*raw, QStringLiteral("sync_inconsistencias"), QStringLiteral("alteracao")));
+    raw->execute(QStringLiteral("ALTER TABLE sync_inconsistencias DROP COLUMN alteracao"));
+    raw->execute(QStringLiteral("DROP TABLE fiscal_series_outros_terminais"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_inconsistencias"), QStringLiteral("alteracao")));
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_series_outros_terminais"), QStringLiteral("terminal_id")));
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
 }  // namespace

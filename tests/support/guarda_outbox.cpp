@@ -134,8 +134,8 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
                       "the table scan sends each row once, for the server's copy")},
       {QStringLiteral("fiscal_reserva_numero"),
        {},
-       QStringLiteral("a numbering series and its reservations are this terminal's own and written without entries; "
-                      "the table scan sends each row once, for the server's copy")},
+       QStringLiteral("a number handed out is never changed and is written without entries; the table scan sends "
+                      "each once, and on another terminal's database it marks the series as taken by this one")},
       {QStringLiteral("auditoria_fiscal"),
        {},
        QStringLiteral("the fiscal audit trail is written after its operation's transaction and queues nothing; its "

@@ -248,6 +248,8 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       {{"fiscal_document", "fiscal_documento", "fiscal_documentos"}, &SyncService::aplicarDocumentoFiscal},
       {{"sale_cancellation", "sale_cancellations", "cancelamento_venda", "cancelamentos_venda"},
        &SyncService::aplicarCancelamentoVenda},
+      {{"fiscal_inutilizacao"}, &SyncService::aplicarInutilizacao},
+      {{"fiscal_reserva_numero"}, &SyncService::aplicarReservaNumero},
       {{"payment_integrations", "payment_integration"}, &SyncService::aplicarIntegracaoPagamento},
       {{"payment_terminals", "payment_terminal"}, &SyncService::aplicarTerminalPagamento},
       // the settings table holds this terminal's tokens and cursor: only the company's keys

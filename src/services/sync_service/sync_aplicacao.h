@@ -12,9 +12,25 @@
 #include <initializer_list>
 #include <optional>
 
+#include "core/app_exception.h"
+
 class DatabaseExecutor;
 class DatabaseTransaction;
 class SyncService;
+
+// A pulled row whose parent (a warehouse, an account...) is not in this file yet. The change is
+// held, never written against another parent, and applied when the parent has arrived.
+class PaiAusente : public AppException {
+ public:
+  PaiAusente(const QString& tabelaPai, const QString& idPai, const QString& mensagem)
+      : AppException(mensagem, QStringLiteral("PAI_AUSENTE")), tabelaPai_(tabelaPai), idPai_(idPai) {}
+  const QString& tabelaPai() const { return tabelaPai_; }
+  const QString& idPai() const { return idPai_; }
+
+ private:
+  QString tabelaPai_;
+  QString idPai_;
+};
 
 // One pulled change, read once before its branch runs.
 struct AlteracaoServidor {

@@ -97,15 +97,22 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   mov.usuarioId = textoOpcionalEstoque(SyncCampos::primeiro(p, {"usuario_id", "user_id"}));
   const QDateTime dataHora = DateFormatter::parseIsoStringOrNull(SyncCampos::texto(quando));
   mov.dataHora = dataHora.isValid() ? dataHora : QDateTime::currentDateTimeUtc();
-  // the warehouse: the movement's own when this terminal has it, else the store's default one
+  // the warehouse the movement names, and only that one: one not here yet holds the movement
+  // until it arrives (another warehouse would keep the stock where it is not). A movement of a
+  // peer that names none goes to the store's default warehouse.
   if (!obterColunasTabela(tx, QStringLiteral("armazens")).isEmpty() &&
       !obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty()) {
     const std::optional<QString> armazem =
         textoOpcionalEstoque(SyncCampos::primeiro(p, {"armazem_id", "warehouse_id"}));
     DbRows r;
-    if (armazem)
-      r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
-                      {*armazem});
+    if (armazem) {
+      r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE id = ? LIMIT 1"), {*armazem});
+      if (r.isEmpty())
+        throw PaiAusente(QStringLiteral("armazens"), *armazem,
+                         QStringLiteral("Movimentação de estoque %1 aguarda o armazém %2, que ainda não chegou a "
+                                        "este terminal.")
+                             .arg(a.entityId, *armazem));
+    }
     if (r.isEmpty() && mov.filialId)
       r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND ativo = 1 AND "
                                      "deletado_em IS NULL LIMIT 1"),

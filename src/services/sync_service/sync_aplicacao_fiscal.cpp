@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/storage/produto_midia_downloader.h"
+#include "models/fiscal_sequencia_model.h"
 #include "repositories/empresa_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_aplicacao_mapa.h"
@@ -139,6 +140,74 @@ bool SyncService::aplicarCancelamentoVenda(DatabaseTransaction& tx, const Altera
   }
   // the cancellation's own record, where this terminal keeps one
   return aplicarGenerico(tx, a);
+}
+
+bool SyncService::aplicarInutilizacao(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  // a voiding the authority accepted is a fact of the company's numbering, never edited: every
+  // terminal keeps it as it was sent, with its stored document, once
+  const QString tabela = QStringLiteral("fiscal_inutilizacao");
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  if (cols.isEmpty() || a.exclusao) return true;
+  if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return true;
+  QVariantMap linha;
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
+    if (cols.contains(it.key())) linha.insert(it.key(), sanitizarValor(it.value()));
+  linha.insert(QStringLiteral("id"), a.entityId);
+  if (cols.contains(QStringLiteral("sync_id"))) linha.insert(QStringLiteral("sync_id"), a.syncId);
+  if (cols.contains(QStringLiteral("sync_status")))
+    linha.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+  if (cols.contains(QStringLiteral("version"))) linha.insert(QStringLiteral("version"), a.versao);
+  if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em"))))
+    linha.insert(QStringLiteral("criado_em"), a.agora);
+  for (const char* c : {"empresa_id", "ambiente", "modelo", "serie", "numero_inicial", "numero_final", "justificativa"})
+    if (!SyncCampos::temValor(linha.value(QString::fromLatin1(c))))
+      throw AppException(
+          QStringLiteral("Inutilização %1 recebida sem \"%2\": recusada.").arg(a.entityId, QString::fromLatin1(c)));
+  safeInsert(tx, tabela, linha, ConflictAlgorithm::Ignore);
+  return true;
+}
+
+bool SyncService::aplicarReservaNumero(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  // a number another terminal took: its series is that terminal's from now on. One whose row
+  // is in this database is this database's own (terminals sharing one server database), and
+  // their lock already keeps them apart.
+  if (a.exclusao || obterColunasTabela(tx, QStringLiteral("fiscal_series_outros_terminais")).isEmpty()) return true;
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE id = ? LIMIT 1"), {a.entityId}).isEmpty())
+    return true;
+  const QVariantMap& p = a.payload;
+  const QString empresa = SyncCampos::texto(SyncCampos::primeiro(p, {"empresa_id"})).trimmed();
+  const QString ambiente =
+      FiscalSequenciaModel::normalizarAmbiente(SyncCampos::texto(p.value(QStringLiteral("ambiente"))));
+  const QString modelo = SyncCampos::texto(p.value(QStringLiteral("modelo"))).trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(SyncCampos::texto(p.value(QStringLiteral("serie"))));
+  QString terminal = SyncCampos::texto(p.value(QStringLiteral("terminal_id"))).trimmed();
+  if (terminal.isEmpty()) terminal = a.origem;
+  const QVariant numeroBruto = p.value(QStringLiteral("numero"));
+  if (empresa.isEmpty() || modelo.isEmpty() || terminal.isEmpty() || !SyncCampos::ehNumero(numeroBruto))
+    throw AppException(
+        QStringLiteral("Reserva de número %1 recebida sem empresa, modelo, terminal ou número: recusada.")
+            .arg(a.entityId));
+  const qint64 numero = SyncCampos::inteiro(numeroBruto, QStringLiteral("numero"));
+  const QString id = QStringList{empresa, ambiente, modelo, serie, terminal}.join(QLatin1Char('|'));
+  const DbRows atual = tx.rawQuery(
+      QStringLiteral("SELECT ultimo_numero FROM fiscal_series_outros_terminais WHERE id = ? LIMIT 1"), {id});
+  if (atual.isEmpty()) {
+    tx.insert(QStringLiteral("fiscal_series_outros_terminais"), {{QStringLiteral("id"), id},
+                                                                 {QStringLiteral("empresa_id"), empresa},
+                                                                 {QStringLiteral("ambiente"), ambiente},
+                                                                 {QStringLiteral("modelo"), modelo},
+                                                                 {QStringLiteral("serie"), serie},
+                                                                 {QStringLiteral("terminal_id"), terminal},
+                                                                 {QStringLiteral("ultimo_numero"), numero},
+                                                                 {QStringLiteral("atualizado_em"), a.agora}});
+    log(QStringLiteral("[PULL][NUMERACAO] Série %1 do modelo %2 em uso pelo terminal %3 em outro banco de dados.")
+            .arg(serie, modelo, terminal));
+  } else if (atual.first().value(QStringLiteral("ultimo_numero")).toLongLong() < numero) {
+    tx.rawUpdate(
+        QStringLiteral("UPDATE fiscal_series_outros_terminais SET ultimo_numero = ?, atualizado_em = ? WHERE id = ?"),
+        {numero, a.agora, id});
+  }
+  return true;
 }
 
 bool SyncService::aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a) {

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <algorithm>
@@ -54,6 +56,9 @@ const QStringList& tabelasDosRamos() {
                                 QStringLiteral("promocao_itens"),
                                 QStringLiteral("promocao_filiais"),
                                 QStringLiteral("fiscal_documento"),
+                                QStringLiteral("fiscal_inutilizacao"),
+                                QStringLiteral("fiscal_reserva_numero"),
+                                QStringLiteral("fiscal_series_outros_terminais"),
                                 QStringLiteral("payment_integrations"),
                                 QStringLiteral("payment_terminals"),
                                 QStringLiteral("servicos"),
@@ -100,7 +105,17 @@ int SyncService::rankDependencia(const QString& entity) {
       for (const QString& c : chaves) m.insert(c, rank);
     return m;
   }();
-  return kRank.value(entity.trimmed().toLower(), 99);
+  const QString chave = entity.trimmed().toLower();
+  if (auto it = kRank.constFind(chave); it != kRank.constEnd()) return *it;
+  // every other entity the registry knows by its relational level there, on the same scale: a
+  // warehouse, an account or the plan of accounts (2) ahead of the movements and entries (6)
+  // that name them
+  if (const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(chave)) {
+    for (const QString& nome : {def->key, def->localTable, def->serverEntity})
+      if (auto it = kRank.constFind(nome.toLower()); it != kRank.constEnd()) return *it;
+    return def->priority;
+  }
+  return 99;
 }
 
 QList<QVariantMap> SyncService::ordenarChangesPorDependencia(const QVariantList& changes) {
@@ -152,6 +167,84 @@ QList<QVariantMap> SyncService::ordenarChangesPorDependencia(const QVariantList&
   return out;
 }
 
+void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVariantMap>& daPagina) {
+  const QString tipo = QStringLiteral("AGUARDANDO_PAI");
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  auto tentar = [&](const QVariantMap& c) {
+    try {
+      tx.nested([&](DatabaseTransaction& n) { aplicarAlteracaoServidor(n, c); });
+      return true;
+    } catch (const PaiAusente&) {
+      return false;
+    }
+  };
+  // the rows held by earlier pages or cycles whose parent may be here now
+  DbRows guardadas;
+  try {
+    SyncCampos::isolado(tx, [&](DatabaseTransaction& n) {
+      guardadas =
+          n.rawQuery(QStringLiteral("SELECT id, alteracao FROM sync_inconsistencias WHERE tipo_inconsistencia = ? AND "
+                                    "resolvido = 0 AND alteracao IS NOT NULL ORDER BY criado_em, id"),
+                     {tipo});
+    });
+  } catch (const std::exception& e) {
+    log(QStringLiteral("[PULL][AGUARDANDO] Linhas guardadas não lidas: ") + erroPull(e));
+  }
+  for (const DbRow& g : guardadas) {
+    const QJsonDocument d = QJsonDocument::fromJson(g.value(QStringLiteral("alteracao")).toString().toUtf8());
+    if (!d.isObject()) continue;
+    try {
+      if (tentar(d.object().toVariantMap()))
+        tx.rawUpdate(QStringLiteral("UPDATE sync_inconsistencias SET resolvido = 1, resolvido_em = ? WHERE id = ?"),
+                     {agora, g.value(QStringLiteral("id"))});
+    } catch (const std::exception& e) {
+      // its parent is here but the row fails for another reason: listed as such, not held again
+      tx.rawUpdate(QStringLiteral("UPDATE sync_inconsistencias SET tipo_inconsistencia = 'ROW_APPLY_FAILED', "
+                                  "detalhes = ? WHERE id = ?"),
+                   {erroPull(e), g.value(QStringLiteral("id"))});
+    }
+  }
+  for (const QVariantMap& c : daPagina) {
+    // tried again once the rest of the page is in: the parent may have come later in it
+    const QString entidade = SyncCampos::texto(c.value(QStringLiteral("entity")));
+    const QString entityId = SyncCampos::texto(c.value(QStringLiteral("entity_id")));
+    const QString eventId = SyncCampos::texto(c.value(QStringLiteral("event_id")));
+    const QString operacao = SyncCampos::temValor(c.value(QStringLiteral("operation")))
+                                 ? SyncCampos::texto(c.value(QStringLiteral("operation")))
+                                 : QStringLiteral("UPDATE");
+    QString detalhes;
+    try {
+      tx.nested([&](DatabaseTransaction& n) { aplicarAlteracaoServidor(n, c); });
+      continue;
+    } catch (const PaiAusente& e) {
+      detalhes = e.mensagem();
+    } catch (const std::exception& e) {
+      registrarInconsistencia(tx, erroPull(e), entidade, entityId, eventId, agora, operacao,
+                              QStringLiteral("ROW_APPLY_FAILED"));
+      continue;
+    }
+    // one row per held change, however often its page comes again
+    const bool jaGuardada =
+        !tx.rawQuery(QStringLiteral("SELECT id FROM sync_inconsistencias WHERE tipo_inconsistencia = ? AND resolvido = "
+                                    "0 AND entity = ? AND entity_sync_id = ? AND COALESCE(event_id, '') = ? LIMIT 1"),
+                     {tipo, entidade, entityId, eventId})
+             .isEmpty();
+    if (jaGuardada) continue;
+    tx.insert(QStringLiteral("sync_inconsistencias"),
+              {{QStringLiteral("id"), gerarUuidV4()},
+               {QStringLiteral("entity"), entidade},
+               {QStringLiteral("entity_sync_id"), entityId},
+               {QStringLiteral("event_id"), eventId},
+               {QStringLiteral("operation"), operacao},
+               {QStringLiteral("tipo_inconsistencia"), tipo},
+               {QStringLiteral("detalhes"), detalhes},
+               {QStringLiteral("alteracao"),
+                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(c)).toJson(QJsonDocument::Compact))},
+               {QStringLiteral("resolvido"), 0},
+               {QStringLiteral("criado_em"), agora}});
+  }
+}
+
 qint64 SyncService::obterUltimoCursor() { return lerUltimoCursor(); }
 
 void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint64 novoCursor) {
@@ -169,6 +262,15 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
     if (auto def = SyncRegistry::instance().obter(c.value(QStringLiteral("entity")).toString()))
       tabelas << def->localTable;
   }
+  try {
+    // the tables of rows held for a parent, tried again at the page's end
+    for (const DbRow& r :
+         db.rawQuery(QStringLiteral("SELECT DISTINCT entity FROM sync_inconsistencias WHERE tipo_inconsistencia = "
+                                    "'AGUARDANDO_PAI' AND resolvido = 0")))
+      if (auto def = SyncRegistry::instance().obter(r.value(QStringLiteral("entity")).toString()))
+        tabelas << def->localTable;
+  } catch (const std::exception&) {
+  }
   prepararColunas(db, tabelas);
   const QString device = deviceId();
 
@@ -182,12 +284,16 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
   chaveEstrangeira(false);
   try {
     db.transaction([&](DatabaseTransaction& tx) {
+      QList<QVariantMap> aguardando;  // rows whose parent had not arrived when their turn came
       for (const QVariantMap& c : ordenadas) {
         const QString origem = SyncCampos::texto(c.value(QStringLiteral("origin_device_id"))).trimmed();
         if (!origem.isEmpty() && origem == device) continue;
         try {
           // a savepoint per change: one that fails leaves none of its statements behind
           tx.nested([&](DatabaseTransaction& n) { aplicarAlteracaoServidor(n, c); });
+        } catch (const PaiAusente& e) {
+          log(QStringLiteral("[PULL][AGUARDANDO] ") + e.mensagem());
+          aguardando.append(c);
         } catch (const std::exception& e) {
           const QString erro = erroPull(e);
           const QString entidade = SyncCampos::texto(c.value(QStringLiteral("entity")));
@@ -202,6 +308,7 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
                                   QStringLiteral("ROW_APPLY_FAILED"));
         }
       }
+      aplicarAguardandoPai(tx, aguardando);
       tx.insert(QStringLiteral("configuracoes"),
                 {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
                  {QStringLiteral("valor"), QString::number(novoCursor)}},

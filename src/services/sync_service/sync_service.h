@@ -266,7 +266,12 @@ class SyncService : public QObject {
   // the new cursor, each in a savepoint (a failing one leaves an inconsistency row and none of
   // its writes). Throws when the page cannot be applied; then nothing of it stays.
   void aplicarPagina(Database& db, const QVariantList& changes, qint64 novoCursor);
-  // Dependency rank of an entity key (lower first; 99 for keys without a rank).
+  // At the end of a page: the rows held for a parent by earlier pages applied when it is here
+  // now (marked resolved), the page's own held rows tried again, and those still without their
+  // parent kept in `sync_inconsistencias` ("AGUARDANDO_PAI", with the change) for a later page.
+  void aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVariantMap>& daPagina);
+  // Dependency rank of an entity key (lower first): the pull's own ranks, else the registry's
+  // level of the entity; 99 for keys the registry does not know.
   static int rankDependencia(const QString& entity);
   // The object elements of a page, ordered by rank, deletions first within a rank. Throws
   // AppException when an "entity" or "operation" is not text.
@@ -432,6 +437,8 @@ class SyncService : public QObject {
   bool aplicarPromocaoFilial(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCancelamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarInutilizacao(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarReservaNumero(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarIntegracaoPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarTerminalPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);

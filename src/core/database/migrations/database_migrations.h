@@ -137,6 +137,9 @@ void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db);
 // Guards whose structures come with their own features; the column pass calls them in
 // this order.
 void garantirIdentidadeGlobalSync(DatabaseExecutor& db);
+// The series other terminals' databases took numbers from, filled by the pull (fiscal guard and
+// the sync identity step both ensure it: the pull may come before any fiscal operation).
+void garantirSeriesOutrosTerminais(DatabaseExecutor& db);
 // The outbox's dead letters and the persisted sync log.
 void garantirEstruturaFilaSync(DatabaseExecutor& db);
 void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db);

@@ -185,6 +185,7 @@ void criarFiscalSequencia(DatabaseExecutor& db) {
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_fiscal_seq_emp ON fiscal_sequencia(empresa_id, ambiente, modelo, serie)"));
   garantirColunasSequenciaFiscal(db);
+  garantirSeriesOutrosTerminais(db);
 }
 
 // Natures of operation; the logical delete's columns (when, who and why) come with the table
@@ -612,6 +613,22 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
     QMutexLocker lock(&memo().mutex);
     memo().keys.insert(key);
   }
+}
+
+void garantirSeriesOutrosTerminais(DatabaseExecutor& db) {
+  // the series that terminals on other databases of the company have taken numbers from, as
+  // their reservations arrive by the pull (id: company|environment|model|series|terminal): on
+  // separate databases no lock can keep two of them from one series, so it is refused here
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS fiscal_series_outros_terminais (
+  id TEXT PRIMARY KEY,
+  empresa_id TEXT NOT NULL,
+  ambiente VARCHAR(32) NOT NULL,
+  modelo VARCHAR(32) NOT NULL,
+  serie VARCHAR(32) NOT NULL,
+  terminal_id TEXT NOT NULL,
+  ultimo_numero INTEGER NOT NULL DEFAULT 0,
+  atualizado_em TEXT NOT NULL
+))"));
 }
 
 }  // namespace DatabaseMigrations

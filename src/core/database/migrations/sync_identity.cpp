@@ -97,6 +97,9 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
 ))"));
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_inconsistencias_entity ON sync_inconsistencias(entity, entity_sync_id)"));
+  // a pulled change held until its parent arrives, as received (JSON), applied from here then
+  addColumnIfNotExists(db, QStringLiteral("sync_inconsistencias"), QStringLiteral("alteracao"), QStringLiteral("TEXT"));
+  garantirSeriesOutrosTerminais(db);
   // the row as last agreed with the server (applied from a pull or acknowledged after a push),
   // kept apart from the outbox: the merge of a conflict compares both sides against it
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_versoes_base (

@@ -1,0 +1,301 @@
+// Two terminals of one company on databases of their own synchronise through the central server's
+// stand-in (a process of its own) and must end with the same figures: a transfer into a
+// warehouse made in the same cycle lands in that warehouse everywhere, a number voiding reaches
+// the other terminal with its stored document, and no two fiscal documents take one model,
+// series and number. The first terminal's database is on every engine, the second a local file.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/armazem_model.h"
+#include "models/fiscal_inutilizacao_model.h"
+#include "models/transferencia_armazem_model.h"
+#include "repositories/armazem_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/fiscal_inutilizacao_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
+#include "scratch_databases.h"
+#include "support/guarda_outbox.h"
+#include "support/test_env.h"
+#include "terminais_na_central.h"
+
+namespace {
+
+struct MotorConvergencia {
+  std::string nome;
+  DatabaseType tipo;
+};
+
+void PrintTo(const MotorConvergencia& m, std::ostream* os) { *os << m.nome; }
+
+class SyncConvergenciaTerminaisEngineTest : public ::testing::TestWithParam<MotorConvergencia> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase("frase-de-teste-da-convergencia");
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
+    // the store, its main warehouse and the product are on both terminals under the same ids
+    const QString pre = UuidUtil::v4().left(8);
+    loja_ = pre + QStringLiteral("-loja");
+    principal_ = pre + QStringLiteral("-arm");
+    produto_ = pre + QStringLiteral("-prod");
+    empresa_ = pre + QStringLiteral("-emp");
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      t->db->insert("filiais", {{"id", loja_},
+                                {"empresa_id", "empresa-principal"},
+                                {"nome", "Loja " + pre},
+                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      t->db->insert("armazens", {{"id", principal_},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"filial_id", loja_},
+                                 {"codigo", "ARM001"},
+                                 {"nome", "Principal"},
+                                 {"tipo", "PRINCIPAL"},
+                                 {"is_padrao", 1},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      QVariantMap p{{"id", produto_},
+                    {"codigo_interno", produto_.right(12)},
+                    {"descricao", "Produto " + produto_},
+                    {"preco_venda_centavos", 1000},
+                    {"estoque", 0.0},
+                    {"criado_em", "2026-12-01T08:00:00.000Z"},
+                    {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+      for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                          {"tipo_produto", "MERCADORIA"},
+                                          {"origem", "0"},
+                                          {"cfop_padrao", "5102"},
+                                          {"csosn_cst", "102"},
+                                          {"unidade_tributavel", "UN"}})
+        p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+      t->db->insert("produtos", p);
+    }
+    guardaA_.armar(a_.db);
+    guardaB_.armar(b_.db);
+  }
+  void TearDown() override {
+    guardaA_.verificar();
+    guardaB_.verificar();
+    fecharTerminaisNaCentral({&a_, &b_});
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  // the cycle's send step: the rows queued, and those its table scan queues
+  void empurrar(TerminalNaCentral& t) {
+    t.sync->assegurarTodasTabelasLocaisEnfileiradas(*t.db);
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+  }
+  void puxarAteOFim(TerminalNaCentral& t) { puxarAteOFimNaCentral(t, *servidor_, relogio_); }
+
+  static double saldo(TerminalNaCentral& t, const QString& armazem, const QString& produto) {
+    const DbRows r = t.db->rawQuery(
+        "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem, produto});
+    return r.isEmpty() ? -1.0 : r.first().value("quantidade").toDouble();
+  }
+
+  double estoque(TerminalNaCentral& t) const {
+    return t.db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble();
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  TerminalNaCentral a_, b_;
+  GuardaDoTeste guardaA_, guardaB_;
+  QString loja_, principal_, produto_, empresa_;
+};
+
+TEST_P(SyncConvergenciaTerminaisEngineTest, TransferIntoAWarehouseOfTheSameCycleLandsThereOnEveryTerminal) {
+  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 10, "Compra", loja_));
+  ArmazemModel deposito;
+  deposito.empresaId = "empresa-principal";
+  deposito.filialId = loja_;
+  deposito.codigo = "ARM002";
+  deposito.nome = "Depósito";
+  deposito.tipo = TipoArmazem::DEPOSITO;
+  ArmazemRepository armazensA(a_.db, *a_.fila);
+  deposito = armazensA.criar(deposito);
+  TransferenciaArmazemItemModel item;
+  item.produtoId = produto_;
+  item.quantidade = 4;
+  armazensA.executarTransferencia(deposito.id, principal_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    EXPECT_DOUBLE_EQ(saldo(*t, principal_, produto_), 6) << t->sync->logs().join('\n').toStdString();
+    EXPECT_DOUBLE_EQ(saldo(*t, deposito.id, produto_), 4);
+    EXPECT_DOUBLE_EQ(estoque(*t), 10);
+  }
+  EXPECT_EQ(b_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0 AND "
+                                "tipo_inconsistencia IN ('AGUARDANDO_PAI', 'MISSING_WAREHOUSE')")
+                .value_or(-1),
+            0);
+}
+
+TEST_P(SyncConvergenciaTerminaisEngineTest, MovementWaitsForItsWarehouseAcrossPagesAndIsAppliedWhenItArrives) {
+  // a page holding only the entry into a warehouse this terminal does not have yet
+  const QString armazem = UuidUtil::v7();
+  const QString mov = UuidUtil::v7();
+  const QVariantMap entrada{{"entity", "movimentacoes_estoque"},
+                            {"entity_id", mov},
+                            {"operation", "INSERT"},
+                            {"event_id", UuidUtil::v4()},
+                            {"server_sequence", 1},
+                            {"payload", QVariantMap{{"id", mov},
+                                                    {"produto_id", produto_},
+                                                    {"armazem_id", armazem},
+                                                    {"filial_id", loja_},
+                                                    {"tipo", "ENTRADA"},
+                                                    {"quantidade", 3.0},
+                                                    {"motivo", "Transferência"},
+                                                    {"data_hora", "2026-12-02T08:00:00.000Z"},
+                                                    {"version", 1}}}};
+  a_.sync->aplicarPagina(*a_.db, {entrada}, 1);
+  // nothing moved anywhere else, and the row is listed as waiting
+  EXPECT_DOUBLE_EQ(saldo(a_, principal_, produto_), -1);
+  EXPECT_DOUBLE_EQ(estoque(a_), 0);
+  EXPECT_EQ(a_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE tipo_inconsistencia = "
+                                "'AGUARDANDO_PAI' AND resolvido = 0 AND entity_sync_id = ?",
+                                {mov})
+                .value_or(-1),
+            1);
+  // the same page again keeps one listing
+  a_.sync->aplicarPagina(*a_.db, {entrada}, 1);
+  EXPECT_EQ(
+      a_.db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ?", {mov}).value_or(-1),
+      1);
+
+  const QVariantMap chegada{{"entity", "armazens"},
+                            {"entity_id", armazem},
+                            {"operation", "INSERT"},
+                            {"event_id", UuidUtil::v4()},
+                            {"server_sequence", 2},
+                            {"payload", QVariantMap{{"id", armazem},
+                                                    {"empresa_id", "empresa-principal"},
+                                                    {"filial_id", loja_},
+                                                    {"codigo", "ARM009"},
+                                                    {"nome", "Depósito"},
+                                                    {"tipo", "DEPOSITO"},
+                                                    {"is_padrao", 0},
+                                                    {"ativo", 1},
+                                                    {"criado_em", "2026-12-02T07:00:00.000Z"},
+                                                    {"version", 1}}}};
+  a_.sync->aplicarPagina(*a_.db, {chegada}, 2);
+  EXPECT_DOUBLE_EQ(saldo(a_, armazem, produto_), 3) << a_.sync->logs().join('\n').toStdString();
+  EXPECT_DOUBLE_EQ(saldo(a_, principal_, produto_), -1);
+  EXPECT_DOUBLE_EQ(estoque(a_), 3);
+  EXPECT_EQ(
+      a_.db
+          ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ? AND resolvido = 1", {mov})
+          .value_or(-1),
+      1);
+}
+
+TEST_P(SyncConvergenciaTerminaisEngineTest, VoidingReachesTheOtherTerminalWithItsDocument) {
+  FiscalInutilizacaoModel inut;
+  inut.empresaId = "empresa-principal";
+  inut.modelo = "65";
+  inut.serie = "3";
+  inut.numeroInicial = 7;
+  inut.numeroFinal = 9;
+  inut.justificativa = "Falha na impressora ao emitir os números";
+  inut.protocolo = "135260000000001";
+  inut.cstat = "102";
+  inut.xmlProc = "<procInutNFe versao=\"4.00\"><inutNFe/><retInutNFe/></procInutNFe>";
+  inut.filialId = loja_;
+  FiscalInutilizacaoRepository({a_.db, a_.fila.get(), nullptr}).registrar(inut);
+
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  const DbRows r = b_.db->rawQuery(
+      "SELECT modelo, serie, numero_inicial, numero_final, protocolo, xml_proc FROM fiscal_inutilizacao WHERE id = ?",
+      {inut.id});
+  ASSERT_EQ(r.size(), 1) << b_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(r.first().value("serie").toString(), "3");
+  EXPECT_EQ(r.first().value("numero_inicial").toLongLong(), 7);
+  EXPECT_EQ(r.first().value("numero_final").toLongLong(), 9);
+  EXPECT_EQ(r.first().value("protocolo").toString(), "135260000000001");
+  EXPECT_EQ(r.first().value("xml_proc").toString(), *inut.xmlProc);
+}
+
+TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNeverTakeOneModelSeriesAndNumber) {
+  for (TerminalNaCentral* t : {&a_, &b_})
+    for (const char* c : {"a", "b"})
+      t->db->insert("loja_computadores", {{"id", QStringLiteral("term-") + c},
+                                          {"empresa_id", "empresa-principal"},
+                                          {"filial_id", loja_},
+                                          {"nome", QStringLiteral("Caixa ") + c},
+                                          {"ativo", 1},
+                                          {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                          {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  FiscalSequenciaRepository seqA(a_.db), seqB(b_.db);
+  // a emits NF-e series 1 and NFC-e series 1 first
+  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "55", "1", loja_, QString("term-a")), 1);
+  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "1", loja_, QString("term-a")), 1);
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+
+  // b is refused both before a number is taken, and told what to do
+  for (const char* modelo : {"55", "65"}) {
+    SCOPED_TRACE(modelo);
+    try {
+      seqB.reservarProximoNumero(empresa_, "HOMOLOGACAO", modelo, "1", loja_, QString("term-b"));
+      ADD_FAILURE() << "série de outro terminal aceita\n" << b_.sync->logs().join('\n').toStdString();
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains("Caixa a")) << e.mensagem().toStdString();
+      EXPECT_TRUE(e.mensagem().contains("sua própria série")) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(
+        b_.db->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = ?", {modelo}).value_or(-1), 0);
+  }
+  // with a series of its own b emits; a, having learnt it, stays off b's series
+  EXPECT_EQ(seqB.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "2", loja_, QString("term-b")), 1);
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  EXPECT_THROW(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "2", loja_, QString("term-a")), AppException);
+  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "1", loja_, QString("term-a")), 2);
+
+  // every number handed out on either database is one (model, series, number)
+  QSet<QString> numeros;
+  int total = 0;
+  for (TerminalNaCentral* t : {&a_, &b_})
+    for (const DbRow& r :
+         t->db->rawQuery("SELECT modelo, serie, numero FROM fiscal_reserva_numero WHERE empresa_id = ?", {empresa_})) {
+      ++total;
+      numeros.insert(r.value("modelo").toString() + "/" + r.value("serie").toString() + "/" +
+                     r.value("numero").toString());
+    }
+  EXPECT_EQ(total, 4);
+  EXPECT_EQ(numeros.size(), total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncConvergenciaTerminaisEngineTest,
+                         ::testing::Values(MotorConvergencia{"sqlite", DatabaseType::sqlite},
+                                           MotorConvergencia{"postgresql", DatabaseType::postgresql},
+                                           MotorConvergencia{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
