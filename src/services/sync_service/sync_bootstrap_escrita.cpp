@@ -296,7 +296,7 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   };
   const Mapa mapa = kMapas.value(entidade, nullptr);
   db->transaction([&](DatabaseTransaction& tx) {
-    Lote l{tx, itens, resumo, agora};
+    Lote l{tx, itens, resumo, agora, db.get()};
     if (mapa)
       (this->*mapa)(l);
     else if (doRegistro)
