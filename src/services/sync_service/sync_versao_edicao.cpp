@@ -24,8 +24,8 @@ std::optional<qint64> versaoInteiraDe(const QVariant& v) {
 
 namespace SyncVersaoEdicao {
 
-void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
-             QVariantMap& row, int& baseVersion) {
+void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& operation, QVariantMap& row,
+             int& baseVersion) {
   if (operation == QLatin1String("INSERT")) return;
   const QString chave = QStringLiteral("version");
   if (!row.contains(chave)) return;  // a table, or a partial payload, without versions
@@ -42,8 +42,9 @@ void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& entityI
   // the version the row was written with (the form's, or the stored one the writer left alone)
   const qint64 anterior = enviada.value_or(base);
   const qint64 nova = std::max(anterior, base) + 1;
-  QString id = row.value(QStringLiteral("id")).toString().trimmed();
-  if (id.isEmpty()) id = entityId;
+  // the row is found by its own id; a table keyed otherwise keeps what its writer sent
+  const QString id = row.value(QStringLiteral("id")).toString().trimmed();
+  if (id.isEmpty()) return;
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = ? WHERE id = ?").arg(tabela), {nova, id});
   row.insert(chave, nova);
   // a writer that names no base (1) made the edit against the version it wrote back

@@ -13,8 +13,7 @@ namespace SyncVersaoEdicao {
 // carries its `version`: when the writer did not raise it already (payload version = base + 1),
 // the row takes the next version in the table and in `row`, and `baseVersion` becomes the one the
 // edit was made against. Inserts, one-way and append-only rows pass untouched.
-void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
-             QVariantMap& row, int& baseVersion);
+void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& operation, QVariantMap& row, int& baseVersion);
 
 // Columns each terminal works out from rows of their own (a title's paid total and status from
 // its settlements, an account's balance from its entries, a product's stock from its movements):
