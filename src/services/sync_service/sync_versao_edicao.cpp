@@ -26,7 +26,8 @@ namespace SyncVersaoEdicao {
 
 void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& operation, QVariantMap& row,
              int& baseVersion) {
-  if (operation == QLatin1String("INSERT")) return;
+  // a deletion is the row's last word; an insert starts at its own version
+  if (operation != QLatin1String("UPDATE")) return;
   const QString chave = QStringLiteral("version");
   if (!row.contains(chave)) return;  // a table, or a partial payload, without versions
   const QString e = entity.trimmed().toLower();

@@ -9,7 +9,7 @@ class DatabaseExecutor;
 // made it: the outbox step every writer passes calls it in the writer's transaction.
 namespace SyncVersaoEdicao {
 
-// An edit (UPDATE or DELETE) of a row of a table the registry sends and receives, whose payload
+// An edit (UPDATE) of a row of a table the registry sends and receives, whose payload
 // carries its `version`: when the writer did not raise it already (payload version = base + 1),
 // the row takes the next version in the table and in `row`, and `baseVersion` becomes the one the
 // edit was made against. Inserts, one-way and append-only rows pass untouched.
