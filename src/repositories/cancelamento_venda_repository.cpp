@@ -59,7 +59,9 @@ void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& 
                    {CancelamentoVendaTexto::nome(StatusCancelamentoVenda::FAILED),
                     CancelamentoVendaModel::horaLocalSemZona(agora), id});
       const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
-      if (!linha.isEmpty()) outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), linha.first(), 1);
+      if (!linha.isEmpty())
+        outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), linha.first(),
+                                OutboxPort::versaoDaLinha(linha.first()));
     }
     gravarRegistro(tx, cancelamento);
   });
@@ -74,7 +76,7 @@ void CancelamentoVendaRepository::updateStep(DatabaseExecutor& tx, const Cancela
     throw AppException(QStringLiteral("Etapa de cancelamento sem o registro a que pertence."));
   const QVariantMap row = etapa.toMap();
   tx.insert(kCvrEtapas, row, ConflictAlgorithm::Replace);
-  outbox_.adicionarOutbox(tx, kCvrEtapas, etapa.id, QStringLiteral("UPDATE"), row, 1);
+  outbox_.adicionarOutbox(tx, kCvrEtapas, etapa.id, QStringLiteral("UPDATE"), row, OutboxPort::versaoDaLinha(row));
 }
 
 void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, StatusCancelamentoVenda status,
@@ -83,7 +85,9 @@ void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, St
     tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
                  {CancelamentoVendaTexto::nome(status), CancelamentoVendaModel::horaLocalSemZona(quando), id});
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
-    if (!r.isEmpty()) outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty())
+      outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(),
+                              OutboxPort::versaoDaLinha(r.first()));
   });
 }
 

@@ -187,7 +187,7 @@ void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, Outbo
                        n(c.value(QStringLiteral("desconto_centavos"))) - pago;
   tx.rawUpdate(
       QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
-                     "data_pagamento = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                     "data_pagamento = ?, atualizado_em = ? WHERE id = ?"),
       {pago, std::max<qint64>(saldo, 0), saldo > 0 ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"),
        p.agoraIso, p.agoraIso, p.tituloId});
   TituloComum::enfileirar(tx, outbox, QStringLiteral("contas_pagar"), p.tituloId, QStringLiteral("UPDATE"));

@@ -75,7 +75,7 @@ int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& ou
   for (const DbRow& r :
        tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE venda_id = ? ORDER BY id"), {vendaId}))
     outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), r.value(QStringLiteral("id")).toString(),
-                           QStringLiteral("UPDATE"), r, 1);
+                           QStringLiteral("UPDATE"), r, OutboxPort::versaoDaLinha(r));
   return n;
 }
 
@@ -115,7 +115,8 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
     }
     if (n == 0) continue;
     for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}))
-      outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), id, QStringLiteral("UPDATE"), r, 1);
+      outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), id, QStringLiteral("UPDATE"), r,
+                             OutboxPort::versaoDaLinha(r));
   }
   return out;
 }

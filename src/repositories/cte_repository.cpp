@@ -54,7 +54,7 @@ void substituirFilhos(DatabaseTransaction& tx, OutboxPort& outbox, const QString
     mantidos.insert(id);
     if (existentes.contains(id)) {
       tx.update(tabela, l, QStringLiteral("id = ?"), {id});
-      outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("UPDATE"), l, 1);
+      outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("UPDATE"), l, OutboxPort::versaoDaLinha(l));
     } else {
       tx.insert(tabela, l);
       outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("INSERT"), l, 1);
@@ -158,7 +158,8 @@ CteModel CteRepository::salvar(const CteModel& cte) const {
     } else {
       linha.insert(QStringLiteral("atualizado_em"), CteDatas::texto(QDateTime::currentDateTime()));
       tx.update(kCte, linha, QStringLiteral("id = ?"), {cte.id});
-      deps_.outbox->adicionarOutbox(tx, kCte, cte.id, QStringLiteral("UPDATE"), linha, 1);
+      deps_.outbox->adicionarOutbox(tx, kCte, cte.id, QStringLiteral("UPDATE"), linha,
+                                    OutboxPort::versaoDaLinha(linha));
     }
     QList<QVariantMap> participantes{cte.remetente.toMap(), cte.destinatario.toMap()};
     for (const auto* p : {&cte.expedidor, &cte.recebedor, &cte.tomadorOutros})

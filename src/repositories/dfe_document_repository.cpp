@@ -110,7 +110,8 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
       linha.remove(QStringLiteral("id"));
       tx.update(QStringLiteral("dfe_documento"), linha, QStringLiteral("id = ?"), {id});
       const DbRow gravada = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {id}).value(0);
-      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), id, QStringLiteral("UPDATE"), gravada, 1);
+      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), id, QStringLiteral("UPDATE"), gravada,
+                              OutboxPort::versaoDaLinha(gravada));
       ++n;
     }
     return n;

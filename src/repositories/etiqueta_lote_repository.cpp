@@ -98,7 +98,7 @@ EtiquetaLoteModel EtiquetaLoteRepository::salvarLote(const EtiquetaLoteModel& lo
       tx.insert(kTabelaLotes, row);
     }
     outbox_.adicionarOutbox(tx, kEntidadeLotes, lote.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
-                            row, 1);
+                            row, OutboxPort::versaoDaLinha(row));
     QSet<QString> antigos;
     for (const DbRow& r :
          tx.rawQuery(QStringLiteral("SELECT id FROM label_print_batch_items WHERE batch_id = ?"), {lote.id}))
@@ -139,6 +139,8 @@ void EtiquetaLoteRepository::cancelarLote(const QString& id, const QString& moti
                                {QStringLiteral("updated_by_user_id"), usuario}};
     if (tx.update(kTabelaLotes, mudancas, QStringLiteral("id = ?"), {id}) == 0) return;
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM label_print_batches WHERE id = ?"), {id});
-    if (!r.isEmpty()) outbox_.adicionarOutbox(tx, kEntidadeLotes, id, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty())
+      outbox_.adicionarOutbox(tx, kEntidadeLotes, id, QStringLiteral("UPDATE"), r.first(),
+                              OutboxPort::versaoDaLinha(r.first()));
   });
 }

@@ -110,8 +110,9 @@ EtiquetaModeloModel EtiquetaModeloRepository::salvarModelo(const EtiquetaModeloM
       semId.remove(QStringLiteral("id"));
       tx.update(kTabelaModelos, semId, QStringLiteral("id = ?"), {modelo.id});
     }
-    outbox_.adicionarOutbox(tx, kEntidadeModelos, modelo.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
-                            row, 1);
+    outbox_.adicionarOutbox(tx, kEntidadeModelos, modelo.id,
+                            existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), row,
+                            OutboxPort::versaoDaLinha(row));
 
     QSet<QString> antigos;
     for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM label_template_elements WHERE template_id = ?"),

@@ -371,7 +371,8 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
                                        fdrTexto(linha, "serie"), linha.value(QStringLiteral("numero")).toLongLong()};
       sequencias.marcarReservaUtilizada(reserva, chave.isEmpty() ? std::nullopt : std::optional<QString>(chave), &tx);
     }
-    if (d.operacaoOutbox) outbox_->adicionarOutbox(tx, kTabelaDocumento, id, *d.operacaoOutbox, linha, 1);
+    if (d.operacaoOutbox)
+      outbox_->adicionarOutbox(tx, kTabelaDocumento, id, *d.operacaoOutbox, linha, OutboxPort::versaoDaLinha(linha));
     if (d.evento) {
       FiscalDocumentoEventoModel e = *d.evento;
       e.documentoFiscalId = id;

@@ -91,7 +91,8 @@ int FornecedorRepository::update(const FornecedorModel& fornecedor) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = fornecedor.toMap();
     const int n = tx.update(kTabelaFornecedores, row, QStringLiteral("id = ?"), {fornecedor.id});
-    outbox_.adicionarOutbox(tx, kTabelaFornecedores, fornecedor.syncId, QStringLiteral("UPDATE"), row, 1);
+    outbox_.adicionarOutbox(tx, kTabelaFornecedores, fornecedor.syncId, QStringLiteral("UPDATE"), row,
+                            OutboxPort::versaoDaLinha(row));
     return n;
   });
 }

@@ -45,7 +45,7 @@ void gravarFilhos(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabel
     l.insert(QStringLiteral("sync_id"), id);
     if (existentes.contains(id)) {
       tx.update(tabela, l, QStringLiteral("id = ?"), {id});
-      outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("UPDATE"), l, 1);
+      outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("UPDATE"), l, OutboxPort::versaoDaLinha(l));
     } else {
       tx.insert(tabela, l);
       outbox.adicionarOutbox(tx, tabela, id, QStringLiteral("INSERT"), l, 1);
@@ -151,7 +151,7 @@ MdfeModel MdfeRepository::salvar(const MdfeModel& mdfe) const {
     } else {
       linha.insert(QStringLiteral("atualizado_em"), MdfeDatas::texto(QDateTime::currentDateTime()));
       tx.update(kMdfe, linha, QStringLiteral("id = ?"), {mdfe.id});
-      fila.adicionarOutbox(tx, kMdfe, mdfe.id, QStringLiteral("UPDATE"), linha, 1);
+      fila.adicionarOutbox(tx, kMdfe, mdfe.id, QStringLiteral("UPDATE"), linha, OutboxPort::versaoDaLinha(linha));
     }
     QList<QVariantMap> municipios;
     QList<QVariantMap> documentos;
@@ -206,7 +206,7 @@ void MdfeRepository::excluir(const QString& idOuChave) const {
       QVariantMap linha = r;
       for (auto it = mudanca.constBegin(); it != mudanca.constEnd(); ++it) linha.insert(it.key(), it.value());
       const QString id = r.value(QStringLiteral("id")).toString();
-      fila.adicionarOutbox(tx, kMdfe, id, QStringLiteral("UPDATE"), linha, 1);
+      fila.adicionarOutbox(tx, kMdfe, id, QStringLiteral("UPDATE"), linha, OutboxPort::versaoDaLinha(linha));
     }
     AuditEventOptions a;
     a.executor = &tx;

@@ -78,7 +78,8 @@ NfseDpsModel NfseDpsRepository::salvar(DatabaseExecutor& tx, const NfseDpsModel&
     if (!syncGuardado.isEmpty()) m.syncId = syncGuardado;
     const QVariantMap linha = m.toMap();
     tx.update(kTabelaDps, linha, QStringLiteral("id = ?"), {m.id});
-    deps_.outbox->adicionarOutbox(tx, kTabelaDps, m.syncId, QStringLiteral("UPDATE"), linha, 1);
+    deps_.outbox->adicionarOutbox(tx, kTabelaDps, m.syncId, QStringLiteral("UPDATE"), linha,
+                                  OutboxPort::versaoDaLinha(linha));
   }();
   return m;
 }

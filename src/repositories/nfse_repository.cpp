@@ -151,7 +151,8 @@ NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) co
     if (!syncGuardado.isEmpty()) m.syncId = syncGuardado;
     const QVariantMap linha = m.toMap();
     tx.update(kTabelaNfse, linha, QStringLiteral("id = ?"), {m.id});
-    deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), linha, 1);
+    deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), linha,
+                                  OutboxPort::versaoDaLinha(linha));
   }();
   return m;
 }

@@ -79,7 +79,7 @@ void PagamentoIntegracaoRepository::save(const PagamentoIntegracaoModel& model) 
       tx.insert(kPirTabela, row);
     }
     outbox_->adicionarOutbox(tx, kPirTabela, model.id, existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"),
-                             row, 1);
+                             row, OutboxPort::versaoDaLinha(row));
   });
 }
 
@@ -103,7 +103,9 @@ void PagamentoIntegracaoRepository::setProvedorAtivo(PaymentProviderType provide
     tx.rawUpdate(QStringLiteral("UPDATE payment_integrations SET ativo = ?, atualizado_em = ? WHERE id = ?"),
                  {ativo ? 1 : 0, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_integrations WHERE id = ?"), {id});
-    if (!r.isEmpty()) outbox_->adicionarOutbox(tx, kPirTabela, id, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty())
+      outbox_->adicionarOutbox(tx, kPirTabela, id, QStringLiteral("UPDATE"), r.first(),
+                               OutboxPort::versaoDaLinha(r.first()));
   });
 }
 

@@ -115,7 +115,7 @@ QMap<QString, int> PagamentoTerminalRepository::upsertBatch(const QString& empre
       m.atualizadoEm = QDateTime::currentDateTime();
       const QVariantMap row = m.toMap();
       ptmGravar(tx, row);
-      fila.adicionarOutbox(tx, kPtmTabela, m.id, QStringLiteral("UPDATE"), row, 1);
+      fila.adicionarOutbox(tx, kPtmTabela, m.id, QStringLiteral("UPDATE"), row, OutboxPort::versaoDaLinha(row));
       ++atualizados;
     }
   });
@@ -180,7 +180,9 @@ void PagamentoTerminalRepository::setCaixaPadrao(DatabaseExecutor& tx, OutboxPor
   // the binding reaches the counter's terminal as a save of the machine does
   for (const QString& id : mudados) {
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_terminals WHERE id = ? LIMIT 1"), {id});
-    if (!r.isEmpty()) fila.adicionarOutbox(tx, kPtmTabela, id, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty())
+      fila.adicionarOutbox(tx, kPtmTabela, id, QStringLiteral("UPDATE"), r.first(),
+                           OutboxPort::versaoDaLinha(r.first()));
   }
 }
 
@@ -192,7 +194,9 @@ void PagamentoTerminalRepository::atualizarModoOperacao(const QDateTime& consult
                                 "atualizado_em = ? WHERE id = ?"),
                  {modo, DateFormatter::toIsoString(consultadoEm), ptmAgoraIso(), terminalId});
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_terminals WHERE id = ? LIMIT 1"), {terminalId});
-    if (!r.isEmpty()) fila.adicionarOutbox(tx, kPtmTabela, terminalId, QStringLiteral("UPDATE"), r.first(), 1);
+    if (!r.isEmpty())
+      fila.adicionarOutbox(tx, kPtmTabela, terminalId, QStringLiteral("UPDATE"), r.first(),
+                           OutboxPort::versaoDaLinha(r.first()));
   });
 }
 

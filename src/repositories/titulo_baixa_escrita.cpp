@@ -95,7 +95,7 @@ QString existente(DatabaseExecutor& tx, const Textos& t, const QString& tabela, 
 void enfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
                      const QString& operacao) {
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
-  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), OutboxPort::versaoDaLinha(r.first()));
 }
 
 // The session a cash settlement moves: it must be open now.

@@ -67,7 +67,7 @@ int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca) {
 void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
                 const QString& operacao) {
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
-  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+  if (!r.isEmpty()) outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), OutboxPort::versaoDaLinha(r.first()));
 }
 
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo) {

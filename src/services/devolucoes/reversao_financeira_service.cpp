@@ -44,7 +44,7 @@ void rfEnfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& 
                        const QString& operacao) {
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
   if (r.isEmpty()) return;
-  outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), 1);
+  outbox.adicionarOutbox(tx, tabela, id, operacao, r.first(), OutboxPort::versaoDaLinha(r.first()));
 }
 
 // The session the refund is paid from: the caller's while open, else this terminal's newest
@@ -333,8 +333,8 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
         if (total) {
           tx.rawUpdate(
               QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
-                             "motivo_cancelamento = ?, deletado_em = ?, atualizado_em = ?, "
-                             "version = version + 1 WHERE id = ?"),
+                             "motivo_cancelamento = ?, deletado_em = ?, atualizado_em = ? "
+                             "WHERE id = ?"),
               {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora, cid});
           creditoReceber += v;
         } else {
@@ -342,13 +342,13 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           if (resto < v) {
             tx.rawUpdate(
                 QStringLiteral("UPDATE contas_receber SET valor_centavos = ?, observacao = ?, "
-                               "atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                               "atualizado_em = ? WHERE id = ?"),
                 {v - resto, QStringLiteral("Abatido R$ %1 por devolução de item").arg(reais(resto)), agora, cid});
             creditoReceber += resto;
             resto = 0;
           } else {
             tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
-                                        "atualizado_em = ?, version = version + 1 WHERE id = ?"),
+                                        "atualizado_em = ? WHERE id = ?"),
                          {QStringLiteral("Estornado por devolução parcial da Venda #") + n, agora, cid});
             creditoReceber += v;
             resto -= v;
@@ -574,7 +574,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
             QStringLiteral("UPDATE devolucoes_venda SET valor_reembolsado_centavos = "
                            "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
                            "- ?, status_reembolso = ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
-                           "data_reembolso = ?, version = version + 1 WHERE id = ? AND "
+                           "data_reembolso = ? WHERE id = ? AND "
                            "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'"),
             {valorCentavos, valorCentavos, restante > 0 ? QStringLiteral("PENDENTE") : QStringLiteral("CONCLUIDO"),
              caixaId, livroId, autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos}) ==

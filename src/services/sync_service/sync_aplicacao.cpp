@@ -44,10 +44,12 @@ bool marcaExclusao(const QVariant& v) {
   return !t.isEmpty() && t != QLatin1String("null");
 }
 
+}  // namespace
+
 // Whether a pull replaced the hash of a user this installation seeded, who now opens with the
 // company's password; then the installation's initial-password file, which would name a password
 // that no longer opens it, is removed.
-bool esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, const QVariantMap& gravados) {
+bool SyncCampos::esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, const QVariantMap& gravados) {
   const QString id = antes.value(QStringLiteral("id")).toString();
   if (id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")) &&
       id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("operador")))
@@ -61,8 +63,6 @@ bool esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, con
   const QString arquivo = InitialPassword::arquivoPara(local ? local->path() : QString());
   return QFile::exists(arquivo) && QFile::remove(arquivo);
 }
-
-}  // namespace
 
 QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) {
   for (const auto& [tabela, sql] :
@@ -452,7 +452,7 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   safeUpdate(tx, tabela, valores, QStringLiteral("id = ?"), {localId});
   log(QStringLiteral("[PULL][GENERIC_UPDATE] Entidade ") + tabela + QStringLiteral(" ID=") + localId +
       QStringLiteral(" atualizada."));
-  if (usuarios && esquecerSenhaInicialSubstituida(database().get(), *local, valores))
+  if (usuarios && SyncCampos::esquecerSenhaInicialSubstituida(database().get(), *local, valores))
     log(QStringLiteral("[PULL][USUARIOS] Senha do usuário ") + localId +
         QStringLiteral(" substituída pela da empresa: arquivo de senhas iniciais removido."));
   return true;

@@ -47,6 +47,8 @@ struct AlteracaoServidor {
   QString origem;  // the device that sent it, when the server says
 };
 
+class Database;
+
 namespace SyncCampos {
 
 // Present and not null.
@@ -102,6 +104,11 @@ std::optional<QVariantMap> payloadDaEntrada(const QVariantMap& entrada);
 // payload's sync id, else its entity id), as the other terminals hold it.
 void marcarIdentidadeConfirmada(SyncService& sync, DatabaseExecutor& ex, const QVariantMap& entrada,
                                 const std::optional<QVariantMap>& payload);
+
+// Whether the server's hash replaced that of a user this installation seeded (`antes`, its id and
+// hash; `gravados`, the hash written): then the installation's initial-password file, which names a
+// password that no longer opens it, is removed.
+bool esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, const QVariantMap& gravados);
 
 }  // namespace SyncCampos
 

@@ -2,6 +2,8 @@
 // row of its id, a deletion removing it. Credentials are stored only enciphered, bound to the
 // row as the payment-integration repository binds them, so the row reads on every terminal
 // that holds the company's passphrase.
+#include <QSet>
+
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/credential_encryption_service.h"
@@ -25,6 +27,23 @@ QVariant flagAtivo(const QVariant& v) {
 QString syncIdPagamento(const AlteracaoServidor& a) {
   const QString s = SyncCampos::texto(SyncCampos::primeiro(a.payload, {"sync_id", "id"}));
   return s.isEmpty() ? a.entityId : s;
+}
+
+// The row keeps the columns it came with: a value the payload names, null included, stands over
+// the branch's default, and a column the branch does not map (its sync id) comes as sent.
+void comoVeio(SyncService& sync, DatabaseExecutor& tx, const QString& tabela, const AlteracaoServidor& a,
+              QVariantMap& v) {
+  static const QSet<QString> kProprias = {QStringLiteral("id"), QStringLiteral("empresa_id"), QStringLiteral("ativo")};
+  const QSet<QString> cols = sync.obterColunasTabela(tx, tabela);
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
+    if (!cols.contains(it.key()) || kProprias.contains(it.key())) continue;
+    if (!SyncCampos::temValor(it.value()))
+      v.insert(it.key(), QVariant());
+    else if (!v.contains(it.key()))
+      v.insert(it.key(), SyncService::sanitizarValor(it.value()));
+  }
+  if (cols.contains(QStringLiteral("sync_id")) && !SyncCampos::temValor(v.value(QStringLiteral("sync_id"))))
+    v.insert(QStringLiteral("sync_id"), syncIdPagamento(a));
 }
 
 }  // namespace
@@ -124,6 +143,7 @@ bool SyncService::aplicarTerminalPagamento(DatabaseTransaction& tx, const Altera
   v.insert(QStringLiteral("id"), syncId);
   v.insert(QStringLiteral("empresa_id"), SyncCampos::ou(a.payload, {"empresa_id", "tenant_id"}, tenantId()));
   v.insert(QStringLiteral("ativo"), flagAtivo(a.payload.value(QStringLiteral("ativo"))));
+  comoVeio(*this, tx, tabela, a, v);
   safeInsert(tx, tabela, v, ConflictAlgorithm::Replace);
   log(QStringLiteral("[PULL][PAYMENT_TERMINALS] Terminal de cartão \"") +
       SyncCampos::texto(v.value(QStringLiteral("apelido"))) +

@@ -176,6 +176,10 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
                                 "('PENDING', 'ERROR')"),
                  {tabela, id});
 
+  // the row as loaded is the one agreed with the server, as a pulled row's is
+  if (!_obterColunasTabela(tx, QStringLiteral("sync_versoes_base")).isEmpty() && cols.contains(QStringLiteral("id")))
+    SyncService::gravarVersaoBaseDaCarga(tx, tabela, SyncCampos::texto(valores.value(QStringLiteral("id"))));
+
   // the row came from the server: recorded as received, as a pulled row is, so the scan of local
   // tables never sends it back as this terminal's change (most tables have no sync_status)
   if (_obterColunasTabela(tx, QStringLiteral("sync_processed_events")).isEmpty()) return;
@@ -292,7 +296,7 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   };
   const Mapa mapa = kMapas.value(entidade, nullptr);
   db->transaction([&](DatabaseTransaction& tx) {
-    Lote l{tx, itens, resumo, agora};
+    Lote l{tx, itens, resumo, agora, db.get()};
     if (mapa)
       (this->*mapa)(l);
     else if (doRegistro)

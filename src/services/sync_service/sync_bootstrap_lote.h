@@ -13,4 +13,5 @@ struct SyncBootstrapService::Lote {
   const QVariantList& itens;
   const QVariantMap& resumo;
   QString agora;  // the batch time, UTC ISO-8601, every default timestamp of the batch
+  Database* db = nullptr;  // the database the batch is written to
 };

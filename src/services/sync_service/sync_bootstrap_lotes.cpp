@@ -312,6 +312,12 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   const QStringList& lista = entidades();
   const qsizetype inicioLista = std::max<qsizetype>(0, lista.indexOf(entidadeRetomada));
   const bool retomando = lista.contains(entidadeRetomada);
+  // a finished entity's checkpoint names the next one: a run stopped before that one's first page
+  // resumes there, not at the finished entity again
+  auto entidadeConcluida = [&](qsizetype i) {
+    const QString& seguinte = i + 1 < lista.size() ? lista.at(i + 1) : lista.at(i);
+    _salvarCheckpoint(*db, tenant, store, seguinte, 0, total);
+  };
   for (qsizetype i = inicioLista; i < lista.size(); ++i) {
     const QString& entidade = lista.at(i);
     const QString rotulo = rotuloEntidade(entidade);
@@ -324,7 +330,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
       if (!carregarMesmoAssim) {
         // a server older than this terminal does not know every table: that one stays out
         if (semContagem) desconhecidas << entidade;
-        _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
+        entidadeConcluida(i);
         continue;
       }
     }
@@ -399,7 +405,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
                           entidade, aoProgredir, fracao());
       if (itens.size() < kLimiteLote || offset >= contagem) break;
     }
-    _salvarCheckpoint(*db, tenant, store, entidade, 0, total);
+    entidadeConcluida(i);
   }
 
   if (!desconhecidas.isEmpty()) registrarEntidadesDesconhecidas(*db, desconhecidas);

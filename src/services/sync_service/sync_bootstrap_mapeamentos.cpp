@@ -166,8 +166,9 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
         l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"),
                       {login.trimmed().toLower()});
     QString hashLocal;
+    QString idLocal;
     if (!locais.isEmpty()) {
-      const QString idLocal = locais.first().value(QStringLiteral("id")).toString();
+      idLocal = locais.first().value(QStringLiteral("id")).toString();
       hashLocal = locais.first().value(QStringLiteral("password_hash")).toString();
       if (idLocal != id) {
         // the server's user takes over the local one of the same login; each step on its own
@@ -215,6 +216,13 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     } else {
       hash = recebido;
     }
+    // a seeded user of this installation now opens with the company's password
+    if (!idLocal.isEmpty() && SyncCampos::esquecerSenhaInicialSubstituida(
+                                  l.db, {{QStringLiteral("id"), idLocal}, {QStringLiteral("password_hash"), hashLocal}},
+                                  {{QStringLiteral("password_hash"), hash}}))
+      Log::info(QStringLiteral("[BOOTSTRAP][USUARIOS] Senha do usuário %1 substituída pela da empresa: arquivo de "
+                               "senhas iniciais removido.")
+                    .arg(login));
 
     // a loaded user belongs to this company here, as a pulled one does (one naming no company
     // takes the summary's)

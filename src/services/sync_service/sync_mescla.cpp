@@ -16,6 +16,7 @@
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
+#include "services/sync_service/sync_versao_edicao.h"
 
 namespace {
 
@@ -38,9 +39,11 @@ bool colunaForaDaMescla(const QString& c) {
   return k.contains(c);
 }
 
-// A value as compared: NULL is not the empty text, 5000 read back from JSON is 5000.
+// A value as compared: 5000 read back from JSON is 5000, and a text left empty is the same as
+// none (a form saves an untouched empty field as '' where the row held NULL).
 QString chaveMescla(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return QStringLiteral("\x01");
+  if (v.typeId() == QMetaType::QString && v.toString().isEmpty()) return QStringLiteral("\x01");
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("v1") : QStringLiteral("v0");
   if (v.typeId() == QMetaType::Double) {
     const double d = v.toDouble();
@@ -168,12 +171,12 @@ struct Comparacao {
   QList<Perdido> perdidos;
 };
 
-Comparacao compararCampos(const QVariantMap& local, const QVariantMap& servidor,
+Comparacao compararCampos(const QString& tabela, const QVariantMap& local, const QVariantMap& servidor,
                           const std::optional<QVariantMap>& base) {
   Comparacao out;
   for (auto it = servidor.cbegin(); it != servidor.cend(); ++it) {
     const QString& c = it.key();
-    if (colunaForaDaMescla(c) || !local.contains(c)) continue;
+    if (colunaForaDaMescla(c) || SyncVersaoEdicao::colunaDerivada(tabela, c) || !local.contains(c)) continue;
     const QVariant& s = it.value();
     const QVariant l = local.value(c);
     if (valorBinario(s) || valorBinario(l)) continue;
@@ -293,6 +296,14 @@ void SyncService::gravarVersaoBase(DatabaseExecutor& ex, const QString& tabela, 
   gravarRegistroBase(ex, tabela, id, linha, lerRegistroBase(ex, tabela, id));
 }
 
+void SyncService::gravarVersaoBaseDaCarga(DatabaseExecutor& ex, const QString& tabela, const QString& id) {
+  const QString t = tabelaMesclavel(tabela);
+  if (t.isEmpty() || id.isEmpty()) return;
+  const DbRows r = ex.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t), {id});
+  if (r.isEmpty()) return;
+  gravarRegistroBase(ex, t, id, r.first(), lerRegistroBase(ex, t, id));
+}
+
 std::optional<SyncService::LinhaAntesDoPull> SyncService::lerLinhaAntesDoPull(DatabaseTransaction& tx,
                                                                               const AlteracaoServidor& a) {
   const QString tabela = tabelaMesclavel(a.entidade);
@@ -334,7 +345,7 @@ void SyncService::mesclarComVersaoBase(DatabaseTransaction& tx, const AlteracaoS
   gravarRegistroBase(tx, antes.tabela, id, *servidor, registro);
   if (antes.entradas.isEmpty() || antes.linha.isEmpty()) return;
 
-  const Comparacao cmp = compararCampos(antes.linha, *servidor, base);
+  const Comparacao cmp = compararCampos(antes.tabela, antes.linha, *servidor, base);
   const QVariantMap& mantidos = cmp.mantidos;
 
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -394,7 +405,7 @@ bool SyncService::mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariant
   const qint64 versaoServidor = atual->versao.toLongLong();
   const std::optional<QVariantMap> base = lerVersaoBase(tx, tabela, id, versaoDaEdicao);
 
-  const Comparacao cmp = compararCampos(*local, *servidor, base);
+  const Comparacao cmp = compararCampos(tabela, *local, *servidor, base);
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   QVariantMap escrita;
   for (auto it = cmp.doServidor.cbegin(); it != cmp.doServidor.cend(); ++it)

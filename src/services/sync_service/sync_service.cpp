@@ -23,6 +23,7 @@
 #include "repositories/numeracao_vendas.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_repository.h"
+#include "services/sync_service/sync_versao_edicao.h"
 
 namespace {
 
@@ -761,14 +762,17 @@ void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, c
   e.entity = entity;
   e.entityId = entityId;
   e.operation = operation;
-  e.payload = normalizarPayloadParaEnvio(entity, row);
+  QVariantMap linha = row;
+  int base = baseVersion;
+  SyncVersaoEdicao::aplicar(tx, entity, operation, linha, base);
+  e.payload = normalizarPayloadParaEnvio(entity, linha);
   // an account's balance is what this terminal's postings moved it to: an edit of the account
   // would carry it over every other terminal's (a new account travels with its opening figures)
   if ((entity == QLatin1String("locais_conta") || entity == QLatin1String("account_locations")) &&
       operation != QLatin1String("INSERT")) {
     for (const char* c : {"saldo_atual_centavos", "current_balance_cents"}) e.payload.remove(QString::fromLatin1(c));
   }
-  e.baseVersion = baseVersion;
+  e.baseVersion = base;
   const QString novo = SyncOutboxRepository::instance().enqueueInTransaction(tx, e);
   // a sale queues several entries: one count for all of them, after the caller's work, on
   // this object's thread, by their ids (never part of the caller's result)

@@ -199,6 +199,9 @@ class SyncService : public QObject {
   QList<QVariantMap> obterConflitosCampos();
   // The one seen on the screen ("id" of obterConflitosCampos) is put away; true when it was there.
   bool dispensarConflitoCampo(const QString& id);
+  // A row a first load wrote, as it now stands, is the row agreed with the server: later edits
+  // of it, here or pulled, merge against it.
+  static void gravarVersaoBaseDaCarga(DatabaseExecutor& ex, const QString& tabela, const QString& id);
   // The 100 acknowledged entries, newest first; the 100 newest entries not acknowledged.
   // Empty on any failure.
   QList<QVariantMap> obterDadosEnviadosRecentes();
