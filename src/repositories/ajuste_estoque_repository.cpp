@@ -97,6 +97,8 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
       ajTemTexto(r.observacao) ? std::optional<QString>(r.observacao->trimmed()) : std::nullopt;
   if (motivo.exigeObservacao && !nota)
     throw AppException(QStringLiteral("O motivo informado exige preenchimento obrigatório de observação."));
+  // each line's quantity within what the counter takes (up to 99.999, 3 decimals), as a manual move's
+  for (const AjusteEstoqueItemModel& item : r.itens) LimitesRetaguarda::validarLinha(*d, kItens, item.toMap());
   LimitesRetaguarda::validarTextos(
       *d, QStringLiteral("ajustes_estoque"),
       {{QStringLiteral("notes"), nota.value_or(QString()), QStringLiteral("A observação")}});

@@ -40,6 +40,24 @@ std::shared_ptr<Database> CaixaRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
 }
 
+namespace {
+
+// The next session label's number, from a counter raised before it is read: the second of two
+// terminals opening at once waits on the counter's row and takes the next number. Never below
+// the sessions the file holds (those pulled from other terminals too), as the count gave before.
+qint64 proximoNumeroSessao(DatabaseExecutor& tx) {
+  tx.rawUpdate(QStringLiteral("INSERT INTO caixas_numeracao (id, ultimo_numero) VALUES ('caixas', 0) ON CONFLICT "
+                              "DO NOTHING"));
+  const qint64 sessoes = primeiraSoma(tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM caixas")));
+  tx.rawUpdate(QStringLiteral("UPDATE caixas_numeracao SET ultimo_numero = CASE WHEN ultimo_numero < ? THEN ? ELSE "
+                              "ultimo_numero END + 1 WHERE id = 'caixas'"),
+               {sessoes, sessoes});
+  return tx.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM caixas_numeracao WHERE id = 'caixas'"))
+      .value_or(sessoes + 1);
+}
+
+}  // namespace
+
 CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::optional<QString>& diaOperacionalId,
                                        const std::optional<QString>& filialId, const std::optional<QString>& observacao,
                                        const std::optional<QString>& usuarioId,
@@ -53,8 +71,7 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
                          QStringLiteral(")."));
     QString diaId = diaOperacionalId.value_or(QString());
     if (diaId.isEmpty()) diaId = dias_.obterOuAbrirDiaOperacional(&tx, usuarioId).id;
-    const DbRows contagem = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM caixas"));
-    const qint64 n = primeiraSoma(contagem) + 1;
+    const qint64 n = proximoNumeroSessao(tx);
 
     CaixaModel c;
     c.id = UuidUtil::v7();

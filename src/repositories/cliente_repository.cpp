@@ -1,4 +1,5 @@
 #include "repositories/cliente_repository.h"
+#include "repositories/limites_retaguarda.h"
 
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
@@ -112,6 +113,7 @@ bool ClienteRepository::exists(const QString& id) const {
 
 qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
   exigirDocumentoValidoCli(cliente);
+  LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
   QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
   row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
   return db()->transaction([&](DatabaseTransaction& tx) {
@@ -125,6 +127,7 @@ qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
 int ClienteRepository::update(const ClienteModel& cliente) const {
   if (cliente.isPadrao) throw ClientePadraoException(QStringLiteral("alterado"));
   exigirDocumentoValidoCli(cliente);
+  LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {cliente.id});
     if (antes.isEmpty()) return 0;

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/proxy/server_database_proxy.h"
 
 namespace {
@@ -54,8 +55,100 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("documento_numero"), QStringLiteral("O número do documento")},
       {QStringLiteral("email"), QStringLiteral("O e-mail")},
       {QStringLiteral("contato_nome"), QStringLiteral("O nome do contato")},
+      {QStringLiteral("valor_centavos"), QStringLiteral("O valor")},
+      {QStringLiteral("quantidade"), QStringLiteral("A quantidade")},
+      {QStringLiteral("quantidade_pedida"), QStringLiteral("A quantidade pedida")},
+      {QStringLiteral("quantidade_recebida"), QStringLiteral("A quantidade recebida")},
+      {QStringLiteral("preco_custo_unitario_centavos"), QStringLiteral("O custo unitário")},
+      {QStringLiteral("preco_custo_aplicado_centavos"), QStringLiteral("O custo aplicado")},
+      {QStringLiteral("custo_unitario_centavos"), QStringLiteral("O custo unitário")},
+      {QStringLiteral("total_item_centavos"), QStringLiteral("O total do item")},
+      {QStringLiteral("total_itens_centavos"), QStringLiteral("O total dos itens")},
+      {QStringLiteral("total_pedido_centavos"), QStringLiteral("O total do pedido")},
+      {QStringLiteral("frete_centavos"), QStringLiteral("O frete")},
+      {QStringLiteral("desconto_centavos"), QStringLiteral("O desconto")},
+      {QStringLiteral("outras_despesas_centavos"), QStringLiteral("As outras despesas")},
+      {QStringLiteral("valor_total_nota_centavos"), QStringLiteral("O valor total da nota")},
+      {QStringLiteral("chave_acesso_nfe"), QStringLiteral("A chave de acesso da NF-e")},
+      {QStringLiteral("chave_nfe"), QStringLiteral("A chave de acesso da NF-e")},
+      {QStringLiteral("chave_acesso"), QStringLiteral("A chave de acesso")},
+      {QStringLiteral("numero_nota_fiscal"), QStringLiteral("O número da nota fiscal")},
+      {QStringLiteral("documento_numero"), QStringLiteral("O número do documento")},
+      {QStringLiteral("forma_pagamento_nome"), QStringLiteral("A forma de pagamento")},
+      {QStringLiteral("usuario_nome"), QStringLiteral("O nome do usuário")},
+      {QStringLiteral("numero_pedido"), QStringLiteral("O número do pedido")},
   };
   return rotulos.value(coluna, QStringLiteral("O campo \"%1\"").arg(coluna));
+}
+
+enum class Tipo { outro, dinheiro, quantidade, percentual, chave };
+
+// The kind of value a column holds, by the names the tables use.
+Tipo lrTipo(const QString& coluna) {
+  if (coluna.endsWith(QLatin1String("_centavos"))) return Tipo::dinheiro;
+  if (coluna == QLatin1String("quantidade") || coluna.startsWith(QLatin1String("quantidade_"))) return Tipo::quantidade;
+  if (coluna.contains(QLatin1String("percentual")) || coluna.endsWith(QLatin1String("_pct")) ||
+      coluna.startsWith(QLatin1String("aliquota")))
+    return Tipo::percentual;
+  if (coluna == QLatin1String("chave_nfe") || coluna.startsWith(QLatin1String("chave_acesso"))) return Tipo::chave;
+  return Tipo::outro;
+}
+
+// A balance or a difference may be below zero; an amount or a quantity may not.
+bool lrComSinal(const QString& coluna) {
+  return coluna.startsWith(QLatin1String("saldo_")) || coluna.contains(QLatin1String("diferenca")) ||
+         coluna.contains(QLatin1String("divergencia"));
+}
+
+void lrDinheiro(const QString& coluna, const QVariant& v) {
+  const QString rotulo = lrRotulo(coluna);
+  bool inteiro = false;
+  qint64 centavos = 0;
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+    const double d = v.toDouble();
+    inteiro = std::isfinite(d) && d == std::round(d) && std::fabs(d) < 9.2e18;
+    if (inteiro) centavos = static_cast<qint64>(d);
+  } else {
+    centavos = v.toLongLong(&inteiro);
+  }
+  if (!inteiro) throw AppException(QStringLiteral("%1 é inválido.").arg(rotulo));
+  const qint64 limite = LimitesRetaguarda::kValorMaximoCentavos;
+  if (centavos < 0 && !lrComSinal(coluna)) throw AppException(QStringLiteral("%1 não pode ser negativo.").arg(rotulo));
+  if (centavos > limite || centavos < -limite)
+    throw AppException(
+        QStringLiteral("%1 passa do limite de %2.").arg(rotulo, CurrencyFormatter::formatCentavos(limite)));
+}
+
+void lrQuantidade(const QString& coluna, const QVariant& v) {
+  bool ok = false;
+  const double q = v.toDouble(&ok);
+  if (!ok || !std::isfinite(q))
+    throw AppException(QStringLiteral("%1 é inválida: %2.").arg(lrRotulo(coluna), LimitesRetaguarda::quantidadeTexto(q)));
+  if (q < 0 && !lrComSinal(coluna))
+    throw AppException(QStringLiteral("%1 não pode ser negativa.").arg(lrRotulo(coluna)));
+  const QString rotulo = lrRotulo(coluna);
+  if (std::fabs(q) > LimitesRetaguarda::kQuantidadeMaxima)
+    throw AppException(QStringLiteral("%1 passa do limite de 99.999 por operação: %2.")
+                           .arg(rotulo, LimitesRetaguarda::quantidadeTexto(q)));
+  const double milesimos = q * 1000.0;
+  if (std::fabs(milesimos - std::round(milesimos)) > 1e-6)
+    throw AppException(QStringLiteral("%1 aceita no máximo 3 casas decimais: %2.")
+                           .arg(rotulo, LimitesRetaguarda::quantidadeTexto(q)));
+}
+
+void lrPercentual(const QString& coluna, const QVariant& v) {
+  bool ok = false;
+  const double p = v.toDouble(&ok);
+  if (!ok || !std::isfinite(p) || p < 0 || p > 100)
+    throw AppException(QStringLiteral("%1 deve estar entre 0 e 100%.").arg(lrRotulo(coluna)));
+}
+
+void lrChave(const QString& coluna, const QVariant& v) {
+  const QString chave = v.toString().trimmed();
+  if (chave.isEmpty()) return;
+  bool digitos = chave.size() == 44;
+  for (qsizetype i = 0; digitos && i < chave.size(); ++i) digitos = chave.at(i) >= QLatin1Char('0') && chave.at(i) <= QLatin1Char('9');
+  if (!digitos) throw AppException(QStringLiteral("%1 deve ter 44 dígitos.").arg(lrRotulo(coluna)));
 }
 
 }  // namespace
@@ -63,23 +156,49 @@ QString lrRotulo(const QString& coluna) {
 namespace LimitesRetaguarda {
 
 void validarLinha(Database& db, const QString& tabela, const QVariantMap& linha) {
-  if (!dynamic_cast<ServerDatabaseProxy*>(&db)) return;
   QList<CampoTexto> campos;
-  for (auto it = linha.cbegin(); it != linha.cend(); ++it)
-    if (it.value().typeId() == QMetaType::QString) campos.append({it.key(), it.value().toString(), lrRotulo(it.key())});
+  for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
+    const QVariant& v = it.value();
+    if (!v.isValid() || v.isNull()) continue;
+    const QString coluna = it.key().toLower();
+    switch (lrTipo(coluna)) {
+      case Tipo::dinheiro:
+        lrDinheiro(coluna, v);
+        break;
+      case Tipo::quantidade:
+        lrQuantidade(coluna, v);
+        break;
+      case Tipo::percentual:
+        lrPercentual(coluna, v);
+        break;
+      case Tipo::chave:
+        lrChave(coluna, v);
+        break;
+      case Tipo::outro:
+        break;
+    }
+    if (v.typeId() == QMetaType::QString) campos.append({it.key(), v.toString(), lrRotulo(coluna)});
+  }
   validarTextos(db, tabela, campos);
 }
 
 void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>& campos) {
+  if (campos.isEmpty()) return;
   auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
-  if (!servidor) return;  // the local file stores a text whole
-  const QHash<QString, int> larguras = lrLarguras(*servidor, tabela);
+  const QHash<QString, int> larguras = servidor ? lrLarguras(*servidor, tabela) : QHash<QString, int>();
   for (const CampoTexto& c : campos) {
-    const int largura = larguras.value(c.coluna.toLower(), 0);
-    if (largura > 0 && c.texto.size() > largura)
+    const QString coluna = c.coluna.toLower();
+    // a reference cut short would point at another row: identifiers are not texts typed here
+    if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id")))
+      continue;
+    const int largura =
+        servidor ? larguras.value(coluna, 0) : LargurasTextoServidor::largura(tabela, coluna);
+    if (largura <= 0) continue;
+    const qsizetype tem = LargurasTextoServidor::caracteres(c.texto);
+    if (tem > largura)
       throw AppException(QStringLiteral("%1 tem %2 caracteres; o máximo aceito pelo banco de dados é %3.")
                              .arg(c.rotulo)
-                             .arg(c.texto.size())
+                             .arg(tem)
                              .arg(largura));
   }
 }

@@ -65,11 +65,24 @@ struct CampoTexto {
   QString rotulo;
 };
 
-// On a server, each text within the length its column declares (a database migrated from an
-// older version keeps VARCHAR(64) and VARCHAR(255) columns), refused with a Portuguese message
-// before anything is written; the local file stores texts whole and checks nothing.
+// Each text within the length its column declares on the servers, counted in characters (code
+// points) as their varchar does, refused with a Portuguese message before anything is written.
+// On a server the lengths are the ones its catalogue declares (a database migrated from an older
+// version keeps VARCHAR(64) and VARCHAR(255) columns); on the local file, the ones the program
+// builds on both servers, so a text typed on a terminal reaches every other one whole.
 void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>& campos);
-// The same for every text of a row about to be written, each named by its column.
+
+// The shared step every repository writer takes with the row it is about to write: each value
+// checked by its kind, known by its column's name, and refused with a Portuguese message naming
+// the field before anything is written:
+// - money (`*_centavos`): whole centavos from 0 up to R$ 9.999.999,99 (balances and differences,
+//   `saldo_*` and `*diferenca*`, either way);
+// - quantities (`quantidade*`): a number within 99.999 with at most 3 decimals, not below zero
+//   (a count's difference either way);
+// - percentages (`*percentual*`, `*_pct`, `aliquota*`): from 0 to 100;
+// - access keys of fiscal documents (`chave_nfe`, `chave_acesso*`): empty or 44 digits;
+// - texts: validarTextos.
+// Nulls pass. A writer's own rules (above zero, within the open balance) come on top.
 void validarLinha(Database& db, const QString& tabela, const QVariantMap& linha);
 
 }  // namespace LimitesRetaguarda

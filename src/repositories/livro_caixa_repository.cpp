@@ -2,6 +2,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -9,6 +11,8 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
+#include "repositories/retentativa_transacao.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -88,9 +92,20 @@ QList<LivroCaixaModel> LivroCaixaRepository::getAll(const Filtro& f) const {
   return out;
 }
 
+namespace {
+
+// An entry moves money: above zero and within what a shop handles, every field within its column.
+void lcxValidar(Database& db, const LivroCaixaModel& l) {
+  LimitesRetaguarda::validarValor(l.valorCentavos, QStringLiteral("O valor do lançamento"));
+  LimitesRetaguarda::validarLinha(db, QStringLiteral("livro_caixa"), l.toMap());
+}
+
+}  // namespace
+
 QString LivroCaixaRepository::insert(const LivroCaixaModel& lancamento) const {
   LivroCaixaModel l = lancamento;
   if (!l.id || l.id->isEmpty()) l.id = UuidUtil::v7();
+  lcxValidar(*db(), l);
   db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const QVariantMap row = l.toMap();
@@ -103,6 +118,7 @@ QString LivroCaixaRepository::insert(const LivroCaixaModel& lancamento) const {
 
 int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
   if (!lancamento.id) return 0;
+  lcxValidar(*db(), lancamento);
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows atual =
         tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL"), {*lancamento.id});
@@ -157,10 +173,33 @@ int LivroCaixaRepository::remove(const QString& id) const {
 QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transferencia& t) const {
   if (t.origemId == t.destinoId) throw AppException(QStringLiteral("Conta de origem e destino não podem ser a mesma."));
   if (t.valorCentavos <= 0) throw AppException(QStringLiteral("O valor da transferência deve ser maior que zero."));
+  LimitesRetaguarda::validarValor(t.valorCentavos, QStringLiteral("O valor da transferência"));
   QPair<QString, QString> ids{UuidUtil::v7(), UuidUtil::v7()};
-  db()->transaction([&](DatabaseTransaction& tx) {
+  for (bool saida : {true, false})
+    LimitesRetaguarda::validarLinha(*db(), QStringLiteral("livro_caixa"),
+                                    pernaDaTransferencia(t, saida ? ids.first : ids.second, saida).toMap());
+  static const RetentativaTransacao::Textos kTextos{
+      QStringLiteral("[LIVRO_CAIXA]"), QStringLiteral("outra transferência"),
+      QStringLiteral("outras operações das contas"), QStringLiteral("FINANCEIRO_CONFLITO")};
+  RetentativaTransacao::executar(*db(), QStringLiteral("transferir entre as contas"), kTextos, [&](DatabaseTransaction& tx) {
+    // both accounts held first, by id: two opposite transfers at once take them in one order
+    // and the second waits instead of deadlocking
+    for (const QString& conta : {std::min(t.origemId, t.destinoId), std::max(t.origemId, t.destinoId)})
+      tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET atualizado_em = atualizado_em WHERE id = ?"), {conta});
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     auto perna = [&](const QString& id, bool saida) {
+      LivroCaixaModel l = pernaDaTransferencia(t, id, saida);
+      tx.insert(QStringLiteral("livro_caixa"), l.toMap());
+      lcxMoverSaldo(tx, l, 1, agora);
+      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
+    };
+    perna(ids.first, true);
+    perna(ids.second, false);
+  });
+  return ids;
+}
+
+LivroCaixaModel LivroCaixaRepository::pernaDaTransferencia(const Transferencia& t, const QString& id, bool saida) {
       LivroCaixaModel l;
       l.id = id;
       l.dataMovimento = t.dataMovimento;
@@ -175,14 +214,7 @@ QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transf
       l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
       l.usuarioNome = t.usuarioNome;
       l.criadoEm = QDateTime::currentDateTime();
-      tx.insert(QStringLiteral("livro_caixa"), l.toMap());
-      lcxMoverSaldo(tx, l, 1, agora);
-      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
-    };
-    perna(ids.first, true);
-    perna(ids.second, false);
-  });
-  return ids;
+      return l;
 }
 
 qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,

@@ -67,6 +67,8 @@ class LivroCaixaRepository {
 
  private:
   std::shared_ptr<Database> db() const;
+  // One row of a transfer: the money leaving the origin, or reaching the destination.
+  static LivroCaixaModel pernaDaTransferencia(const Transferencia& t, const QString& id, bool saida);
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;
 };

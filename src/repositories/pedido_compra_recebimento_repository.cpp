@@ -8,7 +8,9 @@
 #include "models/leitura_linha.h"
 #include "models/movimentacao_estoque_model.h"
 #include "repositories/compras_outbox.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/nota_entrada_unica.h"
 #include "repositories/produto_repository.h"
 
 namespace {
@@ -33,7 +35,10 @@ QString filialDoRecebimento(const std::optional<QString>& filialId) {
 void recusarChaveJaRecebida(DatabaseExecutor& tx, const PedidoCompraRecebimentoModel& r) {
   const QString chave = r.chaveAcessoNfe.value_or(QString()).trimmed();
   if (chave.isEmpty()) return;
+  // the key is taken first; the reads below find the receipts and entries pulled from other
+  // terminals, and those written before the key was kept
   const bool recebida =
+      !NotaEntradaUnica::reservar(tx, chave, OrigemMovimentacao::kRecebimentoPedidoCompra, r.id) ||
       !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ? AND id <> ? "
                                   "LIMIT 1"),
                    {chave, r.id})
@@ -76,6 +81,12 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
   if (recebimento.numeroNotaFiscal && !recebimento.numeroNotaFiscal->isEmpty())
     motivo += QStringLiteral(" NF: ") + *recebimento.numeroNotaFiscal;
   motivo = motivo.trimmed();
+  // the note, its key and every received line within bounds before anything is written
+  LimitesRetaguarda::validarLinha(*db(), kTabelaRecebimentos, recebimento.toMap());
+  for (const PedidoCompraRecebimentoItemModel& item : itens)
+    LimitesRetaguarda::validarLinha(*db(), kTabelaItensRecebidos, item.toMap());
+  LimitesRetaguarda::validarTextos(*db(), QStringLiteral("movimentacoes_estoque"),
+                                   {{QStringLiteral("motivo"), motivo, QStringLiteral("O motivo")}});
   db()->transaction([&](DatabaseTransaction& tx) {
     recusarChaveJaRecebida(tx, recebimento);
     tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);

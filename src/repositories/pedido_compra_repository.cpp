@@ -3,12 +3,14 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -135,10 +137,18 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& 
 PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, const PedidoCompraModel& pedido,
                                                        const QList<PedidoCompraItemModel>& itens) const {
   PedidoCompraModel p = pedido;
+  // every line and the order's totals within what a shop handles, before anything is written:
+  // each line is bounded, so the sum cannot overflow
   qint64 totalItens = 0;
-  for (const PedidoCompraItemModel& i : itens) totalItens += i.totalItemCentavos;
+  for (PedidoCompraItemModel i : itens) {
+    i.pedidoId = p.id;
+    LimitesRetaguarda::validarLinha(*db(), kTabelaItensPedido, i.toMap());
+    if (!(i.quantidadePedida > 0)) throw AppException(QStringLiteral("A quantidade pedida deve ser maior que zero."));
+    totalItens += i.totalItemCentavos;
+  }
   p.totalItensCentavos = totalItens;
   p.totalPedidoCentavos = p.freteCentavos + totalItens + p.outrasDespesasCentavos - p.descontoCentavos;
+  LimitesRetaguarda::validarLinha(*db(), kTabelaPedidos, p.toMap());
   p.atualizadoEm = QDateTime::currentDateTimeUtc();
   p.itens.clear();
   if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx);

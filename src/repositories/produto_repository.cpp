@@ -1,4 +1,5 @@
 #include "repositories/produto_repository.h"
+#include "repositories/limites_retaguarda.h"
 
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
@@ -408,6 +409,7 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
 }
 
 QString ProdutoRepository::insert(const ProdutoModel& produto, const std::optional<QString>& filialId) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaProdutos, produto.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) { return inserirNa(tx, produto, filialId); });
 }
 
@@ -425,6 +427,7 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
   struct AoSair {
     ~AoSair() { IbsCbsRepository::registrarAlteracao(); }
   } aoSair;
+  LimitesRetaguarda::validarLinha(*db(), kTabelaProdutos, produto.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) -> int {
     Log::info(QStringLiteral("[ProdutoRepository.update] Iniciando update do produto id=%1, codInterno=%2, desc=%3")
                   .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));

@@ -39,9 +39,10 @@ const char* const kCaixaTabelas[] = {
     "CREATE TABLE vendas (id TEXT PRIMARY KEY, caixa_id TEXT, status TEXT NOT NULL)",
     "CREATE TABLE venda_pagamentos (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, forma_pagamento_id TEXT, "
     "forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL)",
+    "CREATE TABLE caixas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
 };
-const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",
-                                   "movimentacoes_caixa", "caixas", "dias_operacionais"};
+const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",   "movimentacoes_caixa",
+                                   "caixas",              "dias_operacionais", "caixas_numeracao"};
 
 // The cash tables, an outbox of this test's own and the repository over both.
 class CaixaBanco {

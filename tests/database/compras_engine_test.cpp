@@ -270,8 +270,9 @@ TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
   pedidos.salvarPedido(p, {item});
   const PedidoCompraModel pedido = *pedidos.getPedidoPorId(p.id);
   // a note posted by the final entry of its XML
-  const QString chaveEntrada =
-      QStringLiteral("35261212345678000199550010000%1").arg(pre_.left(8).toUpper()) + QStringLiteral("000001");
+  QString serie;  // digits of this test alone: an access key is 44 digits
+  for (QChar c : pre_.left(8)) serie += QString::number(QString(c).toInt(nullptr, 16) % 10);
+  const QString chaveEntrada = QStringLiteral("35261212345678000199550010000") + serie + QStringLiteral("0000001");
   guarda_.semVigiar([&] {
     db_->insert("pre_entradas", {{"id", pre_ + QStringLiteral("pe")},
                                  {"empresa_id", "empresa-principal"},

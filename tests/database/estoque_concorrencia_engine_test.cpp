@@ -426,10 +426,10 @@ TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
   confereTotais(p);
 }
 
-// A 10.000-character text through each back-office writer: the local file stores it whole; a
-// server whose column is shorter refuses it in Portuguese, naming the field and the limit, with
-// nothing written, never with the engine's own message.
-TEST_P(EstoqueConcorrenciaTest, LongTextsAreStoredWholeOrRefusedInPortuguese) {
+// A 10.000-character text through each back-office writer: refused in Portuguese, naming the
+// field and the limit, with nothing written, never with the engine's own message; on the local
+// file too, so that what one terminal keeps is what the servers and the other terminals keep.
+TEST_P(EstoqueConcorrenciaTest, LongTextsAreRefusedInPortugueseOnEveryEngine) {
   const QString longo(10000, QLatin1Char('x'));
   OutboxDeTeste o;
   const QString p = produto(10);
@@ -478,11 +478,7 @@ TEST_P(EstoqueConcorrenciaTest, LongTextsAreStoredWholeOrRefusedInPortuguese) {
       EXPECT_EQ(contar(c.contagem.section(QStringLiteral(" AND LENGTH"), 0, 0), {c.chave}), 0);
     }
   }
-  // the local file holds texts whole; the test servers' older columns are VARCHAR(255)
-  if (GetParam().tipo == DatabaseType::sqlite)
-    EXPECT_EQ(recusados, 0);
-  else
-    EXPECT_EQ(recusados, 4);
+  EXPECT_EQ(recusados, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EstoqueConcorrenciaTest,

@@ -6,6 +6,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <condition_variable>
+#include <mutex>
+
 #include "banco_do_programa.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
@@ -14,6 +20,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "providers/financeiro_provider.h"
 #include "providers/livro_caixa_provider.h"
@@ -417,6 +424,118 @@ TEST_P(FinanceiroCadastrosEngineTest, TransferMovesBothAccountsInOneTransaction)
   EXPECT_EQ(saldo(a), -3000);
   EXPECT_EQ(saldo(b), 5000);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"), {a, b}), 2);
+}
+
+// Two opposite transfers between the same two accounts at the same moment, five rounds: each
+// terminal has written its first row and moved its origin before either goes on (or, once the
+// accounts are held in one order, the second waits for the first). Both transfers go through,
+// no engine text reaches the user, and the balances are the sum of the two.
+TEST_P(FinanceiroCadastrosEngineTest, OppositeTransfersAtOnceBothGoThrough) {
+  const QString a = novaConta(100000);
+  const QString b = novaConta(100000);
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  constexpr int kRodadas = 5;
+  QStringList recusas;
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    std::mutex m;
+    std::condition_variable cv;
+    int noPrimeiroLado = 0;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      bool esperou = false;
+      // the first row of each transfer waits (a while at most) for the other's
+      OutboxDeTeste o([&](DatabaseExecutor&, const OutboxDeTeste::Entrada&) {
+        if (esperou) return;
+        esperou = true;
+        std::unique_lock lock(m);
+        ++noPrimeiroLado;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return noPrimeiroLado >= 2; });
+      });
+      LivroCaixaRepository::Transferencia t;
+      t.dataMovimento = kDia;
+      t.origemId = terminal == 0 ? a : b;
+      t.destinoId = terminal == 0 ? b : a;
+      t.usuarioNome = QStringLiteral("Terminal %1").arg(terminal);
+      t.valorCentavos = terminal == 0 ? 1000 : 300;
+      try {
+        LivroCaixaRepository(d, o).realizarTransferencia(t);
+      } catch (const std::exception& e) {
+        std::lock_guard lock(m);
+        recusas << QString::fromUtf8(e.what());
+      }
+    });
+  }
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(saldo(a), 100000 - kRodadas * 700);
+  EXPECT_EQ(saldo(b), 100000 + kRodadas * 700);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"), {a, b}),
+            4 * kRodadas);
+  outro->close();
+}
+
+// Amounts no shop handles and texts longer than their column, through every writer of the cash
+// book: each refused in Portuguese naming the field, with no row written and no account moved.
+TEST_P(FinanceiroCadastrosEngineTest, CashBookWritersRefuseHostileValues) {
+  const QString a = novaConta(5000);
+  const QString b = novaConta(0);
+  const QString longo = QString(256, QLatin1Char('x'));
+  const struct {
+    const char* nome;
+    qint64 valor;
+    QString descricao;
+    QString mensagem;
+  } casos[] = {
+      {"negativo", -100, QStringLiteral("d"), QStringLiteral("O valor do lançamento deve ser maior que zero.")},
+      {"zero", 0, QStringLiteral("d"), QStringLiteral("O valor do lançamento deve ser maior que zero.")},
+      {"dez_milhoes", 1000000000, QStringLiteral("d"),
+       QStringLiteral("O valor do lançamento passa do limite de R$ 9.999.999,99.")},
+      {"int64_max", std::numeric_limits<qint64>::max(), QStringLiteral("d"),
+       QStringLiteral("O valor do lançamento passa do limite de R$ 9.999.999,99.")},
+      {"descricao_longa", 100, longo,
+       QStringLiteral("A descrição tem 256 caracteres; o máximo aceito pelo banco de dados é 255.")},
+  };
+  const qint64 linhas = numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa"));
+  const LivroCaixaModel valido = lancamento(QStringLiteral("ENTRADA"), 100, a);
+  const QString existente = livro().insert(valido);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    LivroCaixaModel l = lancamento(QStringLiteral("ENTRADA"), c.valor, a);
+    l.descricao = c.descricao;
+    const auto recusado = [&](const std::function<void()>& escrita, QString esperado) {
+      try {
+        escrita();
+        ADD_FAILURE() << "aceito";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.mensagem(), esperado);
+      }
+    };
+    recusado([&] { livro().insert(l); }, c.mensagem);
+    l.id = existente;
+    recusado([&] { livro().update(l); }, c.mensagem);
+    LivroCaixaRepository::Transferencia t;
+    t.dataMovimento = kDia;
+    t.origemId = a;
+    t.destinoId = b;
+    t.descricao = c.descricao;
+    t.valorCentavos = c.valor;
+    QString daTransferencia = c.mensagem;
+    daTransferencia.replace(QStringLiteral("O valor do lançamento"), QStringLiteral("O valor da transferência"));
+    recusado([&] { livro().realizarTransferencia(t); }, daTransferencia);
+  }
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa")), linhas + 1);
+  EXPECT_EQ(saldo(a), 5100);
+  EXPECT_EQ(saldo(b), 0);
+  EXPECT_EQ(numero(QStringLiteral("SELECT valor_centavos FROM livro_caixa WHERE id = ?"), {existente}), 100);
+  // 255 characters of 4 bytes each in UTF-8 (two UTF-16 units) are 255 characters
+  LivroCaixaModel emoji = lancamento(QStringLiteral("ENTRADA"), 100, a);
+  emoji.descricao.clear();
+  for (int i = 0; i < 255; ++i) emoji.descricao += QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString id = livro().insert(emoji);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT descricao FROM livro_caixa WHERE id = ?"), {id})
+                .value(0)
+                .value(QStringLiteral("descricao"))
+                .toString(),
+            emoji.descricao);
 }
 
 // Deleting a manual entry gives its amount back to its account and queues the deletion; an

@@ -17,7 +17,10 @@
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/fornecedor_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "scratch_databases.h"
 #include "services/compras/pre_entrada_service.h"
@@ -355,6 +358,109 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
         real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = ? AND armazem_id = ?"),
              {produto_, armazem_}),
         esperado);
+  }
+  EXPECT_EQ(dobradas, 0);
+  outro->close();
+}
+
+// The same supplier invoice reaches stock by two paths at the same moment, ten notes each: the
+// receipt of its key against a purchase order with the final entry of its imported XML, and two
+// receipts of the key against two orders. One of the two enters the note; the other is refused
+// in Portuguese with nothing of it written.
+TEST_P(PreEntradaEngineTest, OneInvoiceKeyEntersStockOnceWhateverTwoPathsTakeItAtOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn"));
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  const auto pedidoDe = [&](const QString& numero) {
+    PedidoCompraModel pc;
+    pc.numeroPedido = numero;
+    pc.fornecedorId = f.id;
+    pc.fornecedorNome = f.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel i;
+    i.produtoId = produto_;
+    i.codigoProduto = produto_.right(12);
+    i.descricaoProduto = p.descricao;
+    i.quantidadePedida = 24;
+    i.precoCustoUnitarioCentavos = 42;
+    i.totalItemCentavos = 24 * 42;
+    pedidos.salvarPedido(pc, {i});
+    return std::make_pair(*pedidos.getPedidoPorId(pc.id), i.id);
+  };
+  const auto receber = [&](const std::shared_ptr<Database>& d, const std::pair<PedidoCompraModel, QString>& pc,
+                           const QString& chave) {
+    OutboxDeTeste o;
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = pc.first.id;
+    r.numeroNotaFiscal = QStringLiteral("7500");
+    r.chaveAcessoNfe = chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = pc.second;
+    i.produtoId = produto_;
+    i.quantidadeRecebida = 24;
+    i.precoCustoAplicadoCentavos = 42;
+    return PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pc.first, r);
+  };
+  const QString jaEntrou = QStringLiteral("Esta nota fiscal já deu entrada no estoque.");
+  const QString jaFinalizada = QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.");
+  int dobradas = 0;
+  double esperado = 0;
+  for (int n = 0; n < 20; ++n) {
+    const bool comEntrada = n % 2 == 0;
+    SCOPED_TRACE((comEntrada ? "recebimento e entrada, nota " : "dois recebimentos, nota ") + std::to_string(n));
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7500 + n);
+    PreEntradaModel pe = servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                                   QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    servico.vincularProdutoExistente(pe.itens.first(), pe, p, 12);
+    const auto pedidoA = pedidoDe(QStringLiteral("PC-%1-A").arg(n));
+    const auto pedidoB = pedidoDe(QStringLiteral("PC-%1-B").arg(n));
+    std::mutex m;
+    QStringList aceitas, recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      try {
+        bool ok = false;
+        if (terminal == 0) {
+          ok = receber(d, pedidoA, pe.chaveNfe);
+        } else if (comEntrada) {
+          OutboxDeTeste o;
+          OpcoesEntradaDefinitiva op;
+          op.armazemId = armazem_;
+          ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
+        } else {
+          ok = receber(d, pedidoB, pe.chaveNfe);
+        }
+        std::lock_guard lock(m);
+        (ok ? aceitas : recusas) << QString::number(terminal);
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    EXPECT_EQ(aceitas.size(), 1) << recusas.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(recusas.size(), 1);
+    EXPECT_TRUE(recusas.first() == jaEntrou || (comEntrada && recusas.first() == jaFinalizada))
+        << recusas.first().toStdString();
+    // one path's stock: 24 units whichever it was (2 boxes of 12, or 24 received)
+    const qint64 movimentos = db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE "
+                                                                "produto_id = ? AND quantidade > 0"),
+                                                 {produto_})
+                                  .value_or(-1);
+    esperado += 24;
+    if (movimentos != n + 1) ++dobradas;
+    EXPECT_EQ(movimentos, n + 1);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), esperado);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ?"),
+                     {pe.chaveNfe}),
+              aceitas.value(0) == QLatin1String("1") && comEntrada ? 0 : 1);
+    esperado = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
   }
   EXPECT_EQ(dobradas, 0);
   outro->close();

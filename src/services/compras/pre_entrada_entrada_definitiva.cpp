@@ -21,6 +21,7 @@
 #include "repositories/compras_outbox.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/nota_entrada_unica.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/retentativa_transacao.h"
@@ -193,6 +194,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                                         "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
                                         "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
                          {agora, agora, pre.id}) != 1)
+          throw AppException(kPeJaFinalizada);
+        // the note's key is taken before anything enters stock: a receipt of the key against an
+        // order at the same moment waits on it and is refused, and so is this entry after one
+        if (!NotaEntradaUnica::reservar(tx, pre.chaveNfe, OrigemMovimentacao::kEntradaNfe, pre.id))
           throw AppException(kPeJaFinalizada);
         // another pre-entry of the same key may have been posted since the checks above
         if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);

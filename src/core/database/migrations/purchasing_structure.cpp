@@ -2,9 +2,15 @@
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
 
+#include "core/database/company_tables.h"
+
 namespace DatabaseMigrations {
 
 namespace {
+
+// one row per supplier invoice already in stock; the company's own, like the receipts
+const CompanyTables::Registro kTabelasDaEmpresaCompras{CompanyTables::Papel::daEmpresa,
+                                                       {{"notas_entrada_estoque", 5}}};
 
 const char* const kPurchasingTables[] = {
     R"(CREATE TABLE IF NOT EXISTS produto_fornecedor (
@@ -109,6 +115,15 @@ const char* const kPurchasingTables[] = {
   atualizar_custo_produto INTEGER NOT NULL DEFAULT 1,
   lote TEXT,
   data_validade TEXT
+))",
+    // the access key of every supplier invoice that entered stock, taken first by the order receipt
+    // and by the final entry of an imported note: of two at once on one key, the second meets the
+    // key and is refused
+    R"(CREATE TABLE IF NOT EXISTS notas_entrada_estoque (
+  chave_nfe TEXT PRIMARY KEY,
+  origem_tipo TEXT NOT NULL,
+  origem_id TEXT NOT NULL,
+  criado_em TEXT NOT NULL
 ))",
     "CREATE INDEX IF NOT EXISTS idx_rec_item_rec ON pedido_compra_recebimento_itens(recebimento_id)",
     "CREATE INDEX IF NOT EXISTS idx_rec_item_prod ON pedido_compra_recebimento_itens(produto_id)",

@@ -9,7 +9,9 @@ namespace DatabaseMigrations {
 namespace {
 // a new company's first sale starts again at 000001; a leased block is one company's numbers
 const CompanyTables::Registro kTabelasDaEmpresaNumeracao{CompanyTables::Papel::daEmpresa,
-                                                         {{"vendas_numeracao", 1}, {"vendas_numeracao_faixas", 1}}};
+                                                         {{"vendas_numeracao", 1},
+                                                          {"vendas_numeracao_faixas", 1},
+                                                          {"caixas_numeracao", 1}}};
 }  // namespace
 
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db) {
@@ -29,6 +31,12 @@ void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db) {
   fim INTEGER NOT NULL,
   proximo INTEGER NOT NULL,
   concedida_em TEXT NOT NULL
+))"));
+  // the last cash-session label given here: raised before it is read, so two terminals opening a
+  // session at the same moment on one server never take one label
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS caixas_numeracao (
+  id TEXT PRIMARY KEY,
+  ultimo_numero INTEGER NOT NULL DEFAULT 0
 ))"));
 }
 
