@@ -74,9 +74,15 @@ void FiscalConfigRepository::salvar(const EmpresaFiscalConfigModel& config) cons
     if (ProtecaoSegredos::isEncrypted(guardado) && !ProtecaoSegredos::decrypt(guardado, contexto))
       row.insert(QStringLiteral("csc_nfce"), guardado);
   }
-  if (db.update(QStringLiteral("empresa_fiscal_config"), row, QStringLiteral("empresa_id = ?"), {config.empresaId}) ==
-      0)
-    db.insert(QStringLiteral("empresa_fiscal_config"), row);
+  // one row per company: the insert of a first save that meets the row another terminal made at
+  // the same moment turns into the update of that row
+  const auto atualizar = [&] {
+    return db.update(QStringLiteral("empresa_fiscal_config"), row, QStringLiteral("empresa_id = ?"),
+                     {config.empresaId}) > 0;
+  };
+  if (!atualizar() && db.insert(QStringLiteral("empresa_fiscal_config"), row, ConflictAlgorithm::Ignore) == 0 &&
+      !atualizar())
+    throw AppException(QStringLiteral("A configuração fiscal da empresa não pôde ser gravada. Tente novamente."));
 }
 
 std::optional<bool> FiscalConfigRepository::flagDaEmpresaAtual(const QString& coluna) const {

@@ -1,16 +1,30 @@
-// The warehouses' structure on a server shared by several terminals: one balance row per
-// warehouse and product (an older database's repeated rows merged by the server's migration run),
-// and the structure guards run by two fresh terminals at the same moment without failing either.
+// The structure on a database shared by several terminals: one balance row per warehouse and
+// product (an older database's repeated rows merged by the server's migration run), the structure
+// guards run by two fresh terminals at the same moment without failing either, and two fresh
+// programs' first fiscal operation at once.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
+#include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_migration_manager.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "dois_terminais.h"
+#include "repositories/fiscal_config_repository.h"
 #include "scratch_databases.h"
+#include "support/banco_modelo.h"
 #include "support/test_env.h"
 
 namespace {
@@ -129,3 +143,128 @@ INSTANTIATE_TEST_SUITE_P(Servers, ArmazensServidorTest,
                          ::testing::Values(DatabaseType::postgresql, DatabaseType::mysql), motorArmazens);
 
 }  // namespace
+
+// Two fresh programs on one database released together into their first fiscal operation: the
+// fiscal guard's tables and indexes made once (the second waits for the first on a server) and
+// the company's fiscal settings written once by whichever comes first, the other updating them.
+
+namespace {
+
+const char* const kMotor2p = "BALCORA_GUARDA2P_MOTOR";
+const char* const kBanco2p = "BALCORA_GUARDA2P_BANCO";
+const char* const kSinal2p = "BALCORA_GUARDA2P_SINAL";
+constexpr int kEmpresas2p = 12;
+
+std::shared_ptr<Database> abrir2p(DatabaseType tipo, const QString& banco) {
+  if (tipo == DatabaseType::sqlite) return SqliteDatabase::open(banco);
+  DatabaseConfiguration c = ScratchDatabases::shared(tipo);
+  c.database = banco;
+  return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+}
+
+void esperarSinal2p(const QString& pasta, const char* nome) {
+  while (!QFile::exists(QDir(pasta).filePath(QString::fromLatin1(nome)))) QThread::usleep(200);
+}
+
+void dizer2p(const char* linha) {
+  std::printf("%s\n", linha);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+// Run by the parent in a child process of this same test program.
+TEST(GuardasDoisProgramasFilho, PrimeiraOperacaoFiscal) {
+  const QString motor = qEnvironmentVariable(kMotor2p);
+  if (motor.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste dos dois programas";
+  const DatabaseType tipo = DatabaseTypes::fromCode(motor);
+  const QString pasta = qEnvironmentVariable(kSinal2p);
+  auto db = abrir2p(tipo, qEnvironmentVariable(kBanco2p));
+  const auto tentar = [&](const QString& empresa) {
+    try {
+      FiscalConfigRepository(db).obterOuCriarPadrao(empresa);
+    } catch (const std::exception& e) {
+      std::printf("ERRO %s: %s\n", qPrintable(empresa), e.what());
+      std::fflush(stdout);
+    }
+  };
+  dizer2p("PRONTO");
+  esperarSinal2p(pasta, "um");
+  tentar(QStringLiteral("emp-2p-0"));  // the guard's first run, then the first save
+  dizer2p("ESTRUTURA");
+  esperarSinal2p(pasta, "dois");
+  for (int i = 1; i < kEmpresas2p; ++i) tentar(QStringLiteral("emp-2p-%1").arg(i));
+  dizer2p("FIM");
+}
+
+class GuardasDoisProgramasTest : public ::testing::TestWithParam<DatabaseType> {};
+
+TEST_P(GuardasDoisProgramasTest, FirstFiscalOperationOfTwoFreshProgramsAtOnceNeitherFails) {
+  const DatabaseType tipo = GetParam();
+  if (tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(tipo));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString banco;
+  if (tipo == DatabaseType::sqlite) {
+    banco = dir.filePath(QStringLiteral("pdv.db"));
+    BancoModelo::usarCopia(banco);
+    DatabaseHelper::instance().database()->close();
+  } else {
+    banco = ScratchDatabases::migratedCopy(tipo, QStringLiteral("guardas2p")).database;
+  }
+  const QString sinais = dir.filePath(QStringLiteral("sinais"));
+  ASSERT_TRUE(QDir().mkpath(sinais));
+  std::vector<std::unique_ptr<QProcess>> filhos;
+  for (int n = 0; n < 2; ++n) {
+    auto filho = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kMotor2p), DatabaseTypes::code(tipo));
+    env.insert(QString::fromLatin1(kBanco2p), banco);
+    env.insert(QString::fromLatin1(kSinal2p), sinais);
+    filho->setProcessEnvironment(env);
+    filho->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=GuardasDoisProgramasFilho.*")});
+    ASSERT_TRUE(filho->waitForStarted(10000));
+    filhos.push_back(std::move(filho));
+  }
+  QByteArray saida[2];
+  const auto esperarTodos = [&](const QByteArray& marca) {
+    for (int n = 0; n < 2; ++n) {
+      while (!saida[n].contains(marca)) {
+        if (!filhos[n]->waitForReadyRead(180000)) return false;
+        saida[n] += filhos[n]->readAllStandardOutput();
+      }
+    }
+    return true;
+  };
+  const auto sinal = [&](const char* nome) {
+    QFile f(QDir(sinais).filePath(QString::fromLatin1(nome)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  ASSERT_TRUE(esperarTodos("PRONTO"));
+  sinal("um");
+  ASSERT_TRUE(esperarTodos("ESTRUTURA"));
+  sinal("dois");
+  for (int n = 0; n < 2; ++n) {
+    ASSERT_TRUE(filhos[n]->waitForFinished(180000));
+    saida[n] += filhos[n]->readAllStandardOutput();
+    EXPECT_EQ(filhos[n]->exitCode(), 0);
+    EXPECT_TRUE(saida[n].contains("FIM")) << saida[n].toStdString();
+    EXPECT_FALSE(saida[n].contains("ERRO ")) << saida[n].toStdString();
+  }
+  auto db = abrir2p(tipo, banco);
+  EXPECT_EQ(
+      db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_fiscal_config WHERE empresa_id LIKE 'emp-2p-%'")),
+      kEmpresas2p);
+  db->close();
+}
+
+std::string motorGuardas2p(const ::testing::TestParamInfo<DatabaseType>& info) {
+  return info.param == DatabaseType::postgresql ? "postgresql"
+         : info.param == DatabaseType::mysql    ? "mariadb"
+                                                : "sqlite";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GuardasDoisProgramasTest,
+                         ::testing::Values(DatabaseType::sqlite, DatabaseType::postgresql, DatabaseType::mysql),
+                         motorGuardas2p);

@@ -10,6 +10,7 @@
 #include "core/database/cliente_padrao_regra.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/uuid_util.h"
 
 namespace DatabaseSeeder {
@@ -302,6 +303,8 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
 }
 
 void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId) {
+  // the checks below insert what they miss: a second terminal waits and finds the first's rows
+  const DatabaseMigrations::TravaDaEstrutura trava(db);
   const QString agora = SchemaSupport::agoraIsoUtc();
   SchemaSupport::log(
       QStringLiteral("[DatabaseSeeder] Verificando e garantindo tabelas e dados padrões obrigatórios..."));

@@ -2,6 +2,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/log.h"
 
 namespace DatabaseMigrations {
@@ -138,6 +139,7 @@ void garantirPermissoes(DatabaseExecutor& db) {
 }  // namespace
 
 void garantirEstruturaAuditoriaAvancada(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS audit_logs (
   id TEXT PRIMARY KEY,
   evento TEXT NOT NULL,
@@ -265,8 +267,9 @@ void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) {
   db.execute(QStringLiteral(
       "UPDATE payment_transactions SET provider_transaction_id = NULL WHERE provider_transaction_id = ''"));
   try {
-    db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_payment_tx_provedor_transacao ON "
-                              "payment_transactions(provider, provider_transaction_id)"));
+    db.execute(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_payment_tx_provedor_transacao ON "
+                       "payment_transactions(provider, provider_transaction_id)"));
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[Migração] Chave única de transação por provedor não criada: ") +
               QString::fromUtf8(e.what()));

@@ -12,7 +12,7 @@
 #include "core/database/migrations/filiais_do_banco.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
-#include "core/database/proxy/server_database_proxy.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/database/sqlite/sqlite_database.h"
 
 namespace DatabaseMigrations {
@@ -23,51 +23,6 @@ const CompanyTables::Registro kTabelasDaEmpresaFiliais{CompanyTables::Papel::daE
 
 // Branches, warehouses and adjustments stamp their rows with the local time, no zone.
 QString agoraLocal() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
-
-// On a server several terminals may start these guards at the same moment: they take turns on
-// a lock of the server's own, held by the connection (not by a transaction of the caller), so
-// the second finds what the first made instead of failing on it. The guards call each other:
-// the outermost takes the lock.
-class TravaDasFiliais {
- public:
-  explicit TravaDasFiliais(DatabaseExecutor& db) {
-    if (profundidade()++ > 0) return;
-    auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
-    if (!servidor) return;
-    DatabaseConnection& c = servidor->connection();
-    try {
-      if (c.type() == DatabaseType::postgresql) {
-        c.rawQuery(QStringLiteral("SELECT 1 AS ok FROM pg_advisory_lock(%1)").arg(kChave));
-        conexao_ = &c;
-      } else if (c.type() == DatabaseType::mysql) {
-        c.rawQuery(QStringLiteral("SELECT GET_LOCK('balcora_estrutura_filiais', 120) AS ok"));
-        conexao_ = &c;
-      }
-    } catch (const std::exception&) {
-    }
-  }
-  ~TravaDasFiliais() {
-    --profundidade();
-    if (!conexao_) return;
-    try {
-      if (conexao_->type() == DatabaseType::postgresql)
-        conexao_->rawQuery(QStringLiteral("SELECT pg_advisory_unlock(%1) AS ok").arg(kChave));
-      else
-        conexao_->rawQuery(QStringLiteral("SELECT RELEASE_LOCK('balcora_estrutura_filiais') AS ok"));
-    } catch (const std::exception&) {
-    }
-  }
-  TravaDasFiliais(const TravaDasFiliais&) = delete;
-  TravaDasFiliais& operator=(const TravaDasFiliais&) = delete;
-
- private:
-  static constexpr qint64 kChave = 7246101;
-  static int& profundidade() {
-    thread_local int n = 0;
-    return n;
-  }
-  DatabaseConnection* conexao_ = nullptr;
-};
 
 void tryExecute(DatabaseExecutor& db, const QString& sql) {
   try {
@@ -252,7 +207,7 @@ void marcarEstruturaFeita(const std::shared_ptr<Database>& db) {
 }  // namespace
 
 void garantirEstruturaFiliais(DatabaseExecutor& db) {
-  const TravaDasFiliais trava(db);
+  const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS filiais (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -308,7 +263,7 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaArmazens(DatabaseExecutor& db) {
-  const TravaDasFiliais trava(db);
+  const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,
@@ -394,7 +349,7 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
-  const TravaDasFiliais trava(db);
+  const TravaDaEstrutura trava(db);
   const QString agora = agoraLocal();
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS motivos_ajuste_estoque (
   id TEXT PRIMARY KEY,
@@ -542,7 +497,7 @@ void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
     }
     marcarEstruturaFeita(db);
   }
-  const TravaDasFiliais trava(*db);
+  const TravaDaEstrutura trava(*db);
   semearFiliais(*db);
   semearArmazensDasFiliais(*db);
 }

@@ -2,6 +2,7 @@
 
 #include "core/database/migrations/current_file_open.h"
 #include "core/database/migrations/guard_state.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
 #include "core/utils/log.h"
@@ -559,6 +560,7 @@ void garantirDadosFiscaisDeArquivoAtual(Database& db) {
     QMutexLocker lock(&memo().mutex);
     if (memo().keys.contains(key)) return;
   }
+  const TravaDaEstrutura trava(db);
   try {
     semearNaturezasOficiais(db);
   } catch (const std::exception& e) {
@@ -583,6 +585,7 @@ void garantirEstruturaFiscal(DatabaseExecutor& db) {
     QMutexLocker lock(&memo().mutex);
     if (memo().keys.contains(key)) return;
   }
+  const TravaDaEstrutura trava(db);
   criarEmpresa(db);
   criarEmpresaFiscalConfig(db);
   criarEmpresaCertificadoDigital(db);

@@ -2,6 +2,7 @@
 
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 
 namespace DatabaseMigrations {
 
@@ -1095,6 +1096,7 @@ void _seedDefaultLabelTemplates(DatabaseExecutor& db, const QString& agora) {
 }
 
 void semearOuSincronizarModelosPadrao(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   _seedDefaultLabelTemplates(db, SchemaSupport::agoraIsoUtc());
 }
 

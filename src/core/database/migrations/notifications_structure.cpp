@@ -6,13 +6,14 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 
 namespace DatabaseMigrations {
 
 namespace {
 
-const CompanyTables::Registro kTabelasDeNotificacoes{
-    CompanyTables::Papel::daEmpresa, {{"notificacao_destinatarios", 6}, {"notificacoes", 5}}};
+const CompanyTables::Registro kTabelasDeNotificacoes{CompanyTables::Papel::daEmpresa,
+                                                     {{"notificacao_destinatarios", 6}, {"notificacoes", 5}}};
 
 constexpr std::array<SchemaSupport::PermissionSeed, 3> kPermissoes{{
     {"NOTIF_VIEW_FISCAL", "NOTIFICACOES", "Ver Notificações Fiscais",
@@ -26,6 +27,7 @@ constexpr std::array<SchemaSupport::PermissionSeed, 3> kPermissoes{{
 }  // namespace
 
 void criarTabelasNotificacoes(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS notificacoes (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,

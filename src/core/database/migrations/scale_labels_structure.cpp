@@ -1,6 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 
 namespace DatabaseMigrations {
 
@@ -13,6 +14,7 @@ const CompanyTables::Registro kTabelasDaEmpresaEtiquetasBalanca{CompanyTables::P
 }  // namespace
 
 void garantirEstruturaEtiquetasBalanca(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   db.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS filial_etiqueta_balanca_config ("
                      "id TEXT PRIMARY KEY, "

@@ -2,6 +2,7 @@
 #include "core/database/migrations/database_migrations.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 
 namespace DatabaseMigrations {
 
@@ -17,6 +18,7 @@ const CompanyTables::Registro kTabelasCompartilhadasSessoes{CompanyTables::Papel
 }  // namespace
 
 void garantirEstruturaMonitorSessoes(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS auth_sessions (
   id TEXT PRIMARY KEY,
   empresa_id TEXT NOT NULL,

@@ -1,6 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 
 #include "core/database/migrations/schema_support.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 
 namespace DatabaseMigrations {
 
@@ -86,6 +87,7 @@ void garantirColunasSequenciaFiscal(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
+  const TravaDaEstrutura trava(db);
   garantirEstruturaEtiquetasBalanca(db);
   garantirColunasSequenciaFiscal(db);
   const QSet<QString> existentes = _getTableColumns(db, QStringLiteral("loja_computadores"));

@@ -1,6 +1,7 @@
 #include "core/database/services/database_migration_manager.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/services/database_log.h"
 #include "core/database/services/indices_desempenho_servidor.h"
@@ -68,7 +69,8 @@ QString DatabaseMigrationManager::migrationTableSql(DatabaseType type) {
     case DatabaseType::mysql:
       return QStringLiteral(
           "CREATE TABLE IF NOT EXISTS _schema_migrations (version INT PRIMARY KEY, description VARCHAR(255) NOT NULL, "
-          "applied_at VARCHAR(64) NOT NULL, checksum VARCHAR(64)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci");
+          "applied_at VARCHAR(64) NOT NULL, checksum VARCHAR(64)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+          "COLLATE=utf8mb4_unicode_ci");
     case DatabaseType::sqlServer:
       return QStringLiteral(
           "IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = '_schema_migrations') CREATE TABLE _schema_migrations "
@@ -207,6 +209,9 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
                                                                           const DatabaseDialect& dialect) {
   RunSummary summary;
   const QString tag = QStringLiteral("[DatabaseMigrationManager] ");
+  // two terminals starting on one server take turns: the second finds the first's work done
+  // instead of altering tables under the first one's sales
+  const DatabaseMigrations::TravaDaEstrutura trava(connection);
   databaseLog(tag + QStringLiteral("Iniciando verificação e migração de esquema..."));
   ensureMigrationTable(connection, dialect);
   const DatabaseType type = dialect.type();
