@@ -221,6 +221,17 @@ void PreEntradaRepository::atualizarFornecedor(const QString& id, const std::opt
   });
 }
 
+bool PreEntradaRepository::atualizarSituacaoFiscal(const QString& id, const QString& de, const QString& para) const {
+  bool escrita = false;
+  db()->transaction([&](DatabaseTransaction& tx) {
+    escrita = tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ?, atualizado_em = ? "
+                                          "WHERE id = ? AND status_fiscal_nfe = ?"),
+                           {para, peAgoraIso(), id, de}) > 0;
+    if (escrita) enfileirar(tx, outbox_, kPePre, id);
+  });
+  return escrita;
+}
+
 void PreEntradaRepository::atualizarPrevisaoChegada(const std::optional<QDateTime>& data,
                                                     const std::optional<QString>& observacoes,
                                                     const QString& id) const {

@@ -47,6 +47,9 @@ class PreEntradaRepository {
   void atualizarFornecedor(const QString& id, const std::optional<QString>& fornecedorId,
                            const std::optional<QString>& razaoSocial, const std::optional<QString>& nomeFantasia,
                            const std::optional<QString>& cnpjCpf, const std::optional<QString>& ie) const;
+  // The note's fiscal situation `para`, only while it is still `de` (another writer's answer is
+  // kept); true when it was written.
+  bool atualizarSituacaoFiscal(const QString& id, const QString& de, const QString& para) const;
   void atualizarPrevisaoChegada(const std::optional<QDateTime>& data, const std::optional<QString>& observacoes,
                                 const QString& id) const;
   void registrarChegada(const QString& id, const QDateTime& dataChegada, int volumes, const QString& condicaoCarga,

@@ -15,6 +15,7 @@
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 
 namespace {
@@ -196,12 +197,21 @@ TEST_F(PreEntradaTest, BadNotesAreRefusedWithTheirMessageAndNothingWritten) {
             QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
 }
 
-// The note as the issuer's system signs it (xmlsec1, the test certificate) and, when
-// `protocolo`, inside the nfeProc with the authority's protNFe of its key and digest
-// (`digVal`: another digest, a protocol taken from a different content).
-QString notaAssinada(Nota n, bool protocolo = true, const QString& digVal = {}) {
+// The issuer's own certificate: its company name and CNPJ in the subject.
+TestPfx certificadoDe(const QString& cnpj) {
+  TestPfx c;
+  c.commonName = QStringLiteral("DISTRIBUIDORA BOA SAFRA LTDA:") + cnpj;
+  return c;
+}
+
+// The note as the issuer's system signs it (xmlsec1; by default a certificate of the issuer's
+// CNPJ) and, when `protocolo`, inside the nfeProc with the authority's protNFe of its key and
+// digest (`digVal`: another digest, a protocol taken from a different content).
+QString notaAssinada(Nota n, bool protocolo = true, const QString& digVal = {},
+                     const std::optional<TestPfx>& signatario = std::nullopt) {
   n.comProtocolo = false;
-  QString assinada = fiscal_teste::assinar(NfeEntradaXml::xml(n), "infNFe");
+  QString assinada =
+      fiscal_teste::assinar(NfeEntradaXml::xml(n), "infNFe", signatario.value_or(certificadoDe(n.cnpjEmitente)));
   if (assinada.startsWith(QLatin1String("<?xml"))) assinada = assinada.mid(assinada.indexOf(QLatin1String("?>")) + 2);
   assinada = assinada.trimmed();
   if (!protocolo) return assinada;
@@ -216,6 +226,28 @@ QString notaAssinada(Nota n, bool protocolo = true, const QString& digVal = {}) 
              "<digVal>%2</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
              "</protNFe></nfeProc>")
              .arg(chave, digVal.isEmpty() ? FiscalSignerService::extrairDigestValue(assinada) : digVal);
+}
+
+// The same, its protNFe signed as some authorities do (infProt with an Id); `depois` edits the
+// protocol after it was signed.
+QString notaComProtocoloAssinado(const Nota& n, const std::function<void(QString&)>& depois = {}) {
+  const QString semProtocolo = notaAssinada(n, false);
+  const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+  TestPfx sefaz;
+  sefaz.commonName = QStringLiteral("SECRETARIA DA FAZENDA TESTE:46377222000129");
+  QString prot = fiscal_teste::assinar(
+      QStringLiteral("<protNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><infProt Id=\"ID%1\">"
+                     "<tpAmb>1</tpAmb><verAplic>SP_NFE_PL009</verAplic><chNFe>%2</chNFe>"
+                     "<dhRecbto>2026-12-10T10:16:00-03:00</dhRecbto><nProt>%1</nProt><digVal>%3</digVal>"
+                     "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>")
+          .arg(QStringLiteral("135260000012345"), chave, FiscalSignerService::extrairDigestValue(semProtocolo)),
+      "infProt", sefaz);
+  if (prot.startsWith(QLatin1String("<?xml"))) prot = prot.mid(prot.indexOf(QLatin1String("?>")) + 2);
+  if (depois) depois(prot);
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+             "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+         semProtocolo + prot.trimmed() + QStringLiteral("</nfeProc>");
 }
 
 // Files a supplier's note should never be, each refused before anything is written (no
@@ -288,7 +320,8 @@ TEST_F(PreEntradaTest, HostileNotesAreRefusedOrHeldBeforeAnyWrite) {
   };
   const PreEntradaModel autentica =
       servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, assinada);
-  EXPECT_EQ(status(autentica), QStringLiteral("AUTORIZADA"));
+  // a file proves its issuer and figures, never its authorisation: that is the authority's word
+  EXPECT_EQ(status(autentica), PreEntradaService::kFiscalNaoConfirmada);
   EXPECT_EQ(autentica.valorTotalCentavos, 25000);
   // the same note again is the same pre-entry, and nothing more is written
   const qint64 filaAntes = fila.size();
@@ -319,6 +352,93 @@ TEST_F(PreEntradaTest, HostileNotesAreRefusedOrHeldBeforeAnyWrite) {
         servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, h.xml(x));
     EXPECT_EQ(status(p), h.status);
   }
+
+  // a note edited and signed again, by anyone, is kept only as not authenticated, with its reason
+  Nota outroCnpj = n;
+  outroCnpj.numero = QStringLiteral("7201");
+  Nota valores = n;
+  valores.numero = QStringLiteral("7202");
+  valores.total = QStringLiteral("240.00");  // the items still sum 250.00
+  Nota precoItem = n;
+  precoItem.numero = QStringLiteral("7203");
+  precoItem.itens.first().valorUnitario = QStringLiteral("24.00");  // 10 x 24.00 is not 250.00
+  Nota protocoloEditado = n;
+  protocoloEditado.numero = QStringLiteral("7204");
+  Nota filial = n;
+  filial.numero = QStringLiteral("7205");
+  Nota protocoloIntacto = n;
+  protocoloIntacto.numero = QStringLiteral("7206");
+  TestPfx estabelecimento;  // another establishment of the issuer, named only in the ICP-Brasil field
+  estabelecimento.commonName = QStringLiteral("DISTRIBUIDORA BOA SAFRA LTDA");
+  estabelecimento.cnpjOtherName = QStringLiteral("12345678000276");
+  struct Conferida {
+    const char* nome;
+    Nota nota;
+    QString xml;
+    QString status;
+    QString motivo;  // part of the reason shown
+  };
+  const QList<Conferida> conferidas{
+      {"assinada por certificado de outro CNPJ", outroCnpj, notaAssinada(outroCnpj, true, {}, TestPfx{}),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("não é do emitente (CNPJ/CPF 12.345.678/0001-95)")},
+      {"emitente certo, total que não é a soma dos itens", valores, notaAssinada(valores),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("a soma dos itens é R$ 250,00")},
+      {"emitente certo, item que não é quantidade vezes preço", precoItem, notaAssinada(precoItem),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("o item 1 vale R$ 250,00")},
+      {"protocolo assinado e depois alterado", protocoloEditado,
+       notaComProtocoloAssinado(protocoloEditado,
+                                [](QString& p) {
+                                  p.replace(QStringLiteral("<nProt>135260000012345</nProt>"),
+                                            QStringLiteral("<nProt>135260000099999</nProt>"));
+                                }),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("protocolo foi alterado")},
+      {"outro estabelecimento do emitente, pelo campo ICP-Brasil",
+       filial,
+       notaAssinada(filial, true, {}, estabelecimento),
+       PreEntradaService::kFiscalNaoConfirmada,
+       {}},
+      {"protocolo assinado intacto",
+       protocoloIntacto,
+       notaComProtocoloAssinado(protocoloIntacto),
+       PreEntradaService::kFiscalNaoConfirmada,
+       {}},
+  };
+  for (const Conferida& c : conferidas) {
+    SCOPED_TRACE(c.nome);
+    const ConferenciaNfeRecebida conferencia = ConferenciaNfeRecebida::conferir(c.xml);
+    EXPECT_EQ(conferencia.assinatura, ConferenciaNfeRecebida::Assinatura::confere) << conferencia.motivo.toStdString();
+    if (c.motivo.isEmpty())
+      EXPECT_TRUE(conferencia.motivoNaoAutentica.isEmpty()) << conferencia.motivoNaoAutentica.toStdString();
+    else
+      EXPECT_TRUE(conferencia.motivoNaoAutentica.contains(c.motivo)) << conferencia.motivoNaoAutentica.toStdString();
+    const PreEntradaModel p =
+        servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, c.xml);
+    EXPECT_EQ(status(p), c.status);
+    EXPECT_EQ(PreEntradaService::textoSituacaoFiscal(status(p)).contains(QStringLiteral("autorizada")), false);
+  }
+
+  // another file of a key already imported replaces nothing: both are shown, the first is kept
+  Nota segunda = n;
+  segunda.total = QStringLiteral("2500.00");
+  segunda.itens.first().valorUnitario = QStringLiteral("250.00");
+  segunda.itens.first().valorTotal = QStringLiteral("2500.00");
+  const qint64 preEntradas = contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas"));
+  try {
+    servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, notaAssinada(segunda));
+    ADD_FAILURE() << "o segundo arquivo foi aceito";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoOutroArquivoMesmaChave);
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("R$ 250,00"))) << e.mensagem().toStdString();
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("R$ 2.500,00"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), preEntradas);
+  EXPECT_EQ(repositorio().obterPorChave(autentica.chaveNfe)->valorTotalCentavos, 25000);
+  // the same signed note without its protocol is the same note
+  EXPECT_EQ(
+      servico()
+          .importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, notaAssinada(n, false))
+          .id,
+      autentica.id);
 
   // held, then imported once the user confirms
   const PreEntradaModel confirmada =

@@ -17,6 +17,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/app_storage_service.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/document_formatter.h"
@@ -124,7 +125,58 @@ QSet<QString> documentosDaEmpresa(DatabaseExecutor& db, const QString& empresaId
   return out;
 }
 
+// What a note proves by itself, before the authority is asked.
+QString situacaoFiscalLocal(const ConferenciaNfeRecebida& c) {
+  using A = ConferenciaNfeRecebida::Assinatura;
+  if (c.assinatura == A::ausente) return PreEntradaService::kFiscalSemAssinatura;
+  if (!c.autentica()) return PreEntradaService::kFiscalNaoAutenticada;
+  if (!c.protocolada) return PreEntradaService::kFiscalSemProtocolo;
+  return PreEntradaService::kFiscalNaoConfirmada;
+}
+
+// The same note again: the same signed content (its protocol may be written apart), or, unsigned,
+// the same text.
+bool mesmaNota(const PreEntradaModel& existente, const QString& xml, const ConferenciaNfeRecebida& nova) {
+  const QString anterior = existente.xmlOriginal.value_or(QString());
+  if (anterior.trimmed() == xml.trimmed()) return true;
+  const ConferenciaNfeRecebida c = ConferenciaNfeRecebida::conferir(anterior);
+  return !nova.digest.isEmpty() && nova.digest == c.digest;
+}
+
+QString mensagemOutroArquivo(const PreEntradaModel& existente, const NfeXmlModel& nova,
+                             const ConferenciaNfeRecebida& conferencia) {
+  return QStringLiteral(
+             "Esta chave de acesso já foi importada de outro arquivo, com conteúdo diferente deste.\n"
+             "Importado em %1: valor total %2, situação: %3.\n"
+             "Este arquivo: valor total %4, situação: %5.\n"
+             "Nenhum dos dois substitui o outro: confira com o fornecedor qual é o autêntico; para importar "
+             "este, cancele antes a importação anterior.")
+      .arg(DateFormatter::formatDateTime(existente.criadoEm),
+           CurrencyFormatter::formatCentavos(existente.valorTotalCentavos),
+           PreEntradaService::textoSituacaoFiscal(existente.statusFiscalNfe),
+           CurrencyFormatter::formatCentavos(nova.valorTotalCentavos),
+           PreEntradaService::textoSituacaoFiscal(situacaoFiscalLocal(conferencia)) +
+               (conferencia.motivoNaoAutentica.isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (") + conferencia.motivoNaoAutentica + QLatin1Char(')')));
+}
+
 }  // namespace
+
+QString PreEntradaService::textoSituacaoFiscal(const QString& situacao) {
+  static const QMap<QString, QString> textos{
+      {kFiscalAutorizada, QStringLiteral("autorizada, confirmada pela SEFAZ")},
+      {kFiscalNaoConfirmada, QStringLiteral("Autorização não confirmada")},
+      {kFiscalNaoAutenticada, QStringLiteral("XML não autenticado")},
+      {kFiscalDivergente, QStringLiteral("XML diferente do autorizado pela SEFAZ")},
+      {kFiscalNaoConsta, QStringLiteral("chave não consta na SEFAZ")},
+      {kFiscalSemAssinatura, QStringLiteral("XML sem assinatura digital")},
+      {kFiscalSemProtocolo, QStringLiteral("XML sem protocolo de autorização")},
+      {QStringLiteral("CANCELADA"), QStringLiteral("cancelada na SEFAZ")},
+      {QStringLiteral("DENEGADA"), QStringLiteral("denegada na SEFAZ")},
+  };
+  return textos.value(situacao.trimmed().toUpper(), QStringLiteral("não identificada"));
+}
 
 struct PreEntradaService::Importacao {
   QString empresaId;
@@ -211,15 +263,18 @@ bool PreEntradaService::destinadaAEmpresa(const NfeXmlModel& nfe, const QString&
 PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   auto d = db();
   PreEntradaRepository repo(d, outbox_);
-  if (const auto existente = repo.obterPorChave(imp.chave)) {
-    if (existente->status == StatusPreEntrada::cancelada)
-      throw AppException(QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
-    return *existente;
-  }
+  const auto existente = repo.obterPorChave(imp.chave);
+  if (existente && existente->status == StatusPreEntrada::cancelada)
+    throw AppException(QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
   // every check before the first write (the supplier comes before the pre-entry)
   const NfeXmlModel nfe = NfeXmlParserService::instance().parse(imp.xml);
   const NfeEmitenteXmlModel& e = nfe.emitente;
   const ConferenciaNfeRecebida conferencia = ConferenciaNfeRecebida::conferir(imp.xml);
+  if (existente) {
+    if (mesmaNota(*existente, imp.xml, conferencia)) return *existente;
+    Log::warn(kPeTag + QStringLiteral("NF-e %1: outro arquivo da mesma chave recusado.").arg(imp.chave));
+    throw AppException(mensagemOutroArquivo(*existente, nfe, conferencia), kCodigoOutroArquivoMesmaChave);
+  }
   if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::naoConfere) {
     Log::warn(kPeTag + QStringLiteral("NF-e %1 recusada: %2").arg(imp.chave, conferencia.motivo));
     throw AppException(kMensagemAssinaturaNaoConfere);
@@ -308,16 +363,13 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
 
   // a DF-e note may name the buyer's purchase order in its items
   std::optional<PedidoCompraModel> pedido;
-  // a note that proves neither its issuer nor its authorisation is not stored as authorised
-  if (!conferencia.autentica())
-    pre.statusFiscalNfe = conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente
-                              ? QStringLiteral("SEM_ASSINATURA")
-                              : QStringLiteral("SEM_PROTOCOLO");
+  // a protocol written in the file is the authority's word only once the authority says so
+  pre.statusFiscalNfe = situacaoFiscalLocal(conferencia);
   if (imp.dfe) {
-    // the authority's cancellation or denial is said whatever the file proves; an authorisation
-    // only of a note that proves it
+    // the download is the authority's own channel: its cancellation or denial is said whatever
+    // the file proves, its authorisation only of a note that proves its issuer and figures
     const QString situacao = imp.documento->situacaoFiscal.trimmed().toUpper();
-    if (conferencia.autentica() || situacao != QLatin1String("AUTORIZADA"))
+    if (conferencia.protocoloProprio() || situacao != kFiscalAutorizada)
       pre.statusFiscalNfe = situacao.isEmpty() ? QStringLiteral("NAOIDENTIFICADA") : situacao;
     pre.dfeDocumentoId = imp.documento->id;
     QString numeroPedido;

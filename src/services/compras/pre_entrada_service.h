@@ -78,10 +78,28 @@ class PreEntradaService {
   static inline const QString kCodigoOutroDestinatario = QStringLiteral("NFE_OUTRO_DESTINATARIO");
   static inline const QString kMensagemAssinaturaNaoConfere =
       QStringLiteral("A assinatura digital desta NF-e não confere: o arquivo foi alterado depois de assinado.");
+  // The code of the AppException that refuses a file of a key already imported from another
+  // file: the message shows both, and neither replaces the other.
+  static inline const QString kCodigoOutroArquivoMesmaChave = QStringLiteral("NFE_OUTRO_ARQUIVO_MESMA_CHAVE");
 
-  // A new pre-entry awaiting the goods, or the existing one with the same key. Before anything
-  // is written: a note whose signature does not verify is refused, one addressed elsewhere is
-  // held (above); a note without signature or protocol is imported, never as authorised.
+  // What `status_fiscal_nfe` says of a supplier's note. Only the authority's word makes it
+  // AUTORIZADA: a consultation whose digVal is the note's digest, or the DF-e download.
+  static inline const QString kFiscalAutorizada = QStringLiteral("AUTORIZADA");
+  static inline const QString kFiscalNaoConfirmada = QStringLiteral("NAO_CONFIRMADA");    // not yet consulted
+  static inline const QString kFiscalNaoAutenticada = QStringLiteral("NAO_AUTENTICADA");  // signer or figures wrong
+  static inline const QString kFiscalDivergente = QStringLiteral("DIVERGENTE_SEFAZ");  // the authority's digVal differs
+  static inline const QString kFiscalNaoConsta = QStringLiteral("NAO_CONSTA_SEFAZ");  // the authority knows no such key
+  static inline const QString kFiscalSemAssinatura = QStringLiteral("SEM_ASSINATURA");
+  static inline const QString kFiscalSemProtocolo = QStringLiteral("SEM_PROTOCOLO");
+  // The situation in words ("Autorização não confirmada").
+  static QString textoSituacaoFiscal(const QString& situacao);
+
+  // A new pre-entry awaiting the goods, or the existing one when the same note comes again.
+  // Before anything is written: a note whose signature does not verify is refused, one addressed
+  // elsewhere is held (above), another file of an imported key is refused showing both; a note
+  // without signature or protocol, or signed by another than its issuer, or whose figures
+  // disagree, is imported, never as authorised. A manual file is authorised only once
+  // `confirmarAutorizacaoNaSefaz` has the authority's word.
   PreEntradaModel importarXmlManual(const QString& empresaId, const std::optional<QString>& usuarioId,
                                     const std::optional<QString>& usuarioNome, const QString& xml,
                                     bool aceitarOutroDestinatario = false) const;

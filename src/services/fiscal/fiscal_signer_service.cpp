@@ -480,6 +480,7 @@ VerificacaoAssinaturaXml FiscalSignerService::verificarAssinatura(const QString&
     return r;
   }
   r.valida = true;
+  r.certificadoDer = der;
   return r;
 }
 

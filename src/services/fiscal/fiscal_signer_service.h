@@ -28,6 +28,7 @@ struct VerificacaoAssinaturaXml {
   bool valida = false;
   QString mensagem;  // why not, in Portuguese; empty when valid
   QString idReferenciado;
+  QByteArray certificadoDer;  // the signer's certificate the signature carries
 };
 
 // Enveloped XML signature of fiscal documents, in process (xmlsec1 over OpenSSL), in the profile

@@ -1,6 +1,7 @@
 #include "core/fiscal/fiscal_xml_apoio.h"
 
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -25,15 +26,18 @@ void juntarErro(void* destino, xmlErrorPtr erro) {
   texto->append(QStringLiteral("linha %1: %2").arg(erro->line).arg(QString::fromUtf8(erro->message)));
 }
 
-const QString& pfxDeTeste(QTemporaryDir& pasta) {
-  static QString caminho;
-  if (caminho.isEmpty()) {
-    caminho = pasta.filePath(QStringLiteral("assinatura.pfx"));
+// One PKCS#12 file per signer, made once per process.
+QString pfxDeTeste(QTemporaryDir& pasta, const TestPfx& certificado) {
+  static QHash<QString, QString> caminhos;
+  const QString nome = certificado.commonName + QLatin1Char('|') + certificado.cnpjOtherName;
+  if (!caminhos.contains(nome)) {
+    const QString caminho = pasta.filePath(QStringLiteral("assinatura-%1.pfx").arg(caminhos.size()));
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("pfx");
-    f.write(TestPfx{}.gerar());
+    f.write(certificado.gerar());
+    caminhos.insert(nome, caminho);
   }
-  return caminho;
+  return caminhos.value(nome);
 }
 }  // namespace
 
@@ -133,9 +137,11 @@ QString modeloAssinatura(const QString& id) {
       .arg(id);
 }
 
-QString assinar(const QString& xml, const char* elementoAssinado) {
+QString assinar(const QString& xml, const char* elementoAssinado) { return assinar(xml, elementoAssinado, TestPfx{}); }
+
+QString assinar(const QString& xml, const char* elementoAssinado, const TestPfx& certificado) {
   static QTemporaryDir pasta;
-  const QString pfx = pfxDeTeste(pasta);
+  const QString pfx = pfxDeTeste(pasta, certificado);
   const int inicioId = xml.indexOf(QStringLiteral("Id=\"")) + 4;
   const QString id = xml.mid(inicioId, xml.indexOf(QLatin1Char('"'), inicioId) - inicioId);
   const QString modelo = modeloAssinatura(id);
@@ -150,7 +156,7 @@ QString assinar(const QString& xml, const char* elementoAssinado) {
   QFile::remove(saida);
   QProcess p;
   p.start(QStringLiteral("xmlsec1"),
-          {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), pfx, QStringLiteral("--pwd"), TestPfx{}.senha,
+          {QStringLiteral("--sign"), QStringLiteral("--pkcs12"), pfx, QStringLiteral("--pwd"), certificado.senha,
            QStringLiteral("--id-attr:Id"),
            QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QString::fromLatin1(elementoAssinado),
            QStringLiteral("--output"), saida, entrada});

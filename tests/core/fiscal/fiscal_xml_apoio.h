@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "doubles/test_pfx.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
@@ -20,6 +21,8 @@ QString extrairElemento(const QString& xml, const char* elemento, int ordem = 0)
 // Signs the element with the given Id the way the tax authority asks (enveloped, C14N,
 // RSA-SHA1, certificate in KeyInfo) with xmlsec1; the signature is the last child of the root.
 QString assinar(const QString& xml, const char* elementoAssinado);
+// The same, signed with this throw-away certificate (another holder, an ICP-Brasil otherName...).
+QString assinar(const QString& xml, const char* elementoAssinado, const TestPfx& certificado);
 // The empty enveloped RSA-SHA1 signature the tool fills, for the element with this Id.
 QString modeloAssinatura(const QString& id);
 
