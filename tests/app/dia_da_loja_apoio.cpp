@@ -175,6 +175,16 @@ void dlPreencher(QLineEdit* campo, const QString& texto) {
   QTest::keyClicks(campo, texto, Qt::NoModifier, 15);
 }
 
+void dlDigitarAoAbrir(QLineEdit* campo, const QString& texto) {
+  ASSERT_NE(campo, nullptr);
+  ASSERT_EQ(dlAlvoDoTeclado(), campo) << dlOndeEstaOFoco().toStdString();
+  QTest::keyClicks(campo, texto);
+  QString digitos;
+  for (const QChar c : campo->text())
+    if (c.isLetterOrNumber()) digitos += c;
+  EXPECT_EQ(digitos, texto) << campo->text().toStdString();
+}
+
 QWidget* dlVisivel(QWidget* raiz, const char* nome) {
   for (QWidget* w : raiz->findChildren<QWidget*>(QString::fromLatin1(nome)))
     if (w->isVisible()) return w;

@@ -45,6 +45,9 @@ bool dlPressionarBotao(QWidget* raiz, const QString& rotulo);
 QString dlRodar(const QString& programa, const QStringList& args);
 // A field typed as a hand types it: focus, everything selected, the text.
 void dlPreencher(QLineEdit* campo, const QString& texto);
+// A form just opened: the focus already stands in `campo`, its first field, and what is typed
+// at once, with no click before, lands there.
+void dlDigitarAoAbrir(QLineEdit* campo, const QString& texto);
 QWidget* dlVisivel(QWidget* raiz, const char* nome);
 
 template <typename T>

@@ -605,7 +605,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_TRUE(waitUntil([&] {
     return (transportadora = transportadoras->formulario()) && transportadora->isVisible();
   })) << dlTextosVisiveis().toStdString();
-  dlPreencher(transportadora->campo(QStringLiteral("documento"))->input(), QStringLiteral("33444555000181"));
+  dlDigitarAoAbrir(transportadora->campo(QStringLiteral("documento"))->input(), QStringLiteral("33444555000181"));
   dlPressionar(transportadora->findChild<AppButton*>(QStringLiteral("botaoConsultarCnpj")));
   ASSERT_TRUE(waitUntil([&] {
     return !transportadora->buscandoCnpj() &&

@@ -185,6 +185,27 @@ TEST(CustomDateField, TypedDigitsAreMaskedAndOnlyRealDatesReported) {
   EXPECT_TRUE(field->text().isEmpty());
 }
 
+// Tab selects the whole date: a letter typed over it (a slip, a shortcut's letter) keeps the
+// date and reports nothing
+TEST(CustomDateField, ALetterTypedOverTheDateKeepsIt) {
+  DatePickerHost h;
+  QList<std::optional<QDateTime>> reports;
+  auto* field = new CustomDateField(
+      QDateTime(QDate(2028, 12, 31), QTime(0, 0)), [&](std::optional<QDateTime> d) { reports.append(d); },
+      QStringLiteral("Validade"), &h.window);
+  field->show();
+  field->input()->setFocus();
+  for (const QString& typed : {QStringLiteral("a"), QStringLiteral("Zq")}) {
+    field->input()->selectAll();
+    QTest::keyClicks(field->input(), typed);
+    EXPECT_EQ(field->text(), QStringLiteral("31/12/2028")) << typed.toStdString();
+  }
+  field->input()->end(false);
+  QTest::keyClick(field->input(), Qt::Key_X);
+  EXPECT_EQ(field->text(), QStringLiteral("31/12/2028"));
+  EXPECT_TRUE(reports.isEmpty());
+}
+
 TEST(CustomDateField, PickerResultFillsTheBoxAndCancelChangesNothing) {
   DatePickerHost h;
   QList<std::optional<QDateTime>> reports;

@@ -215,15 +215,25 @@ TEST(FormPage, WidthsFooterLayoutSectionsAndFirstFocus) {
 
   QLineEdit* field = nullptr;
   AppFormPage::Options plain;
-  plain.header = header();  // no back: the keyboard button is the first control
+  plain.header = header();
   plain.children = {section(&field)};
   AppFormPage page(plain);
   page.resize(900, 500);
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   QTest::qWait(30);
-  EXPECT_EQ(QApplication::focusWidget(), page.findChild<QWidget*>(QStringLiteral("headerKeyboard")))
-      << "the header's buttons come before the fields";
+  EXPECT_EQ(QApplication::focusWidget(), field) << "the first field, not the header's first button";
+
+  // a form without fields starts on its first control
+  AppFormPage::Options semCampos;
+  semCampos.header = header();
+  semCampos.children = {new QLabel(QStringLiteral("só leitura"))};
+  AppFormPage leitura(semCampos);
+  leitura.resize(900, 500);
+  leitura.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&leitura));
+  QTest::qWait(30);
+  EXPECT_EQ(QApplication::focusWidget(), leitura.findChild<QWidget*>(QStringLiteral("headerKeyboard")));
 }
 
 namespace {

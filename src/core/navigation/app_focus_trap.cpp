@@ -28,9 +28,13 @@ void AppFocusTrap::closeWithoutResult() {
 bool AppFocusTrap::eventFilter(QObject* watched, QEvent* event) {
   if (watched != dialog_) return false;
   if (event->type() == QEvent::Show) {
+    // a dialog with fields opens on the one it is about (autofocus) or its first, before its
+    // window is active, so the first key typed lands there and not on the close button
+    AppKeyboardNavigation::focusOpeningField(dialog_);
     QPointer<QWidget> d = dialog_;
     QTimer::singleShot(0, dialog_, [d] {
       if (!d || !d->isVisible()) return;
+      if (AppKeyboardNavigation::focusOpeningField(d)) return;
       QWidget* focus = QApplication::focusWidget();
       if (focus && d->isAncestorOf(focus)) return;
       // a control the dialog chose before its window was activated keeps its turn: what is

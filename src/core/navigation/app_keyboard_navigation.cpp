@@ -1,10 +1,15 @@
 #include "core/navigation/app_keyboard_navigation.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEasingCurve>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +74,42 @@ QWidget* previousFocus(QWidget* from) {
   QWidget* target = findFocusable(from, false);
   if (target) target->setFocus(Qt::BacktabFocusReason);
   return target;
+}
+
+bool isField(const QWidget* w) {
+  if (!w) return false;
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+  if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return !s->isReadOnly();
+  if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return !p->isReadOnly();
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
+  return qobject_cast<const QComboBox*>(w) != nullptr;
+}
+
+QWidget* openingField(QWidget* scope) {
+  if (!scope) return nullptr;
+  const auto usable = [scope](QWidget* w) {
+    return scope->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(scope) &&
+           !w->focusProxy() && isField(w);
+  };
+  QWidget* first = nullptr;
+  QWidget* w = scope;
+  for (int guard = 0; guard < 10000; ++guard) {
+    w = w->nextInFocusChain();
+    if (!w || w == scope) break;
+    if (!usable(w)) continue;
+    if (w->property(kAutofocusProperty).toBool()) return w;
+    if (!first) first = w;
+  }
+  return first;
+}
+
+QWidget* focusOpeningField(QWidget* scope) {
+  if (!scope) return nullptr;
+  QWidget* now = scope->window() ? scope->window()->focusWidget() : nullptr;
+  if (now && scope->isAncestorOf(now) && isField(now) && now->isVisibleTo(scope)) return now;
+  QWidget* field = openingField(scope);
+  if (field) field->setFocus(Qt::TabFocusReason);
+  return field;
 }
 
 }  // namespace AppKeyboardNavigation

@@ -17,4 +17,17 @@ QWidget* previousFocus(QWidget* from);
 // The next focusable control after `from` in its window's order, without moving focus.
 QWidget* findFocusable(QWidget* from, bool forward);
 
+// A field of a kit control that asked to take the focus when first shown carries this dynamic
+// property (true); the form or dialog that opens then starts there.
+inline constexpr const char* kAutofocusProperty = "appAutofocus";
+// A control the user types a value into: an editable text, number, date or a drop-down.
+bool isField(const QWidget* w);
+// Where a form or dialog opens: its field marked autofocus, else its first field in focus
+// order, shown and enabled; nullptr when it has none.
+QWidget* openingField(QWidget* scope);
+// Gives `scope`'s opening field the focus (as its window's focus widget when the window is not
+// active yet, so the first key typed lands there) unless a field inside already has it.
+// Answers the focused field, or nullptr when the scope has no field.
+QWidget* focusOpeningField(QWidget* scope);
+
 }  // namespace AppKeyboardNavigation

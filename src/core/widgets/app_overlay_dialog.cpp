@@ -1,5 +1,6 @@
 #include "core/widgets/app_overlay_dialog.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "platform/composicao_janelas.h"
 
 #include <QLayout>
@@ -38,6 +39,8 @@ void AppOverlayDialog::openOver() {
   }
   setWindowModality(Qt::WindowModal);
   open();
+  // the field the dialog is about, or its first, has the focus when the window turns active
+  AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
   place();
 }

@@ -34,6 +34,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_form_page.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -347,10 +348,30 @@ void MainLayout::construirFrame() {
   fatualizar->setFullWidth(true);
   fl->addWidget(fatualizar);
 
+  // the whole window's key, also while no control has the focus (a dialog just closed) and
+  // while a text field has it: a line edit would take Ctrl+K as "delete to the end of the line"
   auto* ctrlK = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), frame_);
-  ctrlK->setContext(Qt::WidgetWithChildrenShortcut);
+  ctrlK->setContext(Qt::WindowShortcut);
   ctrlK->setAutoRepeat(true);
-  connect(ctrlK, &QShortcut::activated, this, &MainLayout::abrirModalBuscaRapida);
+  connect(ctrlK, &QShortcut::activated, this, [this] {
+    if (frame_->isVisible()) abrirModalBuscaRapida();
+  });
+  struct CtrlKDaJanela : QObject {
+    QPointer<QWidget> frame;
+    using QObject::QObject;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+      if (e->type() != QEvent::ShortcutOverride || !frame || !frame->isVisible()) return false;
+      const auto* k = static_cast<QKeyEvent*>(e);
+      auto* w = qobject_cast<QWidget*>(alvo);
+      if (k->key() != Qt::Key_K || k->modifiers() != Qt::ControlModifier || !w || w->window() != frame->window())
+        return false;
+      e->ignore();
+      return true;
+    }
+  };
+  auto* filtroCtrlK = new CtrlKDaJanela(this);
+  filtroCtrlK->frame = frame_;
+  qApp->installEventFilter(filtroCtrlK);
   modos_->addWidget(frame_);
 
   // the page of the counter: without a cart holder it only carries the exit; the counter

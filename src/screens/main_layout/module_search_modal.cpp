@@ -7,9 +7,12 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,27 +113,58 @@ const QList<ModuleSearchModal::Entrada>& ModuleSearchModal::destaques() {
   return lista;
 }
 
+namespace {
+
+// "Usuários" -> "usuarios": lower case without accents, so a search typed either way finds it
+QString semAcentos(const QString& texto) {
+  const QString decomposto = texto.toLower().normalized(QString::NormalizationForm_D);
+  QString out;
+  out.reserve(decomposto.size());
+  for (const QChar c : decomposto)
+    if (c.category() != QChar::Mark_NonSpacing) out += c;
+  return out;
+}
+
+}  // namespace
+
 QList<ModuleSearchModal::Entrada> ModuleSearchModal::filtrar(const QString& texto) {
-  const QString q = texto.toLower().trimmed();
-  if (q.isEmpty()) return destaques();
+  // every word typed (accents and case aside) appears in the entry's title or its path in the
+  // menu; "de", "da" and the like count only when nothing longer was typed
+  const QStringList todas = semAcentos(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (todas.isEmpty()) return destaques();
+  QStringList palavras;
+  for (const QString& p : todas)
+    if (p.size() > 2) palavras << p;
+  if (palavras.isEmpty()) palavras = todas;
   QList<Entrada> candidatos = destaques();
-  QSet<QString> ids;
-  for (const Entrada& e : candidatos) ids.insert(e.id);
+  // what each entry is found by: its own texts and, for a featured one, the menu's as well
+  QHash<QString, QString> textos;
+  for (const Entrada& e : candidatos) textos.insert(e.id, e.titulo + QLatin1Char(' ') + e.descricao);
   auto add = [&](const Entrada& e) {
-    if (ids.contains(e.id)) return;
-    ids.insert(e.id);
+    const QString texto = e.titulo + QLatin1Char(' ') + e.descricao;
+    if (textos.contains(e.id)) {
+      textos[e.id] += QLatin1Char(' ') + texto;
+      return;
+    }
+    textos.insert(e.id, texto);
     candidatos.append(e);
   };
+  const QString sep = QStringLiteral(" > ");
   for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    if (!g.hasSubItems()) add({g.id, g.title, g.title, g.icon});
     for (const NavSubItem& it : g.subItems) {
-      add({it.id, it.title, g.title + QStringLiteral(" > ") + it.title, it.icon});
+      add({it.id, it.title, g.title + sep + it.title, it.icon});
       for (const NavSubItem& ch : it.children)
-        add({ch.id, ch.title, g.title + QStringLiteral(" > ") + it.title + QStringLiteral(" > ") + ch.title, ch.icon});
+        add({ch.id, ch.title, g.title + sep + it.title + sep + ch.title, ch.icon});
     }
   }
   QList<Entrada> out;
-  for (const Entrada& e : candidatos)
-    if (e.titulo.toLower().contains(q) || e.descricao.toLower().contains(q)) out.append(e);
+  for (const Entrada& e : candidatos) {
+    const QString onde = semAcentos(textos.value(e.id));
+    const bool todasAli =
+        std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& p) { return onde.contains(p); });
+    if (todasAli) out.append(e);
+  }
   return out;
 }
 

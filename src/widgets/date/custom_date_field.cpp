@@ -1,5 +1,7 @@
 #include "widgets/date/custom_date_field.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -80,6 +82,13 @@ bool CustomDateField::hasInvalidText() const {
 }
 
 void CustomDateField::processarTexto(const QString& edited) {
+  // a letter never edits a date: typed over a selected date it would erase it
+  if (std::any_of(edited.cbegin(), edited.cend(), [](QChar c) { return c.isLetter(); })) {
+    const int cursor = std::min(input_->cursorPosition(), static_cast<int>(lastText_.size()));
+    input_->setText(lastText_);
+    input_->setCursorPosition(cursor);
+    return;
+  }
   // the mask keeps digits only and puts the slashes back as the text grows
   DateInputFormatter formatter;
   const TextEditValue masked =

@@ -23,6 +23,7 @@ AppSearchField::AppSearchField(Options options, QWidget* parent)
   icon->setFont(MaterialIcons::font(20));
   row->addWidget(icon);
   input_->setObjectName(QStringLiteral("searchInput"));
+  if (options_.autofocus) input_->setProperty(AppKeyboardNavigation::kAutofocusProperty, true);
   input_->setFrame(false);
   input_->setPlaceholderText(effectiveHint(options_.hint, options_.f1Prefix));
   input_->setEnabled(options_.enabled);

@@ -57,6 +57,7 @@ AppTextArea::AppTextArea(Options options, QWidget* parent) : QWidget(parent), op
   row->setSpacing(0);
   input_ = new QPlainTextEdit(box_);
   input_->setObjectName(QStringLiteral("fieldTextArea"));
+  if (options_.autofocus) input_->setProperty(AppKeyboardNavigation::kAutofocusProperty, true);
   input_->setFrameShape(QFrame::NoFrame);
   input_->setStyleSheet(editorSheet());
   input_->setPlaceholderText(options_.hint);

@@ -95,6 +95,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   }
   input_ = new QLineEdit(box_);
   input_->setObjectName(QStringLiteral("fieldInput"));
+  if (options_.autofocus) input_->setProperty(AppKeyboardNavigation::kAutofocusProperty, true);
   input_->setFrame(false);
   input_->setPlaceholderText(options_.hint);
   input_->setText(options_.initialValue);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_dialog.h"
 #include "widgets/button/app_button.h"
@@ -454,23 +455,26 @@ void AppFormPage::showEvent(QShowEvent* event) {
   shortcuts_->setActions(std::move(a));
   if (focusedOnce_) return;
   focusedOnce_ = true;
+  // at once, so that a key typed right after the opening lands in the field; and once more
+  // after the first layout, for a form whose fields show up as it finishes building
+  focusFirst();
   QPointer<AppFormPage> self(this);
   QTimer::singleShot(0, this, [self] {
-    if (self && self->isVisible()) self->focusFirst();
+    if (!self || !self->isVisible()) return;
+    const QWidget* now = QApplication::focusWidget();
+    if (now && self->isAncestorOf(now) && AppKeyboardNavigation::isField(now)) return;
+    self->focusFirst();
   });
 }
 
 void AppFormPage::focusFirst() {
-  // reading order over the header and the form: the first control that takes Tab focus
+  // the field the form is about (autofocus) or its first field, never the header's "Voltar":
+  // a key typed at once must not leave the form
+  if (content_ && AppKeyboardNavigation::focusOpeningField(content_)) return;
+  // a form without fields: the first control in reading order over the header and the form
   const auto takes = [this](QWidget* w) {
     return isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled();
   };
-  if (options_.focusFieldsFirst && content_)
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-      if (content_->isAncestorOf(w) && takes(w)) {
-        w->setFocus(Qt::TabFocusReason);
-        return;
-      }
   for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
     if (takes(w)) {
       w->setFocus(Qt::TabFocusReason);

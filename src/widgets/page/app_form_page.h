@@ -101,7 +101,8 @@ class FieldLabel : public QLabel {
 };
 
 // A record form: header, a centred scrolling column of sections and a pinned footer.
-// Ctrl+S saves, Escape leaves, and the first control takes the focus on opening. Leaving
+// Ctrl+S saves, Escape leaves, and the first field (or the one marked autofocus) takes the
+// focus on opening. Leaving
 // (Escape, the header's back, the footer's cancel, the menu) after the user changed a value
 // asks first.
 class AppFormPage : public QWidget {
@@ -117,9 +118,6 @@ class AppFormPage : public QWidget {
     std::optional<int> maxWidth;
     std::optional<AppFormWidth> width;  // replaces maxWidth when given
     AppAction onSave;
-    // the first field takes the focus on opening, not the header's first button (a header whose
-    // first button is a destructive one)
-    bool focusFieldsFirst = false;
   };
 
   explicit AppFormPage(Options options, QWidget* parent = nullptr);

@@ -336,7 +336,6 @@ void TerminalFormScreen::construir() {
   p.footer = rodape;
   p.maxWidth = 1350;
   p.onSave = f.onSave;
-  p.focusFieldsFirst = true;  // the header starts with the red deactivation
   auto* pagina = new AppFormPage(p);
   // a click that rebuilds the form (the scale block, a switch) keeps the place the user was at
   pagina->continueFrom(anterior);

@@ -1,0 +1,209 @@
+// Over every screen of the navigation: F2 opens the screen's form (a page over the list or a
+// dialog), and what is typed at once lands in a field of that form, never on a button.
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/database/database_helper.h"
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/security/protecao_segredos.h"
+#include "screens/main_layout/module_registry.h"
+#include "screens/main_layout/module_search_modal.h"
+#include "support/banco_modelo.h"
+#include "widgets/page/app_form_page.h"
+
+namespace {
+
+QStringList idsComTela() {
+  QStringList ids;
+  for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    if (!g.hasSubItems()) ids << g.id;
+    for (const NavSubItem& it : g.subItems) {
+      ids << it.id;
+      for (const NavSubItem& ch : it.children) ids << ch.id;
+    }
+  }
+  return ids;
+}
+
+void esperarTrabalhos() {
+  for (int i = 0; i < 2; ++i) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+QString descrever(const QWidget* w) {
+  if (!w) return QStringLiteral("nada");
+  QString nome = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) nome += QStringLiteral("#") + w->objectName();
+  if (const QVariant texto = w->property("text"); texto.isValid() && !texto.toString().isEmpty())
+    nome += QStringLiteral(" \"") + texto.toString() + QStringLiteral("\"");
+  return nome;
+}
+
+// what the focused control holds as typed text; empty optional: it is no field
+std::optional<QString> textoDoCampo(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly()) return e->text();
+  if (auto* s = qobject_cast<QAbstractSpinBox*>(w); s && !s->isReadOnly()) return s->text();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w); p && !p->isReadOnly()) return p->toPlainText();
+  if (auto* t = qobject_cast<QTextEdit*>(w); t && !t->isReadOnly()) return t->toPlainText();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return std::nullopt;
+}
+
+QString soLetrasEDigitos(const QString& s) {
+  QString out;
+  for (const QChar c : s)
+    if (c.isLetterOrNumber()) out += c;
+  return out;
+}
+
+class TeclasAoAbrir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("teclas.db")));
+  }
+  void TearDown() override {
+    esperarTrabalhos();
+    DatabaseHelper::instance().close();
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
+  QStringList falhas, abertos;
+  for (const QString& id : idsComTela()) {
+    const ModuleScreenFactory fabrica = ModuleRegistry::factoryOf(id);
+    if (!fabrica) continue;
+    auto janela = std::make_unique<QWidget>();
+    janela->resize(1366, 768);
+    QWidget* tela = fabrica(janela.get(), {});
+    if (!tela) continue;
+    tela->setParent(janela.get());
+    tela->setGeometry(janela->rect());
+    janela->show();
+    janela->activateWindow();
+    if (!QTest::qWaitForWindowActive(janela.get())) {
+      falhas << id + QStringLiteral(": a janela não ficou ativa");
+      continue;
+    }
+    esperarTrabalhos();
+    QWidget* antes = QApplication::focusWidget();
+    if (!antes || !tela->isAncestorOf(antes)) {
+      tela->setFocus();
+      antes = tela;
+    }
+    QTest::keyClick(antes, Qt::Key_F2);
+    // a dialog is typed into once its window is the active one, as the user's keys reach it
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible()) modal = w;
+    if (modal) (void)QTest::qWaitForWindowActive(modal);
+    QCoreApplication::processEvents();
+    AppFormPage* pagina = nullptr;
+    for (AppFormPage* p : tela->findChildren<AppFormPage*>())
+      if (p->isVisible()) pagina = p;
+    // a message (no cash open, no permission) is no form: its button rightly has the focus
+    if (modal && !AppKeyboardNavigation::openingField(modal)) {
+      modal->close();
+      modal = nullptr;
+    }
+    if (!modal && !pagina) {
+      janela.reset();
+      esperarTrabalhos();
+      continue;
+    }
+    abertos << id;
+    QWidget* foco = QApplication::focusWidget();
+    QWidget* dono = modal ? modal.data() : static_cast<QWidget*>(pagina);
+    const std::optional<QString> antesDeDigitar = foco ? textoDoCampo(foco) : std::nullopt;
+    if (!foco || !dono->isAncestorOf(foco) || !antesDeDigitar) {
+      falhas << id + QStringLiteral(": foco em ") + descrever(foco);
+    } else if (!qobject_cast<QComboBox*>(foco)) {
+      // digits for a numeric, masked or validated field, letters for the rest
+      auto* linha = qobject_cast<QLineEdit*>(foco);
+      const bool numerico =
+          qobject_cast<QAbstractSpinBox*>(foco) ||
+          (linha && (linha->validator() || !linha->inputMask().isEmpty() ||
+                     (!linha->text().isEmpty() && (linha->text().at(0).isDigit() || linha->text().startsWith("R$")))));
+      const QString digitado = numerico ? QStringLiteral("12") : QStringLiteral("Zq");
+      QTest::keyClicks(foco, digitado);
+      const std::optional<QString> depois = textoDoCampo(foco);
+      if (!depois || !soLetrasEDigitos(*depois).contains(digitado, Qt::CaseInsensitive))
+        falhas << id + QStringLiteral(": \"") + digitado + QStringLiteral("\" em ") + descrever(foco) +
+                      QStringLiteral(" ficou \"") + depois.value_or(QString()) + QStringLiteral("\"");
+    }
+    if (modal) modal->close();
+    janela.reset();
+    esperarTrabalhos();
+  }
+  EXPECT_GE(abertos.size(), 10) << abertos.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QStringLiteral("\n")).toStdString();
+}
+
+// Ctrl+K finds every entry of the menu by the words it shows, typed in any case and with or
+// without accents, and by a few of those words
+TEST(BuscaDeModulos, FindsEveryMenuEntryByItsOwnWords) {
+  const auto acha = [](const QString& texto, const QString& id) {
+    for (const ModuleSearchModal::Entrada& e : ModuleSearchModal::filtrar(texto))
+      if (e.id == id) return true;
+    return false;
+  };
+  QStringList faltam;
+  const auto semAcento = [](QString t) {
+    t = t.normalized(QString::NormalizationForm_D);
+    QString out;
+    for (const QChar c : t)
+      if (c.category() != QChar::Mark_NonSpacing) out += c;
+    return out;
+  };
+  const auto conferir = [&](const QString& id, const QString& titulo) {
+    for (const QString& q : {titulo, titulo.toLower(), semAcento(titulo).toUpper()})
+      if (!acha(q, id)) faltam << q + QStringLiteral(" -> ") + id;
+  };
+  for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    if (!g.hasSubItems()) conferir(g.id, g.title);
+    for (const NavSubItem& it : g.subItems) {
+      conferir(it.id, it.title);
+      for (const NavSubItem& ch : it.children) conferir(ch.id, ch.title);
+    }
+  }
+  const struct {
+    const char* texto;
+    const char* id;
+  } casos[] = {{"usuario", "conf_usuarios"},
+               {"dados da empresa", "conf_empresa_geral"},
+               {"pedidos compra", "compras_pedidos"},
+               {"atendimento", "rest_atendimento"},
+               {"cozinha", "rest_cozinha"}};
+  for (const auto& c : casos)
+    if (!acha(QString::fromUtf8(c.texto), QString::fromLatin1(c.id)))
+      faltam << QString::fromUtf8(c.texto) + QStringLiteral(" -> ") + QString::fromLatin1(c.id);
+  EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(ModuleSearchModal::filtrar(QStringLiteral("xyzw nada")).isEmpty());
+}
+
+}  // namespace
