@@ -26,6 +26,7 @@
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "widgets/form/app_text_field.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,6 +222,28 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
   EXPECT_EQ(rascunhos(nova), 0);
   EXPECT_EQ(rascunhos(QString()), 1);
   EXPECT_EQ(rascunhos(fechada), 0);
+}
+
+// A scan whose opening was given up waits for nothing: when the cash opens later (here from the
+// back office), that code never enters the new sale.
+TEST_F(PdvBalcaoIntegracaoTest, AScanWhoseOpeningWasCancelledIsDroppedWithTheDialog) {
+  ProdutoModel p(QStringLiteral("780"), QStringLiteral("Produto 780"), 500, 1000);
+  p.estoque = 10;
+  p.id = produtos_->insert(p);
+  abrir(true);
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("780"));
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  AbrirCaixaDialog* abertura = nullptr;
+  QTRY_VERIFY((abertura = qobject_cast<AbrirCaixaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  QPointer<AbrirCaixaDialog> guarda(abertura);
+  QTest::keyClick(abertura->campoValor()->input(), Qt::Key_Escape);
+  QTRY_VERIFY(!guarda || !guarda->isVisible());
+  EXPECT_TRUE(screen_->campoCodigo()->text().isEmpty()) << "the cancelled code stays in the field";
+
+  ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
+  QTest::qWait(100);  // the opening's follow-up runs from the event loop
+  EXPECT_TRUE(pdv_->cart().isEmpty()) << "a code nobody scanned for this sale went in";
+  EXPECT_EQ(DatabaseHelper::instance().database()->firstIntValue("SELECT COUNT(*) FROM venda_itens").value_or(-1), 0);
 }
 
 // The cart a crash left on the counter comes back when the counter starts again, and the cashier

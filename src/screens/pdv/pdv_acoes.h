@@ -128,7 +128,8 @@ class PdvAcoes : public QObject {
   void autoSalvarVenda();
   void confirmarLimparCarrinho();
 
-  void abrirModalAbrirCaixa();
+  // `fechou` runs once the opening is over, opened or not (no dialog shown counts as over).
+  void abrirModalAbrirCaixa(std::function<void()> fechou = {});
   void abrirModalResumoCaixa();
   void abrirModalFechamentoCompleto();
   void abrirModalSuprimento();

@@ -22,7 +22,14 @@ bool verificar(UsuarioProvider* usuarios, QWidget* tela, const QString& acao, co
 
 }  // namespace
 
-void PdvAcoes::abrirModalAbrirCaixa() {
+void PdvAcoes::abrirModalAbrirCaixa(std::function<void()> fechou) {
+  // every way out that shows no opening dialog is over at once
+  struct AoSair {
+    std::function<void()> f;
+    ~AoSair() {
+      if (f) f();
+    }
+  } aoSair{std::move(fechou)};
   if (!verificar(usuarios_, tela_, QStringLiteral("abrir_fechar_caixa"), QStringLiteral("abrir ou fechar o caixa")))
     return;
   if (caixa_ && caixa_->isEmConferencia()) {
@@ -74,8 +81,9 @@ void PdvAcoes::abrirModalAbrirCaixa() {
                      QStringLiteral("Caixa Aberto com Sucesso"), PopupType::success);
   });
   d->setObjectName(QStringLiteral("dialogoAbrirCaixa"));
-  connect(d, &QDialog::finished, this, [self] {
+  connect(d, &QDialog::finished, this, [self, fim = std::exchange(aoSair.f, {})] {
     if (self) self->foco();
+    if (fim) fim();
   });
   d->openOver();
 }

@@ -241,7 +241,12 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   a.suprimento = chamar(&PdvAcoes::abrirModalSuprimento);
   a.finalizarVenda = chamar(&PdvAcoes::abrirModalFinalizarVenda);
   a.resumoCaixa = chamar(&PdvAcoes::abrirModalResumoCaixa);
-  a.abrirCaixa = chamar(&PdvAcoes::abrirModalAbrirCaixa);
+  a.abrirCaixa = [ac](std::function<void()> fechou) {
+    if (ac)
+      ac->abrirModalAbrirCaixa(std::move(fechou));
+    else if (fechou)
+      fechou();
+  };
   a.abrirGaveta = chamar(&PdvAcoes::acionarAberturaGaveta);
   a.confirmarLimparCarrinho = chamar(&PdvAcoes::confirmarLimparCarrinho);
   a.identificacaoNfce = chamar(&PdvAcoes::abrirIdentificacaoNfce);

@@ -278,8 +278,22 @@ bool PDVScreen::caixaProntoParaVender(const QString& codigo) {
     campoCodigo_->setText(codigo);
     codigoAguardandoCaixa_ = codigo;
   }
-  executar(acoes_.abrirCaixa, QStringLiteral("A abertura do caixa"));
+  if (!acoes_.abrirCaixa) {
+    descartarCodigoAguardandoCaixa();
+    executar({}, QStringLiteral("A abertura do caixa"));
+    return false;
+  }
+  QPointer<PDVScreen> self(this);
+  acoes_.abrirCaixa([self] {
+    // an opening given up takes its scan with it: nothing waits for it any more
+    if (self && !self->deps_.caixa->isCaixaAberto()) self->descartarCodigoAguardandoCaixa();
+  });
   return false;
+}
+
+void PDVScreen::descartarCodigoAguardandoCaixa() {
+  const QString codigo = std::exchange(codigoAguardandoCaixa_, QString());
+  if (!codigo.isEmpty() && campoCodigo_->text().trimmed() == codigo) campoCodigo_->clear();
 }
 
 void PDVScreen::seguirSessaoDeCaixa() {

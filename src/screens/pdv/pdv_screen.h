@@ -76,7 +76,8 @@ class PDVScreen : public QWidget {
     std::function<void()> suprimento;                 // F9
     std::function<void()> finalizarVenda;             // F10, Enter on an empty code field
     std::function<void()> resumoCaixa;                // F11
-    std::function<void()> abrirCaixa;                 // a scan with no open cash session
+    // a scan with no open cash session; `fechou` runs once the opening is over, opened or not
+    std::function<void(std::function<void()> fechou)> abrirCaixa;
     std::function<void()> abrirGaveta;                // F12
     std::function<void()> confirmarLimparCarrinho;    // Esc
     std::function<void()> identificacaoNfce;          // "CPF na Nota"
@@ -179,6 +180,7 @@ class PDVScreen : public QWidget {
   bool caixaProntoParaVender(const QString& codigo = {});
   // The sale belongs to the open session, and to none while none is open.
   void seguirSessaoDeCaixa();
+  void descartarCodigoAguardandoCaixa();
   void alternarTelaCheia();
 
   std::function<void()> aoSair_;
