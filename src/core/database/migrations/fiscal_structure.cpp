@@ -1,5 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/company_tables.h"
+
 #include "core/database/migrations/current_file_open.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/trava_da_estrutura.h"
@@ -18,6 +20,10 @@
 namespace DatabaseMigrations {
 
 namespace {
+
+// what other terminals' databases of this company took: gone with the company
+const CompanyTables::Registro kTabelasDaEmpresaNumeracao{CompanyTables::Papel::daEmpresa,
+                                                         {{"fiscal_series_outros_terminais", 8}}};
 
 // Database objects already prepared, with the path they had, so a new object that
 // happens to reuse an address is not taken for the old one.
