@@ -193,14 +193,14 @@ TEST_F(SyncBootstrapLotesTest, WhatStopsARunBeforeAnyBatchIsRecordedAndNothingIs
   EXPECT_EQ(texto(b, "SELECT current_step || '|' || current_entity || '|' || last_error FROM sync_state"),
             "ERRO|configuracoes|Não foi possível conectar ao servidor para obter o resumo inicial.");
 
-  // a batch that cannot be written: the entity's label in the message; the last checkpoint (the
-  // entity before, finished) is where the next run starts
+  // a batch that cannot be written: the entity's label in the message; the entities before it are
+  // done, and the next run starts at this one's beginning
   b.db->execute("DROP TABLE formas_pagamento");
   servidor_->limparFalhas();
   b.sync->adicionarOutbox(*b.db, "formas_pagamento", "fp-x", "INSERT", {{"id", "fp-x"}, {"name", "Vale"}});
   ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
   EXPECT_FALSE(boot.executarBootstrapEmLotes({}, b.db));
-  EXPECT_EQ(texto(b, "SELECT current_entity || '|' || current_offset FROM sync_state"), "usuarios|0");
+  EXPECT_EQ(texto(b, "SELECT current_entity || '|' || current_offset FROM sync_state"), "formas_pagamento|0");
   EXPECT_TRUE(texto(b, "SELECT last_error FROM sync_state")
                   .startsWith("Erro ao gravar dados locais de Formas de "
                               "Pagamento: "))
@@ -420,8 +420,9 @@ TEST_F(SyncBootstrapLotesTest, ALoadedRowKeepsTheServersValuesAndTheIdItTravelsB
                           {{"id", "cat-sem-sync"}, {"nome", "Categoria sem sync id"}});
   a.sync->adicionarOutbox(*a.db, "produtos", "prod-mov", "INSERT",
                           {{"id", "prod-mov"}, {"sku", "SKU-MOV"}, {"description", "Produto movido"}});
-  a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-sem-motivo", "INSERT",
-                          {{"id", "mov-sem-motivo"}, {"produto_id", "prod-mov"}, {"tipo", "SAIDA"}, {"quantidade", -1.0}});
+  a.sync->adicionarOutbox(
+      *a.db, "movimentacoes_estoque", "mov-sem-motivo", "INSERT",
+      {{"id", "mov-sem-motivo"}, {"produto_id", "prod-mov"}, {"tipo", "SAIDA"}, {"quantidade", -1.0}});
   for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
     ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
 
@@ -470,8 +471,7 @@ TEST_F(SyncBootstrapLotesTest, PromotionsAndPriceHistoryMadeBeforeTheLoadReachTh
   item.produtoId = produto;
   item.precoPromocionalCentavos = 350;
   PromotionService(a.db, fila).salvarPromocao(promocao, {}, {item}, QStringLiteral("teste"));
-  for (int i = 0; i < 10 && (i < 2 || contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0);
-       ++i)
+  for (int i = 0; i < 10 && (i < 2 || contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0); ++i)
     a.sync->executarCiclo();
   ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0)
       << a.sync->logs().join('\n').toStdString();
@@ -496,7 +496,8 @@ TEST_F(SyncBootstrapLotesTest, PromotionsAndPriceHistoryMadeBeforeTheLoadReachTh
   ASSERT_TRUE(vigente.has_value());
   EXPECT_EQ(vigente->nome, promocao.nome);
   // what was loaded is not queued back
-  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('promocoes', 'promocao_itens', "
-                      "'product_price_history') AND status <> 'SYNCED'"),
+  EXPECT_EQ(contar(b,
+                   "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('promocoes', 'promocao_itens', "
+                   "'product_price_history') AND status <> 'SYNCED'"),
             0);
 }

@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/security/protecao_segredos.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -76,7 +77,7 @@ class SyncVersaoEdicaoTest : public ::testing::Test {
     return r.isEmpty() ? DbRow() : r.first();
   }
   static qint64 versaoEnviada(const DbRow& e) {
-    return QJsonDocument::fromJson(e.value("payload").toString().toUtf8())
+    return QJsonDocument::fromJson(SyncPayloadCodec::textoOuVazio(e.value("payload")).toUtf8())
         .object()
         .value("version")
         .toVariant()
@@ -90,7 +91,7 @@ class SyncVersaoEdicaoTest : public ::testing::Test {
 
 TEST_F(SyncVersaoEdicaoTest, EveryTwoWayTablesEditGoesOutOneVersionAboveTheOneItWasMadeAgainst) {
   SyncOutboxPort fila(*sync_);
-  int vistas = 0;
+  QStringList vistas;
   QStringList semLinha;
   for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
     if (d.direction != SyncDirection::bidirecional) continue;
@@ -108,7 +109,7 @@ TEST_F(SyncVersaoEdicaoTest, EveryTwoWayTablesEditGoesOutOneVersionAboveTheOneIt
       semLinha << tabela;
       continue;
     }
-    ++vistas;
+    vistas << tabela;
     // a writer that leaves the version alone: the row as it wrote it, its version as the base
     db_->transaction([&](DatabaseTransaction& tx) {
       const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
@@ -129,7 +130,8 @@ TEST_F(SyncVersaoEdicaoTest, EveryTwoWayTablesEditGoesOutOneVersionAboveTheOneIt
   }
   EXPECT_EQ(semLinha, QStringList());
   // the carriers, suppliers, money accounts and titles among them
-  EXPECT_GT(vistas, 40);
+  for (const char* t : {"transportadoras", "fornecedores", "locais_conta", "contas_pagar", "contas_receber"})
+    EXPECT_TRUE(vistas.contains(QString::fromLatin1(t))) << t;
 }
 
 TEST_F(SyncVersaoEdicaoTest, InsertsAndRowsThatTravelOneWayKeepTheirVersion) {

@@ -143,8 +143,8 @@ TEST_F(SyncMesclaCadastrosTest, EditsOfOneRowOnTwoTerminalsConvergeFieldByField)
       ASSERT_FALSE(linha(b_, c.tabela, id).isEmpty());
 
       const QString campoB = QString::fromLatin1(mesmoCampo ? c.campoA : c.campoB);
-      c.editar(a_, id, c.campoA, "valor de a");
-      c.editar(b_, id, campoB, "valor de b");
+      c.editar(a_, id, c.campoA, "1133330001");
+      c.editar(b_, id, campoB, "1133330002");
       ASSERT_NO_FATAL_FAILURE(empurrar(a_));
       ASSERT_NO_FATAL_FAILURE(empurrar(b_));
       for (int volta = 0; volta < 2; ++volta) {
@@ -156,16 +156,16 @@ TEST_F(SyncMesclaCadastrosTest, EditsOfOneRowOnTwoTerminalsConvergeFieldByField)
       for (TerminalNaCentral* t : {&a_, &b_}) {
         const QVariantMap r = linha(*t, c.tabela, id);
         // a's edit reached the server first
-        EXPECT_EQ(r.value(c.campoA).toString(), "valor de a");
-        if (!mesmoCampo) EXPECT_EQ(r.value(c.campoB).toString(), "valor de b");
+        EXPECT_EQ(r.value(c.campoA).toString(), "1133330001");
+        if (!mesmoCampo) EXPECT_EQ(r.value(c.campoB).toString(), "1133330002");
       }
       const DbRows emB = conflitos(b_, c.tabela, id);
       EXPECT_TRUE(conflitos(a_, c.tabela, id).isEmpty());
       if (mesmoCampo) {
         ASSERT_EQ(emB.size(), 1);
         EXPECT_EQ(emB.first().value("campo").toString(), c.campoA);
-        EXPECT_EQ(emB.first().value("valor_local").toString(), "valor de b");
-        EXPECT_EQ(emB.first().value("valor_servidor").toString(), "valor de a");
+        EXPECT_EQ(emB.first().value("valor_local").toString(), "1133330002");
+        EXPECT_EQ(emB.first().value("valor_servidor").toString(), "1133330001");
       } else {
         EXPECT_TRUE(emB.isEmpty()) << emB.value(0).value("campo").toString().toStdString();
       }
