@@ -101,7 +101,10 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
   for (const AjusteEstoqueItemModel& item : r.itens) {
     if (!std::isfinite(item.quantidade) || item.quantidade <= 0)
       throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
-    LimitesRetaguarda::validarLinha(*d, kItens, item.toMap());
+    LimitesRetaguarda::validarLinha(*d, kItens,
+                                    {{QStringLiteral("quantidade"), item.quantidade},
+                                     {QStringLiteral("preco_custo_unitario_centavos"), item.precoCustoUnitarioCentavos},
+                                     {QStringLiteral("lote"), item.lote ? QVariant(*item.lote) : QVariant()}});
   }
   LimitesRetaguarda::validarTextos(
       *d, QStringLiteral("ajustes_estoque"),
