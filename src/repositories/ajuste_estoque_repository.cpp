@@ -98,7 +98,14 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
   if (motivo.exigeObservacao && !nota)
     throw AppException(QStringLiteral("O motivo informado exige preenchimento obrigatório de observação."));
   // each line's quantity within what the counter takes (up to 99.999, 3 decimals), as a manual move's
-  for (const AjusteEstoqueItemModel& item : r.itens) LimitesRetaguarda::validarLinha(*d, kItens, item.toMap());
+  for (const AjusteEstoqueItemModel& item : r.itens) {
+    if (!std::isfinite(item.quantidade) || item.quantidade <= 0)
+      throw AppException(QStringLiteral("A quantidade deve ser maior que zero."));
+    LimitesRetaguarda::validarLinha(*d, kItens,
+                                    {{QStringLiteral("quantidade"), item.quantidade},
+                                     {QStringLiteral("preco_custo_unitario_centavos"), item.precoCustoUnitarioCentavos},
+                                     {QStringLiteral("lote"), item.lote ? QVariant(*item.lote) : QVariant()}});
+  }
   LimitesRetaguarda::validarTextos(
       *d, QStringLiteral("ajustes_estoque"),
       {{QStringLiteral("notes"), nota.value_or(QString()), QStringLiteral("A observação")}});

@@ -256,6 +256,11 @@ TEST_F(AjusteEstoqueTest, RefusalsLeaveNothingWritten) {
       {registro(QStringLiteral("motivo-quebra"), {linha(QStringLiteral("p1"), nan)}), gerente(), zero},
       {registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), 0)}), gerente(), zero},
       {registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), -1)}), gerente(), zero},
+      // what a manual move refuses, a loss or an entry refuses too
+      {registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), 100000)}), gerente(),
+       QStringLiteral("A quantidade passa do limite de 99.999 por operação: 100.000.")},
+      {registro(QStringLiteral("motivo-quebra"), {linha(QStringLiteral("p1"), 1.0005)}), gerente(),
+       QStringLiteral("A quantidade aceita no máximo 3 casas decimais: 1,0005.")},
       {registro(QStringLiteral("motivo-vencimento"), {linha(QStringLiteral("p1"), 1)}), gerente(),
        QStringLiteral("Operação por vencimento exige a identificação do lote.")},
   };

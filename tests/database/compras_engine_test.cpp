@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
@@ -337,6 +339,108 @@ TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
                   .value_or(-1),
               antes + (c.aceito ? 1 : 0));
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto}), estoque);
+  }
+}
+
+// Quantities, costs and keys no shop handles, through the purchase order and the receipt: each
+// refused in Portuguese naming the field, with no line, receipt or stock written.
+TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
+  const QString produto = pre_ + QStringLiteral("ph");
+  inserirProduto(produto);
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn-h"));
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2093-0001");
+  p.fornecedorId = f.id;
+  p.fornecedorNome = f.nomeExibicao();
+  p.status = StatusPedidoCompra::kEnviado;
+  const PedidoCompraItemModel item = linha(produto, 10, 100);
+  pedidos.salvarPedido(p, {item});
+  const PedidoCompraModel pedido = *pedidos.getPedidoPorId(p.id);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const qint64 int64Max = std::numeric_limits<qint64>::max();
+  const QString limite = QStringLiteral("passa do limite de R$ 9.999.999,99.");
+  const auto contar = [&](const char* sql) {
+    return db_->firstIntValue(QString::fromLatin1(sql), {p.id}).value_or(-1);
+  };
+  // lines of an order: the quantity, the unit cost, the line's total, and the order's total
+  const struct {
+    const char* nome;
+    double quantidade;
+    qint64 custo, total;
+    int linhas;
+    QString mensagem;  // the start of the refusal
+  } pedidosHostis[] = {
+      {"quantidade_negativa", -2, 100, 100, 1, QStringLiteral("A quantidade pedida não pode ser negativa.")},
+      {"quantidade_zero", 0, 100, 0, 1, QStringLiteral("A quantidade pedida deve ser maior que zero.")},
+      {"quantidade_1e15", 1e15, 100, 100, 1, QStringLiteral("A quantidade pedida passa do limite de 99.999")},
+      {"quantidade_4_decimais", 0.0001, 100, 1, 1, QStringLiteral("A quantidade pedida aceita no máximo 3 casas")},
+      {"quantidade_nan", nan, 100, 100, 1, QStringLiteral("A quantidade pedida é inválida")},
+      {"custo_int64_max", 1, int64Max, int64Max, 1, QStringLiteral("O custo unitário ") + limite},
+      {"total_da_linha_negativo", 1, 100, -100, 1, QStringLiteral("O total do item não pode ser negativo.")},
+      {"soma_acima_do_limite", 1, 900000000, 900000000, 2, QStringLiteral("O total dos itens ") + limite},
+  };
+  for (const auto& c : pedidosHostis) {
+    SCOPED_TRACE(c.nome);
+    QList<PedidoCompraItemModel> itens;
+    for (int n = 0; n < c.linhas; ++n) {
+      PedidoCompraItemModel i = linha(produto, 1, c.custo);
+      i.quantidadePedida = c.quantidade;
+      i.totalItemCentavos = c.total;
+      itens << i;
+    }
+    try {
+      pedidos.salvarPedido(pedido, itens);
+      ADD_FAILURE() << "aceito";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(c.mensagem)) << e.what();
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), 1);
+    EXPECT_EQ(contar("SELECT total_pedido_centavos FROM pedidos_compra WHERE id = ?"), 1000);
+  }
+  // a receipt: the received quantity, the applied cost and the note's key
+  const struct {
+    const char* nome;
+    double quantidade;
+    qint64 custo;
+    QString chave;
+    QString mensagem;
+  } recebimentosHostis[] = {
+      {"recebida_1e15", 1e15, 10, QString(), QStringLiteral("A quantidade recebida passa do limite de 99.999")},
+      {"recebida_negativa", -2, 10, QString(), QStringLiteral("A quantidade recebida não pode ser negativa.")},
+      {"recebida_4_decimais", 0.0001, 10, QString(), QStringLiteral("A quantidade recebida aceita no máximo 3 casas")},
+      {"recebida_nan", nan, 10, QString(), QStringLiteral("A quantidade recebida é inválida")},
+      {"custo_int64_max", 1, int64Max, QString(), QStringLiteral("O custo aplicado ") + limite},
+      {"chave_de_10000", 1, 10, QString(10000, QLatin1Char('3')),
+       QStringLiteral("A chave de acesso da NF-e deve ter 44 dígitos.")},
+      {"chave_com_letras", 1, 10, QStringLiteral("3526121234567800019955001000000001000000000A"),
+       QStringLiteral("A chave de acesso da NF-e deve ter 44 dígitos.")},
+  };
+  PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
+  for (const auto& c : recebimentosHostis) {
+    SCOPED_TRACE(c.nome);
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = p.id;
+    r.numeroNotaFiscal = QStringLiteral("91");
+    if (!c.chave.isEmpty()) r.chaveAcessoNfe = c.chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = item.id;
+    i.produtoId = produto;
+    i.quantidadeRecebida = c.quantidade;
+    i.precoCustoAplicadoCentavos = c.custo;
+    try {
+      recebimentos.registrarRecebimento({i}, pedido, r);
+      ADD_FAILURE() << "aceito";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().startsWith(c.mensagem)) << e.what();
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), 0);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto}), 0.0);
+    EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT preco_custo_centavos FROM produtos WHERE id = ?"), {produto})
+                  .value_or(-1),
+              0);
   }
 }
 
