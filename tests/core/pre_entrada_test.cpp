@@ -5,13 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QUrl>
 
 #include "core/app_exception.h"
+#include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "nfe_entrada_xml.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
@@ -445,6 +451,115 @@ TEST_F(PreEntradaTest, HostileNotesAreRefusedOrHeldBeforeAnyWrite) {
       servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, paraOutro, true);
   EXPECT_EQ(confirmada.chaveNfe, NfeEntradaXml::chavePara(outra.cnpjEmitente, outra.numero));
   EXPECT_EQ(status(confirmada), QStringLiteral("SEM_ASSINATURA"));
+}
+
+// Only the authority's answer makes a file's note authorised, and only when the digest it kept
+// (digVal) is the note's own; a note that is not authentic is not even asked about.
+TEST_F(PreEntradaTest, OnlyTheAuthoritysDigestConfirmsAnImportedNote) {
+  SefazTestServer sefaz;
+  sefaz.start();
+  emissao_teste::prepararEmpresa(db(), &sefaz, emissao_teste::empresaDoCenario(QStringLiteral("98765432000198")));
+  const QString caminho = QUrl(SefazEndpointResolver::resolver(false, 55, ServicoSefaz::consultaProtocolo,
+                                                               QStringLiteral("SP"), SefazHosts::carregar(db()))
+                                   .url())
+                              .path();
+  // the stand-in answers each key as the test says
+  QHash<QString, std::function<SefazTestServer::Resposta(const QString& chave)>> respostas;
+  sefaz.responder(caminho, [&](const SefazTestServer::Pedido& p) {
+    const QString corpo = QString::fromUtf8(p.body);
+    const int i = corpo.indexOf(QStringLiteral("<chNFe>")) + 7;
+    const QString chave = corpo.mid(i, 44);
+    return respostas.contains(chave) ? respostas.value(chave)(chave)
+                                     : SefazTestServer::Resposta::soapFault(QStringLiteral("chave inesperada"), 500);
+  });
+  const auto autorizada = [](const QString& digest) {
+    return [digest](const QString& chave) {
+      return SefazRespostas::retConsSitNFe(
+          QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave,
+          SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
+                                  QStringLiteral("135260000012345")));
+    };
+  };
+  const auto status = [&](const QString& id) {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE id = ?"), {id})
+        .value(0)
+        .value(QStringLiteral("status_fiscal_nfe"))
+        .toString();
+  };
+  ConfirmacaoNfeRecebidaService confirmacao(db(), outbox);
+
+  struct Caso {
+    const char* nome;
+    QString numero;
+    std::optional<TestPfx> signatario;
+    // the answer of the key, given the note's digest; empty: the authority does not answer
+    std::function<std::function<SefazTestServer::Resposta(const QString&)>(const QString& digest)> resposta;
+    QString status;
+    bool consultada;
+    QString mensagem;  // part of what the screen says
+  };
+  const QList<Caso> casos{
+      {"digVal igual ao da nota", QStringLiteral("7301"), std::nullopt, autorizada,
+       PreEntradaService::kFiscalAutorizada, true, QStringLiteral("confirmada pela SEFAZ")},
+      {"digVal de outro conteúdo", QStringLiteral("7302"), std::nullopt,
+       [&](const QString&) { return autorizada(QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA=")); },
+       PreEntradaService::kFiscalDivergente, true, QStringLiteral("digVal")},
+      {"autorização sem digVal", QStringLiteral("7303"), std::nullopt,
+       [&](const QString&) { return autorizada(QString()); }, PreEntradaService::kFiscalDivergente, true,
+       QStringLiteral("digVal")},
+      {"chave desconhecida", QStringLiteral("7304"), std::nullopt,
+       [](const QString&) {
+         return [](const QString& chave) {
+           return SefazRespostas::retConsSitNFe(QStringLiteral("217"), QStringLiteral("NF-e não consta na base"), chave,
+                                                std::nullopt);
+         };
+       },
+       PreEntradaService::kFiscalNaoConsta, true, QStringLiteral("não consta")},
+      {"SEFAZ fora do ar",
+       QStringLiteral("7305"),
+       std::nullopt,
+       {},
+       PreEntradaService::kFiscalNaoConfirmada,
+       false,
+       QStringLiteral("Autorização não confirmada")},
+      {"assinada por outro CNPJ, ainda que a SEFAZ tenha o digest", QStringLiteral("7306"), TestPfx{}, autorizada,
+       PreEntradaService::kFiscalNaoAutenticada, false, QStringLiteral("não autenticado")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.numero = c.numero;
+    const QString xml = notaAssinada(n, true, {}, c.signatario);
+    const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    if (c.resposta) respostas.insert(chave, c.resposta(FiscalSignerService::extrairDigestValue(xml)));
+    const PreEntradaModel p =
+        servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xml);
+    const qsizetype pedidos = sefaz.pedidos().size();
+    const ConfirmacaoNfeRecebida r = confirmacao.confirmar(p.id);
+    EXPECT_EQ(r.consultada, c.consultada);
+    EXPECT_EQ(r.situacao, c.status);
+    EXPECT_EQ(status(p.id), c.status);
+    EXPECT_TRUE(r.mensagem.contains(c.mensagem)) << r.mensagem.toStdString();
+    // a note that proves nothing by itself is not sent to the authority
+    EXPECT_EQ(sefaz.pedidos().size() > pedidos, c.status != PreEntradaService::kFiscalNaoAutenticada);
+  }
+
+  // without the company's certificate nothing is asked and nothing is said to be authorised
+  Nota semCertificado;
+  semCertificado.numero = QStringLiteral("7307");
+  const QString xml = notaAssinada(semCertificado);
+  respostas.insert(NfeEntradaXml::chavePara(semCertificado.cnpjEmitente, semCertificado.numero),
+                   autorizada(FiscalSignerService::extrairDigestValue(xml)));
+  const PreEntradaModel p =
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xml);
+  db()->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  const qsizetype pedidos = sefaz.pedidos().size();
+  const ConfirmacaoNfeRecebida r = confirmacao.confirmar(p.id);
+  EXPECT_FALSE(r.consultada);
+  EXPECT_EQ(status(p.id), PreEntradaService::kFiscalNaoConfirmada);
+  EXPECT_TRUE(r.mensagem.startsWith(QStringLiteral("Autorização não confirmada"))) << r.mensagem.toStdString();
+  EXPECT_EQ(sefaz.pedidos().size(), pedidos);
 }
 
 TEST_F(PreEntradaTest, StoredStatusesReadAsMembersAndCountUnderThePanelsStages) {

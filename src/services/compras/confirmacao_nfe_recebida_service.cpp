@@ -74,11 +74,16 @@ ConfirmacaoNfeRecebida ConfirmacaoNfeRecebidaService::confirmar(const QString& p
     EmpresaFiscalConfigModel config = FiscalConfigRepository(banco)
                                           .getPorEmpresaId(pre->empresaId)
                                           .value_or(EmpresaFiscalConfigModel::padrao(pre->empresaId, empresa->uf));
-    config.ambiente = campo(pre->xmlOriginal.value_or(QString()), "tpAmb") == QLatin1String("1")
+    config.ambiente = campo(pre->xmlOriginal.value_or(QString()), "tpAmb") != QLatin1String("2")
                           ? AmbienteFiscal::producao
                           : AmbienteFiscal::homologacao;
-    const SefazConsultaResultado c = FiscalTransmissionService::instance().consultarSituacaoNfe(
-        *certificado, chave, autoridade, config, chave.mid(20, 2));
+    // the authority's hosts and trust are this database's settings
+    FiscalTransmissionService::Dependencias dependencias;
+    dependencias.database = banco;
+    dependencias.outbox = &outbox_;
+    const SefazConsultaResultado c =
+        FiscalTransmissionService(dependencias)
+            .consultarSituacaoNfe(*certificado, chave, autoridade, config, chave.mid(20, 2));
     QString para;
     if (!c.sucesso || c.erroTecnico) {
       r.mensagem = QStringLiteral("Autorização não confirmada: a SEFAZ não respondeu (%1).").arg(c.xMotivo);
