@@ -64,10 +64,10 @@ TEST(Shell2Search, TrimmedCaseInsensitiveWithoutDuplicates) {
   const auto vendas = ids(ModuleSearchModal::filtrar(QStringLiteral("vendas >")));
   for (const char* id : {"vendas_pdv", "vendas_suspensas", "vendas_devolucoes", "vendas_ordens_servico"})
     EXPECT_TRUE(vendas.contains(QLatin1String(id))) << id;
-  // children carry the item in their path; accents are not folded
+  // children carry the item in their path; accents and case aside
   EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QStringLiteral("entrada de mercadorias > div")))
                   .contains(QStringLiteral("entrada_divergencias")));
-  EXPECT_TRUE(ModuleSearchModal::filtrar(QStringLiteral("promocoes")).isEmpty());
+  EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QStringLiteral("promocoes"))).contains(QStringLiteral("prod_promocoes")));
 }
 
 TEST(Shell2Search, CtrlKArrowsAndEnterOpenTheEntry) {

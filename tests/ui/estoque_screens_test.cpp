@@ -210,14 +210,20 @@ TEST_F(EstoqueScreensTest, LossDialogDefaultsChecksAndRegistersAPendingTheft) {
   ASSERT_TRUE(d->motivo());
   EXPECT_EQ(d->motivo()->descricao, QStringLiteral("Perda Operacional Geral"));
   EXPECT_FALSE(d->seletorDeArmazemVisivel());
-  // no product yet: balance 0 against the quantity 1
+  // no product yet: balance 0 against the quantity 1 blocks the confirmation, with no message yet
   EXPECT_TRUE(d->temErroSaldo());
   EXPECT_FALSE(d->botaoConfirmar()->isActive());
+  auto* erroSaldo = d->findChild<QLabel*>(QStringLiteral("perdaErroSaldo"));
+  ASSERT_NE(erroSaldo, nullptr);
+  EXPECT_FALSE(erroSaldo->isVisible());
 
   d->selecionarProduto(carregado(QStringLiteral("p1")));
   EXPECT_DOUBLE_EQ(d->saldoDisponivel(), 20);
+  d->setQuantidade(QStringLiteral("21"));
+  EXPECT_TRUE(erroSaldo->isVisible()) << "more than the chosen product's balance";
   d->setQuantidade(QStringLiteral("7"));
   EXPECT_FALSE(d->temErroSaldo());
+  EXPECT_FALSE(erroSaldo->isVisible());
   EXPECT_EQ(d->alertaPerdaGrande(),
             std::optional<QString>(QStringLiteral("Esta perda representa 35% do estoque atual.")));
   EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("perdaNovoSaldo"))->text(), QStringLiteral("13 UN"));

@@ -392,7 +392,8 @@ void RegistrarPerdaDialog::redesenhar() {
     produtoEscolhido_->setText(produto_->descricao + QStringLiteral(" (") + produto_->codigoInterno + QLatin1Char(')'));
   saldoLabel_->setText(carregandoSaldo_ ? QStringLiteral("...")
                                         : CurrencyFormatter::formatQuantity(saldo_) + QLatin1Char(' ') + un);
-  erroSaldo_->setVisible(temErroSaldo());
+  // the balance's message speaks of a chosen product's balance: none before one is chosen
+  erroSaldo_->setVisible(produto_ && !carregandoSaldo_ && temErroSaldo());
   confirmar_->setActionEnabled(!temErroSaldo());
   const bool exigeLote =
       motivo_ && StockAdjustmentPolicyService::instance().requiresLot(*motivo_, produto_ ? &*produto_ : nullptr);
