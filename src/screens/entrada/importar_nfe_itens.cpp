@@ -36,6 +36,7 @@
 
 #include <cmath>
 
+
 namespace {
 
 QString inItTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -75,11 +76,8 @@ QList<PreEntradaItemModel> ImportarNfeScreen::filtrar(const QList<PreEntradaItem
     if (codigo == QLatin1String("VINCULADOS") && !inItVinculado(i)) continue;
     if (codigo == QLatin1String("CONVERSAO") && !inItComConversao(i)) continue;
     if (!t.isEmpty()) {
-      const QStringList campos = {i.descricaoXml,
-                                  i.codigoProdutoFornecedor,
-                                  i.eanXml.value_or(QString()),
-                                  i.ncmXml.value_or(QString()),
-                                  i.produtoDescricao.value_or(QString()),
+      const QStringList campos = {i.descricaoXml, i.codigoProdutoFornecedor, i.eanXml.value_or(QString()),
+                                  i.ncmXml.value_or(QString()), i.produtoDescricao.value_or(QString()),
                                   i.produtoCodigoInterno.value_or(QString())};
       bool achou = false;
       for (const QString& c : campos)
@@ -134,29 +132,25 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
 
   // supplier card
   const bool temFornecedor = fornecedor_.has_value();
-  auto* card =
-      EntradaUi::painel(temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar, QStringLiteral("cartaoFornecedor"));
+  auto* card = EntradaUi::painel(temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar, QStringLiteral("cartaoFornecedor"));
   auto* ch = new QHBoxLayout(card);
   auto* cv = new QVBoxLayout;
   auto* th = new QHBoxLayout;
-  auto* tf =
-      EntradaUi::titulo(temFornecedor ? QStringLiteral("Fornecedor: ") + fornecedor_->razaoSocial
-                                      : QStringLiteral("Fornecedor Não Cadastrado: ") + nfe_->emitente.razaoSocial,
-                        14);
+  auto* tf = EntradaUi::titulo(temFornecedor ? QStringLiteral("Fornecedor: ") + fornecedor_->razaoSocial
+                                  : QStringLiteral("Fornecedor Não Cadastrado: ") + nfe_->emitente.razaoSocial,
+                    14);
   tf->setObjectName(QStringLiteral("tituloFornecedor"));
   th->addWidget(tf);
-  th->addWidget(
-      EntradaUi::badge(temFornecedor ? QStringLiteral("Identificado") : QStringLiteral("Pendente de Cadastro"),
-                       temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar));
+  th->addWidget(EntradaUi::badge(temFornecedor ? QStringLiteral("Identificado") : QStringLiteral("Pendente de Cadastro"),
+                      temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar));
   th->addStretch();
   cv->addLayout(th);
   cv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(nfe_->emitente.cnpjCpf) +
-                                 QStringLiteral(" • ") + nfe_->emitente.municipio.value_or(QString()) +
-                                 QLatin1Char('/') + nfe_->emitente.uf.value_or(QString())));
+                      QStringLiteral(" • ") + nfe_->emitente.municipio.value_or(QString()) + QLatin1Char('/') +
+                      nfe_->emitente.uf.value_or(QString())));
   ch->addLayout(cv, 1);
   if (!temFornecedor) {
-    auto* cad =
-        AppButton::primary(QStringLiteral("Cadastrar Fornecedor"), [this] { abrirCadastroFornecedorAssistido(); });
+    auto* cad = AppButton::primary(QStringLiteral("Cadastrar Fornecedor"), [this] { abrirCadastroFornecedorAssistido(); });
     cad->setObjectName(QStringLiteral("botaoCadastrarFornecedor"));
     cad->setButtonSize(AppButtonSize::small);
     auto* vinc = AppButton::secondary(QStringLiteral("Vincular Existente"), [this] { vincularFornecedorExistente(); });
@@ -242,19 +236,15 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
 
   // key legend
   auto* legenda = new QHBoxLayout;
-  const QList<QPair<QString, QString>> teclas = {{QStringLiteral("↑/↓"), QStringLiteral("Navegar Itens")},
-                                                 {QStringLiteral("ENTER"), QStringLiteral("Vincular / Ajustar")},
-                                                 {QStringLiteral("F1"), QStringLiteral("Buscar")},
-                                                 {QStringLiteral("F2"), QStringLiteral("Novo Produto (Padrão)")},
-                                                 {QStringLiteral("F3"), QStringLiteral("Vincular Existente")},
-                                                 {QStringLiteral("F4"), QStringLiteral("Conversão")},
-                                                 {QStringLiteral("F5"), QStringLiteral("Recarregar")},
-                                                 {QStringLiteral("Ctrl+S"), QStringLiteral("Avançar")},
-                                                 {QStringLiteral("ESC"), QStringLiteral("Voltar")}};
+  const QList<QPair<QString, QString>> teclas = {
+      {QStringLiteral("↑/↓"), QStringLiteral("Navegar Itens")}, {QStringLiteral("ENTER"), QStringLiteral("Vincular / Ajustar")},
+      {QStringLiteral("F1"), QStringLiteral("Buscar")},         {QStringLiteral("F2"), QStringLiteral("Novo Produto (Padrão)")},
+      {QStringLiteral("F3"), QStringLiteral("Vincular Existente")}, {QStringLiteral("F4"), QStringLiteral("Conversão")},
+      {QStringLiteral("F5"), QStringLiteral("Recarregar")},     {QStringLiteral("Ctrl+S"), QStringLiteral("Avançar")},
+      {QStringLiteral("ESC"), QStringLiteral("Voltar")}};
   for (const auto& [k, d] : teclas) {
-    legenda->addWidget(EntradaUi::rotulo(
-        k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; "
-                          "padding:1px 5px; font-family:monospace; font-weight:700; font-size:10px;")));
+    legenda->addWidget(EntradaUi::rotulo(k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; "
+                                                "padding:1px 5px; font-family:monospace; font-weight:700; font-size:10px;")));
     legenda->addWidget(EntradaUi::cinza(d, 11));
   }
   legenda->addStretch();
@@ -281,7 +271,7 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   rod->addStretch();
   if (pendentes > 0) {
     auto* aviso = EntradaUi::rotulo(QStringLiteral("Atenção: %1 item(ns) aguardando vínculo.").arg(pendentes),
-                                    QStringLiteral("color:#DC2626; font-weight:700;"));
+                         QStringLiteral("color:#DC2626; font-weight:700;"));
     aviso->setObjectName(QStringLiteral("avisoPendentes"));
     rod->addWidget(aviso);
   }
@@ -307,9 +297,8 @@ void ImportarNfeScreen::reconstruirListaItens() {
   if (itens.isEmpty()) {
     lv->addStretch();
     auto* t = EntradaUi::titulo(filtroTexto_.isEmpty() ? QStringLiteral("Nenhum item com o filtro selecionado.")
-                                                       : QStringLiteral("Nenhum item encontrado para \"") +
-                                                             filtroTexto_ + QStringLiteral("\"."),
-                                14);
+                                            : QStringLiteral("Nenhum item encontrado para \"") + filtroTexto_ + QStringLiteral("\"."),
+                     14);
     t->setObjectName(QStringLiteral("listaItensVazia"));
     t->setAlignment(Qt::AlignCenter);
     lv->addWidget(t);
@@ -350,17 +339,14 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
                                      "border-radius:10px;}")
                           .arg(card->objectName())
                           .arg(focado ? 2 : 1)
-                          .arg(focado ? cor.name()
-                               : vinc ? QStringLiteral("#CBD5E1")
-                                      : EntradaUi::kAmbar.name())
+                          .arg(focado ? cor.name() : vinc ? QStringLiteral("#CBD5E1") : EntradaUi::kAmbar.name())
                           .arg(cor.name()));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 10, 12, 10);
-  auto* num = EntradaUi::rotulo(
-      QString::number(item.numeroItem),
-      QStringLiteral("background:%1; color:white; border-radius:14px; min-width:28px; max-width:28px; "
-                     "min-height:28px; max-height:28px; font-weight:700; qproperty-alignment:AlignCenter;")
-          .arg(cor.name()));
+  auto* num = EntradaUi::rotulo(QString::number(item.numeroItem),
+                     QStringLiteral("background:%1; color:white; border-radius:14px; min-width:28px; max-width:28px; "
+                                    "min-height:28px; max-height:28px; font-weight:700; qproperty-alignment:AlignCenter;")
+                         .arg(cor.name()));
   h->addWidget(num, 0, Qt::AlignTop);
   auto* dv = new QVBoxLayout;
   auto* dh = new QHBoxLayout;
@@ -368,28 +354,24 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
   if (focado) dh->addWidget(EntradaUi::badge(QStringLiteral("⌨ EM FOCO"), cor));
   dv->addLayout(dh);
   dv->addWidget(EntradaUi::cinza(QStringLiteral("cProd: ") + item.codigoProdutoFornecedor + QStringLiteral(" • NCM: ") +
-                                     item.ncmXml.value_or(QStringLiteral("---")) + QStringLiteral(" • CFOP: ") +
-                                     item.cfopXml.value_or(QStringLiteral("---")) + QStringLiteral(" • GTIN: ") +
-                                     item.eanXml.value_or(QStringLiteral("SEM GTIN")),
-                                 11));
-  dv->addWidget(EntradaUi::cinza(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) +
-                                     QLatin1Char(' ') + item.unidadeXml + QStringLiteral(" • Unit: ") +
-                                     EntradaUi::moeda(item.valorUnitarioXmlCentavos) + QStringLiteral(" • Total: ") +
-                                     EntradaUi::moeda(item.valorTotalXmlCentavos),
-                                 11));
+                      item.ncmXml.value_or(QStringLiteral("---")) + QStringLiteral(" • CFOP: ") +
+                      item.cfopXml.value_or(QStringLiteral("---")) + QStringLiteral(" • GTIN: ") +
+                      item.eanXml.value_or(QStringLiteral("SEM GTIN")),
+                      11));
+  dv->addWidget(EntradaUi::cinza(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + item.unidadeXml +
+                      QStringLiteral(" • Unit: ") + EntradaUi::moeda(item.valorUnitarioXmlCentavos) + QStringLiteral(" • Total: ") +
+                      EntradaUi::moeda(item.valorTotalXmlCentavos),
+                      11));
   h->addLayout(dv, 5);
-  auto* painelVinculo =
-      EntradaUi::painel(vinc ? EntradaUi::kCinza : EntradaUi::kAmbar, QStringLiteral("painelVinculo"));
+  auto* painelVinculo = EntradaUi::painel(vinc ? EntradaUi::kCinza : EntradaUi::kAmbar, QStringLiteral("painelVinculo"));
   auto* pv = new QVBoxLayout(painelVinculo);
   if (vinc) {
-    auto* pd =
-        EntradaUi::rotulo(QStringLiteral("✔ ") + item.produtoDescricao.value_or(QStringLiteral("Produto Vinculado")),
-                          QStringLiteral("font-weight:700; color:#166534;"));
+    auto* pd = EntradaUi::rotulo(QStringLiteral("✔ ") + item.produtoDescricao.value_or(QStringLiteral("Produto Vinculado")),
+                      QStringLiteral("font-weight:700; color:#166534;"));
     pd->setWordWrap(false);
     pv->addWidget(pd);
     pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód: ") + item.produtoCodigoInterno.value_or(QStringLiteral("---")) +
-                                       QStringLiteral(" • UN Estoque: ") + item.unidadeEstoque,
-                                   11));
+                        QStringLiteral(" • UN Estoque: ") + item.unidadeEstoque, 11));
     if (item.statusItem == StatusPreEntradaItem::conversaoPendente) {
       auto* pendente = EntradaUi::rotulo(QStringLiteral("⚠ Conversão de embalagem pendente: informe o fator (F4)"),
                                          QStringLiteral("color:#B45309; font-weight:600; font-size:11px;"));
@@ -397,16 +379,15 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
       pv->addWidget(pendente);
     } else if (item.fatorConversao != 1)
       pv->addWidget(EntradaUi::rotulo(QStringLiteral("Conversão: 1 ") + item.unidadeXml + QStringLiteral(" = ") +
-                                          EntradaUi::numero(item.fatorConversao) + QStringLiteral(" UN → Entrada: ") +
-                                          EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
-                                      QStringLiteral("color:#7C3AED; font-size:11px;")));
+                               EntradaUi::numero(item.fatorConversao) + QStringLiteral(" UN → Entrada: ") +
+                               EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
+                           QStringLiteral("color:#7C3AED; font-size:11px;")));
     else
-      pv->addWidget(EntradaUi::rotulo(
-          QStringLiteral("Entrada no Estoque: ") + EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
-          QStringLiteral("color:#16A34A; font-size:11px;")));
+      pv->addWidget(EntradaUi::rotulo(QStringLiteral("Entrada no Estoque: ") + EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
+                           QStringLiteral("color:#16A34A; font-size:11px;")));
   } else {
     pv->addWidget(EntradaUi::rotulo(QStringLiteral("⛓ Pendente de vínculo com produto interno"),
-                                    QStringLiteral("color:#92400E; font-weight:600;")));
+                         QStringLiteral("color:#92400E; font-weight:600;")));
   }
   h->addWidget(painelVinculo, 5);
   auto* av = new QVBoxLayout;
@@ -430,8 +411,7 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
     av->addWidget(vb);
     av->addWidget(novo);
   }
-  auto* comp =
-      AppButton::ghost(QStringLiteral("compare_arrows"), QString(), [this, it] { abrirComparativoLadoALado(it); });
+  auto* comp = AppButton::ghost(QStringLiteral("compare_arrows"), QString(), [this, it] { abrirComparativoLadoALado(it); });
   comp->setTooltipText(QStringLiteral("Comparar XML vs PDV"));
   av->addWidget(comp);
   h->addLayout(av);
@@ -447,26 +427,13 @@ bool ImportarNfeScreen::eventFilter(QObject* watched, QEvent* event) {
     const int atual = itemSelecionado();
     int novo = -1;
     switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Down:
-        novo = atual + 1;
-        break;
-      case Qt::Key_Up:
-        novo = atual - 1;
-        break;
-      case Qt::Key_PageDown:
-        novo = atual + 8;
-        break;
-      case Qt::Key_PageUp:
-        novo = atual - 8;
-        break;
-      case Qt::Key_Home:
-        novo = 0;
-        break;
-      case Qt::Key_End:
-        novo = n - 1;
-        break;
-      default:
-        break;
+      case Qt::Key_Down: novo = atual + 1; break;
+      case Qt::Key_Up: novo = atual - 1; break;
+      case Qt::Key_PageDown: novo = atual + 8; break;
+      case Qt::Key_PageUp: novo = atual - 8; break;
+      case Qt::Key_Home: novo = 0; break;
+      case Qt::Key_End: novo = n - 1; break;
+      default: break;
     }
     if (novo != -1 && n > 0) {
       setItemSelecionado(std::clamp(novo, 0, n - 1));
@@ -496,10 +463,9 @@ void ImportarNfeScreen::executarNovoItemSelecionado() {
   }
   // a second product with the linked one's barcode would split one product's stock in two
   if (inItVinculado(l[itemIndex_])) {
-    AppToast::info(this,
-                   QStringLiteral("O item %1 já está vinculado a \"%2\". Desvincule-o para cadastrar outro produto.")
-                       .arg(l[itemIndex_].numeroItem)
-                       .arg(l[itemIndex_].produtoDescricao.value_or(QString())));
+    AppToast::info(this, QStringLiteral("O item %1 já está vinculado a \"%2\". Desvincule-o para cadastrar outro produto.")
+                             .arg(l[itemIndex_].numeroItem)
+                             .arg(l[itemIndex_].produtoDescricao.value_or(QString())));
     return;
   }
   abrirModalCadastrarNovoProduto(l[itemIndex_]);
@@ -579,10 +545,9 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalVincularProduto(const PreEntradaI
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(
-      EntradaUi::rotulo(QStringLiteral("Pesquise pelo nome, código de barras ou código interno. Use ↑ e ↓ para navegar "
-                                       "nas sugestões e ENTER para confirmar:"),
-                        QStringLiteral("color:#334155;")));
+  v->addWidget(EntradaUi::rotulo(QStringLiteral("Pesquise pelo nome, código de barras ou código interno. Use ↑ e ↓ para navegar "
+                                     "nas sugestões e ENTER para confirmar:"),
+                      QStringLiteral("color:#334155;")));
   auto dialogo = std::make_shared<QPointer<AppDialog>>();
   const PreEntradaItemModel it = item;
   QPointer<ImportarNfeScreen> self(this);
@@ -649,8 +614,7 @@ void ImportarNfeScreen::aplicarConversao(const PreEntradaItemModel& item, const 
         break;
       }
     }
-    AppToast::success(
-        this, QStringLiteral("Fator de conversão atualizado para ") + EntradaUi::numero(fator) + QStringLiteral("!"));
+    AppToast::success(this, QStringLiteral("Fator de conversão atualizado para ") + EntradaUi::numero(fator) + QStringLiteral("!"));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Atualizar"), inItTexto(e));
   }
@@ -665,12 +629,10 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
   v->setContentsMargins(0, 0, 0, 0);
   auto* info = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("infoConversao"));
   auto* ih = new QHBoxLayout(info);
-  ih->addWidget(EntradaUi::rotulo(
-      QStringLiteral("Quantidade no XML\n") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + u,
-      QStringLiteral("color:#1E3A8A; font-weight:600;")));
-  ih->addWidget(
-      EntradaUi::rotulo(QStringLiteral("Custo Unitário XML\n") + EntradaUi::moeda(item.valorUnitarioXmlCentavos),
-                        QStringLiteral("color:#1E3A8A; font-weight:600;")));
+  ih->addWidget(EntradaUi::rotulo(QStringLiteral("Quantidade no XML\n") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + u,
+                       QStringLiteral("color:#1E3A8A; font-weight:600;")));
+  ih->addWidget(EntradaUi::rotulo(QStringLiteral("Custo Unitário XML\n") + EntradaUi::moeda(item.valorUnitarioXmlCentavos),
+                       QStringLiteral("color:#1E3A8A; font-weight:600;")));
   v->addWidget(info);
   auto* campos = new QHBoxLayout;
   auto* unidade = inItCampo(QStringLiteral("campoUnidadeEstoque"), u == QLatin1String("CX") ? QStringLiteral("UN") : u);
@@ -680,8 +642,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
   v->addLayout(campos);
   auto* res = EntradaUi::painel(EntradaUi::kVerde, QStringLiteral("resultadoConversao"));
   auto* rv = new QVBoxLayout(res);
-  rv->addWidget(EntradaUi::rotulo(QStringLiteral("Resultado da Conversão no Estoque:"),
-                                  QStringLiteral("font-weight:700; color:#166534;")));
+  rv->addWidget(EntradaUi::rotulo(QStringLiteral("Resultado da Conversão no Estoque:"), QStringLiteral("font-weight:700; color:#166534;")));
   auto* linhaQtd = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
   linhaQtd->setObjectName(QStringLiteral("previaQuantidade"));
   auto* linhaCusto = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
@@ -697,8 +658,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
                            : it.valorUnitarioXmlCentavos;
     const QString s = pu ? pu->text().trimmed().toUpper() : QString();
     linhaQtd->setText(QStringLiteral("Entrada no estoque: ") + EntradaUi::numero(q) + QLatin1Char(' ') + s);
-    linhaCusto->setText(QStringLiteral("Custo unitário recalculado: ") + EntradaUi::moeda(c) + QStringLiteral(" / ") +
-                        s);
+    linhaCusto->setText(QStringLiteral("Custo unitário recalculado: ") + EntradaUi::moeda(c) + QStringLiteral(" / ") + s);
   };
   previa(item.fatorConversao);
   connect(fator, &QLineEdit::textChanged, linhaQtd, [previa](const QString& t) { previa(lerFator(t)); });
@@ -775,8 +735,8 @@ ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& ite
                                                   const QString& cfopGeral) {
   const QString un = (ni && !ni->unidade.trimmed().isEmpty() ? ni->unidade : item.unidadeXml).trimmed().toUpper();
   const qint64 custo = item.valorUnitarioXmlCentavos > 0 ? item.valorUnitarioXmlCentavos
-                       : ni                              ? static_cast<qint64>(std::llround(ni->valorUnitario * 100))
-                                                         : 0;
+                       : ni ? static_cast<qint64>(std::llround(ni->valorUnitario * 100))
+                            : 0;
   ProdutoModel p;
   p.codigoInterno.clear();
   p.descricao = !item.descricaoXml.isEmpty() ? item.descricaoXml : ni ? ni->descricao : QString();
@@ -876,9 +836,8 @@ void ImportarNfeScreen::aposProdutoCadastrado(const PreEntradaItemModel& item, c
     PreEntradaService::instance().vincularProdutoExistente(
         item, *pre_, salvo, fator, fornecedor_ ? std::optional<QString>(fornecedor_->id) : std::nullopt);
     recarregarPreEntradaAtual();
-    AppToast::success(this,
-                      QStringLiteral("Produto \"") + salvo.descricao +
-                          QStringLiteral("\" cadastrado e vinculado ao item %1 com sucesso!").arg(item.numeroItem));
+    AppToast::success(this, QStringLiteral("Produto \"") + salvo.descricao +
+                                QStringLiteral("\" cadastrado e vinculado ao item %1 com sucesso!").arg(item.numeroItem));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Vincular Produto"), inItTexto(e));
   }
@@ -957,8 +916,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirCadastroFornecedorAssistido() {
       FornecedorRepository(SyncOutboxPort::padrao()).insert(f);
       PreEntradaService::instance().vincularFornecedorExistente(f, self->pre_->id);
       self->recarregarPreEntradaAtual();
-      AppToast::success(self,
-                        QStringLiteral("Fornecedor ") + rs + QStringLiteral(" cadastrado e vinculado com sucesso!"));
+      AppToast::success(self, QStringLiteral("Fornecedor ") + rs + QStringLiteral(" cadastrado e vinculado com sucesso!"));
     } catch (const std::exception& e) {
       self->erro(QStringLiteral("Erro ao Cadastrar Fornecedor"), inItTexto(e));
     }
@@ -1016,10 +974,9 @@ AppOverlayDialog* ImportarNfeScreen::vincularFornecedorExistente() {
       auto* h = new QHBoxLayout(row);
       auto* tv = new QVBoxLayout;
       tv->addWidget(EntradaUi::titulo(f.razaoSocial, 13));
-      tv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") +
-                                     DocumentFormatter::formatCpfCnpj(f.cnpjCpf.value_or(QString())) +
-                                     QStringLiteral(" • ") + f.cidadeNome.value_or(QString()) + QLatin1Char('/') +
-                                     f.estadoSigla.value_or(QString())));
+      tv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(f.cnpjCpf.value_or(QString())) +
+                          QStringLiteral(" • ") + f.cidadeNome.value_or(QString()) + QLatin1Char('/') +
+                          f.estadoSigla.value_or(QString())));
       h->addLayout(tv, 1);
       auto* sel = AppButton::primary(QStringLiteral("Selecionar"), [self, dialogo, f] {
         if (*dialogo) (*dialogo)->accept();
@@ -1043,9 +1000,8 @@ AppOverlayDialog* ImportarNfeScreen::vincularFornecedorExistente() {
       const QString like = QStringLiteral("%") + termo + QStringLiteral("%");
       const QString doc = DocumentNormalizer::documentCharacters(termo);
       const auto linhas = DatabaseHelper::instance().database()->rawQuery(
-          QStringLiteral(
-              "SELECT * FROM fornecedores WHERE (razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ?) "
-              "AND deletado_em IS NULL LIMIT 20"),
+          QStringLiteral("SELECT * FROM fornecedores WHERE (razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ?) "
+                         "AND deletado_em IS NULL LIMIT 20"),
           {like, like, doc.isEmpty() ? like : QStringLiteral("%") + doc + QStringLiteral("%")});
       for (const QVariantMap& l : linhas) r << FornecedorModel::fromMap(l);
     } catch (const std::exception& e) {
