@@ -14,6 +14,7 @@
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_repository.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/classificacao_nfe_screen.h"
 #include "screens/entrada/conferencia_mercadoria_screen.h"
@@ -33,6 +34,7 @@
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_product_search_autocomplete.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +345,103 @@ TEST_F(EntradaScreensTest, UnlinkedItemsBlockTheAdvanceWithTheirCount) {
   s->confirmarEntradaDefinitiva();
   EXPECT_EQ(emTituloPopup(), QStringLiteral("Pendências Impeditivas Detectadas"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7001%'")), 0);
+}
+
+// A box of the supplier's against the product's unit: the list counts and shows the pending
+// conversion, the factor applied settles it so the entry can go on, F2 offers no second product
+// for a linked item, and "Vincular" finds a product by its exact barcode in the catalogue.
+TEST_F(EntradaScreensTest, AConversionAppliedSettlesTheItemAndTheLinkSearchesTheCatalogue) {
+  ProdutoRepository produtos(SyncOutboxPort::padrao());
+  ProdutoModel feijao(QStringLiteral("F-01"), QStringLiteral("Feijão da Casa"), 150, 300);
+  feijao.codigoBarras = QStringLiteral("7891234567895");
+  feijao.unidade = QStringLiteral("UN");
+  feijao.id = produtos.insert(feijao);
+  ProdutoModel acucar(QStringLiteral("A-77"), QStringLiteral("Açúcar da Casa"), 200, 400);
+  acucar.codigoBarras = QStringLiteral("7894900011517");
+  acucar.unidade = QStringLiteral("UN");
+  acucar.id = produtos.insert(acucar);
+  Nota n = tresItens();
+  n.itens[0].unidade = QStringLiteral("CX");
+  auto s = assistente();
+  s->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+  const QString xml = NfeEntradaXml::xml(n);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  QTest::keyClick(s.get(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(s->etapa(), 2);
+  const auto status = [](int numero) {
+    return DatabaseHelper::instance()
+        .database()
+        ->rawQuery(
+            QStringLiteral("SELECT status_item, quantidade_estoque FROM pre_entrada_itens WHERE numero_item = ?"),
+            {numero})
+        .first();
+  };
+  ASSERT_EQ(status(1).value(QStringLiteral("status_item")).toString(), QStringLiteral("CONVERSAO_PENDENTE"));
+  const auto badge = [&](const char* nome) {
+    auto* l = s->findChild<QLabel*>(QLatin1String(nome));
+    return l ? l->text() : QString();
+  };
+  EXPECT_EQ(badge("contadorConversoes"), QStringLiteral("Conversões: 1"));
+  EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("conversaoPendente1")));
+
+  // F2 on the linked item: no product form with its barcode
+  QTest::qWait(300);
+  QTest::keyClick(s->findChild<QWidget*>(QStringLiteral("listaItensNfe")), Qt::Key_F2);
+  QTest::qWait(20);
+  EXPECT_FALSE(s->findChild<ProdutoFormPage*>()) << "a second product offered for a linked item";
+  emFecharDialogos();
+
+  // the factor applied: the item is ready and the entry no longer waits for it
+  ASSERT_TRUE(s->abrirModalConversaoEmbalagem(s->preEntrada()->itens.first()));
+  auto* conversao = QApplication::activeModalWidget();
+  ASSERT_TRUE(conversao);
+  conversao->findChild<QLineEdit*>(QStringLiteral("campoFator"))->setText(QStringLiteral("12"));
+  conversao->findChild<AppButton*>(QStringLiteral("botaoAplicarConversao"))->click();
+  QTRY_COMPARE(status(1).value(QStringLiteral("status_item")).toString(), QStringLiteral("OK"));
+  EXPECT_DOUBLE_EQ(status(1).value(QStringLiteral("quantidade_estoque")).toDouble(), 24.0);
+  EXPECT_EQ(s->preEntrada()->itensConversaoPendente(), 0);
+  EXPECT_EQ(badge("contadorConversoes"), QStringLiteral("Conversões: 1"));
+  EXPECT_FALSE(s->findChild<QLabel*>(QStringLiteral("conversaoPendente1")));
+
+  // ↓ from the rebuilt list reaches the next item; F3 finds the product by its exact barcode
+  emFecharDialogos();
+  s->activateWindow();
+  QTRY_VERIFY(QApplication::focusWidget() == s->findChild<QWidget*>(QStringLiteral("listaItensNfe")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(s->itemSelecionado(), 1);
+  QTest::qWait(300);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+  auto* vincular = emDialogo<AppDialog>("dialogoVincularProduto");
+  ASSERT_TRUE(vincular);
+  auto* busca = vincular->findChild<AppProductSearchAutocomplete*>(QStringLiteral("buscaProdutoVinculo"));
+  ASSERT_TRUE(busca);
+  QTest::keyClicks(busca->input(), QStringLiteral("7894900011517"));
+  QTRY_COMPARE(busca->sugestoes().size(), 1);
+  QTest::keyClick(busca->input(), Qt::Key_Return);
+  QTRY_COMPARE(DatabaseHelper::instance()
+                   .database()
+                   ->rawQuery(QStringLiteral("SELECT produto_id FROM pre_entrada_itens WHERE numero_item = 2"))
+                   .first()
+                   .first()
+                   .toString(),
+               acucar.id);
+
+  // the classification screen's link dialog searches the same catalogue
+  emFecharDialogos();
+  ClassificacaoNfeScreen c;
+  c.resize(1280, 820);
+  c.show();
+  c.selecionarPreEntrada(s->preEntrada()->id);
+  ASSERT_TRUE(c.preEntrada());
+  ASSERT_TRUE(c.abrirModalVincularProduto(c.preEntrada()->itens.at(2)));
+  auto* dialogo = emDialogo<AppDialog>("dialogoVincularClassificacao");
+  ASSERT_TRUE(dialogo);
+  auto* buscaC = dialogo->findChild<AppProductSearchAutocomplete*>(QStringLiteral("buscaProdutoClassificacao"));
+  ASSERT_TRUE(buscaC);
+  QTest::keyClicks(buscaC->input(), QStringLiteral("F-01"));
+  QTRY_COMPARE(buscaC->sugestoes().size(), 1);
+  EXPECT_EQ(buscaC->sugestoes().first().id, feijao.id);
 }
 
 // The product form opened from an invoice line offers the store's categories, as the

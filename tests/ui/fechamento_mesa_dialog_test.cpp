@@ -435,3 +435,19 @@ TEST_F(FechamentoMesaTela, PendingTefIsConfirmedAfterTheSaleAndBeforeTheNfce) {
 }
 
 }  // namespace
+
+// The shares shown for a split bill add up to the bill, the extra centavos on the first shares.
+TEST(FechamentoMesaDivisao, TheSharesShownAddUpToTheBill) {
+  const struct {
+    qint64 total;
+    int pessoas;
+    const char* texto;
+  } casos[] = {
+      {4895, 2, "R$ 24,48 + R$ 24,47"},
+      {5000, 2, "R$ 25,00 cada"},
+      {1000, 3, "1 × R$ 3,34 e 2 × R$ 3,33"},
+      {1001, 3, "2 × R$ 3,34 e 1 × R$ 3,33"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(FechamentoMesaDialog::textoDivisao(c.total, c.pessoas), QString::fromUtf8(c.texto)) << c.total;
+}

@@ -26,9 +26,9 @@
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/fiscal/fiscal_diagnostico_service.h"
 #include "services/sync_service/sync_outbox_port.h"
-#include "widgets/form/app_text_field.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 

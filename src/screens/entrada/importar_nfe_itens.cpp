@@ -12,6 +12,7 @@
 #include "providers/categoria_provider.h"
 #include "providers/fornecedor_provider.h"
 #include "repositories/fornecedor_repository.h"
+#include "repositories/produto_repository.h"
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/produtos/produto_form_page.h"
@@ -42,6 +43,11 @@ QString inItTexto(const std::exception& e) { return QString::fromUtf8(e.what());
 
 bool inItVinculado(const PreEntradaItemModel& i) { return i.temProdutoVinculado(); }
 
+// a conversion the list shows: a factor other than 1, or one the entry still waits for
+bool inItComConversao(const PreEntradaItemModel& i) {
+  return i.fatorConversao != 1 || i.statusItem == StatusPreEntradaItem::conversaoPendente;
+}
+
 QLineEdit* inItCampo(const QString& nome, const QString& texto) {
   auto* c = new QLineEdit(texto);
   c->setObjectName(nome);
@@ -68,7 +74,7 @@ QList<PreEntradaItemModel> ImportarNfeScreen::filtrar(const QList<PreEntradaItem
   for (const PreEntradaItemModel& i : itens) {
     if (codigo == QLatin1String("PENDENTES") && inItVinculado(i)) continue;
     if (codigo == QLatin1String("VINCULADOS") && !inItVinculado(i)) continue;
-    if (codigo == QLatin1String("CONVERSAO") && i.fatorConversao == 1) continue;
+    if (codigo == QLatin1String("CONVERSAO") && !inItComConversao(i)) continue;
     if (!t.isEmpty()) {
       const QStringList campos = {i.descricaoXml, i.codigoProdutoFornecedor, i.eanXml.value_or(QString()),
                                   i.ncmXml.value_or(QString()), i.produtoDescricao.value_or(QString()),
@@ -159,7 +165,7 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   int vinculados = 0, conversoes = 0;
   for (const PreEntradaItemModel& i : pre_->itens) {
     if (inItVinculado(i)) ++vinculados;
-    if (i.fatorConversao != 1) ++conversoes;
+    if (inItComConversao(i)) ++conversoes;
   }
   const int total = pre_->itens.size();
   const int pendentes = total - vinculados;
@@ -366,7 +372,12 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
     pv->addWidget(pd);
     pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód: ") + item.produtoCodigoInterno.value_or(QStringLiteral("---")) +
                         QStringLiteral(" • UN Estoque: ") + item.unidadeEstoque, 11));
-    if (item.fatorConversao != 1)
+    if (item.statusItem == StatusPreEntradaItem::conversaoPendente) {
+      auto* pendente = EntradaUi::rotulo(QStringLiteral("⚠ Conversão de embalagem pendente: informe o fator (F4)"),
+                                         QStringLiteral("color:#B45309; font-weight:600; font-size:11px;"));
+      pendente->setObjectName(QStringLiteral("conversaoPendente%1").arg(item.numeroItem));
+      pv->addWidget(pendente);
+    } else if (item.fatorConversao != 1)
       pv->addWidget(EntradaUi::rotulo(QStringLiteral("Conversão: 1 ") + item.unidadeXml + QStringLiteral(" = ") +
                                EntradaUi::numero(item.fatorConversao) + QStringLiteral(" UN → Entrada: ") +
                                EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
@@ -448,6 +459,13 @@ void ImportarNfeScreen::executarNovoItemSelecionado() {
   const auto l = itensFiltrados();
   if (l.isEmpty() || itemIndex_ >= l.size()) {
     AppToast::info(this, QStringLiteral("Selecione um item com as setas para cadastrar novo produto (F2)."));
+    return;
+  }
+  // a second product with the linked one's barcode would split one product's stock in two
+  if (inItVinculado(l[itemIndex_])) {
+    AppToast::info(this, QStringLiteral("O item %1 já está vinculado a \"%2\". Desvincule-o para cadastrar outro produto.")
+                             .arg(l[itemIndex_].numeroItem)
+                             .arg(l[itemIndex_].produtoDescricao.value_or(QString())));
     return;
   }
   abrirModalCadastrarNovoProduto(l[itemIndex_]);
@@ -585,6 +603,17 @@ void ImportarNfeScreen::aplicarConversao(const PreEntradaItemModel& item, const 
     Processo p(this, QStringLiteral("Atualizando conversão..."));
     PreEntradaService::instance().atualizarFatorConversaoItem(item, *pre_, fator);
     recarregarPreEntradaAtual();
+    // the factor alone leaves the item waiting for it: the link again to the same product with
+    // that factor settles it
+    if (pre_ && item.produtoId && fator > 0) {
+      const auto produto = ProdutoRepository(SyncOutboxPort::padrao()).getById(*item.produtoId);
+      for (const PreEntradaItemModel& atual : pre_->itens) {
+        if (atual.id != item.id || !produto) continue;
+        PreEntradaService::instance().vincularProdutoExistente(atual, *pre_, *produto, fator);
+        recarregarPreEntradaAtual();
+        break;
+      }
+    }
     AppToast::success(this, QStringLiteral("Fator de conversão atualizado para ") + EntradaUi::numero(fator) + QStringLiteral("!"));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Atualizar"), inItTexto(e));

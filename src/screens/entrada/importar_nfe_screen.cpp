@@ -266,6 +266,9 @@ qint64 ImportarNfeScreen::lerCentavos(const QString& texto) {
 
 void ImportarNfeScreen::reconstruir() {
   if (filtroCampo_) filtroTexto_ = filtroCampo_->text().trimmed();
+  const bool buscaComFoco = filtroCampo_ && filtroCampo_->input()->hasFocus();
+  QWidget* focoAntes = QApplication::focusWidget();
+  const bool focoAqui = !focoAntes || focoAntes == this || isAncestorOf(focoAntes);
   for (QWidget* w : {cabecalho_, indicador_, conteudo_})
     if (w) {
       w->hide();
@@ -295,6 +298,16 @@ void ImportarNfeScreen::reconstruir() {
   raiz_->addWidget(indicador_);
   raiz_->addWidget(conteudo_, 1);
   if (processando_) overlay_->raise();
+  // the focused control went with the old page: the keys (arrows, Esc, the F keys) keep a
+  // target on the new one
+  if (focoAqui) {
+    if (etapa_ == 2 && buscaComFoco && filtroCampo_)
+      filtroCampo_->input()->setFocus();
+    else if (etapa_ == 2 && listaScroll_)
+      listaScroll_->setFocus();
+    else
+      setFocus();
+  }
 }
 
 QWidget* ImportarNfeScreen::construirCabecalho() {

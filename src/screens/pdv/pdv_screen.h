@@ -78,9 +78,9 @@ class PDVScreen : public QWidget {
     std::function<void()> resumoCaixa;                // F11
     // a scan with no open cash session; `fechou` runs once the opening is over, opened or not
     std::function<void(std::function<void()> fechou)> abrirCaixa;
-    std::function<void()> abrirGaveta;                // F12
-    std::function<void()> confirmarLimparCarrinho;    // Esc
-    std::function<void()> identificacaoNfce;          // "CPF na Nota"
+    std::function<void()> abrirGaveta;              // F12
+    std::function<void()> confirmarLimparCarrinho;  // Esc
+    std::function<void()> identificacaoNfce;        // "CPF na Nota"
     // F2: the product search dialog; answers the chosen product or none.
     std::function<void(const QString& consultaInicial, std::function<void(std::optional<ProdutoBuscaItem>)> escolhido)>
         pesquisarProduto;

@@ -18,6 +18,7 @@
 #include "core/widgets/app_toast.h"
 #include "core/widgets/product_image_widget.h"
 #include "repositories/produto_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "widgets/form/app_search_field.h"
 
 namespace {
@@ -70,14 +71,19 @@ QString AppProductSearchAutocomplete::textoEstoque(double estoque, const QString
   return MaskUtils::formatarQuantidade(estoque, 2);  // pt-BR: "1,50"
 }
 
+const ProdutoRepository* AppProductSearchAutocomplete::catalogo() const {
+  if (catalogo_) return catalogo_;
+  if (!catalogoProprio_) catalogoProprio_ = std::make_unique<ProdutoRepository>(SyncOutboxPort::padrao());
+  return catalogoProprio_.get();
+}
+
 QList<ProdutoModel> AppProductSearchAutocomplete::pesquisar(const QString& texto) const {
   if (options_.onSearch) return options_.onSearch(texto);
-  if (!catalogo_) return {};
   // paged in the database: a large catalogue never comes whole into a suggestion list
   ProdutoListagem l;
   l.query = texto;
   l.limit = kLimiteCatalogo;
-  return catalogo_->getAll(l);
+  return catalogo()->getAll(l);
 }
 
 void AppProductSearchAutocomplete::aoMudarTexto(const QString& texto) {
@@ -117,10 +123,10 @@ void AppProductSearchAutocomplete::aoConfirmar(const QString& texto) {
       }
     }
     std::optional<ProdutoModel> porCodigo;
-    if (!escolhido && catalogo_ && !options_.onSearch) {
+    if (!escolhido && !options_.onSearch) {
       // the page by description may not hold the product whose code was scanned
       try {
-        porCodigo = catalogo_->getByCodigo(t);
+        porCodigo = catalogo()->getByCodigo(t);
       } catch (const std::exception&) {
       }
       if (porCodigo) escolhido = &*porCodigo;

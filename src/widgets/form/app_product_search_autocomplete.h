@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "models/produto_model.h"
 
@@ -75,7 +76,11 @@ class AppProductSearchAutocomplete : public QWidget {
   QWidget* linha(const ProdutoModel& produto);
 
   Options options_;
+  // the catalogue searched when the screen supplies no search: the one given, or the
+  // process-wide catalogue opened at the first search
+  const ProdutoRepository* catalogo() const;
   const ProdutoRepository* catalogo_;
+  mutable std::unique_ptr<ProdutoRepository> catalogoProprio_;
   AppSearchField* box_ = nullptr;
   QPointer<QFrame> overlay_;
   QLabel* cabecalho_ = nullptr;

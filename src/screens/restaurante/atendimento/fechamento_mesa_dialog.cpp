@@ -69,6 +69,19 @@ const char* const kFmEtapas[5][2] = {{"Validando dados", "Conferindo a conta"},
 
 }  // namespace
 
+QString FechamentoMesaDialog::textoDivisao(qint64 totalCentavos, int pessoas) {
+  if (pessoas < 1) pessoas = 1;
+  const qint64 base = totalCentavos / pessoas;
+  const qint64 resto = totalCentavos % pessoas;  // these pay one centavo more
+  if (resto == 0) return fmDinheiro(base) + QStringLiteral(" cada");
+  if (pessoas == 2) return fmDinheiro(base + 1) + QStringLiteral(" + ") + fmDinheiro(base);
+  return QStringLiteral("%1 × %2 e %3 × %4")
+      .arg(resto)
+      .arg(fmDinheiro(base + 1))
+      .arg(pessoas - resto)
+      .arg(fmDinheiro(base));
+}
+
 FechamentoMesaDialog* FechamentoMesaDialog::abrir(QWidget* context, Entrada entrada, Portas portas,
                                                   std::function<void(bool)> concluido) {
   auto* d = new FechamentoMesaDialog(context, std::move(entrada), std::move(portas), std::move(concluido));
@@ -870,9 +883,7 @@ QWidget* FechamentoMesaDialog::formulario() {
   hb->addWidget(menos);
   QString pessoasTexto = QString::number(pessoas_) + (pessoas_ == 1 ? QStringLiteral(" pessoa") : QStringLiteral(" pessoas"));
   if (pessoas_ > 1 && totalContaCentavos() > 0)
-    pessoasTexto += QStringLiteral(" (") +
-                    fmDinheiro(static_cast<qint64>(std::llround(static_cast<double>(totalContaCentavos()) / pessoas_))) +
-                    QStringLiteral(" cada)");
+    pessoasTexto += QStringLiteral(" (") + textoDivisao(totalContaCentavos(), pessoas_) + QLatin1Char(')');
   hb->addWidget(fmTexto(pessoasTexto, QStringLiteral("font-weight:600;"), QStringLiteral("pessoas")));
   auto* maisP = AppButton::secondary(QStringLiteral("+"), [self] {
     if (self) self->alterarPessoas(1);

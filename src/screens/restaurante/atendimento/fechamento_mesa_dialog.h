@@ -70,6 +70,9 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   FechamentoMesaDialog(QWidget* context, Entrada entrada, Portas portas, std::function<void(bool)> concluido);
   ~FechamentoMesaDialog() override;
 
+  // The bill split among the people: the shares shown add up to the bill ("R$ 24,48 + R$ 24,47").
+  static QString textoDivisao(qint64 totalCentavos, int pessoas);
+
   static FechamentoMesaDialog* abrir(QWidget* context, Entrada entrada, Portas portas,
                                      std::function<void(bool)> concluido);
 
