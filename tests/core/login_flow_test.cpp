@@ -2,7 +2,9 @@
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/initial_password.h"
 #include "core/security/password_security_service.h"
 #include "doubles/central_server_login_routes.h"
 #include "models/usuario_model.h"
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -140,6 +145,54 @@ TEST_F(LoginFlowTest, WrongPasswordAndUnknownUserAreRefusedWithTheSameMessage) {
     EXPECT_FALSE(r.value("chave").toString().contains("segredo", Qt::CaseInsensitive));
   // the refused user's row stays exactly as it was
   EXPECT_EQ(linha("u-maria"), antes);
+}
+
+TEST_F(LoginFlowTest, PairedTerminalsRefusalPointsToTheCompanysPasswordUnlessTheInitialFileStillApplies) {
+  const QString adminId = DatabaseSeeder::idSemeado("usuarios", "admin");
+  // the seeded administrator, already holding the company's hash
+  ASSERT_EQ(db_->rawQuery("SELECT id FROM usuarios WHERE id = ? AND login = 'admin'", {adminId}).size(), 1u);
+  db_->update("usuarios", {{"password_hash", sha256Hex("da-empresa")}, {"senha", ""}, {"empresa_id", ctx_.tenantId}},
+              "id = ?", {adminId});
+  usuario("maria", sha256Hex("certa1"));
+  servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false,"message":"não"})"});
+  const QString arquivo = InitialPassword::arquivoPara(dir_.filePath("pdv.db"));
+  const auto escreverArquivo = [&](bool existe) {
+    QFile::remove(arquivo);
+    if (!existe) return;
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("admin: inicial-123\n");
+  };
+  const QString pareado = LoginFlowService::kMsgIncorretosPareado;
+  const QString simples = LoginFlowService::kMsgIncorretos;
+  struct Caso {
+    const char* login;
+    bool pareado;
+    bool arquivo;
+    QString esperada;
+  } casos[] = {
+      // the seeded administrator's initial password still opens it: nothing to point to
+      {"admin", true, true, simples},
+      // the company's hash replaced it and the file went
+      {"admin", true, false, pareado},
+      // another user, or none, never had an initial password: the same text for both
+      {"maria", true, true, pareado},
+      {"ninguem", true, true, pareado},
+      // a terminal of its own
+      {"admin", false, false, simples},
+      {"maria", false, false, simples},
+  };
+  for (const Caso& c : casos) {
+    escreverArquivo(c.arquivo);
+    ctx_.terminalPareado = c.pareado;
+    const auto r = servico_.executar(c.login, "errada", ctx_);
+    EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << c.login;
+    EXPECT_EQ(r.mensagem, c.esperada) << c.login << " pareado=" << c.pareado << " arquivo=" << c.arquivo;
+    db_->execute("DELETE FROM login_tentativas");
+  }
+  EXPECT_NE(pareado, simples);
+  EXPECT_TRUE(pareado.contains(QStringLiteral("senha da empresa")));
 }
 
 TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntilTheLockEnds) {

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/initial_password.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -214,8 +219,7 @@ TEST_F(SyncBootstrapEscritaTest, LoadedRowsKeepTheServersValuesAndDropTheStaleLo
   ASSERT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'formas_pagamento' AND entity_id = ?", {credito}),
             1);
 
-  gravar("formas_pagamento",
-         itensJson(R"([{"id":"01a044a3-92fd-7cba-b24a-5e5f79b510ab","name":"Cartão de Crédito",
+  gravar("formas_pagamento", itensJson(R"([{"id":"01a044a3-92fd-7cba-b24a-5e5f79b510ab","name":"Cartão de Crédito",
                         "type":"CARTAO_CREDITO","dias_recebimento":45,"empresa_id":"TENANT-X",
                         "criado_em":"2025-05-05T10:00:00.000Z","sync_status":"PENDING"}])"));
   const QVariantMap fp = linha("SELECT * FROM formas_pagamento WHERE id = ?", {credito});
@@ -279,6 +283,45 @@ TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOf
   EXPECT_EQ(linha("SELECT password_hash FROM usuarios WHERE id = 'u3'").value("password_hash"), hashLocal);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = 'u3'"), 1);
   EXPECT_EQ(linha("SELECT permissoes_json FROM usuarios WHERE id = 'u3'").value("permissoes_json"), "{\"a\":true}");
+}
+
+// The initial-password file names what the installation's seeded users open with: a first load
+// that gives one of them the company's hash takes it away, one that leaves the hash keeps it.
+TEST_F(SyncBootstrapEscritaTest, TheInitialPasswordFileGoesOnlyWhenALoadReplacesASeededUsersHash) {
+  const QString arquivo = InitialPassword::arquivoPara(dir_.filePath("pdv.db"));
+  const QString adminId = DatabaseSeeder::idSemeado("usuarios", "admin");
+  const QString operadorId = DatabaseSeeder::idSemeado("usuarios", "operador");
+  const QString hashAdmin =
+      linha("SELECT password_hash FROM usuarios WHERE id = ?", {adminId}).value("password_hash").toString();
+  ASSERT_FALSE(hashAdmin.isEmpty());
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE id = ? AND login = 'operador'", {operadorId}), 1);
+  const QString daEmpresa = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdGRhZW1wcmVzYQ$aGFzaGRhZW1wcmVzYQ";
+  struct Caso {
+    const char* nome;
+    QVariantMap item;
+    bool removido;
+  } casos[] = {
+      {"another user's hash", {{"id", "u9"}, {"login", "joana"}, {"password_hash", daEmpresa}}, false},
+      {"the seeded admin, no hash sent", {{"id", adminId}, {"login", "admin"}, {"password_hash", "hash"}}, false},
+      {"the seeded admin, the same hash", {{"id", adminId}, {"login", "admin"}, {"password_hash", hashAdmin}}, false},
+      {"the seeded admin taken over with the company's hash",
+       {{"id", "srv-admin"}, {"login", "Admin"}, {"password_hash", daEmpresa}},
+       true},
+      {"the seeded operator given a password",
+       {{"id", operadorId}, {"login", "operador"}, {"password", "da-loja-7"}},
+       true},
+  };
+  for (const Caso& c : casos) {
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
+    f.write("admin: inicial-123\noperador: inicial-456\n");
+    f.close();
+    gravar("usuarios", {c.item}, {{"empresa", QVariantMap{{"id", "emp-1"}}}});
+    EXPECT_EQ(QFile::exists(arquivo), !c.removido) << c.nome;
+  }
+  EXPECT_EQ(linha("SELECT password_hash FROM usuarios WHERE id = 'srv-admin'").value("password_hash").toString(),
+            daEmpresa);
 }
 
 TEST_F(SyncBootstrapEscritaTest, CatalogueRowsFindTheirLocalProductAndKeepTheLocalDefaultCustomer) {
@@ -448,8 +491,9 @@ TEST_F(SyncBootstrapEscritaTest, ADeletedRowIsLoadedInactiveAndAUserOfAnUnknownC
   EXPECT_EQ(linha("SELECT ativo FROM clientes WHERE id = 'cli-vivo'").value("ativo").toLongLong(), 1);
 
   // this file's company record: its company row, else the one its main store belongs to
-  const QString daLoja = linha("SELECT COALESCE((SELECT id FROM empresa ORDER BY criado_em LIMIT 1), (SELECT empresa_id "
-                               "FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL)) AS e")
+  const QString daLoja = linha(
+                             "SELECT COALESCE((SELECT id FROM empresa ORDER BY criado_em LIMIT 1), (SELECT empresa_id "
+                             "FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL)) AS e")
                              .value("e")
                              .toString();
   ASSERT_FALSE(daLoja.isEmpty());

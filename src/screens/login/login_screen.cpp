@@ -225,6 +225,7 @@ LoginFlowService::Contexto LoginScreen::contexto() const {
   c.filialId = cfg_->obter(QStringLiteral("filial_id"));
   c.senhaEmergencia = cfg_->obter(QStringLiteral("senha_emergencia"));
   c.baseUrl = baseUrl();
+  c.terminalPareado = cfg_->terminalPareado();
   return c;
 }
 

@@ -2,6 +2,9 @@
 
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
+#include "core/database/migrations/initial_password.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
@@ -12,6 +15,7 @@
 #include "services/auth/login_tentativas.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -54,6 +58,16 @@ void auditar(const QString& evento, const QString& textoEvento, const QString& e
 }
 
 std::shared_ptr<Database> banco() { return DatabaseHelper::instance().database(); }
+
+// Whether the installation's initial-password file still names this user's password: a seeded
+// user whose hash no pull or first load replaced.
+bool senhaInicialVale(const std::optional<UsuarioModel>& u) {
+  if (!u || (u->id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")) &&
+             u->id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("operador"))))
+    return false;
+  auto* local = dynamic_cast<SqliteDatabase*>(banco().get());
+  return QFile::exists(InitialPassword::arquivoPara(local ? local->path() : QString()));
+}
 
 // Checked when no stored value can be: an unknown login costs what a known one does, so
 // the time of the answer does not tell which logins exist. Its password was thrown away.
@@ -301,7 +315,9 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                       : QStringLiteral("Usuário inexistente nesta empresa ") + loginAuditado,
               empresaId, usuario);
       const qint64 resta = tentativas.segundosDeBloqueio(chaveTentativas);
-      res.mensagem = resta > 0 ? LoginTentativas::mensagemBloqueio(resta) : kMsgIncorretos;
+      res.mensagem = resta > 0                                           ? LoginTentativas::mensagemBloqueio(resta)
+                     : ctx.terminalPareado && !senhaInicialVale(usuario) ? kMsgIncorretosPareado
+                                                                         : kMsgIncorretos;
       return res;
     }
     try {

@@ -23,8 +23,9 @@ class LoginFlowService {
     QString tenantId;            // saas_tenant_id
     QString empresaPrincipalId;  // the main company row's id, when known
     QString filialId;
-    QString senhaEmergencia;  // Argon2id text form, or empty
-    QString baseUrl;          // central server
+    QString senhaEmergencia;       // Argon2id text form, or empty
+    QString baseUrl;               // central server
+    bool terminalPareado = false;  // joined a company on the central server
   };
 
   enum class Tipo {
@@ -69,6 +70,9 @@ class LoginFlowService {
   static bool decidirModoPdv(const UsuarioModel& u, bool modoPdvCaixa);
 
   static inline const QString kMsgIncorretos = QStringLiteral("Usuário ou senha incorretos.");
+  // A paired terminal's users open with the company's passwords, not the installation's initial ones.
+  static inline const QString kMsgIncorretosPareado =
+      QStringLiteral("Usuário ou senha incorretos. Este terminal está vinculado à empresa: use a senha da empresa.");
   // Longer logins and passwords are no one's: refused before anything is read or written.
   static constexpr int kTamanhoMaximo = 256;
 
