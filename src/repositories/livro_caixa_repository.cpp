@@ -72,8 +72,9 @@ QList<LivroCaixaModel> LivroCaixaRepository::getAll(const Filtro& f) const {
   }
   const QString busca = f.busca.trimmed();
   if (!busca.isEmpty()) {
-    onde << QStringLiteral("(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
-                           "LIKE ? OR loc.nome LIKE ?)");
+    onde << QStringLiteral(
+        "(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
+        "LIKE ? OR loc.nome LIKE ?)");
     for (int i = 0; i < 5; ++i) args << QStringLiteral("%") + busca + QStringLiteral("%");
   }
   const DbRows rows = db()->rawQuery(
@@ -180,40 +181,41 @@ QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transf
   static const RetentativaTransacao::Textos kTextos{
       QStringLiteral("[LIVRO_CAIXA]"), QStringLiteral("outra transferência"),
       QStringLiteral("outras operações das contas"), QStringLiteral("FINANCEIRO_CONFLITO")};
-  RetentativaTransacao::executar(*db(), QStringLiteral("transferir entre as contas"), kTextos, [&](DatabaseTransaction& tx) {
-    // both accounts held first, by id: two opposite transfers at once take them in one order
-    // and the second waits instead of deadlocking
-    for (const QString& conta : {std::min(t.origemId, t.destinoId), std::max(t.origemId, t.destinoId)})
-      tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET atualizado_em = atualizado_em WHERE id = ?"), {conta});
-    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    auto perna = [&](const QString& id, bool saida) {
-      LivroCaixaModel l = pernaDaTransferencia(t, id, saida);
-      tx.insert(QStringLiteral("livro_caixa"), l.toMap());
-      lcxMoverSaldo(tx, l, 1, agora);
-      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
-    };
-    perna(ids.first, true);
-    perna(ids.second, false);
-  });
+  RetentativaTransacao::executar(
+      *db(), QStringLiteral("transferir entre as contas"), kTextos, [&](DatabaseTransaction& tx) {
+        // both accounts held first, by id: two opposite transfers at once take them in one order
+        // and the second waits instead of deadlocking
+        for (const QString& conta : {std::min(t.origemId, t.destinoId), std::max(t.origemId, t.destinoId)})
+          tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET atualizado_em = atualizado_em WHERE id = ?"), {conta});
+        const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+        auto perna = [&](const QString& id, bool saida) {
+          LivroCaixaModel l = pernaDaTransferencia(t, id, saida);
+          tx.insert(QStringLiteral("livro_caixa"), l.toMap());
+          lcxMoverSaldo(tx, l, 1, agora);
+          TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
+        };
+        perna(ids.first, true);
+        perna(ids.second, false);
+      });
   return ids;
 }
 
 LivroCaixaModel LivroCaixaRepository::pernaDaTransferencia(const Transferencia& t, const QString& id, bool saida) {
-      LivroCaixaModel l;
-      l.id = id;
-      l.dataMovimento = t.dataMovimento;
-      l.tipo = saida ? QStringLiteral("TRANSFERENCIA_SAIDA") : QStringLiteral("TRANSFERENCIA_ENTRADA");
-      l.descricao = t.descricao.trimmed().isEmpty() ? QStringLiteral("Transferência entre Contas") : t.descricao;
-      l.documentoNumero = t.documentoNumero;
-      l.observacao = t.observacao;
-      l.valorCentavos = t.valorCentavos;
-      l.localContaId = saida ? t.origemId : t.destinoId;
-      l.localContaDestinoId = saida ? t.destinoId : t.origemId;
-      l.origem = QStringLiteral("TRANSFERENCIA");
-      l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
-      l.usuarioNome = t.usuarioNome;
-      l.criadoEm = QDateTime::currentDateTime();
-      return l;
+  LivroCaixaModel l;
+  l.id = id;
+  l.dataMovimento = t.dataMovimento;
+  l.tipo = saida ? QStringLiteral("TRANSFERENCIA_SAIDA") : QStringLiteral("TRANSFERENCIA_ENTRADA");
+  l.descricao = t.descricao.trimmed().isEmpty() ? QStringLiteral("Transferência entre Contas") : t.descricao;
+  l.documentoNumero = t.documentoNumero;
+  l.observacao = t.observacao;
+  l.valorCentavos = t.valorCentavos;
+  l.localContaId = saida ? t.origemId : t.destinoId;
+  l.localContaDestinoId = saida ? t.destinoId : t.origemId;
+  l.origem = QStringLiteral("TRANSFERENCIA");
+  l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
+  l.usuarioNome = t.usuarioNome;
+  l.criadoEm = QDateTime::currentDateTime();
+  return l;
 }
 
 qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,
@@ -239,21 +241,22 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
     // inside the transaction, so two loads at once cannot both fill it
     const DbRows total = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM livro_caixa"));
     if (!total.isEmpty() && total.first().value(QStringLiteral("total")).toLongLong() > 0) return;
-    const DbRows padrao =
-        tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
+    const DbRows padrao = tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
     const QVariant contaPadrao = padrao.isEmpty() ? QVariant() : padrao.first().value(QStringLiteral("id"));
     auto gravar = [&](QVariantMap row) {
       row.insert(QStringLiteral("id"), UuidUtil::v7());
       row.insert(QStringLiteral("criado_em"), row.value(QStringLiteral("data_movimento")));
-      if (row.value(QStringLiteral("local_conta_id")).isNull()) row.insert(QStringLiteral("local_conta_id"), contaPadrao);
+      if (row.value(QStringLiteral("local_conta_id")).isNull())
+        row.insert(QStringLiteral("local_conta_id"), contaPadrao);
       tx.insert(QStringLiteral("livro_caixa"), row);
       ++escritas;
     };
-    for (const DbRow& r : tx.rawQuery(
-             QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
       gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_pagamento", "data_vencimento")},
               {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
-              {QStringLiteral("descricao"), QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
+              {QStringLiteral("descricao"),
+               QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
               {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
               {QStringLiteral("valor_centavos"), lcxOu(r, "valor_pago_centavos", "valor_centavos")},
               {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
@@ -262,8 +265,8 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
               {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
               {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
               {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
-    for (const DbRow& r : tx.rawQuery(
-             QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
       gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_recebimento", "data_vencimento")},
               {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
               {QStringLiteral("descricao"),
@@ -303,15 +306,16 @@ int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
              "SELECT caixa_id, tipo, valor_centavos, descricao, data_hora FROM movimentacoes_caixa WHERE tipo IN "
              "('SANGRIA', 'SUPRIMENTO') AND COALESCE(status, 'ATIVA') = 'ATIVA'"))) {
       const bool sangria = r.value(QStringLiteral("tipo")).toString() == QLatin1String("SANGRIA");
-      gravar({{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
-              {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
-              {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
-                                                QStringLiteral(" de Caixa: ") +
-                                                r.value(QStringLiteral("descricao")).toString()},
-              {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
-              {QStringLiteral("local_conta_id"), QVariant()},
-              {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
-              {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
+      gravar(
+          {{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
+           {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
+           {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
+                                             QStringLiteral(" de Caixa: ") +
+                                             r.value(QStringLiteral("descricao")).toString()},
+           {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
+           {QStringLiteral("local_conta_id"), QVariant()},
+           {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
+           {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
     }
   });
   if (escritas > 0) Log::info(QStringLiteral("[LIVRO_CAIXA] Histórico preenchido: %1 lançamentos").arg(escritas));

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <limits>
-#include <condition_variable>
 #include <mutex>
 
 #include "banco_do_programa.h"
