@@ -269,7 +269,8 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
   const QString id = livro().insert(lancamento(QStringLiteral("ENTRADA"), 500, a));
   EXPECT_EQ(saldo(a), 10500);
   livro().insert(lancamento(QStringLiteral("SAIDA"), 300, a));
-  livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, a));
+  // an entry of nothing is refused (CashBookWritersRefuseHostileValues) and moves nothing
+  EXPECT_THROW(livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, a)), AppException);
   livro().insert(lancamento(QStringLiteral("ENTRADA"), 999, std::nullopt));
   EXPECT_EQ(saldo(a), 10200);
 
