@@ -152,7 +152,14 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   }
   p.totalItensCentavos = totalItens;
   p.totalPedidoCentavos = p.freteCentavos + totalItens + p.outrasDespesasCentavos - p.descontoCentavos;
-  LimitesRetaguarda::validarLinha(*db(), kTabelaPedidos, p.toMap());
+  // a discount above the lines leaves the order's total below zero, as stored orders may hold;
+  // either way within the limit
+  QVariantMap linhaPedido = p.toMap();
+  linhaPedido.remove(QStringLiteral("total_pedido_centavos"));
+  LimitesRetaguarda::validarLinha(*db(), kTabelaPedidos, linhaPedido);
+  if (p.totalPedidoCentavos != 0)
+    LimitesRetaguarda::validarValor(p.totalPedidoCentavos < 0 ? -p.totalPedidoCentavos : p.totalPedidoCentavos,
+                                    QStringLiteral("O total do pedido"));
   p.atualizadoEm = QDateTime::currentDateTimeUtc();
   p.itens.clear();
   if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx);

@@ -139,7 +139,7 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   p.fornecedorNome = f.nomeExibicao();
   p.status = StatusPedidoCompra::kEnviado;
   p.freteCentavos = 50;
-  p.descontoCentavos = 300;
+  p.descontoCentavos = 500;
   const PedidoCompraItemModel la = linha(pa, 10, 10), lb = linha(pb, 5, 50);
   const bool anoLivre = db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido "
                                                           "LIKE 'PC-2091-%'"))
@@ -148,7 +148,7 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   const auto lido = pedidos.getPedidoPorId(p.id);
   ASSERT_TRUE(lido);
   EXPECT_EQ(lido->totalItensCentavos, 350);
-  EXPECT_EQ(lido->totalPedidoCentavos, 100);
+  EXPECT_EQ(lido->totalPedidoCentavos, -100);
   ASSERT_EQ(lido->itens.size(), 2);
   PedidoCompraModel segundo = p;
   segundo.id = UuidUtil::v7();

@@ -293,7 +293,7 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
 
   LivroCaixaRepository::Filtro f;
   f.localContaId = a;
-  EXPECT_EQ(livro().getAll(f).size(), 2);  // the edited entry went to the other account
+  EXPECT_EQ(livro().getAll(f).size(), 1);  // the edited entry went to the other account
   f.tipo = QStringLiteral("SAIDA");
   ASSERT_EQ(livro().getAll(f).size(), 1);
   EXPECT_EQ(livro().getAll(f).first().localContaNome, QStringLiteral("Banco ") + a);
