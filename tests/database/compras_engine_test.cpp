@@ -385,7 +385,8 @@ TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
     SCOPED_TRACE(c.nome);
     QList<PedidoCompraItemModel> itens;
     for (int n = 0; n < c.linhas; ++n) {
-      PedidoCompraItemModel i = linha(produto, 1, c.custo);
+      PedidoCompraItemModel i = linha(produto, 1, 0);
+      i.precoCustoUnitarioCentavos = c.custo;
       i.quantidadePedida = c.quantidade;
       i.totalItemCentavos = c.total;
       itens << i;
