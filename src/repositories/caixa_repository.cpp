@@ -46,8 +46,9 @@ namespace {
 // terminals opening at once waits on the counter's row and takes the next number. Never below
 // the sessions the file holds (those pulled from other terminals too), as the count gave before.
 qint64 proximoNumeroSessao(DatabaseExecutor& tx) {
-  tx.rawUpdate(QStringLiteral("INSERT INTO caixas_numeracao (id, ultimo_numero) VALUES ('caixas', 0) ON CONFLICT "
-                              "DO NOTHING"));
+  tx.rawUpdate(
+      QStringLiteral("INSERT INTO caixas_numeracao (id, ultimo_numero) VALUES ('caixas', 0) ON CONFLICT "
+                     "DO NOTHING"));
   const qint64 sessoes = primeiraSoma(tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM caixas")));
   tx.rawUpdate(QStringLiteral("UPDATE caixas_numeracao SET ultimo_numero = CASE WHEN ultimo_numero < ? THEN ? ELSE "
                               "ultimo_numero END + 1 WHERE id = 'caixas'"),

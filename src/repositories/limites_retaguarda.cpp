@@ -123,7 +123,8 @@ void lrQuantidade(const QString& coluna, const QVariant& v) {
   bool ok = false;
   const double q = v.toDouble(&ok);
   if (!ok || !std::isfinite(q))
-    throw AppException(QStringLiteral("%1 é inválida: %2.").arg(lrRotulo(coluna), LimitesRetaguarda::quantidadeTexto(q)));
+    throw AppException(
+        QStringLiteral("%1 é inválida: %2.").arg(lrRotulo(coluna), LimitesRetaguarda::quantidadeTexto(q)));
   if (q < 0 && !lrComSinal(coluna))
     throw AppException(QStringLiteral("%1 não pode ser negativa.").arg(lrRotulo(coluna)));
   const QString rotulo = lrRotulo(coluna);
@@ -132,8 +133,8 @@ void lrQuantidade(const QString& coluna, const QVariant& v) {
                            .arg(rotulo, LimitesRetaguarda::quantidadeTexto(q)));
   const double milesimos = q * 1000.0;
   if (std::fabs(milesimos - std::round(milesimos)) > 1e-6)
-    throw AppException(QStringLiteral("%1 aceita no máximo 3 casas decimais: %2.")
-                           .arg(rotulo, LimitesRetaguarda::quantidadeTexto(q)));
+    throw AppException(
+        QStringLiteral("%1 aceita no máximo 3 casas decimais: %2.").arg(rotulo, LimitesRetaguarda::quantidadeTexto(q)));
 }
 
 void lrPercentual(const QString& coluna, const QVariant& v) {
@@ -147,7 +148,8 @@ void lrChave(const QString& coluna, const QVariant& v) {
   const QString chave = v.toString().trimmed();
   if (chave.isEmpty()) return;
   bool digitos = chave.size() == 44;
-  for (qsizetype i = 0; digitos && i < chave.size(); ++i) digitos = chave.at(i) >= QLatin1Char('0') && chave.at(i) <= QLatin1Char('9');
+  for (qsizetype i = 0; digitos && i < chave.size(); ++i)
+    digitos = chave.at(i) >= QLatin1Char('0') && chave.at(i) <= QLatin1Char('9');
   if (!digitos) throw AppException(QStringLiteral("%1 deve ter 44 dígitos.").arg(lrRotulo(coluna)));
 }
 
@@ -191,8 +193,7 @@ void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>&
     // a reference cut short would point at another row: identifiers are not texts typed here
     if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id")))
       continue;
-    const int largura =
-        servidor ? larguras.value(coluna, 0) : LargurasTextoServidor::largura(tabela, coluna);
+    const int largura = servidor ? larguras.value(coluna, 0) : LargurasTextoServidor::largura(tabela, coluna);
     if (largura <= 0) continue;
     const qsizetype tem = LargurasTextoServidor::caracteres(c.texto);
     if (tem > largura)

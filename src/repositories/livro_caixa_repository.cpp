@@ -181,40 +181,41 @@ QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transf
   static const RetentativaTransacao::Textos kTextos{
       QStringLiteral("[LIVRO_CAIXA]"), QStringLiteral("outra transferência"),
       QStringLiteral("outras operações das contas"), QStringLiteral("FINANCEIRO_CONFLITO")};
-  RetentativaTransacao::executar(*db(), QStringLiteral("transferir entre as contas"), kTextos, [&](DatabaseTransaction& tx) {
-    // both accounts held first, by id: two opposite transfers at once take them in one order
-    // and the second waits instead of deadlocking
-    for (const QString& conta : {std::min(t.origemId, t.destinoId), std::max(t.origemId, t.destinoId)})
-      tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET atualizado_em = atualizado_em WHERE id = ?"), {conta});
-    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    auto perna = [&](const QString& id, bool saida) {
-      LivroCaixaModel l = pernaDaTransferencia(t, id, saida);
-      tx.insert(QStringLiteral("livro_caixa"), l.toMap());
-      lcxMoverSaldo(tx, l, 1, agora);
-      TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
-    };
-    perna(ids.first, true);
-    perna(ids.second, false);
-  });
+  RetentativaTransacao::executar(
+      *db(), QStringLiteral("transferir entre as contas"), kTextos, [&](DatabaseTransaction& tx) {
+        // both accounts held first, by id: two opposite transfers at once take them in one order
+        // and the second waits instead of deadlocking
+        for (const QString& conta : {std::min(t.origemId, t.destinoId), std::max(t.origemId, t.destinoId)})
+          tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET atualizado_em = atualizado_em WHERE id = ?"), {conta});
+        const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+        auto perna = [&](const QString& id, bool saida) {
+          LivroCaixaModel l = pernaDaTransferencia(t, id, saida);
+          tx.insert(QStringLiteral("livro_caixa"), l.toMap());
+          lcxMoverSaldo(tx, l, 1, agora);
+          TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
+        };
+        perna(ids.first, true);
+        perna(ids.second, false);
+      });
   return ids;
 }
 
 LivroCaixaModel LivroCaixaRepository::pernaDaTransferencia(const Transferencia& t, const QString& id, bool saida) {
-      LivroCaixaModel l;
-      l.id = id;
-      l.dataMovimento = t.dataMovimento;
-      l.tipo = saida ? QStringLiteral("TRANSFERENCIA_SAIDA") : QStringLiteral("TRANSFERENCIA_ENTRADA");
-      l.descricao = t.descricao.trimmed().isEmpty() ? QStringLiteral("Transferência entre Contas") : t.descricao;
-      l.documentoNumero = t.documentoNumero;
-      l.observacao = t.observacao;
-      l.valorCentavos = t.valorCentavos;
-      l.localContaId = saida ? t.origemId : t.destinoId;
-      l.localContaDestinoId = saida ? t.destinoId : t.origemId;
-      l.origem = QStringLiteral("TRANSFERENCIA");
-      l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
-      l.usuarioNome = t.usuarioNome;
-      l.criadoEm = QDateTime::currentDateTime();
-      return l;
+  LivroCaixaModel l;
+  l.id = id;
+  l.dataMovimento = t.dataMovimento;
+  l.tipo = saida ? QStringLiteral("TRANSFERENCIA_SAIDA") : QStringLiteral("TRANSFERENCIA_ENTRADA");
+  l.descricao = t.descricao.trimmed().isEmpty() ? QStringLiteral("Transferência entre Contas") : t.descricao;
+  l.documentoNumero = t.documentoNumero;
+  l.observacao = t.observacao;
+  l.valorCentavos = t.valorCentavos;
+  l.localContaId = saida ? t.origemId : t.destinoId;
+  l.localContaDestinoId = saida ? t.destinoId : t.origemId;
+  l.origem = QStringLiteral("TRANSFERENCIA");
+  l.formaPagamentoNome = QStringLiteral("Transferência Bancária / PIX");
+  l.usuarioNome = t.usuarioNome;
+  l.criadoEm = QDateTime::currentDateTime();
+  return l;
 }
 
 qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,

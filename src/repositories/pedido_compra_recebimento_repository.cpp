@@ -131,9 +131,9 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
         args << DateFormatter::toIsoString(*item.dataValidade);
       }
       args << item.produtoId;
-      tx.rawUpdate(QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(" WHERE id = ?"),
-                   args);
+      tx.rawUpdate(
+          QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+          args);
       ProdutoRepository::enfileirarAlteracao(tx, outbox_, item.produtoId);
 
       MovimentacaoEstoqueModel mov;

@@ -27,8 +27,9 @@ QString numeroDoAno(int ano, qint64 sequencia) {
 qint64 maiorSequenciaDoAno(DatabaseExecutor& tx, const QString& ano) {
   const QString prefixo = QStringLiteral("PC-") + ano + QLatin1Char('-');
   qint64 maior = 0;
-  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE numero_pedido LIKE ?"),
-                                    {prefixo + QLatin1Char('%')})) {
+  for (const DbRow& r :
+       tx.rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE numero_pedido LIKE ?"),
+                   {prefixo + QLatin1Char('%')})) {
     bool ok = false;
     const qint64 n = r.value(QStringLiteral("numero_pedido")).toString().mid(prefixo.size()).toLongLong(&ok);
     if (ok && n > maior) maior = n;
@@ -58,7 +59,8 @@ PedidoCompraRepository::PedidoCompraRepository(std::shared_ptr<Database> databas
 
 // An existing row, even inactive or removed, is left as it is.
 void PedidoCompraRepository::garantirFornecedorPadrao(DatabaseExecutor& tx) const {
-  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fornecedores WHERE id = ? LIMIT 1"), {FornecedorPadrao::kId}).isEmpty())
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM fornecedores WHERE id = ? LIMIT 1"), {FornecedorPadrao::kId})
+           .isEmpty())
     return;
   const QString agora = agoraPedidoIso();
   tx.insert(QStringLiteral("fornecedores"),
@@ -71,7 +73,8 @@ void PedidoCompraRepository::garantirFornecedorPadrao(DatabaseExecutor& tx) cons
              {QStringLiteral("criado_em"), agora},
              {QStringLiteral("atualizado_em"), agora}},
             ConflictAlgorithm::Ignore);
-  ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("fornecedores"), FornecedorPadrao::kId, QStringLiteral("INSERT"));
+  ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("fornecedores"), FornecedorPadrao::kId,
+                            QStringLiteral("INSERT"));
 }
 
 std::shared_ptr<Database> PedidoCompraRepository::db() const {
@@ -122,9 +125,10 @@ std::optional<PedidoCompraModel> PedidoCompraRepository::getPedidoPorId(const QS
   const DbRows r = d->rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE id = ? LIMIT 1"), {id});
   if (r.isEmpty()) return std::nullopt;
   QList<PedidoCompraItemModel> itens;
-  for (const DbRow& l : d->rawQuery(
-           QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ? ORDER BY descricao_produto ASC, id ASC"),
-           {id}))
+  for (const DbRow& l :
+       d->rawQuery(QStringLiteral(
+                       "SELECT * FROM pedido_compra_itens WHERE pedido_id = ? ORDER BY descricao_produto ASC, id ASC"),
+                   {id}))
     itens << PedidoCompraItemModel::fromMap(l);
   return PedidoCompraModel::fromMap(r.first(), itens);
 }
@@ -148,7 +152,14 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   }
   p.totalItensCentavos = totalItens;
   p.totalPedidoCentavos = p.freteCentavos + totalItens + p.outrasDespesasCentavos - p.descontoCentavos;
-  LimitesRetaguarda::validarLinha(*db(), kTabelaPedidos, p.toMap());
+  // a discount above the lines leaves the order's total below zero, as stored orders may hold;
+  // either way within the limit
+  QVariantMap linhaPedido = p.toMap();
+  linhaPedido.remove(QStringLiteral("total_pedido_centavos"));
+  LimitesRetaguarda::validarLinha(*db(), kTabelaPedidos, linhaPedido);
+  if (p.totalPedidoCentavos != 0)
+    LimitesRetaguarda::validarValor(p.totalPedidoCentavos < 0 ? -p.totalPedidoCentavos : p.totalPedidoCentavos,
+                                    QStringLiteral("O total do pedido"));
   p.atualizadoEm = QDateTime::currentDateTimeUtc();
   p.itens.clear();
   if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx);
@@ -201,9 +212,9 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
     const QString agora = agoraPedidoIso();
     QVariantMap valores{{QStringLiteral("status"), status}, {QStringLiteral("atualizado_em"), agora}};
     if (status == StatusPedidoCompra::kCancelado) {
-      const qint64 n = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"),
-                                        {id})
-                           .value_or(0);
+      const qint64 n =
+          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {id})
+              .value_or(0);
       if (n > 0)
         throw OperationPolicyViolationException(
             QStringLiteral("Este pedido de compra já possui mercadorias recebidas (%1 recebimento(s)). Para cancelar, "
@@ -220,12 +231,13 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
 
 QHash<QString, double> PedidoCompraRepository::getMapaQtdEmTransito() const {
   QHash<QString, double> out;
-  for (const DbRow& r : db()->rawQuery(QStringLiteral(
-           "SELECT i.produto_id AS produto_id, SUM(i.quantidade_pedida - i.quantidade_recebida) AS pendente FROM "
-           "pedido_compra_itens i INNER JOIN pedidos_compra p ON p.id = i.pedido_id WHERE p.status IN (?, ?) AND "
-           "i.quantidade_pedida - i.quantidade_recebida > 0 AND i.status_item <> ? GROUP BY i.produto_id"),
-                                       {StatusPedidoCompra::kEnviado, StatusPedidoCompra::kParcialmenteRecebido,
-                                        StatusItemPedidoCompra::kCancelado})) {
+  for (const DbRow& r : db()->rawQuery(
+           QStringLiteral(
+               "SELECT i.produto_id AS produto_id, SUM(i.quantidade_pedida - i.quantidade_recebida) AS pendente FROM "
+               "pedido_compra_itens i INNER JOIN pedidos_compra p ON p.id = i.pedido_id WHERE p.status IN (?, ?) AND "
+               "i.quantidade_pedida - i.quantidade_recebida > 0 AND i.status_item <> ? GROUP BY i.produto_id"),
+           {StatusPedidoCompra::kEnviado, StatusPedidoCompra::kParcialmenteRecebido,
+            StatusItemPedidoCompra::kCancelado})) {
     const double q = r.value(QStringLiteral("pendente")).toDouble();
     if (q > 0) out.insert(r.value(QStringLiteral("produto_id")).toString(), q);
   }

@@ -41,8 +41,9 @@ const char* const kCaixaTabelas[] = {
     "forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL)",
     "CREATE TABLE caixas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
 };
-const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",   "movimentacoes_caixa",
-                                   "caixas",              "dias_operacionais", "caixas_numeracao"};
+const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",
+                                   "movimentacoes_caixa", "caixas", "dias_operacionais",
+                                   "caixas_numeracao"};
 
 // The cash tables, an outbox of this test's own and the repository over both.
 class CaixaBanco {

@@ -60,7 +60,7 @@ TEST_P(CaixaSessoesEngineTest, SessionsOpenedAtOnceTakeLabelsOfTheirOwn) {
   // the operational day exists before the race: opening it is not what this test is about
   OutboxDeTeste fila;
   const CaixaModel primeira = CaixaRepository(db_, fila).abrirCaixa(0, std::nullopt, loja, std::nullopt,
-                                                                   QStringLiteral("u0"), pre_ + QStringLiteral("t0"));
+                                                                    QStringLiteral("u0"), pre_ + QStringLiteral("t0"));
   QStringList rotulos{primeira.numeroSessao.value_or(QString())};
   QStringList recusas;
   for (int rodada = 0; rodada < 10; ++rodada) {
@@ -68,10 +68,9 @@ TEST_P(CaixaSessoesEngineTest, SessionsOpenedAtOnceTakeLabelsOfTheirOwn) {
     emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
       OutboxDeTeste o;
       try {
-        const CaixaModel c =
-            CaixaRepository(d, o).abrirCaixa(1000, primeira.diaOperacionalId, loja, std::nullopt,
-                                             QStringLiteral("u%1").arg(terminal),
-                                             pre_ + QStringLiteral("t%1-%2").arg(rodada).arg(terminal));
+        const CaixaModel c = CaixaRepository(d, o).abrirCaixa(
+            1000, primeira.diaOperacionalId, loja, std::nullopt, QStringLiteral("u%1").arg(terminal),
+            pre_ + QStringLiteral("t%1-%2").arg(rodada).arg(terminal));
         std::lock_guard lock(m);
         rotulos << c.numeroSessao.value_or(QString());
       } catch (const AppException& e) {
@@ -93,7 +92,7 @@ TEST_P(CaixaSessoesEngineTest, SessionsOpenedAtOnceTakeLabelsOfTheirOwn) {
   rotulos.sort();
   EXPECT_EQ(rotulos, guardados);
   const CaixaModel depois = CaixaRepository(db_, fila).abrirCaixa(0, primeira.diaOperacionalId, loja, std::nullopt,
-                                                                 QStringLiteral("u9"), pre_ + QStringLiteral("t9"));
+                                                                  QStringLiteral("u9"), pre_ + QStringLiteral("t9"));
   EXPECT_FALSE(guardados.contains(depois.numeroSessao.value_or(QString())));
   EXPECT_GT(depois.numeroSessao.value_or(QString()), guardados.last());
   outro->close();

@@ -164,7 +164,7 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   PedidoCompraRecebimentoModel r;
   r.pedidoId = p.id;
   r.numeroNotaFiscal = QStringLiteral("4512");
-  r.chaveAcessoNfe = QStringLiteral("3526121234ABCD5678EF90550010000045121000045120");
+  r.chaveAcessoNfe = QStringLiteral("35261212345678901234550010000045121000045120");
   PedidoCompraRecebimentoItemModel ia;
   ia.recebimentoId = r.id;
   ia.pedidoItemId = la.id;
@@ -385,7 +385,8 @@ TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
     SCOPED_TRACE(c.nome);
     QList<PedidoCompraItemModel> itens;
     for (int n = 0; n < c.linhas; ++n) {
-      PedidoCompraItemModel i = linha(produto, 1, c.custo);
+      PedidoCompraItemModel i = linha(produto, 1, 0);
+      i.precoCustoUnitarioCentavos = c.custo;
       i.quantidadePedida = c.quantidade;
       i.totalItemCentavos = c.total;
       itens << i;

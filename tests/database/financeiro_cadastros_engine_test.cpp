@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <limits>
-#include <condition_variable>
 #include <mutex>
 
 #include "banco_do_programa.h"
@@ -269,7 +269,8 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
   const QString id = livro().insert(lancamento(QStringLiteral("ENTRADA"), 500, a));
   EXPECT_EQ(saldo(a), 10500);
   livro().insert(lancamento(QStringLiteral("SAIDA"), 300, a));
-  livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, a));
+  // an entry of nothing is refused (CashBookWritersRefuseHostileValues) and moves nothing
+  EXPECT_THROW(livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, a)), AppException);
   livro().insert(lancamento(QStringLiteral("ENTRADA"), 999, std::nullopt));
   EXPECT_EQ(saldo(a), 10200);
 
@@ -292,7 +293,7 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
 
   LivroCaixaRepository::Filtro f;
   f.localContaId = a;
-  EXPECT_EQ(livro().getAll(f).size(), 2);  // the edited entry went to the other account
+  EXPECT_EQ(livro().getAll(f).size(), 1);  // the edited entry went to the other account
   f.tipo = QStringLiteral("SAIDA");
   ASSERT_EQ(livro().getAll(f).size(), 1);
   EXPECT_EQ(livro().getAll(f).first().localContaNome, QStringLiteral("Banco ") + a);

@@ -9,8 +9,7 @@ namespace DatabaseMigrations {
 namespace {
 
 // one row per supplier invoice already in stock; the company's own, like the receipts
-const CompanyTables::Registro kTabelasDaEmpresaCompras{CompanyTables::Papel::daEmpresa,
-                                                       {{"notas_entrada_estoque", 5}}};
+const CompanyTables::Registro kTabelasDaEmpresaCompras{CompanyTables::Papel::daEmpresa, {{"notas_entrada_estoque", 5}}};
 
 const char* const kPurchasingTables[] = {
     R"(CREATE TABLE IF NOT EXISTS produto_fornecedor (
@@ -179,8 +178,9 @@ void _criarIndicesPerformance(DatabaseExecutor& db) {
   // the finished total), and its page newest first; a new file gets the store column, and
   // these, from the column pass of its first open
   if (_getTableColumns(db, QStringLiteral("vendas")).contains(QStringLiteral("filial_id"))) {
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_filial_status_total ON vendas(filial_id, status, "
-                              "deletado_em, total_centavos)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_filial_status_total ON vendas(filial_id, status, "
+                       "deletado_em, total_centavos)"));
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_filial_data ON vendas(filial_id, data_hora)"));
   }
   // one index on the sale's lines by sale (the base table's); a second copy of it only made

@@ -8,10 +8,9 @@ namespace DatabaseMigrations {
 
 namespace {
 // a new company's first sale starts again at 000001; a leased block is one company's numbers
-const CompanyTables::Registro kTabelasDaEmpresaNumeracao{CompanyTables::Papel::daEmpresa,
-                                                         {{"vendas_numeracao", 1},
-                                                          {"vendas_numeracao_faixas", 1},
-                                                          {"caixas_numeracao", 1}}};
+const CompanyTables::Registro kTabelasDaEmpresaNumeracao{
+    CompanyTables::Papel::daEmpresa,
+    {{"vendas_numeracao", 1}, {"vendas_numeracao_faixas", 1}, {"caixas_numeracao", 1}}};
 }  // namespace
 
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db) {
