@@ -110,6 +110,26 @@ std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterPorId(const 
   return FiscalDocumentoModel::fromMap(cab.first(), itens, pagamentos, eventos);
 }
 
+namespace {
+// fixed width UTC text, so that the servers compare holds as text in time order
+QString fdrReserva(const QDateTime& d) { return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
+}  // namespace
+
+bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const QDateTime& agora,
+                                                        const QDateTime& ate) const {
+  return database()->rawUpdate(
+             QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
+                 kCondicaoPendentes +
+                 QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
+             {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+}
+
+void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const {
+  database()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ? AND "
+                                       "transmissao_reservada_ate = ?"),
+                        {id, fdrReserva(ate)});
+}
+
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {
   QList<FiscalDocumentoModel> out;
   for (const DbRow& r :

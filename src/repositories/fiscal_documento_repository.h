@@ -102,6 +102,13 @@ class FiscalDocumentoRepository {
                           const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
                           qint64 tentativas) const;
 
+  // Takes a pending document for one transmission until `ate`, decided by the server: false when
+  // it is no longer pending or another terminal holds it and its hold has not expired at `agora`.
+  // `ate` is also the mark that releases it.
+  bool reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  // Clears the hold taken until `ate`; a hold taken since by another terminal stays.
+  void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const;
+
   // Oldest emission first, without children.
   QList<FiscalDocumentoModel> buscarPendentesDeTransmissao(const QString& empresaId) const;
   QList<FiscalDocumentoModel> listarDocumentos(const FiltroDocumentosFiscais& filtro) const;

@@ -513,10 +513,21 @@ void vrResolverCaixaEArmazem(VrFinalizacao& f) {
       DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND is_padrao = 1 AND "
                                             "ativo = 1 AND deletado_em IS NULL LIMIT 1"),
                              {*f.filialId});
-      if (r.isEmpty())
+      // else the one the store names as its default; any other warehouse only when it is the
+      // store's only one: stock is never taken from a warehouse the store does not sell from
+      if (r.isEmpty() && f.tem(QStringLiteral("filiais"), QStringLiteral("default_warehouse_id")))
+        r = tx.rawQuery(QStringLiteral("SELECT a.id FROM filiais f JOIN armazens a ON a.id = f.default_warehouse_id "
+                                       "WHERE f.id = ? AND a.ativo = 1 AND a.deletado_em IS NULL LIMIT 1"),
+                        {*f.filialId});
+      if (r.isEmpty()) {
         r = tx.rawQuery(
-            QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS NULL LIMIT 1"),
+            QStringLiteral("SELECT id FROM armazens WHERE filial_id = ? AND ativo = 1 AND deletado_em IS NULL LIMIT 2"),
             {*f.filialId});
+        if (r.size() > 1)
+          throw AppException(
+              QStringLiteral("A filial tem mais de um armazém e nenhum é o padrão: defina o armazém "
+                             "padrão da filial antes de vender."));
+      }
       if (!r.isEmpty()) f.armazemId = vrTexto(r.first(), QStringLiteral("id"));
     }
   }

@@ -32,8 +32,9 @@ class ArmazemTest : public VendaFixture {
     return contar(QStringLiteral("SELECT COUNT(*) FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1"));
   }
   qint64 contarTudo() {
-    return contar(QStringLiteral("SELECT (SELECT COUNT(*) FROM movimentacoes_estoque) + (SELECT COUNT(*) FROM "
-                                 "transferencias_armazem) + (SELECT COUNT(*) FROM transferencia_armazem_itens)"));
+    return contar(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM movimentacoes_estoque) + (SELECT COUNT(*) FROM "
+                       "transferencias_armazem) + (SELECT COUNT(*) FROM transferencia_armazem_itens)"));
   }
   static TransferenciaArmazemItemModel linha(const QString& produto, double q) {
     TransferenciaArmazemItemModel i;
@@ -75,7 +76,8 @@ TEST_F(ArmazemTest, OneDefaultPerStoreAndEachWriteQueuesItsRow) {
   // the new default's row and the former default's, which lost its flag
   auto ids = [&] {
     QStringList out;
-    for (const auto& e : daTabela(QStringLiteral("armazens"))) out << e.operacao + QLatin1Char(':') + e.row.value("id").toString();
+    for (const auto& e : daTabela(QStringLiteral("armazens")))
+      out << e.operacao + QLatin1Char(':') + e.row.value("id").toString();
     return out;
   };
   EXPECT_EQ(ids(), (QStringList{QStringLiteral("INSERT:") + a.id, QStringLiteral("UPDATE:") + armazem}));
@@ -91,7 +93,8 @@ TEST_F(ArmazemTest, OneDefaultPerStoreAndEachWriteQueuesItsRow) {
   editado.nome = QStringLiteral("Depósito Fundos");
   EXPECT_EQ(repo().atualizar(editado), 1);
   ASSERT_EQ(daTabela(QStringLiteral("armazens")).size(), 1);
-  EXPECT_EQ(daTabela(QStringLiteral("armazens")).first().row.value("nome").toString(), QStringLiteral("Depósito Fundos"));
+  EXPECT_EQ(daTabela(QStringLiteral("armazens")).first().row.value("nome").toString(),
+            QStringLiteral("Depósito Fundos"));
 
   // the default saved without its flag: the store gets its first warehouse back as default
   ArmazemModel semFlag = *repo().getById(armazem);
@@ -167,10 +170,10 @@ TEST_F(ArmazemTest, ADefaultWithoutBalanceRowsStandsForEveryProductsStock) {
 TEST_F(ArmazemTest, TransferOfTheWholeBalanceKeepsTheRowAndTheTotal) {
   produto(QStringLiteral("p1"), 5);
   const ArmazemModel destino = novo(QStringLiteral("Depósito"));
-  const TransferenciaArmazemModel t =
-      repo().executarTransferencia(destino.id, armazem, QStringLiteral("empresa-principal"),
-                                   QStringLiteral("filial-matriz"), QStringLiteral("filial-matriz"),
-                                   {linha(QStringLiteral("p1"), 3), linha(QStringLiteral("p1"), 2)}, QStringLiteral("  ok "));
+  const TransferenciaArmazemModel t = repo().executarTransferencia(
+      destino.id, armazem, QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
+      QStringLiteral("filial-matriz"), {linha(QStringLiteral("p1"), 3), linha(QStringLiteral("p1"), 2)},
+      QStringLiteral("  ok "));
   EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p1")), 0);
   EXPECT_DOUBLE_EQ(saldo(destino.id, QStringLiteral("p1")), 5);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p1'")), 5);
@@ -182,18 +185,18 @@ TEST_F(ArmazemTest, TransferOfTheWholeBalanceKeepsTheRowAndTheTotal) {
                                   "origem_id = ?"),
                    {t.id}),
             4);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM transferencia_armazem_itens WHERE transferencia_id = ?"), {t.id}),
-            2);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM transferencia_armazem_itens WHERE transferencia_id = ?"), {t.id}), 2);
   EXPECT_EQ(daTabela(QStringLiteral("movimentacoes_estoque")).size(), 4);
   EXPECT_EQ(daTabela(QStringLiteral("transferencias_armazem")).size(), 1);
   EXPECT_EQ(daTabela(QStringLiteral("transferencia_armazem_itens")).size(), 2);
   // the destination's first row belongs to its own store
-  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT filial_id FROM armazem_estoque_saldos WHERE armazem_id = ?"),
-                           {destino.id})
-                .value(0)
-                .value("filial_id")
-                .toString(),
-            QStringLiteral("filial-matriz"));
+  EXPECT_EQ(
+      db()->rawQuery(QStringLiteral("SELECT filial_id FROM armazem_estoque_saldos WHERE armazem_id = ?"), {destino.id})
+          .value(0)
+          .value("filial_id")
+          .toString(),
+      QStringLiteral("filial-matriz"));
 }
 
 TEST_F(ArmazemTest, ARefusedTransferLeavesNoTrace) {
@@ -215,19 +218,24 @@ TEST_F(ArmazemTest, ARefusedTransferLeavesNoTrace) {
        destino.id,
        {linha(QStringLiteral("p1"), 1), linha(QStringLiteral("p2"), 1), linha(QStringLiteral("p3"), 2.5)},
        QStringLiteral("Saldo insuficiente no armazém de origem. Disponível: 1.0, Solicitado: 2.5")},
-      {destino.id, armazem, {linha(QStringLiteral("p1"), 1)},
+      {destino.id,
+       armazem,
+       {linha(QStringLiteral("p1"), 1)},
        QStringLiteral("Saldo insuficiente no armazém de origem. Disponível: 0.0, Solicitado: 1.0")},
   };
   for (double q : {0.0, -1.0, nan})
-    casos << Caso{armazem, destino.id, {linha(QStringLiteral("p1"), 1), linha(QStringLiteral("p2"), q)},
-                                           QStringLiteral("A quantidade informada para o produto deve ser maior que zero.")};
+    casos << Caso{armazem,
+                  destino.id,
+                  {linha(QStringLiteral("p1"), 1), linha(QStringLiteral("p2"), q)},
+                  QStringLiteral("A quantidade informada para o produto deve ser maior que zero.")};
   const qint64 antes = contarTudo();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.mensagem.toStdString());
     fila.clear();
     try {
       repo().executarTransferencia(c.destino, c.origem, QStringLiteral("empresa-principal"),
-                                   QStringLiteral("filial-matriz"), QStringLiteral("filial-matriz"), c.itens, QString());
+                                   QStringLiteral("filial-matriz"), QStringLiteral("filial-matriz"), c.itens,
+                                   QString());
       ADD_FAILURE() << "transferência aceita";
     } catch (const AppException& e) {
       EXPECT_EQ(e.mensagem(), c.mensagem);
@@ -235,7 +243,8 @@ TEST_F(ArmazemTest, ARefusedTransferLeavesNoTrace) {
     EXPECT_EQ(contarTudo(), antes);
     EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p1")), 5);
     EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p2")), 5);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE armazem_id = ?"), {destino.id}), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE armazem_id = ?"), {destino.id}),
+              0);
   }
 }
 
@@ -267,3 +276,28 @@ TEST_F(ArmazemTest, HolderFollowsItsStoreAndAnswersFailuresAsFalse) {
 }
 
 }  // namespace
+
+// A store whose default mark is gone sells from the warehouse it names as its default, never from
+// another of its warehouses; with several and none named, the sale is refused and moves nothing.
+TEST_F(ArmazemTest, ASaleNeverTakesStockFromAWarehouseTheStoreDoesNotSellFrom) {
+  produto(QStringLiteral("p-arm"), 10);
+  const ArmazemModel outro = novo(QStringLiteral("Depósito"));
+  db()->execute(QStringLiteral("UPDATE armazens SET is_padrao = 0"));
+  db()->rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = 'filial-matriz'"), {armazem});
+  const QString caixa = abrirCaixa();
+  VendaModel v = venda({item(QStringLiteral("p-arm"), 2, 1000)}, caixa);
+  VendaFixture::repo().finalizarVenda(v, false);
+  EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p-arm")), 8.0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE armazem_id = ?"), {outro.id}), 0);
+
+  db()->execute(QStringLiteral("UPDATE filiais SET default_warehouse_id = NULL"));
+  VendaModel w = venda({item(QStringLiteral("p-arm"), 1, 1000)}, caixa);
+  try {
+    VendaFixture::repo().finalizarVenda(w, false);
+    ADD_FAILURE() << "vendeu sem saber de que armazém";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("armazém padrão"))) << e.mensagem().toStdString();
+  }
+  EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p-arm")), 8.0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE armazem_id = ?"), {outro.id}), 0);
+}

@@ -88,7 +88,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 99},
+  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 100},
                                                  {"fiscal_documento_item", 40},
                                                  {"fiscal_documento_pagamento", 10},
                                                  {"fiscal_documento_evento", 15}};
@@ -98,7 +98,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     EXPECT_EQ(nomes.size(), colunas) << tabela;
   }
   for (const char* c : {"usuario_id", "usuario_nome", "terminal_id", "terminal_nome", "filial_id", "deletado_em",
-                        "transp_valor_frete", "transp_valor_seguro"})
+                        "transp_valor_frete", "transp_valor_seguro", "transmissao_reservada_ate"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), QString::fromLatin1(c))) << c;
   const DbRow item = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_item WHERE id = 'i1'")).value(0);
   EXPECT_EQ(item.value(QStringLiteral("descricao")).toString(), QStringLiteral("CAFE"));
@@ -131,10 +131,10 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheIbsCbsProfilesAndRules) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  for (const char* c : {"id", "empresa_id", "codigo", "nome", "descricao", "aplicacao", "cst_ibscbs", "cclass_trib",
-                        "aliquota_ibs", "aliquota_cbs", "percentual_reducao_ibs", "percentual_reducao_cbs",
-                        "codigo_credito_presumido", "vigencia_inicio", "vigencia_fim", "ativo", "padrao", "criado_em",
-                        "atualizado_em"})
+  for (const char* c :
+       {"id", "empresa_id", "codigo", "nome", "descricao", "aplicacao", "cst_ibscbs", "cclass_trib", "aliquota_ibs",
+        "aliquota_cbs", "percentual_reducao_ibs", "percentual_reducao_cbs", "codigo_credito_presumido",
+        "vigencia_inicio", "vigencia_fim", "ativo", "padrao", "criado_em", "atualizado_em"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("perfis_fiscais_ibscbs"), QString::fromLatin1(c))) << c;
   for (const char* c : {"id", "empresa_id", "tipo_alvo", "alvo_id", "perfil_id", "prioridade", "vigencia_inicio",
                         "vigencia_fim", "ativo", "criado_em", "atualizado_em", "deletado_em"})
@@ -186,8 +186,8 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
   startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
-    for (const char* t : {"dfe_documento", "dfe_sincronizacao_estado", "dfe_sincronizacao",
-                          "manifestacao_destinatario_evento"})
+    for (const char* t :
+         {"dfe_documento", "dfe_sincronizacao_estado", "dfe_sincronizacao", "manifestacao_destinatario_evento"})
       raw->execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
@@ -205,10 +205,11 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheDfeTables) {
   }
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
   auto inserir = [&](const QString& id, const QString& nsu) {
-    db->execute(QStringLiteral("INSERT INTO dfe_documento (id, empresa_id, ambiente, nsu, tipo_documento, xml_original, "
-                               "xml_hash, xml_tamanho_bytes, recebido_em, atualizado_em) VALUES (?, 'emp', "
-                               "'PRODUCAO', ?, 'NFE', x'00', 'h', 1, 'x', 'x')"),
-                {id, nsu});
+    db->execute(
+        QStringLiteral("INSERT INTO dfe_documento (id, empresa_id, ambiente, nsu, tipo_documento, xml_original, "
+                       "xml_hash, xml_tamanho_bytes, recebido_em, atualizado_em) VALUES (?, 'emp', "
+                       "'PRODUCAO', ?, 'NFE', x'00', 'h', 1, 'x', 'x')"),
+        {id, nsu});
   };
   inserir(QStringLiteral("d1"), QStringLiteral("000000000000001"));
   EXPECT_THROW(inserir(QStringLiteral("d2"), QStringLiteral("000000000000001")), DatabaseException);

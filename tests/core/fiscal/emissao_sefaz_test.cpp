@@ -212,7 +212,21 @@ TEST_F(EmissaoSefazPrazoTest, TempoEsgotadoEConsultadoSemReenvio) {
     return SR::retConsSitNFe("100", "Autorizado o uso da NF-e", chave,
                              SR::protNFe(chave, digest, "100", "Autorizado o uso da NF-e", "135260000000777"));
   });
+  // another till on this server holds it: this queue leaves it, until that hold expires
+  const auto reservar = [&](qint64 segundos) {
+    db_->execute(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"),
+                 {relogio_.now().addSecs(segundos).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), d.id});
+  };
+  const int consultas = pedidosEm(caminho(ServicoSefaz::consultaProtocolo));
+  reservar(60);
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 0);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::consultaProtocolo)), consultas);
+  EXPECT_EQ(documentoDa(v).statusFiscal, StatusDocumentoFiscal::processamentoIndeterminado);
+  reservar(-1);
   EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::consultaProtocolo)), consultas + 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = ? AND transmissao_reservada_ate IS NULL", {d.id}),
+            1);
   const FiscalDocumentoModel depois = documentoDa(v);
   EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::autorizado);
   EXPECT_EQ(depois.protocoloAutorizacao, "135260000000777");

@@ -385,6 +385,8 @@ const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
     {"afeta_financeiro", "INTEGER NOT NULL DEFAULT 1"},
     {"afeta_totais_fiscais", "INTEGER NOT NULL DEFAULT 1"},
     {"chave_referenciada", "TEXT"},
+    // until when one terminal's queue holds the document for its transmission (UTC ISO text)
+    {"transmissao_reservada_ate", "TEXT"},
     {"idempotency_key", "TEXT"},
     {"filial_id", "TEXT"},
     {"deletado_em", "TEXT"},

@@ -1,0 +1,119 @@
+// Tills on one server each run the pending fiscal queue: a pending document is held in the
+// database before it is sent, so two tills reaching it at once send it once; the hold ends with
+// the sending, and one left by a till killed mid-send expires.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "banco_do_programa.h"
+#include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
+#include "repositories/fiscal_documento_repository.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorReserva {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorReserva& m, std::ostream* os) { *os << m.nome; }
+
+const QDateTime kAgora = QDateTime(QDate(2026, 12, 20), QTime(10, 0), Qt::UTC);
+
+class FilaFiscalReservaTest : public ::testing::TestWithParam<MotorReserva> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    empresa_ = UuidUtil::v4().left(8) + QStringLiteral("-emp");
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  QString documento(qint64 numero, const QString& status = QStringLiteral("PENDENTE_TRANSMISSAO")) {
+    const QString id = empresa_ + QStringLiteral("-doc-%1").arg(numero);
+    db_->execute(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, "
+                                "ambiente, data_emissao, status_fiscal, criado_em, atualizado_em) VALUES (?, ?, '65', "
+                                "'1', ?, ?, 'HOMOLOGACAO', 'x', ?, 'x', 'x')"),
+                 {id, empresa_, numero, id + QStringLiteral("-chave"), status});
+    return id;
+  }
+  QVariant reserva(const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {id})
+        .value(0)
+        .value(QStringLiteral("transmissao_reservada_ate"));
+  }
+  FiscalDocumentoRepository repo(const std::shared_ptr<Database>& db) {
+    return FiscalDocumentoRepository({db, nullptr, nullptr});
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  QString empresa_;
+};
+
+TEST_P(FilaFiscalReservaTest, TwoTillsReachingOnePendingDocumentAtOnceOneSendsIt) {
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  // a few rounds, each a fresh document both tills reach at the same moment
+  for (int rodada = 1; rodada <= 6; ++rodada) {
+    const QString id = documento(rodada);
+    std::atomic<int> vencedores{0};
+    std::atomic<int> vencedor{-1};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      if (repo(db).reservarParaTransmissao(id, kAgora, kAgora.addSecs(600 + terminal))) {
+        ++vencedores;
+        vencedor = terminal;
+      }
+    });
+    ASSERT_EQ(vencedores.load(), 1) << "rodada " << rodada;
+    // the hold stored is the winner's: its end releases it
+    repo(db_).liberarReservaDeTransmissao(id, kAgora.addSecs(600 + (1 - vencedor.load())));
+    EXPECT_FALSE(reserva(id).isNull());
+    repo(outro).liberarReservaDeTransmissao(id, kAgora.addSecs(600 + vencedor.load()));
+    EXPECT_TRUE(reserva(id).isNull());
+  }
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// The hold's life on one document: taken, refused while held, released, expired, not pending.
+TEST_P(FilaFiscalReservaTest, HoldIsTakenOnlyWhenPendingAndFreeOrExpired) {
+  const auto r = repo(db_);
+  const QString id = documento(1);
+  const QDateTime fim = kAgora.addSecs(600);
+  ASSERT_TRUE(r.reservarParaTransmissao(id, kAgora, fim));
+  EXPECT_FALSE(r.reservarParaTransmissao(id, kAgora.addSecs(599), kAgora.addSecs(1199))) << "held by another";
+  r.liberarReservaDeTransmissao(id, fim);
+  EXPECT_TRUE(reserva(id).isNull());
+  ASSERT_TRUE(r.reservarParaTransmissao(id, kAgora.addSecs(1), fim.addSecs(1))) << "released, taken again";
+
+  // a till killed mid-send: its hold expires and another till takes it; the late release of the
+  // dead hold does not clear the new one
+  const QDateTime depois = fim.addSecs(2);
+  ASSERT_TRUE(r.reservarParaTransmissao(id, depois, depois.addSecs(600))) << "expired hold";
+  r.liberarReservaDeTransmissao(id, fim.addSecs(1));
+  EXPECT_FALSE(reserva(id).isNull());
+  r.liberarReservaDeTransmissao(id, depois.addSecs(600));
+  EXPECT_TRUE(reserva(id).isNull());
+
+  qint64 numero = 100;
+  for (const char* status : {"AUTORIZADO", "CANCELADO", "REJEITADO", "TRANSMITINDO"}) {
+    EXPECT_FALSE(r.reservarParaTransmissao(documento(++numero, QString::fromLatin1(status)), kAgora, fim)) << status;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,
+                         ::testing::Values(MotorReserva{"sqlite", DatabaseType::sqlite},
+                                           MotorReserva{"postgresql", DatabaseType::postgresql},
+                                           MotorReserva{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
