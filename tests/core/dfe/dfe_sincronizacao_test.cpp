@@ -382,6 +382,44 @@ TEST_F(DfeSincronizacaoTest, FailedDocumentsAreReportedAsFailedKeptAndAskedForAg
             1);
 }
 
+// Failed NSUs that keep failing do not hold the others back: each run asks the longest untried
+// ones, so every failed document gets its turn within the run's limit.
+TEST_F(DfeSincronizacaoTest, FailedNsusAreAskedForInTurnNotAlwaysTheSameOnes) {
+  responder(SefazRespostas::retDistDFeInt("138", "Documento localizado", "000000000000005", "000000000000005",
+                                          {{"1", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"2", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"3", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"4", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"5", "resNFe_v1.01.xsd", {}, QByteArray("%%%")}}));
+  servico_->executarSincronizacao(kEmpresaDfe);
+  ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
+                                  "'ERRO_PROCESSAMENTO'")),
+            5);
+  QStringList pedidos;
+  servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&](const SefazTestServer::Pedido& p) {
+    const QString nsu = SefazRespostas::campoDoPedido(p, "NSU");
+    if (nsu.isEmpty())
+      return SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000005", "000000000000005");
+    pedidos << nsu.right(1);
+    // still unreadable
+    return SefazRespostas::retDistDFeInt("138", "Documento localizado", nsu, "000000000000005",
+                                         {{nsu, "resNFe_v1.01.xsd", {}, QByteArray("%%%")}});
+  });
+  QList<QStringList> porExecucao;
+  for (int k = 0; k < 3; ++k) {
+    pedidos.clear();
+    servico_->executarSincronizacao(kEmpresaDfe, true);
+    porExecucao << pedidos;
+  }
+  EXPECT_EQ(porExecucao.value(0), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(porExecucao.value(1), QStringList({"4", "5", "1"}));
+  EXPECT_EQ(porExecucao.value(2), QStringList({"2", "3", "4"}));
+  // the reason of the last attempt is kept with the document
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
+                                  "'ERRO_PROCESSAMENTO' AND motivo_erro LIKE 'Pedido novamente:%'")),
+            5);
+}
+
 TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589) {
   responder(SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000000", "000000000000000"));
   DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
