@@ -1,5 +1,7 @@
 #include "repositories/dfe_document_repository.h"
 
+#include "core/utils/date_formatter.h"
+
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/document_normalizer.h"
@@ -71,6 +73,17 @@ QList<DfeDocumentoModel> DfeDocumentRepository::listarPorEmpresa(const QString& 
   f.empresaId = empresaId;
   f.ambiente = ambiente;
   return listarDocumentos(f);
+}
+
+void DfeDocumentRepository::registrarNovaTentativa(const QString& id, const QString& motivo) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawUpdate(QStringLiteral("UPDATE dfe_documento SET motivo_erro = ?, atualizado_em = ? WHERE id = ? AND "
+                                    "status_processamento = 'ERRO_PROCESSAMENTO'"),
+                     {motivo, DateFormatter::toIsoString(QDateTime::currentDateTime()), id}) == 0)
+      return;
+    const DbRow gravada = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {id}).value(0);
+    outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), id, QStringLiteral("UPDATE"), gravada, 1);
+  });
 }
 
 int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const {

@@ -35,6 +35,9 @@ class DfeDocumentRepository {
   // stored updates that row in place, keeping its id, with an outbox UPDATE; an unchanged one
   // writes nothing; a new one is inserted. Returns how many rows were written.
   int salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const;
+  // A failed document asked for again and still not read: the new reason, and its update time
+  // moved on so that the next runs ask the other failed ones first.
+  void registrarNovaTentativa(const QString& id, const QString& motivo) const;
 
  private:
   std::shared_ptr<Database> db() const;

@@ -8,6 +8,8 @@
 #include "dia_da_loja_apoio.h"
 #include "doubles/cnpj_public_services.h"
 #include "doubles/nfse_nacional_test_server.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "doubles/test_certificates.h"
 #include "doubles/test_pfx.h"
 #include "main.h"
@@ -37,6 +39,8 @@
 #include "screens/transporte/transportadoras_screen.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
 #include "services/nfse/national_nfse_api_client.h"
@@ -153,6 +157,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   // products found by their barcodes, the supplier registered from the note, three instalments
   const QDate hoje = QDate::currentDate();
   const QList<QDate> vencimentos{hoje.addDays(30), hoje.addDays(60), hoje.addDays(90)};
+  SefazTestServer sefaz;
+  sefaz.start();
   NfeEntradaXml::Nota nota;
   nota.numero = QStringLiteral("8812");
   nota.cnpjEmitente = QStringLiteral("12345678000195");
@@ -190,9 +196,54 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     // the note is addressed to this store
     ConfiguracaoRepository(db).set(QStringLiteral("cnpj_cpf"), kCnpjLoja);
     db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = ?"), {kCnpjLoja, empresaId});
+    // the authority's stand-in, which the import asks about the note's key with the store's
+    // certificate
+    QVariantMap hosts{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};
+    for (const QString& chave : SefazHosts::chavesConfiguracao()) hosts.insert(chave, sefaz.host());
+    ConfiguracaoRepository(db).setAll(hosts);
+    const auto& ca = TestCertificates::instance();
+    TestPfx daLoja;
+    daLoja.commonName = QStringLiteral("LOJA DO DIA LTDA:") + kCnpjLoja;
+    daLoja.acCertPem = ca.caPem;
+    daLoja.acChavePem = ca.caKeyPem;
+    EmpresaCertificadoDigitalModel c;
+    c.empresaId = empresaId;
+    c.nomeArquivo = QStringLiteral("loja.pfx");
+    c.certificadoBlob = daLoja.gerar();
+    c.status = QStringLiteral("VALIDO");
+    c.dataValidade = QDateTime::currentDateTime().addDays(365);
+    std::tie(c.senhaCriptografada, c.senhaNonce) = CriptografiaFiscalService::instance().cifrarSenha(daLoja.senha);
+    db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
+    db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    // the note as the supplier's system signs it, with its own e-CNPJ, and its protocol
+    TestPfx doFornecedor;
+    doFornecedor.commonName = QStringLiteral("DISTRIBUIDORA BOA SAFRA LTDA:") + nota.cnpjEmitente;
+    EmpresaCertificadoDigitalModel assinante;
+    assinante.certificadoBlob = doFornecedor.gerar();
+    std::tie(assinante.senhaCriptografada, assinante.senhaNonce) =
+        CriptografiaFiscalService::instance().cifrarSenha(doFornecedor.senha);
+    nota.comProtocolo = false;
+    const QString chave = NfeEntradaXml::chavePara(nota.cnpjEmitente, nota.numero);
+    QString digest;
+    QString assinada = FiscalSignerService::instance().assinarDocumentoNfe(
+        assinante, chave, NfeEntradaXml::xml(nota).replace(QStringLiteral("98765432000198"), kCnpjLoja), &digest);
+    if (assinada.startsWith(QLatin1String("<?xml"))) assinada = assinada.mid(assinada.indexOf(QLatin1String("?>")) + 2);
+    const QByteArray protocolo =
+        SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
+                                QStringLiteral("135260000088120"));
+    sefaz.responder(QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::consultaProtocolo,
+                                                         QStringLiteral("SP"), SefazHosts::carregar(db))
+                             .url())
+                        .path(),
+                    [=](const SefazTestServer::Pedido&) {
+                      return SefazRespostas::retConsSitNFe(
+                          QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave, protocolo);
+                    });
     QFile f(dir.filePath("nfe-8812.xml"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(NfeEntradaXml::xml(nota).replace(QStringLiteral("98765432000198"), kCnpjLoja).toUtf8());
+    f.write(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                              "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+            assinada.trimmed().toUtf8() + protocolo + QByteArrayLiteral("</nfeProc>"));
   }
   const qint64 cafeAntes = estoque("1004");
   const qint64 arrozAntes = estoque("1005");
@@ -207,6 +258,15 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 1 && importacao->nota().has_value(); }))
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(importacao->nota()->numero, nota.numero);
+  // signed by its issuer, its figures right, and the authority's digest is the note's: authorised
+  EXPECT_EQ(sefaz.pedidos().size(), 1);
+  EXPECT_EQ(dlTexto("SELECT status_fiscal_nfe FROM pre_entradas WHERE numero_nfe = ?", {nota.numero}),
+            QStringLiteral("AUTORIZADA"));
+  {
+    const auto* badge = importacao->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->property("autorizada").toBool()) << dlTextosVisiveis().toStdString();
+  }
   ASSERT_EQ(importacao->parcelas().size(), 3);
   dlTeclarAtalho(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 2; })) << dlOndeEstaOFoco().toStdString();

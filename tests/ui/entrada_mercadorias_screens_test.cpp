@@ -5,10 +5,13 @@
 
 #include "core/database/database_helper.h"
 #include "core/nfe_entrada_xml.h"
+#include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/outbox_teste.h"
+#include "doubles/test_pfx.h"
+#include "models/empresa_certificado_digital_model.h"
 #include "providers/categoria_provider.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/compra_configuracao_repository.h"
@@ -29,6 +32,8 @@
 #include "screens/produtos/produto_form_page.h"
 #include "screenshot.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/fiscal_signer_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
@@ -240,6 +245,73 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
     EXPECT_EQ(titulo.startsWith(QStringLiteral("Atenção: O CNPJ do destinatário difere")), !c.confere);
     if (!c.confere && c.destinatario == letras)
       saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa1_destinatario"));
+  }
+}
+
+// A note in its nfeProc, signed in process with a throw-away certificate of `cnpjSignatario`,
+// its protocol carrying the note's own digest.
+QString notaAssinadaPor(Nota n, const QString& cnpjSignatario) {
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+  TestPfx pfx;
+  pfx.commonName = QStringLiteral("ASSINANTE LTDA:") + cnpjSignatario;
+  EmpresaCertificadoDigitalModel registro;
+  registro.certificadoBlob = pfx.gerar();
+  std::tie(registro.senhaCriptografada, registro.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(pfx.senha);
+  n.comProtocolo = false;
+  const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+  QString digest;
+  QString assinada =
+      FiscalSignerService::instance().assinarDocumentoNfe(registro, chave, NfeEntradaXml::xml(n), &digest);
+  if (assinada.startsWith(QLatin1String("<?xml"))) assinada = assinada.mid(assinada.indexOf(QLatin1String("?>")) + 2);
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+             "xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+         assinada.trimmed() +
+         QStringLiteral(
+             "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP</verAplic><chNFe>%1</chNFe>"
+             "<dhRecbto>2026-12-10T10:16:00-03:00</dhRecbto><nProt>135260000012345</nProt>"
+             "<digVal>%2</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+             "</infProt></protNFe></nfeProc>")
+             .arg(chave, digest);
+}
+
+// A note that carries a protocol is green only once the authority confirmed it: one signed by
+// another company, or whose figures disagree, says why in red; one that could not be confirmed
+// (no certificate to ask with) says so in amber.
+TEST_F(EntradaScreensTest, TheProtocolBadgeIsGreenOnlyForWhatTheAuthorityConfirmed) {
+  Nota outroCnpj = tresItens();
+  outroCnpj.numero = QStringLiteral("7401");
+  Nota valores = tresItens();
+  valores.numero = QStringLiteral("7402");
+  valores.total = QStringLiteral("9.00");  // the items sum 10.00
+  Nota honesta = tresItens();
+  honesta.numero = QStringLiteral("7403");
+  struct Caso {
+    const char* nome;
+    QString xml;
+    QString situacao;
+    QString texto;  // part of the badge's text
+  };
+  const QList<Caso> casos{
+      {"assinada por outro CNPJ", notaAssinadaPor(outroCnpj, QStringLiteral("11222333000181")),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("não é do emitente")},
+      {"valores que não conferem", notaAssinadaPor(valores, valores.cnpjEmitente),
+       PreEntradaService::kFiscalNaoAutenticada, QStringLiteral("Os valores da nota não conferem")},
+      {"sem certificado para consultar", notaAssinadaPor(honesta, honesta.cnpjEmitente),
+       PreEntradaService::kFiscalNaoConfirmada, QStringLiteral("Autorização não confirmada")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto s = assistente();
+    s->processarXmlString(c.xml, QStringLiteral("n.xml"), c.xml.size());
+    ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+    ASSERT_TRUE(s->preEntrada().has_value());
+    EXPECT_EQ(s->preEntrada()->statusFiscalNfe, c.situacao);
+    auto* badge = s->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->property("autorizada").toBool());
+    EXPECT_TRUE(badge->text().contains(c.texto)) << badge->text().toStdString();
   }
 }
 

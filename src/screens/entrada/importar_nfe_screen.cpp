@@ -15,6 +15,7 @@
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
+#include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
@@ -717,6 +718,12 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     const NfeXmlModel n = NfeXmlParserService::instance().parse(xml);
     const PreEntradaModel importada = PreEntradaService::instance().importarXmlManual(
         deps_.empresaId(), deps_.usuarioId(), deps_.usuarioNome(), xml, aceitarOutroDestinatario);
+    // a file's protocol is confirmed by the authority before the note is shown as authorised
+    QString confirmacao;
+    if (importada.statusFiscalNfe == PreEntradaService::kFiscalNaoConfirmada) {
+      definirProcessando(true, QStringLiteral("Consultando a autorização da NF-e na SEFAZ..."));
+      confirmacao = ConfirmacaoNfeRecebidaService(nullptr, SyncOutboxPort::padrao()).confirmar(importada.id).mensagem;
+    }
     const auto r = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(importada.id);
     const PreEntradaModel pre = r.value_or(importada);
     std::optional<FornecedorModel> f;
@@ -727,6 +734,7 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     cfopGeral_ = cfopPadrao(n.emitente.uf, deps_.ufEmpresa());
     xml_ = xml;
     conferencia_ = ConferenciaNfeRecebida::conferir(xml);
+    confirmacao_ = confirmacao;
     nomeArquivo_ = nomeArquivo;
     tamanho_ = tamanho;
     nfe_ = n;
@@ -777,6 +785,7 @@ void ImportarNfeScreen::retomarPreEntradaPorId(const QString& id) {
     pre_ = pre;
     xml_ = pre->xmlOriginal;
     conferencia_ = ConferenciaNfeRecebida::conferir(pre->xmlOriginal.value_or(QString()));
+    confirmacao_.clear();
     nfe_ = n;
     nomeArquivo_ = QStringLiteral("nfe_") + pre->numeroNfe + QLatin1Char('_') + pre->serie + QStringLiteral(".xml");
     fornecedor_ = f;
@@ -964,17 +973,34 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   sv->setContentsMargins(18, 14, 18, 14);
   sv->addWidget(EntradaUi::titulo(QStringLiteral("Situação Fiscal e Chave de Acesso"), 14));
   auto* sh = new QHBoxLayout;
-  // authorised only when the issuer's signature covers the note and the protocol is its own
+  // authorised only as stored after the authority's word (its consultation or its DF-e download);
+  // a note that proves neither its issuer nor its figures says why
   const ConferenciaNfeRecebida& conferencia = conferencia_;
-  const bool autentica = n.isAutorizada() && conferencia.autentica();
-  const QString textoProt =
-      autentica ? QStringLiteral("Protocolo SEFAZ: ") + n.protocolo.value_or(QString()) + QStringLiteral(" (") +
-                      n.motivoStatus.value_or(QString()) + QStringLiteral(")")
-      : conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente
-          ? QStringLiteral("XML sem assinatura digital: autenticidade e autorização não comprovadas")
-          : QStringLiteral("XML assinado, sem protocolo de autorização da SEFAZ desta nota");
+  const QString situacao = pre_ ? pre_->statusFiscalNfe : QString();
+  const bool autentica = situacao == PreEntradaService::kFiscalAutorizada;
+  QString textoProt;
+  if (autentica) {
+    textoProt = QStringLiteral("Protocolo SEFAZ: ") + n.protocolo.value_or(QString()) +
+                (pre_->dfeDocumentoId ? QStringLiteral(" (recebida pela Distribuição DF-e da SEFAZ)")
+                                      : QStringLiteral(" (autorização confirmada pela SEFAZ)"));
+  } else if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente) {
+    textoProt = QStringLiteral("XML sem assinatura digital: autenticidade e autorização não comprovadas");
+  } else if (!conferencia.motivoNaoAutentica.isEmpty()) {
+    textoProt = QStringLiteral("XML não autenticado: ") + conferencia.motivoNaoAutentica;
+  } else if (!confirmacao_.isEmpty()) {
+    textoProt = confirmacao_;
+  } else {
+    textoProt = PreEntradaService::textoSituacaoFiscal(situacao);
+  }
+  const bool desmentida = situacao == PreEntradaService::kFiscalNaoAutenticada ||
+                          situacao == PreEntradaService::kFiscalDivergente ||
+                          situacao == PreEntradaService::kFiscalNaoConsta;
   auto* prot = EntradaUi::badge((autentica ? QStringLiteral("✔ ") : QStringLiteral("ⓘ ")) + textoProt,
-                                autentica ? EntradaUi::kVerde : EntradaUi::kAmbar);
+                                autentica    ? EntradaUi::kVerde
+                                : desmentida ? EntradaUi::kVermelho
+                                             : EntradaUi::kAmbar);
+  prot->setWordWrap(true);
+  prot->setProperty("situacaoFiscal", situacao);
   prot->setObjectName(QStringLiteral("badgeProtocolo"));
   prot->setProperty("autorizada", autentica);
   sh->addWidget(prot);

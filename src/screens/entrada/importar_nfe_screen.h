@@ -125,7 +125,7 @@ class ImportarNfeScreen : public QWidget {
   static bool destinatarioConfere(const NfeXmlModel& nfe, const QString& cnpjEmpresa);
   // "1.102" inside the company's state, else "2.102".
   static QString cfopPadrao(const std::optional<QString>& ufEmitente, const QString& ufEmpresa);
-  static double lerFator(const QString& texto);  // comma as point; unreadable: 1
+  static double lerFator(const QString& texto);     // comma as point; unreadable: 1
   static qint64 lerCentavos(const QString& texto);  // reais with comma or point; unreadable: 0
   // The product proposed for an item registered from the note.
   static ProdutoModel produtoPreenchido(const PreEntradaItemModel& item, const std::optional<NfeItemXmlModel>& itemNota,
@@ -174,6 +174,7 @@ class ImportarNfeScreen : public QWidget {
   int etapa_ = 0;
   std::optional<QString> xml_;
   ConferenciaNfeRecebida conferencia_;  // of xml_, made once when it is read
+  QString confirmacao_;                 // what the authority's consultation said of it, if asked
   std::optional<QString> nomeArquivo_;
   std::optional<qint64> tamanho_;
   std::optional<NfeXmlModel> nfe_;

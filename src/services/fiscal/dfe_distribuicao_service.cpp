@@ -1,5 +1,7 @@
 #include "services/fiscal/dfe_distribuicao_service.h"
 
+#include "services/fiscal/nfe_recebida_conferencia.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
@@ -254,6 +256,14 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
     d.tipoDocumento = QStringLiteral("NFE");
     d.schema = schema.isEmpty() ? QStringLiteral("procNFe_v4.00.xsd") : schema;
     d.disponibilidadeDocumento = DisponibilidadeDocumento::xmlCompletoDisponivel;
+    // the file is the issuer's as the authority kept it: one whose signature does not hold, or
+    // whose signer or figures are not the issuer's, is kept with why, never as authentic
+    const ConferenciaNfeRecebida conferencia = ConferenciaNfeRecebida::conferir(QString::fromUtf8(bytes));
+    if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::naoConfere)
+      d.motivoErro = QStringLiteral("XML não autenticado: a assinatura digital não confere (") + conferencia.motivo +
+                     QLatin1Char(')');
+    else if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::confere && !conferencia.autentica())
+      d.motivoErro = QStringLiteral("XML não autenticado: ") + conferencia.motivoNaoAutentica;
   } else if (const xmlNode* ev = primeiroEvento(raiz)) {
     d.chaveAcesso = textoDe(primeiro(ev, "chNFe"));
     d.cnpjEmitente = docEmitente(ev, true);

@@ -40,7 +40,8 @@ std::shared_ptr<Database> DfeSyncService::db() const {
 }
 
 DfeCooldown DfeSyncService::verificarCooldownConsumoIndevido(const QString& ambiente, const QString& empresaId) const {
-  const DfeSincronizacaoEstadoModel e = DfeSyncStateRepository(db(), *outbox_, *clock_).getOuCriarEstado(ambiente, empresaId);
+  const DfeSincronizacaoEstadoModel e =
+      DfeSyncStateRepository(db(), *outbox_, *clock_).getOuCriarEstado(ambiente, empresaId);
   const QString cstat = e.ultimoCstat.value_or(QString());
   const bool aplica = cstat == QLatin1String("137") || cstat == QLatin1String("656") ||
                       (e.ultimoNsu == e.maiorNsu && e.maiorNsu != kZeros);
@@ -53,8 +54,9 @@ DfeCooldown DfeSyncService::verificarCooldownConsumoIndevido(const QString& ambi
   c.proximaConsultaLiberadaEm = e.ultimaConsultaEm->addSecs(kIntervaloProtecaoMinutos * 60);
   c.motivo = cstat == QLatin1String("656")
                  ? QStringLiteral("A SEFAZ retornou \"Consumo Indevido\" (cStat 656) na última solicitação.")
-                 : QStringLiteral("A última consulta retornou \"Nenhum documento localizado\" (cStat 137). A regra da "
-                                  "SEFAZ exige intervalo de 1 hora quando a base já está atualizada.");
+                 : QStringLiteral(
+                       "A última consulta retornou \"Nenhum documento localizado\" (cStat 137). A regra da "
+                       "SEFAZ exige intervalo de 1 hora quando a base já está atualizada.");
   return c;
 }
 
@@ -101,8 +103,9 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
                 QStringLiteral(" (restam ") + QString::number(c.minutosRestantes) + QStringLiteral(" min)"));
       DfeSyncResultado r;
       r.cStat = QStringLiteral("656_PREVENTIVO");
-      r.mensagem = QStringLiteral("Aguarde %1 minuto(s) para nova consulta na SEFAZ ou pesquise nas notas já baixadas "
-                                  "no banco de dados para evitar bloqueio por Consumo Indevido (cStat 656).")
+      r.mensagem = QStringLiteral(
+                       "Aguarde %1 minuto(s) para nova consulta na SEFAZ ou pesquise nas notas já baixadas "
+                       "no banco de dados para evitar bloqueio por Consumo Indevido (cStat 656).")
                        .arg(c.minutosRestantes);
       r.xMotivo = QStringLiteral("Intervalo de proteção SEFAZ ativo (%1 min restantes)").arg(c.minutosRestantes);
       return r;
@@ -159,19 +162,30 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
     }
     DfeDistribuicaoRetorno r =
         DfeDistribuicaoService::instance().consultarLoteDistribuicao(*cert, fiscal, *empresa, senha, nsuInicial, banco);
-    // documents of earlier runs that could not be read are asked for again, one by one
+    // documents of earlier runs that could not be read are asked for again, one by one, the
+    // longest untried first: one that keeps failing goes to the back, the others get their turn
     QList<DfeDocumentoModel> repetidos;
-    for (const DbRow& falho :
-         banco->rawQuery(QStringLiteral("SELECT nsu FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND "
-                                        "status_processamento = 'ERRO_PROCESSAMENTO' ORDER BY nsu LIMIT ?"),
-                         {empresaId, ambiente, kMaximoRepeticoesPorExecucao})) {
+    const DfeDocumentRepository tentativas(banco, *outbox_);
+    for (const DbRow& falho : banco->rawQuery(
+             QStringLiteral("SELECT id, nsu FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND "
+                            "status_processamento = 'ERRO_PROCESSAMENTO' ORDER BY atualizado_em, nsu LIMIT ?"),
+             {empresaId, ambiente, kMaximoRepeticoesPorExecucao})) {
       const QString nsuFalho = falho.value(QStringLiteral("nsu")).toString();
       const DfeDistribuicaoRetorno de =
           DfeDistribuicaoService::instance().consultarNsu(*cert, fiscal, *empresa, senha, nsuFalho, banco);
       Log::info(QStringLiteral("[DFE-SYNC] Documento NSU %1 pedido novamente: cStat %2").arg(nsuFalho, de.cStat));
-      if (!de.sucesso) continue;
-      for (const DfeDocumentoModel& d : de.documentos)
-        if (d.nsu == nsuFalho) repetidos << d;
+      bool lido = false;
+      QString motivo = QStringLiteral("Pedido novamente: cStat %1 - %2").arg(de.cStat, de.xMotivo);
+      for (const DfeDocumentoModel& d : de.documentos) {
+        if (d.nsu != nsuFalho) continue;
+        if (d.statusProcessamento != StatusProcessamentoDoc::erroProcessamento) {
+          repetidos << d;
+          lido = true;
+        } else {
+          motivo = QStringLiteral("Pedido novamente: ") + d.motivoErro.value_or(QStringLiteral("ilegível"));
+        }
+      }
+      if (!lido) tentativas.registrarNovaTentativa(falho.value(QStringLiteral("id")).toString(), motivo);
     }
     if (r.cStat == QLatin1String("589")) {
       const QString corrigido = DfeSyncTextos::nsu15(r.maxNSU);
@@ -182,7 +196,8 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
       corrigidoEstado.maiorNsu = DfeSyncTextos::nsu15(r.maxNSU);
       estados.salvarEstado(corrigidoEstado);
       estado = corrigidoEstado;
-      r = DfeDistribuicaoService::instance().consultarLoteDistribuicao(*cert, fiscal, *empresa, senha, corrigido, banco);
+      r = DfeDistribuicaoService::instance().consultarLoteDistribuicao(*cert, fiscal, *empresa, senha, corrigido,
+                                                                       banco);
     }
     auto historico = [&](const QString& resultado) {
       DfeSincronizacaoModel h;

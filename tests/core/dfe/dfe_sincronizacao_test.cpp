@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "core/fiscal/emissao_cenario.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
+#include "core/nfe_entrada_xml.h"
 #include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
+#include "doubles/test_pfx.h"
 #include "repositories/dfe_sync_state_repository.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
@@ -380,6 +383,101 @@ TEST_F(DfeSincronizacaoTest, FailedDocumentsAreReportedAsFailedKeptAndAskedForAg
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
                                   "'ERRO_PROCESSAMENTO' AND nsu = '000000000000004'")),
             1);
+}
+
+// A complete note the download brings that does not prove its issuer or its figures is still
+// stored as a complete NF-e, with why it is not authentic; the issuer's own is stored clean.
+TEST_F(DfeSincronizacaoTest, ACompleteNoteThatIsNotAuthenticIsStoredWithItsReason) {
+  const auto nfeProc = [](const NfeEntradaXml::Nota& n, const QString& cnpjSignatario,
+                          const std::function<void(QString&)>& depois = {}) {
+    NfeEntradaXml::Nota semProtocolo = n;
+    semProtocolo.comProtocolo = false;
+    TestPfx pfx;
+    pfx.commonName = QStringLiteral("ASSINANTE LTDA:") + cnpjSignatario;
+    QString assinada = fiscal_teste::assinar(NfeEntradaXml::xml(semProtocolo), "infNFe", pfx);
+    assinada = assinada.mid(assinada.indexOf(QLatin1String("?>")) + 2).trimmed();
+    if (depois) depois(assinada);
+    return (QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + assinada +
+            QStringLiteral("<protNFe versao=\"4.00\"><infProt><chNFe>%1</chNFe><cStat>100</cStat></infProt>"
+                           "</protNFe></nfeProc>")
+                .arg(NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero)))
+        .toUtf8();
+  };
+  NfeEntradaXml::Nota propria;
+  propria.numero = QStringLiteral("9101");
+  NfeEntradaXml::Nota outroCnpj;
+  outroCnpj.numero = QStringLiteral("9102");
+  NfeEntradaXml::Nota valores;
+  valores.numero = QStringLiteral("9103");
+  valores.total = QStringLiteral("240.00");  // the items sum 250.00
+  NfeEntradaXml::Nota alterada;
+  alterada.numero = QStringLiteral("9104");
+  responder(SefazRespostas::retDistDFeInt(
+      "138", "Documento localizado", "000000000000004", "000000000000004",
+      {{"1", "procNFe_v4.00.xsd", nfeProc(propria, propria.cnpjEmitente)},
+       {"2", "procNFe_v4.00.xsd", nfeProc(outroCnpj, QStringLiteral("11222333000181"))},
+       {"3", "procNFe_v4.00.xsd", nfeProc(valores, valores.cnpjEmitente)},
+       {"4", "procNFe_v4.00.xsd", nfeProc(alterada, alterada.cnpjEmitente, [](QString& x) {
+          x.replace(QStringLiteral("<vUnCom>25.00</vUnCom>"), QStringLiteral("<vUnCom>99.00</vUnCom>"));
+        })}}));
+  servico_->executarSincronizacao(kEmpresaDfe);
+  const DbRows linhas = db_->rawQuery(
+      QStringLiteral("SELECT nsu, tipo_documento, status_processamento, disponibilidade_documento, motivo_erro FROM "
+                     "dfe_documento ORDER BY nsu"));
+  ASSERT_EQ(linhas.size(), 4);
+  const QStringList motivos{
+      {}, QStringLiteral("não é do emitente"), QStringLiteral("a soma dos itens"), QStringLiteral("não confere")};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k + 1);
+    const DbRow& l = linhas.at(k);
+    EXPECT_EQ(l.value("tipo_documento"), "NFE");
+    EXPECT_EQ(l.value("status_processamento"), "PROCESSADO");
+    EXPECT_EQ(l.value("disponibilidade_documento"), "XML_COMPLETO_DISPONIVEL");
+    const QString motivo = l.value("motivo_erro").toString();
+    if (motivos.at(k).isEmpty())
+      EXPECT_TRUE(motivo.isEmpty()) << motivo.toStdString();
+    else
+      EXPECT_TRUE(motivo.startsWith(QStringLiteral("XML não autenticado")) && motivo.contains(motivos.at(k)))
+          << motivo.toStdString();
+  }
+}
+
+// Failed NSUs that keep failing do not hold the others back: each run asks the longest untried
+// ones, so every failed document gets its turn within the run's limit.
+TEST_F(DfeSincronizacaoTest, FailedNsusAreAskedForInTurnNotAlwaysTheSameOnes) {
+  responder(SefazRespostas::retDistDFeInt("138", "Documento localizado", "000000000000005", "000000000000005",
+                                          {{"1", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"2", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"3", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"4", "resNFe_v1.01.xsd", {}, QByteArray("%%%")},
+                                           {"5", "resNFe_v1.01.xsd", {}, QByteArray("%%%")}}));
+  servico_->executarSincronizacao(kEmpresaDfe);
+  ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
+                                  "'ERRO_PROCESSAMENTO'")),
+            5);
+  QStringList pedidos;
+  servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&](const SefazTestServer::Pedido& p) {
+    const QString nsu = SefazRespostas::campoDoPedido(p, "NSU");
+    if (nsu.isEmpty())
+      return SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000005", "000000000000005");
+    pedidos << nsu.right(1);
+    // still unreadable
+    return SefazRespostas::retDistDFeInt("138", "Documento localizado", nsu, "000000000000005",
+                                         {{nsu, "resNFe_v1.01.xsd", {}, QByteArray("%%%")}});
+  });
+  QList<QStringList> porExecucao;
+  for (int k = 0; k < 3; ++k) {
+    pedidos.clear();
+    servico_->executarSincronizacao(kEmpresaDfe, true);
+    porExecucao << pedidos;
+  }
+  EXPECT_EQ(porExecucao.value(0), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(porExecucao.value(1), QStringList({"4", "5", "1"}));
+  EXPECT_EQ(porExecucao.value(2), QStringList({"2", "3", "4"}));
+  // the reason of the last attempt is kept with the document
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE status_processamento = "
+                                  "'ERRO_PROCESSAMENTO' AND motivo_erro LIKE 'Pedido novamente:%'")),
+            5);
 }
 
 TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589) {
