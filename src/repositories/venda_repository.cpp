@@ -1448,6 +1448,21 @@ QHash<QString, double> VendaRepository::obterSaldoItensParaDevolucao(const QStri
   return out;
 }
 
+QHash<QString, ProdutoModel> VendaRepository::obterUnidadesDosItens(const QString& vendaId) const {
+  QHash<QString, ProdutoModel> out;
+  for (const DbRow& r : database()->rawQuery(
+           QStringLiteral("SELECT DISTINCT p.id AS id, p.unidade AS unidade, p.tipo_pesagem AS tipo_pesagem FROM "
+                          "venda_itens vi JOIN produtos p ON p.id = vi.produto_id WHERE vi.venda_id = ?"),
+           {vendaId})) {
+    ProdutoModel p;
+    p.id = r.value(QStringLiteral("id")).toString();
+    if (const QString u = r.value(QStringLiteral("unidade")).toString(); !u.trimmed().isEmpty()) p.unidade = u;
+    if (const QString t = r.value(QStringLiteral("tipo_pesagem")).toString(); !t.isEmpty()) p.tipoPesagem = t;
+    out.insert(p.id, p);
+  }
+  return out;
+}
+
 void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QString& modeloFiscal,
                                             const QString& statusFiscal, const DadosFiscaisVenda& dados) const {
   auto d = database();

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "models/devolucao_venda_model.h"
+#include "models/produto_model.h"
 #include "models/venda_model.h"
 #include "repositories/outbox_port.h"
 
@@ -129,6 +130,8 @@ class VendaRepository {
   QHash<QString, double> obterQuantidadeJaDevolvida(const QString& vendaId) const;
   // Sale line id -> quantity that may still be returned.
   QHash<QString, double> obterSaldoItensParaDevolucao(const QString& vendaId) const;
+  // The unit and weighing of each product the sale's lines name, by product id.
+  QHash<QString, ProdutoModel> obterUnidadesDosItens(const QString& vendaId) const;
 
   // Stores the fiscal result on the sale, raises its version and queues it for the server,
   // in one transaction.

@@ -128,3 +128,52 @@ TEST(DevolucaoSelecaoTest, ThePartialModeChosenOverTheWholeSaleLetsTheUserPick) 
   s.definirModoTotal(true);
   EXPECT_EQ(s.totalItensDevolvidosCount(), 2);
 }
+
+// A fraction is refused by the unit's rule, as the counter refuses it: a UN line offers nothing
+// for "0,5" and the dialog cannot confirm; a weighed or KG line takes it.
+TEST(DevolucaoSelecaoTest, AFractionFollowsTheUnitsRule) {
+  auto produto = [](const QString& id, const QString& unidade, const QString& pesagem = QStringLiteral("NORMAL")) {
+    ProdutoModel p;
+    p.id = id;
+    p.unidade = unidade;
+    p.tipoPesagem = pesagem;
+    return p;
+  };
+  struct Caso {
+    QString unidade;
+    QString pesagem;
+    bool aceita;
+  };
+  for (const Caso& c : QList<Caso>{{"UN", "NORMAL", false},
+                                   {"CX", "NORMAL", false},
+                                   {"KG", "NORMAL", true},
+                                   {"L", "NORMAL", true},
+                                   {"UN", "PESAR_NO_PDV", true}}) {
+    const std::string nome = (c.unidade + "/" + c.pesagem).toStdString();
+    DevolucaoSelecao s;
+    s.carregar({selLinha("a", 2, 650), selLinha("b", 1, 500)}, {}, {}, QStringLiteral("DINHEIRO"),
+               {{"p-a", produto("p-a", c.unidade, c.pesagem)}, {"p-b", produto("p-b", "UN")}});
+    EXPECT_EQ(s.linhas().first().unidade, c.unidade) << nome;
+    s.digitarQuantidade(0, QStringLiteral("0,5"));
+    EXPECT_EQ(s.linhas().first().textoCampo, QStringLiteral("0,5")) << nome;
+    if (c.aceita) {
+      EXPECT_DOUBLE_EQ(s.quantidadeEfetiva(0), 0.5) << nome;
+      EXPECT_EQ(s.valorLinha(0), 325) << nome;
+      EXPECT_TRUE(s.aviso().isEmpty()) << nome;
+      EXPECT_TRUE(s.podeConfirmar()) << nome;
+    } else {
+      EXPECT_EQ(s.valorLinha(0), 0) << nome;
+      EXPECT_EQ(s.aviso(), QStringLiteral("O produto \"Item a\" tem unidade de medida \"%1\" e não aceita quantidade "
+                                          "fracionada (0,5).")
+                               .arg(c.unidade))
+          << nome;
+      // the other line still selected is no way round the refusal
+      EXPECT_FALSE(s.podeConfirmar()) << nome;
+      EXPECT_TRUE(s.itensParaDevolucao(QStringLiteral("x")).size() <= 1) << nome;
+      s.digitarQuantidade(0, QStringLiteral("1"));
+      EXPECT_TRUE(s.aviso().isEmpty()) << nome;
+      EXPECT_EQ(s.valorLinha(0), 650) << nome;
+      EXPECT_TRUE(s.podeConfirmar()) << nome;
+    }
+  }
+}

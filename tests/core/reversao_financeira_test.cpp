@@ -351,6 +351,29 @@ TEST_F(ReversaoTest, TheValueAndQuantitiesAreHeldToWhatIsLeftOfTheSale) {
   EXPECT_EQ(retrato(), depois);
 }
 
+// Whoever builds the lines, a fraction of a product sold by the unit is refused with nothing written;
+// a product sold by weight takes it.
+TEST_F(ReversaoTest, AFractionOfAUnitProductIsRefusedWhereTheReturnIsRecorded) {
+  produto("p1", 10);
+  produto("p2", 10);
+  db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'UN' WHERE id = 'p1'"));
+  db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p2'"));
+  venda("v1", {{"p1", 2, 650, 0}, {"p2", 2, 1000, 0}});
+  const QString caixa = abrirCaixa();
+  const QString antes = retrato();
+  EXPECT_EQ(erroDe([&] {
+              servico().processarDevolucao(std::nullopt, caixa, devolucao("v1", {linha("v1-l0", "p1", 0.5, 325)}),
+                                           true);
+            }),
+            QStringLiteral("O produto \"Produto p1\" tem unidade de medida \"UN\" e não aceita quantidade "
+                           "fracionada (0,5)."));
+  EXPECT_EQ(retrato(), antes);
+  EXPECT_EQ(servico()
+                .processarDevolucao(std::nullopt, caixa, devolucao("v1", {linha("v1-l1", "p2", 0.5, 500)}, 500), true)
+                .valorTotalCentavos,
+            500);
+}
+
 TEST_F(ReversaoTest, ATotalReturnOfAnOnAccountSaleCancelsTheReceivableAndOwesNothing) {
   produto("p1", 10);
   produto("p2", 10);

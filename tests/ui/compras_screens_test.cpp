@@ -122,8 +122,9 @@ class ComprasScreensTest : public ::testing::Test {
     d.vinculos = std::make_shared<ProdutoFornecedorRepository>(db, outbox);
     compras_ = std::make_unique<CompraProvider>(d);
     produtos_ = std::make_unique<ProdutoProvider>(std::make_shared<ProdutoRepository>(outbox));
-    cep_.addCep(QStringLiteral("01310100"), {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"),
-                                            QStringLiteral("São Paulo"), QStringLiteral("SP"), QStringLiteral("3550308")});
+    cep_.addCep(QStringLiteral("01310100"),
+                {QStringLiteral("Avenida Paulista"), QStringLiteral("Bela Vista"), QStringLiteral("São Paulo"),
+                 QStringLiteral("SP"), QStringLiteral("3550308")});
     cep_.start();
     cnpj_.start();
     ReceitaWsService::instance().setOpcoes(
@@ -289,13 +290,17 @@ TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExp
   QWidget* dlg = csTopo("dialogoInativarFornecedor");
   ASSERT_NE(dlg, nullptr);
   bool motivo = false;
-  for (QLabel* q : dlg->findChildren<QLabel*>()) motivo = motivo || q->text().endsWith(QStringLiteral("1 pedido(s) de compra"));
+  for (QLabel* q : dlg->findChildren<QLabel*>())
+    motivo = motivo || q->text().endsWith(QStringLiteral("1 pedido(s) de compra"));
   EXPECT_TRUE(motivo);
   QTest::mouseClick(csBotao(dlg, QStringLiteral("Inativar Fornecedor")), Qt::LeftButton);
   ASSERT_TRUE(csEsperar([this, comPedido] {
     return contar(QStringLiteral("SELECT ativo FROM fornecedores WHERE id = '%1'").arg(comPedido)) == 0;
   }));
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = '%1' AND deletado_em IS NULL").arg(comPedido)), 1);
+  EXPECT_EQ(
+      contar(
+          QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = '%1' AND deletado_em IS NULL").arg(comPedido)),
+      1);
   csFechar();
   EXPECT_FALSE(s.mostrandoFormulario());
 
@@ -359,6 +364,8 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra")), 0);
   ASSERT_EQ(form->produtosDoFornecedor().size(), 2);
   EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("QUEIJO")).size(), 1);
+  // accents and case aside, as the counter's search
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("quéijo mínas")).size(), 1);
 
   // bad quantities warn, keep the focus and add nothing
   for (const char* q : {"0", "abc"}) {
@@ -513,8 +520,8 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   r.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
   ASSERT_EQ(r.conferencia().size(), 2);
-  const auto& arroz = r.conferencia().at(0).item.produtoId == QLatin1String("arroz") ? r.conferencia().at(0)
-                                                                                     : r.conferencia().at(1);
+  const auto& arroz =
+      r.conferencia().at(0).item.produtoId == QLatin1String("arroz") ? r.conferencia().at(0) : r.conferencia().at(1);
   const auto& feijao = &arroz == &r.conferencia().at(0) ? r.conferencia().at(1) : r.conferencia().at(0);
   EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0.25"));
   EXPECT_EQ(arroz.custo->text(), QStringLiteral("20.00"));
@@ -537,7 +544,9 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   EXPECT_EQ(voltas_, 1);  // success closes the screen
   csFechar();
   EXPECT_EQ(contar(QStringLiteral("SELECT valor_total_nota_centavos FROM pedido_compra_recebimentos")), 1513);
-  const DbRow linha = db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE produto_id = 'arroz'")).first();
+  const DbRow linha =
+      db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE produto_id = 'arroz'"))
+          .first();
   EXPECT_DOUBLE_EQ(linha.value("quantidade_recebida").toDouble(), 0.25);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE lote IS NULL")), 2);
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra")).first().value("status").toString(),
@@ -548,9 +557,9 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   const QString f = fornecedor(QStringLiteral("Frios Leste"), QStringLiteral("f-leste"));
   produto(QStringLiteral("presunto"), QStringLiteral("Presunto"), 1500);
   produtos_->carregarProdutos();
-  const auto v = ProdutoFornecedorScreen::montarVinculo(std::nullopt, QStringLiteral("presunto"), f, QStringLiteral(" R1 "),
-                                                        QStringLiteral("8"), QStringLiteral("2,5"), QStringLiteral("2,5"),
-                                                        QStringLiteral("x"), true);
+  const auto v = ProdutoFornecedorScreen::montarVinculo(
+      std::nullopt, QStringLiteral("presunto"), f, QStringLiteral(" R1 "), QStringLiteral("8"), QStringLiteral("2,5"),
+      QStringLiteral("2,5"), QStringLiteral("x"), true);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->precoCustoCentavos, 8);
   EXPECT_EQ(v->prazoEntregaDias, 3);
@@ -632,7 +641,8 @@ TEST_F(ComprasScreensTest, MenuEntriesOpenTheirScreensAndTheBannerOpensTheOrder)
   ASSERT_NE(comp, nullptr);
   EXPECT_FALSE(comp->text().contains(QStringLiteral("Desc")));
   det->receber();
-  ASSERT_TRUE(csEsperar([&lista] { return qobject_cast<RecebimentoMercadoriaScreen*>(lista.paginaAberta()) != nullptr; }));
+  ASSERT_TRUE(
+      csEsperar([&lista] { return qobject_cast<RecebimentoMercadoriaScreen*>(lista.paginaAberta()) != nullptr; }));
 
   // the origin banner answers a purchase order with its detail
   ligarPedidoCompraAoBanner();
@@ -658,7 +668,8 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     const char* forn;
     const char* crit;
     double q;
-  } linhas[] = {{"Atacado Um", "RUPTURA", 3}, {"Atacado Um", "ALERTA", 2}, {"Atacado Um", "NORMAL", 1}, {nullptr, "EXCESSO", 4}};
+  } linhas[] = {
+      {"Atacado Um", "RUPTURA", 3}, {"Atacado Um", "ALERTA", 2}, {"Atacado Um", "NORMAL", 1}, {nullptr, "EXCESSO", 4}};
   int n = 0;
   for (const auto& c : linhas) {
     SugestaoCompraItemModel i;
@@ -676,8 +687,8 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     itens << i;
   }
   ASSERT_TRUE(repo->salvarSugestao(sug, itens));
-  SugestaoCompraProvider sugestoes(std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()),
-                                   repo);
+  SugestaoCompraProvider sugestoes(
+      std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
   sugestoes.carregarUltimaSugestao();
   ASSERT_TRUE(sugestoes.sugestaoAtual().has_value());
   ComprasDependencias d = deps();

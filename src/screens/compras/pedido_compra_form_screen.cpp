@@ -25,6 +25,7 @@
 #include "providers/sugestao_compra_provider.h"
 #include "screens/financeiro/condicoes_pagamento_screen.h"
 #include "services/financeiro/condicoes_pagamento_service.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
@@ -212,10 +213,12 @@ QList<ProdutoModel> PedidoCompraFormScreen::produtosDoFornecedor() const {
 QList<ProdutoModel> PedidoCompraFormScreen::pesquisarProdutos(const QString& texto) const {
   QList<ProdutoModel> out;
   if (!fornecedor_) return out;
-  const QString q = texto.toLower();
+  // accents and case aside, as the counter's search: "acucar" finds "Açúcar"
+  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
+  const QString q = dobrar(texto);
   for (const ProdutoModel& p : produtosDoFornecedor())
-    if (p.descricao.toLower().contains(q) || p.codigoInterno.toLower().contains(q) ||
-        (p.codigoBarras && p.codigoBarras->toLower().contains(q)))
+    if (dobrar(p.descricao).contains(q) || dobrar(p.codigoInterno).contains(q) ||
+        (p.codigoBarras && dobrar(*p.codigoBarras).contains(q)))
       out.append(p);
   return out;
 }

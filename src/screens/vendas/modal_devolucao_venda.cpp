@@ -136,6 +136,7 @@ void ModalDevolucaoVenda::carregar() {
   QList<VendaItemModel> itens = venda_.itens;
   QHash<QString, double> saldos;
   QHash<QString, double> devolvidos;
+  QHash<QString, ProdutoModel> produtos;
   try {
     if (deps_.vendas) {
       VendaRepository& repo = deps_.vendas->repository();
@@ -144,12 +145,13 @@ void ModalDevolucaoVenda::carregar() {
       }
       saldos = repo.obterSaldoItensParaDevolucao(venda_.id);
       devolvidos = repo.obterQuantidadeJaDevolvida(venda_.id);
+      produtos = repo.obterUnidadesDosItens(venda_.id);
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Erro ao carregar dados e saldo da venda para devolução: ") + QString::fromUtf8(e.what()));
   }
   venda_.itens = itens;
-  selecao_.carregar(itens, saldos, devolvidos, venda_.formaPagamento);
+  selecao_.carregar(itens, saldos, devolvidos, venda_.formaPagamento, produtos);
   carregando_ = false;
   construirPrincipal();
 }
@@ -419,7 +421,7 @@ QWidget* ModalDevolucaoVenda::tabelaItens() {
         QStringLiteral("color:#64748B;font-size:11px;")));
     h->addLayout(desc, 5);
     auto* saldoCol = new QVBoxLayout;
-    auto* saldo = mdRotulo(mdQtd(l.saldo) + QStringLiteral(" UN"),
+    auto* saldo = mdRotulo(mdQtd(l.saldo) + QLatin1Char(' ') + l.unidade,
                            l.jaDevolvido > 0 && comSaldo ? QStringLiteral("font-weight:700;color:#D97706;")
                                                          : QStringLiteral("font-weight:700;color:#0F172A;"));
     saldo->setObjectName(QStringLiteral("devolucaoSaldo"));
@@ -500,8 +502,9 @@ QWidget* ModalDevolucaoVenda::secaoReembolso() {
 void ModalDevolucaoVenda::atualizar() {
   if (sucesso_ || !confirmar_) return;
   if (erroLabel_) {
-    erroLabel_->setText(erro_);
-    erroLabel_->setVisible(!erro_.isEmpty());
+    const QString texto = erro_.isEmpty() ? selecao_.aviso() : erro_;
+    erroLabel_->setText(texto);
+    erroLabel_->setVisible(!texto.isEmpty());
   }
   for (int i = 0; i < linhasUi_.size() && i < selecao_.linhas().size(); ++i) {
     const auto& l = selecao_.linhas().at(i);

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "core/utils/mask_utils.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 
 const QString DevolucaoSelecao::kDinheiro = QStringLiteral("DINHEIRO");
 
 void DevolucaoSelecao::carregar(const QList<VendaItemModel>& itens, const QHash<QString, double>& saldos,
-                                const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda) {
+                                const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda,
+                                const QHash<QString, ProdutoModel>& produtos) {
   const QString forma = formaPagamentoVenda.toUpper();
   if (forma.contains(QStringLiteral("CREDIARIO")) || forma.contains(QStringLiteral("FIADO"))) {
     forma_ = QStringLiteral("ESTORNO_CREDIARIO");
@@ -24,6 +26,10 @@ void DevolucaoSelecao::carregar(const QList<VendaItemModel>& itens, const QHash<
   for (const VendaItemModel& item : itens) {
     Linha l;
     l.item = item;
+    if (auto p = produtos.constFind(item.produtoId); p != produtos.constEnd()) {
+      l.unidade = p->unidade.trimmed().isEmpty() ? l.unidade : p->unidade.trimmed();
+      l.fracionavel = ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(*p);
+    }
     l.saldo = saldos.contains(item.id) ? saldos.value(item.id) : item.quantidade;
     l.jaDevolvido = jaDevolvidos.contains(item.id) ? jaDevolvidos.value(item.id)
                                                    : jaDevolvidos.value(QStringLiteral("prod_") + item.produtoId, 0.0);
@@ -84,15 +90,19 @@ bool DevolucaoSelecao::todosSelecionados() const {
   return algum;
 }
 
-bool DevolucaoSelecao::podeConfirmar() const { return !todosItensJaDevolvidos() && totalItensDevolvidosCount() > 0; }
+bool DevolucaoSelecao::podeConfirmar() const {
+  return aviso().isEmpty() && !todosItensJaDevolvidos() && totalItensDevolvidosCount() > 0;
+}
 
 void DevolucaoSelecao::selecionarCheio(Linha& l) {
+  l.aviso.clear();
   l.selecionada = true;
   l.quantidade = l.saldo;
   l.textoCampo = MaskUtils::formatarQuantidade(l.saldo);
 }
 
 void DevolucaoSelecao::zerar(Linha& l) {
+  l.aviso.clear();
   l.selecionada = false;
   l.quantidade = 0;
   l.textoCampo = QStringLiteral("0");
@@ -147,6 +157,7 @@ void DevolucaoSelecao::marcarTodos(bool marcado) {
 void DevolucaoSelecao::alternarItem(int i) {
   Linha& l = linhas_[i];
   if (!(l.saldo > 0)) return;
+  l.aviso.clear();
   if (!l.selecionada) {
     l.selecionada = true;
     if (!(l.quantidade.value_or(0) > 0)) {
@@ -162,6 +173,7 @@ void DevolucaoSelecao::alternarItem(int i) {
 void DevolucaoSelecao::ajustarQuantidade(int i, int delta) {
   Linha& l = linhas_[i];
   if (!(l.saldo > 0)) return;
+  l.aviso.clear();
   const double atual = l.selecionada ? l.quantidade.value_or(l.saldo) : 0.0;
   const double nova = std::clamp(atual + delta, 0.0, l.saldo);
   l.quantidade = nova;
@@ -170,12 +182,33 @@ void DevolucaoSelecao::ajustarQuantidade(int i, int delta) {
   verificarSeTotal();
 }
 
+QString DevolucaoSelecao::recusaFracao(const ProdutoModel& produto, const QString& descricao, double quantidade) {
+  if (std::floor(quantidade) == quantidade || ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(produto))
+    return {};
+  return QStringLiteral("O produto \"%1\" tem unidade de medida \"%2\" e não aceita quantidade fracionada (%3).")
+      .arg(descricao, produto.unidade.trimmed(), MaskUtils::formatarQuantidade(quantidade, 3, true));
+}
+
+QString DevolucaoSelecao::aviso() const {
+  for (const Linha& l : linhas_)
+    if (!l.aviso.isEmpty()) return l.aviso;
+  return {};
+}
+
 void DevolucaoSelecao::digitarQuantidade(int i, const QString& texto) {
   Linha& l = linhas_[i];
   if (!(l.saldo > 0)) return;
   double v = MaskUtils::parseQuantidade(texto);
   if (!std::isfinite(v) || v < 0) v = 0;
   v = std::min(v, l.saldo);
+  l.aviso.clear();
+  if (!l.fracionavel && std::floor(v) != v) {
+    // refused as the counter refuses it: the line offers nothing until a whole quantity is typed
+    ProdutoModel p;
+    p.unidade = l.unidade;
+    l.aviso = recusaFracao(p, l.item.descricaoProduto, v);
+    v = 0;
+  }
   l.quantidade = v;
   l.selecionada = v > 0;
   l.textoCampo = texto;

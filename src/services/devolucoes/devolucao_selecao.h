@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/devolucao_venda_model.h"
+#include "models/produto_model.h"
 #include "models/venda_item_model.h"
 
 // What the return dialog holds while the user picks lines and quantities: the balances,
@@ -21,6 +22,9 @@ class DevolucaoSelecao {
     bool selecionada = false;
     std::optional<double> quantidade;
     QString textoCampo;  // what the quantity field shows
+    QString unidade = QStringLiteral("UN");
+    bool fracionavel = true;  // a product not found is not refused on a guess
+    QString aviso;            // a typed quantity the unit refuses
   };
 
   static const QString kDinheiro;
@@ -28,8 +32,15 @@ class DevolucaoSelecao {
   // Takes the sale's lines with their balances (a line without one offers its sold
   // quantity) and returned quantities (by line id, else "prod_" + product id), and
   // preselects every line with a balance and the refund mode from the sale's payment text.
+  // `produtos` (by product id) gives each line its unit and whether it takes fractions.
   void carregar(const QList<VendaItemModel>& itens, const QHash<QString, double>& saldos,
-                const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda);
+                const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda,
+                const QHash<QString, ProdutoModel>& produtos = {});
+
+  // The counter's rule on fractions, for a return: empty when the quantity is fine.
+  static QString recusaFracao(const ProdutoModel& produto, const QString& descricao, double quantidade);
+  // The first refusal among the lines, empty when none.
+  QString aviso() const;
 
   const QList<Linha>& linhas() const { return linhas_; }
   bool temSaldo(int i) const { return linhas_.at(i).saldo > 0; }

@@ -20,6 +20,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -258,6 +259,18 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
         if (!(l.quantidadeDevolver > 0) || !std::isfinite(l.quantidadeDevolver))
           throw AppException(
               QStringLiteral("A quantidade a devolver de \"%1\" deve ser maior que zero.").arg(e.descricaoProduto));
+        const DbRow unidade =
+            tx.rawQuery(QStringLiteral("SELECT unidade, tipo_pesagem FROM produtos WHERE id = ? LIMIT 1"),
+                        {e.produtoId})
+                .value(0);
+        if (!unidade.isEmpty()) {
+          ProdutoModel p;
+          p.unidade = rfTexto(unidade.value(QStringLiteral("unidade")));
+          p.tipoPesagem = rfTexto(unidade.value(QStringLiteral("tipo_pesagem")));
+          if (const QString recusa = DevolucaoSelecao::recusaFracao(p, e.descricaoProduto, l.quantidadeDevolver);
+              !recusa.isEmpty())
+            throw AppException(recusa);
+        }
         const double saldo = restante.value(chave, 0.0);
         if (l.quantidadeDevolver > saldo + kRfQtdMinima)
           throw AppException(
