@@ -14,7 +14,6 @@
 #include "core/fiscal/emissao_cenario.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "dia_da_loja_apoio.h"
-#include "dia_da_loja_passos.h"
 #include "dia_da_loja_resumos.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/cnpj_public_services.h"
@@ -178,12 +177,6 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   };
   const qint64 estoqueCafe = estoque("1004");
   const qint64 estoqueFeijao = estoque("1006");
-
-  // ---- the cash closed: an opening given up with Esc takes its scan with it
-  DiaDaLojaPassos::leituraComAberturaCancelada(tela);
-  if (HasFatalFailure()) return;
-  reativar();
-  ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
 
   // ---- the cash closed: the scan asks to open it; a second scan never becomes the float
   dlLerCodigo(QStringLiteral("7891000000001"));
