@@ -433,6 +433,14 @@ TEST_F(SyncBootstrapEscritaTest, AccountsRegistersAndPaymentDevicesWithCredentia
   EXPECT_EQ(pt.value("terminal_id_externo"), "pt1");
   EXPECT_EQ(pt.value("apelido"), "Balcão");
   EXPECT_EQ(pt.value("ativo").toLongLong(), 0);
+  EXPECT_EQ(pt.value("sync_id"), "pt1");
+  // the origin's mode as it was: unset stays unset, a set one is kept
+  gravar("payment_terminals", itensJson(R"([{"id":"pt2","name":"Sem modo","operating_mode":null},
+                       {"id":"pt3","name":"Avulsa","operating_mode":"STANDALONE"}])"),
+         {{"empresa", QVariantMap{{"id", "emp-9"}}}});
+  EXPECT_TRUE(linha("SELECT operating_mode FROM payment_terminals WHERE id = 'pt2'").value("operating_mode").isNull());
+  EXPECT_EQ(linha("SELECT operating_mode FROM payment_terminals WHERE id = 'pt3'").value("operating_mode").toString(),
+            "STANDALONE");
 }
 
 TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnFailure) {

@@ -36,6 +36,7 @@
 #include "doubles/central_server_processo.h"
 #include "models/categoria_model.h"
 #include "models/cliente_model.h"
+#include "models/pagamento_terminal_model.h"
 #include "models/produto_model.h"
 #include "providers/caixa_provider.h"
 #include "repositories/caixa_repository.h"
@@ -43,6 +44,7 @@
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -1421,4 +1423,36 @@ TEST_F(SyncPullTest, AProductEditCarriesTheColumnsItsRecordDoesNotHold) {
   EXPECT_EQ(linhas(a, sql).join('\n').toStdString(),
             "disponivel_cardapio=0|permite_complementos=1|preco_venda_centavos=4100|setor_producao=BAR|"
             "tempo_preparo_minutos=25");
+}
+
+// A card machine's pulled copy is its origin's row: a mode the origin never set stays unset
+// there (no till mode taken for granted) and the machine keeps the sync id it was saved with.
+TEST_F(SyncPullTest, APulledCardMachineHoldsItsOriginsColumnsNullsAndSyncIdIncluded) {
+  Terminal& a = terminal("a");
+  Terminal& b = terminal("b");
+  PagamentoTerminalRepository maquinas(a.db, a.fila.get());
+  PagamentoTerminalModel semModo(a.sync->tenantId(), PaymentProviderType::MERCADO_PAGO, "PAX_A910__1234", "Balcão");
+  semModo.id = "maq-sem-modo";
+  PagamentoTerminalModel comModo = semModo;
+  comModo.id = "maq-com-modo";
+  comModo.apelido = "Caixa 2";
+  comModo.terminalIdExterno = "PAX_A910__5678";
+  comModo.operatingMode = "STANDALONE";
+  comModo.serialNumber = "SN-5678";
+  maquinas.save(semModo);
+  maquinas.save(comModo);
+  enviar(a);
+  ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
+  const QString sql =
+      "SELECT id, sync_id, operating_mode, provider, apelido, terminal_id_externo, serial_number, modelo, "
+      "status_conexao, caixa_padrao_id, capacidades_json, store_id, pos_id, integration_id, ativo, criado_em "
+      "FROM payment_terminals WHERE id LIKE 'maq-%' ORDER BY id";
+  ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM payment_terminals WHERE id LIKE 'maq-%'"), 2);
+  EXPECT_EQ(linhas(b, sql).join('\n').toStdString(), linhas(a, sql).join('\n').toStdString());
+  // (the lines above read a null as empty text: the null itself, and the id, checked here)
+  for (Terminal* t : {&a, &b}) {
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM payment_terminals WHERE id = 'maq-sem-modo' AND operating_mode IS NULL"),
+              1);
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM payment_terminals WHERE id LIKE 'maq-%' AND sync_id = id"), 2);
+  }
 }

@@ -201,7 +201,10 @@ void SyncBootstrapService::mapearTerminaisPagamento(Lote& l) {
         {QStringLiteral("ativo"), ativoEstrito(item.value(QStringLiteral("ativo")))},
         {QStringLiteral("capacidades_json"),
          SyncCampos::ou(item, {"capacidades_json"}, QStringLiteral("DEBITO,CREDITO,PIX,VOUCHER"))},
-        {QStringLiteral("operating_mode"), SyncCampos::ou(item, {"operating_mode"}, QStringLiteral("PDV"))},
+        // a mode the origin never set stays unset, as a pulled copy keeps it
+        {QStringLiteral("operating_mode"), item.contains(QStringLiteral("operating_mode"))
+                                               ? SyncCampos::ou(item, {"operating_mode"}, QVariant())
+                                               : QVariant(QStringLiteral("PDV"))},
         {QStringLiteral("store_id"), SyncCampos::ou(item, {"store_id"}, QVariant())},
         {QStringLiteral("pos_id"), SyncCampos::ou(item, {"pos_id"}, QVariant())},
         {QStringLiteral("modo_ultima_consulta"), SyncCampos::ou(item, {"modo_ultima_consulta"}, QVariant())},
