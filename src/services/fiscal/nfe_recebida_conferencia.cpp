@@ -106,9 +106,13 @@ bool emitenteAssinou(const QByteArray& der, const QString& documentoEmitente) {
   if (emitente.size() != 11) return false;
   // an individual issuer (a rural producer): the e-CPF names the CPF after the holder's name,
   // or in the ICP-Brasil otherName 2.16.76.1.3.1 (birth date, then the CPF)
-  char linha[1024];
-  X509_NAME_oneline(X509_get_subject_name(cert.get()), linha, sizeof linha);
-  if (QString::fromLatin1(linha).contains(QLatin1Char(':') + emitente)) return true;
+  const X509_NAME* sujeito = X509_get_subject_name(cert.get());
+  for (int i = 0; i < X509_NAME_entry_count(sujeito); ++i) {
+    const ASN1_STRING* valor = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(sujeito, i));
+    const QString texto =
+        QString::fromUtf8(reinterpret_cast<const char*>(ASN1_STRING_get0_data(valor)), ASN1_STRING_length(valor));
+    if (texto.contains(QLatin1Char(':') + emitente)) return true;
+  }
   std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)> nomes(
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert.get(), NID_subject_alt_name, nullptr, nullptr)),
       &GENERAL_NAMES_free);
