@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "platform/composicao_janelas.h"
 
@@ -40,4 +44,59 @@ TEST(AppOverlayDialog, WithoutACompositorTheBarrierDimsAPictureOfTheHostInsteadO
     QCoreApplication::processEvents();
   }
   ComposicaoJanelas::definirParaTestes(std::nullopt);
+}
+
+// Enter in a confirmation runs its main action, whether the focus is on a filled field or the
+// dialog has none; never the "Voltar" or "Cancelar" beside it, and nothing while the action is off.
+TEST(AppDialogEnter, EnterRunsTheMainActionNotTheWayBack) {
+  struct Caso {
+    const char* nome;
+    bool comCampo;
+    bool perigo;
+    bool ativo;
+  };
+  for (const Caso& c : {Caso{"campo preenchido", true, false, true}, Caso{"sem campo", false, false, true},
+                        Caso{"sem campo, perigo", false, true, true}, Caso{"campo, perigo", true, true, true},
+                        Caso{"ação inativa", true, false, false}}) {
+    SCOPED_TRACE(c.nome);
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    int voltou = 0;
+    int confirmou = 0;
+    QWidget* conteudo = new QWidget;
+    QLineEdit* campo = nullptr;
+    if (c.comCampo) {
+      auto* v = new QVBoxLayout(conteudo);
+      campo = new QLineEdit;
+      v->addWidget(campo);
+    }
+    auto* voltar = AppButton::secondary(QStringLiteral("Voltar / Corrigir"), [&] { ++voltou; });
+    auto* sim = c.perigo ? AppButton::danger(QStringLiteral("Sim, Confirmar"), [&] { ++confirmou; })
+                         : AppButton::primary(QStringLiteral("Sim, Confirmar"), [&] { ++confirmou; });
+    sim->setActionEnabled(c.ativo);
+    AppDialog::Options o;
+    o.actions = {voltar, sim};
+    auto* d = new AppDialog(&host, QStringLiteral("Confirmar"), conteudo, o);
+    EXPECT_EQ(d->mainAction(), sim);
+    d->openOver();
+    QApplication::setActiveWindow(d);
+    QCoreApplication::processEvents();
+    QWidget* alvo = nullptr;
+    if (campo) {
+      QTRY_VERIFY(campo->hasFocus());
+      QTest::keyClicks(campo, QStringLiteral("Avariado"));
+      alvo = campo;
+    } else {
+      QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+      EXPECT_NE(QApplication::focusWidget(), voltar) << "a dialog with no field does not open on the way back";
+      alvo = QApplication::focusWidget();
+    }
+    QTest::keyClick(alvo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(confirmou, c.ativo ? 1 : 0);
+    EXPECT_EQ(voltou, 0);
+    d->close();
+    delete d;
+  }
 }

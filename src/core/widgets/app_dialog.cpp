@@ -95,8 +95,24 @@ AppDialog::AppDialog(QWidget* context, const QString& title, QWidget* content, O
     col->addWidget(dialogDivider(card(), "dividerFaint"));
     col->addWidget(actionBar(card(), options.actions, 8));
   }
+  AppAction onEnter = options.onEnter;
+  for (auto it = options.actions.crbegin(); it != options.actions.crend(); ++it) {
+    auto* b = qobject_cast<AppButton*>(*it);
+    if (b && (b->buttonEmphasis() == AppButtonEmphasis::primary || b->buttonEmphasis() == AppButtonEmphasis::danger)) {
+      main_ = b;
+      break;
+    }
+  }
+  if (!onEnter && main_) {
+    // a field's Enter reaches the dialog; a focused button takes its own Enter first
+    onEnter = [this] {
+      if (main_ && main_->isActive()) main_->click();
+    };
+    // the opening field, when there is one, takes the focus over this at show
+    main_->setFocus(Qt::OtherFocusReason);
+  }
   new AppFocusTrap(
-      this, [this] { runClose(); }, options.onEnter);
+      this, [this] { runClose(); }, onEnter);
 }
 
 void AppDialog::runClose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,7 +15,9 @@ class AppFocusTrap;
 
 // The general dialog frame: header with title, optional subtitle and close button, the
 // caller's content, and an optional right-aligned row of actions. Escape and the close
-// button run onClose, or close without a result; Enter runs onEnter when given.
+// button run onClose, or close without a result; Enter runs onEnter when given, else the main
+// action (the last primary or danger button of the row) while it is active, and a dialog
+// with no field opens with the focus on it, so Enter never lands on "Voltar" or "Cancelar".
 class AppDialog : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppDialog)
@@ -32,7 +35,11 @@ class AppDialog : public AppOverlayDialog {
 
   AppDialog(QWidget* context, const QString& title, QWidget* content, Options options);
 
+  // The action Enter runs when no onEnter was given; null when the row has none.
+  AppButton* mainAction() const { return main_; }
+
  private:
+  QPointer<AppButton> main_;
   void runClose();
   AppAction onClose_;
 };
