@@ -326,7 +326,11 @@ TEST_F(ComprasTest, AReceiptOfOnlyZeroLinesWritesItsHeaderAndAFailingLineLeavesN
   i.recebimentoId = r.id;
   i.pedidoItemId = la.id;
   i.produtoId = QStringLiteral("pa");
+  // a negative quantity is refused with nothing written; a line of zero is skipped
   i.quantidadeRecebida = -3;
+  EXPECT_THROW(recebimentos().registrarRecebimento({i}, p, r), std::exception);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE id = ?"), {r.id}), 0);
+  i.quantidadeRecebida = 0;
   ASSERT_TRUE(recebimentos().registrarRecebimento({i}, p, r));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE id = ?"), {r.id}), 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens")), 0);

@@ -594,7 +594,7 @@ TEST_P(FinanceiroCadastrosEngineTest, MoneyAccountEditAndDeletionGuardTheBalance
             1);
   const QString vazia = novaConta(0);
   const QString usada = novaConta(0);
-  livro().insert(lancamento(QStringLiteral("ENTRADA"), 0, usada));
+  livro().insert(lancamento(QStringLiteral("ENTRADA"), 1, usada));
   EXPECT_EQ(contas().verificarUso(usada), 1);
   EXPECT_THROW(contas().remove(usada), AppException);
   EXPECT_EQ(contas().remove(vazia), 1);

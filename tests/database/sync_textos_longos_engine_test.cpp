@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/security/protecao_segredos.h"
@@ -123,7 +124,14 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
   novo.definirIdentidade(id, {});
   novo.nome = nome;
   novo.telefone = "1122220000";
+  // the writer refuses the text where it is typed; a row an older version stored whole still
+  // reaches the push, which cuts it
+  EXPECT_THROW(ClienteRepository(b_.db, *b_.fila).insert(novo), AppException);
+  novo.nome = QStringLiteral("NOME-GRAVADO-ANTES");
   ClienteRepository(b_.db, *b_.fila).insert(novo);
+  b_.db->rawUpdate("UPDATE clientes SET nome = ? WHERE id = ?", {nome, id});
+  b_.db->rawUpdate("UPDATE sync_outbox SET payload = REPLACE(payload, 'NOME-GRAVADO-ANTES', ?) WHERE entity_id = ?",
+                   {nome, id});
   auto nomeEmB = [&] {
     const DbRows r = b_.db->rawQuery("SELECT nome FROM clientes WHERE id = ?", {id});
     return r.isEmpty() ? QString() : r.first().value("nome").toString();

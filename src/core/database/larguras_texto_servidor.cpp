@@ -74,6 +74,7 @@ nbs codigo=191
 ncm codigo=64 vigencia_fim=64 vigencia_inicio=64
 nfse chave_acesso=191
 nfse_dps dps_id_tag=191
+notas_entrada_estoque chave_nfe=191
 notificacao_destinatarios arquivada_em=64 atualizado_em=64 criado_em=64 lida_em=64
 notificacoes acao_label=128 acao_rota=255 atualizado_em=64 categoria=64 criado_em=64 event_fingerprint=255 expira_em=64 origem=64 prioridade=64 registro_referencia_tipo=128 resolvido_em=64 resolvido_por=128 status_resolucao=64 sync_status=64 tipo=64 titulo=255
 origens_mercadoria codigo=64
