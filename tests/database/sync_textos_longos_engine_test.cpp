@@ -12,6 +12,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/larguras_texto_servidor.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -130,8 +131,14 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
   novo.nome = QStringLiteral("NOME-GRAVADO-ANTES");
   ClienteRepository(b_.db, *b_.fila).insert(novo);
   b_.db->rawUpdate("UPDATE clientes SET nome = ? WHERE id = ?", {nome, id});
-  b_.db->rawUpdate("UPDATE sync_outbox SET payload = REPLACE(payload, 'NOME-GRAVADO-ANTES', ?) WHERE entity_id = ?",
-                   {nome, id});
+  {
+    const DbRows fila = b_.db->rawQuery("SELECT id, payload FROM sync_outbox WHERE entity_id = ?", {id});
+    ASSERT_EQ(fila.size(), 1);
+    const QString payload = SyncPayloadCodec::texto(fila.first().value("payload"))
+                                .replace(QStringLiteral("NOME-GRAVADO-ANTES"), nome);
+    b_.db->rawUpdate("UPDATE sync_outbox SET payload = ? WHERE id = ?",
+                     {SyncPayloadCodec::paraGravar(*b_.db, payload), fila.first().value("id")});
+  }
   auto nomeEmB = [&] {
     const DbRows r = b_.db->rawQuery("SELECT nome FROM clientes WHERE id = ?", {id});
     return r.isEmpty() ? QString() : r.first().value("nome").toString();
