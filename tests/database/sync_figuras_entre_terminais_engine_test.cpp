@@ -76,36 +76,8 @@ class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
     armazem_ = pre + "-arm";
     produto_ = pre + "-prod";
     // the store, its warehouse and the product exist on both terminals under the same ids
-    for (TerminalNaCentral* t : {&a_, &b_}) {
-      t->db->insert("filiais", {{"id", loja_},
-                                {"empresa_id", "empresa-principal"},
-                                {"nome", "Loja " + pre},
-                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
-      t->db->insert("armazens", {{"id", armazem_},
-                                 {"empresa_id", "empresa-principal"},
-                                 {"filial_id", loja_},
-                                 {"codigo", "ARM001"},
-                                 {"nome", "Principal"},
-                                 {"tipo", "PRINCIPAL"},
-                                 {"is_padrao", 1},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
-      QVariantMap p{{"id", produto_},
-                    {"codigo_interno", produto_.right(12)},
-                    {"descricao", "SC-COMUM " + pre},
-                    {"preco_venda_centavos", 1000},
-                    {"estoque", 0.0},
-                    {"criado_em", "2026-12-01T08:00:00.000Z"},
-                    {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
-      for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
-                                          {"tipo_produto", "MERCADORIA"},
-                                          {"origem", "0"},
-                                          {"cfop_padrao", "5102"},
-                                          {"csosn_cst", "102"},
-                                          {"unidade_tributavel", "UN"}})
-        p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
-      t->db->insert("produtos", p);
-    }
+    for (TerminalNaCentral* t : {&a_, &b_})
+      semearLojaArmazemProduto(*t->db, loja_, armazem_, produto_, "Loja " + pre, "SC-COMUM " + pre);
     guardaA_.armar(a_.db);
     guardaB_.armar(b_.db);
   }

@@ -79,6 +79,40 @@ inline void puxarAteOFimNaCentral(TerminalNaCentral& t, CentralServerProcesso& s
   FAIL() << "o terminal não chegou ao fim do registro do servidor\n" << t.sync->logs().join('\n').toStdString();
 }
 
+// A store, its main warehouse and a product on a terminal, under the ids the caller gives every
+// terminal, as rows a first load would have left there.
+inline void semearLojaArmazemProduto(Database& db, const QString& loja, const QString& armazem, const QString& produto,
+                                     const QString& nomeLoja, const QString& descricao) {
+  db.insert("filiais", {{"id", loja},
+                        {"empresa_id", "empresa-principal"},
+                        {"nome", nomeLoja},
+                        {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  db.insert("armazens", {{"id", armazem},
+                         {"empresa_id", "empresa-principal"},
+                         {"filial_id", loja},
+                         {"codigo", "ARM001"},
+                         {"nome", "Principal"},
+                         {"tipo", "PRINCIPAL"},
+                         {"is_padrao", 1},
+                         {"ativo", 1},
+                         {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  QVariantMap p{{"id", produto},
+                {"codigo_interno", produto.right(12)},
+                {"descricao", descricao},
+                {"preco_venda_centavos", 1000},
+                {"estoque", 0.0},
+                {"criado_em", "2026-12-01T08:00:00.000Z"},
+                {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+  for (const auto& [coluna, valor] : {std::pair{"unidade", "UN"},
+                                      {"tipo_produto", "MERCADORIA"},
+                                      {"origem", "0"},
+                                      {"cfop_padrao", "5102"},
+                                      {"csosn_cst", "102"},
+                                      {"unidade_tributavel", "UN"}})
+    p.insert(QString::fromLatin1(coluna), QString::fromLatin1(valor));
+  db.insert("produtos", p);
+}
+
 inline void fecharTerminaisNaCentral(std::initializer_list<TerminalNaCentral*> terminais) {
   for (TerminalNaCentral* t : terminais) {
     t->fila.reset();
