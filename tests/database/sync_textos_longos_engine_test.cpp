@@ -134,8 +134,8 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
   {
     const DbRows fila = b_.db->rawQuery("SELECT id, payload FROM sync_outbox WHERE entity_id = ?", {id});
     ASSERT_EQ(fila.size(), 1);
-    const QString payload = SyncPayloadCodec::texto(fila.first().value("payload"))
-                                .replace(QStringLiteral("NOME-GRAVADO-ANTES"), nome);
+    const QString payload =
+        SyncPayloadCodec::texto(fila.first().value("payload")).replace(QStringLiteral("NOME-GRAVADO-ANTES"), nome);
     b_.db->rawUpdate("UPDATE sync_outbox SET payload = ? WHERE id = ?",
                      {SyncPayloadCodec::paraGravar(*b_.db, payload), fila.first().value("id")});
   }
