@@ -458,4 +458,49 @@ TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
   helper.setDatabaseFilePathForTests({});
 }
 
+// Nothing else runs ANALYZE on the program's file: its statistics are taken now and then while it
+// stays open and when it closes, for the tables its queries used.
+TEST(SqliteEstatisticasTest, TheProgramsFileKeepsThePlannersStatistics) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("pdv.db"));
+  const auto estatisticasDe = [&](const QString& tabela) {
+    auto leitura = SqliteDatabase::open(path);
+    const bool existe = leitura->firstIntValue(QStringLiteral(
+                                                   "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"))
+                            .value_or(0) > 0;
+    const qint64 n =
+        existe ? leitura->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = ?"), {tabela})
+                     .value_or(0)
+               : 0;
+    leitura->close();
+    return n;
+  };
+  auto& helper = DatabaseHelper::instance();
+  helper.setDatabaseFilePathForTests(path);
+  auto db = helper.database();
+  db->execute(QStringLiteral("CREATE TABLE leituras (id INTEGER PRIMARY KEY, codigo TEXT, grupo INTEGER);"
+                             "CREATE INDEX idx_leituras_codigo ON leituras(codigo);"
+                             "CREATE INDEX idx_leituras_grupo ON leituras(grupo);"
+                             "CREATE TABLE outras (id INTEGER PRIMARY KEY, codigo TEXT);"
+                             "CREATE INDEX idx_outras_codigo ON outras(codigo);"));
+  db->transaction([](DatabaseTransaction& tx) {
+    for (int i = 0; i < 3000; ++i)
+      tx.rawInsert(QStringLiteral("INSERT INTO leituras (codigo, grupo) VALUES (?, ?)"), {QString::number(i), i % 7});
+  });
+  // the counter's kind of query: the planner has two indexes to choose from
+  (void)db->rawQuery(QStringLiteral("SELECT id FROM leituras WHERE codigo = ? AND grupo = ?"), {QStringLiteral("5"), 5});
+  helper.otimizarEstatisticas();
+  EXPECT_GT(estatisticasDe(QStringLiteral("leituras")), 0) << "while open";
+
+  db->transaction([](DatabaseTransaction& tx) {
+    for (int i = 0; i < 3000; ++i) tx.rawInsert(QStringLiteral("INSERT INTO outras (codigo) VALUES (?)"), {QString::number(i)});
+  });
+  (void)db->rawQuery(QStringLiteral("SELECT id FROM outras WHERE codigo = ?"), {QStringLiteral("7")});
+  db.reset();
+  helper.close();
+  EXPECT_GT(estatisticasDe(QStringLiteral("outras")), 0) << "at the close";
+  helper.setDatabaseFilePathForTests({});
+}
+
 }  // namespace

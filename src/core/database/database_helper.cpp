@@ -242,6 +242,8 @@ std::shared_ptr<Database> DatabaseHelper::database() {
   bool created = false;
   try {
     local_ = openLocal(path, &created);
+    // the program's own file keeps the planner's statistics (nothing else ever runs ANALYZE)
+    local_->setOptimizeOnClose(true);
   } catch (const LocalDatabaseUnavailable& e) {
     openFailure_ = e;
     logLine(QStringLiteral("[DatabaseHelper] Banco local recusado: ") + e.logText());
@@ -284,6 +286,15 @@ void DatabaseHelper::close() {
   if (database_ == local_) database_.reset();
   local_.reset();
   DatabaseMigrations::resetColumnsEnsuredCache();
+}
+
+void DatabaseHelper::otimizarEstatisticas() {
+  std::shared_ptr<SqliteDatabase> local;
+  {
+    std::lock_guard lock(mutex_);
+    local = local_;
+  }
+  if (local) local->optimizeStatistics();
 }
 
 void DatabaseHelper::reopenAfterSwitch() {

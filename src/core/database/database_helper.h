@@ -37,6 +37,9 @@ class DatabaseHelper {
 
   // Closes the local database when one is open and forgets it.
   void close();
+  // The local file's planner statistics brought up to date (SqliteDatabase::optimizeStatistics);
+  // nothing when the local file is not open.
+  void otimizarEstatisticas();
   // After the active engine changed: the next database() opens the saved configuration.
   void reopenAfterSwitch();
 

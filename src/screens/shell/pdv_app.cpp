@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -92,6 +93,13 @@ void PDVApp::start() {
     mostrarLogin();
   }
 
+  // SQLite's advice for a connection that stays open all day: its statistics now and then, and
+  // at the close (a counter's scan look-up chose better with them)
+  auto* estatisticas = new QTimer(this);
+  estatisticas->setInterval(std::chrono::hours(1));
+  connect(estatisticas, &QTimer::timeout, this, [] { DatabaseHelper::instance().otimizarEstatisticas(); });
+  estatisticas->start();
+
   QPointer<PDVApp> self(this);
   host_->setCloseHandler([self] {
     if (self) self->onWindowClose();
@@ -125,6 +133,7 @@ void PDVApp::aplicarTema() {
 void PDVApp::onWindowClose() {
   if (fechando_) return;  // one answer per close
   fechando_ = true;
+  DatabaseHelper::instance().otimizarEstatisticas();
   QPointer<PDVApp> self(this);
   auto concluir = [self](bool instalando) {
     // delivered after the close event has returned, never inside it

@@ -265,6 +265,7 @@ bool SqliteDatabase::isOpen() const {
 void SqliteDatabase::close() {
   std::lock_guard lock(mutex_);
   if (!db_) return;
+  if (optimizeOnClose_ && transactionDepth_ == 0) optimizeStatistics();
   if (checkpointer_) {
     // no commit can run meanwhile (they hold this lock): the hook is gone before the thread
     sqlite3_wal_hook(db_, nullptr, nullptr);
@@ -651,6 +652,23 @@ void SqliteDatabase::releaseCachedStatements() {
   if (!db_) return;
   impl_->clear();
   sqlite3_db_release_memory(db_);
+}
+
+void SqliteDatabase::setOptimizeOnClose(bool enabled) {
+  std::lock_guard lock(mutex_);
+  optimizeOnClose_ = enabled;
+}
+
+void SqliteDatabase::optimizeStatistics() {
+  std::lock_guard lock(mutex_);
+  if (!db_ || transactionDepth_ > 0 || sqlite3_db_readonly(db_, "main") == 1) return;
+  // a few hundred rows per index are enough for the planner and keep this to milliseconds on
+  // a file of any size
+  char* err = nullptr;
+  if (sqlite3_exec(db_, "PRAGMA analysis_limit = 400; PRAGMA optimize;", nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "[SQLite] PRAGMA optimize não concluído: %s\n", err ? err : "?");
+  }
+  sqlite3_free(err);
 }
 
 int SqliteDatabase::cachedStatements() const {

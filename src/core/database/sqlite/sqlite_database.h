@@ -92,6 +92,13 @@ class SqliteDatabase : public Database {
   // Statements kept prepared.
   int cachedStatements() const;
 
+  // The query planner's statistics brought up to date where this connection's queries would use
+  // them (SQLite's PRAGMA optimize, bounded): SQLite advises it before closing a connection and
+  // now and then on one that stays open. A failure is logged, never thrown.
+  void optimizeStatistics();
+  // On: close() runs optimizeStatistics first (the program's own file; off by default).
+  void setOptimizeOnClose(bool enabled);
+
   // Off: ALTER TABLE ... ADD COLUMN always runs as SQLite's own, also on an empty table (tests
   // that compare the two; on by default).
   static void setColumnAddByRecreation(bool enabled);
@@ -118,6 +125,7 @@ class SqliteDatabase : public Database {
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<SqliteCheckpointer> checkpointer_;
   bool checkpointOnClose_ = true;
+  bool optimizeOnClose_ = false;
   mutable std::recursive_mutex mutex_;
   int transactionDepth_ = 0;
 };
