@@ -1,4 +1,4 @@
-// Scan to cart line at the counter on a generated 100,000-product catalogue: the code road
+// Scan to cart line at the counter on generated catalogues of 10,000 and 100,000 products: the code road
 // (scale-label check, duplicate-code guard, look-up by code) and the cart's add, measured on
 // the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
 #include "catalogo_semente.h"
@@ -21,20 +21,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int kProdutosCatalogo = 100000;
+constexpr int kProdutosLojaPequena = 10000;
 
 QString barrasDoItem(int i) { return bench::codigoBarras(i); }
 
 struct CatalogoPdv {
-  CatalogoPdv() {
-    const QString arquivo = dir.filePath(QStringLiteral("bench.db"));
+  explicit CatalogoPdv(int quantos) : produtos(quantos) {
+    arquivo = dir.filePath(QStringLiteral("bench.db"));
     db = bench::abrirArquivoNovo(arquivo);
     DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
-    bench::semearCatalogo(*db, kProdutosCatalogo);
+    bench::semearCatalogo(*db, produtos);
     etiquetas = std::make_unique<EtiquetaBalancaService>(DatabaseHelper::instance(), outbox);
     leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
     // the counter screen's: a read-only connection beside the one the drafts are written on
@@ -55,6 +57,9 @@ struct CatalogoPdv {
         CaixaRepository(db, outbox)
             .abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
     pdv->definirCaixaId(caixa.id);
+    // the file as the program leaves it: a day of scans, then the statistics it takes at closing
+    for (int i = 0; i < 200; ++i) (void)leitura->resolver(barrasDoItem((i * 7919) % produtos), std::nullopt, std::nullopt);
+    db->optimizeStatistics();
   }
 
   // The lines of the cart's stored draft, once the worker has saved it.
@@ -66,7 +71,9 @@ struct CatalogoPdv {
                                 .value_or(-1));
   }
 
+  int produtos;
   QTemporaryDir dir;
+  QString arquivo;
   std::shared_ptr<SqliteDatabase> db;
   OutboxNulo outbox;
   std::unique_ptr<EtiquetaBalancaService> etiquetas;
@@ -76,23 +83,29 @@ struct CatalogoPdv {
   std::unique_ptr<PDVProvider> pdv;
 };
 
-CatalogoPdv& catalogoPdv() {
-  static CatalogoPdv c;
-  return c;
+// One file per catalogue size; the label settings are read through the process's helper, which
+// follows the file being measured.
+CatalogoPdv& catalogoPdv(int produtos = kProdutosCatalogo) {
+  static std::map<int, std::unique_ptr<CatalogoPdv>> catalogos;
+  auto& c = catalogos[produtos];
+  if (!c) c = std::make_unique<CatalogoPdv>(produtos);
+  if (DatabaseHelper::instance().getDatabaseFilePath() != c->arquivo)
+    DatabaseHelper::instance().setDatabaseFilePathForTests(c->arquivo);
+  return *c;
 }
 
 // One scan: the code resolved, checked and added as a line (a cart of up to 40 lines), the
 // draft of each saved by the holder's worker meanwhile; the code read on the connection the
 // drafts are written on (0) or on a read-only one beside it (1).
 void BM_ScanToCartLine(benchmark::State& state) {
-  auto& c = catalogoPdv();
+  auto& c = catalogoPdv(static_cast<int>(state.range(1)));
   PdvLeituraCodigo& leitura = state.range(0) == 1 ? *c.leituraParalela : *c.leitura;
   bench::Percentis pct;
   int i = 0;
   for (auto _ : state) {
     pct.inicio();
     const ResolucaoCodigoPdv r =
-        leitura.resolver(barrasDoItem((i++ * 7919) % kProdutosCatalogo), std::nullopt, std::nullopt);
+        leitura.resolver(barrasDoItem((i++ * 7919) % c.produtos), std::nullopt, std::nullopt);
     if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
       bench::falhar(state, QStringLiteral("não encontrado"));
       break;
@@ -115,7 +128,13 @@ void BM_ScanToCartLine(benchmark::State& state) {
   c.pdv->aguardarGravacoes();
   pct.publicar(state);
 }
-BENCHMARK(BM_ScanToCartLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Goal: p50 within 5x the bare look-up below (BM_ScanRawSqliteLookUp of the same catalogue size).
+BENCHMARK(BM_ScanToCartLine)
+    ->Args({0, kProdutosLojaPequena})
+    ->Args({1, kProdutosLojaPequena})
+    ->Args({0, kProdutosCatalogo})
+    ->Args({1, kProdutosCatalogo})
+    ->Unit(benchmark::kMicrosecond);
 
 // SQLite's automatic checkpoint as it runs inside a commit, timed: the draft's commit that
 // takes the log past 1,000 pages pays for copying it back into the file.
@@ -272,14 +291,16 @@ BENCHMARK(BM_ScanLabelSettings)->Unit(benchmark::kMicrosecond);
 
 // The bare indexed statement the scan stands on.
 void BM_ScanRawSqliteLookUp(benchmark::State& state) {
-  auto& c = catalogoPdv();
+  auto& c = catalogoPdv(static_cast<int>(state.range(0)));
+  bench::Percentis pct;
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(c.db->handle(),
                      "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1",
                      -1, &st, nullptr);
   int i = 0;
   for (auto _ : state) {
-    const QByteArray code = barrasDoItem((i++ * 7919) % kProdutosCatalogo).toUtf8();
+    pct.inicio();
+    const QByteArray code = barrasDoItem((i++ * 7919) % c.produtos).toUtf8();
     sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
     int linhas = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -287,11 +308,13 @@ void BM_ScanRawSqliteLookUp(benchmark::State& state) {
       ++linhas;
     }
     sqlite3_reset(st);
+    pct.fim();
     if (linhas != 1) state.SkipWithError("não encontrado");
   }
   sqlite3_finalize(st);
+  pct.publicar(state);
 }
-BENCHMARK(BM_ScanRawSqliteLookUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanRawSqliteLookUp)->Arg(kProdutosLojaPequena)->Arg(kProdutosCatalogo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
