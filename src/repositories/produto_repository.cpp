@@ -339,13 +339,23 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   return buscarPorCodigoDeEmbalagem(c);
 }
 
-std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarAtivoPorId(const QString& id) const {
+ProdutoRepository::ProdutosDoCodigo ProdutoRepository::buscarNasColunasDeCodigo(const QString& codigo) const {
   auto d = db();
+  // one indexed look-up per code column ("+ativo" as above); UNION ALL spares the temporary
+  // b-tree of UNION, and the whole row spares reading the product again by its id
   static const QString sql =
-      selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1");
-  const DbRows r = d->rawQuery(sql, {id});
-  if (r.isEmpty()) return std::nullopt;
-  return ProdutoBuscaResultado{produtoDaLinha(*d, r.first()), std::nullopt};
+      selectProduto() + QStringLiteral("WHERE p.codigo_barras = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
+      selectProduto() + QStringLiteral("WHERE p.codigo_interno = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
+      selectProduto() + QStringLiteral("WHERE p.codigo_balanca = ? AND +p.ativo = 1 AND p.deletado_em IS NULL LIMIT 4");
+  const QString c = codigo.trimmed();
+  ProdutosDoCodigo out;
+  const DbRows linhas = d->rawQuery(sql, {c, c, c});
+  for (const DbRow& l : linhas) {
+    const QString id = l.value(QStringLiteral("id")).toString();
+    if (!out.ids.contains(id)) out.ids << id;
+  }
+  if (out.ids.size() == 1) out.unico = ProdutoBuscaResultado{produtoDaLinha(*d, linhas.first()), std::nullopt};
+  return out;
 }
 
 std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoDeEmbalagem(const QString& codigo) const {

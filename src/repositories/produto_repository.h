@@ -43,10 +43,15 @@ class ProdutoRepository {
   // Active products only. A code names a barcode first, then an internal code, then a scale
   // code; then a packaging barcode.
   std::optional<ProdutoBuscaResultado> buscarPorCodigoComEmbalagem(const QString& codigo) const;
-  // The steps of that look-up, for a caller that already knows which product the code
-  // columns name (the counter's duplicate guard): an active product by id, and the packaging
-  // barcode step alone.
-  std::optional<ProdutoBuscaResultado> buscarAtivoPorId(const QString& id) const;
+  // The counter's duplicate guard and look-up in one statement: the active products whose
+  // barcode, internal or scale code is the code (one product fills up to three rows, so four
+  // show a second one), and that product when it is the only one.
+  struct ProdutosDoCodigo {
+    QStringList ids;  // distinct, in the look-up's precedence
+    std::optional<ProdutoBuscaResultado> unico;
+  };
+  ProdutosDoCodigo buscarNasColunasDeCodigo(const QString& codigo) const;
+  // The packaging barcode step of that look-up alone.
   std::optional<ProdutoBuscaResultado> buscarPorCodigoDeEmbalagem(const QString& codigo) const;
   std::optional<ProdutoModel> getByCodigo(const QString& codigo) const;
 

@@ -184,44 +184,32 @@ ResolucaoCodigoPdv PdvLeituraCodigo::resolver(const QString& termoBruto, const s
 
   ResolucaoCodigoPdv r;
   r.codigoExibido = termo;
-  std::optional<QStringList> ids;  // the products the code columns name, when the guard read them
+  ProdutoRepository repo(database, outbox_);
+  std::optional<ProdutoBuscaResultado> hit;
+  bool guardaLida = false;  // the code columns were read: no product there leaves the packaging barcodes
   try {
-    // one indexed look-up per code column; "+ativo" keeps the planner off the listing index,
-    // which would walk every active product. UNION ALL spares the temporary b-tree of UNION:
-    // one product fills at most three rows, so four rows show whether a second one matches.
-    static const QString sql = QStringLiteral(
-        "SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
-        "UNION ALL SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
-        "UNION ALL SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
-        "LIMIT 4");
-    QStringList distintos;
-    for (const DbRow& l : database->rawQuery(sql, {termo, termo, termo})) {
-      const QString id = l.value(QStringLiteral("id")).toString();
-      if (!distintos.contains(id)) distintos << id;
-    }
-    if (distintos.size() > 1) {
+    const ProdutoRepository::ProdutosDoCodigo doCodigo = repo.buscarNasColunasDeCodigo(termo);
+    if (doCodigo.ids.size() > 1) {
       r.hits = ProdutoBuscaInteligenteService::instance().buscar(*database, 15, termo);
       if (!r.hits.isEmpty()) {
         r.tipo = ResolucaoCodigoPdv::Tipo::sugestoes;
         return r;
       }
     } else {
-      ids = std::move(distintos);
+      guardaLida = true;
+      if (!termo.isEmpty()) hit = doCodigo.unico;
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PDV] Erro ao checar duplicidade de códigos: %1").arg(QString::fromUtf8(e.what())));
   }
 
   // A single product on the code columns is the look-up's answer and none leaves only the
-  // packaging barcodes, so the guard's answer spares the look-up's own column statements; a
-  // row gone since the guard read it, or no answer from the guard, takes the full look-up.
-  ProdutoRepository repo(database, outbox_);
-  std::optional<ProdutoBuscaResultado> hit;
-  if (ids && !termo.isEmpty() && ids->isEmpty()) {
-    hit = repo.buscarPorCodigoDeEmbalagem(termo);
-  } else {
-    if (ids && !termo.isEmpty() && ids->size() == 1) hit = repo.buscarAtivoPorId(ids->first());
-    if (!hit) hit = repo.buscarPorCodigoComEmbalagem(termo);
+  // packaging barcodes; no answer from the guard takes the full look-up.
+  if (!hit) {
+    if (guardaLida && !termo.isEmpty())
+      hit = repo.buscarPorCodigoDeEmbalagem(termo);
+    else
+      hit = repo.buscarPorCodigoComEmbalagem(termo);
   }
   if (hit) {
     r.tipo = ResolucaoCodigoPdv::Tipo::produto;
