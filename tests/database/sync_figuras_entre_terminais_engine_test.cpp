@@ -324,7 +324,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
       ASSERT_EQ(r.size(), 1);
       EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), recebido)
           << t->sync->logs().join('\n').toStdString();
-      EXPECT_EQ(r.first().value("status").toString(), status);
+      EXPECT_EQ(r.first().value("status").toString().toStdString(), status);
       if (r.first().contains("saldo_centavos")) EXPECT_EQ(r.first().value("saldo_centavos").toLongLong(), 10000 - recebido);
       // the history and its reversal work from either terminal
       EXPECT_EQ(ContaReceberRepository(t->db, *t->fila).obterHistoricoBaixas(titulo.id).size(), baixas);
@@ -336,7 +336,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
     }
     const QVariantMap noServidor = doServidor("contas_receber").value(titulo.id);
     EXPECT_EQ(noServidor.value("valor_recebido_centavos").toLongLong(), recebido);
-    EXPECT_EQ(noServidor.value("status").toString(), status);
+    EXPECT_EQ(noServidor.value("status").toString().toStdString(), status);
   };
   {
     SCOPED_TRACE("duas baixas");
@@ -377,12 +377,22 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
     EXPECT_EQ(estornos(caixaB), 1);
   }
 
-  // a terminal joining now holds both settlements, the reversal and the title's figures
+  // both settle again before either pulls: the server's title, written by each without the
+  // other's settlement, ends with both as well
+  baixa(a_, 1000, "PIX", std::nullopt);
+  baixa(b_, 2000, "PIX", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  {
+    SCOPED_TRACE("baixas nos dois antes de receber");
+    confereTitulo(7000, "PARCIALMENTE_RECEBIDO", 4);
+  }
+
+  // a terminal joining now holds the settlements, the reversal and the title's figures
   ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
   const DbRows r = c_.db->rawQuery("SELECT valor_recebido_centavos, status FROM contas_receber WHERE id = ?", {titulo.id});
   ASSERT_EQ(r.size(), 1);
-  EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), 4000);
-  EXPECT_EQ(r.first().value("status").toString(), "PARCIALMENTE_RECEBIDO");
+  EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), 7000);
+  EXPECT_EQ(r.first().value("status").toString().toStdString(), "PARCIALMENTE_RECEBIDO");
   EXPECT_EQ(c_.db->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'ESTORNADA'",
                                  {titulo.id})
                 .value_or(-1),
