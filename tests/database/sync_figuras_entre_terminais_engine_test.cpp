@@ -387,6 +387,26 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
     confereTitulo(7000, "PARCIALMENTE_RECEBIDO", 4);
   }
 
+  // an edit of the title made where not every settlement had arrived yet (an older release, or a
+  // terminal behind) comes with that terminal's figures: here they give way to the settlements
+  QVariantMap editado = a_.db->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo.id}).value(0);
+  editado.insert("descricao", "Fiado renegociado");
+  editado.insert("valor_recebido_centavos", 4000);
+  editado.insert("status", "PARCIALMENTE_RECEBIDO");
+  editado.insert("version", editado.value("version").toInt() + 1);
+  a_.sync->aplicarPagina(*a_.db,
+                         {QVariantMap{{"entity", "contas_receber"},
+                                      {"entity_id", titulo.id},
+                                      {"operation", "UPDATE"},
+                                      {"event_id", UuidUtil::v4()},
+                                      {"server_sequence", 100000},
+                                      {"payload", editado}}},
+                         100000);
+  const DbRows aposEdicao =
+      a_.db->rawQuery("SELECT descricao, valor_recebido_centavos FROM contas_receber WHERE id = ?", {titulo.id});
+  EXPECT_EQ(aposEdicao.value(0).value("descricao").toString().toStdString(), "Fiado renegociado");
+  EXPECT_EQ(aposEdicao.value(0).value("valor_recebido_centavos").toLongLong(), 7000);
+
   // a terminal joining now holds the settlements, the reversal and the title's figures
   ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
   const DbRows r = c_.db->rawQuery("SELECT valor_recebido_centavos, status FROM contas_receber WHERE id = ?", {titulo.id});
