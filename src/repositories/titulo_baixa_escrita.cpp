@@ -165,11 +165,11 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
                     emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
   if (comSaldo) args << std::max<qint64>(f.saldo, 0);
   args << agora << tituloId;
-  tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
-                              "%3 = ?%4, atualizado_em = ? WHERE id = ?")
-                   .arg(t.tabela, t.colunaPago, t.colunaData,
-                        comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
-               args);
+  tx.rawUpdate(
+      QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
+                     "%3 = ?%4, atualizado_em = ? WHERE id = ?")
+          .arg(t.tabela, t.colunaPago, t.colunaData, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
+      args);
   return f;
 }
 
@@ -334,8 +334,8 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
       }
       if (!extra.isEmpty()) {
         args << p.tituloId;
-        tx.rawUpdate(
-            QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(t.tabela, extra.join(QStringLiteral(", "))), args);
+        tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(t.tabela, extra.join(QStringLiteral(", "))),
+                     args);
       }
 
       AuditEventOptions o = opcoesAuditoria(tx, quem, p.tituloId);

@@ -13,12 +13,12 @@
 #include <cmath>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
-#include "core/app_exception.h"
 #include "models/conta_receber_model.h"
 #include "models/local_conta_model.h"
 #include "models/plano_conta_model.h"
@@ -325,12 +325,13 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
       EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), recebido)
           << t->sync->logs().join('\n').toStdString();
       EXPECT_EQ(r.first().value("status").toString().toStdString(), status);
-      if (r.first().contains("saldo_centavos")) EXPECT_EQ(r.first().value("saldo_centavos").toLongLong(), 10000 - recebido);
+      if (r.first().contains("saldo_centavos"))
+        EXPECT_EQ(r.first().value("saldo_centavos").toLongLong(), 10000 - recebido);
       // the history and its reversal work from either terminal
       EXPECT_EQ(ContaReceberRepository(t->db, *t->fila).obterHistoricoBaixas(titulo.id).size(), baixas);
-      EXPECT_EQ(t->db->firstIntValue("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?", {banco.id})
-                    .value_or(-1),
-                recebido);
+      EXPECT_EQ(
+          t->db->firstIntValue("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?", {banco.id}).value_or(-1),
+          recebido);
       // a second settlement is a new record, never an edit colliding with the first
       EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos").value_or(-1), 0);
     }
@@ -343,11 +344,11 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
     confereTitulo(10000, "RECEBIDO", 2);
   }
 
-  const QString daA = a_.db->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ? AND valor_pago_centavos = 6000",
-                                      {titulo.id})
-                          .value(0)
-                          .value("id")
-                          .toString();
+  const QString daA =
+      a_.db->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ? AND valor_pago_centavos = 6000", {titulo.id})
+          .value(0)
+          .value("id")
+          .toString();
   const TituloBaixaEscrita::LocalEstorno emB{b_.sync->deviceId(), QStringLiteral("u-b")};
   // a's drawer is open on b's file too, as pulled: it is still a's
   try {
@@ -356,8 +357,8 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().contains("não há caixa aberto neste terminal")) << e.mensagem().toStdString();
   }
-  EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ?", {daA}).value_or(-1),
-            1);
+  EXPECT_EQ(
+      b_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ?", {daA}).value_or(-1), 1);
   const QString caixaB =
       CaixaRepository(b_.db, *b_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-b", b_.sync->deviceId()).id;
   ASSERT_TRUE(ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, daA, "Engano", emB));
@@ -409,12 +410,14 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
 
   // a terminal joining now holds the settlements, the reversal and the title's figures
   ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
-  const DbRows r = c_.db->rawQuery("SELECT valor_recebido_centavos, status FROM contas_receber WHERE id = ?", {titulo.id});
+  const DbRows r =
+      c_.db->rawQuery("SELECT valor_recebido_centavos, status FROM contas_receber WHERE id = ?", {titulo.id});
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), 7000);
   EXPECT_EQ(r.first().value("status").toString().toStdString(), "PARCIALMENTE_RECEBIDO");
-  EXPECT_EQ(c_.db->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'ESTORNADA'",
-                                 {titulo.id})
+  EXPECT_EQ(c_.db
+                ->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'ESTORNADA'",
+                                {titulo.id})
                 .value_or(-1),
             1);
 }

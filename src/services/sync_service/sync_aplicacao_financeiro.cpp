@@ -145,7 +145,8 @@ bool SyncService::aplicarBaixaTitulo(DatabaseTransaction& tx, const AlteracaoSer
     linha.insert(QStringLiteral("titulo_id"), t->value(QStringLiteral("id")));
   if (!SyncCampos::temValor(linha.value(QStringLiteral("status"))))
     linha.insert(QStringLiteral("status"), QStringLiteral("EFETIVADA"));
-  if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em")))) linha.insert(QStringLiteral("criado_em"), a.agora);
+  if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em"))))
+    linha.insert(QStringLiteral("criado_em"), a.agora);
   if (!local) {
     linha.insert(QStringLiteral("id"), a.entityId);
     safeInsert(tx, tabela, linha, ConflictAlgorithm::Ignore);
@@ -198,8 +199,7 @@ void SyncService::derivarFigurasDoTitulo(DatabaseTransaction& tx, const Alteraca
             chaveFigura(atual.value(coluna)) != chaveFigura(acordada->value(coluna)))
           difere = true;
       }
-      if (difere)
-        adicionarOutbox(n, tabela, titulo, QStringLiteral("UPDATE"), atual, OutboxPort::versaoDaLinha(atual));
+      if (difere) adicionarOutbox(n, tabela, titulo, QStringLiteral("UPDATE"), atual, OutboxPort::versaoDaLinha(atual));
     });
   } catch (const std::exception& e) {
     log(QStringLiteral("[PULL][TITULO] Valores do título %1 não recalculados: %2")
