@@ -1,6 +1,9 @@
 // The field maps of the apply branches and the upsert they share, the branch of a promotion's
 // link to a store (a link is never updated), and a title's settlements with the figures they give
 // it. The tables applied through a field map are in sync_aplicacao_tabelas.cpp.
+#include <tuple>
+#include <utility>
+
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "repositories/outbox_port.h"
