@@ -179,19 +179,22 @@ void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, Outbo
                                  "juros_multa_centavos FROM contas_pagar WHERE id = ?"),
                   {p.tituloId});
   if (achado.isEmpty()) return;
-  auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
-  const DbRow& c = achado.first();
-  const qint64 valor = n(c.value(QStringLiteral("valor_centavos")));
-  const qint64 pago = n(c.value(QStringLiteral("pago"))) + p.valorCentavos;
-  const qint64 saldo = valor + n(c.value(QStringLiteral("juros_multa_centavos"))) -
-                       n(c.value(QStringLiteral("desconto_centavos"))) - pago;
-  tx.rawUpdate(
-      QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
-                     "data_pagamento = ?, atualizado_em = ? WHERE id = ?"),
-      {pago, std::max<qint64>(saldo, 0), saldo > 0 ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"),
-       p.agoraIso, p.agoraIso, p.tituloId});
-  TituloComum::enfileirar(tx, outbox, QStringLiteral("contas_pagar"), p.tituloId, QStringLiteral("UPDATE"));
-  if (!tx.hasTable(QStringLiteral("titulo_baixas"))) return;
+  if (!tx.hasTable(QStringLiteral("titulo_baixas"))) {
+    // a file without settlement rows adds to what the title holds
+    auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
+    const DbRow& c = achado.first();
+    const qint64 valor = n(c.value(QStringLiteral("valor_centavos")));
+    const qint64 pago = n(c.value(QStringLiteral("pago"))) + p.valorCentavos;
+    const qint64 saldo = valor + n(c.value(QStringLiteral("juros_multa_centavos"))) -
+                         n(c.value(QStringLiteral("desconto_centavos"))) - pago;
+    tx.rawUpdate(
+        QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
+                       "data_pagamento = ?, atualizado_em = ? WHERE id = ?"),
+        {pago, std::max<qint64>(saldo, 0), saldo > 0 ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"),
+         p.agoraIso, p.agoraIso, p.tituloId});
+    TituloComum::enfileirar(tx, outbox, QStringLiteral("contas_pagar"), p.tituloId, QStringLiteral("UPDATE"));
+    return;
+  }
   const QVariantMap baixa{{QStringLiteral("id"), UuidUtil::v7()},
                           {QStringLiteral("tipo"), QStringLiteral("PAGAR")},
                           {QStringLiteral("titulo_id"), p.tituloId},
@@ -210,4 +213,7 @@ void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, Outbo
   tx.insert(QStringLiteral("titulo_baixas"), baixa);
   outbox.adicionarOutbox(tx, QStringLiteral("titulo_baixas"), baixa.value(QStringLiteral("id")).toString(),
                          QStringLiteral("INSERT"), baixa, 1);
+  // the title's figures from all its settlements, as every other terminal works them out
+  TituloBaixaEscrita::recalcularTitulo(tx, TituloBaixaEscrita::Lado::pagar, p.tituloId, p.agoraIso);
+  TituloComum::enfileirar(tx, outbox, QStringLiteral("contas_pagar"), p.tituloId, QStringLiteral("UPDATE"));
 }

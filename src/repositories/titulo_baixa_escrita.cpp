@@ -130,6 +130,49 @@ Totais totaisEmVigor(DatabaseExecutor& tx, const QString& tituloId) {
           inteiro(l.value(QStringLiteral("tot_juros"))), inteiro(l.value(QStringLiteral("qtd_ativas")))};
 }
 
+// A title's figures from every settlement of it held here: the sums of those in force, the
+// balance left, the status and the latest settlement's date. The same rule where a settlement is
+// written, reversed or arrives from another terminal, so every terminal ends with the same title.
+struct Figuras {
+  Totais tot;
+  qint64 saldo = 0;
+  QString status;
+};
+
+std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, const QString& tituloId,
+                                     const QString& agora) {
+  const DbRows titulo =
+      tx.rawQuery(QStringLiteral("SELECT valor_centavos, status FROM %1 WHERE id = ?").arg(t.tabela), {tituloId});
+  if (titulo.isEmpty()) return std::nullopt;
+  const DbRows todas = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, MAX(CASE WHEN status = 'EFETIVADA' THEN "
+                                                  "data_baixa END) AS ultima FROM titulo_baixas WHERE titulo_id = ?"),
+                                   {tituloId});
+  // a title settled by a release that kept no settlement rows keeps its figures
+  if (todas.isEmpty() || inteiro(todas.first().value(QStringLiteral("n"))) == 0) return std::nullopt;
+  Figuras f;
+  f.tot = totaisEmVigor(tx, tituloId);
+  f.saldo = inteiro(titulo.first().value(QStringLiteral("valor_centavos"))) + f.tot.juros - f.tot.desconto - f.tot.pago;
+  // a cancelled title stays cancelled, whatever its settlements
+  const QString atual = texto(titulo.first().value(QStringLiteral("status")));
+  f.status = atual == QLatin1String("CANCELADO") ? atual
+             : f.tot.ativas == 0                 ? QStringLiteral("PENDENTE")
+             : f.saldo > 0                       ? t.parcial
+                                                 : t.quitado;
+  const bool emVigor = f.tot.ativas > 0;
+  // receivables written by sales have no stored balance column on every file
+  const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
+  QVariantList args{f.status, emVigor ? QVariant(f.tot.pago) : QVariant(), f.tot.desconto, f.tot.juros,
+                    emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
+  if (comSaldo) args << std::max<qint64>(f.saldo, 0);
+  args << agora << tituloId;
+  tx.rawUpdate(
+      QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
+                     "%3 = ?%4, atualizado_em = ? WHERE id = ?")
+          .arg(t.tabela, t.colunaPago, t.colunaData, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
+      args);
+  return f;
+}
+
 AuditEventOptions opcoesAuditoria(DatabaseExecutor& tx, const AuditContext& quem, const QString& tituloId) {
   AuditEventOptions o;
   o.executor = &tx;
@@ -266,36 +309,34 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
       outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), livroId, QStringLiteral("INSERT"),
                              guardado.isEmpty() ? livro : QVariantMap(guardado.first()), 1);
 
-      const Totais tot = totaisEmVigor(tx, p.tituloId);
-      const qint64 final = valor + tot.juros - tot.desconto - tot.pago;
-      const QString status = final > 0 ? t.parcial : t.quitado;
+      const std::optional<Figuras> fig = gravarFiguras(tx, t, p.tituloId, agora);
+      const qint64 final = fig ? fig->saldo : valor + juros - desconto - pago - p.valorCentavos;
+      const QString status = fig ? fig->status : final > 0 ? t.parcial : t.quitado;
       Log::info(QStringLiteral("%1 Totais recalculados: pago=%2, saldoFinal=%3, status=%4")
                     .arg(t.tag)
-                    .arg(tot.pago)
+                    .arg(fig ? fig->tot.pago : pago + p.valorCentavos)
                     .arg(final)
                     .arg(status));
-      // receivables written by sales have no stored balance column on every file
-      const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
-      QString extra = comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString();
-      QVariantList args{status, data, tot.pago, tot.desconto, tot.juros, agora};
-      if (comSaldo) args << std::max<qint64>(final, 0);
+      // what this settlement says of the title besides its figures
+      QStringList extra;
+      QVariantList args;
       if (!conta.isEmpty()) {
-        extra += QStringLiteral(", local_conta_id = ?");
+        extra << QStringLiteral("local_conta_id = ?");
         args << conta;
       }
       if (!p.formaPagamentoNome.isEmpty()) {
-        extra += QStringLiteral(", forma_pagamento_nome = ?");
+        extra << QStringLiteral("forma_pagamento_nome = ?");
         args << p.formaPagamentoNome;
       }
       if (p.observacao && !p.observacao->isEmpty()) {
-        extra += QStringLiteral(", observacao = ?");
+        extra << QStringLiteral("observacao = ?");
         args << *p.observacao;
       }
-      args << p.tituloId;
-      tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, %3 = ?, desconto_centavos = ?, "
-                                  "juros_multa_centavos = ?, atualizado_em = ?%4 WHERE id = ?")
-                       .arg(t.tabela, t.colunaData, t.colunaPago, extra),
-                   args);
+      if (!extra.isEmpty()) {
+        args << p.tituloId;
+        tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(t.tabela, extra.join(QStringLiteral(", "))),
+                     args);
+      }
 
       AuditEventOptions o = opcoesAuditoria(tx, quem, p.tituloId);
       o.motivo = QStringLiteral("Baixa ") +
@@ -337,18 +378,31 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
     // the money goes back through a session open now: a closed one's totals are final
     QString caixa;
     if (emDinheiro(forma) && !caixaDaBaixa.isEmpty() && valor > 0) {
-      if (sessaoAberta(tx, caixaDaBaixa)) {
+      // the settlement's session is this terminal's when it names no other terminal (a session
+      // pulled from the terminal that settled is that terminal's drawer, open or not)
+      const QString terminal = local.terminalId.value_or(QString()).trimmed();
+      const bool daquiAberta =
+          !tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                      "AND (terminal_id IS NULL OR terminal_id = '' OR terminal_id = ?) LIMIT 1"),
+                       {caixaDaBaixa, terminal})
+               .isEmpty();
+      if (daquiAberta) {
         caixa = caixaDaBaixa;
       } else {
         // never another terminal's or another operator's drawer
         const std::optional<CaixaModel> aberta =
-            local.terminalId && !local.terminalId->trimmed().isEmpty()
+            !terminal.isEmpty()
                 ? CaixaRepository(db, outbox).getCaixaAberto(std::nullopt, local.terminalId, local.operadorId, &tx)
                 : std::nullopt;
         if (!aberta)
           throw AppException(
-              QStringLiteral("A sessão de caixa desta baixa já foi fechada e não há caixa aberto neste terminal para "
-                             "o seu usuário. Abra o caixa e tente novamente para registrar o estorno em dinheiro."));
+              sessaoAberta(tx, caixaDaBaixa)
+                  ? QStringLiteral("Esta baixa em dinheiro foi registrada no caixa de outro terminal e não há caixa "
+                                   "aberto neste terminal para o seu usuário. Abra o caixa e tente novamente para "
+                                   "registrar o estorno em dinheiro.")
+                  : QStringLiteral("A sessão de caixa desta baixa já foi fechada e não há caixa aberto neste terminal "
+                                   "para o seu usuário. Abra o caixa e tente novamente para registrar o estorno em "
+                                   "dinheiro."));
         caixa = aberta->id;
       }
     }
@@ -419,22 +473,9 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
                                       {QStringLiteral("atualizado_em"), agora}});
     }
 
-    const DbRows tituloRows =
-        tx.rawQuery(QStringLiteral("SELECT valor_centavos FROM %1 WHERE id = ?").arg(t.tabela), {tituloId});
-    const qint64 valorTitulo =
-        tituloRows.isEmpty() ? 0 : inteiro(tituloRows.first().value(QStringLiteral("valor_centavos")));
-    const Totais tot = totaisEmVigor(tx, tituloId);
-    const qint64 final = valorTitulo + tot.juros - tot.desconto - tot.pago;
-    const QString status = tot.ativas == 0 ? QStringLiteral("PENDENTE") : final > 0 ? t.parcial : t.quitado;
-    const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
-    QVariantList args{status, tot.ativas > 0 ? QVariant(tot.pago) : QVariant(), tot.desconto, tot.juros};
-    if (comSaldo) args << std::max<qint64>(final, 0);
-    args << agora << tituloId;
-    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?"
-                                "%3%4, atualizado_em = ? WHERE id = ?")
-                     .arg(t.tabela, t.colunaPago, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString(),
-                          tot.ativas == 0 ? QStringLiteral(", %1 = NULL").arg(t.colunaData) : QString()),
-                 args);
+    const std::optional<Figuras> fig = gravarFiguras(tx, t, tituloId, agora);
+    const qint64 final = fig ? fig->saldo : 0;
+    const QString status = fig ? fig->status : QStringLiteral("PENDENTE");
     enfileirarLinha(tx, outbox, t.tabela, tituloId, QStringLiteral("UPDATE"));
 
     AuditEventOptions o = opcoesAuditoria(tx, quem, tituloId);
@@ -447,6 +488,11 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
     AuditService::instance().recordEvent(AuditAction::reverse, t.entidadeAuditoria, t.eventoEstorno, o);
     return true;
   });
+}
+
+bool recalcularTitulo(DatabaseExecutor& tx, Lado lado, const QString& tituloId, const QString& agora) {
+  if (tituloId.trimmed().isEmpty() || !tx.hasTable(QStringLiteral("titulo_baixas"))) return false;
+  return gravarFiguras(tx, textos(lado), tituloId, agora).has_value();
 }
 
 QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId) {

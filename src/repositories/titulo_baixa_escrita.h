@@ -46,6 +46,11 @@ struct LocalEstorno {
 // False when the settlement is not one of the title's; throws when it was already reversed.
 bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, const QString& tituloId,
               const QString& baixaId, const QString& motivo, const LocalEstorno& local = {});
+// The title's paid total, discount, interest, balance, status and payment date worked out again from
+// every settlement of it held here, as the settlement and the reversal do: where a settlement or
+// its title arrives from another terminal. False (nothing written) when the title is not here or
+// holds no settlement rows (settled by a release that kept none).
+bool recalcularTitulo(DatabaseExecutor& tx, Lado lado, const QString& tituloId, const QString& agora);
 // Every settlement of the title, reversed ones included, latest first.
 QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId);
 // Whether the title has a settlement in force (false while the table does not exist).

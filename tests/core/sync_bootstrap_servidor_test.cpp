@@ -448,9 +448,9 @@ TEST_F(SyncBootstrapServidorTest, ASaleReadOnAFileWithoutLinesBringsThemOnceAndS
 }
 
 // Two terminals write a row of every table this terminal receives and send them; a third joins
-// afterwards and holds every one, written where the pull would write it. What only the writer
-// and the server keep (the cash book, settlements) stays out, and the tables the server does not
-// know (its reference lists) are named in the log, the load going on without them.
+// afterwards and holds every one, written where the pull would write it: the records only their
+// writer changes but every terminal keeps (the cash book, settlements) too. The tables the server
+// does not know (its reference lists) are named in the log, the load going on without them.
 TEST_F(SyncBootstrapServidorTest, ATerminalJoiningLaterHoldsEveryRowOfEveryTableItReceives) {
   TerminalBoot& a = terminal("a");
   TerminalBoot& b = terminal("b");
@@ -466,10 +466,10 @@ TEST_F(SyncBootstrapServidorTest, ATerminalJoiningLaterHoldsEveryRowOfEveryTable
   QStringList tabelas;
   for (const QString& t : SyncBootstrapService::entidadesDoRegistro()) {
     const auto def = SyncRegistry::instance().obter(t);
-    if (def && def->direction == SyncDirection::bidirecional && a.db->hasTable(t)) tabelas << t;
+    if (def && (def->direction == SyncDirection::bidirecional || def->todosRecebem) && a.db->hasTable(t)) tabelas << t;
   }
-  const QStringList soDoEscritor = {"livro_caixa", "titulo_baixas"};
-  for (const QString& t : tabelas + soDoEscritor) {
+  for (const QString& t : {"livro_caixa", "titulo_baixas"}) EXPECT_TRUE(tabelas.contains(t)) << t.toStdString();
+  for (const QString& t : tabelas) {
     for (TerminalBoot* dono : {&a, &b}) {
       ++numero;
       const QString id = QStringLiteral("fab-%1-%2").arg(t).arg(numero);
@@ -517,10 +517,6 @@ TEST_F(SyncBootstrapServidorTest, ATerminalJoiningLaterHoldsEveryRowOfEveryTable
         c.db->hasTable(f.tabela)
             ? contar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(f.tabela, onde), {f.id, f.syncId})
             : -1;
-    if (soDoEscritor.contains(f.tabela)) {
-      EXPECT_EQ(n, 0) << f.tabela.toStdString() << " é de quem a escreve: não vem na carga";
-      continue;
-    }
     comparadas.insert(f.tabela);
     if (n != 1) faltando << f.tabela + " " + f.id;
   }

@@ -1,7 +1,7 @@
 // Two terminals of one company on databases of their own synchronise through the central server's
 // stand-in (a process of its own) and must end with the same figures: a transfer into a
 // warehouse made in the same cycle lands in that warehouse everywhere, a number voiding reaches
-// the other terminal with its stored document, and no two fiscal documents take one model,
+// the other terminal, and one joining later, with its stored document, and no two fiscal documents take one model,
 // series and number. The first terminal's database is on every engine, the second a local file.
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ class SyncConvergenciaTerminaisEngineTest : public ::testing::TestWithParam<Moto
   void TearDown() override {
     guardaA_.verificar();
     guardaB_.verificar();
-    fecharTerminaisNaCentral({&a_, &b_});
+    fecharTerminaisNaCentral({&a_, &b_, &c_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
@@ -90,7 +90,7 @@ class SyncConvergenciaTerminaisEngineTest : public ::testing::TestWithParam<Moto
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
-  TerminalNaCentral a_, b_;
+  TerminalNaCentral a_, b_, c_;  // c joins late, by a first load
   GuardaDoTeste guardaA_, guardaB_;
   QString loja_, principal_, produto_, empresa_;
 };
@@ -202,15 +202,20 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, VoidingReachesTheOtherTerminalWithIt
 
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
-  const DbRows r = b_.db->rawQuery(
-      "SELECT modelo, serie, numero_inicial, numero_final, protocolo, xml_proc FROM fiscal_inutilizacao WHERE id = ?",
-      {inut.id});
-  ASSERT_EQ(r.size(), 1) << b_.sync->logs().join('\n').toStdString();
-  EXPECT_EQ(r.first().value("serie").toString(), "3");
-  EXPECT_EQ(r.first().value("numero_inicial").toLongLong(), 7);
-  EXPECT_EQ(r.first().value("numero_final").toLongLong(), 9);
-  EXPECT_EQ(r.first().value("protocolo").toString(), "135260000000001");
-  EXPECT_EQ(r.first().value("xml_proc").toString(), *inut.xmlProc);
+  // and a terminal joining afterwards has it from its first load
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  for (TerminalNaCentral* t : {&b_, &c_}) {
+    SCOPED_TRACE(t == &b_ ? "b" : "c (carga inicial)");
+    const DbRows r = t->db->rawQuery(
+        "SELECT modelo, serie, numero_inicial, numero_final, protocolo, xml_proc FROM fiscal_inutilizacao WHERE id = ?",
+        {inut.id});
+    ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+    EXPECT_EQ(r.first().value("serie").toString(), "3");
+    EXPECT_EQ(r.first().value("numero_inicial").toLongLong(), 7);
+    EXPECT_EQ(r.first().value("numero_final").toLongLong(), 9);
+    EXPECT_EQ(r.first().value("protocolo").toString(), "135260000000001");
+    EXPECT_EQ(r.first().value("xml_proc").toString(), *inut.xmlProc);
+  }
 }
 
 TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNeverTakeOneModelSeriesAndNumber) {

@@ -3,7 +3,9 @@
 // own), the first on the engine under test, the second a local file. A stock balance is the
 // sum of its movements' effects (an exit negative, an entry positive, a count the difference
 // from the balance it found); an account's balance is its opening figure plus its entries.
-// The server's rows, as its change log leaves them, must add up to the same figures.
+// The server's rows, as its change log leaves them, must add up to the same figures. A title's
+// paid total, balance and status are the sums of its settlements in force. A terminal joining
+// later holds the same after its first load.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,13 +13,17 @@
 #include <cmath>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
+#include "models/conta_receber_model.h"
 #include "models/local_conta_model.h"
 #include "models/plano_conta_model.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
@@ -84,7 +90,7 @@ class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
   void TearDown() override {
     guardaA_.verificar();
     guardaB_.verificar();
-    fecharTerminaisNaCentral({&a_, &b_});
+    fecharTerminaisNaCentral({&a_, &b_, &c_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
@@ -136,7 +142,7 @@ class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
-  TerminalNaCentral a_, b_;
+  TerminalNaCentral a_, b_, c_;  // c joins late, by a first load
   GuardaDoTeste guardaA_, guardaB_;
   QString loja_, armazem_, produto_;
 };
@@ -184,8 +190,9 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, ACountAndALaterExitOfAnotherTerminal
 }
 
 // a opens two accounts, enters 800,00 in one and moves 300,00 to the other; b, after pulling,
-// pays 50,00 from the first: both terminals hold every entry with its accounts and plan, and
-// the same balances, equal to the opening figures plus the entries, as the server's rows are
+// pays 50,00 from the first: both terminals, and one joining later, hold every entry with its
+// accounts and plan, and the same balances, equal to the opening figures plus the entries, as
+// the server's rows are
 TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAndEveryTerminalHoldsTheSameBalances) {
   const QString pre = UuidUtil::v4().left(8);
   PlanoContaModel plano;
@@ -243,8 +250,10 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
     noServidor[l.value("local_conta_id").toString()] += efeitoDoLancamento(l);
   for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) EXPECT_EQ(noServidor.value(it.key()), it.value());
 
-  for (TerminalNaCentral* t : {&a_, &b_}) {
-    SCOPED_TRACE(t == &a_ ? "a" : "b");
+  // a terminal joining now gets the same rows and balances from its first load
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  for (TerminalNaCentral* t : {&a_, &b_, &c_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : t == &b_ ? "b" : "c (carga inicial)");
     for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
       EXPECT_EQ(
           t->db->firstIntValue("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?", {it.key()}).value_or(-1),
@@ -268,6 +277,149 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   }
   // an account another terminal posted to is in use on this one too
   EXPECT_EQ(LocalContaRepository(b_.db, *b_.fila).verificarUso(cofre.id), 2);
+}
+
+// A receivable of 100,00: a takes 60,00 in cash into its drawer, b (after pulling) the other
+// 40,00. Every terminal and the server end with the title received in full, from the two
+// settlements, with no collision. b then reverses a's cash settlement: never through a's drawer
+// (refused until b has its own session open), and everywhere the title is back to 40,00.
+TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndAReversalElsewhereStaysInItsOwnDrawer) {
+  const QString pre = UuidUtil::v4().left(8);
+  LocalContaModel banco;
+  banco.id = pre + "-banco";
+  banco.nome = "Banco " + pre;
+  banco.tipo = "CONTA_CORRENTE";
+  banco.criadoEm = QDateTime::currentDateTimeUtc();
+  LocalContaRepository(a_.db, *a_.fila).insert(banco);
+  ContaReceberModel titulo;
+  titulo.id = pre + "-titulo";
+  titulo.descricao = "Fiado";
+  titulo.clienteNome = "Cliente";
+  titulo.valorCentavos = 10000;
+  titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
+  titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
+  ContaReceberRepository(a_.db, *a_.fila).insert(titulo);
+  const QString caixaA =
+      CaixaRepository(a_.db, *a_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-a", a_.sync->deviceId()).id;
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  const auto baixa = [&](TerminalNaCentral& t, qint64 valor, const QString& forma, std::optional<QString> caixa) {
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo.id;
+    p.valorCentavos = valor;
+    p.formaPagamentoNome = forma;
+    p.localContaId = banco.id;
+    p.caixaId = caixa;
+    ContaReceberRepository(t.db, *t.fila).baixarRecebimento(p);
+  };
+  baixa(a_, 6000, "Dinheiro", caixaA);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  baixa(b_, 4000, "PIX", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  const auto confereTitulo = [&](qint64 recebido, const char* status, int baixas) {
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      SCOPED_TRACE(t == &a_ ? "a" : "b");
+      const DbRows r = t->db->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo.id});
+      ASSERT_EQ(r.size(), 1);
+      EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), recebido)
+          << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(r.first().value("status").toString().toStdString(), status);
+      if (r.first().contains("saldo_centavos"))
+        EXPECT_EQ(r.first().value("saldo_centavos").toLongLong(), 10000 - recebido);
+      // the history and its reversal work from either terminal
+      EXPECT_EQ(ContaReceberRepository(t->db, *t->fila).obterHistoricoBaixas(titulo.id).size(), baixas);
+      EXPECT_EQ(
+          t->db->firstIntValue("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?", {banco.id}).value_or(-1),
+          recebido);
+      // a second settlement is a new record, never an edit colliding with the first
+      EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos").value_or(-1), 0);
+    }
+    const QVariantMap noServidor = doServidor("contas_receber").value(titulo.id);
+    EXPECT_EQ(noServidor.value("valor_recebido_centavos").toLongLong(), recebido);
+    EXPECT_EQ(noServidor.value("status").toString().toStdString(), status);
+  };
+  {
+    SCOPED_TRACE("duas baixas");
+    confereTitulo(10000, "RECEBIDO", 2);
+  }
+
+  const QString daA =
+      a_.db->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ? AND valor_pago_centavos = 6000", {titulo.id})
+          .value(0)
+          .value("id")
+          .toString();
+  const TituloBaixaEscrita::LocalEstorno emB{b_.sync->deviceId(), QStringLiteral("u-b")};
+  // a's drawer is open on b's file too, as pulled: it is still a's
+  try {
+    ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, daA, "Engano", emB);
+    ADD_FAILURE() << "estorno em dinheiro pelo caixa de outro terminal";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("não há caixa aberto neste terminal")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(
+      b_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ?", {daA}).value_or(-1), 1);
+  const QString caixaB =
+      CaixaRepository(b_.db, *b_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-b", b_.sync->deviceId()).id;
+  ASSERT_TRUE(ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, daA, "Engano", emB));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  {
+    SCOPED_TRACE("estorno em b");
+    confereTitulo(4000, "PARCIALMENTE_RECEBIDO", 2);
+  }
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    const auto estornos = [&](const QString& caixa) {
+      return t->db
+          ->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND tipo = 'ESTORNO'", {caixa})
+          .value_or(-1);
+    };
+    EXPECT_EQ(estornos(caixaA), 0);
+    EXPECT_EQ(estornos(caixaB), 1);
+  }
+
+  // both settle again before either pulls: the server's title, written by each without the
+  // other's settlement, ends with both as well
+  baixa(a_, 1000, "PIX", std::nullopt);
+  baixa(b_, 2000, "PIX", std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  {
+    SCOPED_TRACE("baixas nos dois antes de receber");
+    confereTitulo(7000, "PARCIALMENTE_RECEBIDO", 4);
+  }
+
+  // an edit of the title made where not every settlement had arrived yet (an older release, or a
+  // terminal behind) comes with that terminal's figures: here they give way to the settlements
+  QVariantMap editado = a_.db->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo.id}).value(0);
+  editado.insert("descricao", "Fiado renegociado");
+  editado.insert("valor_recebido_centavos", 4000);
+  editado.insert("status", "PARCIALMENTE_RECEBIDO");
+  editado.insert("version", editado.value("version").toInt() + 1);
+  a_.sync->aplicarPagina(*a_.db,
+                         {QVariantMap{{"entity", "contas_receber"},
+                                      {"entity_id", titulo.id},
+                                      {"operation", "UPDATE"},
+                                      {"event_id", UuidUtil::v4()},
+                                      {"server_sequence", 100000},
+                                      {"payload", editado}}},
+                         100000);
+  const DbRows aposEdicao =
+      a_.db->rawQuery("SELECT descricao, valor_recebido_centavos FROM contas_receber WHERE id = ?", {titulo.id});
+  EXPECT_EQ(aposEdicao.value(0).value("descricao").toString().toStdString(), "Fiado renegociado");
+  EXPECT_EQ(aposEdicao.value(0).value("valor_recebido_centavos").toLongLong(), 7000);
+
+  // a terminal joining now holds the settlements, the reversal and the title's figures
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  const DbRows r =
+      c_.db->rawQuery("SELECT valor_recebido_centavos, status FROM contas_receber WHERE id = ?", {titulo.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value("valor_recebido_centavos").toLongLong(), 7000);
+  EXPECT_EQ(r.first().value("status").toString().toStdString(), "PARCIALMENTE_RECEBIDO");
+  EXPECT_EQ(c_.db
+                ->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'ESTORNADA'",
+                                {titulo.id})
+                .value_or(-1),
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncFigurasEntreTerminaisEngineTest,

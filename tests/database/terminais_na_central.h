@@ -20,6 +20,7 @@
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -58,6 +59,16 @@ inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCirc
       << t.sync->logs().join('\n').toStdString();
   // a server database of the run may hold a cursor of another test's stand-in
   ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
+}
+
+// A terminal joining after the others wrote: a fresh local file registered with the stand-in and
+// filled by the first load, as the first-access screen runs it.
+inline void carregarTerminalTardio(TerminalNaCentral& t, const QTemporaryDir& dir, const QString& nome,
+                                   const QString& urlCentral, SyncCircuitBreaker& breaker) {
+  t.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir, nome, urlCentral);
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(t, nome, breaker));
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, t.db))
+      << t.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
 }
 
 // One push of everything queued, at once (no back-off left to wait).

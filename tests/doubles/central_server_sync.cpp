@@ -595,12 +595,12 @@ const std::vector<std::string>& entidadesDaCarga() {
       "devolucoes_venda", "devolucao_itens", "sale_cancellations", "sale_cancellation_steps",
       // catalogue
       "produto_fornecedor", "product_images", "promocao_filiais",
-      // finance
-      "contas_pagar", "contas_receber", "dias_operacionais",
+      // finance: the titles, their settlements and the cash book
+      "contas_pagar", "contas_receber", "titulo_baixas", "livro_caixa", "dias_operacionais",
       // fiscal documents
       "fiscal_documento", "fiscal_documento_item", "fiscal_documento_pagamento", "fiscal_documento_evento",
       "dfe_documento", "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento",
-      "auditoria_fiscal",
+      "auditoria_fiscal", "fiscal_inutilizacao",
       // services
       "municipio_nfse_parametros", "servicos", "ordens_servico", "ordem_servico_itens", "regras_fiscais_servico",
       // transport

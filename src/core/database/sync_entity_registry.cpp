@@ -231,6 +231,14 @@ const QSet<QString>& envioKeys() {
   return s;
 }
 
+// Written only where they happen, but every terminal of the company must show them: the cash
+// book (account balances follow it), a title's settlements (its figures follow them) and the
+// fiscal desk's number voidings.
+const QSet<QString>& todosRecebemKeys() {
+  static const QSet<QString> s = {"livro_caixa", "titulo_baixas", "fiscal_inutilizacao"};
+  return s;
+}
+
 const QSet<QString>& recebimentoKeys() {
   static const QSet<QString> s = {
       "naturezas_operacao",          "ncm",          "cfop",    "cest",    "perfis_fiscais_ibscbs",
@@ -394,6 +402,7 @@ SyncRegistry::SyncRegistry() {
       }
       if (envioKeys().contains(d.key)) {
         d.direction = SyncDirection::envio;
+        d.todosRecebem = todosRecebemKeys().contains(d.key);
       } else if (recebimentoKeys().contains(d.key)) {
         d.direction = SyncDirection::recebimento;
       } else if (somenteLocalKeys().contains(d.key)) {

@@ -36,6 +36,9 @@ struct SyncEntityDefinition {
   SyncConflictStrategy conflictStrategy = SyncConflictStrategy::versaoMonotonica;
   QString moduleGroup;
   QString description;
+  // An `envio` record every terminal of the company keeps too (the cash book, settlements,
+  // number voidings): only its writer changes it, the others receive it, a first load included.
+  bool todosRecebem = false;
   qint64 localCount = 0;
   qint64 serverCount = 0;
   qint64 pendingCount = 0;

@@ -249,6 +249,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
       {{"sale_cancellation", "sale_cancellations", "cancelamento_venda", "cancelamentos_venda"},
        &SyncService::aplicarCancelamentoVenda},
       {{"fiscal_inutilizacao"}, &SyncService::aplicarInutilizacao},
+      {{"titulo_baixas"}, &SyncService::aplicarBaixaTitulo},
       {{"fiscal_reserva_numero"}, &SyncService::aplicarReservaNumero},
       {{"payment_integrations", "payment_integration"}, &SyncService::aplicarIntegracaoPagamento},
       {{"payment_terminals", "payment_terminal"}, &SyncService::aplicarTerminalPagamento},
@@ -282,6 +283,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
   else
     marcarAlteracoesLocaisSuperadas(tx, a);
   derivarTotaisDoCaixa(tx, a);
+  derivarFigurasDoTitulo(tx, a);
 
   if (a.eventId.isEmpty()) return;
   try {

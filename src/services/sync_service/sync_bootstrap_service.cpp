@@ -114,7 +114,9 @@ const QStringList& SyncBootstrapService::entidadesDoRegistro() {
     cobertas.insert(QStringLiteral("produto_embalagens"));
     QStringList l;
     for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis()) {
-      if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::recebimento) continue;
+      if (def.direction != SyncDirection::bidirecional && def.direction != SyncDirection::recebimento &&
+          !def.todosRecebem)
+        continue;
       const QString t = def.localTable.trimmed();
       if (t.isEmpty() || cobertas.contains(t) || l.contains(t)) continue;
       l << t;

@@ -441,6 +441,10 @@ class SyncService : public QObject {
   bool aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCancelamentoVenda(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarInutilizacao(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  bool aplicarBaixaTitulo(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // A title's paid total, balance and status come from every settlement of it held here, so a
+  // title settled on several terminals shows the same figures on each (sync_aplicacao_financeiro.cpp).
+  void derivarFigurasDoTitulo(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarReservaNumero(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarIntegracaoPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
