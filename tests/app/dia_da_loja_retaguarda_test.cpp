@@ -170,7 +170,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     int quantidade;
     qint64 unitario;
   };
-  const Linha linhas[] = {{"1004", "7891000000004", "UN", 12, 850}, {"1005", "7891000000005", "PAC", 6, 2300}};
+  const Linha linhas[] = {{"1004", "7891000000045", "UN", 12, 850}, {"1005", "7891000000052", "PAC", 6, 2300}};
   qint64 totalNota = 0;
   nota.itens.clear();
   for (const Linha& l : linhas) {

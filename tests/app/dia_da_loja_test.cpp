@@ -181,7 +181,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
 
   // ---- the cash closed: an opening given up with Esc takes its scan with it
   {
-    dlLerCodigo(QStringLiteral("7891000000003"));
+    dlLerCodigo(QStringLiteral("7891000000038"));
     QPointer<AbrirCaixaDialog> desistida;
     ASSERT_TRUE(waitUntil([&] { return (desistida = dlModal<AbrirCaixaDialog>()) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(desistida); })) << dlOndeEstaOFoco().toStdString();
@@ -199,7 +199,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   }
 
   // ---- the cash closed: the scan asks to open it; a second scan never becomes the float
-  dlLerCodigo(QStringLiteral("7891000000001"));
+  dlLerCodigo(QStringLiteral("7891000000014"));
   QPointer<AbrirCaixaDialog> abertura;
   ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }));
   ASSERT_TRUE(waitUntil([&] { return !abertura || abertura->campoValor()->input()->hasFocus(); }))
@@ -209,7 +209,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   auto* guardaDoValor = abertura->campoValor()->input()->findChild<LeitorCodigoGuarda*>();
   ASSERT_NE(guardaDoValor, nullptr);
   const int lidasAntes = guardaDoValor->leiturasIgnoradas();
-  dlLerCodigo(QStringLiteral("7891000000002"));
+  dlLerCodigo(QStringLiteral("7891000000021"));
   ASSERT_TRUE(waitUntil([&] { return guardaDoValor->leiturasIgnoradas() == lidasAntes + 1; }))
       << "the scan was not taken back from the float";
   ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
@@ -261,7 +261,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   reativar();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000003"));
+  dlLerCodigo(QStringLiteral("7891000000038"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 3; }));
   EXPECT_EQ(pdv->cart().last().quantidade, 3);
   EXPECT_EQ(pdv->totalCentavos(), 1250 + 3 * 450);
@@ -285,7 +285,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // ---- a second sale: Pix and cash with change; the change closed with Enter
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000004"));
+  dlLerCodigo(QStringLiteral("7891000000045"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   // the beans found by name in the catalogue (F2), picked with Enter
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -458,7 +458,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // ---- a sale on account: the biscuit for a customer registered from the checkout (F9), with a
   // credit limit, paid by the on-account method's key; nothing enters the drawer, a receivable is owed
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000003"));
+  dlLerCodigo(QStringLiteral("7891000000038"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1 && pdv->totalCentavos() == 450; }));
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);
