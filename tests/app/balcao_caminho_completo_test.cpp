@@ -122,7 +122,7 @@ TEST(BalcaoCaminhoCompleto, DemonstracaoCaixaVendaEmDinheiroENavegacao) {
 
   // the scan (where the release build crashed): one line of the demonstration's R$ 9,50 product
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); }));
-  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000000001"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7891000000014"));
   teclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return tela->pdv()->cart().size() == 1; }));
   EXPECT_EQ(tela->pdv()->totalCentavos(), 950);

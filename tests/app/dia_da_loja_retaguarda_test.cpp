@@ -31,6 +31,8 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_screen.h"
+#include "screens/produtos/modal_importar_produtos_dialog.h"
+#include "screens/produtos/produtos_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/servicos/ordem_servico_form_page.h"
@@ -61,6 +63,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,7 +173,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     int quantidade;
     qint64 unitario;
   };
-  const Linha linhas[] = {{"1004", "7891000000004", "UN", 12, 850}, {"1005", "7891000000005", "PAC", 6, 2300}};
+  const Linha linhas[] = {{"1004", "7891000000045", "UN", 12, 850}, {"1005", "7891000000052", "PAC", 6, 2300}};
   qint64 totalNota = 0;
   nota.itens.clear();
   for (const Linha& l : linhas) {
@@ -642,6 +645,86 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   EXPECT_TRUE(os->isReadOnly());
   dlFecharAvisos();
 
+  // ---- Fiscal > NFS-e: "Nova NFS-e" (F2) covers the window, and Escape leaves it with nothing sent
+  {
+    layout->navegarPara(QStringLiteral("fiscal_nfse_gestao"));
+    QWidget* telaNfse = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      return (telaNfse = layout->telaAtual()) && telaNfse->objectName() == QLatin1String("nfseScreen") &&
+             telaNfse->isVisible();
+    })) << (layout->telaAtual() ? layout->telaAtual()->metaObject()->className() : "nenhuma");
+    telaNfse->setFocus(Qt::OtherFocusReason);
+    const auto pagina = [&]() -> QWidget* {
+      for (QWidget* w : host.window.findChildren<QWidget*>(QStringLiteral("paginaSobreposta")))
+        if (w->isVisible()) return w;
+      return nullptr;
+    };
+    dlTeclar(Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] {
+      return pagina() && pagina()->findChild<QWidget*>(QStringLiteral("nfseEmissaoDialog"));
+    })) << dlTextosVisiveis().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && pagina() && pagina()->isAncestorOf(f);
+    })) << dlOndeEstaOFoco().toStdString();
+    dlTeclar(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return pagina() == nullptr; }))
+        << "the page stayed: " << dlOndeEstaOFoco().toStdString();
+    EXPECT_EQ(layout->telaAtual(), telaNfse);
+    EXPECT_TRUE(waitUntil([&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && layout->isAncestorOf(f);
+    })) << dlOndeEstaOFoco().toStdString();
+    EXPECT_NE(visivel(QStringLiteral("navGrupo_fiscal")), nullptr);
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM nfse_dps"), 1);
+    EXPECT_EQ(nfseApi.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(), 1);
+  }
+
+  // ---- Produtos > Importar (Ctrl+I): a spreadsheet with the accented headers the dialog lists;
+  // its prices read, and a price that is not a number flagged and left out
+  {
+    ASSERT_TRUE(abrirModulo({"navGrupo_produtos", "navItem_prod_produtos"}));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ProdutosScreen*>(layout->telaAtual()) != nullptr; }))
+        << (layout->telaAtual() ? layout->telaAtual()->metaObject()->className() : "nenhuma");
+    const QString planilha = QDir(QDir::tempPath()).filePath(QStringLiteral("balcora-planilha-produtos.csv"));
+    {
+      QFile f(planilha);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QString::fromUtf8("Descrição;Código de Barras;Preço de Venda;Preço de Custo;Estoque\n"
+                                "Sabão em Barra 200g;7891000000083;4,75;2,90;12\n"
+                                "Esponja Dupla Face;7891000000090;abc;1,00;5\n")
+                  .toUtf8());
+    }
+    seletor.respostaAbrir = planilha;
+    dlTeclarAtalho(Qt::Key_I, Qt::ControlModifier);
+    ModalImportarProdutosDialog* importar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (importar = dlModal<ModalImportarProdutosDialog>()) != nullptr; }))
+        << dlTextosVisiveis().toStdString();
+    dlPressionar(importar->findChild<AppButton*>(QStringLiteral("localizarArquivo")));
+    ASSERT_TRUE(waitUntil([&] { return !importar->carregando() && importar->itens().size() == 2; }, 15000))
+        << dlTextosVisiveis().toStdString();
+    ASSERT_EQ(importar->itens().size(), 2);
+    EXPECT_EQ(importar->itens().at(0).precoVendaCentavos, 475);
+    EXPECT_EQ(importar->itens().at(0).precoCustoCentavos, 290);
+    EXPECT_TRUE(importar->itens().at(0).valido);
+    EXPECT_FALSE(importar->itens().at(1).valido);
+    EXPECT_TRUE(dlTextosVisiveis().contains(QStringLiteral("Válidos: 1"))) << dlTextosVisiveis().toStdString();
+    dlPressionar(importar->findChild<AppButton*>(QStringLiteral("iniciarImportacao")));
+    ASSERT_TRUE(waitUntil([&] { return importar->resultado().has_value(); }, 15000))
+        << dlTextosVisiveis().toStdString();
+    EXPECT_EQ(importar->resultado()->inseridos, 1);
+    EXPECT_EQ(importar->resultado()->comErro, 1);
+    ASSERT_TRUE(waitUntil([] { return dlTextosVisiveis().contains(QStringLiteral("Preço de Venda ilegível")); }))
+        << dlTextosVisiveis().toStdString();
+    EXPECT_EQ(dlValor("SELECT preco_venda_centavos FROM produtos WHERE codigo_barras = '7891000000083'"), 475);
+    EXPECT_EQ(dlValor("SELECT preco_custo_centavos FROM produtos WHERE codigo_barras = '7891000000083'"), 290);
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM produtos WHERE codigo_barras = '7891000000090'"), 0);
+    dlPressionar(importar->findChild<AppButton*>(QStringLiteral("concluirImportacao")));
+    ASSERT_TRUE(waitUntil([] { return dlAcabou<ModalImportarProdutosDialog>(); }));
+    QFile::remove(planilha);
+    dlFecharAvisos();
+  }
+
   // ---- a carrier registered from its CNPJ (the public registry's stand-in), and the manifest of
   // the supplier's note on its truck, recorded as a draft not yet sent
   CnpjPublicServices registro;
@@ -703,6 +786,15 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
         << carriers->currentText().toStdString();
   }
   EXPECT_EQ(mdfe->campo(QStringLiteral("placa"))->text(), QStringLiteral("BRA2E19"));
+  // the destination is typed, never a sample; the origin is the store's own state
+  EXPECT_EQ(mdfe->campo(QStringLiteral("ufDestino"))->text(), QString());
+  EXPECT_EQ(mdfe->campo(QStringLiteral("municipioDescarregamento"))->text(), QString());
+  const QString ufDaLoja = dlTexto("SELECT uf FROM empresa WHERE id = ?", {empresaId});
+  EXPECT_EQ(mdfe->campo(QStringLiteral("ufOrigem"))->text(), ufDaLoja);
+  dlPreencher(mdfe->campo(QStringLiteral("ufDestino")), QStringLiteral("MG"));
+  dlPreencher(mdfe->campo(QStringLiteral("municipioDescarregamento")), QStringLiteral("Uberaba"));
+  if (mdfe->campo(QStringLiteral("ufPlaca"))->text().isEmpty())
+    dlPreencher(mdfe->campo(QStringLiteral("ufPlaca")), QStringLiteral("SP"));
   dlPreencher(mdfe->campo(QStringLiteral("chaveNfe")), chaveNota);
   dlTeclar(Qt::Key_Return);
   if (mdfe->chavesNfe().isEmpty()) dlPressionar(dlBotao(mdfe, QStringLiteral("Adicionar")));
@@ -720,6 +812,11 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM mdfe"), 1);
   EXPECT_EQ(dlTexto("SELECT status FROM mdfe"), QStringLiteral("EM_DIGITACAO"));
   EXPECT_EQ(dlTexto("SELECT veiculo_tracao_placa FROM mdfe"), QStringLiteral("BRA2E19"));
+  // the issuer is the store as registered
+  EXPECT_EQ(dlTexto("SELECT emitente_cnpj FROM mdfe"), dlTexto("SELECT cnpj FROM empresa WHERE id = ?", {empresaId}));
+  EXPECT_EQ(dlTexto("SELECT emitente_nome FROM mdfe"),
+            dlTexto("SELECT razao_social FROM empresa WHERE id = ?", {empresaId}));
+  EXPECT_EQ(dlTexto("SELECT uf_descarregamento FROM mdfe"), QStringLiteral("MG"));
   EXPECT_EQ(dlTexto("SELECT veiculo_tracao_rntrc FROM mdfe"), QStringLiteral("44556677"));
   EXPECT_EQ(dlValor("SELECT valor_total_carga_centavos FROM mdfe"), totalNota);
   EXPECT_EQ(dlTexto("SELECT chave_acesso FROM mdfe_documentos"), chaveNota);

@@ -12,6 +12,7 @@
 // its reason.
 #include "core/database/database_helper.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/navigation/app_navigator.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "dia_da_loja_apoio.h"
 #include "dia_da_loja_resumos.h"
@@ -178,17 +179,37 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   const qint64 estoqueCafe = estoque("1004");
   const qint64 estoqueFeijao = estoque("1006");
 
+  // ---- the cash closed: an opening given up with Esc takes its scan with it
+  {
+    dlLerCodigo(QStringLiteral("7891000000038"));
+    QPointer<AbrirCaixaDialog> desistida;
+    ASSERT_TRUE(waitUntil([&] { return (desistida = dlModal<AbrirCaixaDialog>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(desistida); })) << dlOndeEstaOFoco().toStdString();
+    dlTeclar(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([] { return dlAcabou<AbrirCaixaDialog>(); }));
+    reativar();
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+    EXPECT_TRUE(tela->campoCodigo()->text().isEmpty())
+        << "the code of a cancelled opening waits in the field: " << tela->campoCodigo()->text().toStdString();
+    EXPECT_TRUE(pdv->cart().isEmpty());
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0);
+    // the cashier looks up before the next scan: an opening again within the navigation guard's
+    // window would be taken for a double click and closed as it shows
+    QTest::qWait(int(AppNavigationGuardObserver::kWindowMs));
+  }
+
   // ---- the cash closed: the scan asks to open it; a second scan never becomes the float
-  dlLerCodigo(QStringLiteral("7891000000001"));
-  AbrirCaixaDialog* abertura = nullptr;
+  dlLerCodigo(QStringLiteral("7891000000014"));
+  QPointer<AbrirCaixaDialog> abertura;
   ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }));
-  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }))
+  ASSERT_TRUE(waitUntil([&] { return !abertura || abertura->campoValor()->input()->hasFocus(); }))
       << dlOndeEstaOFoco().toStdString();
+  ASSERT_FALSE(abertura.isNull()) << "the opening closed as it showed";
   EXPECT_TRUE(pdv->cart().isEmpty());
   auto* guardaDoValor = abertura->campoValor()->input()->findChild<LeitorCodigoGuarda*>();
   ASSERT_NE(guardaDoValor, nullptr);
   const int lidasAntes = guardaDoValor->leiturasIgnoradas();
-  dlLerCodigo(QStringLiteral("7891000000002"));
+  dlLerCodigo(QStringLiteral("7891000000021"));
   ASSERT_TRUE(waitUntil([&] { return guardaDoValor->leiturasIgnoradas() == lidasAntes + 1; }))
       << "the scan was not taken back from the float";
   ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas"), 0) << "a scanned code opened the cash";
@@ -206,9 +227,12 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       << dlOndeEstaOFoco().toStdString() << " / " << abertura->campoValor()->text().toStdString() << " / "
       << abertura->erro().toStdString();
   EXPECT_EQ(dlValor("SELECT valor_abertura_centavos FROM caixas WHERE status = 'ABERTO'"), 10000);
-  // the scan that asked for the cash goes in by itself
+  // the scan that asked for the cash goes in by itself, and only it: not the given-up one
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   EXPECT_EQ(pdv->totalCentavos(), 950);
+  QTest::qWait(50);
+  EXPECT_EQ(pdv->cart().size(), 1);
+  EXPECT_EQ(pdv->cart().first().produto.codigoInterno, QStringLiteral("1001"));
 
   // ---- by internal code, a quantity for the next scan, a line removed
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -237,7 +261,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   reativar();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000003"));
+  dlLerCodigo(QStringLiteral("7891000000038"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 3; }));
   EXPECT_EQ(pdv->cart().last().quantidade, 3);
   EXPECT_EQ(pdv->totalCentavos(), 1250 + 3 * 450);
@@ -261,7 +285,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // ---- a second sale: Pix and cash with change; the change closed with Enter
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000004"));
+  dlLerCodigo(QStringLiteral("7891000000045"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));
   // the beans found by name in the catalogue (F2), picked with Enter
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
@@ -434,7 +458,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // ---- a sale on account: the biscuit for a customer registered from the checkout (F9), with a
   // credit limit, paid by the on-account method's key; nothing enters the drawer, a receivable is owed
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
-  dlLerCodigo(QStringLiteral("7891000000003"));
+  dlLerCodigo(QStringLiteral("7891000000038"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1 && pdv->totalCentavos() == 450; }));
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlTeclar(Qt::Key_F10);

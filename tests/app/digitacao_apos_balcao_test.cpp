@@ -130,8 +130,8 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
     // a scanner's burst into the next field: the whole code, nothing to the counter
     QTest::mouseClick(login->input(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return login->input()->hasFocus(); }));
-    teclar(QStringLiteral("7891000000003"));
-    EXPECT_EQ(login->text().toStdString(), "7891000000003");
+    teclar(QStringLiteral("7891000000038"));
+    EXPECT_EQ(login->text().toStdString(), "7891000000038");
     EXPECT_EQ(balcao->campoCodigo()->text().toStdString(), "");
     EXPECT_EQ(nome->text().toStdString(), "Ana Caixa");
 

@@ -2,6 +2,8 @@
 // as the fiscal settings are saved; every screen's function keys work after a click in the menu.
 #include "shell2_fixture.h"
 
+#include "dia_da_loja_apoio.h"
+
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -10,8 +12,11 @@
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
+#include "screens/entrada/entrada_telas.h"
+#include "screens/entrada/importar_nfe_screen.h"
 #include "screens/estoque/estoque_screen.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
+#include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
@@ -514,3 +519,80 @@ TEST_F(EscritorioNavegacao, OneClickOnAnEntryOfTheReportsOpensIt) {
 }
 
 }  // namespace
+
+// Every page laid over the whole window has a way back: Escape where the page left the focus,
+// and its own back button; the page takes the keys while it is open (a second F2 opens no
+// second page beneath), and once it is gone the screen it covered has the keys again.
+TEST_F(EscritorioNavegacao, EveryFullWindowPageHasAWayBack) {
+  DatabaseHelper::instance().database()->execute(
+      "INSERT INTO empresa_fiscal_config (id, empresa_id, emite_nfse, criado_em, atualizado_em) VALUES "
+      "('cfg-1', 'emp-1', 1, '2026-01-01', '2026-01-01')");
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  const auto paginas = [&] {
+    QList<QWidget*> out;
+    for (QWidget* w : f.window.findChildren<QWidget*>(QStringLiteral("paginaSobreposta")))
+      if (w->isVisible()) out << w;
+    return out;
+  };
+  const auto botaoVoltar = [](QWidget* pagina, const QString& nome) -> QWidget* {
+    for (AppButton* b : pagina->findChildren<AppButton*>(nome))
+      if (b->isVisible()) return b;
+    return nullptr;
+  };
+  QWidget* nfse = clicarNoMenu(f, QStringLiteral("fiscal_nfse_gestao"));
+  ASSERT_NE(nfse, nullptr);
+  const struct {
+    const char* onde;
+    std::function<void()> abrir;
+    QString botao;  // the page header's "Voltar" unless named
+  } casos[] = {
+      {"Nova NFS-e por F2", [&] { dlTeclar(Qt::Key_F2); }, QStringLiteral("voltar")},
+      {"Nova NFS-e, Cancelar", [&] { dlTeclar(Qt::Key_F2); }, QStringLiteral("cancelar")},
+      {"Importar NF-e", [&] { ImportarNfeScreen::abrirComoPagina(nfse); }, QStringLiteral("botaoVoltarCabecalho")},
+      {"Numeração fiscal", [&] { abrirNumeracaoFiscal(nfse, QStringLiteral("emp-1"), std::nullopt, {}); },
+       QStringLiteral("headerBack")},
+      {"Configuração fiscal", [&] { abrirConfiguracaoFiscal(nfse, {}); }, QStringLiteral("headerBack")},
+      {"Naturezas de operação", [&] { abrirNaturezasOperacao(nfse, {}); }, QStringLiteral("headerBack")},
+      {"Histórico de entradas", [&] { abrirHistoricoEntradas(nfse, {}); }, QStringLiteral("headerBack")},
+  };
+  for (const auto& c : casos) {
+    for (const bool porEsc : {true, false}) {
+      SCOPED_TRACE(std::string(c.onde) + (porEsc ? ", Esc" : ", botão"));
+      ASSERT_TRUE(paginas().isEmpty());
+      nfse->setFocus(Qt::OtherFocusReason);
+      c.abrir();
+      QPointer<QWidget> pagina;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return paginas().size() == 1 && (pagina = paginas().first()); }));
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      QTest::qWait(30);
+      EXPECT_EQ(pagina->geometry(), f.window.rect()) << "the page covers the window";
+      QWidget* foco = QApplication::focusWidget();
+      ASSERT_TRUE(foco && pagina->isAncestorOf(foco))
+          << "the keys stayed with the screen beneath: " << (foco ? foco->metaObject()->className() : "nenhum");
+      // a key of the screen beneath (its F2, which the NFS-e page has not) opens nothing more
+      if (c.botao == QLatin1String("voltar")) {
+        dlTeclar(Qt::Key_F2);
+        QTest::qWait(50);
+        EXPECT_EQ(paginas().size(), 1);
+      }
+      if (porEsc) {
+        QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : pagina.data();
+        QTest::keyClick(alvo, Qt::Key_Escape);
+      } else {
+        QWidget* b = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (b = botaoVoltar(pagina, c.botao)) != nullptr; })) << "no back button";
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return paginas().isEmpty(); }, 3000)) << "the page stayed";
+      EXPECT_EQ(f.layout->telaAtual(), nfse);
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        QWidget* w = QApplication::focusWidget();
+        return w && f.layout->isAncestorOf(w);
+      })) << "the screen beneath has no focus back";
+      fecharJanelasAbertas();
+    }
+  }
+}

@@ -59,6 +59,46 @@ TEST(ImportacaoProdutosLeitura, SeparatorAndHeaderAreDetectedFromTheFirstLine) {
   EXPECT_EQ(bom.first().linha, 4);
 }
 
+// The headers the import dialog lists, as a spreadsheet writes them (accents, spaces, "de"), read
+// as the template's; a number cell that holds no number makes its record invalid, not zero.
+TEST(ImportacaoProdutosLeitura, TheDialogsHeadersWithOrWithoutAccentsAndUnreadableNumbers) {
+  struct Caso {
+    const char* cabecalho;
+    const char* linha;
+    qint64 venda, custo;
+    double estoque, minimo;
+    const char* barras;
+    const char* erro;  // nullptr: valid
+  };
+  const Caso casos[] = {
+      {"Descrição;Código de Barras;Código Interno;Preço de Venda;Preço de Custo;Estoque;Estoque Mínimo",
+       "Arroz;7891000000014;77;24,90;18,00;30;10", 2490, 1800, 30, 10, "7891000000014", nullptr},
+      {"Descricao;Codigo_Barras;Codigo_Interno;Preco_Venda;Preco_Custo;Estoque;Estoque_Minimo",
+       "Arroz;7891000000014;77;24,90;18,00;30;10", 2490, 1800, 30, 10, "7891000000014", nullptr},
+      {"DESCRIÇÃO;CÓDIGO DE BARRAS;PREÇO DE VENDA;PREÇO DE CUSTO", "Arroz;7891000000014;R$ 24,90;18", 2490, 1800, 0, 0,
+       "7891000000014", nullptr},
+      {"Descrição;Preço de Venda;Preço de Custo", "Arroz;abc;18,00", 0, 1800, 0, 0, "",
+       "Preço de Venda ilegível: \"abc\" não é um número."},
+      {"Descrição;Preço de Venda;Estoque", "Arroz;9,90;dez", 990, 0, 0, 0, "",
+       "Estoque ilegível: \"dez\" não é um número."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cabecalho);
+    const auto itens =
+        ServicoImportacao::parseCsv(QString::fromUtf8(c.cabecalho) + QLatin1Char('\n') + QString::fromUtf8(c.linha));
+    ASSERT_EQ(itens.size(), 1);
+    const auto& it = itens.first();
+    EXPECT_EQ(it.descricao, QStringLiteral("Arroz"));
+    EXPECT_EQ(it.precoVendaCentavos, c.venda);
+    EXPECT_EQ(it.precoCustoCentavos, c.custo);
+    EXPECT_DOUBLE_EQ(it.estoque, c.estoque);
+    EXPECT_DOUBLE_EQ(it.estoqueMinimo, c.minimo);
+    EXPECT_EQ(it.codigoBarras.value_or(QString()), QString::fromUtf8(c.barras));
+    EXPECT_EQ(it.valido, c.erro == nullptr);
+    EXPECT_EQ(it.erro.value_or(QString()), c.erro ? QString::fromUtf8(c.erro) : QString());
+  }
+}
+
 TEST(ImportacaoProdutosLeitura, QuantitiesInBrazilianAndInternationalForms) {
   const std::pair<const char*, double> casos[] = {
       {"2.345,5", 2345.5},  {"2,345.5", 2345.5},    {"12,5", 12.5},       {"1.500", 1.5},
@@ -334,6 +374,22 @@ TEST_F(ImportacaoProdutosTest, RepeatedCodesProgressAndInvalidRecords) {
   // generated codes follow the highest numeric code
   EXPECT_EQ(gemeo.first().value("codigo_interno").toString(), "42");
   EXPECT_FALSE(produto(QStringLiteral("43")).isEmpty());
+}
+
+TEST_F(ImportacaoProdutosTest, AnUnreadablePriceStaysOutOfTheCatalogueWithItsLine) {
+  const auto previa = servico_->processarTexto(QString::fromUtf8("Descrição;Preço de Venda\nArroz;abc\nFeijão;8,00\n"));
+  ASSERT_EQ(previa.size(), 2);
+  EXPECT_FALSE(previa.at(0).valido);
+  EXPECT_TRUE(previa.at(1).valido);
+  const auto r = servico_->executarImportacao(false, previa, {}, QStringLiteral("filial-matriz"));
+  EXPECT_EQ(r.inseridos, 1);
+  EXPECT_EQ(r.comErro, 1);
+  EXPECT_EQ(r.mensagensErro,
+            QStringList{QString::fromUtf8("Linha 2: Preço de Venda ilegível: \"abc\" não é um número.")});
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE descricao = 'Arroz'")), 0);
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT preco_venda_centavos FROM produtos WHERE descricao = ?"),
+                               {QString::fromUtf8("Feijão")}),
+            800);
 }
 
 TEST_F(ImportacaoProdutosTest, FilesInLatin1AndUtf8WithBomAndJsonByName) {

@@ -16,6 +16,7 @@
 #include "services/empresa/company_registration_service.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/empresa/receita_ws_service.h"
+#include "services/produtos/produto_formulario.h"
 #include "support/banco_modelo.h"
 
 #include <gtest/gtest.h>
@@ -470,6 +471,15 @@ TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
             2);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM formas_pagamento WHERE deletado_em IS NULL"), 7);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
+  // every barcode of the catalogue is a valid EAN-13: its labels print it as one
+  const DbRows eans = db_->rawQuery("SELECT codigo_interno, codigo_barras FROM produtos");
+  ASSERT_EQ(eans.size(), 7);
+  for (const DbRow& p : eans) {
+    const QString ean = p.value("codigo_barras").toString();
+    EXPECT_EQ(ean.size(), 13) << p.value("codigo_interno").toString().toStdString();
+    EXPECT_TRUE(ProdutoFormulario::validarGtin(ean) && ProdutoFormulario::avisoDigitoGtin(ean).isEmpty())
+        << ean.toStdString() << ": " << ProdutoFormulario::avisoDigitoGtin(ean).toStdString();
+  }
 
   // the first "admin" stays the administrator; the other is renamed and retired; the rest inactive
   EXPECT_EQ(r.adminId, "a1");

@@ -402,7 +402,7 @@ TEST_F(CaixaTelasTest, AScannedCodeNeverBecomesTheOpeningFloat) {
   d->openOver();
   QLineEdit* valor = d->campoValor()->input();
   ASSERT_TRUE(QTest::qWaitFor([&] { return valor->hasFocus(); }));
-  QTest::keyClicks(valor, QStringLiteral("7891000000001"));  // a scanner: the whole code at once, then Enter
+  QTest::keyClicks(valor, QStringLiteral("7891000000014"));  // a scanner: the whole code at once, then Enter
   QTest::keyClick(valor, Qt::Key_Return);
   QTest::qWait(50);
   QPointer<AbrirCaixaDialog> vivo(d);

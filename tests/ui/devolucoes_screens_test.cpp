@@ -246,7 +246,7 @@ TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
   const QString antes = campo->text();
   campo->setFocus();
   QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(campo, QStringLiteral("7891000000001"));
+  QTest::keyClicks(campo, QStringLiteral("7891000000014"));
   QTest::keyClick(campo, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(campo->text(), antes);

@@ -236,13 +236,19 @@ TEST_F(FechamentoMesaTela, CashAboveTheTotalGivesTheChangeAndTheSaleIsReadBack) 
 
 TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
   const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM vendas"));
+  const QString fechado = QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos.");
   auto* d = abrir(portas());
-  digitar(d, QStringLiteral("82,50"));
-  ASSERT_EQ(d->restanteCentavos(), 0);
-  d->handleCheckoutEnter();
+  // said as the closing opens, before any payment is typed
   ASSERT_TRUE(d->erro());
-  EXPECT_EQ(*d->erro(), QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos."));
-  EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("bannerErro")), nullptr);
+  EXPECT_EQ(*d->erro(), fechado);
+  ASSERT_NE(d->findChild<QLabel*>(QStringLiteral("bannerErro")), nullptr);
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("bannerErro"))->text().contains(fechado));
+  // and a payment is not taken for a bill that cannot be closed
+  digitar(d, QStringLiteral("82,50"));
+  EXPECT_TRUE(d->parcelas().isEmpty());
+  ASSERT_TRUE(d->erro());
+  EXPECT_EQ(*d->erro(), fechado);
+  d->handleCheckoutEnter();
   EXPECT_FALSE(d->processando());
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), antes);
   EXPECT_EQ(contar(QStringLiteral(

@@ -126,6 +126,15 @@ class MdfeScreenTest : public ::testing::Test {
   QString valor(const QString& sql, const QVariantList& a = {}) const {
     return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
   }
+  // where the goods go and the plate's state, typed: the form makes none up
+  static void preencherDestinoEPlaca(MdfeScreen& tela) {
+    tela.campo(QStringLiteral("ufDestino"))->setText(QStringLiteral("DF"));
+    tela.campo(QStringLiteral("municipioDescarregamento"))->setText(QString::fromUtf8("Brasília"));
+    tela.campo(QStringLiteral("ufPlaca"))->setText(QStringLiteral("PR"));
+  }
+  void cnpjDaEmpresa(const QString& cnpj) {
+    db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = 'empresa-principal'"), {cnpj});
+  }
   // the driver and the cargo, typed: the form holds no sample of its own
   static void preencherMotoristaECarga(MdfeScreen& tela) {
     const QList<QPair<const char*, const char*>> valores = {{"motoristaNome", "MARIA SOUZA LIMA"},
@@ -211,10 +220,15 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Campos Obrigatórios"));
   tela->campo(QStringLiteral("placa"))->setText(QStringLiteral("bra-2e19"));
   preencherMotoristaECarga(*tela);
-  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QString());
-  tela->gravarNovoMdfe();
-  EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado"));
-  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
+  preencherDestinoEPlaca(*tela);
+  // the issuer is the company as registered: none without its CNPJ (the demonstration's zeros are none)
+  for (const char* sem : {"", "00000000000000"}) {
+    cnpjDaEmpresa(QString::fromLatin1(sem));
+    tela->gravarNovoMdfe();
+    EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado")) << sem;
+  }
+  cnpjDaEmpresa(QStringLiteral("11222333000181"));
+  ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("NF-e Obrigatória"));
 
@@ -243,6 +257,9 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
       valor(QStringLiteral("SELECT status || '|' || valor_total_carga_centavos || '|' || veiculo_tracao_placa AS v "
                            "FROM mdfe")),
       QStringLiteral("EM_DIGITACAO|1850000|BRA2E19"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT emitente_nome || '|' || emitente_cnpj || '|' || uf_carregamento || '|' || "
+                                 "uf_descarregamento || '|' || veiculo_tracao_uf AS v FROM mdfe")),
+            QStringLiteral("MERCADO BOA VISTA LTDA|11222333000181|SP|DF|PR"));
   // its true state, and no event can be sent for it
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("REGISTRADO LOCALMENTE / NÃO TRANSMITIDO")));
   EXPECT_FALSE(temTexto(tela.get(), QStringLiteral("AUTORIZADO / EM TRÂNSITO")));
@@ -254,7 +271,6 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
 // The form opens with samples only as grey hints: saved untouched it names every field left
 // empty and records nothing; a CPF that fails its check digits is refused too.
 TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
-  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
   auto tela = abrir();
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
   QTRY_VERIFY(carregou.count() == 1);
@@ -265,7 +281,10 @@ TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
                                                         {"peso", "1250,50"},
                                                         {"valor", "18500,00"},
                                                         {"seguradora", "Seguradora Exemplo S.A."},
-                                                        {"apolice", "0892.441.992"}};
+                                                        {"apolice", "0892.441.992"},
+                                                        {"ufDestino", "SP"},
+                                                        {"municipioDescarregamento", "São Paulo"},
+                                                        {"ufPlaca", "SP"}};
   for (const auto& [nome, dica] : dicas) {
     QLineEdit* e = tela->campo(QString::fromLatin1(nome));
     ASSERT_NE(e, nullptr) << nome;
@@ -278,12 +297,16 @@ TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Campos Obrigatórios"));
   fotografar(tela.get(), QStringLiteral("mdfe_emissao_intocada"));
   EXPECT_EQ(tela->ultimaMensagem(),
-            QStringLiteral("Por favor, preencha: Placa do Veículo, Nome Completo do Motorista, CPF do Motorista, Peso "
-                           "Bruto da Carga (Kg), Valor Total da Carga (R$)."));
+            QStringLiteral("Por favor, preencha: UF de Destino / Descarregamento, Município de Descarregamento, Placa "
+                           "do Veículo, UF da Placa, Nome Completo do Motorista, CPF do Motorista, Peso Bruto da Carga "
+                           "(Kg), Valor Total da Carga (R$)."));
+  // the origin is the company's own state
+  EXPECT_EQ(tela->campo(QStringLiteral("ufOrigem"))->text(), QStringLiteral("SP"));
   EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM mdfe")), QStringLiteral("0"));
 
   tela->campo(QStringLiteral("placa"))->setText(QStringLiteral("BRA2E19"));
   preencherMotoristaECarga(*tela);
+  preencherDestinoEPlaca(*tela);
   tela->campo(QStringLiteral("motoristaCpf"))->setText(QStringLiteral("123.456.789-00"));
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("CPF do Motorista Inválido"));
@@ -374,7 +397,6 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   rota.destinoMunicipioId = 5300108;
   rota.ufsPercurso = {QStringLiteral("MG"), QStringLiteral("GO")};
   RotaRepository(TransporteDependencias{db_}).salvar(rota);
-  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
 
   auto tela = abrir(true);
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);

@@ -439,9 +439,24 @@ TEST_F(OrdensServicoTelasTest, EmissaoRecusadaMostraARejeicaoEDeixaAOsConcluida)
   f->salvar(true);
   ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoRejeicaoNfse")) != nullptr; }));
   EXPECT_EQ(janela(QStringLiteral("dialogoNfseAutorizada")), nullptr);
-  auto* msg = janela(QStringLiteral("dialogoRejeicaoNfse"))->findChild<QLabel*>(QStringLiteral("mensagemRejeicao"));
+  QWidget* rejeicao = janela(QStringLiteral("dialogoRejeicaoNfse"));
+  auto* msg = rejeicao->findChild<QLabel*>(QStringLiteral("mensagemRejeicao"));
   ASSERT_NE(msg, nullptr);
   EXPECT_FALSE(msg->text().trimmed().isEmpty());
+  // refused here, before anything was sent: not titled as the SEFIN's, and no SEFIN history to open
+  QStringList textos;
+  for (QLabel* l : rejeicao->findChildren<QLabel*>()) textos << l->text();
+  const QString tudo = textos.join(QLatin1Char('\n'));
+  EXPECT_FALSE(tudo.contains(QStringLiteral("SEFIN Nacional retornou"))) << tudo.toStdString();
+  EXPECT_FALSE(tudo.contains(QStringLiteral("Rejeição"))) << tudo.toStdString();
+  EXPECT_TRUE(tudo.contains(QStringLiteral("antes do envio"))) << tudo.toStdString();
+  for (AppButton* b : rejeicao->findChildren<AppButton*>())
+    EXPECT_FALSE(b->isVisible() && b->label().contains(QStringLiteral("SEFIN"))) << b->label().toStdString();
+  // the form shows the state stored
+  AppDropdown* status = nullptr;
+  for (AppDropdown* d : f->findChildren<AppDropdown*>(QStringLiteral("statusOs"))) status = d;
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->shownText().startsWith(QStringLiteral("Concluída"))) << status->shownText().toStdString();
   EXPECT_FALSE(f->isReadOnly());
   EXPECT_FALSE(f->ocupado());
   const QList<OrdemServicoModel> gravadas = OrdemServicoRepository({db_, &fila_}).listar();

@@ -94,6 +94,10 @@ bool AppScreenShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (!screen_ || !screen_->isVisible()) return false;
   auto* target = qobject_cast<QWidget*>(watched);
   if (!target || target->window() != screen_->window()) return false;
+  // a page laid over the window has the keys pressed on it, also as they travel up to the window
+  for (QWidget* origem : {target, QApplication::focusWidget()})
+    for (QWidget* w = origem; w; w = w->parentWidget())
+      if (w->property(kCoversWindowProperty).toBool() && !w->isAncestorOf(screen_)) return false;
   // a modal window above the screen switches the screen's keys off
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != screen_->window()) return false;

@@ -45,6 +45,9 @@ class AppScreenShortcuts : public QObject {
   // A control that uses Escape itself right now (a search box with text) sets this
   // dynamic property to true; the screen's Escape then waits for the next press.
   static constexpr const char* kWantsEscapeProperty = "appWantsEscape";
+  // A page laid over the whole window carries this property (true): a key pressed on it is the
+  // page's, never a key of the screen it covers.
+  static constexpr const char* kCoversWindowProperty = "appCoversWindow";
   AppActionDebouncer& debouncer() { return debouncer_; }
 
  protected:

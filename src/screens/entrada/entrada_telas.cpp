@@ -18,7 +18,7 @@ void etAbrir(QWidget* contexto, const std::optional<QString>& id, std::function<
       [contexto, id](std::function<void()> fechar) -> QWidget* {
         EntradaDependencias d;
         d.resolverDe(contexto);
-        d.onVoltar = {};
+        d.onVoltar = fechar;  // the header's "Voltar" is built with the screen: it closes the page
         auto* t = new Tela(id, d);
         t->setFecharPagina(std::move(fechar));
         return t;
@@ -55,7 +55,7 @@ void abrirHistoricoEntradas(QWidget* contexto, std::function<void()> aoFechar) {
       [contexto](std::function<void()> fechar) -> QWidget* {
         EntradaDependencias d;
         d.resolverDe(contexto);
-        d.onVoltar = {};
+        d.onVoltar = fechar;
         auto* t = new HistoricoEntradasScreen(d);
         t->setFecharPagina(std::move(fechar));
         return t;

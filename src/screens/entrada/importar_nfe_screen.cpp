@@ -509,7 +509,7 @@ void ImportarNfeScreen::executarVoltarOuCancelar() {
     return;
   }
   if (etapa_ == 0) {
-    if (deps_.onVoltar) deps_.onVoltar();
+    sair();  // a page of its own closes; a screen of the menu goes back
     return;
   }
   if (etapa_ >= 2) {

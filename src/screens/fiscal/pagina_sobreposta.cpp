@@ -1,25 +1,41 @@
 #include "screens/fiscal/pagina_sobreposta.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/navigation/app_screen_shortcuts.h"
+
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 
-// Follows the size of the window it covers.
+// Follows the size of the window it covers; Escape left by the page's controls goes back.
 class CapaPagina : public QWidget {
  public:
   explicit CapaPagina(QWidget* janela) : QWidget(janela) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("CapaPagina{background:#F8FAFC;}"));
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(AppScreenShortcuts::kCoversWindowProperty, true);
     setGeometry(janela->rect());
     janela->installEventFilter(this);
   }
+  std::function<void()> voltar;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && voltar) {
+      event->accept();
+      voltar();
+      return;
+    }
+    QWidget::keyPressEvent(event);
   }
 };
 
@@ -32,11 +48,17 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   auto* capa = new CapaPagina(janela);
   capa->setObjectName(QStringLiteral("paginaSobreposta"));
   QPointer<QWidget> c(capa);
+  // the focus the page found: it returns there once the page is gone
+  QPointer<QWidget> focoAntes = janela->focusWidget();
   auto fechado = std::make_shared<bool>(false);
-  auto fechar = [c, fechado, aoFechar] {
+  auto fechar = [c, fechado, aoFechar, focoAntes] {
     if (*fechado) return;
     *fechado = true;
-    if (c) c->deleteLater();
+    if (c) {
+      c->hide();
+      c->deleteLater();
+    }
+    if (focoAntes && focoAntes->isVisible()) focoAntes->setFocus(Qt::OtherFocusReason);
     if (aoFechar) aoFechar();
   };
   auto* v = new QVBoxLayout(capa);
@@ -44,6 +66,18 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   QWidget* tela = criar(fechar);
   tela->setParent(capa);
   v->addWidget(tela);
+  QPointer<QWidget> t(tela);
+  capa->voltar = [t, fechar] {
+    if (auto* p = dynamic_cast<PaginaComVolta*>(t.data()))
+      p->voltarDaPagina();
+    else
+      fechar();
+  };
   capa->show();
   capa->raise();
+  // the keys belong to the page now, not to the screen it covers
+  if (!AppKeyboardNavigation::focusOpeningField(tela)) {
+    QWidget* foco = janela->focusWidget();
+    if (!foco || !capa->isAncestorOf(foco)) capa->setFocus(Qt::OtherFocusReason);
+  }
 }

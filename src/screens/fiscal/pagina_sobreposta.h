@@ -4,7 +4,17 @@
 
 #include <functional>
 
+// A page whose way back is more than closing (it hands a result back, or asks first) says it
+// here; Escape on the page then takes that way, as its back button does.
+class PaginaComVolta {
+ public:
+  virtual ~PaginaComVolta() = default;
+  virtual void voltarDaPagina() = 0;
+};
+
 // Opens a screen as a full page over the window of `contexto`; `criar` receives the action
-// that closes it. `aoFechar` runs once the page is closed.
+// that closes it. `aoFechar` runs once the page is closed. The page takes the focus (the screen
+// beneath keeps none of the keys), Escape that no control of the page takes goes back (the
+// page's own way when it is a PaginaComVolta), and the focus returns where it was.
 void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::function<void()> fechar)>& criar,
                            std::function<void()> aoFechar = {});

@@ -16,6 +16,7 @@
 #include "models/empresa_model.h"
 #include "models/nfse_dps_model.h"
 #include "models/nfse_model.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "services/nfse/nfse_service.h"
 
 class AppButton;
@@ -76,7 +77,7 @@ struct Lc116Item {
 // "Nova NFS-e": one service invoice issued by hand. The taker card (picker, taker-data modal
 // with the postal-code look-up), the service, values, fiscal and emission cards, the log and
 // result tabs, and the emission on a worker.
-class NfseEmissaoDialog : public QWidget {
+class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(NfseEmissaoDialog)
 
@@ -132,6 +133,8 @@ class NfseEmissaoDialog : public QWidget {
   void adicionarLog(const QColor& cor, const QString& mensagem, const QString& status,
                     const QString& codigo = QStringLiteral("-"));
   void fechar();
+  // Escape on the page: as "Voltar", with the last result handed back
+  void voltarDaPagina() override { fechar(); }
 
  signals:
   void carregado();

@@ -1230,11 +1230,14 @@ void OrdemServicoFormPage::mostrarAutorizada(const OrdemServicoModel& faturada, 
 
 void OrdemServicoFormPage::mostrarRejeicao(const OrdemServicoModel& gravada, const NfseDpsModel& dps,
                                            const NFSeEmissaoResultadoGeral& r) {
+  // no DPS stored: refused here before anything went to the SEFIN, so there is no history to open
+  const bool enviada = r.dps.has_value();
   QString texto = r.mensagem;
   if (!r.erros.isEmpty()) {
     QStringList l;
     for (const QString& e : r.erros) l << QStringLiteral("• ") + e;
-    texto += QStringLiteral("\n\nMotivos detalhados pela SEFIN:\n") + l.join(QLatin1Char('\n'));
+    texto += (enviada ? QStringLiteral("\n\nMotivos detalhados pela SEFIN:\n") : QStringLiteral("\n\nMotivos:\n")) +
+             l.join(QLatin1Char('\n'));
   }
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
@@ -1244,17 +1247,29 @@ void OrdemServicoFormPage::mostrarRejeicao(const OrdemServicoModel& gravada, con
   msg->setObjectName(QStringLiteral("mensagemRejeicao"));
   msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(osCaixa(QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), {msg}, QStringLiteral("caixaRejeicao")));
-  v->addWidget(osRotulo(QStringLiteral("A Ordem de Serviço foi salva normalmente. Você pode analisar os logs de "
-                                       "transmissão e o XML gerado abaixo para diagnosticar e ajustar os dados."),
+  v->addWidget(osRotulo(enviada ? QStringLiteral("A Ordem de Serviço foi salva normalmente. Você pode analisar os logs "
+                                                 "de transmissão e o XML gerado abaixo para diagnosticar e ajustar os "
+                                                 "dados.")
+                                : QStringLiteral("A Ordem de Serviço foi salva normalmente. Corrija o que está acima "
+                                                 "e emita novamente: nada foi enviado à SEFIN Nacional."),
                         12, false, kOsCinza));
   AppDialog::Options o;
-  o.subtitle = QStringLiteral("A SEFIN Nacional retornou inconsistências nos dados fiscais");
+  o.subtitle = enviada ? QStringLiteral("A SEFIN Nacional retornou inconsistências nos dados fiscais")
+                       : QStringLiteral("Recusada pelo sistema antes do envio à SEFIN Nacional");
   o.maxWidth = 600;
   auto* logs = AppButton::secondary(QStringLiteral("Histórico & Logs SEFIN"), {});
   auto* xml = AppButton::secondary(QStringLiteral("Visualizar / Copiar XML"), {});
   auto* fechar = AppButton::primary(QStringLiteral("Fechar"), {});
-  o.actions = {logs, xml, fechar};
-  auto* d = new AppDialog(window(), QStringLiteral("Rejeição na Emissão da NFS-e"), corpo, o);
+  o.actions = {fechar};
+  if (enviada) {
+    o.actions = {logs, xml, fechar};
+  } else {
+    logs->deleteLater();
+    xml->deleteLater();
+  }
+  auto* d = new AppDialog(
+      window(), enviada ? QStringLiteral("Rejeição na Emissão da NFS-e") : QStringLiteral("NFS-e Não Emitida"), corpo,
+      o);
   d->setObjectName(QStringLiteral("dialogoRejeicaoNfse"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> dp(d);

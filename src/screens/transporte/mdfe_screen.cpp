@@ -26,12 +26,13 @@
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
-#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
 #include "services/fiscal/mdfe_service.h"
@@ -44,11 +45,11 @@ namespace {
 // name, label, initial text, hint; a sample is a grey hint only, never a value that could
 // reach a manifest
 const char* const kCamposEmissao[][4] = {
-    {"ufOrigem", "UF de Origem / Carregamento *", "", "SP"},
-    {"ufDestino", "UF de Destino / Descarregamento *", "SP", "SP"},
-    {"municipioDescarregamento", "Município de Descarregamento *", "São Paulo", "São Paulo"},
+    {"ufOrigem", "UF de Origem / Carregamento *", "", "Ex.: SP"},
+    {"ufDestino", "UF de Destino / Descarregamento *", "", "Ex.: SP"},
+    {"municipioDescarregamento", "Município de Descarregamento *", "", "Ex.: São Paulo"},
     {"placa", "Placa do Veículo *", "", "Ex.: BRA2E19"},
-    {"ufPlaca", "UF da Placa *", "SP", "SP"},
+    {"ufPlaca", "UF da Placa *", "", "Ex.: SP"},
     {"rntrc", "RNTRC (ANTT)", "", "Opcional"},
     {"renavam", "RENAVAM", "", "Opcional"},
     {"motoristaNome", "Nome Completo do Motorista *", "", "Ex.: JOSÉ DA SILVA SANTOS"},
@@ -237,14 +238,14 @@ void MdfeScreen::reconstruir() {
   trocar(2, rolavel(construirImportacao()));
   trocar(3, rolavel(construirEncerramento()));
   trocar(4, rolavel(construirConferencia()));
-  // the origin state takes the setting when the view is built with it empty
+  // the goods leave from the company's own state unless typed otherwise; no state is made up
   if (QLineEdit* uf = campo(QStringLiteral("ufOrigem")); uf && uf->text().trimmed().isEmpty()) {
     QString padrao;
     try {
-      padrao = ConfiguracaoRepository(db()).get(QStringLiteral("uf")).trimmed().toUpper();
+      if (const auto empresa = EmpresaRepository(db()).getEmpresaPrincipal()) padrao = empresa->uf.trimmed().toUpper();
     } catch (const std::exception&) {
     }
-    uf->setText(padrao.isEmpty() ? QStringLiteral("SP") : padrao);
+    uf->setText(padrao);
   }
   pilha_->setCurrentIndex(static_cast<int>(menu_));
 }
@@ -748,8 +749,7 @@ void MdfeScreen::gravarNovoMdfe() {
   for (const auto& c : kCamposEmissao) {
     const QString rotuloCampo = QString::fromUtf8(c[1]);
     const QString nomeCampo = QString::fromLatin1(c[0]);
-    if (rotuloCampo.endsWith(QLatin1String(" *")) && nomeCampo != QLatin1String("ufOrigem") && campo(nomeCampo) &&
-        campo(nomeCampo)->text().trimmed().isEmpty())
+    if (rotuloCampo.endsWith(QLatin1String(" *")) && campo(nomeCampo) && campo(nomeCampo)->text().trimmed().isEmpty())
       faltando << rotuloCampo.chopped(2);
   }
   if (!faltando.isEmpty()) {
@@ -762,14 +762,17 @@ void MdfeScreen::gravarNovoMdfe() {
            QStringLiteral("CPF do Motorista Inválido"), erro);
     return;
   }
+  // the issuer is the company as registered, not the settings' copy of its name
   QString cnpj, razao;
   try {
-    const ConfiguracaoRepository config(db());
-    cnpj = config.get(QStringLiteral("cnpj_cpf")).trimmed();
-    razao = config.get(QStringLiteral("razao_social")).trimmed();
+    if (const auto empresa = EmpresaRepository(db()).getEmpresaPrincipal()) {
+      cnpj = DocumentNormalizer::normalizeCpfCnpj(empresa->cnpj);
+      razao = empresa->razaoSocial.trimmed();
+    }
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[MDF-e] Configurações não lidas: ") + QString::fromUtf8(e.what()));
+    Log::warn(QStringLiteral("[MDF-e] Empresa não lida: ") + QString::fromUtf8(e.what()));
   }
+  if (!cnpj.contains(QRegularExpression(QStringLiteral("[1-9A-Z]")))) cnpj.clear();  // zeros are no CNPJ
   if (cnpj.isEmpty()) {
     avisar(QStringLiteral("O CNPJ da empresa emitente deve estar cadastrado para emissão do MDF-e."),
            QStringLiteral("Emitente não configurado"), erro);
@@ -791,10 +794,7 @@ void MdfeScreen::gravarNovoMdfe() {
   d.municipioDescarregamentoNome = municipio;
   d.placa = placa;
   if (!texto("rntrc").isEmpty()) d.rntrc = texto("rntrc");
-  const auto uf = [&](const char* n) {
-    const QString t = texto(n).toUpper();
-    return t.isEmpty() ? QStringLiteral("SP") : t;
-  };
+  const auto uf = [&](const char* n) { return texto(n).toUpper(); };
   d.ufCarregamento = uf("ufOrigem");
   d.ufDescarregamento = uf("ufDestino");
   d.ufVeiculo = uf("ufPlaca");

@@ -49,13 +49,13 @@ struct ProdutoDemo {
   const char* unidade;
 };
 const ProdutoDemo kProdutosDemo[] = {
-    {"1001", "7891000000001", "Refrigerante Cola 2L", 0, 600, 950, 50, "UN"},
-    {"1002", "7891000000002", "Água Mineral sem Gás 500ml", 0, 120, 300, 100, "UN"},
-    {"1003", "7891000000003", "Biscoito Recheado Chocolate 130g", 1, 250, 450, 40, "UN"},
-    {"1004", "7891000000004", "Café Torrado Tradicional 250g", 1, 800, 1200, 30, "UN"},
-    {"1005", "7891000000005", "Arroz Branco Tipo 1 5kg", 1, 2200, 2990, 25, "PAC"},
-    {"1006", "7891000000006", "Feijão Carioca 1kg", 1, 550, 850, 35, "PAC"},
-    {"1007", "7891000000007", "Chocolate ao Leite 90g", 1, 390, 650, 60, "UN"},
+    {"1001", "7891000000014", "Refrigerante Cola 2L", 0, 600, 950, 50, "UN"},
+    {"1002", "7891000000021", "Água Mineral sem Gás 500ml", 0, 120, 300, 100, "UN"},
+    {"1003", "7891000000038", "Biscoito Recheado Chocolate 130g", 1, 250, 450, 40, "UN"},
+    {"1004", "7891000000045", "Café Torrado Tradicional 250g", 1, 800, 1200, 30, "UN"},
+    {"1005", "7891000000052", "Arroz Branco Tipo 1 5kg", 1, 2200, 2990, 25, "PAC"},
+    {"1006", "7891000000069", "Feijão Carioca 1kg", 1, 550, 850, 35, "PAC"},
+    {"1007", "7891000000076", "Chocolate ao Leite 90g", 1, 390, 650, 60, "UN"},
 };
 
 QString erroTexto(const std::exception& e) {

@@ -120,11 +120,41 @@ QStringList dividirLinha(const QString& linha, QChar separador) {
   return cells;
 }
 
+// A column's name as the file writes it ("Preço de Venda", "Preco_Venda", "PRECO VENDA"): its
+// words folded and joined, without the connectives, so every spelling is one key.
+QString chaveDeColuna(const QString& nome) {
+  static const QRegularExpression separador(QStringLiteral("[^\\p{L}\\p{N}]+"));
+  static const QStringList conectivos = {QStringLiteral("de"), QStringLiteral("do"), QStringLiteral("da"),
+                                         QStringLiteral("dos"), QStringLiteral("das")};
+  QString out;
+  for (const QString& palavra : aparado(nome).split(separador, Qt::SkipEmptyParts)) {
+    const QString p = ImportacaoProdutosService::normalizarChave(palavra);
+    if (!conectivos.contains(p)) out += p;
+  }
+  return out;
+}
+
+// A cell of a number column that holds something else ("abc", "9,90 reais"): flagged, never read as 0.
+bool numeroIlegivel(const QString& celula) {
+  QString t = aparado(celula);
+  t.remove(QStringLiteral("R$"), Qt::CaseInsensitive);
+  t.remove(QLatin1Char(' '));
+  if (t.isEmpty()) return false;
+  static const QRegularExpression numero(QStringLiteral("^[+-]?[0-9.,]*[0-9][0-9.,]*$"));
+  return !numero.match(t).hasMatch();
+}
+
+void marcarIlegivel(ProdutoImportadoItem& it, const QString& coluna, const QString& celula) {
+  if (!numeroIlegivel(celula) || it.erro) return;
+  it.valido = false;
+  it.erro = QStringLiteral("%1 ilegível: \"%2\" não é um número.").arg(coluna, aparado(celula));
+}
+
 bool ehCabecalho(const QStringList& cells) {
   if (cells.isEmpty()) return false;
   static const QStringList primeiros = {QStringLiteral("descricao"), QStringLiteral("nome"), QStringLiteral("produto"),
                                         QStringLiteral("item")};
-  if (primeiros.contains(ImportacaoProdutosService::normalizarChave(cells.first()))) return true;
+  if (primeiros.contains(chaveDeColuna(cells.first()))) return true;
   static const QRegularExpression barras(QStringLiteral("^\\d{8,14}$"));
   if (cells.size() >= 2) {
     const QString segunda = aparado(cells.at(1));
@@ -150,7 +180,7 @@ bool ehCabecalho(const QStringList& cells) {
       QStringLiteral("quantidadeatacado"), QStringLiteral("qtdatacado")};
   int reconhecidos = 0;
   for (const QString& c : cells)
-    if (nomes.contains(ImportacaoProdutosService::normalizarChave(c))) ++reconhecidos;
+    if (nomes.contains(chaveDeColuna(c))) ++reconhecidos;
   return reconhecidos >= 2;
 }
 
@@ -181,6 +211,10 @@ ProdutoImportadoItem itemPosicional(const QStringList& cells, int linha) {
   it.quantidadeAtacado = positivo(ImportacaoProdutosService::parseDecimal(q));
   it.valido = !it.descricao.isEmpty();
   if (!it.valido) it.erro = QStringLiteral("Descrição do produto é obrigatória.");
+  marcarIlegivel(it, QStringLiteral("Preço de Venda"), celula(cells, 3));
+  marcarIlegivel(it, QStringLiteral("Preço de Custo"), celula(cells, 4));
+  marcarIlegivel(it, QStringLiteral("Estoque"), celula(cells, 5));
+  marcarIlegivel(it, QStringLiteral("Preço de Atacado"), celula(cells, 11));
   return it;
 }
 
@@ -204,20 +238,28 @@ ProdutoImportadoItem itemDeMapa(const MapaChaves& m, int linha) {
       sanitizarCodigoBarras(buscarValor(m, {"codigobarras", "barcode", "ean", "gtin", "barras", "codbarras", "cbarras"}));
   it.codigoInterno =
       sanitizarCodigoInterno(buscarValor(m, {"codigointerno", "codigo", "sku", "code", "ref", "referencia"}));
-  it.precoVendaCentavos =
-      CurrencyFormatter::parseToCentavos(buscarValor(m, {"precovenda", "preco", "price", "valorvenda", "venda"}));
-  it.precoCustoCentavos =
-      CurrencyFormatter::parseToCentavos(buscarValor(m, {"precocusto", "custo", "cost", "valorcusto"}));
-  it.estoque = ImportacaoProdutosService::parseDecimal(
-      buscarValor(m, {"estoque", "quantidade", "qtd", "saldo", "stock", "quantity"}));
-  it.estoqueMinimo = ImportacaoProdutosService::parseDecimal(buscarValor(m, {"estoqueminimo", "minimo", "min"}));
+  const QString venda = buscarValor(m, {"precovenda", "preco", "price", "valorvenda", "venda"});
+  const QString custo = buscarValor(m, {"precocusto", "custo", "cost", "valorcusto"});
+  const QString estoque = buscarValor(m, {"estoque", "quantidade", "qtd", "saldo", "stock", "quantity"});
+  const QString minimo = buscarValor(m, {"estoqueminimo", "minimo", "min"});
+  const QString atacado = buscarValor(m, {"precoatacado", "atacado"});
+  const QString qtdAtacado = buscarValor(m, {"quantidadeatacado", "qtdatacado"});
+  marcarIlegivel(it, QStringLiteral("Preço de Venda"), venda);
+  marcarIlegivel(it, QStringLiteral("Preço de Custo"), custo);
+  marcarIlegivel(it, QStringLiteral("Estoque"), estoque);
+  marcarIlegivel(it, QStringLiteral("Estoque Mínimo"), minimo);
+  marcarIlegivel(it, QStringLiteral("Preço de Atacado"), atacado);
+  marcarIlegivel(it, QStringLiteral("Quantidade de Atacado"), qtdAtacado);
+  it.precoVendaCentavos = CurrencyFormatter::parseToCentavos(venda);
+  it.precoCustoCentavos = CurrencyFormatter::parseToCentavos(custo);
+  it.estoque = ImportacaoProdutosService::parseDecimal(estoque);
+  it.estoqueMinimo = ImportacaoProdutosService::parseDecimal(minimo);
   it.unidade = unidadeDe(buscarValor(m, {"unidade", "un", "medida", "unit"}));
   it.categoria = textoOuNadaImportacao(buscarValor(m, {"categoria", "categorianome", "grupo", "category"}));
   it.ncm = soDigitosImportacao(buscarValor(m, {"ncm", "codigoncm"}));
   it.cest = soDigitosImportacao(buscarValor(m, {"cest", "codigocest"}));
-  it.precoAtacadoCentavos = positivoCentavos(buscarValor(m, {"precoatacado", "atacado"}));
-  it.quantidadeAtacado =
-      positivo(ImportacaoProdutosService::parseDecimal(buscarValor(m, {"quantidadeatacado", "qtdatacado"})));
+  it.precoAtacadoCentavos = positivoCentavos(atacado);
+  it.quantidadeAtacado = positivo(ImportacaoProdutosService::parseDecimal(qtdAtacado));
   return it;
 }
 
@@ -383,7 +425,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::parseCsv(const QString& t
     return out;
   }
   QStringList chaves;
-  for (const QString& c : cabecalho) chaves << normalizarChave(c);
+  for (const QString& c : cabecalho) chaves << chaveDeColuna(c);
   for (int i = primeira + 1; i < linhas.size(); ++i) {
     if (aparado(linhas.at(i)).isEmpty()) continue;
     const QStringList cells = dividirLinha(linhas.at(i), sep);
@@ -419,7 +461,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::parseJson(const QString& 
       if (!e.is_object()) continue;
       MapaChaves mapa;
       for (auto it = e.begin(); it != e.end(); ++it)
-        mapa.insert(normalizarChave(QString::fromStdString(it.key())), textoJsonImportacao(it.value()));
+        mapa.insert(chaveDeColuna(QString::fromStdString(it.key())), textoJsonImportacao(it.value()));
       out << itemDeMapa(mapa, posicao);
     }
   } catch (const std::exception& e) {
@@ -458,6 +500,11 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::enriquecerEValidarComBanc
     it.valido = !aparado(it.descricao).isEmpty();
     if (!it.valido) {
       it.erro = QStringLiteral("Descrição do produto é obrigatória.");
+      out << it;
+      continue;
+    }
+    if (it.erro) {  // a value the file holds and the import cannot read
+      it.valido = false;
       out << it;
       continue;
     }

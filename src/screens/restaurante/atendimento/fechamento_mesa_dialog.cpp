@@ -61,6 +61,9 @@ AppStateRegistry* fmRegistroDe(QWidget* w) {
   return nullptr;
 }
 
+const QString kCaixaFechado =
+    QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos.");
+
 const char* const kFmEtapas[5][2] = {{"Validando dados", "Conferindo a conta"},
                                    {"Gerando NFC-e", "Montando XML"},
                                    {"Assinando", "Certificado Digital"},
@@ -154,8 +157,12 @@ void FechamentoMesaDialog::inicializar() {
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao inicializar dados: %1").arg(QString::fromUtf8(e.what())));
   }
+  // said before any payment is typed, not after the last one
+  if (!caixaAberto()) erro_ = kCaixaFechado;
   carregarResumo();
 }
+
+bool FechamentoMesaDialog::caixaAberto() const { return portas_.caixa && portas_.caixa->isCaixaAberto(); }
 
 void FechamentoMesaDialog::carregarResumo() {
   QPointer<FechamentoMesaDialog> self(this);
@@ -296,6 +303,10 @@ void FechamentoMesaDialog::alterarPessoas(int delta) {
 
 void FechamentoMesaDialog::adicionarPagamentoAtual() {
   if (processando_) return;
+  if (!caixaAberto()) {  // no card is charged for a bill that cannot be closed
+    definirErro(kCaixaFechado);
+    return;
+  }
   if (!formaSelecionada_) {
     definirErro(QStringLiteral("Selecione uma forma de pagamento."));
     return;
@@ -471,8 +482,8 @@ QString FechamentoMesaDialog::nomeClienteVenda() const {
 
 void FechamentoMesaDialog::processarFinalizacao() {
   if (processando_) return;
-  if (!portas_.caixa || !portas_.caixa->isCaixaAberto()) {
-    definirErro(QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos."));
+  if (!caixaAberto()) {
+    definirErro(kCaixaFechado);
     return;
   }
   for (const auto& p : parcelas_)

@@ -125,6 +125,7 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   void focarValor();
   void definirErro(const std::optional<QString>& e);
   bool clienteValido() const;
+  bool caixaAberto() const;
   void adicionarLinha(RestauranteAtendimento::Parcela p);
   void cobrarNaMaquininha(RestauranteAtendimento::Parcela p);
   void iniciarProcessamento();
