@@ -4,6 +4,10 @@
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
+#include "core/fiscal/emissao_cenario.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
@@ -53,6 +57,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -305,6 +315,7 @@ TEST_F(EntradaScreensTest, TheProtocolBadgeIsGreenOnlyForWhatTheAuthorityConfirm
     SCOPED_TRACE(c.nome);
     auto s = assistente();
     s->processarXmlString(c.xml, QStringLiteral("n.xml"), c.xml.size());
+    QTRY_VERIFY(!s->processando());
     ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
     ASSERT_TRUE(s->preEntrada().has_value());
     EXPECT_EQ(s->preEntrada()->statusFiscalNfe, c.situacao);
@@ -313,6 +324,64 @@ TEST_F(EntradaScreensTest, TheProtocolBadgeIsGreenOnlyForWhatTheAuthorityConfirm
     EXPECT_FALSE(badge->property("autorizada").toBool());
     EXPECT_TRUE(badge->text().contains(c.texto)) << badge->text().toStdString();
   }
+}
+
+// The authority is asked on a worker: while it has not answered the wizard keeps running its
+// events and says what it waits for; the green badge comes only with the answer, read back.
+TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
+  SefazTestServer sefaz;
+  sefaz.start();
+  const auto db = DatabaseHelper::instance().database();
+  EmpresaModel empresa = emissao_teste::empresaDoCenario(kDestinatario);
+  empresa.id = kEntradaEmpresaPadrao;  // the wizard's company without a store chosen
+  emissao_teste::prepararEmpresa(db, &sefaz, empresa);
+  Nota n = tresItens();
+  n.numero = QStringLiteral("7501");
+  const QString xml = notaAssinadaPor(n, n.cnpjEmitente);
+  const QString digest = FiscalSignerService::extrairDigestValue(xml);
+  const QString caminho = QUrl(SefazEndpointResolver::resolver(false, 55, ServicoSefaz::consultaProtocolo,
+                                                               QStringLiteral("SP"), SefazHosts::carregar(db))
+                                   .url())
+                              .path();
+  // the authority answers only when the test lets it (or after a while, so nothing hangs)
+  std::mutex m;
+  std::condition_variable cv;
+  bool liberada = false;
+  sefaz.responder(caminho, [&](const SefazTestServer::Pedido& p) {
+    std::unique_lock<std::mutex> trava(m);
+    cv.wait_for(trava, std::chrono::seconds(3), [&] { return liberada; });
+    const QString corpo = QString::fromUtf8(p.body);
+    const QString chave = corpo.mid(corpo.indexOf(QStringLiteral("<chNFe>")) + 7, 44);
+    return SefazRespostas::retConsSitNFe(
+        QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave,
+        SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
+                                QStringLiteral("135260000012345")));
+  });
+  auto s = assistente();
+  int ticks = 0;
+  QTimer relogio;
+  QObject::connect(&relogio, &QTimer::timeout, [&] { ++ticks; });
+  relogio.start(5);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  EXPECT_TRUE(s->processando());
+  EXPECT_EQ(s->mensagemProcessamento(), QStringLiteral("Consultando a autorização da NF-e na SEFAZ..."));
+  EXPECT_EQ(s->etapa(), 0);
+  QTest::qWait(60);
+  EXPECT_GE(ticks, 3);  // the event loop ran while the authority was silent
+  EXPECT_TRUE(s->processando());
+  {
+    std::lock_guard<std::mutex> trava(m);
+    liberada = true;
+  }
+  cv.notify_all();
+  QTRY_VERIFY_WITH_TIMEOUT(!s->processando(), 10000);
+  ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+  EXPECT_EQ(s->preEntrada()->statusFiscalNfe, PreEntradaService::kFiscalAutorizada);
+  EXPECT_EQ(PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(s->preEntrada()->id)->statusFiscalNfe,
+            PreEntradaService::kFiscalAutorizada);
+  auto* badge = s->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
+  ASSERT_TRUE(badge);
+  EXPECT_TRUE(badge->property("autorizada").toBool()) << badge->text().toStdString();
 }
 
 TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {

@@ -164,6 +164,9 @@ class ImportarNfeScreen : public QWidget {
   void sair();
   void erro(const QString& titulo, const QString& mensagem);
   void definirProcessando(bool ligado, const QString& mensagem = {});
+  // The note read and imported, shown from its stored pre-entry at step 1.
+  void mostrarNotaLida(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho,
+                       const NfeXmlModel& nota, const PreEntradaModel& importada, const QString& confirmacao);
   std::optional<NfeItemXmlModel> itemDaNota(const PreEntradaItemModel& item) const;
   void instalarAtalhos();
 
