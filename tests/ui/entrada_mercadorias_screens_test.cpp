@@ -38,6 +38,7 @@
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
@@ -618,6 +619,63 @@ TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
   EXPECT_FALSE(nomes.contains(QStringLiteral("Fora de Linha")));
   EXPECT_FALSE(nomes.contains(QStringLiteral("Nenhuma opção disponível")));
   EXPECT_EQ(categoria->shownText(), QStringLiteral("Selecione uma opção"));
+}
+
+// A product registered from a supplier's item takes the supplier's ICMS code and CFOP only where
+// the shop could issue with them; else the form's own empty default, the supplier's codes shown.
+TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
+  struct Caso {
+    const char* crt;
+    const char* icms;
+    const char* cfop;
+    const char* icmsEsperado;
+    const char* cfopEsperado;
+  };
+  const Caso casos[] = {
+      {"1", "00", "6102", "", ""},          // Simples: a CST is no CSOSN; interstate is the supplier's sale
+      {"1", "102", "5102", "102", "5102"},  // the same regime inside the state
+      {"1", "500", "5.405", "500", "5.405"},
+      {"3", "00", "5405", "00", "5405"},
+      {"3", "102", "6102", "", ""},  // normal regime: a CSOSN is no CST
+      {"3", "", "1102", "", ""},     // nothing said, or an entry CFOP
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.crt) + " " + c.icms + " " + c.cfop);
+    PreEntradaItemModel item;
+    item.cfopXml = QString::fromLatin1(c.cfop);
+    NfeItemXmlModel ni;
+    if (*c.icms) ni.csosnCst = QString::fromLatin1(c.icms);
+    const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QString::fromLatin1(c.crt));
+    EXPECT_EQ(p.csosnCst, QString::fromLatin1(c.icmsEsperado));
+    EXPECT_EQ(p.cfopPadrao, QString::fromLatin1(c.cfopEsperado));
+  }
+
+  // the form of a Simples shop for an item the supplier sold with CST 00 and CFOP 6102
+  DatabaseHelper::instance().database()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '1'"));
+  Nota n = tresItens();
+  n.itens.first().cfop = QStringLiteral("6102");
+  n.itens.first().icms = QStringLiteral(
+      "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.00</pICMS><vICMS>0.00</vICMS>"
+      "</ICMS00>");
+  auto s = assistente();
+  const QString xml = NfeEntradaXml::xml(n);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+  s->abrirModalCadastrarNovoProduto(s->preEntrada()->itens.first());
+  ProdutoFormPage* form = nullptr;
+  QTRY_VERIFY((form = s->window()->findChild<ProdutoFormPage*>()) != nullptr && form->carregado());
+  EXPECT_EQ(form->regime(), QStringLiteral("SIMPLES"));
+  const ProdutoFormEstado novo = ProdutoFormulario::estadoNovo();
+  EXPECT_EQ(form->estado().csosnCst, novo.csosnCst);
+  EXPECT_EQ(form->estado().cfop, novo.cfop);
+  EXPECT_FALSE(form->estado().icmsItem.has_value());
+  EXPECT_FALSE(form->estado().cfopItem.has_value());
+  auto* referencia = form->findChild<QWidget*>(QStringLiteral("referenciaFiscal"));
+  ASSERT_TRUE(referencia);
+  QString texto;
+  for (QLabel* l : referencia->findChildren<QLabel*>()) texto += l->text();
+  EXPECT_TRUE(texto.contains(QStringLiteral("CST/CSOSN 00")) && texto.contains(QStringLiteral("CFOP 6102")))
+      << texto.toStdString();
 }
 
 TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {

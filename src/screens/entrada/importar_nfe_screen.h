@@ -127,9 +127,16 @@ class ImportarNfeScreen : public QWidget {
   static QString cfopPadrao(const std::optional<QString>& ufEmitente, const QString& ufEmpresa);
   static double lerFator(const QString& texto);     // comma as point; unreadable: 1
   static qint64 lerCentavos(const QString& texto);  // reais with comma or point; unreadable: 0
-  // The product proposed for an item registered from the note.
+  // The product proposed for an item registered from the note, for a shop of regime `crtEmpresa`.
   static ProdutoModel produtoPreenchido(const PreEntradaItemModel& item, const std::optional<NfeItemXmlModel>& itemNota,
-                                        const std::optional<FornecedorModel>& fornecedor, const QString& cfopGeral);
+                                        const std::optional<FornecedorModel>& fornecedor, const QString& crtEmpresa);
+  // The ICMS code (CST or CSOSN) and CFOP of the supplier's own sale of an item, as the note says.
+  struct CodigosFiscaisFornecedor {
+    QString icms;
+    QString cfop;
+  };
+  static CodigosFiscaisFornecedor codigosFiscaisFornecedor(const PreEntradaItemModel& item,
+                                                           const std::optional<NfeItemXmlModel>& itemNota);
   // Filter code and search text over the items, in stored order.
   static QList<PreEntradaItemModel> filtrar(const QList<PreEntradaItemModel>& itens, const QString& codigo,
                                             const QString& texto);
