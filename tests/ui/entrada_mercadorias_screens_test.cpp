@@ -835,6 +835,21 @@ TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWi
   EXPECT_FALSE(s.preEntrada());
   EXPECT_EQ(s.preEntradas().size(), 1);
 
+  // the note's situation and the reason it is not authentic are shown outside the wizard too
+  Nota outroCnpj = tresItens();
+  outroCnpj.numero = QStringLiteral("7601");
+  const PreEntradaModel forjada = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, notaAssinadaPor(outroCnpj, QStringLiteral("11222333000181")));
+  ASSERT_EQ(forjada.statusFiscalNfe, PreEntradaService::kFiscalNaoAutenticada);
+  s.selecionarPreEntrada(forjada.id);
+  QLabel* situacao = nullptr;
+  QTRY_VERIFY((situacao = s.findChild<QLabel*>(QStringLiteral("situacaoFiscalNota"))) != nullptr);
+  EXPECT_FALSE(situacao->property("autorizada").toBool());
+  EXPECT_TRUE(situacao->text().contains(QStringLiteral("XML não autenticado")) &&
+              situacao->text().contains(QStringLiteral("não é do emitente")))
+      << situacao->text().toStdString();
+  s.tratarVoltar();
+
   // one item ready out of eight reads 13 %
   PreEntradaModel oito;
   for (int i = 0; i < 8; ++i) {
