@@ -1,7 +1,8 @@
 // One NFC-e built, signed and checked against the official schema, in process, and the same
 // work with the signature made by one xmlsec1 process per document (the way of a child process
 // per signature). The second reports how many times slower it is than the first, measured in the
-// same run. Goal: under 2 ms per document in process, with the certificate already open.
+// same run. Goal: under 2 ms per document in process, with the certificate already open. Then a
+// sale's whole NFC-e emission, to the authority's stand-in, against those steps alone.
 #include "principal.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -21,11 +23,16 @@
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/sefaz_test_server_respostas.h"
+#include "doubles/test_certificates.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/produto_repository.h"
 #include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -33,7 +40,11 @@
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/vendas/vendas_repositorio.h"
 
 namespace {
 
@@ -387,6 +398,154 @@ void BM_Nfce2ItensPeloCaminhoDeEmissao(benchmark::State& state) {
   peloCaminhoDeEmissao(state, 2, ambienteAssinatura().tresPassos2Ms);
 }
 
+// A finalised cash sale of `quantos` lines, one product each, as the counter records it.
+VendaModel vendaDeItens(const std::shared_ptr<Database>& db, int quantos) {
+  VendaModel v;
+  for (int n = 1; n <= quantos; ++n) {
+    VendaItemModel i;
+    i.produtoId = QStringLiteral("prod-%1").arg(n);
+    i.codigoProduto = i.produtoId;
+    i.descricaoProduto = QStringLiteral("PRODUTO %1").arg(n);
+    i.quantidade = 2;
+    i.precoUnitarioCentavos = 500;
+    i.totalCentavos = 1000;
+    v.itens << i;
+  }
+  v.subtotalCentavos = v.totalCentavos = 1000LL * quantos;
+  v.valorRecebidoCentavos = v.totalCentavos;
+  v.caixaId = QStringLiteral("caixa-bench");
+  v.clienteNome = QStringLiteral("Consumidor Final");
+  v.formaPagamento = QStringLiteral("Dinheiro");
+  VendaPagamentoModel din;
+  din.formaPagamentoNome = QStringLiteral("Dinheiro");
+  din.valorCentavos = v.totalCentavos;
+  din.valorRecebidoCentavos = v.totalCentavos;
+  v.pagamentos = {din};
+  return novoVendaRepository(db).finalizarVenda(v, true);
+}
+
+// The whole emission of a sale's NFC-e as the counter calls it after the sale: the company, its
+// settings and certificate read, the number reserved, the document made from the sale and stored,
+// the XML built, checked, signed and checked again, the QR code, the send to the authority (its
+// stand-in on 127.0.0.1) and the authorisation recorded. Reports the whole call against the three
+// steps alone (goal for 990 items: within 1.3 times), and the path's own work before the send
+// beyond those steps (goal for a small note: under 3 ms), each from the same run.
+void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassosMs) {
+  AmbienteAssinatura& a = ambienteAssinatura();
+  DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("completo-%1.db").arg(quantos)));
+  const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
+  SefazTestServer sefaz;
+  sefaz.start();
+  EmpresaModel empresa = a.empresa;
+  const DbRows linhas = db->rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"));
+  if (linhas.isEmpty()) {
+    db->insert(QStringLiteral("empresa"), empresa.toMap());
+  } else {
+    empresa.id = linhas.first().value(QStringLiteral("id")).toString();
+    QVariantMap m = empresa.toMap();
+    m.remove(QStringLiteral("id"));
+    db->update(QStringLiteral("empresa"), m, QStringLiteral("id = ?"), {empresa.id});
+  }
+  db->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '01' WHERE tipo = 'DINHEIRO'"));
+  db->rawUpdate(QStringLiteral("UPDATE filiais SET uf = ?, cidade = ?, codigo_municipio_ibge = ?, cnpj = NULL, "
+                               "inscricao_estadual = NULL"),
+                {empresa.uf, empresa.cidade.value_or(QString()), empresa.codigoMunicipioIbge.value_or(QString())});
+  EmpresaFiscalConfigModel config = a.config;
+  config.empresaId = empresa.id;
+  config.emitirNfce = true;
+  FiscalConfigRepository(db).salvar(config);
+  // the stand-in's TLS trusts the test authority's client certificates
+  EmpresaCertificadoDigitalModel registro;
+  registro.empresaId = empresa.id;
+  registro.nomeArquivo = QStringLiteral("a1.pfx");
+  registro.certificadoBlob =
+      TestCertificates::clientPkcs12Para(QStringLiteral("MERCADO BOA VISTA LTDA:") + empresa.cnpj);
+  registro.cnpjCertificado = empresa.cnpj;
+  registro.dataValidade = QDateTime::currentDateTime().addDays(300);
+  registro.status = QStringLiteral("VALIDO");
+  std::tie(registro.senhaCriptografada, registro.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(TestCertificates::instance().clientPkcs12Senha);
+  FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  QVariantMap hosts;
+  for (const QString& chave : SefazHosts::chavesConfiguracao()) hosts.insert(chave, sefaz.host());
+  hosts.insert(SefazSoapService::kChaveCaBundle, TestCertificates::caFile());
+  ConfiguracaoRepository(db).setAll(hosts);
+  const QString caminho =
+      QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, empresa.uf, SefazHosts::carregar(db))
+               .url())
+          .path();
+  sefaz.responder(caminho, [](const SefazRespostas::Pedido& p) {
+    return SefazRespostas::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+  });
+  ProdutoRepository produtos(db, SyncOutboxPort::padrao());
+  for (int n = 1; n <= quantos; ++n) {
+    if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE id = ?"),
+                          {QStringLiteral("prod-%1").arg(n)})
+            .value_or(0) > 0)
+      continue;
+    ProdutoModel p(QStringLiteral("prod-%1").arg(n), QStringLiteral("PRODUTO %1").arg(n), 250, 500,
+                   QStringLiteral("prod-%1").arg(n));
+    p.ncm = QStringLiteral("09012100");
+    p.csosnCst = QStringLiteral("102");
+    p.cstPis = QStringLiteral("49");
+    p.cstCofins = QStringLiteral("49");
+    p.estoque = 1000000;
+    produtos.insert(p);
+  }
+  if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE id = 'caixa-bench'")).value_or(0) == 0)
+    db->insert(QStringLiteral("caixas"), {{QStringLiteral("id"), QStringLiteral("caixa-bench")},
+                                          {QStringLiteral("data_abertura"), QStringLiteral("2026-01-01T08:00:00.000Z")},
+                                          {QStringLiteral("status"), QStringLiteral("ABERTO")},
+                                          {QStringLiteral("filial_id"), QStringLiteral("filial-matriz")}});
+  int iteracoes = 0;
+  std::chrono::steady_clock::duration total{}, antesDoEnvio{};
+  for (auto _ : state) {
+    state.PauseTiming();
+    const VendaModel venda = vendaDeItens(db, quantos);
+    state.ResumeTiming();
+    std::chrono::steady_clock::time_point envio{};
+    OpcoesEmissaoNfce opcoes;
+    opcoes.onProgressoFiscal = [&envio](int passo, const QString&) {
+      if (passo == 4) envio = std::chrono::steady_clock::now();
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    ResultadoEmissaoDocumentoFiscal r;
+    try {
+      r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda, opcoes);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    total += std::chrono::steady_clock::now() - t0;
+    antesDoEnvio += envio - t0;
+    if (!r.autorizado || !r.documento || r.documento->itens.size() != quantos) {
+      state.SkipWithError(r.mensagem.toUtf8().constData());
+      return;
+    }
+    ++iteracoes;
+  }
+  const auto ms = [&](std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / std::max(1, iteracoes);
+  };
+  state.counters["ms_por_documento"] = ms(total);
+  state.counters["ms_ate_o_envio"] = ms(antesDoEnvio);
+  state.counters["ms_do_envio_em_diante"] = ms(total - antesDoEnvio);
+  if (tresPassosMs > 0) {
+    state.counters["vezes_os_tres_passos"] = ms(total) / tresPassosMs;
+    state.counters["ms_proprios_ate_o_envio"] = ms(antesDoEnvio) - tresPassosMs;
+  }
+  sefaz.stop();
+  DatabaseHelper::instance().close();
+}
+
+void BM_Nfce990ItensPeloCaminhoCompleto(benchmark::State& state) {
+  peloCaminhoCompleto(state, 990, ambienteAssinatura().tresPassos990Ms);
+}
+void BM_Nfce2ItensPeloCaminhoCompleto(benchmark::State& state) {
+  peloCaminhoCompleto(state, 2, ambienteAssinatura().tresPassos2Ms);
+}
+
 // Opening the A1 file (its key derivations), apart: a caller that opens it per document adds this.
 void BM_AbrirCertificadoA1(benchmark::State& state) {
   AmbienteAssinatura& a = ambienteAssinatura();
@@ -408,5 +567,7 @@ BENCHMARK(BM_Nfce990Itens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce990ItensPeloCaminhoDeEmissao)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce2Itens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nfce2ItensPeloCaminhoDeEmissao)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce990ItensPeloCaminhoCompleto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nfce2ItensPeloCaminhoCompleto)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::executar(argc, argv); }

@@ -110,6 +110,12 @@ std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterPorId(const 
   return FiscalDocumentoModel::fromMap(cab.first(), itens, pagamentos, eventos);
 }
 
+std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterCabecalhoPorId(const QString& id) const {
+  const DbRows cab = database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+  if (cab.isEmpty()) return std::nullopt;
+  return FiscalDocumentoModel::fromMap(cab.first(), {}, {}, {});
+}
+
 namespace {
 // fixed width UTC text, so that the servers compare holds as text in time order
 QString fdrReserva(const QDateTime& d) { return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
@@ -305,6 +311,20 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
     }
   });
   return doc;
+}
+
+FiscalDocumentoModel FiscalDocumentoRepository::salvarCabecalho(const FiscalDocumentoModel& documento) const {
+  const QVariantMap cabecalho = documento.toMap();
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows atual =
+        tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE id = ? LIMIT 1"), {documento.id});
+    if (atual.isEmpty())
+      throw AppException(QStringLiteral("Documento fiscal não encontrado para gravar a assinatura."));
+    if (fdrTexto(atual.first(), "status_fiscal") == QLatin1String("AUTORIZADO"))
+      throw AppException(kMensagemAutorizado);
+    tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {documento.id});
+  });
+  return documento;
 }
 
 FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocumentoModel& documento) const {

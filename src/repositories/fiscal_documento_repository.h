@@ -56,9 +56,14 @@ class FiscalDocumentoRepository {
 
   // With items, payments and events; none when the id is unknown.
   std::optional<FiscalDocumentoModel> obterPorId(const QString& id) const;
+  // The header row alone: no items, payments or events (a check of its status before a send).
+  std::optional<FiscalDocumentoModel> obterCabecalhoPorId(const QString& id) const;
   // Inserts or replaces the header and replaces its items and payments. A stored
   // "AUTORIZADO" document is refused (AppException). Returns the document as stored.
   FiscalDocumentoModel salvarDocumento(const FiscalDocumentoModel& documento) const;
+  // The header of a stored document written over, its items and payments as stored (a signed
+  // XML of the same lines); refused, like the whole save, for an authorised document.
+  FiscalDocumentoModel salvarCabecalho(const FiscalDocumentoModel& documento) const;
   // A new draft (status RASCUNHO) with its items and its outbox row, in one transaction; needs
   // the outbox. It takes no fiscal number: the first draft of a series is number 0, the next
   // ones -1, -2...; its key column reads "RASCUNHO-" and its id. Returns it as read back.

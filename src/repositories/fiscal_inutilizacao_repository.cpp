@@ -64,3 +64,13 @@ FiscalInutilizacaoModel FiscalInutilizacaoRepository::registrar(const FiscalInut
   });
   return r;
 }
+
+QList<FiscalInutilizacaoModel> FiscalInutilizacaoRepository::listarPorEmpresa(const QString& empresaId,
+                                                                              int limite) const {
+  QList<FiscalInutilizacaoModel> out;
+  const DbRows linhas = database()->rawQuery(
+      QStringLiteral("SELECT * FROM fiscal_inutilizacao WHERE empresa_id = ? ORDER BY criado_em DESC, id DESC LIMIT ?"),
+      {empresaId, limite});
+  for (const DbRow& l : linhas) out << FiscalInutilizacaoModel::fromMap(l);
+  return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,8 @@ class FiscalInutilizacaoRepository {
 
   // Returns the row as stored. Database errors reach the caller, nothing written.
   FiscalInutilizacaoModel registrar(const FiscalInutilizacaoModel& inutilizacao) const;
+  // The company's voidings, newest first, at most `limite`.
+  QList<FiscalInutilizacaoModel> listarPorEmpresa(const QString& empresaId, int limite = 200) const;
 
  private:
   std::shared_ptr<Database> database() const;

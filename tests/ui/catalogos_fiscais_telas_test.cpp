@@ -6,9 +6,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -25,8 +30,10 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screenshot.h"
+#include "services/fiscal/rtc_classificacao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -129,6 +136,17 @@ TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
 // Each catalogue row tells its count and version; a table with no rows is not loaded, whatever its
 // metadata row says.
 TEST_F(CatalogosFiscaisTelas, EachCatalogueRowTellsItsCountAndAnEmptyOneIsNotLoaded) {
+  // the IBS/CBS row counts the company's profiles and shows the shipped official base beside them
+  const QString base = QStringLiteral(BALCORA_SOURCE_DIR "/assets/fiscal/rtc_tabelas_oficiais.json");
+  QFile arquivo(base);
+  ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+  QSet<QString> codigos;
+  for (const QJsonValue& c :
+       QJsonDocument::fromJson(arquivo.readAll()).object().value(QStringLiteral("cclass_trib")).toArray())
+    codigos.insert(c.toObject().value(QStringLiteral("cclass_trib")).toString());
+  ASSERT_GT(codigos.size(), 100);
+  RtcClassificacaoService::definirArquivoBaseEmbutida(base);
+  RtcClassificacaoService::instance().recarregar();
   auto tela = std::make_unique<FiscalDadosCatalogosScreen>();
   tela->show();
   ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando(); }));
@@ -141,7 +159,10 @@ TEST_F(CatalogosFiscaisTelas, EachCatalogueRowTellsItsCountAndAnEmptyOneIsNotLoa
     ASSERT_TRUE(estado && total);
     linhas.insert(rotulos.first()->text(), {estado->text(), total->text()});
   }
-  EXPECT_EQ(linhas.value(QStringLiteral("IBS/CBS")), (QStringList{"Não carregado", "não carregado"}));
+  RtcClassificacaoService::definirArquivoBaseEmbutida({});
+  EXPECT_EQ(linhas.value(QStringLiteral("IBS/CBS")),
+            (QStringList{QStringLiteral("Base oficial: %1 classificações").arg(codigos.size()),
+                         QStringLiteral("0 perfis cadastrados")}));
   EXPECT_EQ(linhas.value(QStringLiteral("CFOP")), (QStringList{"Atualizado", "53 registros"}));
   EXPECT_EQ(linhas.value(QStringLiteral("Origem da Mercadoria")), (QStringList{"Atualizado", "9 registros"}));
 }

@@ -26,6 +26,7 @@
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
+#include "support/xml_guardado_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -209,6 +210,19 @@ TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {c.id}), QStringLiteral("CANCELADO"));
   EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM cte_eventos WHERE cte_id = ?"), {c.id}),
             QStringLiteral("1"));
+  // the cancellation kept as the authority registered it is read and saved from the CT-e's row
+  const QString guardado = valor(QStringLiteral("SELECT xml_proc AS v FROM cte_eventos WHERE cte_id = ?"), {c.id});
+  ASSERT_TRUE(guardado.contains(QStringLiteral("<procEventoCTe"))) << guardado.toStdString();
+  QPointer<QWidget> eventos = tela.abrirXmlEventos(autorizado);
+  ASSERT_TRUE(eventos);
+  const int pedidosAntes = seletor.pedidos().size();
+  EXPECT_EQ(salvarXmlGuardado(eventos, seletor, dir_.filePath(QStringLiteral("evento_cte.xml"))), guardado.toUtf8());
+  ASSERT_EQ(seletor.pedidos().size(), pedidosAntes + 1);
+  EXPECT_TRUE(seletor.pedidos()
+                  .last()
+                  .value(QStringLiteral("directory"))
+                  .toString()
+                  .endsWith(QStringLiteral("-procEventoCTe.xml")));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
   saveScreenshot(&tela, QStringLiteral("cte_lista_cancelado"));

@@ -29,6 +29,7 @@
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
+#include "support/xml_guardado_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -483,6 +484,21 @@ TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
   ASSERT_EQ(guarda->actions().size(), 1);
   guarda->actions().first().callback();  // "Fechar"
   QTRY_COMPARE(recargas.count(), 1);
+
+  // the voiding kept as the authority registered it is listed on the desk and saved byte for byte
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  const QString guardado = db_->rawQuery("SELECT xml_proc FROM fiscal_inutilizacao WHERE numero_inicial = 10")
+                               .value(0)
+                               .value("xml_proc")
+                               .toString();
+  ASSERT_TRUE(guardado.contains("<ProcInutNFe")) << guardado.toStdString();
+  QPointer<QWidget> lista = s->abrirInutilizacoesRegistradas();
+  ASSERT_TRUE(lista);
+  SeletorArquivosTeste seletor;
+  EXPECT_EQ(salvarXmlGuardado(lista, seletor, dir_.filePath("inutilizacao.xml")), guardado.toUtf8());
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  EXPECT_TRUE(seletor.pedidos().first().value("directory").toString().endsWith("-procInutNFe.xml"));
 }
 
 // The cancellation dialog of a document without a sale checks the justification's length.

@@ -4,12 +4,15 @@
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
+#include "core/fiscal/emissao_cenario.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/sefaz_test_server_respostas.h"
 #include "doubles/test_pfx.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "providers/categoria_provider.h"
@@ -34,6 +37,8 @@
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
@@ -53,6 +58,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -305,6 +316,7 @@ TEST_F(EntradaScreensTest, TheProtocolBadgeIsGreenOnlyForWhatTheAuthorityConfirm
     SCOPED_TRACE(c.nome);
     auto s = assistente();
     s->processarXmlString(c.xml, QStringLiteral("n.xml"), c.xml.size());
+    QTRY_VERIFY(!s->processando());
     ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
     ASSERT_TRUE(s->preEntrada().has_value());
     EXPECT_EQ(s->preEntrada()->statusFiscalNfe, c.situacao);
@@ -313,6 +325,64 @@ TEST_F(EntradaScreensTest, TheProtocolBadgeIsGreenOnlyForWhatTheAuthorityConfirm
     EXPECT_FALSE(badge->property("autorizada").toBool());
     EXPECT_TRUE(badge->text().contains(c.texto)) << badge->text().toStdString();
   }
+}
+
+// The authority is asked on a worker: while it has not answered the wizard keeps running its
+// events and says what it waits for; the green badge comes only with the answer, read back.
+TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
+  SefazTestServer sefaz;
+  sefaz.start();
+  const auto db = DatabaseHelper::instance().database();
+  EmpresaModel empresa = emissao_teste::empresaDoCenario(kDestinatario);
+  empresa.id = kEntradaEmpresaPadrao;  // the wizard's company without a store chosen
+  emissao_teste::prepararEmpresa(db, &sefaz, empresa);
+  Nota n = tresItens();
+  n.numero = QStringLiteral("7501");
+  const QString xml = notaAssinadaPor(n, n.cnpjEmitente);
+  const QString digest = FiscalSignerService::extrairDigestValue(xml);
+  const QString caminho = QUrl(SefazEndpointResolver::resolver(false, 55, ServicoSefaz::consultaProtocolo,
+                                                               QStringLiteral("SP"), SefazHosts::carregar(db))
+                                   .url())
+                              .path();
+  // the authority answers only when the test lets it (or after a while, so nothing hangs)
+  std::mutex m;
+  std::condition_variable cv;
+  bool liberada = false;
+  sefaz.responder(caminho, [&](const SefazTestServer::Pedido& p) {
+    std::unique_lock<std::mutex> trava(m);
+    cv.wait_for(trava, std::chrono::seconds(3), [&] { return liberada; });
+    const QString corpo = QString::fromUtf8(p.body);
+    const QString chave = corpo.mid(corpo.indexOf(QStringLiteral("<chNFe>")) + 7, 44);
+    return SefazRespostas::retConsSitNFe(
+        QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave,
+        SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
+                                QStringLiteral("135260000012345")));
+  });
+  auto s = assistente();
+  int ticks = 0;
+  QTimer relogio;
+  QObject::connect(&relogio, &QTimer::timeout, [&] { ++ticks; });
+  relogio.start(5);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  EXPECT_TRUE(s->processando());
+  EXPECT_EQ(s->mensagemProcessamento(), QStringLiteral("Consultando a autorização da NF-e na SEFAZ..."));
+  EXPECT_EQ(s->etapa(), 0);
+  QTest::qWait(60);
+  EXPECT_GE(ticks, 3);  // the event loop ran while the authority was silent
+  EXPECT_TRUE(s->processando());
+  {
+    std::lock_guard<std::mutex> trava(m);
+    liberada = true;
+  }
+  cv.notify_all();
+  QTRY_VERIFY_WITH_TIMEOUT(!s->processando(), 10000);
+  ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+  EXPECT_EQ(s->preEntrada()->statusFiscalNfe, PreEntradaService::kFiscalAutorizada);
+  EXPECT_EQ(PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(s->preEntrada()->id)->statusFiscalNfe,
+            PreEntradaService::kFiscalAutorizada);
+  auto* badge = s->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
+  ASSERT_TRUE(badge);
+  EXPECT_TRUE(badge->property("autorizada").toBool()) << badge->text().toStdString();
 }
 
 TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
@@ -551,6 +621,63 @@ TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
   EXPECT_EQ(categoria->shownText(), QStringLiteral("Selecione uma opção"));
 }
 
+// A product registered from a supplier's item takes the supplier's ICMS code and CFOP only where
+// the shop could issue with them; else the form's own empty default, the supplier's codes shown.
+TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
+  struct Caso {
+    const char* crt;
+    const char* icms;
+    const char* cfop;
+    const char* icmsEsperado;
+    const char* cfopEsperado;
+  };
+  const Caso casos[] = {
+      {"1", "00", "6102", "", ""},          // Simples: a CST is no CSOSN; interstate is the supplier's sale
+      {"1", "102", "5102", "102", "5102"},  // the same regime inside the state
+      {"1", "500", "5.405", "500", "5.405"},
+      {"3", "00", "5405", "00", "5405"},
+      {"3", "102", "6102", "", ""},  // normal regime: a CSOSN is no CST
+      {"3", "", "1102", "", ""},     // nothing said, or an entry CFOP
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.crt) + " " + c.icms + " " + c.cfop);
+    PreEntradaItemModel item;
+    item.cfopXml = QString::fromLatin1(c.cfop);
+    NfeItemXmlModel ni;
+    if (*c.icms) ni.csosnCst = QString::fromLatin1(c.icms);
+    const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QString::fromLatin1(c.crt));
+    EXPECT_EQ(p.csosnCst, QString::fromLatin1(c.icmsEsperado));
+    EXPECT_EQ(p.cfopPadrao, QString::fromLatin1(c.cfopEsperado));
+  }
+
+  // the form of a Simples shop for an item the supplier sold with CST 00 and CFOP 6102
+  DatabaseHelper::instance().database()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '1'"));
+  Nota n = tresItens();
+  n.itens.first().cfop = QStringLiteral("6102");
+  n.itens.first().icms = QStringLiteral(
+      "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.00</pICMS><vICMS>0.00</vICMS>"
+      "</ICMS00>");
+  auto s = assistente();
+  const QString xml = NfeEntradaXml::xml(n);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1) << emTituloPopup().toStdString();
+  s->abrirModalCadastrarNovoProduto(s->preEntrada()->itens.first());
+  ProdutoFormPage* form = nullptr;
+  QTRY_VERIFY((form = s->window()->findChild<ProdutoFormPage*>()) != nullptr && form->carregado());
+  EXPECT_EQ(form->regime(), QStringLiteral("SIMPLES"));
+  const ProdutoFormEstado novo = ProdutoFormulario::estadoNovo();
+  EXPECT_EQ(form->estado().csosnCst, novo.csosnCst);
+  EXPECT_EQ(form->estado().cfop, novo.cfop);
+  EXPECT_FALSE(form->estado().icmsItem.has_value());
+  EXPECT_FALSE(form->estado().cfopItem.has_value());
+  auto* referencia = form->findChild<QWidget*>(QStringLiteral("referenciaFiscal"));
+  ASSERT_TRUE(referencia);
+  QString texto;
+  for (QLabel* l : referencia->findChildren<QLabel*>()) texto += l->text();
+  EXPECT_TRUE(texto.contains(QStringLiteral("CST/CSOSN 00")) && texto.contains(QStringLiteral("CFOP 6102")))
+      << texto.toStdString();
+}
+
 TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {
   PreEntradaModel pre;
   pre.valorTotalCentavos = 1000;
@@ -707,6 +834,21 @@ TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWi
   s.tratarVoltar();
   EXPECT_FALSE(s.preEntrada());
   EXPECT_EQ(s.preEntradas().size(), 1);
+
+  // the note's situation and the reason it is not authentic are shown outside the wizard too
+  Nota outroCnpj = tresItens();
+  outroCnpj.numero = QStringLiteral("7601");
+  const PreEntradaModel forjada = PreEntradaService::instance().importarXmlManual(
+      kEntradaEmpresaPadrao, std::nullopt, std::nullopt, notaAssinadaPor(outroCnpj, QStringLiteral("11222333000181")));
+  ASSERT_EQ(forjada.statusFiscalNfe, PreEntradaService::kFiscalNaoAutenticada);
+  s.selecionarPreEntrada(forjada.id);
+  QLabel* situacao = nullptr;
+  QTRY_VERIFY((situacao = s.findChild<QLabel*>(QStringLiteral("situacaoFiscalNota"))) != nullptr);
+  EXPECT_FALSE(situacao->property("autorizada").toBool());
+  EXPECT_TRUE(situacao->text().contains(QStringLiteral("XML não autenticado")) &&
+              situacao->text().contains(QStringLiteral("não é do emitente")))
+      << situacao->text().toStdString();
+  s.tratarVoltar();
 
   // one item ready out of eight reads 13 %
   PreEntradaModel oito;

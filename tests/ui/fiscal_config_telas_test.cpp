@@ -430,6 +430,28 @@ TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) 
             QStringLiteral("mercadoria"));
 }
 
+#ifndef Q_OS_WIN
+// Where there is no Windows certificate store, a company without a certificate opens on the A1
+// file, and the empty store is not named by a Windows path.
+TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreTheCertificateOpensOnTheA1File) {
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  EXPECT_EQ(tela->valores().origemCertificado, QStringLiteral("ARQUIVO"));
+  const auto semCaminhoWindows = [&] {
+    for (const QString& t : textosVisiveis(tela.get()))
+      if (t.contains(QStringLiteral("CurrentUser"))) return false;
+    return true;
+  };
+  EXPECT_TRUE(semCaminhoWindows());
+  tela->valores().origemCertificado = QStringLiteral("INSTALADO");
+  tela->reconstruir();
+  EXPECT_TRUE(semCaminhoWindows());
+  EXPECT_TRUE(
+      textosVisiveis(tela.get())
+          .join(QLatin1Char('\n'))
+          .contains(QStringLiteral("Nenhum certificado encontrado no repositório de certificados deste computador")));
+}
+#endif
+
 // The certificate's two option boxes are reached by Tab and chosen by Space, as a click chooses them;
 // the one chosen keeps the focus in the page drawn again.
 TEST_F(FiscalConfigTelas, TheCertificateOptionsAreChosenByTheKeyboard) {

@@ -3,6 +3,7 @@
 // dialogs (screenshots beside the build), the hand-off to goods receipt and a SEFAZ query.
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/xml_guardado_teste.h"
 
 #include "applied_theme.h"
 #include "core/fiscal/emissao_cenario.h"
@@ -75,6 +76,10 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     e.tipoEvento = QStringLiteral("Confirmação da Operação");
     e.statusEvento = StatusEventoManifestacao::registrado;
     e.protocolo = QStringLiteral("891260000000321");
+    e.xmlProc = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<procEventoNFe versao=\"1.00\"><evento><infEvento>"
+        "<xJust>Confirmação — \"mercadoria\" &amp; nota</xJust></infEvento></evento>\r\n<retEvento><infEvento>"
+        "<cStat>135</cStat><nProt>891260000000321</nProt></infEvento></retEvento></procEventoNFe>");
     ManifestacaoEventoRepository(db_, outbox_).salvarEvento(e);
     // the documents are in: what the screen writes from here on reaches the other terminals
     guarda_.armar(db_);
@@ -195,6 +200,25 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   QPointer<QWidget> detalhes = s->abrirModalDetalhes(completa);
   ASSERT_TRUE(detalhes);
   EXPECT_NE(detalhes->findChild<AppButton*>(QStringLiteral("baixarXmlDetalhe")), nullptr);
+  {
+    // the manifestation kept as the authority registered it is saved from the note's details
+    const QString guardado = db_->rawQuery(QStringLiteral("SELECT xml_proc FROM manifestacao_destinatario_evento "
+                                                          "WHERE chave_acesso = ?"),
+                                           {kMdChaveCompleta})
+                                 .value(0)
+                                 .value(QStringLiteral("xml_proc"))
+                                 .toString();
+    ASSERT_TRUE(guardado.contains(QStringLiteral("<procEventoNFe")));
+    SeletorArquivosTeste seletor;
+    EXPECT_EQ(salvarXmlGuardado(detalhes, seletor, dir_.filePath(QStringLiteral("manifestacao.xml"))),
+              guardado.toUtf8());
+    ASSERT_EQ(seletor.pedidos().size(), 1);
+    EXPECT_TRUE(seletor.pedidos()
+                    .first()
+                    .value(QStringLiteral("directory"))
+                    .toString()
+                    .endsWith(QStringLiteral("-210200-01-procEventoNFe.xml")));
+  }
   EXPECT_TRUE(detalhes->grab().save(mdCaptura("manifesto_detalhes.png")));
   qobject_cast<QDialog*>(detalhes.data())->reject();
   QPointer<QWidget> semXml = s->abrirModalDetalhes(resumo);

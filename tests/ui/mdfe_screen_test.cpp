@@ -36,6 +36,7 @@
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
+#include "support/xml_guardado_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -357,6 +358,23 @@ TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {
             QStringLiteral("ENCERRADO|RJ"));
   EXPECT_TRUE(temTexto(tela.get(), QStringLiteral("Histórico de Viagens Encerradas (1)")));
   fotografar(tela.get(), QStringLiteral("mdfe_encerrado"));
+
+  // the closing kept as the authority registered it is read and saved from the manifest's details
+  const QString guardado = valor(QStringLiteral("SELECT xml_proc AS v FROM mdfe_eventos"));
+  ASSERT_TRUE(guardado.contains(QStringLiteral("<procEventoMDFe"))) << s(guardado);
+  const QList<MdfeModel> manifestos = MdfeRepository({db_, &fila_}).listar();
+  ASSERT_EQ(manifestos.size(), 1);
+  tela->mostrarDetalhes(manifestos.first());
+  QWidget* detalhes = tela->findChild<QDialog*>(QStringLiteral("detalhesDamdfe"));
+  ASSERT_NE(detalhes, nullptr);
+  SeletorArquivosTeste seletor;
+  EXPECT_EQ(salvarXmlGuardado(detalhes, seletor, dir_.filePath(QStringLiteral("evento_mdfe.xml"))), guardado.toUtf8());
+  ASSERT_EQ(seletor.pedidos().size(), 1);
+  EXPECT_TRUE(seletor.pedidos()
+                  .first()
+                  .value(QStringLiteral("directory"))
+                  .toString()
+                  .endsWith(QStringLiteral("-110112-01-procEventoMDFe.xml")));
 }
 
 TEST_F(MdfeScreenTest, MenuAbreATelaDoMdfe) {

@@ -1,5 +1,6 @@
 #include "screens/compras/manifesto_destinatario_screen.h"
 #include "screens/entrada/entrada_telas.h"
+#include "screens/fiscal/xml_guardado.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1108,6 +1109,16 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
       auto* card = mdRotulo(t, QStringLiteral("border:1px solid #E2E8F0;border-radius:8px;padding:8px;"));
       card->setTextFormat(Qt::RichText);
       col->addWidget(card);
+      // the registered event as the authority kept it (procEventoNFe), to read and save
+      if (e.xmlProc && !e.xmlProc->isEmpty()) {
+        XmlGuardado x;
+        x.descricao = QStringLiteral("XML do evento: ") + e.tipoEvento;
+        x.xml = *e.xmlProc;
+        x.nomeArquivo = e.chaveAcesso + QLatin1Char('-') + e.codigoEvento + QLatin1Char('-') +
+                        QString::number(e.sequencia).rightJustified(2, QLatin1Char('0')) +
+                        QStringLiteral("-procEventoNFe.xml");
+        col->addWidget(XmlGuardadoUi::linha(this, x));
+      }
     }
   }
   QList<QWidget*> botoes;

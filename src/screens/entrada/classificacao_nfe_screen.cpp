@@ -9,6 +9,7 @@
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/entrada_ui.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -365,6 +366,20 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
   c2v->addWidget(EntradaUi::cinza(QStringLiteral("EMISSÃO / VALORES"), 11));
   c2v->addWidget(EntradaUi::rotulo(QStringLiteral("Emissão: ") + EntradaUi::dataCurta(p.dataEmissao)));
   c2v->addWidget(EntradaUi::rotulo(QStringLiteral("Total: ") + EntradaUi::moeda(p.valorTotalCentavos), QStringLiteral("font-weight:700;")));
+  {
+    // the note's authenticity as the import found it, outside the wizard as well
+    QString situacao = QStringLiteral("NF-e ") + PreEntradaService::textoSituacaoFiscal(p.statusFiscalNfe);
+    if (p.statusFiscalNfe == PreEntradaService::kFiscalNaoAutenticada && p.xmlOriginal) {
+      const QString motivo = ConferenciaNfeRecebida::conferir(*p.xmlOriginal).motivoNaoAutentica;
+      if (!motivo.isEmpty()) situacao += QStringLiteral(": ") + motivo;
+    }
+    const bool autorizada = p.statusFiscalNfe == PreEntradaService::kFiscalAutorizada;
+    auto* sf = EntradaUi::rotulo(situacao, QStringLiteral("font-weight:700; color:%1;")
+                                               .arg(autorizada ? EntradaUi::kVerde.name() : QStringLiteral("#B91C1C")));
+    sf->setObjectName(QStringLiteral("situacaoFiscalNota"));
+    sf->setProperty("autorizada", autorizada);
+    c2v->addWidget(sf);
+  }
   banda->addWidget(c2, 1);
   auto* c3 = EntradaUi::painel(EntradaUi::kCinza, QStringLiteral("bandaProgresso"));
   auto* c3v = new QVBoxLayout(c3);

@@ -11,12 +11,14 @@
 #include "models/produto_embalagem_model.h"
 #include "providers/categoria_provider.h"
 #include "providers/fornecedor_provider.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/produtos/produto_form_page.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/fiscal/fiscal_tax_engine.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -729,10 +731,18 @@ AppOverlayDialog* ImportarNfeScreen::abrirComparativoLadoALado(const PreEntradaI
   return d;
 }
 
+ImportarNfeScreen::CodigosFiscaisFornecedor ImportarNfeScreen::codigosFiscaisFornecedor(
+    const PreEntradaItemModel& item, const std::optional<NfeItemXmlModel>& ni) {
+  CodigosFiscaisFornecedor c;
+  c.cfop = item.cfopXml.value_or(ni ? ni->cfop.value_or(QString()) : QString()).trimmed();
+  c.icms = ni && ni->csosnCst ? ni->csosnCst->trimmed() : QString();
+  return c;
+}
+
 ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& item,
                                                   const std::optional<NfeItemXmlModel>& ni,
                                                   const std::optional<FornecedorModel>& fornecedor,
-                                                  const QString& cfopGeral) {
+                                                  const QString& crtEmpresa) {
   const QString un = (ni && !ni->unidade.trimmed().isEmpty() ? ni->unidade : item.unidadeXml).trimmed().toUpper();
   const qint64 custo = item.valorUnitarioXmlCentavos > 0 ? item.valorUnitarioXmlCentavos
                        : ni ? static_cast<qint64>(std::llround(ni->valorUnitario * 100))
@@ -755,8 +765,11 @@ ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& ite
   p.ncm = item.ncmXml ? item.ncmXml : ni ? ni->ncm : std::nullopt;
   if (ni) p.cest = ni->cest;
   p.origem = ni && ni->origem ? *ni->origem : QStringLiteral("0");
-  p.cfopPadrao = item.cfopXml.value_or(cfopGeral);
-  p.csosnCst = ni && ni->csosnCst ? *ni->csosnCst : QStringLiteral("102");
+  // the supplier's codes are its own sale's: kept only where the shop could issue with them,
+  // else the form's own (empty) default and the operator chooses
+  const CodigosFiscaisFornecedor codigos = codigosFiscaisFornecedor(item, ni);
+  p.cfopPadrao = FiscalTaxEngine::cfopDeVendaDaLoja(codigos.cfop) ? codigos.cfop : QString();
+  p.csosnCst = FiscalTaxEngine::icmsValidoNoRegime(crtEmpresa, codigos.icms) ? codigos.icms : QString();
   p.cstPis = ni && ni->cstPis ? *ni->cstPis : QStringLiteral("49");
   p.cstCofins = ni && ni->cstCofins ? *ni->cstCofins : QStringLiteral("49");
   if (ni) {
@@ -783,7 +796,21 @@ ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& ite
 void ImportarNfeScreen::abrirModalCadastrarNovoProduto(const PreEntradaItemModel& item) {
   if (!pre_) return;
   ProdutoFormPage::Entrada e;
-  e.preenchido = produtoPreenchido(item, itemDaNota(item), fornecedor_, cfopGeral_);
+  QString crt;
+  try {
+    if (const auto empresa = EmpresaRepository().getEmpresaPrincipal()) crt = empresa->crt;
+  } catch (const std::exception& ex) {
+    qWarning().noquote() << "[PRE-ENTRADA] regime da empresa:" << inItTexto(ex);
+  }
+  const std::optional<NfeItemXmlModel> ni = itemDaNota(item);
+  e.preenchido = produtoPreenchido(item, ni, fornecedor_, crt);
+  const CodigosFiscaisFornecedor codigos = codigosFiscaisFornecedor(item, ni);
+  QStringList partes;
+  if (!codigos.icms.isEmpty()) partes << QStringLiteral("CST/CSOSN ") + codigos.icms;
+  if (!codigos.cfop.isEmpty()) partes << QStringLiteral("CFOP ") + codigos.cfop;
+  if (!partes.isEmpty())
+    e.referenciaFiscal = QStringLiteral("Na NF-e do fornecedor: ") + partes.join(QStringLiteral(" · ")) +
+                         QStringLiteral(" (referência; o cadastro usa os códigos de venda desta empresa).");
   e.breadcrumb = QStringLiteral("Estoque > Importação de NF-e > Cadastrar Produto (Item %1)").arg(item.numeroItem);
   QPointer<ImportarNfeScreen> self(this);
   const PreEntradaItemModel it = item;

@@ -6,6 +6,7 @@
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -713,17 +714,59 @@ AppOverlayDialog* ImportarNfeScreen::colarXmlManualmente() {
 
 void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& nomeArquivo,
                                            std::optional<qint64> tamanho, bool aceitarOutroDestinatario) {
+  if (processando_) return;
   try {
-    Processo p(this, QStringLiteral("Lendo e validando XML da NF-e..."));
+    std::optional<Processo> p(std::in_place, this, QStringLiteral("Lendo e validando XML da NF-e..."));
     const NfeXmlModel n = NfeXmlParserService::instance().parse(xml);
     const PreEntradaModel importada = PreEntradaService::instance().importarXmlManual(
         deps_.empresaId(), deps_.usuarioId(), deps_.usuarioNome(), xml, aceitarOutroDestinatario);
-    // a file's protocol is confirmed by the authority before the note is shown as authorised
-    QString confirmacao;
     if (importada.statusFiscalNfe == PreEntradaService::kFiscalNaoConfirmada) {
+      // a file's protocol is confirmed by the authority before the note is shown as authorised;
+      // the consultation goes over the network, so it runs on a worker and the screen stays live
+      p->tela = nullptr;
       definirProcessando(true, QStringLiteral("Consultando a autorização da NF-e na SEFAZ..."));
-      confirmacao = ConfirmacaoNfeRecebidaService(nullptr, SyncOutboxPort::padrao()).confirmar(importada.id).mensagem;
+      const QString id = importada.id;
+      QPointer<ImportarNfeScreen> self(this);
+      runInBackground<ConfirmacaoNfeRecebida>(
+          this, [id] { return ConfirmacaoNfeRecebidaService(nullptr, SyncOutboxPort::padrao()).confirmar(id); },
+          [self, xml, nomeArquivo, tamanho, n, importada](ConfirmacaoNfeRecebida c, std::exception_ptr falha) {
+            if (!self) return;
+            self->definirProcessando(false);
+            if (falha) c.mensagem = QStringLiteral("Autorização não confirmada: ") + describeException(falha);
+            self->mostrarNotaLida(xml, nomeArquivo, tamanho, n, importada, c.mensagem);
+          });
+      return;
     }
+    p.reset();
+    mostrarNotaLida(xml, nomeArquivo, tamanho, n, importada, QString());
+    return;
+  } catch (const AppException& e) {
+    if (e.codigo() == PreEntradaService::kCodigoOutroDestinatario) {
+      // held: nothing was written; the same file goes again only when the user says so
+      QPointer<ImportarNfeScreen> self(this);
+      auto* d =
+          AppConfirmDialog::show(this, QStringLiteral("NF-e de outro destinatário"), e.mensagem(),
+                                 QStringLiteral("Importar assim mesmo"), [self, xml, nomeArquivo, tamanho](bool sim) {
+                                   if (sim && self) self->processarXmlString(xml, nomeArquivo, tamanho, true);
+                                 });
+      d->setObjectName(QStringLiteral("confirmarOutroDestinatario"));
+    } else {
+      erro(QStringLiteral("Falha na Leitura do XML"),
+           QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
+    }
+  } catch (const std::exception& e) {
+    erro(QStringLiteral("Falha na Leitura do XML"),
+         QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
+  }
+  reconstruir();
+}
+
+void ImportarNfeScreen::mostrarNotaLida(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho,
+                                        const NfeXmlModel& n, const PreEntradaModel& importada,
+                                        const QString& confirmacao) {
+  try {
+    Processo p(this, QStringLiteral("Lendo e validando XML da NF-e..."));
+    // what the screen shows is the pre-entry as stored after the consultation
     const auto r = PreEntradaRepository(SyncOutboxPort::padrao()).obterPorIdComItens(importada.id);
     const PreEntradaModel pre = r.value_or(importada);
     std::optional<FornecedorModel> f;
@@ -742,20 +785,6 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
     fornecedor_ = f;
     parcelas_ = parcelas;
     etapa_ = 1;
-  } catch (const AppException& e) {
-    if (e.codigo() == PreEntradaService::kCodigoOutroDestinatario) {
-      // held: nothing was written; the same file goes again only when the user says so
-      QPointer<ImportarNfeScreen> self(this);
-      auto* d =
-          AppConfirmDialog::show(this, QStringLiteral("NF-e de outro destinatário"), e.mensagem(),
-                                 QStringLiteral("Importar assim mesmo"), [self, xml, nomeArquivo, tamanho](bool sim) {
-                                   if (sim && self) self->processarXmlString(xml, nomeArquivo, tamanho, true);
-                                 });
-      d->setObjectName(QStringLiteral("confirmarOutroDestinatario"));
-    } else {
-      erro(QStringLiteral("Falha na Leitura do XML"),
-           QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));
-    }
   } catch (const std::exception& e) {
     erro(QStringLiteral("Falha na Leitura do XML"),
          QStringLiteral("Não foi possível validar o arquivo:\n") + inNfeTexto(e));

@@ -127,9 +127,16 @@ class ImportarNfeScreen : public QWidget {
   static QString cfopPadrao(const std::optional<QString>& ufEmitente, const QString& ufEmpresa);
   static double lerFator(const QString& texto);     // comma as point; unreadable: 1
   static qint64 lerCentavos(const QString& texto);  // reais with comma or point; unreadable: 0
-  // The product proposed for an item registered from the note.
+  // The product proposed for an item registered from the note, for a shop of regime `crtEmpresa`.
   static ProdutoModel produtoPreenchido(const PreEntradaItemModel& item, const std::optional<NfeItemXmlModel>& itemNota,
-                                        const std::optional<FornecedorModel>& fornecedor, const QString& cfopGeral);
+                                        const std::optional<FornecedorModel>& fornecedor, const QString& crtEmpresa);
+  // The ICMS code (CST or CSOSN) and CFOP of the supplier's own sale of an item, as the note says.
+  struct CodigosFiscaisFornecedor {
+    QString icms;
+    QString cfop;
+  };
+  static CodigosFiscaisFornecedor codigosFiscaisFornecedor(const PreEntradaItemModel& item,
+                                                           const std::optional<NfeItemXmlModel>& itemNota);
   // Filter code and search text over the items, in stored order.
   static QList<PreEntradaItemModel> filtrar(const QList<PreEntradaItemModel>& itens, const QString& codigo,
                                             const QString& texto);
@@ -164,6 +171,9 @@ class ImportarNfeScreen : public QWidget {
   void sair();
   void erro(const QString& titulo, const QString& mensagem);
   void definirProcessando(bool ligado, const QString& mensagem = {});
+  // The note read and imported, shown from its stored pre-entry at step 1.
+  void mostrarNotaLida(const QString& xml, const QString& nomeArquivo, std::optional<qint64> tamanho,
+                       const NfeXmlModel& nota, const PreEntradaModel& importada, const QString& confirmacao);
   std::optional<NfeItemXmlModel> itemDaNota(const PreEntradaItemModel& item) const;
   void instalarAtalhos();
 

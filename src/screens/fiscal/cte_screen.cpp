@@ -17,6 +17,7 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
@@ -24,6 +25,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/transportadoras_ativas.h"
+#include "screens/fiscal/xml_guardado.h"
 #include "services/fiscal/cte_transmission_service.h"
 #include "services/fiscal/dacte/cte_dacte_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -237,8 +239,15 @@ void CteScreen::construir() {
                            },
                            QColor(0x25, 0x63, 0xEB)}};
     }
+    // a CT-e's kept events (procEventoCTe) are read and saved from its row
+    const AppRowAction eventos{QStringLiteral("description"), QStringLiteral("XML dos Eventos"), [self](int r) {
+                                 if (self && r >= 0 && r < self->lista_.size())
+                                   self->abrirXmlEventos(self->lista_.at(r));
+                               }};
+    if (c.status == QLatin1String("CANCELADO")) return {eventos};
     if (c.status == QLatin1String("AUTORIZADO")) {
-      return {AppRowAction{QStringLiteral("print"), QStringLiteral("Imprimir / Salvar DACTE"),
+      return {eventos,
+              AppRowAction{QStringLiteral("print"), QStringLiteral("Imprimir / Salvar DACTE"),
                            [self](int r) {
                              if (self && r >= 0 && r < self->lista_.size()) self->imprimirDacte(self->lista_.at(r));
                            },
@@ -433,6 +442,29 @@ void CteScreen::confirmarCancelamento(const CteModel& cte, const QString& justif
         }
         emit self->cancelamentoConcluido(r.sucesso && cancelado);
       });
+}
+
+AppOverlayDialog* CteScreen::abrirXmlEventos(const CteModel& cte) {
+  QList<XmlGuardado> documentos;
+  try {
+    for (const CteEventoModel& e : CteRepository({db(), outbox()}).listarEventos(cte.id)) {
+      XmlGuardado x;
+      x.descricao = e.descricaoEvento.isEmpty() ? e.tipoEvento : e.descricaoEvento;
+      x.detalhe = QStringLiteral("Tipo: %1 | Protocolo: %2 | %3")
+                      .arg(e.tipoEvento, e.protocolo.value_or(QStringLiteral("N/A")),
+                           e.dataEvento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+      x.registrado = e.xmlProc && !e.xmlProc->isEmpty();
+      x.xml = x.registrado ? *e.xmlProc : e.xmlEnvio.value_or(QString());
+      x.nomeArquivo = cte.chaveAcesso + QLatin1Char('-') + e.tipoEvento + QLatin1Char('-') +
+                      QString::number(e.sequenciaEvento).rightJustified(2, QLatin1Char('0')) +
+                      (x.registrado ? QStringLiteral("-procEventoCTe.xml") : QStringLiteral("-eventoCTe.xml"));
+      documentos << x;
+    }
+  } catch (const std::exception& e) {
+    AppToast::error(this, QStringLiteral("Erro ao carregar os eventos do CT-e: ") + QString::fromUtf8(e.what()));
+    return nullptr;
+  }
+  return XmlGuardadoUi::listar(this, QStringLiteral("Eventos do CT-e nº %1").arg(cte.numero), documentos);
 }
 
 void CteScreen::imprimirDacte(const CteModel& cte) {

@@ -17,6 +17,7 @@
 #include "screens/lista_documentos/lista_documentos.h"
 
 class AppDataTable;
+class AppOverlayDialog;
 class AppFilterDropdown;
 class AppTextField;
 class AppDropdown;
@@ -85,6 +86,8 @@ class CteScreen : public ListaDocumentosTela<CteModel, CteStatus> {
   void cancelar(const CteModel& cte);
   void confirmarCancelamento(const CteModel& cte, const QString& justificativa);
   void imprimirDacte(const CteModel& cte);
+  // The CT-e's events, each with its procEventoCTe to read and save.
+  AppOverlayDialog* abrirXmlEventos(const CteModel& cte);
   void abrirModalNovoCte();
   // Stores the draft of the open dialog's form (the "Salvar Rascunho" button).
   void salvarRascunho(const Formulario& f);

@@ -28,6 +28,7 @@
 #include "screens/fiscal/documentos_fiscais_dialogos.h"
 #include "screens/fiscal/inutilizacao_faixa_dialog.h"
 #include "screens/fiscal/nfe_emissao_dialog.h"
+#include "screens/fiscal/xml_guardado.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/fiscal_message_resolver.h"
 #include "services/fiscal/fiscal_queue_service.h"
@@ -312,6 +313,10 @@ void DocumentosFiscaisScreen::montar() {
   auto* inutilizar = AppButton::secondary(QStringLiteral("Inutilizar Faixa"), [this] { abrirInutilizacaoFaixa(); });
   inutilizar->setObjectName(QStringLiteral("botaoInutilizarFaixa"));
   extras << inutilizar;
+  auto* inutilizadas =
+      AppButton::secondary(QStringLiteral("Inutilizações"), [this] { abrirInutilizacoesRegistradas(); });
+  inutilizadas->setObjectName(QStringLiteral("botaoInutilizacoes"));
+  extras << inutilizadas;
   botaoFila_ = AppButton::secondary(QStringLiteral("Enviar Pendências Agora"), [this] { dispararEnvioFila(); });
   botaoFila_->setObjectName(QStringLiteral("botaoFila"));
   extras << botaoFila_;
@@ -1364,22 +1369,38 @@ void DocumentosFiscaisScreen::salvarXmlEvento(const FiscalDocumentoModel& docume
 }
 
 void DocumentosFiscaisScreen::salvarXml(const QString& xml, const QString& nomeSugerido) {
-  const auto caminho = SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), nomeSugerido, {}, {});
-  if (!caminho || caminho->isEmpty()) return;
-  QFile f(*caminho);
-  const QByteArray bytes = xml.toUtf8();
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
-    AppToast::error(this, QStringLiteral("Erro ao salvar XML: ") + f.errorString());
-    return;
+  XmlGuardadoUi::salvar(this, xml, nomeSugerido);
+}
+
+AppOverlayDialog* DocumentosFiscaisScreen::abrirInutilizacoesRegistradas() {
+  if (!contexto_.empresa) {
+    AppToast::error(this, QStringLiteral("Empresa não configurada."));
+    return nullptr;
   }
-  f.close();
-  // read back before saying it was saved
-  QFile lido(*caminho);
-  if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != bytes) {
-    AppToast::error(this, QStringLiteral("Erro ao salvar XML: o arquivo gravado não confere."));
-    return;
+  QList<XmlGuardado> documentos;
+  try {
+    for (const FiscalInutilizacaoModel& i : acoes()->inutilizacoes(contexto_.empresa->id)) {
+      XmlGuardado x;
+      x.descricao = QStringLiteral("Modelo %1, série %2: números %3 a %4")
+                        .arg(i.modelo, i.serie)
+                        .arg(i.numeroInicial)
+                        .arg(i.numeroFinal);
+      x.detalhe = QStringLiteral("Protocolo: %1 | %2 | %3")
+                      .arg(i.protocolo.value_or(QStringLiteral("N/A")), dataMesa(i.criadoEm), i.justificativa);
+      x.registrado = i.xmlProc && !i.xmlProc->isEmpty();
+      x.xml = x.registrado ? *i.xmlProc : i.xmlEnvio.value_or(QString());
+      x.nomeArquivo = QStringLiteral("inutilizacao-%1-%2-%3-%4%5")
+                          .arg(i.modelo, i.serie)
+                          .arg(i.numeroInicial)
+                          .arg(i.numeroFinal)
+                          .arg(x.registrado ? QStringLiteral("-procInutNFe.xml") : QStringLiteral("-inutNFe.xml"));
+      documentos << x;
+    }
+  } catch (const std::exception& e) {
+    AppToast::error(this, QStringLiteral("Erro ao carregar as inutilizações: ") + QString::fromUtf8(e.what()));
+    return nullptr;
   }
-  AppToast::success(this, QStringLiteral("XML salvo com sucesso em: ") + *caminho);
+  return XmlGuardadoUi::listar(this, QStringLiteral("Inutilizações de numeração registradas"), documentos);
 }
 
 void DocumentosFiscaisScreen::consultarSefaz(const FiscalDocumentoModel& documento) {

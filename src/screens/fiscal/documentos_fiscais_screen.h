@@ -14,6 +14,7 @@
 #include "models/fiscal_documento_model.h"
 #include "services/fiscal/documento_fiscal_acoes.h"
 
+class AppOverlayDialog;
 class AppButton;
 class AppTextField;
 class OperationProgressController;
@@ -66,6 +67,8 @@ class DocumentosFiscaisScreen : public QWidget {
                               const std::optional<qint64>& numeroInicial = std::nullopt,
                               const std::optional<qint64>& numeroFinal = std::nullopt,
                               const std::optional<QString>& serie = std::nullopt);
+  // The company's voidings, each with its procInutNFe to read and save.
+  AppOverlayDialog* abrirInutilizacoesRegistradas();
   void aplicarChip(const QString& chave);
   void escolherStatus(const QString& status);
   void escolherModelo(const QString& modelo);

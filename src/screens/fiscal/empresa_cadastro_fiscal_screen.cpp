@@ -1,5 +1,6 @@
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -878,11 +879,20 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoCertificado() {
       d->setObjectName(QStringLiteral("dropdownInstalados"));
       v->addWidget(d);
     } else {
-      v->addWidget(faixaCadastroFiscal(
-          QStringLiteral("error"),
-          QStringLiteral("Nenhum certificado encontrado em \"Cert:\\CurrentUser\\My\". Verifique se o certificado está "
-                         "instalado no Windows ou utilize a opção \"Arquivo A1 (.pfx)\"."),
-          {}, QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), QStringLiteral("#B91C1C"), c));
+#ifdef Q_OS_WIN
+      const QString semCertificado = QStringLiteral(
+          "Nenhum certificado encontrado em \"Cert:\\CurrentUser\\My\". Verifique se o certificado está "
+          "instalado no Windows ou utilize a opção \"Arquivo A1 (.pfx)\".");
+#else
+      // no Windows store here: the system's certificates are the files of this computer's folder
+      const QString semCertificado =
+          QStringLiteral(
+              "Nenhum certificado encontrado no repositório de certificados deste computador (%1). "
+              "Utilize a opção \"Arquivo A1 (.pfx)\".")
+              .arg(QDir::toNativeSeparators(CertificadoDigitalService::pastaRepositorioCertificados()));
+#endif
+      v->addWidget(faixaCadastroFiscal(QStringLiteral("error"), semCertificado, {}, QStringLiteral("#FEF2F2"),
+                                       QStringLiteral("#FECACA"), QStringLiteral("#B91C1C"), c));
     }
     if (sel) {
       const QString chip =

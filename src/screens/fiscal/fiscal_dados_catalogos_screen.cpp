@@ -18,6 +18,7 @@
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
+#include "services/fiscal/rtc_classificacao_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_page_header.h"
 
@@ -132,14 +133,26 @@ void FiscalDadosCatalogosScreen::carregarDados() {
   carregando_ = true;
   reconstruir();
   QPointer<FiscalDadosCatalogosScreen> self(this);
-  using Par = std::pair<DbRows, RelatorioIntegridadeFiscal>;
-  runInBackground<Par>(
+  struct Dados {
+    DbRows meta;
+    RelatorioIntegridadeFiscal relatorio;
+    qsizetype classificacoes = 0;
+  };
+  runInBackground<Dados>(
       this,
       [] {
-        DbRows meta = CatalogoImportadorService::instance().obterMetadadosCatalogos();
-        return Par{meta, FiscalDataIntegrityService().executarAuditoriaCompleta()};
+        Dados d{CatalogoImportadorService::instance().obterMetadadosCatalogos(),
+                FiscalDataIntegrityService().executarAuditoriaCompleta()};
+        try {
+          RtcClassificacaoService::instance().garantirCarregado();
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[CATALOGOS] Base oficial do IBS/CBS não carregada: ") +
+                    QString::fromUtf8(e.what()));
+        }
+        d.classificacoes = RtcClassificacaoService::instance().totalClassificacoes();
+        return d;
       },
-      [self](Par r, std::exception_ptr erro) {
+      [self](Dados r, std::exception_ptr erro) {
         if (!self) return;
         self->carregando_ = false;
         if (erro) {
@@ -148,8 +161,9 @@ void FiscalDadosCatalogosScreen::carregarDados() {
                           QStringLiteral("Não foi possível carregar os dados fiscais. Verifique o banco de dados e "
                                          "tente novamente."));
         } else {
-          self->metadados_ = r.first;
-          self->relatorio_ = r.second;
+          self->metadados_ = r.meta;
+          self->relatorio_ = r.relatorio;
+          self->classificacoesOficiais_ = r.classificacoes;
         }
         self->reconstruir();
         emit self->carregado();
@@ -427,12 +441,19 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
                                    QStringLiteral("font-weight: 700; color: #0F172A;")));
     // an empty table is not loaded, whatever its metadata says
     const qint64 registros = m.value(QStringLiteral("total_registros")).toLongLong();
-    auto* ok = registros > 0 ? rotuloCatalogo(QStringLiteral("Atualizado"),
-                                              QStringLiteral("color: #15803D; background: #DCFCE7; border-radius: 6px; "
-                                                             "padding: 2px 8px; font-size: 11px; font-weight: 700;"))
-                             : rotuloCatalogo(QStringLiteral("Não carregado"),
-                                              QStringLiteral("color: #B45309; background: #FEF3C7; border-radius: 6px; "
-                                                             "padding: 2px 8px; font-size: 11px; font-weight: 700;"));
+    // the IBS/CBS row counts the company's own profiles; the official base is the shipped one
+    const bool ibsCbs = textoMeta(m.value(QStringLiteral("catalogo"))) == QLatin1String("IBS_CBS");
+    const bool carregado = ibsCbs ? classificacoesOficiais_ > 0 : registros > 0;
+    const QString textoEstado = !ibsCbs ? QStringLiteral("Atualizado")
+                                        : QStringLiteral("Base oficial: ") +
+                                              Plural::contagem(classificacoesOficiais_, QStringLiteral("classificação"),
+                                                               QStringLiteral("classificações"));
+    auto* ok = carregado ? rotuloCatalogo(textoEstado,
+                                          QStringLiteral("color: #15803D; background: #DCFCE7; border-radius: 6px; "
+                                                         "padding: 2px 8px; font-size: 11px; font-weight: 700;"))
+                         : rotuloCatalogo(QStringLiteral("Não carregado"),
+                                          QStringLiteral("color: #B45309; background: #FEF3C7; border-radius: 6px; "
+                                                         "padding: 2px 8px; font-size: 11px; font-weight: 700;"));
     ok->setObjectName(QStringLiteral("estadoCatalogo"));
     ok->setWordWrap(false);
     nome->addWidget(ok);
@@ -444,10 +465,11 @@ QWidget* FiscalDadosCatalogosScreen::tabelaCatalogosOficiais() {
     esq->addWidget(f);
     h->addLayout(esq, 1);
     auto* dir = new QVBoxLayout;
-    auto* t = rotuloCatalogo(registros > 0
-                                 ? Plural::contagem(registros, QStringLiteral("registro"), QStringLiteral("registros"))
-                                 : QStringLiteral("não carregado"),
-                             QStringLiteral("font-weight: 700; color: #0F172A;"));
+    auto* t = rotuloCatalogo(
+        ibsCbs ? Plural::contagem(registros, QStringLiteral("perfil cadastrado"), QStringLiteral("perfis cadastrados"))
+        : registros > 0 ? Plural::contagem(registros, QStringLiteral("registro"), QStringLiteral("registros"))
+                        : QStringLiteral("não carregado"),
+        QStringLiteral("font-weight: 700; color: #0F172A;"));
     t->setObjectName(QStringLiteral("totalCatalogo"));
     t->setAlignment(Qt::AlignRight);
     dir->addWidget(t);

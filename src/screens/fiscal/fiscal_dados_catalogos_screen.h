@@ -55,6 +55,7 @@ class FiscalDadosCatalogosScreen : public QWidget {
   double progresso_ = 0.0;
   DbRows metadados_;
   std::optional<RelatorioIntegridadeFiscal> relatorio_;
+  qsizetype classificacoesOficiais_ = 0;  // codes of the shipped (or newer) IBS/CBS base
   AppIconButton* recarregar_ = nullptr;
   AppButton* verificar_ = nullptr;
   QScrollArea* corpo_ = nullptr;

@@ -1007,6 +1007,10 @@ void ProdutoFormPage::refazerFiscal() {
         QStringLiteral("Regime Tributário (CRT) da empresa não configurado. Defina em Configurações > Geral & SEFAZ "
                        "para filtrar automaticamente entre CSOSN (Simples) e CST (Normal)."),
         QStringLiteral("#FFFBEB"), QStringLiteral("#FDE68A"), QStringLiteral("#92400E")));
+  if (!entrada_.referenciaFiscal.isEmpty())
+    fiscalBox_->addWidget(avisoDoProduto(QStringLiteral("referenciaFiscal"), QStringLiteral("info_outline"), {},
+                                         entrada_.referenciaFiscal, QStringLiteral("#EFF6FF"),
+                                         QStringLiteral("#BFDBFE"), QStringLiteral("#1E40AF")));
   auto repo = std::make_shared<CatalogoFiscalRepository>(deps_.database);
   auto look = [self](const QString& nome, const QString& rotulo, bool obrigatorio, const QString& titulo,
                      const QString& dica, std::optional<CatalogoItemModel> valor, const QString& textoAtual,

@@ -45,6 +45,8 @@ class ProdutoFormPage : public QWidget {
     // Shows another screen over the form (the promotions); absent: not offered.
     std::function<void(QWidget*)> abrirTela;
     std::function<void()> fecharTela;  // closes the screen shown by abrirTela
+    // Shown in the fiscal section for reference only (an invoice item's codes at its supplier).
+    QString referenciaFiscal;
   };
 
   ProdutoFormPage(Entrada entrada, ProdutosDependencias deps, QWidget* parent = nullptr);

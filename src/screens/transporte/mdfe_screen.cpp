@@ -35,6 +35,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
+#include "screens/fiscal/xml_guardado.h"
 #include "services/fiscal/mdfe_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
@@ -1212,6 +1213,20 @@ void MdfeScreen::mostrarDetalhes(const MdfeModel& m) {
     par(QStringLiteral("Protocolo Encerramento:"), m.protocoloEncerramento.value_or(QStringLiteral("Não informado")));
   }
   v->addLayout(g);
+  // the manifest's kept events (procEventoMDFe), each to read and save
+  if (!m.eventos.isEmpty()) v->addWidget(rotulo(QStringLiteral("Eventos registrados"), "font-weight: 700;"));
+  for (const MdfeEventoModel& e : m.eventos) {
+    XmlGuardado x;
+    x.descricao = e.descricaoEvento;
+    x.detalhe = QStringLiteral("Tipo: %1 | Protocolo: %2 | %3")
+                    .arg(e.tipoEventoCodigo, e.protocolo.value_or(QStringLiteral("N/A")), dataHora(e.dataEvento));
+    x.registrado = e.xmlProc && !e.xmlProc->isEmpty();
+    x.xml = x.registrado ? *e.xmlProc : e.xmlEnvio.value_or(QString());
+    x.nomeArquivo = m.chaveAcesso + QLatin1Char('-') + e.tipoEventoCodigo + QLatin1Char('-') +
+                    QString::number(e.sequencia).rightJustified(2, QLatin1Char('0')) +
+                    (x.registrado ? QStringLiteral("-procEventoMDFe.xml") : QStringLiteral("-eventoMDFe.xml"));
+    if (!x.xml.isEmpty()) v->addWidget(XmlGuardadoUi::linha(d, x));
+  }
   auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); });
   v->addWidget(fechar, 0, Qt::AlignRight);
   d->show();

@@ -8,6 +8,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/fiscal_inutilizacao_repository.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -283,6 +284,12 @@ CargaMesaFiscal DocumentoFiscalAcoes::carregarMesa(FiltroDocumentosFiscais filtr
 
 std::optional<FiscalDocumentoModel> DocumentoFiscalAcoes::obterDocumento(const QString& id) const {
   return repositorioAcoes(d_).obterPorId(id);
+}
+
+QList<FiscalInutilizacaoModel> DocumentoFiscalAcoes::inutilizacoes(const QString& empresaId) const {
+  FiscalInutilizacaoRepository::Dependencias dep;
+  dep.database = d_.database;
+  return FiscalInutilizacaoRepository(dep).listarPorEmpresa(empresaId);
 }
 
 std::optional<VendaModel> DocumentoFiscalAcoes::obterVenda(const QString& vendaId) const {

@@ -7,11 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/audit/auditoria_fiscal_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
-#include "core/audit/auditoria_fiscal_model.h"
 #include "models/fiscal_documento_model.h"
+#include "models/fiscal_inutilizacao_model.h"
 #include "models/venda_model.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/fiscal_document_service.h"
@@ -92,6 +93,8 @@ class DocumentoFiscalAcoes {
   std::optional<FiscalDocumentoModel> obterDocumento(const QString& id) const;
   std::optional<VendaModel> obterVenda(const QString& vendaId) const;
   QList<AuditoriaFiscalModel> historico(const FiscalDocumentoModel& documento) const;
+  // The company's accepted voidings, newest first, with their procInutNFe.
+  QList<FiscalInutilizacaoModel> inutilizacoes(const QString& empresaId) const;
 
   // The cancellation's justification: none when it may go, else the message.
   static std::optional<QString> erroJustificativaCancelamento(const QString& justificativa);

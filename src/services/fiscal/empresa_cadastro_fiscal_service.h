@@ -16,6 +16,16 @@
 
 class Database;
 
+// The certificate source the settings open on when the company has none: the system's
+// certificate store where Windows keeps one, else an A1 file.
+inline QString origemCertificadoPadrao() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("INSTALADO");
+#else
+  return QStringLiteral("ARQUIVO");
+#endif
+}
+
 // What the company fiscal settings screen holds when it saves: the records it loaded, the
 // switches and choices as held (in `valores`) and the texts as typed.
 struct CadastroFiscalPedido {
@@ -43,7 +53,7 @@ struct CadastroFiscalPedido {
   QString naturezaNome = QStringLiteral("VENDA DE MERCADORIA");
 
   // Certificate: "INSTALADO" (the store) or "ARQUIVO" (a PFX file).
-  QString origemCertificado = QStringLiteral("INSTALADO");
+  QString origemCertificado = origemCertificadoPadrao();
   std::optional<CertificadoInstaladoWindows> instaladoSelecionado;
   QList<CertificadoInstaladoWindows> instalados;
   std::optional<QByteArray> arquivo;  // bytes of the file chosen on the screen

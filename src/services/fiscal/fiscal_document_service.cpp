@@ -239,6 +239,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
   // the document
   FiscalDocumentoModel doc;
   std::optional<FiscalDocumentoModel> existente;
+  bool linhasGravadas = true;  // the document's items as stored: prepared and saved, or read back
   try {
     existente = m.localizar();
     if (!existente) {
@@ -298,6 +299,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
                     .arg(tag)
                     .arg(existente->numero));
       doc = m.reconstruir(*existente);
+      linhasGravadas = false;  // rebuilt from the sale, not saved
     }
   } catch (const std::exception&) {
     const QString texto = describeException(std::current_exception());
@@ -328,7 +330,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
     progresso(2, QStringLiteral("Gerando XML da %1...").arg(m.rotulo));
     progresso(3, QStringLiteral("Assinando com certificado digital A1..."));
     try {
-      const DocumentoAssinado a = gerarEAssinarXml(doc);
+      const DocumentoAssinado a = gerarEAssinarXml(doc, linhasGravadas);
       doc = a.documentoAtualizado;
       xml = a.xmlAssinado;
     } catch (const std::exception&) {
@@ -534,6 +536,11 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::consultarA
 // ---- XML and signature ------------------------------------------------------------------
 
 DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoModel& documentoDado) {
+  return gerarEAssinarXml(documentoDado, false);
+}
+
+DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoModel& documentoDado,
+                                                          bool linhasGravadas) {
   if (documentoDado.itens.isEmpty())
     throw FiscalException(
         QStringLiteral("O documento fiscal nº %1 não possui itens de produto. O schema SEFAZ 4.00 requer ao menos um "
@@ -597,7 +604,9 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   }
   FiscalDocumentoModel atualizado = doc.copyWith(a);
   if (!digest.isEmpty()) atualizado.digestValue = digest;
-  atualizado = fdsDocumentos().salvarDocumento(atualizado);
+  // a 990-item note's lines written again would cost more than its signature
+  atualizado =
+      linhasGravadas ? fdsDocumentos().salvarCabecalho(atualizado) : fdsDocumentos().salvarDocumento(atualizado);
   return {atualizado, textoAssinado};
 }
 

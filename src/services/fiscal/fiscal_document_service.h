@@ -146,6 +146,9 @@ class FiscalDocumentService {
   // Builds, checks, signs and stores the document's XML (the NFC-e with its QR code).
   // Throws with the Portuguese reason.
   DocumentoAssinado gerarEAssinarXml(const FiscalDocumentoModel& documento);
+  // The same for a document whose items and payments are stored as given (just prepared, or read
+  // back): only its header is written again.
+  DocumentoAssinado gerarEAssinarXml(const FiscalDocumentoModel& documento, bool linhasGravadas);
   // Records an NFC-e in offline contingency (emission type 9, new key, same number). Never throws.
   ResultadoEmissaoDocumentoFiscal emitirEmContingenciaOffline(const FiscalDocumentoModel& documento,
                                                               const EmpresaModel& empresa,

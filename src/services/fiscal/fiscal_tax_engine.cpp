@@ -48,6 +48,22 @@ const QStringList& FiscalTaxEngine::cstValidos() {
   return codigos;
 }
 
+bool FiscalTaxEngine::icmsValidoNoRegime(const QString& crt, const QString& codigo) {
+  const QString c = codigo.trimmed();
+  if (c.isEmpty() || digitosDoCadastro(c) != c) return false;
+  const QString regime = crt.trimmed();
+  if (regime == QLatin1String("3")) return cstValidos().contains(c);
+  if (regime == QLatin1String("1") || regime == QLatin1String("2") || regime == QLatin1String("4"))
+    return csosnValidos().contains(c);
+  return cstValidos().contains(c) || csosnValidos().contains(c);
+}
+
+bool FiscalTaxEngine::cfopDeVendaDaLoja(const QString& cfop) {
+  QString c = cfop.trimmed();
+  c.remove(QLatin1Char('.'));
+  return c.size() == 4 && digitosDoCadastro(c) == c && c.startsWith(QLatin1Char('5'));
+}
+
 FiscalTaxResolutionOutput FiscalTaxEngine::resolverTributacaoItem(
     const EmpresaModel& empresa, bool isNfce, const NaturezaOperacaoModel& natureza, const ProdutoModel& produto,
     const std::optional<QString>& ufDestinoInformada) const {

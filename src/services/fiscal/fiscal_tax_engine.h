@@ -67,6 +67,12 @@ class FiscalTaxEngine {
   // The codes accepted per regime, in the order the messages list them.
   static const QStringList& csosnValidos();  // CRT 1 and 2
   static const QStringList& cstValidos();    // CRT 3
+  // A product's ICMS code the shop of regime `crt` can issue with: a CSOSN in the Simples
+  // Nacional (CRT 1, 2 and 4), a CST in the normal regime (3); either for an unknown regime.
+  static bool icmsValidoNoRegime(const QString& crt, const QString& codigo);
+  // A default output CFOP of the shop's own sales: an operation inside its state (5xxx). A
+  // supplier's interstate 6xxx is the supplier's sale, not one the shop makes.
+  static bool cfopDeVendaDaLoja(const QString& cfop);
 
  private:
   FiscalTaxEngine() = default;

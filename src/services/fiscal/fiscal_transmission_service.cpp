@@ -236,7 +236,7 @@ SefazTransmissaoResultado FiscalTransmissionService::autorizarDocumentoFiscal(
   const FiscalDocumentoRepository repo = d.documentos();
   // A number the authority holds under another key is never sent again.
   try {
-    const auto armazenado = repo.obterPorId(documento.id);
+    const auto armazenado = repo.obterCabecalhoPorId(documento.id);  // its status only, not its lines
     if (armazenado && armazenado->cstatRejeicao.value_or(QString()) == QLatin1String("539")) {
       SefazTransmissaoResultado r = comEndpoint(falhaLocal(QString()));
       r.cStat = QStringLiteral("539");
@@ -246,7 +246,7 @@ SefazTransmissaoResultado FiscalTransmissionService::autorizarDocumentoFiscal(
                       .arg(documento.serie, armazenado->erroTecnico.value_or(QStringLiteral(
                                                 "número já utilizado na SEFAZ por outra chave de acesso")));
       r.status = StatusDocumentoFiscal::rejeitado;
-      r.documento = armazenado;
+      r.documento = repo.obterPorId(documento.id).value_or(*armazenado);
       return r;
     }
   } catch (const std::exception& e) {

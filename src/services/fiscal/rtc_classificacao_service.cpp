@@ -158,6 +158,11 @@ bool RtcClassificacaoService::carregado() const {
   return !classificacoes_.isEmpty();
 }
 
+qsizetype RtcClassificacaoService::totalClassificacoes() const {
+  std::lock_guard<std::mutex> trava(mutex_);
+  return classificacoes_.size();
+}
+
 QString RtcClassificacaoService::versaoBase() const {
   std::lock_guard<std::mutex> trava(mutex_);
   return versaoBase_;

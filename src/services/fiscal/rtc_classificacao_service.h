@@ -93,6 +93,8 @@ class RtcClassificacaoService {
   static QString escolherBaseMaisNova(const QString& embutida, const std::optional<QString>& baixada);
 
   bool carregado() const;
+  // Classification codes (cClassTrib) in the loaded base; 0 before a load.
+  qsizetype totalClassificacoes() const;
   QString versaoBase() const;
   QString dataBase() const;
 

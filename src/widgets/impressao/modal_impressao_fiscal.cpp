@@ -267,7 +267,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
     d.aviso = QStringLiteral("DOCUMENTO NÃO AUTORIZADO — SEM VALOR FISCAL");
     d.subtitulo = QStringLiteral("Atenção: documento sem autorização (") + nfse.status + QStringLiteral(").");
   } else if (homologacao) {
-    d.aviso = QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL");
+    d.aviso = NFSeDanfseService::kMarcaHomologacao;
     d.subtitulo = QStringLiteral("Atenção: Documento emitido em Homologação (Sem valor fiscal).");
   } else {
     d.subtitulo = QStringLiteral("Documento Auxiliar da Nota Fiscal de Serviço Eletrônica (DANFSe).");

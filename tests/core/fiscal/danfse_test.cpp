@@ -300,19 +300,27 @@ TEST_F(DanfsePdf, FaixaDoCanceladoFraseDoSimplesSoParaOSimplesEChaveVaziaSemCodi
     QString status;
     QString regime;
     QString crt;
+    QString ambiente;
     bool banner;
     bool simples;
-  } casos[] = {{"AUTORIZADA", "Simples Nacional", "1", false, true},
-               {"CANCELADA", "Lucro Presumido", "3", true, false}};
+    bool homologacao;  // the mark the print dialog names for a DPS of environment 2
+  } casos[] = {{"AUTORIZADA", "Simples Nacional", "1", "2", false, true, true},
+               {"AUTORIZADA", "Simples Nacional", "1", "1", false, true, false},
+               {"CANCELADA", "Lucro Presumido", "3", "2", true, false, false}};
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.status.toStdString());
+    SCOPED_TRACE((c.status + QLatin1Char(' ') + c.ambiente).toStdString());
     EmpresaModel e = empresa();
     e.regimeTributario = c.regime;
     e.crt = c.crt;
     NfseModel n = nfse();
     n.status = c.status;
-    const QString t = texto(gravar(danfse().gerarDanfsePdf(dps(), e, n))).simplified();
+    NfseDpsModel d = dps();
+    d.ambiente = c.ambiente;
+    const QString t = texto(gravar(danfse().gerarDanfsePdf(d, e, n))).simplified();
     EXPECT_EQ(t.contains(QStringLiteral("DOCUMENTO NÃO AUTORIZADO — SEM VALOR FISCAL")), c.banner);
+    EXPECT_EQ(t.contains(QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL")),
+              c.homologacao)
+        << t.toStdString();
     EXPECT_EQ(t.contains(frase), c.simples) << t.toStdString();
     // the special regime the DPS declares (regEspTrib 0), not the company's tax regime
     EXPECT_TRUE(t.contains(QStringLiteral("Regime Especial: Nenhum"))) << t.toStdString();

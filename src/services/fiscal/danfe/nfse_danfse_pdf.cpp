@@ -87,6 +87,15 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
                       Fonte{8.5, true, QColor(0xB7, 0x1C, 0x1C)}, Qt::AlignHCenter),
                 o));
     bloco(espaco(4));
+  } else if (d.ambiente.trimmed() == QLatin1String("2")) {
+    CaixaOpcoes o;
+    o.insEsq = o.insDir = o.insTopo = o.insBase = 4;
+    o.fundo = QColor(0xFE, 0xF3, 0xC7);
+    o.borda.largura = 1.5;
+    o.borda.cor = QColor(0xB4, 0x53, 0x09);
+    bloco(caixa(
+        texto(NFSeDanfseService::kMarcaHomologacao, Fonte{8.5, true, QColor(0x92, 0x40, 0x0E)}, Qt::AlignHCenter), o));
+    bloco(espaco(4));
   }
 
   // header: logo, company, title, QR

@@ -26,6 +26,9 @@ class NFSeDanfseService {
 
   static inline const QString kSettingUrlConsulta = QStringLiteral("nfse_consulta_publica_url");
   static inline const QString kUrlConsultaPadrao = QStringLiteral("https://www.nfse.gov.br");
+  // The mark of a DANFSe whose DPS was issued in homologation (`ambiente` "2").
+  static inline const QString kMarcaHomologacao =
+      QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL");
 
   QString formatarDanfseTermico(const NfseDpsModel& dps, const EmpresaModel& empresa, bool papelLargo,
                                 const NfseModel& nfse, const ConfiguracaoDanfse& config = {}) const;
