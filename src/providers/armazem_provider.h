@@ -57,7 +57,8 @@ class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   TransferenciaArmazemModel transferir(const QString& armazemDestinoId, const QString& armazemOrigemId,
                                        const QString& empresaId, const QString& filialDestinoId,
                                        const QString& filialOrigemId,
-                                       const QList<TransferenciaArmazemItemModel>& itens, const QString& observacao);
+                                       const QList<TransferenciaArmazemItemModel>& itens, const QString& observacao,
+                                       const std::optional<QString>& usuarioId = std::nullopt);
 
  private:
   template <typename F>
