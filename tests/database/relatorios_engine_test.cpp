@@ -244,6 +244,9 @@ TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere)
   EXPECT_EQ(prod.lucroTotalCentavos, lucro);
   EXPECT_EQ(abc.calcularCurvaAbcCategorias(ini_, fim_).lucroTotalCentavos, lucro);
   EXPECT_EQ(abc.calcularCurvaAbcClientes(ini_, fim_).faturamentoTotalCentavos, receita);
+  const auto m = MargemLiquidaService(db_).calcularMargemLiquida(pre_, std::nullopt, ini_, fim_, "TODOS");
+  EXPECT_EQ(m.faturamentoLiquidoCentavos, receita);
+  EXPECT_EQ(m.lucroBrutoCentavos, lucro);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, RelatoriosEngineTest,

@@ -270,7 +270,7 @@ TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsTheP
 // Another till cancels a sale while this one shows it: shown again, the list and the sale's page
 // read it, no F5 needed; a reload of the sales elsewhere in the program redraws the page too.
 TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhere) {
-  inserirVendas(2);
+  inserirVendas(3);
   screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
   screen_->resize(host_.size());
   screen_->show();
