@@ -318,7 +318,8 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   const DbRows total = d->rawQuery(
       QStringLiteral("SELECT COALESCE(SUM(l.receita_centavos), 0) AS total FROM (") + l.sql + QStringLiteral(") l"),
       l.args);
-  const qint64 totalFaturamento = total.isEmpty() ? 0 : RelatorioLeitura::arredondar(real(total[0].value(QStringLiteral("total"))));
+  const qint64 totalFaturamento =
+      total.isEmpty() ? 0 : RelatorioLeitura::arredondar(real(total[0].value(QStringLiteral("total"))));
   QVariantList args = l.args;
   args << kLimiteRanking;
   // the ranking first, then the product and category of its 200 rows only

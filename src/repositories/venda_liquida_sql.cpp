@@ -11,8 +11,8 @@ namespace {
 QString vlRateio(const QString& valor, const QString& tabela, const QString& chave, const QString& alias) {
   const QString ate = QStringLiteral("(SELECT SUM(x.total_centavos) FROM %1 x WHERE x.%2 = %3.%2 AND x.id <= %3.id)")
                           .arg(tabela, chave, alias);
-  const QString todos =
-      QStringLiteral("NULLIF((SELECT SUM(x.total_centavos) FROM %1 x WHERE x.%2 = %3.%2), 0)").arg(tabela, chave, alias);
+  const QString todos = QStringLiteral("NULLIF((SELECT SUM(x.total_centavos) FROM %1 x WHERE x.%2 = %3.%2), 0)")
+                            .arg(tabela, chave, alias);
   return QStringLiteral(
              "CASE WHEN %1 = 0 THEN 0 ELSE COALESCE(ROUND(%1 * 1.0 * %2 / %3) - ROUND(%1 * 1.0 * (%2 - "
              "%4.total_centavos) / %3), 0) END")
@@ -59,14 +59,15 @@ Consulta linhas(const QString& condicaoVenda, const QVariantList& args, const st
     const QString devolvido = vlRateio(QStringLiteral("d.valor_total_centavos"), QStringLiteral("devolucao_itens"),
                                        QStringLiteral("devolucao_id"), QStringLiteral("di"));
     c.args << args;
-    c.sql += QStringLiteral(
-                 " UNION ALL SELECT v.id, v.cliente_id, di.produto_id, COALESCE(vi.codigo_produto, "
-                 "di.codigo_produto), COALESCE(vi.descricao_produto, di.descricao_produto), -di.quantidade_devolver, "
-                 "0, 0, %1, -(%1), -(di.quantidade_devolver * %2), 1 FROM devolucao_itens di JOIN devolucoes_venda d ON "
-                 "d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT JOIN venda_itens vi ON vi.id = "
-                 "di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE (%3)")
-                 .arg(devolvido, kVlCustoUnitario, condicaoVenda) +
-             periodo("d.data_hora", c.args);
+    c.sql +=
+        QStringLiteral(
+            " UNION ALL SELECT v.id, v.cliente_id, di.produto_id, COALESCE(vi.codigo_produto, "
+            "di.codigo_produto), COALESCE(vi.descricao_produto, di.descricao_produto), -di.quantidade_devolver, "
+            "0, 0, %1, -(%1), -(di.quantidade_devolver * %2), 1 FROM devolucao_itens di JOIN devolucoes_venda d ON "
+            "d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT JOIN venda_itens vi ON vi.id = "
+            "di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE (%3)")
+            .arg(devolvido, kVlCustoUnitario, condicaoVenda) +
+        periodo("d.data_hora", c.args);
   }
   return c;
 }
@@ -114,7 +115,8 @@ qint64 receitaDasVendas(DatabaseExecutor& db, const QString& condicaoVenda, cons
       a << *fim;
     }
     const DbRows r = db.rawQuery(s, a);
-    return r.isEmpty() ? 0 : RelatorioLeitura::arredondar(RelatorioLeitura::real(r.first().value(QStringLiteral("total"))));
+    return r.isEmpty() ? 0
+                       : RelatorioLeitura::arredondar(RelatorioLeitura::real(r.first().value(QStringLiteral("total"))));
   };
   qint64 total = soma(QStringLiteral("SELECT COALESCE(SUM(v.total_centavos - COALESCE(v.acrescimo_centavos, 0)), 0) "
                                      "AS total FROM vendas v WHERE (%1)")

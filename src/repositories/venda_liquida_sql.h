@@ -23,9 +23,9 @@ struct Consulta {
 // venda_id, cliente_id, produto_id, codigo_produto, descricao_produto, quantidade,
 // bruto_centavos (the line's total), desconto_centavos (its share of the sale's discount),
 // devolvido_centavos (its share of a refund), receita_centavos (bruto less both) and
-// custo_centavos, and devolucao (1 on a returned row, else 0). `condicaoVenda` is a condition on the sale `v` (no period), bound with
-// `args`; the bounds are UTC ISO texts, none for an open side. Without return tables in the
-// file the returned rows are left out.
+// custo_centavos, and devolucao (1 on a returned row, else 0). `condicaoVenda` is a condition on the sale `v` (no
+// period), bound with `args`; the bounds are UTC ISO texts, none for an open side. Without return tables in the file
+// the returned rows are left out.
 Consulta linhas(const QString& condicaoVenda, const QVariantList& args, const std::optional<QString>& inicio,
                 const std::optional<QString>& fim, bool comDevolucoes = true);
 

@@ -21,10 +21,10 @@
 #include "providers/relatorio_provider.h"
 #include "repositories/relatorio_repository.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "services/dashboard/dashboard_dados_service.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/vendas/vendas_historico_screen.h"
+#include "services/dashboard/dashboard_dados_service.h"
 #include "services/financeiro/dre_service.h"
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "services/relatorios/curva_abc_service.h"
@@ -323,7 +323,8 @@ void conferirFluxoDeDoisMeses() {
   const QDate hoje = QDate::currentDate();
   const QDate primeiro(hoje.year(), hoje.month(), 1);
   FluxoCaixaService fluxo(dlrBanco());
-  const FluxoCaixaPeriodoModel mes = fluxo.calcularFluxoCaixa(primeiro, primeiro.addMonths(1).addDays(-1), std::nullopt);
+  const FluxoCaixaPeriodoModel mes =
+      fluxo.calcularFluxoCaixa(primeiro, primeiro.addMonths(1).addDays(-1), std::nullopt);
   const FluxoCaixaPeriodoModel seguinte =
       fluxo.calcularFluxoCaixa(primeiro.addMonths(1), primeiro.addMonths(2).addDays(-1), std::nullopt);
   // the day's refund from the drawer is in no account: in neither month's rows nor openings

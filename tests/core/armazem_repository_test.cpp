@@ -191,8 +191,9 @@ TEST_F(ArmazemTest, TransferOfTheWholeBalanceKeepsTheRowAndTheTotal) {
   for (const DbRow& m : db()->rawQuery(
            QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE origem_id = ? ORDER BY quantidade"), {t.id}))
     rotulos << MovimentacaoEstoqueModel::fromMap(m).rotulo();
-  EXPECT_EQ(rotulos, (QStringList{QStringLiteral("Transferência (Saída)"), QStringLiteral("Transferência (Saída)"),
-                                  QStringLiteral("Transferência (Entrada)"), QStringLiteral("Transferência (Entrada)")}));
+  EXPECT_EQ(rotulos,
+            (QStringList{QStringLiteral("Transferência (Saída)"), QStringLiteral("Transferência (Saída)"),
+                         QStringLiteral("Transferência (Entrada)"), QStringLiteral("Transferência (Entrada)")}));
   EXPECT_EQ(
       contar(QStringLiteral("SELECT COUNT(*) FROM transferencia_armazem_itens WHERE transferencia_id = ?"), {t.id}), 2);
   EXPECT_EQ(daTabela(QStringLiteral("movimentacoes_estoque")).size(), 4);

@@ -496,11 +496,15 @@ TEST_F(DemonstrativosTest, CashFlowOpeningCountsOnlyTheAccountsItStartsFrom) {
   // from December (November past)
   for (const QDateTime& agora : {dia(4, 10), dia(4, 10).addMonths(1).addDays(6)}) {
     FluxoCaixaService s(db_);
-    const FluxoCaixaPeriodoModel nov = s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 30), std::nullopt, agora);
-    const FluxoCaixaPeriodoModel dez = s.calcularFluxoCaixa(QDate(2026, 12, 1), QDate(2026, 12, 31), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel nov =
+        s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 30), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel dez =
+        s.calcularFluxoCaixa(QDate(2026, 12, 1), QDate(2026, 12, 31), std::nullopt, agora);
     EXPECT_EQ(dez.saldoInicialCentavos, nov.saldoFinalProjetadoCentavos()) << agora.toString().toStdString();
-    const FluxoCaixaPeriodoModel dia5 = s.calcularFluxoCaixa(QDate(2026, 11, 5), QDate(2026, 11, 5), std::nullopt, agora);
-    const FluxoCaixaPeriodoModel ate4 = s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 4), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel dia5 =
+        s.calcularFluxoCaixa(QDate(2026, 11, 5), QDate(2026, 11, 5), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel ate4 =
+        s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 4), std::nullopt, agora);
     EXPECT_EQ(dia5.saldoInicialCentavos, ate4.saldoFinalProjetadoCentavos()) << agora.toString().toStdString();
   }
 }

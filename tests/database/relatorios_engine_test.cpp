@@ -10,8 +10,8 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/relatorio_repository.h"
-#include "services/financeiro/dre_service.h"
 #include "scratch_databases.h"
+#include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "services/relatorios/margem_liquida_service.h"
 #include "support/test_env.h"
@@ -235,7 +235,8 @@ TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere)
   EXPECT_EQ(somaReceita, receita);
   EXPECT_EQ(somaLucro, lucro);
   qint64 margem = 0;
-  for (const RelatorioMargemLucroItem& m : repo.getRelatorioMargemLucro(pre_, ini_, fim_)) margem += m.lucroTotalCentavos;
+  for (const RelatorioMargemLucroItem& m : repo.getRelatorioMargemLucro(pre_, ini_, fim_))
+    margem += m.lucroTotalCentavos;
   EXPECT_EQ(margem, lucro);
 
   CurvaAbcService abc(db_);

@@ -95,7 +95,8 @@ class MapaMesasTela : public ::testing::Test {
       mesaAberta_ = m;
       comandaAberta_ = c;
       // a closing that went through: the sale took its units out of the stock
-      if (fechaComVenda_) db_->execute(QStringLiteral("UPDATE produtos SET estoque = estoque - 2 WHERE id = 'p-picanha'"));
+      if (fechaComVenda_)
+        db_->execute(QStringLiteral("UPDATE produtos SET estoque = estoque - 2 WHERE id = 'p-picanha'"));
       fim(fechaComVenda_);
     };
     tela_ = std::make_unique<MapaMesasScreen>(d);

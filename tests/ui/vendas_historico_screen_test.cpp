@@ -282,8 +282,7 @@ TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhe
   };
   ASSERT_EQ(statusListado(QStringLiteral("v-1")), StatusVenda::FINALIZADA);
   screen_->hide();
-  guarda_.semVigiar(
-      [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
   screen_->show();
   QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);
 
@@ -292,8 +291,7 @@ TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhe
   QTRY_VERIFY(screen_->detalhe() != nullptr);
   ASSERT_TRUE(botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));
   screen_->hide();
-  guarda_.semVigiar(
-      [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-2'")); });
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-2'")); });
   screen_->show();
   QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::CANCELADA);
   QTRY_VERIFY(!botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));

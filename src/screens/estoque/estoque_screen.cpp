@@ -450,22 +450,20 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
     if (temVenda && m.vendaNumero && !m.vendaNumero->isEmpty() &&
         !motivo.contains(QStringLiteral("Venda #") + *m.vendaNumero))
       motivo += QStringLiteral("  ·  Venda #") + *m.vendaNumero;
-    out.append(
-        {{QStringLiteral("id"), m.id},
-         {QStringLiteral("tipo"), seta + m.rotulo()},
-         {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
-                                 : entrada ? QStringLiteral("entrada")
-                                           : QStringLiteral("saida")},
-         {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
-                                      DateFormatter::formatTime(m.dataHora.toLocalTime())},
-         {QStringLiteral("produto"), produto},
-         {QStringLiteral("quantidade"),
-          esQuantidadeTexto(m, un)},
-         {QStringLiteral("motivo"), motivo},
-         {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
-         {QStringLiteral("usuario"),
-          m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
-         {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
+    out.append({{QStringLiteral("id"), m.id},
+                {QStringLiteral("tipo"), seta + m.rotulo()},
+                {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
+                                        : entrada ? QStringLiteral("entrada")
+                                                  : QStringLiteral("saida")},
+                {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
+                                             DateFormatter::formatTime(m.dataHora.toLocalTime())},
+                {QStringLiteral("produto"), produto},
+                {QStringLiteral("quantidade"), esQuantidadeTexto(m, un)},
+                {QStringLiteral("motivo"), motivo},
+                {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
+                {QStringLiteral("usuario"),
+                 m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
+                {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
   }
   return out;
 }
@@ -700,8 +698,8 @@ EstoqueScreen::Exportacao EstoqueScreen::exportacao() const {
         entradas += MovimentacaoEstoqueModel::isEntrada(m.tipo) ? 1 : 0;
         saidas += MovimentacaoEstoqueModel::isSaida(m.tipo) ? 1 : 0;
         ajustes += MovimentacaoEstoqueModel::isAjuste(m.tipo) ? 1 : 0;
-        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()),
-                         m.rotulo(), m.produtoCodigoInterno.value_or(QStringLiteral("-")),
+        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()), m.rotulo(),
+                         m.produtoCodigoInterno.value_or(QStringLiteral("-")),
                          m.produtoDescricao.value_or(QStringLiteral("-")), esQuantidadeTexto(m, QString()), m.motivo});
       }
     e.totais = {{QStringLiteral("Total de Lançamentos"), QString::number(e.linhas.size())},

@@ -58,8 +58,9 @@ QString LocaisContaScreen::tipoFormatado(const QString& tipo) {
 QString LocaisContaScreen::grupoTipo(const QString& tipo) {
   static const QSet<QString> caixa{QStringLiteral("CAIXA_FISICO"), QStringLiteral("DINHEIRO"), QStringLiteral("CAIXA"),
                                    QStringLiteral("COFRE")};
-  static const QSet<QString> banco{QStringLiteral("CONTA_CORRENTE"), QStringLiteral("POUPANCA"), QStringLiteral("BANCO"),
-                                   QStringLiteral("CARTAO_DEBITO"), QStringLiteral("CARTAO_CREDITO")};
+  static const QSet<QString> banco{QStringLiteral("CONTA_CORRENTE"), QStringLiteral("POUPANCA"),
+                                   QStringLiteral("BANCO"), QStringLiteral("CARTAO_DEBITO"),
+                                   QStringLiteral("CARTAO_CREDITO")};
   static const QSet<QString> carteira{QStringLiteral("CARTEIRA_DIGITAL"), QStringLiteral("PIX")};
   if (caixa.contains(tipo)) return QStringLiteral("CAIXA");
   if (banco.contains(tipo)) return QStringLiteral("BANCO");

@@ -488,8 +488,8 @@ bool VendaDetailPage::recarregarSeMudou(bool avisar) {
   carregarDetalhes();
   if (avisar)
     AppToast::info(this, lida->status == StatusVenda::CANCELADA
-                           ? QStringLiteral("Esta venda foi cancelada em outro terminal. A página foi atualizada.")
-                           : QStringLiteral("Esta venda foi alterada em outro terminal. A página foi atualizada."));
+                             ? QStringLiteral("Esta venda foi cancelada em outro terminal. A página foi atualizada.")
+                             : QStringLiteral("Esta venda foi alterada em outro terminal. A página foi atualizada."));
   return true;
 }
 

@@ -28,8 +28,7 @@ const QString dshKF1 = QStringLiteral(
     "v.deletado_em = 'null')");
 
 // Valid sale of the current day.
-const QString dshKF0 =
-    QStringLiteral("v.status = 'FINALIZADA' AND (v.deletado_em IS NULL OR v.deletado_em = '')");
+const QString dshKF0 = QStringLiteral("v.status = 'FINALIZADA' AND (v.deletado_em IS NULL OR v.deletado_em = '')");
 
 QString dshTextoErro(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -276,9 +275,9 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   const QDateTime inicioHoje(agora.date(), QTime(0, 0));
   try {
     banco = db();
-    const DbRows hoje = banco->rawQuery(
-        QStringLiteral("SELECT COUNT(*) AS qtd FROM vendas v WHERE ") + dshKF0 + QStringLiteral(" AND v.data_hora >= ?"),
-        {DateFormatter::toIsoString(inicioHoje)});
+    const DbRows hoje = banco->rawQuery(QStringLiteral("SELECT COUNT(*) AS qtd FROM vendas v WHERE ") + dshKF0 +
+                                            QStringLiteral(" AND v.data_hora >= ?"),
+                                        {DateFormatter::toIsoString(inicioHoje)});
     const qint64 receitaHoje =
         VendaLiquida::receitaDasVendas(*banco, dshKF0, {}, DateFormatter::toIsoString(inicioHoje), std::nullopt);
     switch (periodo) {

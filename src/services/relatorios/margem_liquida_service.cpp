@@ -139,9 +139,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   }
 
   // what the period sold net of its discounts and returns, as the income statement reads it
-  const VendaLiquida::Consulta vendido =
-      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio),
-                           DateFormatter::toIsoString(fim));
+  const VendaLiquida::Consulta vendido = VendaLiquida::linhas(
+      *d, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim));
   QVariantList args = vendido.args;
   QStringList condicoes;
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
@@ -154,7 +153,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
     const QString padrao = QStringLiteral("%") + termo + QStringLiteral("%");
     args << padrao << padrao;
   }
-  const QString where = condicoes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
+  const QString where =
+      condicoes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
   const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
                      "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
@@ -178,9 +178,10 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
     l.precoCustoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_custo_centavos")));
     l.precoVendaCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_venda_centavos")));
     l.quantidade = CurvaAbcService::_asDouble(r.value(QStringLiteral("quantidade_vendida")));
-    l.faturamentoCentavos =
-        RelatorioLeitura::arredondar(CurvaAbcService::_asDouble(r.value(QStringLiteral("faturamento_liquido_centavos"))));
-    l.custoCentavos = RelatorioLeitura::arredondar(CurvaAbcService::_asDouble(r.value(QStringLiteral("custo_total_centavos"))));
+    l.faturamentoCentavos = RelatorioLeitura::arredondar(
+        CurvaAbcService::_asDouble(r.value(QStringLiteral("faturamento_liquido_centavos"))));
+    l.custoCentavos =
+        RelatorioLeitura::arredondar(CurvaAbcService::_asDouble(r.value(QStringLiteral("custo_total_centavos"))));
     linhas << l;
   }
   return calcular(linhas, taxas, despesas, filtroStatus);
