@@ -73,6 +73,14 @@ bool MovimentacaoEstoqueModel::isEntrada(TipoMovimentacaoEstoque tipo) { return 
 bool MovimentacaoEstoqueModel::isSaida(TipoMovimentacaoEstoque tipo) { return movInfo(tipo).saida; }
 bool MovimentacaoEstoqueModel::isAjuste(TipoMovimentacaoEstoque tipo) { return movInfo(tipo).ajuste; }
 
+QString MovimentacaoEstoqueModel::rotulo() const {
+  if (tipoRecebido) return *tipoRecebido;
+  if (origemTipo == OrigemMovimentacao::kTransferencia)
+    return isSaida(tipo) || quantidade < 0 ? QStringLiteral("Transferência (Saída)")
+                                           : QStringLiteral("Transferência (Entrada)");
+  return label(tipo);
+}
+
 QList<TipoMovimentacaoEstoque> MovimentacaoEstoqueModel::tipos() {
   QList<TipoMovimentacaoEstoque> out;
   for (const MovInfoTipo& i : movInfoTipos()) out << i.tipo;

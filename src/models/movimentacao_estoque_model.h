@@ -93,6 +93,8 @@ struct MovimentacaoEstoqueModel {
 
   // The stored kind text (the received one when there is one).
   QString tipoTexto() const;
+  // The kind as the lists name it: a warehouse transfer's two rows as the transfer they are.
+  QString rotulo() const;
   // A count sets the balance instead of moving it.
   bool defineSaldo() const;
 

@@ -17,7 +17,7 @@ struct TransferenciaArmazemModel {
   QString armazemDestinoId;
   StatusTransferenciaArmazem status = StatusTransferenciaArmazem::CONCLUIDA;
   QString observacao;
-  QString usuarioId;  // never set by a transfer
+  QString usuarioId;  // who made it; empty on transfers of older releases
   QDateTime criadoEm;
   QDateTime concluidoEm;
 

@@ -114,11 +114,12 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
                                                       const QString& empresaId, const QString& filialDestinoId,
                                                       const QString& filialOrigemId,
                                                       const QList<TransferenciaArmazemItemModel>& itens,
-                                                      const QString& observacao) {
+                                                      const QString& observacao,
+                                                      const std::optional<QString>& usuarioId) {
   TransferenciaArmazemModel t;
   try {
     t = repo_->executarTransferencia(armazemDestinoId, armazemOrigemId, empresaId, filialDestinoId, filialOrigemId,
-                                     itens, observacao);
+                                     itens, observacao, usuarioId);
   } catch (...) {
     emit changed();
     throw;

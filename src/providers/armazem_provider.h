@@ -56,8 +56,9 @@ class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   // Throws the repository's refusal after notifying.
   TransferenciaArmazemModel transferir(const QString& armazemDestinoId, const QString& armazemOrigemId,
                                        const QString& empresaId, const QString& filialDestinoId,
-                                       const QString& filialOrigemId,
-                                       const QList<TransferenciaArmazemItemModel>& itens, const QString& observacao);
+                                       const QString& filialOrigemId, const QList<TransferenciaArmazemItemModel>& itens,
+                                       const QString& observacao,
+                                       const std::optional<QString>& usuarioId = std::nullopt);
 
  private:
   template <typename F>

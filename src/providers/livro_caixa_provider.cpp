@@ -133,16 +133,23 @@ bool LivroCaixaProvider::realizarTransferencia(const LivroCaixaRepository::Trans
   });
 }
 
+// Over every account an internal transfer moves no money in or out: its two rows cancel and
+// count on neither side; within one account it is that account's entry or exit.
+bool LivroCaixaProvider::contaNosTotais(const LivroCaixaModel& l) const {
+  const bool umaConta = localContaId_ && !localContaId_->isEmpty();
+  return umaConta || !l.tipo.startsWith(QLatin1String("TRANSFERENCIA"));
+}
+
 qint64 LivroCaixaProvider::totalEntradasCentavos() const {
   qint64 t = 0;
   for (const LivroCaixaModel& l : lancamentos_)
-    if (l.isEntrada()) t += l.valorCentavos;
+    if (l.isEntrada() && contaNosTotais(l)) t += l.valorCentavos;
   return t;
 }
 
 qint64 LivroCaixaProvider::totalSaidasCentavos() const {
   qint64 t = 0;
   for (const LivroCaixaModel& l : lancamentos_)
-    if (l.isSaida()) t += l.valorCentavos;
+    if (l.isSaida() && contaNosTotais(l)) t += l.valorCentavos;
   return t;
 }

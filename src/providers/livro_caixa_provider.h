@@ -68,6 +68,8 @@ class LivroCaixaProvider : public AppStateHolder, public CarregaLivroCaixa {
   QString periodo_ = QStringLiteral("ESTE_MES");
   std::optional<QDate> inicio_;
   std::optional<QDate> fim_;
+  bool contaNosTotais(const LivroCaixaModel& l) const;
+
   std::optional<QString> localContaId_;
   QString tipo_ = QStringLiteral("TODOS");
   QString busca_;

@@ -409,7 +409,7 @@ double ArmazemRepository::obterSaldoArmazemProduto(const QString& armazemId, con
 TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
     const QString& armazemDestinoId, const QString& armazemOrigemId, const QString& empresaId,
     const QString& filialDestinoId, const QString& filialOrigemId, const QList<TransferenciaArmazemItemModel>& itens,
-    const QString& observacao) const {
+    const QString& observacao, const std::optional<QString>& usuarioId) const {
   if (armazemOrigemId == armazemDestinoId)
     throw AppException(QStringLiteral("O armazém de destino deve ser diferente do armazém de origem."));
   if (itens.isEmpty()) throw AppException(QStringLiteral("Adicione ao menos um produto para transferir."));
@@ -430,6 +430,7 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
   t.filialDestinoId = filialDestinoId;
   t.armazemDestinoId = armazemDestinoId;
   t.observacao = observacao.trimmed();
+  t.usuarioId = usuarioId.value_or(QString());
   t.criadoEm = QDateTime::currentDateTime();
   t.concluidoEm = t.criadoEm;
   const QString agora = armazemHoraLocal(t.criadoEm);
@@ -470,6 +471,7 @@ TransferenciaArmazemModel ArmazemRepository::executarTransferencia(
           saida.armazemId = armazemOrigemId;
           saida.origemTipo = OrigemMovimentacao::kTransferencia;
           saida.origemId = t.id;
+          saida.usuarioId = usuarioId;
           saida.dataHora = QDateTime::currentDateTimeUtc();
           MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida, agora, TotalDoProduto::inalterado);
           MovimentacaoEstoqueModel entrada = saida;

@@ -61,7 +61,8 @@ class ArmazemRepository {
                                                   const QString& empresaId, const QString& filialDestinoId,
                                                   const QString& filialOrigemId,
                                                   const QList<TransferenciaArmazemItemModel>& itens,
-                                                  const QString& observacao) const;
+                                                  const QString& observacao,
+                                                  const std::optional<QString>& usuarioId = std::nullopt) const;
 
  private:
   std::shared_ptr<Database> db() const;

@@ -10,6 +10,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "repositories/venda_liquida_sql.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ CondicoesRelatorio rrFiltroVenda(const RelatorioRepository::Instante& inicio,
   c.add(QStringLiteral("v.deletado_em IS NULL"));
   rrPeriodo(c, inicio, fim);
   return c;
+}
+
+std::optional<QString> rrIso(const RelatorioRepository::Instante& t) {
+  if (!t) return std::nullopt;
+  return DateFormatter::toIsoString(*t);
 }
 
 bool rrFiltra(const std::optional<QString>& valor, const char* todos) {
@@ -90,10 +96,11 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
                                                     const QString& vendedorId, const QString& clienteId,
                                                     const QString& formaPagamento, const QString& status) const {
   auto d = db();
-  auto buildWhere = [&](const Instante& inicio, const Instante& fim) {
+  // the sale's own conditions; the period is the sale's date for the count and, for the
+  // revenue, also the returns' date (the net reading the statements share)
+  auto buildWhere = [&]() {
     CondicoesRelatorio c;
     c.add(QStringLiteral("v.deletado_em IS NULL"));
-    rrPeriodo(c, inicio, fim);
     if (!vendedorId.isEmpty() && vendedorId != QLatin1String("TODOS"))
       c.add(QStringLiteral("v.usuario_id = ?"), vendedorId);
     if (!clienteId.isEmpty() && clienteId != QLatin1String("TODOS"))
@@ -106,43 +113,32 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
       c.add(QStringLiteral("v.status = 'FINALIZADA'"));
     return c;
   };
+  const CondicoesRelatorio venda = buildWhere();
   struct Totais {
-    qint64 qtd = 0, faturamento = 0, ticket = 0;
+    qint64 qtd = 0, faturamento = 0, ticket = 0, receitaItens = 0, custo = 0;
   };
-  auto totais = [&](const CondicoesRelatorio& c) {
-    const DbRows r = d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total_vendas, COALESCE(SUM(v.total_centavos), 0) "
-                                                "AS faturamento_centavos, COALESCE(AVG(v.total_centavos), 0) AS "
-                                                "ticket_medio_centavos FROM vendas v") +
-                                     c.where(),
-                                 c.args);
+  auto totais = [&](const Instante& inicio, const Instante& fim) {
+    CondicoesRelatorio c = venda;
+    rrPeriodo(c, inicio, fim);
+    const DbRows r = d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total_vendas FROM vendas v") + c.where(), c.args);
     Totais t;
-    if (!r.isEmpty()) {
-      t.qtd = inteiro(r[0].value(QStringLiteral("total_vendas")));
-      t.faturamento = inteiro(r[0].value(QStringLiteral("faturamento_centavos")));
-      t.ticket = inteiro(r[0].value(QStringLiteral("ticket_medio_centavos")));
-    }
+    if (!r.isEmpty()) t.qtd = inteiro(r[0].value(QStringLiteral("total_vendas")));
+    t.faturamento = VendaLiquida::receitaDasVendas(*d, venda.texto(), venda.args, rrIso(inicio), rrIso(fim));
+    const VendaLiquida::Totais l = VendaLiquida::totais(*d, venda.texto(), venda.args, rrIso(inicio), rrIso(fim));
+    t.receitaItens = l.receitaCentavos;
+    t.custo = l.custoCentavos;
+    t.ticket = t.qtd >= 1 ? t.faturamento / t.qtd : 0;
     return t;
   };
 
-  const CondicoesRelatorio atual = buildWhere(dataInicio, dataFim);
-  const Totais t = totais(atual);
+  const Totais t = totais(dataInicio, dataFim);
   RelatorioKpis k;
   k.totalVendas = t.qtd;
   k.faturamentoCentavos = t.faturamento;
   k.ticketMedioCentavos = t.ticket;
 
-  const DbRows custo =
-      d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS venda_total, "
-                                 "COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
-                                 "p.preco_custo_centavos, 0)), 0) AS custo_total "
-                                 "FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id "
-                                 "LEFT JOIN produtos p ON p.id = vi.produto_id") +
-                      atual.where(),
-                  atual.args);
-  const double vendaTotal = custo.isEmpty() ? 0 : real(custo[0].value(QStringLiteral("venda_total")));
-  const double custoTotal = custo.isEmpty() ? 0 : real(custo[0].value(QStringLiteral("custo_total")));
-  if (vendaTotal > 0)
-    k.margemMedia = (vendaTotal - custoTotal) / vendaTotal * 100.0;
+  if (t.receitaItens > 0)
+    k.margemMedia = static_cast<double>(t.receitaItens - t.custo) / static_cast<double>(t.receitaItens) * 100.0;
   else if (k.totalVendas >= 1)
     k.margemMedia = std::nullopt;  // sales without item revenue: nothing to measure
   else
@@ -152,7 +148,7 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     const qint64 duracaoMs = dataInicio->msecsTo(*dataFim);
     const QDateTime fimAnterior = dataInicio->addSecs(-1);
     const QDateTime inicioAnterior = fimAnterior.addMSecs(-duracaoMs);
-    const Totais p = totais(buildWhere(inicioAnterior, fimAnterior));
+    const Totais p = totais(inicioAnterior, fimAnterior);
     auto variacao = [](qint64 agora, qint64 antes) {
       return antes < 1 ? 0.0 : static_cast<double>(agora - antes) / static_cast<double>(antes) * 100.0;
     };
@@ -316,28 +312,28 @@ QList<RelatorioVendasMeioPagamento> RelatorioRepository::getVendasPorMeioPagamen
 QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(const Instante& dataInicio,
                                                                                 const Instante& dataFim) const {
   auto d = db();
-  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
-  const DbRows total =
-      d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vi.total_centavos), 0) AS total FROM venda_itens "
-                                 "vi INNER JOIN vendas v ON v.id = vi.venda_id") +
-                      c.where(),
-                  c.args);
-  const qint64 totalFaturamento = total.isEmpty() ? 0 : inteiro(total[0].value(QStringLiteral("total")));
-  QVariantList args = c.args;
+  // net of the discounts and returns, as the income statement reads the period
+  const VendaLiquida::Consulta l =
+      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIso(dataFim));
+  const DbRows total = d->rawQuery(
+      QStringLiteral("SELECT COALESCE(SUM(l.receita_centavos), 0) AS total FROM (") + l.sql + QStringLiteral(") l"),
+      l.args);
+  const qint64 totalFaturamento =
+      total.isEmpty() ? 0 : RelatorioLeitura::arredondar(real(total[0].value(QStringLiteral("total"))));
+  QVariantList args = l.args;
   args << kLimiteRanking;
   // the ranking first, then the product and category of its 200 rows only
   const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Geral') AS "
                      "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
-                     "a.total_quantidade, a.total_faturamento_centavos, a.total_vendas_count, a.custo_total_centavos "
-                     "FROM (SELECT vi.produto_id, MAX(vi.codigo_produto) AS codigo_produto, MAX(vi.descricao_produto) "
-                     "AS descricao_produto, SUM(vi.quantidade) AS total_quantidade, SUM(vi.total_centavos) AS "
-                     "total_faturamento_centavos, COUNT(DISTINCT v.id) AS total_vendas_count, SUM(vi.quantidade * "
-                     "COALESCE(NULLIF(vi.preco_custo_centavos, 0), pc.preco_custo_centavos, 0)) AS "
-                     "custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
-                     "produtos pc ON pc.id = vi.produto_id") +
-          c.where() +
-          QStringLiteral(" GROUP BY vi.produto_id ORDER BY total_quantidade DESC, total_faturamento_centavos DESC "
+                     "a.total_quantidade, ROUND(a.total_faturamento_centavos) AS total_faturamento_centavos, "
+                     "a.total_vendas_count, a.custo_total_centavos FROM (SELECT l.produto_id, MAX(l.codigo_produto) "
+                     "AS codigo_produto, MAX(l.descricao_produto) AS descricao_produto, SUM(l.quantidade) AS "
+                     "total_quantidade, SUM(l.receita_centavos) AS total_faturamento_centavos, COUNT(DISTINCT CASE "
+                     "WHEN l.devolucao = 0 THEN l.venda_id END) AS total_vendas_count, SUM(l.custo_centavos) AS "
+                     "custo_total_centavos FROM (") +
+          l.sql +
+          QStringLiteral(") l GROUP BY l.produto_id ORDER BY total_quantidade DESC, total_faturamento_centavos DESC "
                          "LIMIT ?) a LEFT JOIN produtos p ON p.id = a.produto_id LEFT JOIN categorias cat ON cat.id "
                          "= p.categoria_id ORDER BY a.total_quantidade DESC, a.total_faturamento_centavos DESC"),
       args);
@@ -379,23 +375,25 @@ QList<RelatorioProdutoSemGiro> RelatorioRepository::getProdutosMenosVendidos(con
 QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(const QString& busca,
                                                                              const Instante& dataInicio,
                                                                              const Instante& dataFim) const {
-  CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  auto d = db();
+  const VendaLiquida::Consulta l =
+      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIso(dataFim));
+  CondicoesRelatorio c;
+  c.args = l.args;
   if (const auto p = rrPadrao(busca)) {
     c.add(QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ?)"), *p);
     c.args << *p;
   }
-  const QString lucro = QStringLiteral(
-      "(COALESCE(SUM(vi.total_centavos), 0) - COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, "
-      "0), p.preco_custo_centavos, 0)), 0))");
-  const DbRows rows = db()->rawQuery(
+  const QString lucro = QStringLiteral("(COALESCE(SUM(l.receita_centavos), 0) - COALESCE(SUM(l.custo_centavos), 0))");
+  const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
                      "COALESCE(MAX(cat.nome), 'Geral') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
                      "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(vi.quantidade) AS qtd_vendida, SUM(vi.total_centavos) AS faturamento_total_centavos, "
-                     "SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)) "
-                     "AS custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
-                     "produtos p ON p.id = "
-                     "vi.produto_id LEFT JOIN categorias cat ON cat.id = p.categoria_id") +
+                     "SUM(l.quantidade) AS qtd_vendida, ROUND(SUM(l.receita_centavos)) AS faturamento_total_centavos, "
+                     "SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
+          l.sql +
+          QStringLiteral(") l LEFT JOIN produtos p ON p.id = l.produto_id LEFT JOIN categorias cat ON cat.id = "
+                         "p.categoria_id") +
           c.where() + QStringLiteral(" GROUP BY p.id ORDER BY ") + lucro + QStringLiteral(" DESC"),
       c.args);
   QList<RelatorioMargemLucroItem> out;

@@ -24,6 +24,7 @@
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/vendas/vendas_historico_screen.h"
+#include "services/dashboard/dashboard_dados_service.h"
 #include "services/financeiro/dre_service.h"
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "services/relatorios/curva_abc_service.h"
@@ -140,15 +141,17 @@ void conferirPainel(DashboardScreen* painel) {
   const QString estoque = CurrencyFormatter::formatCentavos(
       dlrValor(QStringLiteral("SELECT COALESCE(SUM(ROUND(estoque * preco_custo_centavos)), 0) FROM produtos WHERE "
                               "deletado_em IS NULL AND ativo = 1")));
-  auto* recarregar = painel->findChild<QAbstractButton*>(QStringLiteral("dashboardRecarregar"));
-  ASSERT_NE(recarregar, nullptr);
-  recarregar->click();
   const auto mostra = [&] {
     if (painel->isCarregando() || !painel->conteudo()) return false;
     for (QLabel* l : painel->conteudo()->findChildren<QLabel*>())
       if (l->text() == estoque) return true;
     return false;
   };
+  // the purchase's receipt raised the stock: the card follows without its refresh button
+  EXPECT_TRUE(waitUntil(mostra, 15000)) << "before a refresh, the stock card does not show " << estoque.toStdString();
+  auto* recarregar = painel->findChild<QAbstractButton*>(QStringLiteral("dashboardRecarregar"));
+  ASSERT_NE(recarregar, nullptr);
+  recarregar->click();
   EXPECT_TRUE(waitUntil(mostra, 15000)) << "the stock card does not show " << estoque.toStdString();
 }
 
@@ -196,8 +199,18 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
   EXPECT_EQ(dre.linha(QStringLiteral("4.1"))->valorCentavos, cmv);
   EXPECT_EQ(dre.lucroBrutoCentavos, dre.receitaLiquidaCentavos - cmv);
 
-  // sales by product and the ABC curve: each product's profit from its lines' stored costs
+  // sales by product and the ABC curve: each product's profit from its lines' stored costs, the
+  // returned lines' value and cost given back
   QHash<QString, qint64> lucro;
+  for (const DbRow& r : dlrBanco()->rawQuery(
+           QStringLiteral("SELECT di.produto_id AS id, SUM(di.total_centavos) - SUM(di.quantidade_devolver * "
+                          "COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)) AS lucro FROM "
+                          "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id "
+                          "= d.venda_id LEFT JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON "
+                          "p.id = di.produto_id WHERE v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND "
+                          "d.data_hora >= ? AND d.data_hora <= ? GROUP BY di.produto_id"),
+           dia))
+    lucro[r.value(QStringLiteral("id")).toString()] -= std::llround(r.value(QStringLiteral("lucro")).toDouble());
   for (const DbRow& r : dlrBanco()->rawQuery(
            QStringLiteral("SELECT vi.produto_id AS id, SUM(vi.total_centavos) - SUM(%1) AS lucro FROM venda_itens vi "
                           "JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE "
@@ -205,7 +218,7 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
                           "GROUP BY vi.produto_id")
                .arg(QLatin1String(kDlrCustoDaLinha)),
            dia))
-    lucro.insert(r.value(QStringLiteral("id")).toString(), std::llround(r.value(QStringLiteral("lucro")).toDouble()));
+    lucro[r.value(QStringLiteral("id")).toString()] += std::llround(r.value(QStringLiteral("lucro")).toDouble());
   ASSERT_FALSE(lucro.isEmpty());
   const QList<RelatorioProdutoMaisVendido> porProduto =
       RelatorioRepository(dlrBanco()).getProdutosMaisVendidos(dlrInicioDoDia(), dlrFimDoDia());
@@ -233,6 +246,91 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
   ASSERT_EQ(abc.itens.size(), lucro.size());
   for (const CurvaAbcItemModel& i : abc.itens)
     EXPECT_EQ(i.lucroCentavos, lucro.value(i.id)) << i.descricao.toStdString();
+}
+
+void conferirLucroDoDia() {
+  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
+  const char* const finalizada = "v.status = 'FINALIZADA' AND v.deletado_em IS NULL";
+  // by hand: the goods less the discounts, less what the day's returns gave back; the lines'
+  // stored costs less the returned units' own
+  const qint64 devolvido = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) FROM devolucoes_venda d JOIN vendas v ON v.id = "
+                     "d.venda_id WHERE %1 AND d.data_hora >= ? AND d.data_hora <= ?")
+          .arg(QLatin1String(finalizada)),
+      dia);
+  ASSERT_GT(devolvido, 0);
+  const qint64 receita =
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos - v.desconto_centavos), 0) FROM vendas v WHERE "
+                              "%1 AND v.data_hora >= ? AND v.data_hora <= ?")
+                   .arg(QLatin1String(finalizada)),
+               dia) -
+      devolvido;
+  const auto custoEUnidades = [&](const char* sql) {
+    const DbRows r = dlrBanco()->rawQuery(QString::fromUtf8(sql).arg(QLatin1String(finalizada)), dia);
+    return std::pair{std::llround(r.value(0).value(QStringLiteral("custo")).toDouble()),
+                     r.value(0).value(QStringLiteral("unidades")).toDouble()};
+  };
+  const auto [custoVendido, vendidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)), "
+      "0) AS custo, COALESCE(SUM(vi.quantidade), 0) AS unidades FROM venda_itens vi JOIN vendas v ON v.id = "
+      "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE %1 AND v.data_hora >= ? AND v.data_hora <= ?");
+  const auto [custoDevolvido, devolvidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+      "p.preco_custo_centavos, 0)), 0) AS custo, COALESCE(SUM(di.quantidade_devolver), 0) AS unidades FROM "
+      "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT "
+      "JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE %1 AND "
+      "d.data_hora >= ? AND d.data_hora <= ?");
+  const qint64 lucro = receita - (custoVendido - custoDevolvido);
+  const QString esperado = CurrencyFormatter::formatCentavos(lucro);
+
+  const DreDemonstrativoModel dre =
+      DreService(dlrBanco()).calcularDre(dlrInicioDoDia(), dlrFimDoDia(), QStringLiteral("COMPETENCIA"));
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(dre.lucroBrutoCentavos), esperado);
+
+  // the dashboard of today: its revenue, units and profit
+  const DashboardDados painel = DashboardDadosService(dlrBanco()).carregar(DashboardPeriodo::hoje, QColor(), {});
+  EXPECT_EQ(painel.faturamentoCentavos, receita);
+  EXPECT_DOUBLE_EQ(painel.qtdItens, vendidas - devolvidas);
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(painel.lucroBrutoCentavos), esperado);
+
+  // "Vendas por produto" as the screen loads it: the header's revenue is its lines' sum
+  RelatorioProvider relatorios(dlrBanco());
+  relatorios.setTipoAtivo(TipoRelatorio::vendasProduto);
+  relatorios.setPeriodo(PeriodoRelatorio::hoje);
+  QSignalSpy carregado(&relatorios, &RelatorioProvider::carregamentoConcluido);
+  relatorios.carregarRelatorioAtual();
+  ASSERT_TRUE(carregado.count() > 0 || carregado.wait(15000));
+  qint64 linhas = 0, lucroDasLinhas = 0;
+  double unidades = 0;
+  for (const RelatorioProdutoMaisVendido& p : relatorios.maisVendidos()) {
+    linhas += p.totalFaturamentoCentavos;
+    lucroDasLinhas += p.lucroBrutoCentavos;
+    unidades += p.totalQuantidade;
+  }
+  EXPECT_EQ(relatorios.kpis().faturamentoCentavos, receita);
+  EXPECT_EQ(linhas, receita);
+  EXPECT_DOUBLE_EQ(unidades, vendidas - devolvidas);
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(lucroDasLinhas), esperado);
+
+  const CurvaAbcResumoModel abc =
+      CurvaAbcService(dlrBanco())
+          .calcularCurvaAbcProdutos(std::nullopt, QStringLiteral("FATURAMENTO"), dlrInicioDoDia(), dlrFimDoDia());
+  EXPECT_EQ(abc.faturamentoTotalFormatado(), CurrencyFormatter::formatCentavos(receita));
+  EXPECT_EQ(abc.lucroTotalFormatado(), esperado);
+}
+
+void conferirFluxoDeDoisMeses() {
+  const QDate hoje = QDate::currentDate();
+  const QDate primeiro(hoje.year(), hoje.month(), 1);
+  FluxoCaixaService fluxo(dlrBanco());
+  const FluxoCaixaPeriodoModel mes =
+      fluxo.calcularFluxoCaixa(primeiro, primeiro.addMonths(1).addDays(-1), std::nullopt);
+  const FluxoCaixaPeriodoModel seguinte =
+      fluxo.calcularFluxoCaixa(primeiro.addMonths(1), primeiro.addMonths(2).addDays(-1), std::nullopt);
+  // the day's refund from the drawer is in no account: in neither month's rows nor openings
+  EXPECT_GT(dlrValor(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IS NULL")), 0);
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(seguinte.saldoInicialCentavos),
+            CurrencyFormatter::formatCentavos(mes.saldoFinalProjetadoCentavos()));
 }
 
 }  // namespace DiaDaLojaResumos

@@ -17,11 +17,19 @@ void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId)
 // The sales history's cards: the cancelled sales and the returns the file holds, a discarded
 // draft not among them.
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas);
-// The dashboard's stock card after a refresh: the stock each product holds now at its cost.
+// The dashboard's stock card, before and after a refresh: the stock each product holds now at
+// its cost.
 void conferirPainel(DashboardScreen* painel);
 // After the closing: the closed session's totals, today's cash-flow opening, the income
 // statement's cost and gross profit, the sales by product (screen rows and PDF text) and the
 // ABC curve, each against the lines' stored costs.
 void conferirFechamentoERelatorios(const QString& caixaId);
+
+// After a partial return: the income statement's gross profit, worked out here from the
+// sales, the returns and the lines' stored costs, is the dashboard's, the sales by product's
+// (its header and its lines) and the ABC curve's.
+void conferirLucroDoDia();
+// The cash flow of this month and the next: the next one opens where this one closes.
+void conferirFluxoDeDoisMeses();
 
 }  // namespace DiaDaLojaResumos

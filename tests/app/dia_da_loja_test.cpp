@@ -660,6 +660,11 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
   DiaDaLojaResumos::conferirContadoresDoHistorico(vendas);
 
+  // ---- after the partial return: one gross profit for the day in the income statement, the
+  // dashboard, the sales by product and the ABC curve
+  DiaDaLojaResumos::conferirLucroDoDia();
+  DiaDaLojaResumos::conferirFluxoDeDoisMeses();
+
   // ---- the day in the back office: the stock movements and the dashboard say what the counter did
   const auto abrirModulo = [&](const char* grupoId, const char* itemId) {
     QWidget* g = nullptr;
@@ -804,8 +809,10 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
            painelInicio->dados().qtdVendas > 0;
   }));
   EXPECT_EQ(painelInicio->dados().qtdVendas, dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"));
+  // the revenue less what the return gave back
   EXPECT_EQ(painelInicio->dados().faturamentoCentavos,
-            dlValor("SELECT SUM(total_centavos) FROM vendas WHERE status = 'FINALIZADA'"));
+            dlValor("SELECT SUM(total_centavos) FROM vendas WHERE status = 'FINALIZADA'") -
+                dlValor("SELECT SUM(valor_total_centavos) FROM devolucoes_venda"));
   DiaDaLojaResumos::conferirPainel(painelInicio);
 
   // the idle screen's welcome line, typed in the back office, is what the file holds

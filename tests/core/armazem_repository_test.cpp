@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/app_exception.h"
+#include "models/movimentacao_estoque_model.h"
 #include "providers/armazem_provider.h"
 #include "repositories/armazem_repository.h"
 
@@ -173,18 +174,26 @@ TEST_F(ArmazemTest, TransferOfTheWholeBalanceKeepsTheRowAndTheTotal) {
   const TransferenciaArmazemModel t = repo().executarTransferencia(
       destino.id, armazem, QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
       QStringLiteral("filial-matriz"), {linha(QStringLiteral("p1"), 3), linha(QStringLiteral("p1"), 2)},
-      QStringLiteral("  ok "));
+      QStringLiteral("  ok "), QStringLiteral("u-estoquista"));
   EXPECT_DOUBLE_EQ(saldo(armazem, QStringLiteral("p1")), 0);
   EXPECT_DOUBLE_EQ(saldo(destino.id, QStringLiteral("p1")), 5);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p1'")), 5);
   const DbRow h = db()->rawQuery(QStringLiteral("SELECT * FROM transferencias_armazem WHERE id = ?"), {t.id}).value(0);
   EXPECT_EQ(h.value("status").toString(), QStringLiteral("CONCLUIDA"));
   EXPECT_EQ(h.value("observacao").toString(), QStringLiteral("ok"));
-  EXPECT_TRUE(h.value("usuario_id").isNull());
+  // who moved the goods, on the transfer and on each of its movements, listed as the transfer
+  EXPECT_EQ(h.value("usuario_id").toString(), QStringLiteral("u-estoquista"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_tipo = 'TRANSFERENCIA' AND "
-                                  "origem_id = ?"),
+                                  "origem_id = ? AND usuario_id = 'u-estoquista'"),
                    {t.id}),
             4);
+  QStringList rotulos;
+  for (const DbRow& m : db()->rawQuery(
+           QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE origem_id = ? ORDER BY quantidade"), {t.id}))
+    rotulos << MovimentacaoEstoqueModel::fromMap(m).rotulo();
+  EXPECT_EQ(rotulos,
+            (QStringList{QStringLiteral("Transferência (Saída)"), QStringLiteral("Transferência (Saída)"),
+                         QStringLiteral("Transferência (Entrada)"), QStringLiteral("Transferência (Entrada)")}));
   EXPECT_EQ(
       contar(QStringLiteral("SELECT COUNT(*) FROM transferencia_armazem_itens WHERE transferencia_id = ?"), {t.id}), 2);
   EXPECT_EQ(daTabela(QStringLiteral("movimentacoes_estoque")).size(), 4);

@@ -209,7 +209,8 @@ TEST_F(DashboardDadosTest, VendaSemStatusContaNoPeriodoMasNaoNoDia) {
   auto memoria = SqliteDatabase::open(QStringLiteral(":memory:"));
   memoria->execute(QStringLiteral(
       "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT, data_hora TEXT, cliente_nome TEXT, "
-      "forma_pagamento TEXT, forma_pagamento_id TEXT, total_centavos INTEGER, status TEXT, deletado_em TEXT)"));
+      "forma_pagamento TEXT, forma_pagamento_id TEXT, total_centavos INTEGER, acrescimo_centavos INTEGER, status TEXT, "
+      "deletado_em TEXT)"));
   memoria->execute(
       QStringLiteral("CREATE TABLE venda_itens (id TEXT, venda_id TEXT, produto_id TEXT, "
                      "descricao_produto TEXT, quantidade REAL, total_centavos INTEGER)"));

@@ -831,6 +831,12 @@ TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOn
                       {QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')')}))
     parcelas << r.value("valor_centavos").toLongLong();
   EXPECT_EQ(parcelas, (QList<qint64>{333, 333, 334}));
+  // each by the supplier's id too: its deletion check counts payables by id
+  ASSERT_TRUE(pre.fornecedorCadastrado());
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND fornecedor_id = ?"),
+             {QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')'), *pre.fornecedorId}),
+      3);
   EXPECT_EQ(daTabela(QStringLiteral("contas_pagar")).size(), 3);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE id = 'cp-manual' AND deletado_em IS NULL")),
             1);

@@ -481,6 +481,32 @@ TEST_F(DemonstrativosTest, CashFlowOpeningCountsOnlyTheAccountsItStartsFrom) {
   const FluxoCaixaPeriodoModel f =
       FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 4), QDate(2026, 11, 4), std::nullopt, dia(4, 10));
   EXPECT_EQ(f.saldoInicialCentavos, 0);
+  // the days count the rows the opening counts, so a period closes where the next one opens
+  ASSERT_EQ(f.itens.size(), 1);
+  EXPECT_EQ(f.itens[0].entradasRealizadasCentavos, 2000);
+  EXPECT_EQ(f.itens[0].saidasRealizadasCentavos, 0);
+  ContaReceberModel r;
+  r.id = QStringLiteral("r1");
+  r.descricao = QStringLiteral("a");
+  r.valorCentavos = 5000;
+  r.dataEmissao = dia(1);
+  r.dataVencimento = dia(20);
+  ContaReceberRepository(db_, fila).insert(r);
+  // November and December, seen from November (December ahead, November's rest projected) and
+  // from December (November past)
+  for (const QDateTime& agora : {dia(4, 10), dia(4, 10).addMonths(1).addDays(6)}) {
+    FluxoCaixaService s(db_);
+    const FluxoCaixaPeriodoModel nov =
+        s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 30), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel dez =
+        s.calcularFluxoCaixa(QDate(2026, 12, 1), QDate(2026, 12, 31), std::nullopt, agora);
+    EXPECT_EQ(dez.saldoInicialCentavos, nov.saldoFinalProjetadoCentavos()) << agora.toString().toStdString();
+    const FluxoCaixaPeriodoModel dia5 =
+        s.calcularFluxoCaixa(QDate(2026, 11, 5), QDate(2026, 11, 5), std::nullopt, agora);
+    const FluxoCaixaPeriodoModel ate4 =
+        s.calcularFluxoCaixa(QDate(2026, 11, 1), QDate(2026, 11, 4), std::nullopt, agora);
+    EXPECT_EQ(dia5.saldoInicialCentavos, ate4.saldoFinalProjetadoCentavos()) << agora.toString().toStdString();
+  }
 }
 
 // On the official chart revenue is group 4 and cost 5.1; the counts of missing costs and

@@ -11,6 +11,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/relatorio_repository.h"
 #include "scratch_databases.h"
+#include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "services/relatorios/margem_liquida_service.h"
 #include "support/test_env.h"
@@ -148,6 +149,105 @@ TEST_P(RelatoriosEngineTest, EveryReportRunsAndAddsUpTheSameOnTheEngine) {
   EXPECT_EQ(m.faturamentoLiquidoCentavos, 15000);
   EXPECT_EQ(m.taxasCartaoCentavos, 150);
   EXPECT_EQ(m.itens.size(), 2);
+}
+
+// One sale with a discount over two lines and a partial return of both: the income statement,
+// the report's header and lines, the ABC curve and the margin read the same net figures.
+TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere) {
+  for (auto [p, custo] : {std::pair{"p1", 600}, std::pair{"p2", 200}})
+    db_->insert("produtos", {{"id", id(p)},
+                             {"codigo_interno", id(p)},
+                             {"descricao", "Produto " + id(p)},
+                             {"preco_custo_centavos", custo},
+                             {"preco_venda_centavos", custo * 3},
+                             {"estoque", 5.0},
+                             {"criado_em", "2041-01-01T00:00:00.000Z"},
+                             {"atualizado_em", "2041-01-01T00:00:00.000Z"}});
+  db_->insert("vendas", {{"id", id("v1")},
+                         {"numero_venda", id("v1")},
+                         {"data_hora", "2042-05-10T13:00:00.000Z"},
+                         {"subtotal_centavos", 5000},
+                         {"desconto_centavos", 101},
+                         {"total_centavos", 4899},
+                         {"status", "FINALIZADA"},
+                         {"forma_pagamento", "Dinheiro"}});
+  // the second line stored its cost; the first takes the product's
+  for (auto [p, q, total, custo] : {std::tuple{"p1", 2.0, 3000, 0}, std::tuple{"p2", 1.0, 2000, 500}})
+    db_->insert("venda_itens", {{"id", id("v1") + id(p)},
+                                {"venda_id", id("v1")},
+                                {"produto_id", id(p)},
+                                {"codigo_produto", id(p)},
+                                {"descricao_produto", "Produto " + id(p)},
+                                {"quantidade", q},
+                                {"preco_unitario_centavos", static_cast<qint64>(total / q)},
+                                {"preco_custo_centavos", custo},
+                                {"total_centavos", total}});
+  db_->insert("devolucoes_venda", {{"id", id("d1")},
+                                   {"venda_id", id("v1")},
+                                   {"numero_venda", id("v1")},
+                                   {"data_hora", "2042-05-11T13:00:00.000Z"},
+                                   {"motivo", "Troca"},
+                                   {"forma_reembolso", "DINHEIRO"},
+                                   {"valor_total_centavos", 3430},
+                                   {"valor_reembolsado_centavos", 3430},
+                                   {"valor_pendente_centavos", 0},
+                                   {"status_reembolso", "CONCLUIDO"},
+                                   {"devolver_ao_caixa", 1},
+                                   {"is_total", 0}});
+  for (auto [p, total] : {std::pair{"p1", 1500}, std::pair{"p2", 2000}})
+    db_->insert("devolucao_itens", {{"id", id("d1") + id(p)},
+                                    {"devolucao_id", id("d1")},
+                                    {"venda_item_id", id("v1") + id(p)},
+                                    {"produto_id", id(p)},
+                                    {"descricao_produto", "Produto " + id(p)},
+                                    {"quantidade_vendida", p == std::string("p1") ? 2.0 : 1.0},
+                                    {"quantidade_devolver", 1.0},
+                                    {"quantidade_recebida", 1.0},
+                                    {"preco_unitario_centavos", total},
+                                    {"desconto_centavos", 0},
+                                    {"total_centavos", total},
+                                    {"destino_estoque", "RETORNO_DISPONIVEL"}});
+  // a month of its own: the servers keep the other cases' sales
+  const QDateTime ini_(QDate(2042, 5, 1), QTime(0, 0)), fim_(QDate(2042, 5, 31), QTime(23, 59, 59));
+  // by hand: revenue 5000 - 101 - 3430 = 1469; cost (1200 + 500) - (600 + 500) = 600; the
+  // discount's shares 61 and 40, the refund's 1470 and 1960
+  const qint64 receita = 1469, lucro = 869;
+  const DreDemonstrativoModel dre = DreService(db_).calcularDre(ini_, fim_, QStringLiteral("COMPETENCIA"));
+  EXPECT_EQ(dre.receitaLiquidaCentavos, receita);
+  EXPECT_EQ(dre.lucroBrutoCentavos, lucro);
+
+  RelatorioRepository repo(db_);
+  EXPECT_EQ(repo.getRelatorioKpis(ini_, fim_, "TODOS", "TODOS", "TODAS", "TODOS").faturamentoCentavos, receita);
+  const auto porProduto = repo.getProdutosMaisVendidos(ini_, fim_);
+  ASSERT_EQ(porProduto.size(), 2);
+  qint64 somaReceita = 0, somaLucro = 0;
+  for (const RelatorioProdutoMaisVendido& p : porProduto) {
+    somaReceita += p.totalFaturamentoCentavos;
+    somaLucro += p.lucroBrutoCentavos;
+    if (p.produtoId == id("p1")) {
+      EXPECT_DOUBLE_EQ(p.totalQuantidade, 1.0);
+      EXPECT_EQ(p.totalFaturamentoCentavos, 3000 - 61 - 1470);
+    } else {
+      EXPECT_DOUBLE_EQ(p.totalQuantidade, 0.0);
+      EXPECT_EQ(p.totalFaturamentoCentavos, 2000 - 40 - 1960);
+    }
+  }
+  EXPECT_EQ(somaReceita, receita);
+  EXPECT_EQ(somaLucro, lucro);
+  qint64 margem = 0;
+  for (const RelatorioMargemLucroItem& m : repo.getRelatorioMargemLucro(pre_, ini_, fim_))
+    margem += m.lucroTotalCentavos;
+  EXPECT_EQ(margem, lucro);
+
+  CurvaAbcService abc(db_);
+  const CurvaAbcResumoModel prod = abc.calcularCurvaAbcProdutos(std::nullopt, "FATURAMENTO", ini_, fim_);
+  EXPECT_EQ(prod.faturamentoTotalCentavos, receita);
+  EXPECT_EQ(prod.lucroTotalCentavos, lucro);
+  EXPECT_EQ(abc.calcularCurvaAbcCategorias(ini_, fim_).lucroTotalCentavos, lucro);
+  EXPECT_EQ(abc.calcularCurvaAbcClientes(ini_, fim_).faturamentoTotalCentavos, receita);
+  const auto m = MargemLiquidaService(db_).calcularMargemLiquida(pre_, std::nullopt, ini_, fim_, "TODOS");
+  EXPECT_EQ(m.faturamentoLiquidoCentavos, receita);
+  EXPECT_EQ(m.lucroBrutoCentavos, lucro);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, RelatoriosEngineTest,

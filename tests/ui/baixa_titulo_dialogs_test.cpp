@@ -177,8 +177,9 @@ TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistor
   EXPECT_EQ(numero("SELECT COUNT(*) FROM livro_caixa WHERE tipo = 'SAIDA' AND valor_centavos = 4000 AND "
                    "deletado_em IS NULL"),
             0);
-  // the row now shows the reversal and has no button any more
+  // the row now shows the reversal and has no button any more; the heading the reopened balance
   QTRY_VERIFY(h->botaoEstorno(baixa) == nullptr);
+  EXPECT_EQ(h->textoSaldo(), QStringLiteral("Original: R$ 100,00 • Saldo Restante: R$ 100,00"));
   QTRY_VERIFY(textosVisiveis().contains(QStringLiteral("Motivo estorno: Pago na conta errada")));
   saveScreenshot(h, QStringLiteral("historico_estornada"));
 }

@@ -325,6 +325,11 @@ TEST_F(EstoqueScreensTest, HistoryOffersTheReversalOnlyOnRowsTheWriterAccepts) {
     porTipo.insert(tela->tabela()->items().at(i).value(QStringLiteral("tipo")).toString(), tela->acaoDaLinha(i));
   EXPECT_EQ(porTipo.value(QStringLiteral("↑ Entrada Manual")), QStringLiteral("estornar"));
   EXPECT_EQ(porTipo.value(QStringLiteral("⇅ Ajuste de Saldo")), QStringLiteral("bloqueado"));
+  // the count as the balance it set and what it moved, not as units that came in
+  QStringList quantidades;
+  for (const QVariantMap& l : tela->tabela()->items()) quantidades << l.value(QStringLiteral("quantidade")).toString();
+  EXPECT_TRUE(quantidades.contains(QStringLiteral("ajustado para 8 UN (-2)"))) << quantidades.join('|').toStdString();
+  EXPECT_TRUE(quantidades.contains(QStringLiteral("+2 UN"))) << quantidades.join('|').toStdString();
   saveScreenshot(tela.get(), QStringLiteral("estoque_movimentacoes"));
 }
 
@@ -534,6 +539,21 @@ TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
   EXPECT_EQ(recarregou, 1);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 2.5);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 2.5);
+  // the transfer and its two movements name who made them
+  ASSERT_TRUE(usuarios->usuarioLogado());
+  const QString quem = usuarios->usuarioLogado()->id;
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM movimentacoes_estoque WHERE origem_tipo = "
+                                        "'TRANSFERENCIA' AND usuario_id = ?"),
+                         {quem})
+                .value(0)
+                .value(QStringLiteral("n"))
+                .toInt(),
+            2);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT usuario_id FROM transferencias_armazem"))
+                .value(0)
+                .value(QStringLiteral("usuario_id"))
+                .toString(),
+            quem);
 }
 
 // The manual movement's kind cards and reason chips show their whole texts at 1366 pixels:

@@ -94,7 +94,10 @@ class MapaMesasTela : public ::testing::Test {
                                const std::optional<RestauranteComandaModel>& c, std::function<void(bool)> fim) {
       mesaAberta_ = m;
       comandaAberta_ = c;
-      fim(false);
+      // a closing that went through: the sale took its units out of the stock
+      if (fechaComVenda_)
+        db_->execute(QStringLiteral("UPDATE produtos SET estoque = estoque - 2 WHERE id = 'p-picanha'"));
+      fim(fechaComVenda_);
     };
     tela_ = std::make_unique<MapaMesasScreen>(d);
     QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
@@ -108,6 +111,12 @@ class MapaMesasTela : public ::testing::Test {
     return tela_.get();
   }
 
+  QString estoqueMostrado(const QString& produtoId) {
+    for (QWidget* linha : tela_->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
+      if (linha->property("produtoId").toString() == produtoId)
+        if (auto* l = linha->findChild<QLabel*>(QStringLiteral("estoqueProduto"))) return l->text();
+    return {};
+  }
   QToolButton* botaoAdicionar(const QString& produtoId) {
     for (QWidget* linha : tela_->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
       if (linha->property("produtoId").toString() == produtoId)
@@ -134,6 +143,7 @@ class MapaMesasTela : public ::testing::Test {
   std::unique_ptr<MapaMesasScreen> tela_;
   std::optional<RestauranteMesaModel> mesaAberta_;
   std::optional<RestauranteComandaModel> comandaAberta_;
+  bool fechaComVenda_ = false;
 };
 
 TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied) {
@@ -362,6 +372,20 @@ TEST_F(MapaMesasTela, ACounterAccountClosesUnderOneComandaHoldingEachItemOnce) {
   // the dialog left without closing: the lines stay, all sent
   ASSERT_EQ(tela_->itens().size(), 2);
   for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.jaSalvoNoBanco);
+}
+
+TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
+  abrir();
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  EXPECT_EQ(estoqueMostrado(QStringLiteral("p-picanha")), QStringLiteral("12"));
+  botaoAdicionar("p-picanha")->click();
+  fechaComVenda_ = true;
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  QSignalSpy relido(tela_.get(), &MapaMesasScreen::produtosRecarregados);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(relido.count() > 0 || relido.wait(5000));
+  EXPECT_EQ(estoqueMostrado(QStringLiteral("p-picanha")), QStringLiteral("10"));  // 10.7
 }
 
 TEST_F(MapaMesasTela, TheRegistryOpensTheServiceAndMenuScreens) {

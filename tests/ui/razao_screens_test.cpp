@@ -178,6 +178,13 @@ TEST_F(RazaoScreensTest, CashBookTransfersRecordsAndDeletesThroughItsDialogs) {
   livro_->setFiltroPeriodo(QStringLiteral("TUDO"));
   QTRY_COMPARE(tela->tabela()->items().size(), 3);
   saveScreenshot(tela, QStringLiteral("livro_caixa_tela"));
+  // over every account the transfer moved nothing in or out; within one account it did
+  EXPECT_EQ(livro_->totalEntradasCentavos(), 0);
+  EXPECT_EQ(livro_->totalSaidasCentavos(), 1250);
+  livro_->setLocalContaId(QStringLiteral("caixa"));
+  QTRY_COMPARE(livro_->totalEntradasCentavos(), 5000);
+  livro_->setLocalContaId(std::nullopt);
+  QTRY_COMPARE(tela->tabela()->items().size(), 3);
 
   LivroCaixaModel manual;
   for (const LivroCaixaModel& e : livro_->lancamentos())
@@ -473,6 +480,51 @@ TEST_F(RazaoScreensTest, MoneyAccountFormKeepsTheBalanceAndRefusesDeletion) {
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE id = 'banco' AND deletado_em IS NULL")), 1);
   EXPECT_EQ(LocaisContaScreen::sugerirCodigo(QStringLiteral("CONTA_CORRENTE"), 3), QStringLiteral("BANCO-004"));
   EXPECT_EQ(LocaisContaScreen::sugerirCodigo(QStringLiteral("CAIXA_FISICO"), 0), QStringLiteral("CAIXA-001"));
+}
+
+// The counters count what the list shows, the kinds of older files and of the first seeding
+// included; kinds are named in words and an account without a code gets one of its group.
+TEST_F(RazaoScreensTest, MoneyAccountsCountedNamedAndCodedAsListed) {
+  guarda_.semVigiar([&] { db()->execute(QStringLiteral("DELETE FROM locais_conta")); });
+  const struct {
+    const char *id, *tipo, *rotulo, *codigo;
+  } casos[] = {{"a-gaveta", "DINHEIRO", "Caixa Físico", "CAIXA-001"},
+               {"b-cofre", "COFRE", "Cofre", "CAIXA-002"},
+               {"c-banco", "BANCO", "Conta Bancária", "BANCO-001"},
+               {"d-debito", "CARTAO_DEBITO", "Cartão de Débito", "BANCO-002"}};
+  for (const auto& c : casos) {
+    conta(QString::fromLatin1(c.id), QString::fromLatin1(c.id), 0);
+    guarda_.semVigiar([&] {
+      db()->rawUpdate(QStringLiteral("UPDATE locais_conta SET tipo = ?, codigo = NULL WHERE id = ?"),
+                      {QString::fromLatin1(c.tipo), QString::fromLatin1(c.id)});
+    });
+  }
+  LocaisContaScreenDeps deps;
+  deps.financeiro = financeiro_.get();
+  auto* tela = new LocaisContaScreen(deps, &host_);
+  tela->resize(host_.size());
+  tela->show();
+  financeiro_->carregarLocaisConta();
+  QTRY_COMPARE(tela->tabela()->items().size(), 4);
+  for (const auto& c : casos) {
+    QVariantMap linha;
+    for (const QVariantMap& l : tela->tabela()->items())
+      if (l.value(QStringLiteral("nome")).toString() == QLatin1String(c.id)) linha = l;
+    EXPECT_EQ(linha.value(QStringLiteral("tipo")).toString(), QString::fromUtf8(c.rotulo)) << c.id;
+    EXPECT_EQ(linha.value(QStringLiteral("codigo")).toString(), QString::fromLatin1(c.codigo)) << c.id;
+  }
+  const auto cartao = [&](const char* nome) {
+    QStringList t;
+    if (QWidget* w = tela->findChild<QWidget*>(QString::fromLatin1(nome)))
+      for (QLabel* l : w->findChildren<QLabel*>()) t << l->text();
+    return t;
+  };
+  EXPECT_TRUE(cartao("locaisCaixas").contains(QStringLiteral("2"))) << cartao("locaisCaixas").join('|').toStdString();
+  EXPECT_TRUE(cartao("locaisBancos").contains(QStringLiteral("2"))) << cartao("locaisBancos").join('|').toStdString();
+  tela->definirFiltros(QStringLiteral("CAIXA"), QStringLiteral("TODOS"));
+  QTRY_COMPARE(tela->tabela()->items().size(), 2);
+  tela->definirFiltros(QStringLiteral("BANCO"), QStringLiteral("TODOS"));
+  QTRY_COMPARE(tela->tabela()->items().size(), 2);
 }
 
 // Esc leaves the account form with the focus in the window's menu, as it does from the form.

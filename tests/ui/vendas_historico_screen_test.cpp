@@ -267,4 +267,40 @@ TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsTheP
   }
 }
 
+// Another till cancels a sale while this one shows it: shown again, the list and the sale's page
+// read it, no F5 needed; a reload of the sales elsewhere in the program redraws the page too.
+TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhere) {
+  inserirVendas(3);
+  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  const auto statusListado = [&](const QString& id) {
+    for (const VendaModel& v : screen_->lista()->listadas())
+      if (v.id == id) return v.status;
+    return StatusVenda::EM_ABERTO;
+  };
+  ASSERT_EQ(statusListado(QStringLiteral("v-1")), StatusVenda::FINALIZADA);
+  screen_->hide();
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+  screen_->show();
+  QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);
+
+  for (const VendaModel& v : screen_->lista()->listadas())
+    if (v.id == QStringLiteral("v-2")) screen_->abrirDetalhe(v);
+  QTRY_VERIFY(screen_->detalhe() != nullptr);
+  ASSERT_TRUE(botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));
+  screen_->hide();
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-2'")); });
+  screen_->show();
+  QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::CANCELADA);
+  QTRY_VERIFY(!botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));
+
+  // the page follows the sales' holder when another screen reloads it
+  guarda_.semVigiar(
+      [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-2'")); });
+  vendas_->carregarVendas();
+  QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::FINALIZADA);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "screens/compras/recebimento_mercadoria_screen.h"
 
+#include "providers/produto_provider.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -283,6 +285,8 @@ void RecebimentoMercadoriaScreen::confirmar() {
     const bool ok = deps_.compras && deps_.compras->registrarRecebimento(itens, pedido_, r);
     if (!self) return;
     if (ok) {
+      // the stock the receipt raised, for every screen that shows it (the dashboard's total)
+      if (deps_.produtos) deps_.produtos->carregarProdutos();
       QWidget* janela = window();
       fechar();
       showBlurredPopup(janela, QStringLiteral("Mercadorias recebidas e lançadas fisicamente no estoque com sucesso."),

@@ -555,7 +555,7 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
   };
   const QList<Bloco> blocos{
       {QStringLiteral("DRE Operacional"),
-       {{QStringLiteral("Receita Bruta"), dsDinheiro(dados_.faturamentoCentavos), kDsVerde, true},
+       {{QStringLiteral("Receita Líquida"), dsDinheiro(dados_.faturamentoCentavos), kDsVerde, true},
         {QStringLiteral("(-) Custo de Mercadorias (CMV)"), dsDinheiro(dados_.custoTotalCentavos), kDsVermelho, false},
         {QStringLiteral("(=) Lucro Bruto"), dsDinheiro(dados_.lucroBrutoCentavos), kDsEscuro, true},
         {QStringLiteral("Margem Operacional"), dsPercentual(dados_.margemPercentual), kDsVerde, true}}},

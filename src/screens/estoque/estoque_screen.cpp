@@ -71,6 +71,21 @@ double esQuantidadeMostrada(const MovimentacaoEstoqueModel& m) {
   return m.tipo == TipoMovimentacaoEstoque::AJUSTE && !m.tipoRecebido ? m.quantidade : std::fabs(m.quantidade);
 }
 
+// The quantity column: a count as the balance it set and what it moved, any other row as the
+// quantity it moved.
+QString esQuantidadeTexto(const MovimentacaoEstoqueModel& m, const QString& un) {
+  const QString unidade = un.isEmpty() ? QString() : QLatin1Char(' ') + un;
+  if (m.tipo != TipoMovimentacaoEstoque::AJUSTE || m.tipoRecebido)
+    return esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + unidade;
+  QString t = QStringLiteral("ajustado para ") + CurrencyFormatter::formatQuantity(m.quantidade) + unidade;
+  if (m.saldoAnterior) {
+    const double d = m.quantidade - *m.saldoAnterior;
+    t += QStringLiteral(" (") + (d < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+         CurrencyFormatter::formatQuantity(std::fabs(d)) + QLatin1Char(')');
+  }
+  return t;
+}
+
 QLabel* esRotulo(const QString& t) {
   auto* l = new QLabel(t);
   l->setStyleSheet(QStringLiteral("color:#334155; font-size:12px; font-weight:600;"));
@@ -435,22 +450,20 @@ QList<QVariantMap> EstoqueScreen::linhasMovimentacoes() const {
     if (temVenda && m.vendaNumero && !m.vendaNumero->isEmpty() &&
         !motivo.contains(QStringLiteral("Venda #") + *m.vendaNumero))
       motivo += QStringLiteral("  ·  Venda #") + *m.vendaNumero;
-    out.append(
-        {{QStringLiteral("id"), m.id},
-         {QStringLiteral("tipo"), seta + (m.tipoRecebido ? *m.tipoRecebido : MovimentacaoEstoqueModel::label(m.tipo))},
-         {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
-                                 : entrada ? QStringLiteral("entrada")
-                                           : QStringLiteral("saida")},
-         {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
-                                      DateFormatter::formatTime(m.dataHora.toLocalTime())},
-         {QStringLiteral("produto"), produto},
-         {QStringLiteral("quantidade"),
-          esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)) + QLatin1Char(' ') + un},
-         {QStringLiteral("motivo"), motivo},
-         {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
-         {QStringLiteral("usuario"),
-          m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
-         {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
+    out.append({{QStringLiteral("id"), m.id},
+                {QStringLiteral("tipo"), seta + m.rotulo()},
+                {QStringLiteral("cor"), ajuste    ? QStringLiteral("ajuste")
+                                        : entrada ? QStringLiteral("entrada")
+                                                  : QStringLiteral("saida")},
+                {QStringLiteral("data"), DateFormatter::formatDate(m.dataHora.toLocalTime()) + QLatin1Char(' ') +
+                                             DateFormatter::formatTime(m.dataHora.toLocalTime())},
+                {QStringLiteral("produto"), produto},
+                {QStringLiteral("quantidade"), esQuantidadeTexto(m, un)},
+                {QStringLiteral("motivo"), motivo},
+                {QStringLiteral("local"), armazens.value(m.armazemId.value_or(QString()), QStringLiteral("—"))},
+                {QStringLiteral("usuario"),
+                 m.usuarioNome && !m.usuarioNome->trimmed().isEmpty() ? *m.usuarioNome : QStringLiteral("—")},
+                {QStringLiteral("acao"), acoes_.value(m.id, QStringLiteral("bloqueado"))}});
   }
   return out;
 }
@@ -685,10 +698,9 @@ EstoqueScreen::Exportacao EstoqueScreen::exportacao() const {
         entradas += MovimentacaoEstoqueModel::isEntrada(m.tipo) ? 1 : 0;
         saidas += MovimentacaoEstoqueModel::isSaida(m.tipo) ? 1 : 0;
         ajustes += MovimentacaoEstoqueModel::isAjuste(m.tipo) ? 1 : 0;
-        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()),
-                         MovimentacaoEstoqueModel::label(m.tipo), m.produtoCodigoInterno.value_or(QStringLiteral("-")),
-                         m.produtoDescricao.value_or(QStringLiteral("-")),
-                         esSinal(m) + CurrencyFormatter::formatQuantity(esQuantidadeMostrada(m)), m.motivo});
+        e.linhas.append({DateFormatter::formatDateTime(m.dataHora.toLocalTime()), m.rotulo(),
+                         m.produtoCodigoInterno.value_or(QStringLiteral("-")),
+                         m.produtoDescricao.value_or(QStringLiteral("-")), esQuantidadeTexto(m, QString()), m.motivo});
       }
     e.totais = {{QStringLiteral("Total de Lançamentos"), QString::number(e.linhas.size())},
                 {QStringLiteral("Entradas"), QString::number(entradas)},

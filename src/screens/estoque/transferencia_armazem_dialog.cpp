@@ -277,8 +277,11 @@ void TransferenciaArmazemDialog::transferir(double quantidade) {
   item.produtoId = produto_->id;
   item.quantidade = quantidade;
   try {
+    // the movements name who moved the goods
+    const auto usuario = deps_.usuarioLogado();
     deps_.armazens->transferir(destinoId_, origemId_, deps_.empresaId(), filial, filial, {item},
-                               observacao_->toPlainText().trimmed());
+                               observacao_->toPlainText().trimmed(),
+                               usuario ? std::optional<QString>(usuario->id) : std::nullopt);
   } catch (const std::exception& e) {
     salvando_ = false;
     redesenhar();

@@ -60,11 +60,10 @@ HistoricoBaixasDialog::HistoricoBaixasDialog(QWidget* contexto, const TituloEmBa
                              17, QStringLiteral("font-weight:700;color:#0F172A;"));
   cabecalho->setWordWrap(false);
   titulos->addWidget(cabecalho);
-  // the heading keeps the figures of the title as it was opened
-  titulos->addWidget(hbRotulo(QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
-                                  QStringLiteral(" • Saldo Restante: ") +
-                                  CurrencyFormatter::formatCentavos(titulo_.saldoCentavos),
-                              12, QStringLiteral("color:#64748B;")));
+  // the heading follows the title: a reversal reopens its balance
+  saldo_ = hbRotulo(textoCabecalho(), 12, QStringLiteral("color:#64748B;"));
+  saldo_->setObjectName(QStringLiteral("historicoSaldo"));
+  titulos->addWidget(saldo_);
   topo->addLayout(titulos, 1);
   auto* fechar = new QToolButton;
   fechar->setText(QStringLiteral("✕"));
@@ -215,7 +214,30 @@ bool HistoricoBaixasDialog::estornar(const QString& baixaId, const QString& moti
                                 : deps_.financeiro->estornarBaixaReceber(titulo_.id, baixaId, motivo.trimmed());
   // a refusal shows nothing and keeps the rows as they were
   if (!ok) return false;
+  releTitulo();
   recarregar();
   if (deps_.aoEstornar) deps_.aoEstornar();
   return true;
+}
+
+QString HistoricoBaixasDialog::textoCabecalho() const {
+  return QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
+         QStringLiteral(" • Saldo Restante: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos);
+}
+
+QString HistoricoBaixasDialog::textoSaldo() const { return saldo_ ? saldo_->text() : QString(); }
+
+void HistoricoBaixasDialog::releTitulo() {
+  if (!deps_.financeiro) return;
+  std::optional<TituloEmBaixa> lido;
+  if (titulo_.pagar) {
+    for (const ContaPagarModel& c : deps_.financeiro->contasPagar())
+      if (c.id == titulo_.id) lido = TituloEmBaixa::de(c);
+  } else {
+    for (const ContaReceberModel& c : deps_.financeiro->contasReceber())
+      if (c.id == titulo_.id) lido = TituloEmBaixa::de(c);
+  }
+  if (!lido) return;
+  titulo_ = *lido;
+  if (saldo_) saldo_->setText(textoCabecalho());
 }

@@ -11,6 +11,7 @@
 class AppButton;
 class AppTextField;
 class FinanceiroProvider;
+class QLabel;
 class QVBoxLayout;
 
 struct HistoricoBaixasDeps {
@@ -35,9 +36,16 @@ class HistoricoBaixasDialog : public AppOverlayDialog {
   // Asks for the reason of one settlement's reversal; the question dialog it opened.
   AppOverlayDialog* perguntarEstorno(const QString& baixaId, qint64 valorCentavos);
   bool estornar(const QString& baixaId, const QString& motivo);
+  // The original value and the open balance shown in the heading.
+  QString textoSaldo() const;
 
  private:
+  // The title as the holder read it after a write: a reversal reopens its balance.
+  void releTitulo();
+  QString textoCabecalho() const;
+
   TituloEmBaixa titulo_;
+  QLabel* saldo_ = nullptr;
   HistoricoBaixasDeps deps_;
   QVBoxLayout* lista_ = nullptr;
   QWidget* conteudo_ = nullptr;

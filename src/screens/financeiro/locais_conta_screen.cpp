@@ -1,5 +1,7 @@
 #include "screens/financeiro/locais_conta_screen.h"
 
+#include <QSet>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -40,7 +42,30 @@ QString LocaisContaScreen::tipoFormatado(const QString& tipo) {
   if (tipo == QLatin1String("POUPANCA")) return QStringLiteral("Poupança");
   if (tipo == QLatin1String("CARTEIRA_DIGITAL")) return QStringLiteral("Carteira Digital");
   if (tipo == QLatin1String("OUTROS")) return QStringLiteral("Outros");
-  return tipo;
+  // the kinds of older files and of the first seeding
+  if (tipo == QLatin1String("DINHEIRO") || tipo == QLatin1String("CAIXA")) return QStringLiteral("Caixa Físico");
+  if (tipo == QLatin1String("COFRE")) return QStringLiteral("Cofre");
+  if (tipo == QLatin1String("BANCO")) return QStringLiteral("Conta Bancária");
+  if (tipo == QLatin1String("CARTAO_DEBITO")) return QStringLiteral("Cartão de Débito");
+  if (tipo == QLatin1String("CARTAO_CREDITO")) return QStringLiteral("Cartão de Crédito");
+  if (tipo == QLatin1String("PIX")) return QStringLiteral("Pix");
+  // an unknown kind in words, not as stored
+  QString t = tipo.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+  if (!t.isEmpty()) t[0] = t.at(0).toUpper();
+  return t;
+}
+
+QString LocaisContaScreen::grupoTipo(const QString& tipo) {
+  static const QSet<QString> caixa{QStringLiteral("CAIXA_FISICO"), QStringLiteral("DINHEIRO"), QStringLiteral("CAIXA"),
+                                   QStringLiteral("COFRE")};
+  static const QSet<QString> banco{QStringLiteral("CONTA_CORRENTE"), QStringLiteral("POUPANCA"),
+                                   QStringLiteral("BANCO"), QStringLiteral("CARTAO_DEBITO"),
+                                   QStringLiteral("CARTAO_CREDITO")};
+  static const QSet<QString> carteira{QStringLiteral("CARTEIRA_DIGITAL"), QStringLiteral("PIX")};
+  if (caixa.contains(tipo)) return QStringLiteral("CAIXA");
+  if (banco.contains(tipo)) return QStringLiteral("BANCO");
+  if (carteira.contains(tipo)) return QStringLiteral("CARTEIRA");
+  return QStringLiteral("OUTROS");
 }
 
 QString LocaisContaScreen::sugerirCodigo(const QString& tipo, int carregadas) {
@@ -181,11 +206,7 @@ QList<LocalContaModel> LocaisContaScreen::filtradas() const {
   for (const LocalContaModel& c : deps_.financeiro->locaisConta()) {
     if (status_ == QLatin1String("ATIVAS") && !c.ativo) continue;
     if (status_ == QLatin1String("INATIVAS") && c.ativo) continue;
-    if (tipo_ == QLatin1String("CAIXA") && c.tipo != QLatin1String("CAIXA_FISICO")) continue;
-    if (tipo_ == QLatin1String("BANCO") && c.tipo != QLatin1String("CONTA_CORRENTE") &&
-        c.tipo != QLatin1String("POUPANCA"))
-      continue;
-    if (tipo_ == QLatin1String("CARTEIRA") && c.tipo != QLatin1String("CARTEIRA_DIGITAL")) continue;
+    if (tipo_ != QLatin1String("TODOS") && grupoTipo(c.tipo) != tipo_) continue;
     if (!q.isEmpty() && !c.nome.toLower().contains(q) && !c.bancoNome.value_or(QString()).toLower().contains(q) &&
         !tipoFormatado(c.tipo).toLower().contains(q))
       continue;
@@ -195,14 +216,33 @@ QList<LocalContaModel> LocaisContaScreen::filtradas() const {
   return out;
 }
 
+QString LocaisContaScreen::codigoExibido(const LocalContaModel& conta) const {
+  if (conta.codigo && !conta.codigo->trimmed().isEmpty()) return conta.codigo->trimmed();
+  const QString grupo = grupoTipo(conta.tipo);
+  QList<LocalContaModel> doGrupo;
+  if (deps_.financeiro)
+    for (const LocalContaModel& c : deps_.financeiro->locaisConta())
+      if (grupoTipo(c.tipo) == grupo) doGrupo << c;
+  std::sort(doGrupo.begin(), doGrupo.end(), [](const LocalContaModel& a, const LocalContaModel& b) {
+    return a.criadoEm != b.criadoEm ? a.criadoEm < b.criadoEm : a.id < b.id;
+  });
+  qsizetype pos = 0;
+  while (pos < doGrupo.size() && doGrupo.at(pos).id != conta.id) ++pos;
+  const QString prefixo = grupo == QLatin1String("CAIXA")      ? QStringLiteral("CAIXA-")
+                          : grupo == QLatin1String("BANCO")    ? QStringLiteral("BANCO-")
+                          : grupo == QLatin1String("CARTEIRA") ? QStringLiteral("CARTEIRA-")
+                                                               : QStringLiteral("CONTA-");
+  return prefixo + QStringLiteral("%1").arg(pos + 1, 3, 10, QLatin1Char('0'));
+}
+
 void LocaisContaScreen::redesenhar() {
   limpar(cartoes_);
   const QList<LocalContaModel> todas = deps_.financeiro ? deps_.financeiro->locaisConta() : QList<LocalContaModel>{};
   int ativas = 0, caixas = 0, bancos = 0;
   for (const LocalContaModel& c : todas) {
     ativas += c.ativo;
-    caixas += c.tipo == QLatin1String("CAIXA_FISICO");
-    bancos += c.tipo == QLatin1String("CONTA_CORRENTE") || c.tipo == QLatin1String("POUPANCA");
+    caixas += grupoTipo(c.tipo) == QLatin1String("CAIXA");
+    bancos += grupoTipo(c.tipo) == QLatin1String("BANCO");
   }
   const qint64 consolidado = deps_.financeiro ? deps_.financeiro->saldoTotalConsolidadoCentavos() : 0;
   cartoes_->addWidget(cartao(QStringLiteral("locaisConsolidado"), QStringLiteral("Saldo Consolidado"),
@@ -216,8 +256,7 @@ void LocaisContaScreen::redesenhar() {
                              QString::number(bancos), kTexto, QStringLiteral("corrente e poupança")));
   QList<QVariantMap> linhas;
   for (const LocalContaModel& c : filtradas())
-    linhas << QVariantMap{{QStringLiteral("codigo"),
-                           c.codigo && !c.codigo->isEmpty() ? *c.codigo : QStringLiteral("LOC-") + c.id.left(8)},
+    linhas << QVariantMap{{QStringLiteral("codigo"), codigoExibido(c)},
                           {QStringLiteral("nome"), c.nome},
                           {QStringLiteral("tipo"), tipoFormatado(c.tipo)},
                           {QStringLiteral("banco"), c.bancoNome.value_or(QStringLiteral("—"))},
@@ -246,7 +285,7 @@ ExportService::Listagem LocaisContaScreen::listagem() const {
                  QStringLiteral("Saldo Atual (R$)"),
                  QStringLiteral("Situação")};
   for (const LocalContaModel& c : filtradas())
-    out.linhas << QStringList{c.codigo.value_or(QString()),
+    out.linhas << QStringList{codigoExibido(c),
                               c.nome,
                               lcsExportTipo(c.tipo),
                               c.bancoNome.value_or(QString()),

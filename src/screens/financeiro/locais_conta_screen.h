@@ -31,6 +31,10 @@ class LocaisContaScreen : public QWidget {
   explicit LocaisContaScreen(LocaisContaScreenDeps deps = {}, QWidget* parent = nullptr);
 
   static QString tipoFormatado(const QString& tipo);
+  // The group of a kind as the counters and the filter take it: "CAIXA" (drawers, cash and
+  // safes), "BANCO" (bank accounts and card receipts), "CARTEIRA" (digital wallets, Pix) or
+  // "OUTROS"; the kinds older files stored are read too.
+  static QString grupoTipo(const QString& tipo);
   // The code a new account starts with.
   static QString sugerirCodigo(const QString& tipo, int carregadas);
 
@@ -47,6 +51,8 @@ class LocaisContaScreen : public QWidget {
 
  private:
   void redesenhar();
+  // The stored code, else one by the account's group and its place among the group's accounts.
+  QString codigoExibido(const LocalContaModel& conta) const;
   QWidget* construirFormulario(const std::optional<LocalContaModel>& conta);
   void excluir(const LocalContaModel& conta);
 

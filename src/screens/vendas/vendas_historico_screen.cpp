@@ -437,6 +437,12 @@ VendaDetailPage::VendaDetailPage(VendasHistoricoDeps deps, const VendaModel& ven
     if (self && self->voltar_) self->voltar_();
   });
   new AppScreenShortcuts(this, keys);
+  // the sales read again after a write elsewhere in the program (a cancellation from the fiscal
+  // documents, a return): the page follows its sale
+  if (deps_.vendas)
+    connect(deps_.vendas.data(), &AppStateHolder::changed, this, [this] {
+      if (!carregando_ && deps_.vendas && !deps_.vendas->carregando()) recarregarSeMudou(false);
+    });
   redesenhar();
   carregarDetalhes();
 }
@@ -471,7 +477,7 @@ void VendaDetailPage::carregarDetalhes() {
   redesenhar();
 }
 
-bool VendaDetailPage::recarregarSeMudou() {
+bool VendaDetailPage::recarregarSeMudou(bool avisar) {
   std::optional<VendaModel> lida;
   try {
     if (deps_.obterVenda) lida = deps_.obterVenda(venda_.id);
@@ -480,9 +486,10 @@ bool VendaDetailPage::recarregarSeMudou() {
   }
   if (!lida || (lida->status == venda_.status && lida->devolucoes.size() == venda_.devolucoes.size())) return false;
   carregarDetalhes();
-  AppToast::info(this, lida->status == StatusVenda::CANCELADA
-                           ? QStringLiteral("Esta venda foi cancelada em outro terminal. A página foi atualizada.")
-                           : QStringLiteral("Esta venda foi alterada em outro terminal. A página foi atualizada."));
+  if (avisar)
+    AppToast::info(this, lida->status == StatusVenda::CANCELADA
+                             ? QStringLiteral("Esta venda foi cancelada em outro terminal. A página foi atualizada.")
+                             : QStringLiteral("Esta venda foi alterada em outro terminal. A página foi atualizada."));
   return true;
 }
 
@@ -1084,7 +1091,18 @@ void VendasHistoricoScreen::resolver() {
 
 void VendasHistoricoScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (primeiraCarga_) return;
+  if (primeiraCarga_) {
+    // shown again: what another till or screen wrote since is read, not the rows of before
+    QPointer<VendasHistoricoScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      if (self->detalhe_)
+        self->detalhe_->recarregarSeMudou(false);
+      else if (self->lista_)
+        self->lista_->aplicarFiltros();
+    });
+    return;
+  }
   primeiraCarga_ = true;
   const bool semProvider = !deps_.vendas;
   resolver();

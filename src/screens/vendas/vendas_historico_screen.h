@@ -93,7 +93,7 @@ class VendaDetailPage : public QWidget {
   void carregarDetalhes();
   // Reads the sale again before an action that changes it: another till may have cancelled or
   // returned it since the page opened. True (and the page redrawn, the user told) when it changed.
-  bool recarregarSeMudou();
+  bool recarregarSeMudou(bool avisar = true);
   void emitirNfce65();
   void emitirNfe55();
   // The NF-e that refers to the sale's authorised NFC-e.

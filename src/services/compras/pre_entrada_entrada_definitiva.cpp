@@ -391,6 +391,8 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             c.id = UuidUtil::v7();
             c.descricao = descricao;
             c.fornecedorNome = fornecedorNome;
+            // by its id where the supplier is registered: its deletion check counts payables by id
+            if (pre.fornecedorCadastrado()) c.fornecedorId = pre.fornecedorId;
             c.documentoNumero = documento;
             c.valorCentavos = valor;
             c.dataEmissao = pre.dataEmissao;
@@ -402,8 +404,11 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             ContaPagarRepository::inserir(tx, outbox_, c.toMap());
           };
           if (!o.parcelasPersonalizadas.isEmpty()) {
-            for (const ContaPagarModel& c : o.parcelasPersonalizadas)
+            for (ContaPagarModel c : o.parcelasPersonalizadas) {
+              if (pre.fornecedorCadastrado() && !(c.fornecedorId && !c.fornecedorId->isEmpty()))
+                c.fornecedorId = pre.fornecedorId;
               ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+            }
           } else if (const QList<peParcela> parcelas = peParcelasDaNota(pre, dataEntrada); !parcelas.isEmpty()) {
             for (const peParcela& p : parcelas)
               nova(QStringLiteral("NF-e %1 Parc. %2 - %3").arg(pre.numeroNfe, p.numero, fornecedorNome),

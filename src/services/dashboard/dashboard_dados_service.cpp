@@ -16,6 +16,7 @@
 #include "models/analise_vendas_horarios_model.h"
 #include "models/forma_pagamento_model.h"
 #include "models/venda_model.h"
+#include "repositories/venda_liquida_sql.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ const QString dshKTag = QStringLiteral("[DashboardScreen] ");
 const QString dshKF1 = QStringLiteral(
     "(v.status = 'FINALIZADA' OR v.status IS NULL) AND (v.deletado_em IS NULL OR v.deletado_em = '' OR "
     "v.deletado_em = 'null')");
+
+// Valid sale of the current day.
+const QString dshKF0 = QStringLiteral("v.status = 'FINALIZADA' AND (v.deletado_em IS NULL OR v.deletado_em = '')");
 
 QString dshTextoErro(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -179,16 +183,18 @@ void dshCarregarMix(Database& db, const QString& filtro, const QVariantList& arg
   }
 }
 
-void dshCarregarTop(Database& db, const QString& filtro, const QVariantList& args, DashboardDados& d) {
+void dshCarregarTop(Database& db, const std::optional<QString>& inicio, DashboardDados& d) {
   d.topProdutos.clear();
   try {
+    // net of the returns, as the day's revenue
+    const VendaLiquida::Consulta l = VendaLiquida::linhas(db, dshKF1, {}, inicio, std::nullopt);
     const DbRows linhas = db.rawQuery(
-        QStringLiteral(
-            "SELECT vi.descricao_produto, MAX(p.foto_path) AS foto_path, MAX(p.unidade) AS unidade, "
-            "SUM(vi.quantidade) AS qtd_total, SUM(vi.total_centavos) AS total_faturado FROM venda_itens vi "
-            "INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE ") +
-            dshKF1 + filtro + QStringLiteral(" GROUP BY vi.descricao_produto ORDER BY total_faturado DESC LIMIT 10"),
-        args);
+        QStringLiteral("SELECT l.descricao_produto, MAX(p.foto_path) AS foto_path, MAX(p.unidade) AS unidade, "
+                       "SUM(l.quantidade) AS qtd_total, ROUND(SUM(l.receita_centavos)) AS total_faturado FROM (") +
+            l.sql +
+            QStringLiteral(") l LEFT JOIN produtos p ON p.id = l.produto_id GROUP BY l.descricao_produto HAVING "
+                           "SUM(l.quantidade) > 0 ORDER BY total_faturado DESC LIMIT 10"),
+        l.args);
     for (const DbRow& r : linhas) {
       DashboardTopProduto t;
       const QVariant desc = r.value(QStringLiteral("descricao_produto"));
@@ -198,7 +204,7 @@ void dshCarregarTop(Database& db, const QString& filtro, const QVariantList& arg
       const QVariant un = r.value(QStringLiteral("unidade"));
       t.unidade = un.isNull() ? QStringLiteral("UN") : un.toString();
       t.quantidadeTotal = r.value(QStringLiteral("qtd_total")).toDouble();
-      t.totalFaturadoCentavos = r.value(QStringLiteral("total_faturado")).toLongLong();
+      t.totalFaturadoCentavos = std::llround(r.value(QStringLiteral("total_faturado")).toDouble());
       d.topProdutos << t;
     }
   } catch (const std::exception& e) {
@@ -262,16 +268,18 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   DashboardDados d = anterior;
   std::shared_ptr<Database> banco;
   std::optional<QDateTime> inicioPeriodo;
+  std::optional<QString> inicioIso;
   QString filtro;
   QVariantList args;
   const QDateTime agora = clock_->now().toLocalTime();
   const QDateTime inicioHoje(agora.date(), QTime(0, 0));
   try {
     banco = db();
-    const DbRows hoje = banco->rawQuery(
-        QStringLiteral("SELECT COALESCE(SUM(total_centavos), 0) AS total, COUNT(*) AS qtd FROM vendas WHERE status = "
-                       "'FINALIZADA' AND (deletado_em IS NULL OR deletado_em = '') AND data_hora >= ?"),
-        {DateFormatter::toIsoString(inicioHoje)});
+    const DbRows hoje = banco->rawQuery(QStringLiteral("SELECT COUNT(*) AS qtd FROM vendas v WHERE ") + dshKF0 +
+                                            QStringLiteral(" AND v.data_hora >= ?"),
+                                        {DateFormatter::toIsoString(inicioHoje)});
+    const qint64 receitaHoje =
+        VendaLiquida::receitaDasVendas(*banco, dshKF0, {}, DateFormatter::toIsoString(inicioHoje), std::nullopt);
     switch (periodo) {
       case DashboardPeriodo::hoje:
         inicioPeriodo = inicioHoje;
@@ -293,15 +301,17 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
       args << DateFormatter::toIsoString(*inicioPeriodo);
     }
     const DbRows totais = banco->rawQuery(
-        QStringLiteral("SELECT COALESCE(SUM(v.total_centavos), 0) AS total, COUNT(DISTINCT v.id) AS qtd_vendas, "
-                       "MIN(v.data_hora) AS primeira FROM vendas v WHERE ") +
+        QStringLiteral("SELECT COUNT(DISTINCT v.id) AS qtd_vendas, MIN(v.data_hora) AS primeira FROM vendas v WHERE ") +
             dshKF1 + filtro,
         args);
+    // revenue net of the discounts and returns, as the income statement reads it
+    if (inicioPeriodo) inicioIso = DateFormatter::toIsoString(*inicioPeriodo);
+    const qint64 receita = VendaLiquida::receitaDasVendas(*banco, dshKF1, {}, inicioIso, std::nullopt);
     const DbRow h = hoje.value(0);
     const DbRow t = totais.value(0);
-    d.faturamentoHojeCentavos = h.value(QStringLiteral("total")).toLongLong();
+    d.faturamentoHojeCentavos = receitaHoje;
     d.qtdVendasHoje = h.value(QStringLiteral("qtd")).toInt();
-    d.faturamentoCentavos = t.value(QStringLiteral("total")).toLongLong();
+    d.faturamentoCentavos = receita;
     d.qtdVendas = t.value(QStringLiteral("qtd_vendas")).toInt();
     d.ticketMedioCentavos = d.qtdVendas >= 1 ? std::llround(double(d.faturamentoCentavos) / d.qtdVendas) : 0;
     switch (periodo) {
@@ -330,17 +340,10 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   }
 
   try {
-    const DbRows itens = banco->rawQuery(
-        QStringLiteral("SELECT COALESCE(SUM(vi.quantidade), 0) AS qtd_itens, "
-                       "COALESCE(SUM(COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0) * "
-                       "vi.quantidade), 0) AS custo_total FROM "
-                       "venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN produtos p ON p.id = "
-                       "vi.produto_id WHERE ") +
-            dshKF1 + filtro,
-        args);
-    const DbRow r = itens.value(0);
-    d.qtdItens = r.value(QStringLiteral("qtd_itens")).toDouble();
-    d.custoTotalCentavos = qint64(r.value(QStringLiteral("custo_total")).toDouble());
+    // the units and their cost net of the returns, at the cost the sale lines stored
+    const VendaLiquida::Totais itens = VendaLiquida::totais(*banco, dshKF1, {}, inicioIso, std::nullopt);
+    d.qtdItens = itens.quantidade;
+    d.custoTotalCentavos = itens.custoCentavos;
   } catch (const std::exception& e) {
     Log::warn(dshKTag + QStringLiteral("Erro ao calcular custos de itens: ") + dshTextoErro(e));
     d.qtdItens = 0;
@@ -361,7 +364,7 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
     Log::warn(dshKTag + QStringLiteral("Erro no mix de pagamentos: ") + dshTextoErro(e));
   }
   try {
-    dshCarregarTop(*banco, filtro, args, d);
+    dshCarregarTop(*banco, inicioIso, d);
   } catch (const std::exception& e) {
     Log::warn(dshKTag + QStringLiteral("Erro em top produtos: ") + dshTextoErro(e));
   }

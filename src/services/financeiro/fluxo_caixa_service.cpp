@@ -83,6 +83,13 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
 
   FluxoCaixaPeriodoModel out;
   out.saldoInicialCentavos = atual - desdeEntradas + desdeSaidas;
+  // a period ahead opens where the days before it close, projected on the same rows
+  const QDate hoje = agora.toLocalTime().date();
+  if (inicio > hoje) {
+    const FluxoCaixaPeriodoModel antes = calcularFluxoCaixa(hoje, inicio.addDays(-1), localContaId, agora);
+    out.saldoInicialCentavos =
+        antes.itens.isEmpty() ? antes.saldoInicialCentavos : antes.itens.last().saldoProjetadoCentavos;
+  }
   if (fim < inicio) return out;
 
   // 4. realised per local day; a day's margin either side takes the entries whose UTC day differs
@@ -95,6 +102,9 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   if (filtro) {
     sql += QStringLiteral(" AND local_conta_id = ?");
     args << conta;
+  } else {
+    // the rows the opening counts: an entry of no account counts in neither
+    sql += QStringLiteral(" AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)");
   }
   for (const DbRow& l : d->rawQuery(sql, args)) {
     const QString dia = fcsDiaLocal(l.value(QStringLiteral("data_movimento")));

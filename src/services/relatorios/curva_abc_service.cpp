@@ -6,6 +6,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/relatorio_model.h"
+#include "repositories/venda_liquida_sql.h"
 
 namespace {
 
@@ -13,18 +14,18 @@ QString abcPercentual(double v, int casas) {
   return QString::number(v, 'f', casas).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
-const QString kAbcCustoItem =
-    QStringLiteral("vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)");
-
-QVariantList abcLimites(const QDateTime& inicio, const QDateTime& fim) {
-  return {DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
+// What the period sold, net of its discounts and returns: the reading the income statement shares.
+VendaLiquida::Consulta abcLinhas(DatabaseExecutor& db, const QDateTime& inicio, const QDateTime& fim) {
+  return VendaLiquida::linhas(db, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio),
+                              DateFormatter::toIsoString(fim));
 }
-
-const QString kAbcFiltroVendas =
-    QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
 
 QString abcTexto(const QVariantMap& r, const char* nome) {
   return RelatorioLeitura::texto(r.value(QLatin1String(nome)));
+}
+
+qint64 abcCentavos(const QVariantMap& r, const char* nome) {
+  return RelatorioLeitura::arredondar(RelatorioLeitura::real(r.value(QLatin1String(nome))));
 }
 
 }  // namespace
@@ -129,25 +130,26 @@ CurvaAbcResumoModel CurvaAbcService::classificar(const QString& tipo, const QLis
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optional<QString>& categoriaId,
                                                               const QString& criterio, const QDateTime& inicio,
                                                               const QDateTime& fim) const {
-  QVariantList args = abcLimites(inicio, fim);
-  QString where = kAbcFiltroVendas;
+  auto d = db();
+  const VendaLiquida::Consulta l = abcLinhas(*d, inicio, fim);
+  QVariantList args = l.args;
+  QString where;
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
-    where += QStringLiteral(" AND p.categoria_id = ?");
+    where = QStringLiteral(" WHERE p.categoria_id = ?");
     args << *categoriaId;
   }
-  const QString ordem = criterio == QLatin1String("QUANTIDADE") ? QStringLiteral("SUM(vi.quantidade) DESC")
+  const QString ordem = criterio == QLatin1String("QUANTIDADE") ? QStringLiteral("SUM(l.quantidade) DESC")
                         : criterio == QLatin1String("LUCRO")
-                            ? QStringLiteral("(SUM(vi.total_centavos) - SUM(%1)) DESC").arg(kAbcCustoItem)
-                            : QStringLiteral("SUM(vi.total_centavos) DESC");
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
+                            ? QStringLiteral("(SUM(l.receita_centavos) - SUM(l.custo_centavos)) DESC")
+                            : QStringLiteral("SUM(l.receita_centavos) DESC");
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
                      "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
-                     "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, SUM(vi.quantidade) AS "
-                     "quantidade_total, SUM(vi.total_centavos) AS faturamento_centavos, SUM(%1) AS "
-                     "custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
-                     "produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = p.categoria_id WHERE %2 "
-                     "GROUP BY vi.produto_id ORDER BY %3 LIMIT %4")
-          .arg(kAbcCustoItem, where, ordem)
+                     "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, SUM(l.quantidade) AS "
+                     "quantidade_total, SUM(l.receita_centavos) AS faturamento_centavos, SUM(l.custo_centavos) AS "
+                     "custo_total_centavos FROM (%1) l LEFT JOIN produtos p ON p.id = l.produto_id LEFT JOIN "
+                     "categorias c ON c.id = p.categoria_id%2 GROUP BY l.produto_id ORDER BY %3 LIMIT %4")
+          .arg(l.sql, where, ordem)
           .arg(kLimiteLinhas),
       args);
   QList<Linha> linhas;
@@ -157,21 +159,23 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optiona
                     abcTexto(r, "descricao_produto"),
                     abcTexto(r, "categoria_nome"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
-                    lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),
-                    lerInteiro(r.value(QStringLiteral("custo_total_centavos")))};
+                    abcCentavos(r, "faturamento_centavos"),
+                    abcCentavos(r, "custo_total_centavos")};
   return classificar(QStringLiteral("PRODUTOS"), linhas, false);
 }
 
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcClientes(const QDateTime& inicio, const QDateTime& fim) const {
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT COALESCE(v.cliente_id, 'avulso') AS cliente_id, COALESCE(MAX(c.cpf_cnpj), 'Consumidor') "
-                     "AS documento, COALESCE(MAX(c.nome), 'Consumidor Final') AS cliente_nome, COUNT(v.id) AS "
-                     "total_compras, SUM(v.total_centavos) AS faturamento_centavos FROM vendas v LEFT JOIN clientes c "
-                     "ON c.id = v.cliente_id WHERE %1 GROUP BY v.cliente_id ORDER BY SUM(v.total_centavos) DESC "
-                     "LIMIT %2")
-          .arg(kAbcFiltroVendas)
+  auto d = db();
+  const VendaLiquida::Consulta l = abcLinhas(*d, inicio, fim);
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT COALESCE(l.cliente_id, 'avulso') AS cliente_id, COALESCE(MAX(c.cpf_cnpj), 'Consumidor') "
+                     "AS documento, COALESCE(MAX(c.nome), 'Consumidor Final') AS cliente_nome, COUNT(DISTINCT CASE "
+                     "WHEN l.devolucao = 0 THEN l.venda_id END) AS total_compras, SUM(l.receita_centavos) AS "
+                     "faturamento_centavos FROM (%1) l LEFT JOIN clientes c ON c.id = l.cliente_id GROUP BY "
+                     "l.cliente_id ORDER BY SUM(l.receita_centavos) DESC LIMIT %2")
+          .arg(l.sql)
           .arg(kLimiteLinhas),
-      abcLimites(inicio, fim));
+      l.args);
   QList<Linha> linhas;
   for (const DbRow& r : rows) {
     QString doc = abcTexto(r, "documento");
@@ -185,21 +189,23 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcClientes(const QDateTime& i
                     abcTexto(r, "cliente_nome"),
                     QStringLiteral("Cliente"),
                     _asDouble(r.value(QStringLiteral("total_compras"))),
-                    lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),
+                    abcCentavos(r, "faturamento_centavos"),
                     0};
   }
   return classificar(QStringLiteral("CLIENTES"), linhas, true);
 }
 
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime& inicio, const QDateTime& fim) const {
-  const DbRows rows = db()->rawQuery(
+  auto d = db();
+  const VendaLiquida::Consulta l = abcLinhas(*d, inicio, fim);
+  const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT COALESCE(p.categoria_id, 'sem_cat') AS categoria_id, COALESCE(MAX(c.nome), 'Sem "
-                     "Categoria') AS categoria_nome, SUM(vi.quantidade) AS quantidade_total, SUM(vi.total_centavos) "
-                     "AS faturamento_centavos, SUM(%1) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON "
-                     "v.id = vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id "
-                     "= p.categoria_id WHERE %2 GROUP BY p.categoria_id ORDER BY SUM(vi.total_centavos) DESC")
-          .arg(kAbcCustoItem, kAbcFiltroVendas),
-      abcLimites(inicio, fim));
+                     "Categoria') AS categoria_nome, SUM(l.quantidade) AS quantidade_total, SUM(l.receita_centavos) "
+                     "AS faturamento_centavos, SUM(l.custo_centavos) AS custo_total_centavos FROM (%1) l LEFT JOIN "
+                     "produtos p ON p.id = l.produto_id LEFT JOIN categorias c ON c.id = p.categoria_id GROUP BY "
+                     "p.categoria_id ORDER BY SUM(l.receita_centavos) DESC")
+          .arg(l.sql),
+      l.args);
   QList<Linha> linhas;
   int pos = 0;
   for (const DbRow& r : rows)
@@ -208,7 +214,7 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime&
                     abcTexto(r, "categoria_nome"),
                     QStringLiteral("Categoria"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
-                    lerInteiro(r.value(QStringLiteral("faturamento_centavos"))),
-                    lerInteiro(r.value(QStringLiteral("custo_total_centavos")))};
+                    abcCentavos(r, "faturamento_centavos"),
+                    abcCentavos(r, "custo_total_centavos")};
   return classificar(QStringLiteral("CATEGORIAS"), linhas, false);
 }

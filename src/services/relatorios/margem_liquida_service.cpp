@@ -8,6 +8,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "models/relatorio_model.h"
+#include "repositories/venda_liquida_sql.h"
 #include "services/relatorios/curva_abc_service.h"
 
 namespace {
@@ -137,31 +138,34 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
                        QString::fromUtf8(e.what()));
   }
 
-  QVariantList args = limites;
-  QString where = QStringLiteral(
-      "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND "
-      "v.data_hora <= ?");
+  // what the period sold net of its discounts and returns, as the income statement reads it
+  const VendaLiquida::Consulta vendido = VendaLiquida::linhas(
+      *d, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim));
+  QVariantList args = vendido.args;
+  QStringList condicoes;
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
-    where += QStringLiteral(" AND p.categoria_id = ?");
+    condicoes << QStringLiteral("p.categoria_id = ?");
     args << *categoriaId;
   }
   const QString termo = busca.trimmed();
   if (!termo.isEmpty()) {
-    where += QStringLiteral(" AND (p.descricao LIKE ? OR p.codigo_interno LIKE ?)");
+    condicoes << QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ?)");
     const QString padrao = QStringLiteral("%") + termo + QStringLiteral("%");
     args << padrao << padrao;
   }
+  const QString where =
+      condicoes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
+      QStringLiteral("SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
                      "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
                      "COALESCE(MAX(c.nome), 'Geral') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
                      "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(vi.quantidade) AS quantidade_vendida, SUM(vi.total_centavos) AS "
-                     "faturamento_liquido_centavos, SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
-                     "p.preco_custo_centavos, 0)) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = "
-                     "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = "
-                     "p.categoria_id WHERE ") +
-          where + QStringLiteral(" GROUP BY vi.produto_id ORDER BY SUM(vi.total_centavos) DESC"),
+                     "SUM(l.quantidade) AS quantidade_vendida, SUM(l.receita_centavos) AS "
+                     "faturamento_liquido_centavos, SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
+          vendido.sql +
+          QStringLiteral(") l LEFT JOIN produtos p ON p.id = l.produto_id LEFT JOIN categorias c ON c.id = "
+                         "p.categoria_id") +
+          where + QStringLiteral(" GROUP BY l.produto_id ORDER BY SUM(l.receita_centavos) DESC"),
       args);
   QList<Linha> linhas;
   linhas.reserve(rows.size());
@@ -174,8 +178,10 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
     l.precoCustoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_custo_centavos")));
     l.precoVendaCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_venda_centavos")));
     l.quantidade = CurvaAbcService::_asDouble(r.value(QStringLiteral("quantidade_vendida")));
-    l.faturamentoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("faturamento_liquido_centavos")));
-    l.custoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("custo_total_centavos")));
+    l.faturamentoCentavos = RelatorioLeitura::arredondar(
+        CurvaAbcService::_asDouble(r.value(QStringLiteral("faturamento_liquido_centavos"))));
+    l.custoCentavos =
+        RelatorioLeitura::arredondar(CurvaAbcService::_asDouble(r.value(QStringLiteral("custo_total_centavos"))));
     linhas << l;
   }
   return calcular(linhas, taxas, despesas, filtroStatus);

@@ -523,6 +523,33 @@ void MapaMesasScreen::recarregarMesas() {
 
 // ---- catalogue ----
 
+void MapaMesasScreen::recarregarProdutos() {
+  QPointer<MapaMesasScreen> self(this);
+  auto database = db();
+  auto repo = repo_;
+  runInBackground<DbRows>(
+      this,
+      [database, repo] {
+        RestauranteDadosIniciais::Dependencias dd;
+        dd.database = database;
+        dd.outbox = &RestauranteContexto::outbox();
+        dd.empresaId = repo->empresaId();
+        // a reread, never a seeding
+        dd.ehDemonstracao = [](DatabaseExecutor&) { return false; };
+        return RestauranteDadosIniciais(dd).carregarProdutosECategorias();
+      },
+      [self](DbRows produtos, std::exception_ptr erro) {
+        if (!self) return;
+        if (erro) {
+          Log::warn(QStringLiteral("Erro ao recarregar o cardápio: %1").arg(describeException(erro)));
+          return;
+        }
+        self->produtos_ = std::move(produtos);
+        self->filtrarProdutos();
+        emit self->produtosRecarregados();
+      });
+}
+
 void MapaMesasScreen::selecionarCategoria(const QString& chave) {
   categoria_ = chave;
   filtrarProdutos();
@@ -884,6 +911,7 @@ void MapaMesasScreen::aposFechamento(bool fechada) {
     });
     recarregarMesas();
   }
+  recarregarProdutos();
   if (isVisible()) AppToast::success(this, QStringLiteral("Venda finalizada com sucesso! Mesa liberada e estoque atualizado."));
   emit recebimentoConcluido(true);
 }

@@ -97,6 +97,8 @@ class MapaMesasScreen : public QWidget {
   void abrirRecebimento();
   void imprimirConferencia();
   void recarregarMesas();
+  // The catalogue read again: a closed table's sale lowered its stock.
+  void recarregarProdutos();
 
   static QString textoConferencia(const QString& cabecalho, const QList<ItemComandaView>& itens, qint64 subtotal,
                                   std::optional<qint64> taxaServico, const QString& percentual, qint64 taxaEntrega,
@@ -106,6 +108,7 @@ class MapaMesasScreen : public QWidget {
   void iniciado();
   void comandaCarregada();
   void mesasRecarregadas();
+  void produtosRecarregados();
   void pedidoEnviado(int quantidade);
   void recebimentoConcluido(bool fechada);
 
