@@ -120,6 +120,9 @@ TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuard
   s.abrirFormulario(std::nullopt);
   TransportadoraFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
+  // a new carrier shows no state: one not chosen is not stored
+  EXPECT_TRUE(f->ufEnderecoAtual().isEmpty());
+  EXPECT_TRUE(f->ufPlacaAtual().isEmpty());
 
   // 13 digits are neither a CPF nor a CNPJ
   f->campo(QStringLiteral("documento"))->setText(QStringLiteral("1234567890123"));
@@ -160,6 +163,17 @@ TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuard
   EXPECT_EQ(t.empresaId.value_or(QString()), QStringLiteral("emp-transp"));
   EXPECT_EQ(t.cep.value_or(QString()), QStringLiteral("66010000"));
   saveScreenshot(&s, QStringLiteral("transportadoras_lista"));
+
+  // a carrier with no address typed is stored with no state
+  s.abrirFormulario(std::nullopt);
+  s.formulario()->campo(QStringLiteral("documento"))->setText(QStringLiteral("529.982.247-25"));
+  s.formulario()->campo(QStringLiteral("razao"))->setText(QStringLiteral("Frete Sem Sede"));
+  s.formulario()->salvar();
+  fecharPopups();
+  ASSERT_FALSE(s.formulario());
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM transportadoras WHERE razao_social = 'FRETE SEM SEDE' AND "
+                                  "COALESCE(uf, '') = '' AND COALESCE(uf_veiculo, '') = ''")),
+            1);
 
   // the look-up of a CPF is refused before any request
   const int pedidos = static_cast<int>(cnpj_.pedidos().size());
