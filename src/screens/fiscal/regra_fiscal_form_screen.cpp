@@ -883,7 +883,7 @@ PerfilFiscalIbsCbsModel RegraFiscalFormScreen::montarPerfil() const {
 }
 
 void RegraFiscalFormScreen::salvarRegra() {
-  if (carregando_ || salvando_) return;
+  if (carregando_ || salvando_ || CustomDateField::recusarTextoSemData(this)) return;
   const QString nome = campo(QStringLiteral("nome"))->text().trimmed();
   if (nome.isEmpty()) {
     showBlurredPopup(this, QStringLiteral("Por favor, informe o nome da regra fiscal."),

@@ -1514,7 +1514,7 @@ void ProdutoFormPage::salvar() {
   Log::info(kTagForm + QStringLiteral("Clicou em salvar. isEditing=") +
             (editando() ? QStringLiteral("true") : QStringLiteral("false")));
   coletar();
-  if (!validarCampos()) {
+  if (!validarCampos() || CustomDateField::recusarTextoSemData(this)) {
     Log::warn(kTagForm + QStringLiteral("Validação do formulário falhou!"));
     return;
   }
