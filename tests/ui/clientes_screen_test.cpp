@@ -435,6 +435,21 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   ASSERT_TRUE(escolhido.has_value());
   EXPECT_TRUE(escolhido->isPadrao);
 
+  // a window shorter than the picker: the card shrinks inside it and its list scrolls
+  {
+    QWidget baixa;
+    baixa.resize(1366, 560);
+    baixa.show();
+    auto* curta = new ModalSelecaoClientePDV(&baixa, provider_.get(), [](const std::optional<ClienteModel>&) {});
+    curta->setAttribute(Qt::WA_DeleteOnClose);
+    curta->openOver();
+    QTest::qWait(30);
+    EXPECT_TRUE(curta->rect().contains(curta->card()->geometry()))
+        << curta->card()->height() << " px em " << curta->height();
+    curta->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_seletor_baixo.png"));
+    curta->reject();
+  }
+
   // closed without a choice (Escape on the empty search, the barrier, the close button)
   auto* m3 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
     escolhido = c;

@@ -646,7 +646,7 @@ TEST_F(ComprasScreensTest, MenuEntriesOpenTheirScreensAndTheBannerOpensTheOrder)
   ASSERT_NE(det, nullptr);
   ASSERT_TRUE(csEsperar([det] { return !det->carregando(); }));
   EXPECT_EQ(det->exportacao().arquivo, QStringLiteral("pedido_compra_PC-2026-0009"));
-  EXPECT_EQ(det->exportacao().linhas.first().at(4), QStringLiteral("1.0 UN"));
+  EXPECT_EQ(det->exportacao().linhas.first().at(4), QStringLiteral("1 UN"));
   auto* comp = det->findChild<QLabel*>(QStringLiteral("composicaoTotal"));
   ASSERT_NE(comp, nullptr);
   EXPECT_FALSE(comp->text().contains(QStringLiteral("Desc")));

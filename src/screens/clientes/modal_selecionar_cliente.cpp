@@ -118,8 +118,7 @@ ModalSelecaoClientePDV::ModalSelecaoClientePDV(QWidget* context, ClienteProvider
       deps_(std::move(deps)) {
   deps_.completar();
   setObjectName(QStringLiteral("modalSelecaoCliente"));
-  setCardMaxWidth(920);
-  card()->setFixedSize(920, 620);
+  setCardSize({920, 620});
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(20, 18, 20, 18);
   v->setSpacing(12);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/compra_provider.h"
 #include "widgets/blurred_popup.h"
@@ -171,8 +172,8 @@ void RecebimentoMercadoriaScreen::construir() {
     auto* d = new QVBoxLayout;
     d->addWidget(rmTexto(i.descricaoProduto, QStringLiteral("font-weight:700; color:#0F172A;")));
     d->addWidget(rmTexto(QStringLiteral("Cód: %1 • Pedido: %2 %3 (Já recebido: %4)")
-                           .arg(i.codigoProduto, QString::number(i.quantidadePedida, 'f', 1), i.unidade,
-                                QString::number(i.quantidadeRecebida, 'f', 1)),
+                           .arg(i.codigoProduto, MaskUtils::formatarQuantidade(i.quantidadePedida, 3, true), i.unidade,
+                                MaskUtils::formatarQuantidade(i.quantidadeRecebida, 3, true)),
                        QStringLiteral("color:#64748B; font-size:12px;")));
     h->addLayout(d, 4);
     c.quantidade = new QLineEdit(textoQuantidadeInicial(i.quantidadePendente()));

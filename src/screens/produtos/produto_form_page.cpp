@@ -1507,6 +1507,8 @@ bool ProdutoFormPage::validarCampos() {
   exigir("precoVenda", QStringLiteral("Obrigatório"));
   if (e_.tipoPesagem == QLatin1String("ETIQUETA_BALANCA"))
     exigir("codigoBalanca", QStringLiteral("Informe o código do produto na balança"));
+  // the category and every other drop-down marked required
+  if (AppDropdown::recusarSemEscolha(this)) ok = false;
   return ok;
 }
 

@@ -415,7 +415,7 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
   l.titulo = QStringLiteral("Relatório Executivo da Curva ABC (") + r.tipo + QStringLiteral(")");
   auto classe = [&](int qtd, qint64 fat) {
     return QString::number(qtd) + QStringLiteral(" itens (") +
-           QString::number(parteClasse(fat, r.faturamentoTotalCentavos), 'f', 1) + QStringLiteral("%)");
+           um(parteClasse(fat, r.faturamentoTotalCentavos)) + QStringLiteral("%)");
   };
   l.totais = {{QStringLiteral("Visão"), r.tipo},
               {QStringLiteral("Critério"), criterio_},

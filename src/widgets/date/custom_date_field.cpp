@@ -92,7 +92,7 @@ bool CustomDateField::textoSemData() const {
 CustomDateField* CustomDateField::comTextoSemData(const QWidget* raiz) {
   if (!raiz) return nullptr;
   for (CustomDateField* f : raiz->findChildren<CustomDateField*>())
-    if (f->isVisibleTo(raiz->window()) && f->textoSemData()) return f;
+    if (f->isVisibleTo(raiz) && f->textoSemData()) return f;
   return nullptr;
 }
 
