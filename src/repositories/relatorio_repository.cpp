@@ -327,15 +327,16 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   args << kLimiteRanking;
   // the ranking first, then the product and category of its 200 rows only
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Sem Categoria') AS "
-                     "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
-                     "a.total_quantidade, a.total_faturamento_centavos, a.total_vendas_count, a.custo_total_centavos "
-                     "FROM (SELECT vi.produto_id, MAX(vi.codigo_produto) AS codigo_produto, MAX(vi.descricao_produto) "
-                     "AS descricao_produto, SUM(vi.quantidade) AS total_quantidade, SUM(vi.total_centavos) AS "
-                     "total_faturamento_centavos, COUNT(DISTINCT v.id) AS total_vendas_count, SUM(vi.quantidade * "
-                     "COALESCE(NULLIF(vi.preco_custo_centavos, 0), pc.preco_custo_centavos, 0)) AS "
-                     "custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
-                     "produtos pc ON pc.id = vi.produto_id") +
+      QStringLiteral(
+          "SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Sem Categoria') AS "
+          "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
+          "a.total_quantidade, a.total_faturamento_centavos, a.total_vendas_count, a.custo_total_centavos "
+          "FROM (SELECT vi.produto_id, MAX(vi.codigo_produto) AS codigo_produto, MAX(vi.descricao_produto) "
+          "AS descricao_produto, SUM(vi.quantidade) AS total_quantidade, SUM(vi.total_centavos) AS "
+          "total_faturamento_centavos, COUNT(DISTINCT v.id) AS total_vendas_count, SUM(vi.quantidade * "
+          "COALESCE(NULLIF(vi.preco_custo_centavos, 0), pc.preco_custo_centavos, 0)) AS "
+          "custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
+          "produtos pc ON pc.id = vi.produto_id") +
           c.where() +
           QStringLiteral(" GROUP BY vi.produto_id ORDER BY total_quantidade DESC, total_faturamento_centavos DESC "
                          "LIMIT ?) a LEFT JOIN produtos p ON p.id = a.produto_id LEFT JOIN categorias cat ON cat.id "
@@ -388,14 +389,15 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
       "(COALESCE(SUM(vi.total_centavos), 0) - COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, "
       "0), p.preco_custo_centavos, 0)), 0))");
   const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
-                     "COALESCE(MAX(cat.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
-                     "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(vi.quantidade) AS qtd_vendida, SUM(vi.total_centavos) AS faturamento_total_centavos, "
-                     "SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)) "
-                     "AS custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
-                     "produtos p ON p.id = "
-                     "vi.produto_id LEFT JOIN categorias cat ON cat.id = p.categoria_id") +
+      QStringLiteral(
+          "SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
+          "COALESCE(MAX(cat.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+          "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
+          "SUM(vi.quantidade) AS qtd_vendida, SUM(vi.total_centavos) AS faturamento_total_centavos, "
+          "SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)) "
+          "AS custo_total_centavos FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id LEFT JOIN "
+          "produtos p ON p.id = "
+          "vi.produto_id LEFT JOIN categorias cat ON cat.id = p.categoria_id") +
           c.where() + QStringLiteral(" GROUP BY p.id ORDER BY ") + lucro + QStringLiteral(" DESC"),
       c.args);
   QList<RelatorioMargemLucroItem> out;

@@ -170,8 +170,7 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
 // labels, buttons, read-only boxes and the cells of the lists in view. A Brazilian figure has a
 // comma before its decimals; a point only groups thousands.
 void numerosComPontoEm(QWidget* raiz, const QString& onde, QStringList& achados) {
-  static const QRegularExpression numero(
-      QStringLiteral("^[-+(]?(R\\$)?\\d+\\.(\\d{1,2}|\\d{4,})(%|x)?\\)?$"));
+  static const QRegularExpression numero(QStringLiteral("^[-+(]?(R\\$)?\\d+\\.(\\d{1,2}|\\d{4,})(%|x)?\\)?$"));
   static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
   const auto conferir = [&](QString texto, const char* de) {
     texto.remove(marcas);

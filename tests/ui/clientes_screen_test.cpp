@@ -719,7 +719,6 @@ TEST_F(ClientesScreenTest, TheCustomerFormShowsWhatItStores) {
   digitar(f->campo(QStringLiteral("nome")), QStringLiteral("Pessoa no PJ"));
   f->salvar();
   fecharPopupsClientes();
-  const DbRow r =
-      db->rawQuery(QStringLiteral("SELECT tipo_pessoa FROM clientes WHERE nome = 'Pessoa no PJ'")).value(0);
+  const DbRow r = db->rawQuery(QStringLiteral("SELECT tipo_pessoa FROM clientes WHERE nome = 'Pessoa no PJ'")).value(0);
   EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PF"));
 }

@@ -349,17 +349,19 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
   h->addLayout(prod, 4);
   const QString unidade = i.produtoUnidade.value_or(QStringLiteral("UN"));
   auto* metricas = new QHBoxLayout;
-  metricas->addWidget(scMetrica(
-      QStringLiteral("Estoque Físico"), MaskUtils::formatarQuantidade(i.estoqueAtual, 3, true) + QLatin1Char(' ') + unidade, {},
-      i.estoqueTransito > 0 ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
-                            : QString()));
+  metricas->addWidget(scMetrica(QStringLiteral("Estoque Físico"),
+                                MaskUtils::formatarQuantidade(i.estoqueAtual, 3, true) + QLatin1Char(' ') + unidade, {},
+                                i.estoqueTransito > 0
+                                    ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
+                                    : QString()));
+  metricas->addWidget(scMetrica(QStringLiteral("Venda Média"),
+                                MaskUtils::formatarQuantidade(i.vendaMediaDiaria, 1, true) + QStringLiteral(" /dia")));
   metricas->addWidget(
-      scMetrica(QStringLiteral("Venda Média"), MaskUtils::formatarQuantidade(i.vendaMediaDiaria, 1, true) + QStringLiteral(" /dia")));
-  metricas->addWidget(scMetrica(QStringLiteral("Cobertura"),
-                                i.previsaoDiasCobertura >= 999
-                                    ? QStringLiteral("Estável")
-                                    : MaskUtils::formatarQuantidade(i.previsaoDiasCobertura, 1, true) + QStringLiteral(" dias"),
-                                i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
+      scMetrica(QStringLiteral("Cobertura"),
+                i.previsaoDiasCobertura >= 999
+                    ? QStringLiteral("Estável")
+                    : MaskUtils::formatarQuantidade(i.previsaoDiasCobertura, 1, true) + QStringLiteral(" dias"),
+                i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
   h->addLayout(metricas, 3);
   auto* qv = new QVBoxLayout;
   qv->addWidget(

@@ -1946,8 +1946,7 @@ void EtiquetasScreen::redesenharSugestoes() {
                          .arg(i == indiceDestacado_ ? QStringLiteral("#EFF6FF") : QStringLiteral("white")));
     QString info = QStringLiteral("Cód: ") + p.codigoInterno;
     if (p.codigoBarras && !p.codigoBarras->isEmpty()) info += QStringLiteral(" • ") + *p.codigoBarras;
-    const QString est =
-        MaskUtils::formatarQuantidade(p.estoque, 2, true);
+    const QString est = MaskUtils::formatarQuantidade(p.estoque, 2, true);
     b->setText(p.descricao + (p.isPromocaoAtiva() ? QStringLiteral("  [PROMOÇÃO]") : QString()) + QStringLiteral("\n") +
                info + QStringLiteral("    ") + CurrencyFormatter::formatCentavos(p.precoVendaCentavos) +
                QStringLiteral("  Est: ") + est + QStringLiteral(" ") +

@@ -119,13 +119,9 @@ QWidget* rolavel(QWidget* conteudo) {
   return s;
 }
 
-QString quantidadeMesa(double q) {
-  return MaskUtils::formatarQuantidade(q, 3, true);
-}
+QString quantidadeMesa(double q) { return MaskUtils::formatarQuantidade(q, 3, true); }
 
-QString aliquotaMesa(double a) {
-  return MaskUtils::formatarQuantidade(a, 4, true);
-}
+QString aliquotaMesa(double a) { return MaskUtils::formatarQuantidade(a, 4, true); }
 
 }  // namespace
 

@@ -394,9 +394,10 @@ void FiscalNcmScreen::mostrarLista() {
     tabela_->setItem(i, 0, cod);
     tabela_->setItem(i, 1, new QTableWidgetItem(n.descricao));
     tabela_->setItem(i, 2, new QTableWidgetItem(QStringLiteral("Cap. ") + n.capitulo()));
-    tabela_->setItem(i, 3, new QTableWidgetItem(QStringLiteral("Fed: %1% | Est: %2%")
-                                                    .arg(MaskUtils::formatarQuantidade(a.nacionalFederal, 1),
-                                                         MaskUtils::formatarQuantidade(a.estadual, 1))));
+    tabela_->setItem(i, 3,
+                     new QTableWidgetItem(QStringLiteral("Fed: %1% | Est: %2%")
+                                              .arg(MaskUtils::formatarQuantidade(a.nacionalFederal, 1),
+                                                   MaskUtils::formatarQuantidade(a.estadual, 1))));
     auto* st = new QTableWidgetItem(n.emVigor() ? QStringLiteral("EM VIGOR") : QStringLiteral("ENCERRADO"));
     st->setForeground(n.emVigor() ? QColor(0x16, 0xA3, 0x4A) : QColor(0x64, 0x74, 0x8B));
     tabela_->setItem(i, 4, st);

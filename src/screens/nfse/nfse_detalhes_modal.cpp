@@ -201,7 +201,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       const QString rotuloIss = p && p->issRetido ? QStringLiteral("ISS Retido") : QStringLiteral("ISS Devido");
       QList<QPair<QString, QString>> valores{
           {QStringLiteral("Valor Bruto do Serviço"), dtMoeda(bruto)},
-          {QStringLiteral("Alíquota ISS"), MaskUtils::formatarQuantidade(p ? p->aliquotaIss : 0.0, 2) + QStringLiteral("%")},
+          {QStringLiteral("Alíquota ISS"),
+           MaskUtils::formatarQuantidade(p ? p->aliquotaIss : 0.0, 2) + QStringLiteral("%")},
           {rotuloIss, dtMoeda(p ? p->valorIssCentavos : 0)}};
       // each federal withholding the DPS carries is shown with the net value it explains
       if (p) {

@@ -243,9 +243,7 @@ void ProdutosScreen::construirLista() {
   atualizar();
 }
 
-QString ProdutosScreen::textoEstoque(double estoque) {
-  return MaskUtils::formatarQuantidade(estoque, 3, true);
-}
+QString ProdutosScreen::textoEstoque(double estoque) { return MaskUtils::formatarQuantidade(estoque, 3, true); }
 
 QList<ProdutoModel> ProdutosScreen::mostrados() const {
   QList<ProdutoModel> out;

@@ -153,15 +153,16 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
     args << padrao << padrao;
   }
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
-                     "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
-                     "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
-                     "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(vi.quantidade) AS quantidade_vendida, SUM(vi.total_centavos) AS "
-                     "faturamento_liquido_centavos, SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
-                     "p.preco_custo_centavos, 0)) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = "
-                     "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = "
-                     "p.categoria_id WHERE ") +
+      QStringLiteral(
+          "SELECT vi.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
+          "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
+          "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+          "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
+          "SUM(vi.quantidade) AS quantidade_vendida, SUM(vi.total_centavos) AS "
+          "faturamento_liquido_centavos, SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+          "p.preco_custo_centavos, 0)) AS custo_total_centavos FROM venda_itens vi JOIN vendas v ON v.id = "
+          "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id LEFT JOIN categorias c ON c.id = "
+          "p.categoria_id WHERE ") +
           where + QStringLiteral(" GROUP BY vi.produto_id ORDER BY SUM(vi.total_centavos) DESC"),
       args);
   QList<Linha> linhas;

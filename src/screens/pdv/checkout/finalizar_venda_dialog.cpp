@@ -75,9 +75,7 @@ QString descricaoFormaCheckout(const FormaPagamentoModel& f) {
   return QStringLiteral("Outras formas de pagamento.");
 }
 
-QString percentualCheckout(double p) {
-  return MaskUtils::formatarQuantidade(p, 1, true);
-}
+QString percentualCheckout(double p) { return MaskUtils::formatarQuantidade(p, 1, true); }
 
 QLabel* chipCheckout(const QString& t, const QString& cor, const QString& fundo) {
   auto* l = new QLabel(t);
