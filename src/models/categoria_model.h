@@ -27,6 +27,9 @@ struct CategoriaModel {
   // Column keys first, then the server's; active only for the number 1. Throws AppException
   // for an unreadable date or version.
   static CategoriaModel fromMap(const QVariantMap& row);
+  // What a product or report line with no category shows: never a category's name that may not
+  // exist (the reports' SQL says the same text for its rows).
+  static QString semCategoria() { return QStringLiteral("Sem Categoria"); }
   QVariantMap toMap() const;
   // "#RRGGBB" or "AARRGGBB", any number of "#" and blanks; anything else the default green.
   static QColor parseColor(const QString& texto);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/utils/date_formatter.h"
+#include "models/categoria_model.h"
 
 namespace RelatorioLeitura {
 
@@ -169,7 +170,7 @@ RelatorioProdutoMaisVendido RelatorioProdutoMaisVendido::fromMap(const QVariantM
   r.produtoId = rlTexto(rlCol(m, "produto_id"));
   r.codigoProduto = rlTexto(rlCol(m, "codigo_produto"));
   r.descricaoProduto = rlTexto(rlCol(m, "descricao_produto"));
-  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), QStringLiteral("Geral"));
+  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), CategoriaModel::semCategoria());
   r.totalQuantidade = rlReal(rlCol(m, "total_quantidade"));
   r.totalFaturamentoCentavos = rlInt(rlCol(m, "total_faturamento_centavos"));
   // what the lines cost when sold, a later purchase changes nothing; a row without it takes the
@@ -189,7 +190,7 @@ RelatorioProdutoSemGiro RelatorioProdutoSemGiro::fromMap(const QVariantMap& m, c
   r.id = rlTexto(rlCol(m, "id"));
   r.codigoInterno = rlTexto(rlCol(m, "codigo_interno"));
   r.descricao = rlTexto(rlCol(m, "descricao"));
-  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), QStringLiteral("Geral"));
+  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), CategoriaModel::semCategoria());
   r.estoque = rlReal(rlCol(m, "estoque"));
   r.precoCustoCentavos = rlInt(rlCol(m, "preco_custo_centavos"));
   r.capitalParadoCentavos = rlArred(static_cast<double>(r.precoCustoCentavos) * r.estoque);
@@ -206,7 +207,7 @@ RelatorioMargemLucroItem RelatorioMargemLucroItem::fromMap(const QVariantMap& m)
   RelatorioMargemLucroItem r;
   r.codigoInterno = rlTexto(rlCol(m, "codigo_interno"));
   r.descricao = rlTexto(rlCol(m, "descricao"));
-  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), QStringLiteral("Geral"));
+  r.categoriaNome = rlTexto(rlCol(m, "categoria_nome"), CategoriaModel::semCategoria());
   r.precoCustoCentavos = rlInt(rlCol(m, "preco_custo_centavos"));
   r.precoVendaCentavos = rlInt(rlCol(m, "preco_venda_centavos"));
   r.lucroUnitarioCentavos = r.precoVendaCentavos - r.precoCustoCentavos;

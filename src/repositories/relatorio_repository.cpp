@@ -324,7 +324,7 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   args << kLimiteRanking;
   // the ranking first, then the product and category of its 200 rows only
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Geral') AS "
+      QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Sem Categoria') AS "
                      "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
                      "a.total_quantidade, ROUND(a.total_faturamento_centavos) AS total_faturamento_centavos, "
                      "a.total_vendas_count, a.custo_total_centavos FROM (SELECT l.produto_id, MAX(l.codigo_produto) "
@@ -355,7 +355,7 @@ QList<RelatorioProdutoSemGiro> RelatorioRepository::getProdutosMenosVendidos(con
   args << kLimiteRanking;
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT p.id, p.codigo_interno, p.codigo_barras, p.descricao, p.estoque, p.preco_custo_centavos, "
-                     "p.preco_venda_centavos, COALESCE(cat.nome, 'Geral') AS categoria_nome, "
+                     "p.preco_venda_centavos, COALESCE(cat.nome, 'Sem Categoria') AS categoria_nome, "
                      "COALESCE(SUM(CASE WHEN v.id IS NULL THEN 0 ELSE vi.quantidade END), 0) AS "
                      "total_vendido_periodo, MAX(v.data_hora) AS ultima_venda_data FROM produtos p "
                      "LEFT JOIN categorias cat ON cat.id = p.categoria_id LEFT JOIN venda_itens vi ON vi.produto_id "
@@ -387,7 +387,7 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
   const QString lucro = QStringLiteral("(COALESCE(SUM(l.receita_centavos), 0) - COALESCE(SUM(l.custo_centavos), 0))");
   const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
-                     "COALESCE(MAX(cat.nome), 'Geral') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+                     "COALESCE(MAX(cat.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
                      "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
                      "SUM(l.quantidade) AS qtd_vendida, ROUND(SUM(l.receita_centavos)) AS faturamento_total_centavos, "
                      "SUM(l.custo_centavos) AS custo_total_centavos FROM (") +

@@ -6,6 +6,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -15,6 +16,7 @@
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/importar_nfe_screen.h"
 #include "screens/estoque/estoque_screen.h"
+#include "screens/financeiro/conta_receber_form_page.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/module_registry.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -168,6 +171,36 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
   }
 }
 
+// Numbers shown the machine's way ("23.0", "7.50", "44.4%") among the texts shown under `raiz`:
+// labels, buttons, read-only boxes and the cells of the lists in view. A Brazilian figure has a
+// comma before its decimals; a point only groups thousands.
+void numerosComPontoEm(QWidget* raiz, const QString& onde, QStringList& achados) {
+  static const QRegularExpression numero(QStringLiteral("^[-+(]?(R\\$)?\\d+\\.(\\d{1,2}|\\d{4,})(%|x)?\\)?$"));
+  static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
+  const auto conferir = [&](QString texto, const char* de) {
+    texto.remove(marcas);
+    for (QString palavra : texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+      while (!palavra.isEmpty() && QStringLiteral(",;:").contains(palavra.back())) palavra.chop(1);
+      if (numero.match(palavra).hasMatch())
+        achados << QStringLiteral("%1: %2 \"%3\"").arg(onde, QLatin1String(de), texto.simplified().left(70));
+    }
+  };
+  // codes and versions that read as numbers: the income statement's line codes, the NCM table's version
+  static const QSet<QString> codigos{QStringLiteral("codigoLinhaDre"), QStringLiteral("valorCartaoNcm2")};
+  for (QLabel* l : raiz->findChildren<QLabel*>())
+    if (l->isVisible() && !codigos.contains(l->objectName())) conferir(l->text(), "rótulo");
+  for (QAbstractButton* b : raiz->findChildren<QAbstractButton*>())
+    if (b->isVisible()) conferir(b->text(), "botão");
+  for (QLineEdit* e : raiz->findChildren<QLineEdit*>())
+    if (e->isVisible() && e->isReadOnly()) conferir(e->text(), "caixa");
+  for (QAbstractItemView* v : raiz->findChildren<QAbstractItemView*>()) {
+    if (!v->isVisible() || !v->model()) continue;
+    const QAbstractItemModel* m = v->model();
+    for (int r = 0; r < std::min(m->rowCount(), 40); ++r)
+      for (int c = 0; c < m->columnCount(); ++c) conferir(m->data(m->index(r, c)).toString(), "célula");
+  }
+}
+
 class EscritorioNavegacao : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -283,7 +316,16 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
 TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
   // where a text is left cut on purpose, it says why
   const QSet<QString> aceitos{};
-  QStringList cortes;
+  QStringList cortes, numeros;
+  // stock whole and in parts, so that the screens have quantities and shares to show
+  guarda_.semVigiar([] {
+    DatabaseHelper::instance().database()->execute(QStringLiteral(
+        "INSERT INTO produtos (id, descricao, codigo_interno, unidade, estoque, estoque_minimo, preco_custo_centavos, "
+        "preco_venda_centavos, ativo, criado_em, atualizado_em) VALUES "
+        "('pn1', 'Agua Mineral Pacote', 'N1', 'PAC', 23, 12, 380, 750, 1, '2026-01-01', '2026-01-01'), "
+        "('pn2', 'Queijo Minas', 'N2', 'KG', 1.25, 2, 2100, 3990, 1, '2026-01-01', '2026-01-01'), "
+        "('pn3', 'Feijao Preto', 'N3', 'UN', 0, 5, 600, 900, 1, '2026-01-01', '2026-01-01')"));
+  });
   QStringList ids = idsDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
   // a new window every few screens: the window keeps alive every screen it opened, and each layout
@@ -304,10 +346,17 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
       if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
         f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
       cortesEm(tela, id, aceitos, cortes);
+      numerosComPontoEm(tela, id, numeros);
+      // the menu's own entries of the group opened, cut only with an ellipsis
+      if (QWidget* menu = visivel(f.layout, QStringLiteral("sidebar")))
+        cortesEm(menu, QStringLiteral("menu"), aceitos, cortes);
     }
   }
+  cortes.removeDuplicates();
   EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
                                 << cortes.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(numeros.isEmpty()) << numeros.size() << " números com ponto decimal:\n"
+                                 << numeros.join(QLatin1Char('\n')).toStdString();
 }
 
 // The dialogs the back office opens over its screens, at 1366 x 768, with the same rule: the
@@ -338,7 +387,20 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
     if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
       for (int i = 0; i < janelas.size(); ++i)
         janelas.at(i)->grab().save(QDir(pasta).filePath(QStringLiteral("%1-%2.png").arg(onde).arg(i)));
-    for (QWidget* j : janelas) cortesEm(j, onde, aceitos, cortes);
+    for (QWidget* j : janelas) {
+      cortesEm(j, onde, aceitos, cortes);
+      numerosComPontoEm(j, onde, cortes);
+      // the card inside the window: nothing runs past its edges
+      if (auto* o = qobject_cast<AppOverlayDialog*>(j); o && !o->rect().contains(o->card()->geometry()))
+        cortes << QStringLiteral("%1: o cartão (%2x%3 em %4,%5) passa da janela de %6x%7")
+                      .arg(onde)
+                      .arg(o->card()->width())
+                      .arg(o->card()->height())
+                      .arg(o->card()->x())
+                      .arg(o->card()->y())
+                      .arg(o->width())
+                      .arg(o->height());
+    }
     fecharJanelasAbertas();
   };
   const auto tela = [&](const char* id) -> QWidget* {
@@ -375,7 +437,7 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
                ListaServicoRepository(DatabaseHelper::instance().database())
                    .listarTodos(t.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(t)))
             l.append({i.subitem + QStringLiteral(" - ") + i.descricao,
-                      QStringLiteral("Alíquota máxima: %1%").arg(QString::number(i.aliquotaMaxima, 'f', 2))});
+                      QStringLiteral("Alíquota máxima: %1%").arg(MaskUtils::formatarQuantidade(i.aliquotaMaxima, 2))});
           return l;
         },
         [](int) {});
@@ -402,6 +464,13 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
     }
     EXPECT_GT(vistos, 4);
   });
+  // the customer picker as the receivable's form opens it (the counter's is the same dialog)
+  tela("fin_receber");
+  QTest::keyClick(f.layout->telaAtual(), Qt::Key_F2);
+  ContaReceberFormPage* receber = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (receber = f.layout->findChild<ContaReceberFormPage*>()) != nullptr; }));
+  conferir(QStringLiteral("selecao_cliente"), [&] { receber->abrirSelecaoCliente(); });
+
   auto* propagandas = qobject_cast<PropagandasScreen*>(tela("conf_propagandas"));
   ASSERT_NE(propagandas, nullptr);
   conferir(QStringLiteral("propaganda_nova"), [&] { propagandas->abrirCadastro(std::nullopt); });

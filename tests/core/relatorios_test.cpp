@@ -262,7 +262,7 @@ TEST_F(RelatoriosTest, CustomersSellersAndProducts) {
   ASSERT_EQ(mais.size(), 2);
   EXPECT_EQ(mais[0].produtoId, "p2");  // 6.5 units
   EXPECT_EQ(mais[0].posicao, 1);
-  EXPECT_EQ(mais[0].categoriaNome, "Geral");
+  EXPECT_EQ(mais[0].categoriaNome, "Sem Categoria");  // none: no category that may not exist
   EXPECT_EQ(mais[1].lucroBrutoCentavos, 10000 - 1200);
   EXPECT_NEAR(mais[1].percentualParticipacao, 10000.0 / 16200.0 * 100.0, 1e-9);
 

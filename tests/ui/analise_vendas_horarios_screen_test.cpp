@@ -260,7 +260,7 @@ TEST_F(AnaliseVendasHorariosScreenTest, CelulaDoMapaEPicosAbremSeusDialogos) {
   ASSERT_NE(mapa, nullptr);
   // Monday (row 0) at 08h (column 2 from 06h): two sales on each of the period's four Mondays that had them
   const QPoint ponto = mapa->retanguloCelula(0, 2).center().toPoint();
-  EXPECT_TRUE(mapa->dicaEm(ponto).startsWith(QStringLiteral("Segunda às 08h\n• 4 vendas (Média: 1.0/dia)")))
+  EXPECT_TRUE(mapa->dicaEm(ponto).startsWith(QStringLiteral("Segunda às 08h\n• 4 vendas (Média: 1,0/dia)")))
       << mapa->dicaEm(ponto).toStdString();
   QPointer<DetalheCelulaCalorDialog> oito = tela_->mostrarDetalheCelula(1, 8);
   ASSERT_TRUE(oito);

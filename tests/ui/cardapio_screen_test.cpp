@@ -86,8 +86,8 @@ TEST_F(CardapioTela, ADishGoesOffTheMenuAndBackAndGroupsAndCombosReadAsTheySay) 
   EXPECT_EQ(abas->tabText(0), QStringLiteral("Pratos && Bebidas (1)"));
   EXPECT_EQ(abas->tabText(1), QStringLiteral("Complementos && Adicionais (1)"));
   EXPECT_EQ(abas->tabText(2), QStringLiteral("Combos && Promoções (1)"));
-  EXPECT_TRUE(textos(tela.get(), "subtituloCartao").contains(
-      QStringLiteral("Categoria: Geral • Setor: COZINHA • Tempo: 15min")));
+  EXPECT_TRUE(textos(tela.get(), "subtituloCartao")
+                  .contains(QStringLiteral("Categoria: Sem Categoria • Setor: COZINHA • Tempo: 15min")));
   EXPECT_TRUE(textos(tela.get(), "tituloCartao").contains(QStringLiteral("Molhos (Obrigatório)")));
   EXPECT_TRUE(textos(tela.get(), "subtituloCartao").contains(QStringLiteral("3 itens no combo")));
   const QStringList precos = textos(tela.get(), "precoComplemento");

@@ -435,6 +435,21 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   ASSERT_TRUE(escolhido.has_value());
   EXPECT_TRUE(escolhido->isPadrao);
 
+  // a window shorter than the picker: the card shrinks inside it and its list scrolls
+  {
+    QWidget baixa;
+    baixa.resize(1366, 560);
+    baixa.show();
+    auto* curta = new ModalSelecaoClientePDV(&baixa, provider_.get(), [](const std::optional<ClienteModel>&) {});
+    curta->setAttribute(Qt::WA_DeleteOnClose);
+    curta->openOver();
+    QTest::qWait(30);
+    EXPECT_TRUE(curta->rect().contains(curta->card()->geometry()))
+        << curta->card()->height() << " px em " << curta->height();
+    curta->grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("clientes_seletor_baixo.png"));
+    curta->reject();
+  }
+
   // closed without a choice (Escape on the empty search, the barrier, the close button)
   auto* m3 = new ModalSelecaoClientePDV(&janela, provider_.get(), [&](const std::optional<ClienteModel>& c) {
     escolhido = c;
@@ -474,8 +489,9 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   EXPECT_EQ(escolhido->nome, QStringLiteral("Distribuidora Norte"));
   const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Distribuidora Norte'")).first();
   EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PJ"));
-  EXPECT_EQ(r.value("estado_sigla").toString(), QStringLiteral("PA"));
-  EXPECT_EQ(r.value("cidade_nome").toString(), QStringLiteral("Belém"));
+  // no address typed: none stored, the company's place is not the customer's
+  EXPECT_TRUE(r.value("estado_sigla").toString().isEmpty()) << r.value("estado_sigla").toString().toStdString();
+  EXPECT_TRUE(r.value("cidade_nome").toString().isEmpty()) << r.value("cidade_nome").toString().toStdString();
   EXPECT_EQ(r.value("limite_credito_centavos").toInt(), 1250);
   fecharPopupsClientes();
 }
@@ -634,14 +650,28 @@ TEST_F(ClientesScreenTest, TheQuickFormMakesACompanyOfALetteredCnpj) {
   fecharPopupsClientes();
 }
 
-TEST_F(ClientesScreenTest, ANewCustomerStartsInTheStoresStateAndCity) {
+// What the form shows is what it stores: a new customer shows no place and is stored with none
+// unless one is typed; a stored customer shows its own. A whole CNPJ typed turns the form to a
+// company (label and look-up) as it is stored; a CPF left in a company's form turns it back
+// before the save.
+TEST_F(ClientesScreenTest, TheCustomerFormShowsWhatItStores) {
   lojaEmBelem();
   ClientesScreen& s = abrir();
   s.abrirFormulario(std::nullopt);
   ClienteFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->estado().estadoSigla, QStringLiteral("PA"));
-  EXPECT_EQ(f->estado().cidadeNome, QStringLiteral("Belém"));
+  EXPECT_TRUE(f->estado().estadoSigla.isEmpty());
+  EXPECT_TRUE(f->estado().cidadeNome.isEmpty());
+  EXPECT_TRUE(f->cidadeEstado()->estado()->siglaMostrada().isEmpty());
+  EXPECT_TRUE(f->cidadeEstado()->cidade()->textoMostrado().startsWith(QStringLiteral("Selecionar")));
+  digitar(f->campo(QStringLiteral("nome")), QStringLiteral("Sem Endereco"));
+  f->salvar();
+  fecharPopupsClientes();
+  const DbRow semLugar = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = 'Sem Endereco'")).value(0);
+  ASSERT_FALSE(semLugar.isEmpty());
+  EXPECT_TRUE(semLugar.value("estado_sigla").toString().isEmpty());
+  EXPECT_TRUE(semLugar.value("cidade_nome").toString().isEmpty());
+
   // a stored customer keeps its own
   ClienteModel outro(QStringLiteral("Cliente Paulista"));
   outro.estadoSigla = QStringLiteral("SP");
@@ -649,4 +679,46 @@ TEST_F(ClientesScreenTest, ANewCustomerStartsInTheStoresStateAndCity) {
   s.abrirFormulario(outro);
   EXPECT_EQ(s.formulario()->estado().estadoSigla, QStringLiteral("SP"));
   EXPECT_EQ(s.formulario()->estado().cidadeNome, QStringLiteral("Campinas"));
+
+  const struct {
+    const char* doc;
+    const char* tipo;
+    const char* rotulo;
+  } casos[] = {{"11222333000181", "PJ", "CNPJ"}, {"12ABC34501DE35", "PJ", "CNPJ"}, {"52998224725", "PF", "CPF"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.doc);
+    s.abrirFormulario(std::nullopt);
+    f = s.formulario();
+    ASSERT_EQ(f->estado().tipoPessoa, QStringLiteral("PF"));
+    digitar(f->campo(QStringLiteral("doc")), QString::fromLatin1(c.doc));
+    QTest::qWait(30);
+    fecharPopupsClientes();  // the look-up's refusal
+    EXPECT_EQ(f->estado().tipoPessoa, QLatin1String(c.tipo));
+    auto* rotulo = f->campo(QStringLiteral("doc"))->findChild<QLabel*>(QStringLiteral("fieldCaption"));
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_EQ(rotulo->text(), QLatin1String(c.rotulo));
+    // the field keeps the focus and what was typed goes on
+    EXPECT_EQ(f->window()->focusWidget(), f->campo(QStringLiteral("doc"))->input());
+    digitar(f->campo(QStringLiteral("nome")), QStringLiteral("Doc ") + QLatin1String(c.doc));
+    f->salvar();
+    fecharPopupsClientes();
+    const DbRow r = db->rawQuery(QStringLiteral("SELECT tipo_pessoa FROM clientes WHERE nome = ?"),
+                                 {QStringLiteral("Doc ") + QLatin1String(c.doc)})
+                        .value(0);
+    EXPECT_EQ(r.value("tipo_pessoa").toString(), QLatin1String(c.tipo));
+  }
+
+  // a company's form given a CPF shows a person before it stores one (here refused for the name)
+  s.abrirFormulario(std::nullopt);
+  f = s.formulario();
+  f->setTipoPessoa(QStringLiteral("PJ"));
+  digitar(f->campo(QStringLiteral("doc")), QStringLiteral("39053344705"));
+  f->salvar();
+  fecharPopupsClientes();
+  EXPECT_EQ(f->estado().tipoPessoa, QStringLiteral("PF"));
+  digitar(f->campo(QStringLiteral("nome")), QStringLiteral("Pessoa no PJ"));
+  f->salvar();
+  fecharPopupsClientes();
+  const DbRow r = db->rawQuery(QStringLiteral("SELECT tipo_pessoa FROM clientes WHERE nome = 'Pessoa no PJ'")).value(0);
+  EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PF"));
 }

@@ -219,10 +219,10 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   s.abrirFormulario(std::nullopt);
   FornecedorFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
-  // a new supplier starts in São Paulo, whatever the company's own place
-  EXPECT_EQ(f->estado().estadoSigla, QStringLiteral("SP"));
-  EXPECT_EQ(f->estado().cidadeNome, QStringLiteral("São Paulo"));
-  EXPECT_EQ(f->cidadeEstado()->estado()->siglaMostrada(), QStringLiteral("SP"));
+  // a new supplier shows no place: one not typed is not stored
+  EXPECT_TRUE(f->estado().estadoSigla.isEmpty());
+  EXPECT_TRUE(f->estado().cidadeNome.isEmpty());
+  EXPECT_TRUE(f->cidadeEstado()->estado()->siglaMostrada().isEmpty());
 
   // 13 characters start nothing; the 14th fills the supplier
   digitar(f->campo(QStringLiteral("doc")), QStringLiteral("1122233300018"));
@@ -261,8 +261,18 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r.first().value("cnpj_cpf").toString(), QStringLiteral("12ABC34501DE35"));
   EXPECT_EQ(r.first().value("logradouro").toString(), QStringLiteral("Avenida Paulista"));
-  EXPECT_EQ(r.first().value("estado_sigla").toString(), QStringLiteral("SP"));
+  EXPECT_EQ(r.first().value("estado_sigla").toString(), QStringLiteral("SP"));  // the postal code's
   EXPECT_FALSE(s.mostrandoFormulario());
+
+  // only a name typed: no place stored
+  s.abrirFormulario(std::nullopt);
+  digitar(s.formulario()->campo(QStringLiteral("razao")), QStringLiteral("So o Nome"));
+  s.formulario()->salvar();
+  csFechar();
+  const DbRow n = db->rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE razao_social = 'So o Nome'")).value(0);
+  ASSERT_FALSE(n.isEmpty());
+  EXPECT_TRUE(n.value("estado_sigla").toString().isEmpty());
+  EXPECT_TRUE(n.value("cidade_nome").toString().isEmpty());
 }
 
 TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExports) {
@@ -636,7 +646,7 @@ TEST_F(ComprasScreensTest, MenuEntriesOpenTheirScreensAndTheBannerOpensTheOrder)
   ASSERT_NE(det, nullptr);
   ASSERT_TRUE(csEsperar([det] { return !det->carregando(); }));
   EXPECT_EQ(det->exportacao().arquivo, QStringLiteral("pedido_compra_PC-2026-0009"));
-  EXPECT_EQ(det->exportacao().linhas.first().at(4), QStringLiteral("1.0 UN"));
+  EXPECT_EQ(det->exportacao().linhas.first().at(4), QStringLiteral("1 UN"));
   auto* comp = det->findChild<QLabel*>(QStringLiteral("composicaoTotal"));
   ASSERT_NE(comp, nullptr);
   EXPECT_FALSE(comp->text().contains(QStringLiteral("Desc")));

@@ -420,7 +420,7 @@ TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
             QStringLiteral("Dinheiro em Espécie (Estorno no Caixa #007)"));
   EXPECT_EQ(ModalDetalhesDevolucao::formatarFormaReembolso("CARTAO", false, QStringLiteral("7")),
             QStringLiteral("CARTAO"));
-  EXPECT_EQ(ModalDetalhesDevolucao::quantidade(1.5), QStringLiteral("1.50 UN"));
+  EXPECT_EQ(ModalDetalhesDevolucao::quantidade(1.5), QStringLiteral("1,50 UN"));
 
   // the screen over the holder's list: one line of the stored return
   DevolucoesScreenDeps d;

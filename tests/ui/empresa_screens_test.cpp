@@ -558,7 +558,7 @@ TEST_F(EmpresaTelas, ScaleLabelSampleDecodesAndSavingWritesTheStoreRowAndOneAudi
     const char* valor;
   };
   for (const Preset& p : {Preset{"Toledo Prix (Preço)", 6, 2, "PRECO", "2000123000503", "Valor: R$ 0,50"},
-                          Preset{"Toledo Prix (Peso)", 6, 3, "PESO", "2000123001500", "Peso: 0.150 kg"},
+                          Preset{"Toledo Prix (Peso)", 6, 3, "PESO", "2000123001500", "Peso: 0,150 kg"},
                           Preset{"Urano / Elgin", 4, 2, "PRECO", "2012300005003", "Valor: R$ 5,00"}}) {
     t->aplicarPresetEtiqueta(QString::fromUtf8(p.nome), p.digitos, p.casas, QString::fromLatin1(p.conteudo),
                              QString::fromLatin1(p.amostra));

@@ -936,7 +936,7 @@ TEST_F(EntradaScreensTest, BlindCountHidesTheInvoicedQuantitiesUntilRevealed) {
   s.revelar();
   EXPECT_FALSE(s.cego());
   EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("colunaConferencia1"))->text(), QStringLiteral("FATURADO"));
-  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("faturado0"))->text(), QStringLiteral("2.0 un"));
+  EXPECT_EQ(s.findChild<QLabel*>(QStringLiteral("faturado0"))->text(), QStringLiteral("2 un"));
   EXPECT_TRUE(s.findChild<AppButton*>(QStringLiteral("botaoDivergencias")));
 }
 

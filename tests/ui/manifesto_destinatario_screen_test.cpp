@@ -233,7 +233,7 @@ TEST_F(ManifestoDestinatarioScreenTest, ListsDocumentsWithBadgesCountersAndDialo
   EXPECT_TRUE(auto_->grab().save(mdCaptura("manifesto_autosync.png")));
   qobject_cast<QDialog*>(auto_.data())->reject();
 
-  EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 90), "Auto-sync: 1.5h");
+  EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 90), "Auto-sync: 1,5h");
   EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, true, 1440), "Auto-sync: 24h");
   EXPECT_EQ(ManifestoDestinatarioScreen::textoBadgeAutoSync(false, false, 60), "Auto-sync: Desativado");
   EXPECT_EQ(ManifestoDestinatarioScreen::formatarNomeEvento("Ciência da Emissão"), "Ciência da Operação");

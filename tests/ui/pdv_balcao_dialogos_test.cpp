@@ -362,9 +362,9 @@ TEST_F(DescontoTest, RequestFiguresCountTheLinesDiscounts) {
   p = DescontoVendaDialog::calcular(M::valor, "", 10000, 1200);  // empty still judged with the lines
   EXPECT_DOUBLE_EQ(p.percentualTotal, 12.0);
   EXPECT_EQ(DescontoVendaDialog::descricaoExcesso(12.345, 10.0),
-            "Desconto solicitado de 12.3% excede o teto permitido de 10.0%");
+            "Desconto solicitado de 12,3% excede o teto permitido de 10,0%");
   EXPECT_EQ(DescontoVendaDialog::descricaoExcesso(12.345, std::nullopt),
-            "Desconto solicitado de 12.3% excede o teto permitido de 0%");
+            "Desconto solicitado de 12,3% excede o teto permitido de 0%");
 }
 
 TEST_F(DescontoTest, WithinTheLimitAppliesAndOverItWithLineDiscountsAsksASupervisor) {

@@ -178,6 +178,20 @@ class ProdutosScreenTest : public ::testing::Test {
     QTest::keyClicks(f->input(), texto);
   }
 
+  // the required category chosen in its drop-down as the user does; one is made when none exists
+  void escolherCategoria() {
+    auto* d = form()->findChild<AppDropdown*>(QStringLiteral("categoria"));
+    ASSERT_TRUE(d);
+    if (d->combo()->count() == 0) {
+      categorias_->salvarCategoria(CategoriaModel(QStringLiteral("Mercearia")), false);
+      QList<AppDropdownItem> itens;
+      for (const CategoriaModel& c : categorias_->categoriasAtivas()) itens.append({c.id, c.nome, c.icone});
+      d->setItems(itens);
+    }
+    d->combo()->setCurrentIndex(0);
+    emit d->combo()->activated(0);
+  }
+
   void salvarPorTeclado() {
     ASSERT_TRUE(form());
     QTest::keyClick(form()->campo(QStringLiteral("descricao"))->input(), Qt::Key_S, Qt::ControlModifier);
@@ -234,7 +248,7 @@ TEST_F(ProdutosScreenTest, TotalsFiltersAndTheExportFollowTheLoadedRows) {
   const ProdutosScreen::Totais t = screen_->totais();
   EXPECT_EQ(t.total, 5);
   EXPECT_EQ(t.comEstoque, 2);
-  EXPECT_EQ(t.percentualComEstoque, QStringLiteral("40.0"));
+  EXPECT_EQ(t.percentualComEstoque, QStringLiteral("40"));
   EXPECT_EQ(t.estoqueBaixo, 1);
   EXPECT_EQ(t.semEstoque, 2);
   EXPECT_EQ(t.valorEstoqueCentavos, 1000 + 1000 + 300);
@@ -252,12 +266,12 @@ TEST_F(ProdutosScreenTest, TotalsFiltersAndTheExportFollowTheLoadedRows) {
   ASSERT_EQ(e.linhas.size(), 4);
   EXPECT_EQ(e.linhas.first(),
             (QStringList{QStringLiteral("1"), QStringLiteral("Arroz"), QString(), QString(), QStringLiteral("R$ 1,00"),
-                         QStringLiteral("R$ 2,50"), QStringLiteral("10.0 UN"), QStringLiteral("Ativo")}));
+                         QStringLiteral("R$ 2,50"), QStringLiteral("10 UN"), QStringLiteral("Ativo")}));
   EXPECT_EQ(e.totais.first().second, QStringLiteral("4"));
   screen_->limparFiltros();
   EXPECT_FALSE(screen_->limparFiltrosVisivel());
-  EXPECT_EQ(ProdutosScreen::textoEstoque(12), QStringLiteral("12.0"));
-  EXPECT_EQ(ProdutosScreen::textoEstoque(1.25), QStringLiteral("1.25"));
+  EXPECT_EQ(ProdutosScreen::textoEstoque(12), QStringLiteral("12"));
+  EXPECT_EQ(ProdutosScreen::textoEstoque(1.25), QStringLiteral("1,25"));
 }
 
 TEST_F(ProdutosScreenTest, ANewProductIsSavedFromTheFormAndTheListComesBack) {
@@ -289,10 +303,22 @@ TEST_F(ProdutosScreenTest, ANewProductIsSavedFromTheFormAndTheListComesBack) {
     ASSERT_TRUE(msg) << c;
     EXPECT_EQ(msg->text(), QStringLiteral("Obrigatório")) << c;
   }
+  // the category is required as its star says: no choice, no save, and the drop-down says so
+  auto* categoria = form()->findChild<AppDropdown*>(QStringLiteral("categoria"));
+  ASSERT_TRUE(categoria);
+  EXPECT_EQ(categoria->errorText(), QStringLiteral("Selecione: Categoria"));
   EXPECT_TRUE(screen_->mostrandoFormulario());
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos")).value_or(0), 1);
-
   QTest::qWait(450);  // a second save within 400 ms of the last is ignored
+  digitar("descricao", QStringLiteral("Sem Categoria"));
+  digitar("precoVenda", QStringLiteral("100"));
+  salvarPorTeclado();
+  EXPECT_TRUE(screen_->mostrandoFormulario());
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos")).value_or(0), 1);
+  escolherCategoria();
+  EXPECT_TRUE(categoria->errorText().isEmpty());
+
+  QTest::qWait(450);
   digitar("descricao", QStringLiteral("  Leite Integral 1L "));
   digitar("codigoBarras", QStringLiteral(" 7891000100103 "));
   digitar("precoVenda", QStringLiteral("599"));
@@ -320,6 +346,7 @@ TEST_F(ProdutosScreenTest, ADuplicateBarcodeShowsTheRepositoryTextAndKeepsTheFor
   digitar("descricao", QStringLiteral("Segundo"));
   digitar("codigoBarras", QStringLiteral("7898286200039"));
   digitar("precoVenda", QStringLiteral("100"));
+  escolherCategoria();
   form()->salvar();
   QTRY_VERIFY(popupProdutos());
   EXPECT_EQ(textoPopupProdutos(),
@@ -335,6 +362,7 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   QTRY_VERIFY(form() && form()->carregado());
   digitar("descricao", QStringLiteral("Queijo"));
   digitar("precoVenda", QStringLiteral("4990"));
+  escolherCategoria();
 
   // a scale-label product without its scale code
   form()->tocarPesagem(QStringLiteral("ETIQUETA_BALANCA"));
@@ -488,6 +516,7 @@ TEST_F(ProdutosScreenTest, AWrongEanCheckDigitIsWarnedAndTheSaveGoesThrough) {
   digitar("codigoBarras", QStringLiteral("7891000000084"));
   digitar("descricao", QStringLiteral("Biscoito Maria"));
   digitar("precoVenda", QStringLiteral("450"));
+  escolherCategoria();
   form()->setTemGrade(true);
   form()->abrirEmbalagem();
   ProdutoEmbalagemDialog* d = nullptr;
@@ -610,6 +639,7 @@ TEST_F(ProdutosScreenTest, AStagedPhotoIsStoredOnSaveAndDiscardedOnCancel) {
   ASSERT_TRUE(form()->fotoEmPreparo());
   digitar("descricao", QStringLiteral("Com Foto"));
   digitar("precoVenda", QStringLiteral("100"));
+  escolherCategoria();
   form()->salvar();
   QTRY_VERIFY(!screen_->mostrandoFormulario());
   const QVariantMap p = linha(QStringLiteral("SELECT id, foto_path FROM produtos WHERE descricao = 'Com Foto'"));

@@ -457,7 +457,7 @@ TEST_F(RegrasFiscaisTelas, TheTaxReformScreenShowsCoverageAppliesAnNcmRuleAndSim
   tela.show();
   QSignalSpy simulado(&tela, &ReformaTributariaScreen::simulacaoTerminada);
   ASSERT_TRUE(esperarRegras([&] { return !tela.carregando(); }));
-  EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("valorCobertura")).value(0), QStringLiteral("66.7%"));
+  EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("valorCobertura")).value(0), QStringLiteral("66,7%"));
   EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("subtituloCobertura")).value(0), QStringLiteral("2 de 3 produtos"));
   EXPECT_EQ(textosVisiveis(&tela, QStringLiteral("subtituloCobertura")).value(2),
             QStringLiteral("Requer atenção cadastral"));

@@ -238,7 +238,7 @@ TEST_F(RelatoriosScreenTest, SalesReportFiguresTableKeysAndTheSaleDetail) {
   const QStringList kpi = s->textosKpi();
   EXPECT_EQ(kpi[0], QStringLiteral("2"));
   EXPECT_EQ(kpi[2], QStringLiteral("R$ 150,00"));
-  EXPECT_EQ(kpi[1], QStringLiteral("▲ +0.0%"));  // no bounds: no comparison
+  EXPECT_EQ(kpi[1], QStringLiteral("▲ +0,0%"));  // no bounds: no comparison
   EXPECT_EQ(s->textoRodape(), QStringLiteral("Todos os 3 registros carregados"));
   ASSERT_NE(s->tabela(), nullptr);
   EXPECT_EQ(s->tabela()->linhas(), 3);

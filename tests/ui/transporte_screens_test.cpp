@@ -33,6 +33,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
+#include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 
@@ -120,6 +121,9 @@ TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuard
   s.abrirFormulario(std::nullopt);
   TransportadoraFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
+  // a new carrier shows no state: one not chosen is not stored
+  EXPECT_TRUE(f->ufEnderecoAtual().isEmpty());
+  EXPECT_TRUE(f->ufPlacaAtual().isEmpty());
 
   // 13 digits are neither a CPF nor a CNPJ
   f->campo(QStringLiteral("documento"))->setText(QStringLiteral("1234567890123"));
@@ -160,6 +164,17 @@ TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuard
   EXPECT_EQ(t.empresaId.value_or(QString()), QStringLiteral("emp-transp"));
   EXPECT_EQ(t.cep.value_or(QString()), QStringLiteral("66010000"));
   saveScreenshot(&s, QStringLiteral("transportadoras_lista"));
+
+  // a carrier with no address typed is stored with no state
+  s.abrirFormulario(std::nullopt);
+  s.formulario()->campo(QStringLiteral("documento"))->setText(QStringLiteral("529.982.247-25"));
+  s.formulario()->campo(QStringLiteral("razao"))->setText(QStringLiteral("Frete Sem Sede"));
+  s.formulario()->salvar();
+  fecharPopups();
+  ASSERT_FALSE(s.formulario());
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM transportadoras WHERE razao_social = 'FRETE SEM SEDE' AND "
+                                  "COALESCE(uf, '') = '' AND COALESCE(uf_veiculo, '') = ''")),
+            1);
 
   // the look-up of a CPF is refused before any request
   const int pedidos = static_cast<int>(cnpj_.pedidos().size());
@@ -330,13 +345,34 @@ TEST_F(TransporteScreensTest, FormularioDoMotoristaConfereOCpfEMantemOQueNaoMost
   f->salvar();
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas")), 0);
   f->campo(QStringLiteral("cpf"))->setText(QStringLiteral("529.982.247-25"));
-  f->campo(QStringLiteral("validade"))->setText(QStringLiteral("2028-12-31"));
   EXPECT_TRUE(f->validar());
+  // the licence's validity is typed as every date is, dd/mm/aaaa; a date left half typed is
+  // refused with a word, never dropped
+  ASSERT_NE(f->campoValidade(), nullptr);
+  f->campoValidade()->input()->setFocus();
+  QTest::keyClicks(f->campoValidade()->input(), QStringLiteral("311220"));
+  f->salvar();
+  ASSERT_TRUE(f->campoValidade()->textoSemData());
+  EXPECT_TRUE(s.formulario());
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas")), 0);
+  bool avisou = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      for (QLabel* l : w->findChildren<QLabel*>())
+        avisou = avisou || (l->text().contains(QStringLiteral("31/12/20")) &&
+                            l->text().contains(QStringLiteral("Validade da CNH")));
+  EXPECT_TRUE(avisou) << "a data incompleta foi recusada sem aviso";
+  fecharPopups();
+  QTest::keyClicks(f->campoValidade()->input(), QStringLiteral("28"));
+  EXPECT_EQ(f->campoValidade()->text(), QStringLiteral("31/12/2028"));
   saveScreenshot(&s, QStringLiteral("motorista_form"));
   f->salvar();
   ASSERT_FALSE(s.formulario());
   ASSERT_EQ(s.lista().size(), 1);
   const MotoristaModel m = s.lista().first();
+  ASSERT_TRUE(m.validadeCnh.has_value());
+  EXPECT_EQ(m.validadeCnh->date(), QDate(2028, 12, 31));
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM motoristas WHERE validade_cnh LIKE '2028-12-31%'")), 1);
   EXPECT_EQ(m.nome, QStringLiteral("MARIA CONDUTORA"));
   EXPECT_EQ(m.cpf, QStringLiteral("52998224725"));
   EXPECT_EQ(m.categoriaCnh.value_or(QString()), QStringLiteral("E"));

@@ -30,6 +30,12 @@ void AppOverlayDialog::setCardMaxWidth(int width) {
   place();
 }
 
+void AppOverlayDialog::setCardSize(QSize size) {
+  tamanho_ = size;
+  maxWidth_ = size.width();
+  place();
+}
+
 void AppOverlayDialog::openOver() {
   if (host_) {
     fotografarHost();
@@ -54,7 +60,8 @@ void AppOverlayDialog::place() {
   const QLayout* layout = card_->layout();
   const int natural =
       layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(w) : card_->sizeHint().height();
-  const int h = std::min(natural, std::max(80, height() - 2 * margin));
+  const int h = std::min(tamanho_.height() > 0 ? tamanho_.height() : natural, std::max(80, height() - 2 * margin));
+  if (tamanho_.height() > 0) card_->setFixedHeight(h);
   card_->resize(w, h);
   card_->move((width() - w) / 2, std::max(margin, (height() - h) / 2));
 }

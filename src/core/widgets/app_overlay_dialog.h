@@ -21,6 +21,9 @@ class AppOverlayDialog : public QDialog {
   // The white card the content goes into, centred on the barrier.
   QWidget* card() const { return card_; }
   void setCardMaxWidth(int width);
+  // The card's size where the window has room for it; a smaller window shrinks it to fit, its
+  // lists scrolling, rather than run past the window's edge.
+  void setCardSize(QSize size);
   void setDismissible(bool dismissible) { dismissible_ = dismissible; }
 
   // Shows the dialog window-modal over the context and returns at once.
@@ -44,4 +47,5 @@ class AppOverlayDialog : public QDialog {
   QTimer* refoto_ = nullptr;
   bool dismissible_;
   int maxWidth_ = 480;
+  QSize tamanho_;  // empty: the content's own
 };

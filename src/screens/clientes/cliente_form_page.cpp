@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
@@ -31,10 +32,7 @@ ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDe
     : CadastroParteForm({}, {}, parent), cliente_(std::move(cliente)), deps_(std::move(deps)) {
   deps_.completar();
   consultas_ = {deps_.cepBaseUrl, {}, deps_.consultarCnpj, deps_.buscaCidades};
-  // a new customer starts in the company's place
-  const auto [ufLoja, cidadeLoja] = deps_.localPadrao ? deps_.localPadrao() : std::pair<QString, QString>{};
-  e_.estadoSigla = ufLoja;
-  e_.cidadeNome = cidadeLoja;
+  // a new customer starts with no place: one not typed is not stored
   if (cliente_) {
     const ClienteModel& c = *cliente_;
     e_.nome = c.nome;
@@ -53,8 +51,8 @@ ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDe
     e_.limite = CurrencyFormatter::formatCentavos(c.limiteCreditoCentavos, false);
     e_.tipoPessoa = c.tipoPessoa;
     e_.indicadorIe = c.indicadorIe;
-    e_.estadoSigla = c.estadoSigla.value_or(ufLoja);
-    e_.cidadeNome = c.cidadeNome.value_or(cidadeLoja);
+    e_.estadoSigla = c.estadoSigla.value_or(QString());
+    e_.cidadeNome = c.cidadeNome.value_or(QString());
     e_.municipioId = c.municipioId;
     e_.estadoId = c.estadoId;
     e_.ativo = c.ativo;
@@ -153,17 +151,37 @@ void ClienteFormPage::construir() {
   if (pj) {
     doc.suffixIcon = buscandoCnpj_ ? QStringLiteral("hourglass_empty") : QStringLiteral("search");
     doc.tooltip = QStringLiteral("Consultar CNPJ na Receita Federal");
-    doc.onChanged = [self](const QString& t) {
-      const QString d = DocumentNormalizer::normalizeDigits(t);
-      if (self && d.size() == 14) self->buscarCnpj(d);
-    };
   }
+  doc.onChanged = [self](const QString& t) {
+    if (!self) return;
+    // a whole CNPJ is stored as a company: the form turns to one as it is typed
+    if (DocumentNormalizer::tipoPessoa(t, QString()) != QLatin1String("PJ")) return;
+    const QString d = DocumentNormalizer::documentCharacters(t);
+    if (self->e_.tipoPessoa == QLatin1String("PJ")) {
+      self->buscarCnpj(d);
+      return;
+    }
+    // rebuilt once the field has finished reporting the key
+    QMetaObject::invokeMethod(
+        self,
+        [self, d] {
+          if (!self) return;
+          self->setTipoPessoa(QStringLiteral("PJ"));
+          // the typing goes on in the rebuilt field
+          if (AppTextField* f = self->campo(QStringLiteral("doc"))) {
+            f->input()->setFocus(Qt::OtherFocusReason);
+            f->input()->end(false);
+          }
+          self->buscarCnpj(d);
+        },
+        Qt::QueuedConnection);
+  };
   auto* campoDoc = texto("doc", doc);
   if (pj)
     comLupa(campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
             QStringLiteral("botaoConsultarCnpj"), [self] {
               if (self && self->campo("doc"))
-                self->buscarCnpj(DocumentNormalizer::normalizeDigits(self->campo("doc")->text()));
+                self->buscarCnpj(DocumentNormalizer::documentCharacters(self->campo("doc")->text()));
             });
 
   AppTextField::Options rg;
@@ -299,6 +317,9 @@ ClienteModel ClienteFormPage::montarCliente() {
 void ClienteFormPage::salvar() {
   if (ePadrao() || salvando_) return;
   coletar();
+  // the kind the document makes is the one stored: the form shows it before it saves
+  if (const QString tipo = DocumentNormalizer::tipoPessoa(e_.doc, e_.tipoPessoa); tipo != e_.tipoPessoa)
+    setTipoPessoa(tipo);
   if (e_.nome.trimmed().isEmpty()) {
     showBlurredPopup(this, QStringLiteral("Informe o Nome ou Razão Social do cliente."),
                      QStringLiteral("Campo Obrigatório"), PopupType::warning);

@@ -24,10 +24,6 @@ struct ClientesDependencias {
   std::function<ReceitaWsEmpresa(const QString& cnpj)> consultarCnpj;  // blocking, run on a worker
   std::function<OperationPolicyDecision(const QString& clienteId)> politicaExclusao;
   std::function<void()> onVoltar;  // absent: the main layout's back navigation
-  // State (UF) and city a new customer starts with; absent: the current store's, else the
-  // main company's. Empty texts: none known.
-  std::function<std::pair<QString, QString>()> localPadrao;
-
   // Fills what is absent with the process-wide defaults (holders excepted).
   void completar();
   // The right check with its refusal popup over `context`.

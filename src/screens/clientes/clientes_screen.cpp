@@ -16,7 +16,6 @@
 #include "providers/app_state_registry.h"
 #include "providers/cidade_provider.h"
 #include "providers/cliente_provider.h"
-#include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/clientes/cliente_form_page.h"
 #include "screens/main_layout/main_layout.h"
@@ -80,20 +79,6 @@ void ClientesScreen::resolverDependencias() {
   if (layout && layout->registry()) {
     if (!deps_.clientes) deps_.clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
     if (!deps_.usuarios) deps_.usuarios = layout->registry()->as<UsuarioProvider>(HolderId::usuario);
-    // a new customer starts in the store's own state and city
-    if (!deps_.localPadrao)
-      if (QPointer<FilialProvider> filiais = layout->registry()->as<FilialProvider>(HolderId::filial)) {
-        ClientesDependencias reserva;
-        reserva.completar();
-        auto daEmpresa = reserva.localPadrao;
-        deps_.localPadrao = [filiais, daEmpresa]() -> std::pair<QString, QString> {
-          if (filiais && filiais->lojaAtualModelo() && filiais->lojaAtualModelo()->uf &&
-              !filiais->lojaAtualModelo()->uf->trimmed().isEmpty())
-            return {filiais->lojaAtualModelo()->uf->trimmed().toUpper(),
-                    filiais->lojaAtualModelo()->cidade.value_or(QString()).trimmed()};
-          return daEmpresa();
-        };
-      }
     // the pickers search through the app-wide localities holder
     if (QPointer<CidadeProvider> cidades = layout->registry()->as<CidadeProvider>(HolderId::cidade)) {
       BuscaCidades reserva = deps_.buscaCidades;

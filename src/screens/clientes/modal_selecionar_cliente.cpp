@@ -105,11 +105,6 @@ void CadastroRapidoDependencias::completar() {
   if (!buscaCidades) buscaCidades = buscaCidadesPadrao();
   if (!cepBaseUrl) cepBaseUrl = [] { return CepService::baseUrl(); };
   if (!consultarCnpj) consultarCnpj = [](const QString& c) { return ReceitaWsService::instance().consultarCnpj(c); };
-  if (!localPadrao) {
-    ClientesDependencias padrao;
-    padrao.completar();
-    localPadrao = padrao.localPadrao;
-  }
 }
 
 // ---- ModalSelecaoClientePDV ----------------------------------------------------------
@@ -123,8 +118,7 @@ ModalSelecaoClientePDV::ModalSelecaoClientePDV(QWidget* context, ClienteProvider
       deps_(std::move(deps)) {
   deps_.completar();
   setObjectName(QStringLiteral("modalSelecaoCliente"));
-  setCardMaxWidth(920);
-  card()->setFixedSize(920, 620);
+  setCardSize({920, 620});
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(20, 18, 20, 18);
   v->setSpacing(12);
@@ -329,7 +323,6 @@ CadastroRapidoClienteDialog::CadastroRapidoClienteDialog(QWidget* context, Clien
       deps_(std::move(deps)),
       onCadastrado_(std::move(onCadastrado)) {
   deps_.completar();
-  std::tie(uf_, cidade_) = deps_.localPadrao();
   setObjectName(QStringLiteral("cadastroRapidoCliente"));
   bool soDigitos = !termo.isEmpty();
   for (const QChar c : termo) soDigitos = soDigitos && c.isDigit();

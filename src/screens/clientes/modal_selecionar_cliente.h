@@ -25,7 +25,6 @@ struct CadastroRapidoDependencias {
   BuscaCidades buscaCidades;                                           // absent: the tables
   std::function<QString()> cepBaseUrl;                                 // absent: the setting
   std::function<ReceitaWsEmpresa(const QString& cnpj)> consultarCnpj;  // absent: the public look-up
-  std::function<std::pair<QString, QString>()> localPadrao;            // UF and city; absent: the company's
   void completar();
 };
 
@@ -57,7 +56,7 @@ class CadastroRapidoClienteDialog : public AppDialog {
   QHash<QString, QString> valores_;
   AppButton* salvar_ = nullptr;
   QString tipo_ = QStringLiteral("PF");
-  QString uf_;  // the store's until the customer's is known
+  QString uf_;  // none until typed or looked up: a place not typed is not stored
   QString cidade_;
   bool ativo_ = true;
   bool salvando_ = false;

@@ -27,9 +27,7 @@ FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor
       deps_(std::move(deps)) {
   deps_.completar();
   consultas_ = {deps_.cepBaseUrl, deps_.cepTimeout, deps_.consultarCnpj, deps_.buscaCidades};
-  // a new supplier starts in São Paulo
-  e_.estadoSigla = QStringLiteral("SP");
-  e_.cidadeNome = QStringLiteral("São Paulo");
+  // a new supplier starts with no place: one not typed is not stored
   if (fornecedor_) {
     const FornecedorModel& f = *fornecedor_;
     e_.razao = f.razaoSocial;
@@ -46,8 +44,8 @@ FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor
     e_.comp = ffTexto(f.complemento);
     e_.bairro = ffTexto(f.bairro);
     e_.obs = ffTexto(f.observacoes);
-    e_.estadoSigla = f.estadoSigla.value_or(QStringLiteral("SP"));
-    e_.cidadeNome = f.cidadeNome.value_or(QStringLiteral("São Paulo"));
+    e_.estadoSigla = f.estadoSigla.value_or(QString());
+    e_.cidadeNome = f.cidadeNome.value_or(QString());
     e_.municipioId = f.municipioId;
     e_.estadoId = f.estadoId;
     e_.ativo = f.ativo;

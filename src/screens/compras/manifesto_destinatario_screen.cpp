@@ -419,7 +419,8 @@ QString ManifestoDestinatarioScreen::rotuloManifestacao(const DfeDocumentoModel&
 QString ManifestoDestinatarioScreen::textoBadgeAutoSync(bool emExecucao, bool ativo, int minutos) {
   if (emExecucao) return QStringLiteral("Auto-sync: Consultando...");
   if (!ativo) return QStringLiteral("Auto-sync: Desativado");
-  const QString horas = minutos % 60 == 0 ? QString::number(minutos / 60) : QString::number(minutos / 60.0, 'f', 1);
+  const QString horas =
+      minutos % 60 == 0 ? QString::number(minutos / 60) : MaskUtils::formatarQuantidade(minutos / 60.0, 1);
   return QStringLiteral("Auto-sync: ") + horas + QStringLiteral("h");
 }
 

@@ -11,6 +11,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/compra_provider.h"
@@ -20,7 +21,7 @@
 namespace {
 
 QString pdDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
-QString pdUmDecimal(double v) { return QString::number(v, 'f', 1); }
+QString pdUmDecimal(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 
 QLabel* pdTexto(const QString& t, const QString& estilo = {}) {
   auto* l = new QLabel(t);

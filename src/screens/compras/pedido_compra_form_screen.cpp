@@ -812,7 +812,7 @@ void PedidoCompraFormScreen::atualizarResumo() {
 }
 
 void PedidoCompraFormScreen::salvar(bool enviar) {
-  if (salvando_ || concluido_) return;
+  if (salvando_ || concluido_ || CustomDateField::recusarTextoSemData(this)) return;
   if (!fornecedor_) {
     showBlurredPopup(this, QStringLiteral("Selecione o fornecedor."), QStringLiteral("Fornecedor Obrigatório"),
                      PopupType::warning);

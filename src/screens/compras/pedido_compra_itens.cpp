@@ -1,5 +1,6 @@
 // Item entry, the order lines, the supplier catalogue and suggestion pickers and the
 // suggestion banner of the purchase order form.
+#include "core/utils/mask_utils.h"
 #include "screens/compras/pedido_compra_form_screen.h"
 
 #include <QFrame>
@@ -47,7 +48,7 @@ void piLimpar(QLayout* box) {
   }
 }
 
-QString piUmDecimal(double v) { return QString::number(v, 'f', 1); }
+QString piUmDecimal(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 QString piInteiro(double v) { return QString::number(std::llround(v)); }
 
 // Commits a field on Enter and on losing the focus.

@@ -14,11 +14,12 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/compra_provider.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
-#include "core/utils/run_in_background.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 
 namespace {
@@ -173,9 +174,9 @@ void RecebimentoMercadoriaScreen::construir() {
     auto* d = new QVBoxLayout;
     d->addWidget(rmTexto(i.descricaoProduto, QStringLiteral("font-weight:700; color:#0F172A;")));
     d->addWidget(rmTexto(QStringLiteral("Cód: %1 • Pedido: %2 %3 (Já recebido: %4)")
-                           .arg(i.codigoProduto, QString::number(i.quantidadePedida, 'f', 1), i.unidade,
-                                QString::number(i.quantidadeRecebida, 'f', 1)),
-                       QStringLiteral("color:#64748B; font-size:12px;")));
+                             .arg(i.codigoProduto, MaskUtils::formatarQuantidade(i.quantidadePedida, 3, true),
+                                  i.unidade, MaskUtils::formatarQuantidade(i.quantidadeRecebida, 3, true)),
+                         QStringLiteral("color:#64748B; font-size:12px;")));
     h->addLayout(d, 4);
     c.quantidade = new QLineEdit(textoQuantidadeInicial(i.quantidadePendente()));
     c.quantidade->setObjectName(QStringLiteral("qtdRecebida"));

@@ -15,6 +15,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
@@ -348,17 +349,19 @@ QWidget* SugestaoCompraScreen::linha(const SugestaoCompraItemModel& i) {
   h->addLayout(prod, 4);
   const QString unidade = i.produtoUnidade.value_or(QStringLiteral("UN"));
   auto* metricas = new QHBoxLayout;
-  metricas->addWidget(scMetrica(
-      QStringLiteral("Estoque Físico"), QString::number(i.estoqueAtual, 'f', 1) + QLatin1Char(' ') + unidade, {},
-      i.estoqueTransito > 0 ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
-                            : QString()));
+  metricas->addWidget(scMetrica(QStringLiteral("Estoque Físico"),
+                                MaskUtils::formatarQuantidade(i.estoqueAtual, 3, true) + QLatin1Char(' ') + unidade, {},
+                                i.estoqueTransito > 0
+                                    ? QStringLiteral("+%1 trânsito").arg(QString::number(i.estoqueTransito, 'f', 0))
+                                    : QString()));
+  metricas->addWidget(scMetrica(QStringLiteral("Venda Média"),
+                                MaskUtils::formatarQuantidade(i.vendaMediaDiaria, 1, true) + QStringLiteral(" /dia")));
   metricas->addWidget(
-      scMetrica(QStringLiteral("Venda Média"), QString::number(i.vendaMediaDiaria, 'f', 1) + QStringLiteral(" /dia")));
-  metricas->addWidget(scMetrica(QStringLiteral("Cobertura"),
-                                i.previsaoDiasCobertura >= 999
-                                    ? QStringLiteral("Estável")
-                                    : QString::number(i.previsaoDiasCobertura, 'f', 1) + QStringLiteral(" dias"),
-                                i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
+      scMetrica(QStringLiteral("Cobertura"),
+                i.previsaoDiasCobertura >= 999
+                    ? QStringLiteral("Estável")
+                    : MaskUtils::formatarQuantidade(i.previsaoDiasCobertura, 1, true) + QStringLiteral(" dias"),
+                i.previsaoDiasCobertura <= i.leadTimeDias ? QStringLiteral("#DC2626") : QString()));
   h->addLayout(metricas, 3);
   auto* qv = new QVBoxLayout;
   qv->addWidget(

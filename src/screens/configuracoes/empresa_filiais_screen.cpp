@@ -1067,9 +1067,10 @@ QString EmpresaFiliaisScreen::linhaResultadoEtiqueta() const {
   if (!e_.resultadoEtiqueta) return {};
   const EtiquetaBalancaResultado& r = *e_.resultadoEtiqueta;
   if (!r.valido) return r.mensagem.value_or(QString());
-  const QString valor = r.tipoConteudo == QLatin1String("PRECO")
-                            ? QStringLiteral("Valor: ") + CurrencyFormatter::formatCentavos(qRound64(r.valor * 100.0))
-                            : QStringLiteral("Peso: ") + QString::number(r.valor, 'f', 3) + QStringLiteral(" kg");
+  const QString valor =
+      r.tipoConteudo == QLatin1String("PRECO")
+          ? QStringLiteral("Valor: ") + CurrencyFormatter::formatCentavos(qRound64(r.valor * 100.0))
+          : QStringLiteral("Peso: ") + MaskUtils::formatarQuantidade(r.valor, 3) + QStringLiteral(" kg");
   const QString produto = r.produto ? QStringLiteral("• Item: ") + r.produto->descricao
                                     : QStringLiteral("• (Produto não cadastrado com este código)");
   const QString semZeros = r.codigoProdutoSemZeros.isEmpty() ? QStringLiteral("0") : r.codigoProdutoSemZeros;

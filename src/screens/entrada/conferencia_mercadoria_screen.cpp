@@ -1,6 +1,7 @@
 #include "screens/entrada/conferencia_mercadoria_screen.h"
 
 #include "core/app_exception.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -29,7 +30,7 @@
 namespace {
 
 QString cfTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
-QString cfUmaCasa(double v) { return QString::number(v, 'f', 1); }
+QString cfUmaCasa(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 QString cfQtdBipada(double v) {
   return v == std::floor(v) ? QString::number(static_cast<qint64>(v)) : EntradaUi::numero(v);
 }

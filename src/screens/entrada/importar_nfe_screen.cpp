@@ -7,6 +7,7 @@
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/run_in_background.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -615,7 +616,7 @@ QWidget* ImportarNfeScreen::construirEtapa0() {
     pv->addWidget(EntradaUi::rotulo(QStringLiteral("Arquivo carregado: ") + nomeArquivo_.value_or(QString()),
                                     QStringLiteral("font-weight:700; color:#166534;")));
     const QString kb =
-        tamanho_ ? QString::number(static_cast<double>(*tamanho_) / 1024.0, 'f', 1) : QStringLiteral("0");
+        tamanho_ ? MaskUtils::formatarQuantidade(static_cast<double>(*tamanho_) / 1024.0, 1) : QStringLiteral("0");
     auto* detalhe = EntradaUi::rotulo(kb + QStringLiteral(" KB • NF-e ") + nfe_->numero + QStringLiteral(" (") +
                                           nfe_->emitente.nomeExibicao() + QStringLiteral(") • Valor: ") +
                                           EntradaUi::moeda(nfe_->valorTotalCentavos),

@@ -33,6 +33,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -1945,8 +1946,7 @@ void EtiquetasScreen::redesenharSugestoes() {
                          .arg(i == indiceDestacado_ ? QStringLiteral("#EFF6FF") : QStringLiteral("white")));
     QString info = QStringLiteral("Cód: ") + p.codigoInterno;
     if (p.codigoBarras && !p.codigoBarras->isEmpty()) info += QStringLiteral(" • ") + *p.codigoBarras;
-    const QString est =
-        p.estoque == std::floor(p.estoque) ? QString::number(p.estoque, 'f', 0) : QString::number(p.estoque, 'f', 2);
+    const QString est = MaskUtils::formatarQuantidade(p.estoque, 2, true);
     b->setText(p.descricao + (p.isPromocaoAtiva() ? QStringLiteral("  [PROMOÇÃO]") : QString()) + QStringLiteral("\n") +
                info + QStringLiteral("    ") + CurrencyFormatter::formatCentavos(p.precoVendaCentavos) +
                QStringLiteral("  Est: ") + est + QStringLiteral(" ") +

@@ -292,6 +292,7 @@ void DreScreen::redesenhar() {
                                 : (l.tendencia == QLatin1String("NEGATIVO") ? kVermelho : kTexto))
                          : kTexto;
     auto* cod = rotulo(l.codigo, QStringLiteral("font-family:monospace;color:#64748B;") + peso);
+    cod->setObjectName(QStringLiteral("codigoLinhaDre"));
     cod->setFixedWidth(48);
     h->addWidget(cod);
     QString nome = l.descricao;

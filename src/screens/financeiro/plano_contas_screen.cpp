@@ -11,6 +11,7 @@
 
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -353,8 +354,7 @@ void PlanoContasScreen::redesenhar() {
     despesas += c.isDespesa();
   }
   const auto pct = [total](qint64 n) {
-    return (total == 0 ? QStringLiteral("0.0") : QString::number(double(n) / double(total) * 100.0, 'f', 1)) +
-           QLatin1Char('%');
+    return MaskUtils::formatarQuantidade(total == 0 ? 0.0 : double(n) / double(total) * 100.0, 1) + QLatin1Char('%');
   };
   const qint64 operacional = deps_.financeiro ? deps_.financeiro->totalReceberPendenteCentavos() -
                                                     deps_.financeiro->totalPagarPendenteCentavos()

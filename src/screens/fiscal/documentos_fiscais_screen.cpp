@@ -20,6 +20,7 @@
 
 #include "core/operation/operation_progress_controller.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
@@ -119,16 +120,9 @@ QWidget* rolavel(QWidget* conteudo) {
   return s;
 }
 
-QString quantidadeMesa(double q) {
-  if (q == static_cast<double>(static_cast<qint64>(q))) return QString::number(static_cast<qint64>(q));
-  return QString::number(q, 'f', 3);
-}
+QString quantidadeMesa(double q) { return MaskUtils::formatarQuantidade(q, 3, true); }
 
-QString aliquotaMesa(double a) {
-  QString t = QString::number(a, 'f', 4);
-  while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
-  return t;
-}
+QString aliquotaMesa(double a) { return MaskUtils::formatarQuantidade(a, 4, true); }
 
 }  // namespace
 

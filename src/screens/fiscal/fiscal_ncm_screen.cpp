@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
@@ -143,6 +144,7 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
     auto* sub = rotuloNcm(QString(), QStringLiteral("color: #64748B; font-size: 11px;"));
     cl->addWidget(valor);
     cl->addWidget(sub);
+    valor->setObjectName(QStringLiteral("valorCartaoNcm") + QString::number(valoresCartoes_.size()));
     valoresCartoes_ << valor;
     subtitulosCartoes_ << sub;
     cartoes->addWidget(c, 1);
@@ -392,9 +394,10 @@ void FiscalNcmScreen::mostrarLista() {
     tabela_->setItem(i, 0, cod);
     tabela_->setItem(i, 1, new QTableWidgetItem(n.descricao));
     tabela_->setItem(i, 2, new QTableWidgetItem(QStringLiteral("Cap. ") + n.capitulo()));
-    tabela_->setItem(i, 3, new QTableWidgetItem(QStringLiteral("Fed: %1% | Est: %2%")
-                                                    .arg(a.nacionalFederal, 0, 'f', 1)
-                                                    .arg(a.estadual, 0, 'f', 1)));
+    tabela_->setItem(i, 3,
+                     new QTableWidgetItem(QStringLiteral("Fed: %1% | Est: %2%")
+                                              .arg(MaskUtils::formatarQuantidade(a.nacionalFederal, 1),
+                                                   MaskUtils::formatarQuantidade(a.estadual, 1))));
     auto* st = new QTableWidgetItem(n.emVigor() ? QStringLiteral("EM VIGOR") : QStringLiteral("ENCERRADO"));
     st->setForeground(n.emVigor() ? QColor(0x16, 0xA3, 0x4A) : QColor(0x64, 0x74, 0x8B));
     tabela_->setItem(i, 4, st);

@@ -16,6 +16,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
@@ -302,7 +303,7 @@ QWidget* ReformaTributariaScreen::abaSituacao() {
     QString legenda, valor, subtitulo, cor, icone;
   };
   const QList<Cartao> cartoes{
-      {QStringLiteral("Mercadorias Cobertas"), QString::number(pct, 'f', 1) + QStringLiteral("%"),
+      {QStringLiteral("Mercadorias Cobertas"), MaskUtils::formatarQuantidade(pct, 1) + QStringLiteral("%"),
        QString::number(inteiro("produtosCobertos")) + QStringLiteral(" de ") +
            Plural::contagem(inteiro("totalProdutos"), QStringLiteral("produto"), QStringLiteral("produtos")),
        QStringLiteral("#16A34A"), QStringLiteral("check_circle_rounded")},

@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -723,7 +724,7 @@ void RegraFiscalFormScreen::atualizarSimulador() {
   if (!painelResultado_) return;
   painelResultado_->setVisible(resultado_.has_value());
   if (!resultado_) return;
-  const auto taxa = [](double v) { return QString::number(v, 'f', 3) + QStringLiteral("%"); };
+  const auto taxa = [](double v) { return MaskUtils::formatarQuantidade(v, 3) + QStringLiteral("%"); };
   linhasResultado_[0]->setText(QStringLiteral("Regra: ") + resultado_->perfil.nome);
   linhasResultado_[1]->setText(QStringLiteral("CST: ") + resultado_->perfil.cstIbscbs);
   linhasResultado_[2]->setText(QStringLiteral("IBS: ") + taxa(resultado_->aliquotaEfetivaIbs));
@@ -883,7 +884,7 @@ PerfilFiscalIbsCbsModel RegraFiscalFormScreen::montarPerfil() const {
 }
 
 void RegraFiscalFormScreen::salvarRegra() {
-  if (carregando_ || salvando_) return;
+  if (carregando_ || salvando_ || CustomDateField::recusarTextoSemData(this)) return;
   const QString nome = campo(QStringLiteral("nome"))->text().trimmed();
   if (nome.isEmpty()) {
     showBlurredPopup(this, QStringLiteral("Por favor, informe o nome da regra fiscal."),

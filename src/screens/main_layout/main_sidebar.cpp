@@ -8,6 +8,7 @@
 #include "services/update/system_update_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_elided_label.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,8 +57,8 @@ QLabel* icone(const QString& glyph, int px, const QString& color, QWidget* paren
 }
 
 QLabel* textoSidebar(const QString& t, const QString& color, int px, bool bold, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  // long titles give way to the column's width instead of widening the list
+  // long titles give way to the column's width instead of widening the list, with an ellipsis
+  auto* l = new AppElidedLabel(t, parent);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   l->setMinimumWidth(1);
   l->setStyleSheet(QStringLiteral("color:%1; font-size:%2px; %3 background:transparent;")

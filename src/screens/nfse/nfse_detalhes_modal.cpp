@@ -17,6 +17,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
@@ -200,7 +201,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       const QString rotuloIss = p && p->issRetido ? QStringLiteral("ISS Retido") : QStringLiteral("ISS Devido");
       QList<QPair<QString, QString>> valores{
           {QStringLiteral("Valor Bruto do Serviço"), dtMoeda(bruto)},
-          {QStringLiteral("Alíquota ISS"), QString::number(p ? p->aliquotaIss : 0.0, 'f', 2) + QStringLiteral("%")},
+          {QStringLiteral("Alíquota ISS"),
+           MaskUtils::formatarQuantidade(p ? p->aliquotaIss : 0.0, 2) + QStringLiteral("%")},
           {rotuloIss, dtMoeda(p ? p->valorIssCentavos : 0)}};
       // each federal withholding the DPS carries is shown with the net value it explains
       if (p) {

@@ -1511,6 +1511,8 @@ bool ProdutoFormPage::validarCampos() {
   exigir("precoVenda", QStringLiteral("Obrigatório"));
   if (e_.tipoPesagem == QLatin1String("ETIQUETA_BALANCA"))
     exigir("codigoBalanca", QStringLiteral("Informe o código do produto na balança"));
+  // the category and every other drop-down marked required
+  if (AppDropdown::recusarSemEscolha(this)) ok = false;
   return ok;
 }
 
@@ -1518,7 +1520,7 @@ void ProdutoFormPage::salvar() {
   Log::info(kTagForm + QStringLiteral("Clicou em salvar. isEditing=") +
             (editando() ? QStringLiteral("true") : QStringLiteral("false")));
   coletar();
-  if (!validarCampos()) {
+  if (!validarCampos() || CustomDateField::recusarTextoSemData(this)) {
     Log::warn(kTagForm + QStringLiteral("Validação do formulário falhou!"));
     return;
   }

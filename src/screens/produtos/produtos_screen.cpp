@@ -9,7 +9,9 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
+#include "models/categoria_model.h"
 #include "providers/app_state_registry.h"
 #include "providers/categoria_provider.h"
 #include "providers/filial_provider.h"
@@ -241,12 +243,7 @@ void ProdutosScreen::construirLista() {
   atualizar();
 }
 
-QString ProdutosScreen::textoEstoque(double estoque) {
-  if (!std::isfinite(estoque)) return QStringLiteral("0.0");
-  QString t = QString::number(estoque, 'f', 3);
-  while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
-  return t;
-}
+QString ProdutosScreen::textoEstoque(double estoque) { return MaskUtils::formatarQuantidade(estoque, 3, true); }
 
 QList<ProdutoModel> ProdutosScreen::mostrados() const {
   QList<ProdutoModel> out;
@@ -276,7 +273,7 @@ ProdutosScreen::Totais ProdutosScreen::totais() const {
     t.valorEstoqueCentavos += valorEstoqueDe(p);
   }
   t.percentualComEstoque =
-      t.total == 0 ? QStringLiteral("100") : QString::number(100.0 * t.comEstoque / t.total, 'f', 1);
+      t.total == 0 ? QStringLiteral("100") : MaskUtils::formatarQuantidade(100.0 * t.comEstoque / t.total, 1, true);
   return t;
 }
 
@@ -348,7 +345,7 @@ void ProdutosScreen::atualizar() {
                    {QStringLiteral("estoque"), estoque},
                    {QStringLiteral("nivel"), nivel},
                    {QStringLiteral("categoria"),
-                    p.categoriaNome.value_or(QString()).isEmpty() ? QStringLiteral("Geral") : *p.categoriaNome},
+                    p.categoriaNome.value_or(QString()).isEmpty() ? CategoriaModel::semCategoria() : *p.categoriaNome},
                    {QStringLiteral("pesagem"), pesagem},
                    {QStringLiteral("ativo"), p.ativo},
                    {QStringLiteral("status"), p.ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO")}});

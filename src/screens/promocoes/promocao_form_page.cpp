@@ -403,7 +403,7 @@ void PromocaoFormPage::setStatus(StatusPromocao status) {
 }
 
 bool PromocaoFormPage::salvar() {
-  if (salvando_) return false;
+  if (salvando_ || CustomDateField::recusarTextoSemData(this)) return false;
   if (nome_->text().trimmed().isEmpty()) {
     nome_->setErrorText(QStringLiteral("Informe o nome da promoção"));
     nome_->input()->setFocus();

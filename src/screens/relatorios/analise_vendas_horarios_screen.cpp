@@ -24,6 +24,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "screens/relatorios/analise_vendas_horarios_dialogs.h"
 #include "widgets/button/app_button.h"
@@ -106,7 +107,7 @@ class AvKpiCard : public QFrame {
       h->setSpacing(4);
       linha =
           avTexto(QString::fromUtf8(sobe ? "↗" : "↘") + QLatin1Char(' ') +
-                      QString::number(std::fabs(*variacao), 'f', 1) + QLatin1Char('%'),
+                      MaskUtils::formatarQuantidade(std::fabs(*variacao), 1) + QLatin1Char('%'),
                   12, sobe ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26), 700, QStringLiteral("avKpiLinha"));
       h->addWidget(linha);
       h->addWidget(avTexto(QStringLiteral("vs. anterior"), 11, kAvClaro));
@@ -678,7 +679,7 @@ QWidget* AnaliseVendasHorariosScreen::construirIndicadores(int largura) {
                     i.variacaoTicketMedioPercentual, std::nullopt),
       new AvKpiCard(QStringLiteral("Horário de pico do período"), i.horarioPico, std::nullopt,
                     CurrencyFormatter::formatCentavos(i.faturamentoPicoCentavos) + QStringLiteral(" • ") +
-                        QString::number(i.percentualPico, 'f', 1) + QStringLiteral("% do total")),
+                        MaskUtils::formatarQuantidade(i.percentualPico, 1) + QStringLiteral("% do total")),
   };
   auto* w = new QWidget;
   auto* g = new QGridLayout(w);
@@ -820,7 +821,7 @@ QWidget* AnaliseVendasHorariosScreen::construirMapaEPicos(int largura) {
     m.comVendas = c.quantidadeVendas >= 1;
     m.dica = nomeDiaSemana(c.diaSemana) + QStringLiteral(" às ") + avDoisDigitos(c.hora) + QStringLiteral("h\n• ") +
              QString::number(c.quantidadeVendas) + QStringLiteral(" vendas (Média: ") +
-             QString::number(c.mediaVendasPorDia, 'f', 1) + QStringLiteral("/dia)\n• Faturamento: ") +
+             MaskUtils::formatarQuantidade(c.mediaVendasPorDia, 1) + QStringLiteral("/dia)\n• Faturamento: ") +
              CurrencyFormatter::formatCentavos(c.faturamentoCentavos) + QStringLiteral("\n• Ticket médio: ") +
              CurrencyFormatter::formatCentavos(c.ticketMedioCentavos);
     celulas << m;
@@ -902,7 +903,7 @@ QWidget* AnaliseVendasHorariosScreen::construirMapaEPicos(int largura) {
             true);
   for (const PicoMovimentoItem& p : analise_->picos)
     linhaPico(QString::number(p.posicao), p.rotulo, QString::number(p.quantidadeVendas),
-              QString::number(p.percentualVendas, 'f', 1) + QLatin1Char('%'), false);
+              MaskUtils::formatarQuantidade(p.percentualVendas, 1) + QLatin1Char('%'), false);
   c2->addStretch(1);
   return avLinhaResponsiva({mapaCartao, picos}, {3, 2}, largura + 4 >= 1100, 18);
 }

@@ -414,8 +414,8 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
                   PeriodosRelatorio::diaParaArquivo(dataInicio_);
   l.titulo = QStringLiteral("Relatório Executivo da Curva ABC (") + r.tipo + QStringLiteral(")");
   auto classe = [&](int qtd, qint64 fat) {
-    return QString::number(qtd) + QStringLiteral(" itens (") +
-           QString::number(parteClasse(fat, r.faturamentoTotalCentavos), 'f', 1) + QStringLiteral("%)");
+    return QString::number(qtd) + QStringLiteral(" itens (") + um(parteClasse(fat, r.faturamentoTotalCentavos)) +
+           QStringLiteral("%)");
   };
   l.totais = {{QStringLiteral("Visão"), r.tipo},
               {QStringLiteral("Critério"), criterio_},

@@ -18,6 +18,7 @@
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
@@ -349,13 +350,14 @@ std::optional<ExportService::Listagem> MargemLiquidaScreen::listagem() const {
                             i.margemLiquidaFormatada()};
   l.nomeArquivo = QStringLiteral("margem_liquida_real_") + PeriodosRelatorio::diaParaArquivo(dataInicio_);
   l.titulo = QStringLiteral("Relatório de Margem Líquida & Rentabilidade Real");
-  l.totais = {{QStringLiteral("Faturamento Líquido"), CurrencyFormatter::formatCentavos(r.faturamentoLiquidoCentavos)},
-              {QStringLiteral("CMV Total"), CurrencyFormatter::formatCentavos(r.custoTotalCentavos)},
-              {QStringLiteral("Taxas de Cartão/Adquirentes"), CurrencyFormatter::formatCentavos(r.taxasCartaoCentavos)},
-              {QStringLiteral("Despesas Rateadas"), CurrencyFormatter::formatCentavos(r.despesasCentavos)},
-              {QStringLiteral("Lucro Líquido Total"), CurrencyFormatter::formatCentavos(r.lucroLiquidoCentavos)},
-              {QStringLiteral("Margem Líquida Geral"), QString::number(r.margemLiquida, 'f', 1) + QStringLiteral("%")},
-              {QStringLiteral("Produtos com Prejuízo"), QString::number(r.qtdProdutosPrejuizo)}};
+  l.totais = {
+      {QStringLiteral("Faturamento Líquido"), CurrencyFormatter::formatCentavos(r.faturamentoLiquidoCentavos)},
+      {QStringLiteral("CMV Total"), CurrencyFormatter::formatCentavos(r.custoTotalCentavos)},
+      {QStringLiteral("Taxas de Cartão/Adquirentes"), CurrencyFormatter::formatCentavos(r.taxasCartaoCentavos)},
+      {QStringLiteral("Despesas Rateadas"), CurrencyFormatter::formatCentavos(r.despesasCentavos)},
+      {QStringLiteral("Lucro Líquido Total"), CurrencyFormatter::formatCentavos(r.lucroLiquidoCentavos)},
+      {QStringLiteral("Margem Líquida Geral"), MaskUtils::formatarQuantidade(r.margemLiquida, 1) + QStringLiteral("%")},
+      {QStringLiteral("Produtos com Prejuízo"), QString::number(r.qtdProdutosPrejuizo)}};
   return l;
 }
 

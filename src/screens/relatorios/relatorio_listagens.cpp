@@ -87,11 +87,7 @@ TipoRelatorioMeta TipoRelatorioMeta::de(TipoRelatorio tipo) {
 
 namespace RelatorioFormato {
 
-QString percentual(double v) {
-  QString t = QString::number(v, 'f', 1);
-  if (t == QLatin1String("-0.0")) t = QStringLiteral("0.0");
-  return t + QLatin1Char('%');
-}
+QString percentual(double v) { return MaskUtils::formatarQuantidade(v, 1) + QLatin1Char('%'); }
 QString quantidade(double v) { return MaskUtils::formatarQuantidade(v); }
 QString quantidadeEnxuta(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 QString dinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }

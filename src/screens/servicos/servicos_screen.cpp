@@ -17,6 +17,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -385,7 +386,7 @@ SelecaoCatalogoFiscalDialog* ServicoFormPage::abrirLc116() {
         QList<SelecaoCatalogoFiscalDialog::Linha> l;
         for (const ListaServicoModel& i : *itens)
           l.append({i.subitem + QStringLiteral(" - ") + i.descricao,
-                    QStringLiteral("Alíquota máxima: %1%").arg(QString::number(i.aliquotaMaxima, 'f', 2))});
+                    QStringLiteral("Alíquota máxima: %1%").arg(MaskUtils::formatarQuantidade(i.aliquotaMaxima, 2))});
         return l;
       },
       [self, itens](int i) {

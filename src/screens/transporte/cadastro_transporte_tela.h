@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "screens/transporte/cadastro_transporte_kit.h"
 #include "widgets/blurred_popup.h"
+#include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/list/app_list_bars.h"
 #include "widgets/list/app_list_page.h"
@@ -69,7 +70,7 @@ class CadastroTransporteForm : public QWidget {
   // Saved only once the row reads back through `Repo`; then the form closes.
   template <class Repo>
   void gravarConferido(const CadastroTransporte::Gravacao& t) {
-    if (salvando_ || !validar()) return;
+    if (salvando_ || !validar() || CustomDateField::recusarTextoSemData(this)) return;
     const bool ok = CadastroTransporte::gravar(
         this, rodape_, salvando_, !original_,
         [this, &t] {

@@ -1,5 +1,6 @@
 #include "screens/transporte/motoristas_screen.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
@@ -51,9 +52,20 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
     if (self && v.isValid()) self->categoria_ = v.toString();
   };
   auto* categoria = new AppDropdown(cat);
-  auto* validade = campo("validade", QStringLiteral("Validade da CNH (AAAA-MM-DD)"),
-                         o.validadeCnh ? o.validadeCnh->toString(QStringLiteral("yyyy-MM-dd")) : QString(),
-                         QStringLiteral("Ex: 2028-12-31"));
+  validadeCnh_ = o.validadeCnh;
+  validade_ = new CustomDateField(
+      o.validadeCnh,
+      [self](std::optional<QDateTime> d) {
+        if (self) self->validadeCnh_ = d;
+      },
+      QStringLiteral("dd/mm/aaaa"));
+  validade_->setObjectName(QStringLiteral("validade"));
+  validade_->input()->setAccessibleName(QStringLiteral("Validade da CNH"));
+  auto* validade = new QWidget;
+  auto* vv = new QVBoxLayout(validade);
+  vv->setContentsMargins(0, 0, 0, 0);
+  vv->addWidget(new FieldLabel(QStringLiteral("Validade da CNH")));
+  vv->addWidget(validade_);
   QList<QWidget*> secoes;
   auto* dados = new QWidget;
   auto* dv = new QVBoxLayout(dados);
@@ -105,8 +117,7 @@ MotoristaModel MotoristaFormPage::montar() const {
   m.cnh = ct::ouNada(campo("cnh")->text());
   m.categoriaCnh = categoria_;
   m.telefone = ct::ouNada(campo("telefone")->text());
-  const QDateTime validade = DateFormatter::parseIsoStringOrNull(campo("validade")->text().trimmed());
-  m.validadeCnh = validade.isValid() ? std::optional<QDateTime>(validade) : std::nullopt;
+  m.validadeCnh = validadeCnh_;
   m.ativo = ativo_;
   return m;
 }

@@ -24,6 +24,7 @@ class MotoristaFormPage : public CadastroTransporteForm<MotoristaModel, Motorist
   ~MotoristaFormPage() override;
   void setCategoria(const QString& c) { categoria_ = c; }
   void setAtivo(bool a) { ativo_ = a; }
+  CustomDateField* campoValidade() const { return validade_; }
   bool validar() override;
   MotoristaModel montar() const override;
   void salvar() override;
@@ -32,6 +33,8 @@ class MotoristaFormPage : public CadastroTransporteForm<MotoristaModel, Motorist
  private:
   QString categoria_ = QStringLiteral("E");
   bool ativo_ = true;
+  std::optional<QDateTime> validadeCnh_;
+  CustomDateField* validade_ = nullptr;
 };
 
 // "Motoristas & Condutores": the drivers with their figures, search and status filter

@@ -34,9 +34,10 @@ const QStringList& tpUfs() {
   return ufs;
 }
 
-QString tpUfOuSp(const std::optional<QString>& uf) {
+// none when not one of the states: a state not chosen is not stored
+QString tpUfOuNada(const std::optional<QString>& uf) {
   const QString u = uf.value_or(QString()).trimmed().toUpper();
-  return tpUfs().contains(u) ? u : QStringLiteral("SP");
+  return tpUfs().contains(u) ? u : QString();
 }
 
 QWidget* tpColuna(const QList<QWidget*>& itens) {
@@ -59,8 +60,8 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   QPointer<TransportadoraFormPage> self(this);
   const bool novo = !original_;
   const TransportadoraModel o = original_.value_or(TransportadoraModel());
-  ufAtual_ = tpUfOuSp(o.uf);
-  ufPlacaAtual_ = tpUfOuSp(o.ufVeiculo);
+  ufAtual_ = tpUfOuNada(o.uf);
+  ufPlacaAtual_ = tpUfOuNada(o.ufVeiculo);
   ativoAtual_ = novo ? true : o.ativo;
 
   auto campo = [this](const char* nome, const QString& rotulo, const QString& valor, const QString& dica,
@@ -70,7 +71,8 @@ TransportadoraFormPage::TransportadoraFormPage(std::optional<TransportadoraModel
   auto ufs = [](const QString& rotulo, const QString& valor, std::function<void(const QString&)> aoMudar) {
     AppDropdown::Options op;
     op.label = rotulo;
-    op.value = valor;
+    op.value = valor.isEmpty() ? QVariant() : QVariant(valor);
+    op.hint = QStringLiteral("Selecione");
     for (const QString& u : tpUfs()) op.items.append({u, u, {}});
     op.onChanged = [aoMudar](const QVariant& v) {
       if (v.isValid()) aoMudar(v.toString());
@@ -226,10 +228,10 @@ TransportadoraModel TransportadoraFormPage::montar() const {
   const auto email = ct::ouNada(campo("email")->text());
   t.email = email ? std::optional<QString>(email->toLower()) : std::nullopt;
   t.cep = DocumentNormalizer::normalizeDigits(campo("cep")->text());
-  t.uf = ufAtual_;
+  t.uf = ct::ouNada(ufAtual_);
   const auto placa = ct::ouNada(campo("placa")->text());
   t.placaVeiculo = placa ? std::optional<QString>(placa->toUpper().remove(QLatin1Char('-'))) : std::nullopt;
-  t.ufVeiculo = placa ? std::optional<QString>(ufPlacaAtual_) : std::nullopt;
+  t.ufVeiculo = placa ? ct::ouNada(ufPlacaAtual_) : std::nullopt;
   t.ativo = ativoAtual_;
   return t;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/widgets/product_image_widget.h"
 #include "repositories/caixa_repository.h"
@@ -80,7 +81,7 @@ QString ModalDetalhesDevolucao::responsavel(const DevolucaoVendaModel& d) {
 
 QString ModalDetalhesDevolucao::quantidade(double q) {
   const bool inteira = std::floor(q) == q;
-  return QString::number(q, 'f', inteira ? 0 : 2) + QStringLiteral(" UN");
+  return MaskUtils::formatarQuantidade(q, inteira ? 0 : 2) + QStringLiteral(" UN");
 }
 
 ModalDetalhesDevolucao::ModalDetalhesDevolucao(QWidget* contexto, const DevolucaoVendaModel& devolucao,

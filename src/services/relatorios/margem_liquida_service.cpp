@@ -7,6 +7,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "models/categoria_model.h"
 #include "models/relatorio_model.h"
 #include "repositories/venda_liquida_sql.h"
 #include "services/relatorios/curva_abc_service.h"
@@ -158,7 +159,7 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   const DbRows rows = d->rawQuery(
       QStringLiteral("SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
                      "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
-                     "COALESCE(MAX(c.nome), 'Geral') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+                     "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
                      "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
                      "SUM(l.quantidade) AS quantidade_vendida, SUM(l.receita_centavos) AS "
                      "faturamento_liquido_centavos, SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
@@ -174,7 +175,7 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
     l.idProduto = mlsTexto(r, "produto_id");
     l.codigo = mlsTexto(r, "codigo_produto");
     l.descricao = mlsTexto(r, "descricao_produto");
-    l.categoria = mlsTexto(r, "categoria_nome", QStringLiteral("Geral"));
+    l.categoria = mlsTexto(r, "categoria_nome", CategoriaModel::semCategoria());
     l.precoCustoCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_custo_centavos")));
     l.precoVendaCentavos = CurvaAbcService::lerInteiro(r.value(QStringLiteral("preco_venda_centavos")));
     l.quantidade = CurvaAbcService::_asDouble(r.value(QStringLiteral("quantidade_vendida")));

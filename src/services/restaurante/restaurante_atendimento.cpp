@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/utils/mask_utils.h"
 #include "models/tipo_forma_pagamento.h"
 
 namespace RestauranteAtendimento {
@@ -68,11 +69,7 @@ QString tempoDecorrido(const std::optional<QDateTime>& abertaEm, const QDateTime
   return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString percentual(double valor) {
-  QString t = QString::number(valor, 'f', 6);
-  while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QLatin1String(".0"))) t.chop(1);
-  return t;
-}
+QString percentual(double valor) { return MaskUtils::formatarQuantidade(valor, 6, true); }
 
 bool passaCategoria(const QString& chave, const QVariantMap& produto) {
   if (chave == QLatin1String("TODOS")) return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "core/icons/material_icons.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/input_formatters.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 
 namespace {
@@ -62,6 +64,7 @@ CustomDateField::CustomDateField(std::optional<QDateTime> value,
   calendar_->setObjectName(QStringLiteral("dateCalendar"));
   row->addWidget(calendar_);
 
+  input_->installEventFilter(this);
   connect(input_, &QLineEdit::textEdited, this, &CustomDateField::processarTexto);
   connect(leading_, &QToolButton::clicked, this, &CustomDateField::abrirDatePicker);
   connect(calendar_, &QToolButton::clicked, this, &CustomDateField::abrirDatePicker);
@@ -79,6 +82,38 @@ QString CustomDateField::text() const { return input_->text(); }
 
 bool CustomDateField::hasInvalidText() const {
   return input_->text().size() >= 10 && !DateFormatter::parseFormattedDate(input_->text()).isValid();
+}
+
+bool CustomDateField::textoSemData() const {
+  const QString t = input_->text().trimmed();
+  return !t.isEmpty() && !DateFormatter::parseFormattedDate(t).isValid();
+}
+
+CustomDateField* CustomDateField::comTextoSemData(const QWidget* raiz) {
+  if (!raiz) return nullptr;
+  for (CustomDateField* f : raiz->findChildren<CustomDateField*>())
+    if (f->isVisibleTo(raiz) && f->textoSemData()) return f;
+  return nullptr;
+}
+
+bool CustomDateField::recusarTextoSemData(QWidget* raiz) {
+  CustomDateField* f = comTextoSemData(raiz);
+  if (!f) return false;
+  const QString nome = f->input_->accessibleName();
+  showBlurredPopup(raiz,
+                   QStringLiteral("A data \"%1\"%2 está incompleta ou não existe. Informe dia, mês e ano "
+                                  "(dd/mm/aaaa) ou limpe o campo.")
+                       .arg(f->text().trimmed(), nome.isEmpty() ? QString() : QStringLiteral(" em ") + nome),
+                   QStringLiteral("Data Inválida"), PopupType::warning);
+  f->input_->setFocus(Qt::OtherFocusReason);
+  f->refresh();
+  return true;
+}
+
+bool CustomDateField::eventFilter(QObject* watched, QEvent* event) {
+  // a date left half typed shows as wrong once the field is left
+  if (watched == input_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)) refresh();
+  return QFrame::eventFilter(watched, event);
 }
 
 void CustomDateField::processarTexto(const QString& edited) {
@@ -136,7 +171,7 @@ void CustomDateField::abrirDatePicker() {
 void CustomDateField::refresh() {
   const QString primary = AppColors::primary().name();
   clear_->setVisible(!input_->text().isEmpty());
-  const bool invalid = hasInvalidText();
+  const bool invalid = hasInvalidText() || (textoSemData() && !input_->hasFocus());
   setStyleSheet(QStringLiteral("QFrame#customDateField { background:#FFFFFF; border:1px solid %1; border-radius:10px; }"
                                "QLineEdit#dateInput { color:#0F172A; font-size:13px; font-weight:600; "
                                "background:transparent; border:none; padding:0px; }"

@@ -30,12 +30,20 @@ class CustomDateField : public QFrame {
   QToolButton* calendarButton() const { return calendar_; }
   // Complete text that is not a date (shown with the error border).
   bool hasInvalidText() const;
+  // Typed text that stands for no date, whole or not: the value it reports is not what it shows.
+  bool textoSemData() const;
+  // The first shown date field under `raiz` whose text is no date: a save refuses it rather than
+  // drop what was typed.
+  static CustomDateField* comTextoSemData(const QWidget* raiz);
+  // The save's check: false, with a word to the user and the field focused, when one is found.
+  static bool recusarTextoSemData(QWidget* raiz);
 
   void abrirDatePicker();
 
  private:
   void processarTexto(const QString& edited);
   void refresh();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::optional<QDateTime> value_;
   std::function<void(std::optional<QDateTime>)> onChanged_;

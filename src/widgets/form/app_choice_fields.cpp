@@ -76,8 +76,15 @@ AppDropdown::AppDropdown(Options options, QWidget* parent)
   combo_->setCursor(Qt::PointingHandCursor);
   col->addWidget(combo_);
   addDropdownArrow(combo_, QStringLiteral("dropdownArrow"), 20);
+  erro_ = new QLabel(this);
+  erro_->setObjectName(QStringLiteral("fieldMessage"));
+  erro_->setProperty("error", true);
+  erro_->setWordWrap(true);
+  erro_->hide();
+  col->addWidget(erro_);
   connect(combo_, &QComboBox::activated, this, [this](int index) {
     if (index < 0 || index >= options_.items.size()) return;
+    setErrorText({});
     const QVariant chosen = options_.items[index].value;
     if (options_.onChanged) options_.onChanged(chosen);
   });
@@ -97,6 +104,36 @@ void AppDropdown::setItems(const QList<AppDropdownItem>& items) {
 
 QString AppDropdown::shownText() const {
   return combo_->currentIndex() < 0 ? combo_->placeholderText() : combo_->currentText();
+}
+
+bool AppDropdown::semEscolhaObrigatoria() const {
+  if (!options_.isRequired) return false;
+  const int i = combo_->currentIndex();
+  return i < 0 || i >= options_.items.size() || !options_.items[i].value.isValid() ||
+         options_.items[i].value.toString().isEmpty();
+}
+
+void AppDropdown::setErrorText(const QString& error) {
+  erro_->setText(error);
+  erro_->setVisible(!error.isEmpty());
+}
+
+QString AppDropdown::errorText() const { return erro_->text(); }
+
+bool AppDropdown::recusarSemEscolha(QWidget* raiz) {
+  if (!raiz) return false;
+  AppDropdown* primeiro = nullptr;
+  for (AppDropdown* d : raiz->findChildren<AppDropdown*>()) {
+    if (!d->isVisibleTo(raiz) || !d->semEscolhaObrigatoria()) continue;
+    d->setErrorText(d->options_.label.isEmpty() ? QStringLiteral("Obrigatório")
+                                                : QStringLiteral("Selecione: ") + d->options_.label);
+    if (!primeiro) primeiro = d;
+  }
+  if (primeiro) {
+    primeiro->combo_->setFocus(Qt::OtherFocusReason);
+    AppKeyboardNavigation::ensureVisible(primeiro);
+  }
+  return primeiro != nullptr;
 }
 
 void AppDropdown::rebuild() {

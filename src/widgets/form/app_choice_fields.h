@@ -43,12 +43,20 @@ class AppDropdown : public QWidget {
   void setItems(const QList<AppDropdownItem>& items);
   QComboBox* combo() const { return combo_; }
   QString shownText() const;
+  // Required and nothing chosen: what the star promises is not there.
+  bool semEscolhaObrigatoria() const;
+  void setErrorText(const QString& error);
+  QString errorText() const;
+  // The save's check over the shown drop-downs under `raiz`: each required one with no choice
+  // says so under it and the first takes the focus; false when there are none.
+  static bool recusarSemEscolha(QWidget* raiz);
 
  private:
   void rebuild();
 
   Options options_;
   QComboBox* combo_;
+  QLabel* erro_ = nullptr;
 };
 
 // One labelled radio with an optional description line; selected when value == groupValue.

@@ -497,8 +497,7 @@ ModalDiagnosticoIntegracaoDialog::ModalDiagnosticoIntegracaoDialog(QWidget* cont
       providerAbertura_(log.provider),
       integracao_(integracao) {
   setObjectName(QStringLiteral("modalDiagnosticoIntegracao"));
-  setCardMaxWidth(1060);
-  card()->setFixedSize(1060, 740);
+  setCardSize({1060, 740});
   raiz_ = new QVBoxLayout(card());
   raiz_->setContentsMargins(0, 0, 0, 0);
   redesenhar();

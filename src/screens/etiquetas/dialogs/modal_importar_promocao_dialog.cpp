@@ -113,8 +113,7 @@ ModalImportarPromocaoDialog::ModalImportarPromocaoDialog(
       onResult_(std::move(onResult)) {
   deps_.completar();
   setObjectName(QStringLiteral("modalImportarPromocao"));
-  setCardMaxWidth(1040);
-  card()->setFixedSize(1040, 680);
+  setCardSize({1040, 680});
   QPointer<ModalImportarPromocaoDialog> self(this);
   auto* col = new QVBoxLayout(card());
   col->setContentsMargins(0, 0, 0, 0);

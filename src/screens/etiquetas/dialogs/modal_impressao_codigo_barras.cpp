@@ -286,8 +286,7 @@ ModalImpressaoCodigoBarrasDialog::ModalImpressaoCodigoBarrasDialog(
     e_.gapVerticalMm = modeloAtual->verticalGapMm;
     e_.tipoPapel = modeloAtual->paperType;
   }
-  setCardMaxWidth(1100);
-  card()->setFixedSize(1100, 700);
+  setCardSize({1100, 700});
   QPointer<ModalImpressaoCodigoBarrasDialog> self(this);
   auto* col = new QVBoxLayout(card());
   col->setContentsMargins(20, 16, 20, 16);

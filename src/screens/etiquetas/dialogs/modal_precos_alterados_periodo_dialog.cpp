@@ -94,8 +94,7 @@ ModalPrecosAlteradosPeriodoDialog::ModalPrecosAlteradosPeriodoDialog(
       onResult_(std::move(onResult)) {
   deps_.completar();
   setObjectName(QStringLiteral("modalPrecosAlterados"));
-  setCardMaxWidth(980);
-  card()->setFixedSize(980, 680);
+  setCardSize({980, 680});
   QPointer<ModalPrecosAlteradosPeriodoDialog> self(this);
   auto* col = new QVBoxLayout(card());
   col->setContentsMargins(20, 16, 20, 16);

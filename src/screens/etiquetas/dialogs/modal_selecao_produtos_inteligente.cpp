@@ -125,8 +125,7 @@ ModalSelecaoProdutosInteligente::ModalSelecaoProdutosInteligente(
       origem_(origem) {
   deps_.completar();
   setObjectName(QStringLiteral("modalSelecaoProdutos"));
-  setCardMaxWidth(1040);
-  card()->setFixedSize(1040, 720);
+  setCardSize({1040, 720});
   QPointer<ModalSelecaoProdutosInteligente> self(this);
   auto* col = new QVBoxLayout(card());
   col->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
@@ -74,9 +75,7 @@ QString descricaoFormaCheckout(const FormaPagamentoModel& f) {
   return QStringLiteral("Outras formas de pagamento.");
 }
 
-QString percentualCheckout(double p) {
-  return p == std::floor(p) ? QString::number(p, 'f', 0) : QString::number(p, 'f', 1);
-}
+QString percentualCheckout(double p) { return MaskUtils::formatarQuantidade(p, 1, true); }
 
 QLabel* chipCheckout(const QString& t, const QString& cor, const QString& fundo) {
   auto* l = new QLabel(t);

@@ -38,7 +38,8 @@ DescontoVendaDialog::Pedido DescontoVendaDialog::calcular(Modo modo, const QStri
 
 QString DescontoVendaDialog::descricaoExcesso(double percentual, std::optional<double> limite) {
   return QStringLiteral("Desconto solicitado de %1% excede o teto permitido de %2%")
-      .arg(QString::number(percentual, 'f', 1), limite ? QString::number(*limite, 'f', 1) : QStringLiteral("0"));
+      .arg(MaskUtils::formatarQuantidade(percentual, 1),
+           limite ? MaskUtils::formatarQuantidade(*limite, 1) : QStringLiteral("0"));
 }
 
 DescontoVendaDialog* DescontoVendaDialog::abrir(QWidget* context, VendaEmEdicao* venda, UsuarioProvider* usuarios) {
@@ -156,14 +157,15 @@ void DescontoVendaDialog::aplicar() {
     opcoes.parametroChave = QStringLiteral("max_sale_discount_percent");
     opcoes.targetDescription = descricaoExcesso(pedido.percentualVenda, decisao.currentLimit);
     QPointer<DescontoVendaDialog> self(this);
-    SupervisorAuthDialog::prompt(
-        this, usuarios_,
-        QStringLiteral("Autorização de Desconto na Venda (%1%)").arg(QString::number(pedido.percentualVenda, 'f', 1)),
-        QStringLiteral("PDV_SALE_DISCOUNT"), opcoes, [self, pedido](std::optional<AutorizacaoSupervisorModel> a) {
-          if (!a || !self || !self->isVisible()) return;
-          self->efetivar(pedido);
-          self->accept();
-        });
+    SupervisorAuthDialog::prompt(this, usuarios_,
+                                 QStringLiteral("Autorização de Desconto na Venda (%1%)")
+                                     .arg(MaskUtils::formatarQuantidade(pedido.percentualVenda, 1)),
+                                 QStringLiteral("PDV_SALE_DISCOUNT"), opcoes,
+                                 [self, pedido](std::optional<AutorizacaoSupervisorModel> a) {
+                                   if (!a || !self || !self->isVisible()) return;
+                                   self->efetivar(pedido);
+                                   self->accept();
+                                 });
     return;
   }
   showBlurredPopup(this, decisao.message, QStringLiteral("Desconto Não Permitido"), PopupType::error);

@@ -12,6 +12,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
+#include "models/categoria_model.h"
 #include "repositories/restaurante/restaurante_cardapio_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "screens/pdv/checkout/pix_mercado_pago_dialog.h"
@@ -202,7 +203,7 @@ QWidget* CardapioScreen::abaProdutos() {
     const QVariant disp = p.value(QStringLiteral("disponivel_cardapio"));
     const bool disponivel = disp.isNull() || !disp.isValid() || disp.toInt() != 0;
     const QString sub = QStringLiteral("Categoria: %1 • Setor: %2 • Tempo: %3min")
-                            .arg(cdTexto(p, "categoria_nome", QStringLiteral("Geral")),
+                            .arg(cdTexto(p, "categoria_nome", CategoriaModel::semCategoria()),
                                  cdTexto(p, "setor_producao", QStringLiteral("COZINHA")),
                                  cdTexto(p, "tempo_preparo_minutos", QStringLiteral("15")));
     auto* esquerda = cdTextos(p.value(QStringLiteral("descricao")).toString(), sub,
