@@ -67,7 +67,8 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
   if (valorAberturaCentavos < 0)
     throw AppException(QStringLiteral("O valor de abertura de troco não pode ser negativo."));
   LimitesRetaguarda::validarValor(valorAberturaCentavos, QStringLiteral("O valor de abertura"), true);
-  LimitesRetaguarda::validarLinha(*db(), kCaixas, {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
+  LimitesRetaguarda::validarLinha(*db(), kCaixas,
+                                  {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
     const auto terminal = textoAparado(terminalId);
     if (auto aberto = getCaixaAberto(filialId, terminal, &tx))
@@ -289,7 +290,8 @@ void CaixaRepository::iniciarConferencia(const QString& caixaId) const {
 FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qint64 contadoCentavos,
                                                       const std::optional<QString>& observacao) const {
   LimitesRetaguarda::validarValor(contadoCentavos, QStringLiteral("O valor contado"), true);
-  LimitesRetaguarda::validarLinha(*db(), kCaixas, {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
+  LimitesRetaguarda::validarLinha(*db(), kCaixas,
+                                  {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
     FechamentoCaixaResultado res;
     res.caixaId = caixaId;

@@ -8,8 +8,8 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "models/leitura_linha.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 

@@ -215,8 +215,8 @@ QString rotuloDaColuna(const QString& coluna) { return lrRotulo(coluna.toLower()
 void moverSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, qint64 efeito, const QString& agoraIso) {
   if (contaId.trimmed().isEmpty() || efeito == 0) return;
   if (std::llabs(efeito) > kValorMaximoCentavos)
-    throw AppException(QStringLiteral("O valor passa do limite de %1.")
-                           .arg(CurrencyFormatter::formatCentavos(kValorMaximoCentavos)));
+    throw AppException(
+        QStringLiteral("O valor passa do limite de %1.").arg(CurrencyFormatter::formatCentavos(kValorMaximoCentavos)));
   // moved first, so the row is held to the commit and the figure read next is the one stored
   // (two entries at once on a server never both pass on one old balance)
   if (tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "

@@ -10,8 +10,8 @@
 #include "core/database/migrations/database_migrations.h"
 #include "models/leitura_linha.h"
 #include "models/nfse_colunas.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 

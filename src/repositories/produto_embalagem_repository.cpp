@@ -3,8 +3,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/uuid_util.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 #include <QSet>
 

@@ -8,8 +8,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/leitura_linha.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 

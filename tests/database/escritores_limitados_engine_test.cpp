@@ -197,8 +197,8 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
     // the catalogue is slow to ask on MariaDB
     const QString chave = tabela + QLatin1Char('.') + coluna;
     if (const auto it = larguras_.constFind(chave); it != larguras_.constEnd()) return *it;
-    const QString esquema = GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()")
-                                                                         : QStringLiteral("DATABASE()");
+    const QString esquema =
+        GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
     const QVariant v = db_->rawQuery(QStringLiteral("SELECT character_maximum_length AS l FROM "
                                                     "information_schema.columns WHERE table_schema = %1 AND "
                                                     "table_name = ? AND column_name = ?")
@@ -286,8 +286,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     c.dataVencimento = kDia;
     c.observacao = QStringLiteral("obs");
     c.documentoNumero = QStringLiteral("D-1");
-    e << Escritor{QStringLiteral("contas_receber.insert"), QStringLiteral("src/repositories/conta_receber_repository.cpp"),
-                  QStringLiteral("contas_receber"), c.toMap(),
+    e << Escritor{QStringLiteral("contas_receber.insert"),
+                  QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+                  QStringLiteral("contas_receber"),
+                  c.toMap(),
                   [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
                   [=, this, &fila](const QVariantMap& m) {
                     ContaReceberModel x = ContaReceberModel::fromMap(m);
@@ -296,20 +298,25 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     return x.id;
                   },
                   {QStringLiteral("descricao"), QStringLiteral("observacao"), QStringLiteral("documento_numero")},
-                  {QStringLiteral("valor_centavos")}, {QStringLiteral("contas_receber")}, {}};
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_receber")},
+                  {}};
     const QString existente = receber(1000);
-    e << Escritor{QStringLiteral("contas_receber.update"), QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+    e << Escritor{QStringLiteral("contas_receber.update"),
+                  QStringLiteral("src/repositories/conta_receber_repository.cpp"),
                   QStringLiteral("contas_receber"),
-                  ContaReceberModel::fromMap(d->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"),
-                                                         {existente})
-                                                 .value(0))
+                  ContaReceberModel::fromMap(
+                      d->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {existente}).value(0))
                       .toMap(),
                   [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
                   [=, &fila](const QVariantMap& m) {
                     ContaReceberRepository(d, fila).update(ContaReceberModel::fromMap(m));
                     return existente;
                   },
-                  {QStringLiteral("descricao")}, {QStringLiteral("valor_centavos")}, {QStringLiteral("contas_receber")}, {}};
+                  {QStringLiteral("descricao")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_receber")},
+                  {}};
     ContaPagarModel p;
     p.descricao = QStringLiteral("Aluguel");
     p.fornecedorNome = QStringLiteral("Imobiliária");
@@ -317,8 +324,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     p.dataEmissao = kDia.addDays(-10);
     p.dataVencimento = kDia;
     p.origemTipo = QStringLiteral("MANUAL");
-    e << Escritor{QStringLiteral("contas_pagar.insert"), QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
-                  QStringLiteral("contas_pagar"), p.toMap(),
+    e << Escritor{QStringLiteral("contas_pagar.insert"),
+                  QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
+                  QStringLiteral("contas_pagar"),
+                  p.toMap(),
                   [](const QVariantMap& m) { return ContaPagarModel::fromMap(m).toMap(); },
                   [=, this, &fila](const QVariantMap& m) {
                     ContaPagarModel x = ContaPagarModel::fromMap(m);
@@ -326,8 +335,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     ContaPagarRepository(d, fila).insert(x);
                     return x.id;
                   },
-                  {QStringLiteral("descricao"), QStringLiteral("fornecedor_nome")}, {QStringLiteral("valor_centavos")},
-                  {QStringLiteral("contas_pagar")}, {}};
+                  {QStringLiteral("descricao"), QStringLiteral("fornecedor_nome")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_pagar")},
+                  {}};
   }
   {  // a settlement: its amount, interest and discount, on a title of R$ 10,00 into account A
     const QVariantMap baixa{{QStringLiteral("valor_pago_centavos"), 500},
@@ -335,8 +346,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                             {QStringLiteral("desconto_centavos"), 0},
                             {QStringLiteral("observacao"), QStringLiteral("parcial")}};
     const QString titulo = receber(1000);
-    e << Escritor{QStringLiteral("titulo_baixas.receber"), QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
-                  QStringLiteral("titulo_baixas"), baixa, kComoVeio,
+    e << Escritor{QStringLiteral("titulo_baixas.receber"),
+                  QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
+                  QStringLiteral("titulo_baixas"),
+                  baixa,
+                  kComoVeio,
                   [=, &fila](const QVariantMap& m) {
                     PedidoBaixaTitulo b;
                     b.tituloId = titulo;
@@ -350,7 +364,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     ContaReceberRepository(d, fila).baixarRecebimento(b);
                     return QString();
                   },
-                  {QStringLiteral("observacao")}, {QStringLiteral("valor_pago_centavos")},
+                  {QStringLiteral("observacao")},
+                  {QStringLiteral("valor_pago_centavos")},
                   {QStringLiteral("titulo_baixas"), QStringLiteral("livro_caixa")},
                   {{QStringLiteral("valor_pago_centavos"), QStringLiteral("valor")}}};
   }
@@ -360,7 +375,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                               {QStringLiteral("observacao"), QStringLiteral("todo dia 5")}};
     e << Escritor{QStringLiteral("despesas_recorrentes.salvar"),
                   QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
-                  QStringLiteral("despesas_recorrentes"), despesa, kComoVeio,
+                  QStringLiteral("despesas_recorrentes"),
+                  despesa,
+                  kComoVeio,
                   [=, this](const QVariantMap& m) {
                     DespesaRecorrenteModel x;
                     x.id = novoId("desp");
@@ -371,7 +388,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     DespesaRecorrenteRepository(d).salvar(x);
                     return x.id;
                   },
-                  {QStringLiteral("descricao"), QStringLiteral("observacao")}, {}, {QStringLiteral("despesas_recorrentes")},
+                  {QStringLiteral("descricao"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("despesas_recorrentes")},
                   {}};
   }
   {  // the cash book and the accounts
@@ -381,21 +400,27 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     l.descricao = QStringLiteral("Lançamento");
     l.valorCentavos = 100;
     l.localContaId = contaA;
-    e << Escritor{QStringLiteral("livro_caixa.insert"), QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
-                  QStringLiteral("livro_caixa"), l.toMap(), peloModelo<LivroCaixaModel>(),
+    e << Escritor{QStringLiteral("livro_caixa.insert"),
+                  QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
+                  QStringLiteral("livro_caixa"),
+                  l.toMap(),
+                  peloModelo<LivroCaixaModel>(),
                   [=, &fila](const QVariantMap& m) {
                     LivroCaixaModel x = LivroCaixaModel::fromMap(m);
                     x.id.reset();
                     return LivroCaixaRepository(d, fila).insert(x);
                   },
-                  {QStringLiteral("descricao"), QStringLiteral("documento_numero")}, {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("descricao"), QStringLiteral("documento_numero")},
+                  {QStringLiteral("valor_centavos")},
                   {QStringLiteral("livro_caixa"), QStringLiteral("locais_conta")},
                   {{QStringLiteral("valor_centavos"), QStringLiteral("O valor do lançamento")}}};
     const QVariantMap transferencia{{QStringLiteral("valor_centavos"), 100},
                                     {QStringLiteral("descricao"), QStringLiteral("Transferência")}};
     e << Escritor{QStringLiteral("livro_caixa.transferencia"),
-                  QStringLiteral("src/repositories/livro_caixa_repository.cpp"), QStringLiteral("livro_caixa"),
-                  transferencia, kComoVeio,
+                  QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
+                  QStringLiteral("livro_caixa"),
+                  transferencia,
+                  kComoVeio,
                   [=, &fila](const QVariantMap& m) {
                     LivroCaixaRepository::Transferencia t;
                     t.dataMovimento = kDia;
@@ -405,29 +430,39 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     t.valorCentavos = m.value(QStringLiteral("valor_centavos")).toLongLong();
                     return LivroCaixaRepository(d, fila).realizarTransferencia(t).first;
                   },
-                  {QStringLiteral("descricao")}, {QStringLiteral("valor_centavos")}, {QStringLiteral("livro_caixa")},
+                  {QStringLiteral("descricao")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("livro_caixa")},
                   {{QStringLiteral("valor_centavos"), QStringLiteral("O valor da transferência")}}};
     LocalContaModel c;
     c.nome = QStringLiteral("Cofre");
     c.tipo = QStringLiteral("CAIXA");
     c.saldoInicialCentavos = c.saldoAtualCentavos = 100;
-    e << Escritor{QStringLiteral("locais_conta.insert"), QStringLiteral("src/repositories/local_conta_repository.cpp"),
-                  QStringLiteral("locais_conta"), c.toMap(), peloModelo<LocalContaModel>(),
+    e << Escritor{QStringLiteral("locais_conta.insert"),
+                  QStringLiteral("src/repositories/local_conta_repository.cpp"),
+                  QStringLiteral("locais_conta"),
+                  c.toMap(),
+                  peloModelo<LocalContaModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     LocalContaModel x = LocalContaModel::fromMap(m);
                     x.id = novoId("conta");
                     LocalContaRepository(d, fila).insert(x);
                     return x.id;
                   },
-                  {QStringLiteral("nome"), QStringLiteral("descricao")}, {}, {QStringLiteral("locais_conta")},
+                  {QStringLiteral("nome"), QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("locais_conta")},
                   {{QStringLiteral("saldo_inicial_centavos"), QStringLiteral("saldo inicial")},
                    {QStringLiteral("saldo_atual_centavos"), QStringLiteral("saldo")}}};
   }
   {  // registers
     FornecedorModel f(QStringLiteral("Atacado Sul"), QString());
     f.observacoes = QStringLiteral("entrega às terças");
-    e << Escritor{QStringLiteral("fornecedores.insert"), QStringLiteral("src/repositories/fornecedor_repository.cpp"),
-                  QStringLiteral("fornecedores"), f.toMap(), peloModelo<FornecedorModel>(),
+    e << Escritor{QStringLiteral("fornecedores.insert"),
+                  QStringLiteral("src/repositories/fornecedor_repository.cpp"),
+                  QStringLiteral("fornecedores"),
+                  f.toMap(),
+                  peloModelo<FornecedorModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     FornecedorModel x = FornecedorModel::fromMap(m);
                     x.id = novoId("forn");
@@ -435,44 +470,61 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     FornecedorRepository(d, fila).insert(x);
                     return x.id;
                   },
-                  {QStringLiteral("razao_social"), QStringLiteral("observacoes")}, {}, {QStringLiteral("fornecedores")},
+                  {QStringLiteral("razao_social"), QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("fornecedores")},
                   {}};
     ClienteModel cli;
     cli.nome = QStringLiteral("Dona Rosa");
     cli.limiteCreditoCentavos = 10000;
-    e << Escritor{QStringLiteral("clientes.insert"), QStringLiteral("src/repositories/cliente_repository.cpp"),
-                  QStringLiteral("clientes"), cli.toMap(), peloModelo<ClienteModel>(),
+    e << Escritor{QStringLiteral("clientes.insert"),
+                  QStringLiteral("src/repositories/cliente_repository.cpp"),
+                  QStringLiteral("clientes"),
+                  cli.toMap(),
+                  peloModelo<ClienteModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     ClienteModel x = ClienteModel::fromMap(m);
                     x.id = novoId("cli");
                     ClienteRepository(d, fila).insert(x);
                     return x.id;
                   },
-                  {QStringLiteral("nome"), QStringLiteral("observacoes")}, {}, {QStringLiteral("clientes")},
+                  {QStringLiteral("nome"), QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("clientes")},
                   {{QStringLiteral("limite_credito_centavos"), QStringLiteral("limite")}}};
     ProdutoModel p(QStringLiteral("X"), QStringLiteral("Café 500 g"), 700, 1200, QString());
     p.unidade = QStringLiteral("UN");
-    e << Escritor{QStringLiteral("produtos.insert"), QStringLiteral("src/repositories/produto_repository.cpp"),
-                  QStringLiteral("produtos"), p.toMap(), peloModelo<ProdutoModel>(),
+    e << Escritor{QStringLiteral("produtos.insert"),
+                  QStringLiteral("src/repositories/produto_repository.cpp"),
+                  QStringLiteral("produtos"),
+                  p.toMap(),
+                  peloModelo<ProdutoModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     ProdutoModel x = ProdutoModel::fromMap(m);
                     x.id = novoId("prod");
                     x.codigoInterno = x.id.right(12);
                     return ProdutoRepository(d, fila).insert(x);
                   },
-                  {QStringLiteral("descricao")}, {}, {QStringLiteral("produtos")}, {}};
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("produtos")},
+                  {}};
     TransportadoraModel t;
     t.razaoSocial = QStringLiteral("Rápido Oeste");
     t.observacao = QStringLiteral("coleta 8h");
     e << Escritor{QStringLiteral("transportadoras.salvar"),
-                  QStringLiteral("src/repositories/transportadora_repository.cpp"), QStringLiteral("transportadoras"),
-                  t.toMap(), peloModelo<TransportadoraModel>(),
+                  QStringLiteral("src/repositories/transportadora_repository.cpp"),
+                  QStringLiteral("transportadoras"),
+                  t.toMap(),
+                  peloModelo<TransportadoraModel>(),
                   [=, &fila](const QVariantMap& m) {
                     TransportadoraModel x = TransportadoraModel::fromMap(m);
                     x.id.clear();
                     return TransportadoraRepository({d, &fila, nullptr}).salvar(x).id;
                   },
-                  {QStringLiteral("razao_social"), QStringLiteral("observacao")}, {}, {QStringLiteral("transportadoras")},
+                  {QStringLiteral("razao_social"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("transportadoras")},
                   {}};
   }
   {  // services and their orders
@@ -482,8 +534,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     s.descricao = QStringLiteral("Manutenção");
     s.valorPadraoCentavos = 5000;
     s.aliquotaIss = 5;
-    e << Escritor{QStringLiteral("servicos.salvar"), QStringLiteral("src/repositories/servico_repository.cpp"),
-                  QStringLiteral("servicos"), s.toMap(), peloModelo<ServicoModel>(),
+    e << Escritor{QStringLiteral("servicos.salvar"),
+                  QStringLiteral("src/repositories/servico_repository.cpp"),
+                  QStringLiteral("servicos"),
+                  s.toMap(),
+                  peloModelo<ServicoModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     ServicoModel x = ServicoModel::fromMap(m);
                     x.id = novoId("srv");
@@ -491,7 +546,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     ServicoRepository({d, &fila}).salvar(x);
                     return x.id;
                   },
-                  {QStringLiteral("descricao")}, {}, {QStringLiteral("servicos")},
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("servicos")},
                   {{QStringLiteral("valor_padrao_centavos"), QStringLiteral("valor")},
                    {QStringLiteral("aliquota_iss"), QStringLiteral("aliquota_iss")}}};
     OrdemServicoModel o;
@@ -499,15 +556,20 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     o.clienteNome = QStringLiteral("Padaria Alfa");
     o.observacoes = QStringLiteral("urgente");
     o.valorTotalCentavos = o.valorLiquidoCentavos = 5000;
-    e << Escritor{QStringLiteral("ordens_servico.salvar"), QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
-                  QStringLiteral("ordens_servico"), o.toMap(), peloModelo<OrdemServicoModel>(),
+    e << Escritor{QStringLiteral("ordens_servico.salvar"),
+                  QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
+                  QStringLiteral("ordens_servico"),
+                  o.toMap(),
+                  peloModelo<OrdemServicoModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     OrdemServicoModel x = OrdemServicoModel::fromMap(m, {});
                     x.id = novoId("os");
                     OrdemServicoRepository({d, &fila}).salvar(x);
                     return x.id;
                   },
-                  {QStringLiteral("observacoes")}, {}, {QStringLiteral("ordens_servico")},
+                  {QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("ordens_servico")},
                   {{QStringLiteral("valor_total_centavos"), QStringLiteral("valor")},
                    {QStringLiteral("valor_liquido_centavos"), QStringLiteral("valor")},
                    {QStringLiteral("valor_desconto_centavos"), QStringLiteral("valor")}}};
@@ -526,8 +588,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                                 {QStringLiteral("valor_desconto_centavos"), qint64(0)},
                                 {QStringLiteral("valor_total_centavos"), item.valorTotalCentavos}};
     e << Escritor{QStringLiteral("ordem_servico_itens.salvar"),
-                  QStringLiteral("src/repositories/ordem_servico_repository.cpp"), QStringLiteral("ordem_servico_itens"),
-                  linhaItem, kComoVeio,
+                  QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
+                  QStringLiteral("ordem_servico_itens"),
+                  linhaItem,
+                  kComoVeio,
                   [=, this, &fila](const QVariantMap& m) {
                     OrdemServicoModel x = o;
                     x.id = novoId("os");
@@ -541,7 +605,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     OrdemServicoRepository({d, &fila}).salvar(x);
                     return QString();
                   },
-                  {QStringLiteral("descricao")}, {}, {QStringLiteral("ordens_servico"), QStringLiteral("ordem_servico_itens")},
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("ordens_servico"), QStringLiteral("ordem_servico_itens")},
                   {{QStringLiteral("valor_unitario_centavos"), QStringLiteral("valor")},
                    {QStringLiteral("valor_desconto_centavos"), QStringLiteral("valor")},
                    {QStringLiteral("valor_total_centavos"), QStringLiteral("valor")}}};
@@ -555,15 +621,19 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     v.multiploEmbalagem = 12;
     v.quantidadeMinimaCompra = 1;
     e << Escritor{QStringLiteral("produto_fornecedor.salvar"),
-                  QStringLiteral("src/repositories/produto_fornecedor_repository.cpp"), QStringLiteral("produto_fornecedor"),
-                  v.toMap(), peloModelo<ProdutoFornecedorModel>(),
+                  QStringLiteral("src/repositories/produto_fornecedor_repository.cpp"),
+                  QStringLiteral("produto_fornecedor"),
+                  v.toMap(),
+                  peloModelo<ProdutoFornecedorModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     ProdutoFornecedorModel x = ProdutoFornecedorModel::fromMap(m);
                     x.id = novoId("pf");
                     ProdutoFornecedorRepository(d, fila).salvar(x);
                     return x.id;
                   },
-                  {QStringLiteral("codigo_no_fornecedor")}, {}, {QStringLiteral("produto_fornecedor")},
+                  {QStringLiteral("codigo_no_fornecedor")},
+                  {},
+                  {QStringLiteral("produto_fornecedor")},
                   {{QStringLiteral("preco_custo_centavos"), QStringLiteral("campo")},
                    {QStringLiteral("quantidade_minima_compra"), QStringLiteral("campo")}}};
     ProdutoEmbalagemModel emb;
@@ -573,23 +643,29 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     emb.fatorConversao = 12;
     emb.precoVendaCentavos = 12000;
     e << Escritor{QStringLiteral("produto_embalagens.insert"),
-                  QStringLiteral("src/repositories/produto_embalagem_repository.cpp"), QStringLiteral("produto_embalagens"),
-                  emb.toMap(), peloModelo<ProdutoEmbalagemModel>(),
+                  QStringLiteral("src/repositories/produto_embalagem_repository.cpp"),
+                  QStringLiteral("produto_embalagens"),
+                  emb.toMap(),
+                  peloModelo<ProdutoEmbalagemModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     ProdutoEmbalagemModel x = ProdutoEmbalagemModel::fromMap(m);
                     x.id = novoId("emb");
                     ProdutoEmbalagemRepository(d).insert(x, fila);
                     return x.id;
                   },
-                  {QStringLiteral("descricao_embalagem")}, {}, {QStringLiteral("produto_embalagens")},
+                  {QStringLiteral("descricao_embalagem")},
+                  {},
+                  {QStringLiteral("produto_embalagens")},
                   {{QStringLiteral("preco_venda_centavos"), QStringLiteral("campo")}}};
     FormaPagamentoModel fp;
     fp.nome = pre_ + QStringLiteral("Cartão Loja");
     fp.tipo = QStringLiteral("CARTAO_CREDITO");
     fp.taxaPercentual = 2.5;
     e << Escritor{QStringLiteral("formas_pagamento.insert"),
-                  QStringLiteral("src/repositories/forma_pagamento_repository.cpp"), QStringLiteral("formas_pagamento"),
-                  fp.toMap(), peloModelo<FormaPagamentoModel>(),
+                  QStringLiteral("src/repositories/forma_pagamento_repository.cpp"),
+                  QStringLiteral("formas_pagamento"),
+                  fp.toMap(),
+                  peloModelo<FormaPagamentoModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     FormaPagamentoModel x = FormaPagamentoModel::fromMap(m);
                     x.id = novoId("fp");
@@ -597,15 +673,20 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     FormaPagamentoRepository(d, fila).insert(x);
                     return x.id;
                   },
-                  {}, {}, {QStringLiteral("formas_pagamento")},
+                  {},
+                  {},
+                  {QStringLiteral("formas_pagamento")},
                   {{QStringLiteral("taxa_percentual"), QStringLiteral("taxa_percentual")}}};
     PromocaoItemModel pi;
     pi.produtoId = prod;
     pi.precoVendaCentavos = 1000;
     pi.precoPromocionalCentavos = 800;
     pi.quantidadeMinima = 1;
-    e << Escritor{QStringLiteral("promocao_itens.salvar"), QStringLiteral("src/repositories/promocao_repository.cpp"),
-                  QStringLiteral("promocao_itens"), pi.toMap(), peloModelo<PromocaoItemModel>(),
+    e << Escritor{QStringLiteral("promocao_itens.salvar"),
+                  QStringLiteral("src/repositories/promocao_repository.cpp"),
+                  QStringLiteral("promocao_itens"),
+                  pi.toMap(),
+                  peloModelo<PromocaoItemModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     PromocaoModel pr;
                     pr.id = novoId("promo");
@@ -619,18 +700,26 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     PromocaoRepository(d, fila).salvar(pr, {}, {x}, QStringLiteral("Lia"));
                     return x.id;
                   },
-                  {}, {}, {QStringLiteral("promocoes"), QStringLiteral("promocao_itens")}, {}};
+                  {},
+                  {},
+                  {QStringLiteral("promocoes"), QStringLiteral("promocao_itens")},
+                  {}};
   }
   {  // purchasing settings and a suggestion's line, a purchase order's line
     CompraConfiguracaoModel cc = CompraConfiguracaoRepository(d, fila).getConfiguracao();
     e << Escritor{QStringLiteral("compra_configuracoes.salvar"),
                   QStringLiteral("src/repositories/compra_configuracao_repository.cpp"),
-                  QStringLiteral("compra_configuracoes"), cc.toMap(), peloModelo<CompraConfiguracaoModel>(),
+                  QStringLiteral("compra_configuracoes"),
+                  cc.toMap(),
+                  peloModelo<CompraConfiguracaoModel>(),
                   [=, &fila](const QVariantMap& m) {
                     CompraConfiguracaoRepository(d, fila).salvarConfiguracao(CompraConfiguracaoModel::fromMap(m));
                     return QString();
                   },
-                  {}, {}, {QStringLiteral("compra_configuracoes")}, {}};
+                  {},
+                  {},
+                  {QStringLiteral("compra_configuracoes")},
+                  {}};
     SugestaoCompraModel sg;
     sg.id = novoId("sug");
     SugestaoCompraItemModel si;
@@ -647,7 +736,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
       digitado.insert(QString::fromLatin1(c), si.toMap().value(QString::fromLatin1(c)));
     e << Escritor{QStringLiteral("sugestao_compra_itens.atualizarItem"),
                   QStringLiteral("src/repositories/sugestao_compra_repository.cpp"),
-                  QStringLiteral("sugestao_compra_itens"), digitado,
+                  QStringLiteral("sugestao_compra_itens"),
+                  digitado,
                   [=](const QVariantMap& m) {
                     QVariantMap l = si.toMap();
                     for (auto it = m.cbegin(); it != m.cend(); ++it) l.insert(it.key(), it.value());
@@ -659,7 +749,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     SugestaoCompraRepository(d, fila).atualizarItem(SugestaoCompraItemModel::fromMap(l));
                     return QString();
                   },
-                  {}, {}, {QStringLiteral("sugestao_compra_itens")}, {}};
+                  {},
+                  {},
+                  {QStringLiteral("sugestao_compra_itens")},
+                  {}};
     PedidoCompraItemModel pl;
     pl.produtoId = prod;
     pl.codigoProduto = prod.right(12);
@@ -668,8 +761,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     pl.precoCustoUnitarioCentavos = 100;
     pl.totalItemCentavos = 1000;
     e << Escritor{QStringLiteral("pedido_compra_itens.salvarPedido"),
-                  QStringLiteral("src/repositories/pedido_compra_repository.cpp"), QStringLiteral("pedido_compra_itens"),
-                  pl.toMap(), peloModelo<PedidoCompraItemModel>(),
+                  QStringLiteral("src/repositories/pedido_compra_repository.cpp"),
+                  QStringLiteral("pedido_compra_itens"),
+                  pl.toMap(),
+                  peloModelo<PedidoCompraItemModel>(),
                   [=, this, &fila](const QVariantMap& m) {
                     PedidoCompraModel p;
                     p.numeroPedido = novoId("PC");
@@ -681,8 +776,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     PedidoCompraRepository(d, fila).salvarPedido(p, {x});
                     return x.id;
                   },
-                  {QStringLiteral("descricao_produto")}, {QStringLiteral("quantidade_pedida")},
-                  {QStringLiteral("pedidos_compra"), QStringLiteral("pedido_compra_itens")}, {}};
+                  {QStringLiteral("descricao_produto")},
+                  {QStringLiteral("quantidade_pedida")},
+                  {QStringLiteral("pedidos_compra"), QStringLiteral("pedido_compra_itens")},
+                  {}};
   }
   {  // the drawer: opening, a withdrawal and a supply, the closing count
     CaixaRepository caixas(d, fila);
@@ -696,7 +793,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     for (const TipoMovimentacaoCaixa tipo : {TipoMovimentacaoCaixa::SANGRIA, TipoMovimentacaoCaixa::SUPRIMENTO})
       e << Escritor{tipo == TipoMovimentacaoCaixa::SANGRIA ? QStringLiteral("movimentacoes_caixa.sangria")
                                                            : QStringLiteral("movimentacoes_caixa.suprimento"),
-                    QStringLiteral("src/repositories/caixa_repository.cpp"), QStringLiteral("movimentacoes_caixa"), mov,
+                    QStringLiteral("src/repositories/caixa_repository.cpp"),
+                    QStringLiteral("movimentacoes_caixa"),
+                    mov,
                     kComoVeio,
                     [=, this, &fila](const QVariantMap& m) {
                       MovimentacaoCaixaModel x;
@@ -710,31 +809,41 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                       CaixaRepository(d, fila).addMovimentacao(x);
                       return x.id;
                     },
-                    {QStringLiteral("descricao"), QStringLiteral("motivo")}, {QStringLiteral("valor_centavos")},
+                    {QStringLiteral("descricao"), QStringLiteral("motivo")},
+                    {QStringLiteral("valor_centavos")},
                     {QStringLiteral("movimentacoes_caixa")},
                     {{QStringLiteral("valor_centavos"), QStringLiteral("valor")}}};
-    e << Escritor{QStringLiteral("caixas.abertura"), QStringLiteral("src/repositories/caixa_repository.cpp"),
-                  QStringLiteral("caixas"), {{QStringLiteral("valor_abertura_centavos"), 100}}, kComoVeio,
+    e << Escritor{QStringLiteral("caixas.abertura"),
+                  QStringLiteral("src/repositories/caixa_repository.cpp"),
+                  QStringLiteral("caixas"),
+                  {{QStringLiteral("valor_abertura_centavos"), 100}},
+                  kComoVeio,
                   [=, this, &fila](const QVariantMap& m) {
                     return CaixaRepository(d, fila)
                         .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt,
                                     std::nullopt, std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
                         .id;
                   },
-                  {}, {}, {QStringLiteral("caixas")},
+                  {},
+                  {},
+                  {QStringLiteral("caixas")},
                   {{QStringLiteral("valor_abertura_centavos"), QStringLiteral("O valor de abertura")}}};
   }
   {  // a manual stock move
     const QVariantMap mov{{QStringLiteral("quantidade"), 2.0}, {QStringLiteral("motivo"), QStringLiteral("achado")}};
-    e << Escritor{QStringLiteral("movimentacoes_estoque.manual"), QStringLiteral("src/repositories/estoque_repository.cpp"),
-                  QStringLiteral("movimentacoes_estoque"), mov, kComoVeio,
+    e << Escritor{QStringLiteral("movimentacoes_estoque.manual"),
+                  QStringLiteral("src/repositories/estoque_repository.cpp"),
+                  QStringLiteral("movimentacoes_estoque"),
+                  mov,
+                  kComoVeio,
                   [=, &fila](const QVariantMap& m) {
                     EstoqueRepository(d, fila).registrarMovimentacaoManual(
                         prod, TipoMovimentacaoEstoque::ENTRADA, m.value(QStringLiteral("quantidade")).toDouble(),
                         m.value(QStringLiteral("motivo")).toString(), QStringLiteral("filial-matriz"));
                     return QString();
                   },
-                  {QStringLiteral("motivo")}, {QStringLiteral("quantidade")},
+                  {QStringLiteral("motivo")},
+                  {QStringLiteral("quantidade")},
                   {QStringLiteral("movimentacoes_estoque"), QStringLiteral("armazem_estoque_saldos")},
                   {{QStringLiteral("quantidade"), QStringLiteral("quantidade")}}};
   }
@@ -747,7 +856,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     it.precoUnitarioCentavos = it.totalCentavos = 2500;
     e << Escritor{QStringLiteral("restaurante_pedido_itens.lancarPedido"),
                   QStringLiteral("src/repositories/restaurante/restaurante_repository.cpp"),
-                  QStringLiteral("restaurante_pedido_itens"), it.toMap(),
+                  QStringLiteral("restaurante_pedido_itens"),
+                  it.toMap(),
                   [](const QVariantMap& m) { return RestaurantePedidoItemModel::fromMap(m).toMap(); },
                   [=, this, &fila](const QVariantMap& m) {
                     RestaurantePedidoModel p;
@@ -759,7 +869,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     RestauranteRepository(d, fila, pre_ + QStringLiteral("emp")).lancarPedido({x}, p);
                     return x.id;
                   },
-                  {QStringLiteral("descricao_produto"), QStringLiteral("observacoes")}, {},
+                  {QStringLiteral("descricao_produto"), QStringLiteral("observacoes")},
+                  {},
                   {QStringLiteral("restaurante_pedidos"), QStringLiteral("restaurante_pedido_itens")},
                   {{QStringLiteral("quantidade"), QStringLiteral("quantidade")}}};
   }
@@ -873,8 +984,9 @@ TEST_P(EscritoresLimitadosTest, AccountBalanceStaysWithinTheMoneyBound) {
         .value_or(-1);
   };
   const auto linhas = [&] {
-    return db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"),
-                              {cheia, vazia})
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"),
+                        {cheia, vazia})
         .value_or(-1);
   };
   const qint64 antes = linhas();
@@ -953,8 +1065,8 @@ TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
   BancoModelo::usarCopia(dir.filePath("pdv.db"));
   auto db = DatabaseHelper::instance().database();
   QSet<QString> limitadas;
-  for (const DbRow& t :
-       db->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+  for (const DbRow& t : db->rawQuery(
+           QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
     const QString tabela = t.value(QStringLiteral("name")).toString();
     for (const DbRow& c : db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
       if (LimitesRetaguarda::tipoDaColuna(c.value(QStringLiteral("name")).toString()) !=
@@ -967,7 +1079,8 @@ TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
   ASSERT_GT(limitadas.size(), 40);
 
   const QRegularExpression constante(QStringLiteral(R"re((k\w+)\s*(?:=|\()\s*QStringLiteral\("(\w+)"\))re"));
-  const QRegularExpression sql(QStringLiteral(R"re((?:INSERT(?: OR IGNORE| OR REPLACE| IGNORE)? INTO|UPDATE)\s+(\w+))re"));
+  const QRegularExpression sql(
+      QStringLiteral(R"re((?:INSERT(?: OR IGNORE| OR REPLACE| IGNORE)? INTO|UPDATE)\s+(\w+))re"));
   const QRegularExpression chamada(
       QStringLiteral(R"re((?:\.|->)(?:insert|update)\(\s*(?:QStringLiteral\("(\w+)"\)|(k\w+)))re"));
   const QString raiz = QStringLiteral(BALCORA_SOURCE_DIR) + QLatin1Char('/');

@@ -131,8 +131,8 @@ TEST_P(FilaFiscalReservaTest, TwoDesksOrADeskAndTheQueueReachingOneDocumentAtOnc
   const auto r = repo(db_);
   qint64 numero = 300;
   for (const char* status : {"AUTORIZADO", "CANCELADO", "DENEGADO", "INUTILIZADO"})
-    EXPECT_FALSE(r.reservarParaEnvioDaMesa(documento(++numero, QString::fromLatin1(status)), kAgora,
-                                            kAgora.addSecs(600)))
+    EXPECT_FALSE(
+        r.reservarParaEnvioDaMesa(documento(++numero, QString::fromLatin1(status)), kAgora, kAgora.addSecs(600)))
         << status;
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
 }

@@ -85,7 +85,8 @@ struct ReservaDaMesa {
     try {
       documentos.liberarReservaDeTransmissao(id, ate);
     } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id, QString::fromUtf8(e.what())));
+      Log::warn(
+          QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id, QString::fromUtf8(e.what())));
     }
   }
   ReservaDaMesa(const ReservaDaMesa&) = delete;
@@ -200,8 +201,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
   const ReservaDaMesa reserva(documentos, documento.id);
   if (!reserva.obtida)
-    return recusaAcao(QStringLiteral("Este documento está em envio por outro terminal. Aguarde e consulte a situação "
-                                     "antes de transmitir de novo."));
+    return recusaAcao(
+        QStringLiteral("Este documento está em envio por outro terminal. Aguarde e consulte a situação "
+                       "antes de transmitir de novo."));
   const SefazTransmissaoResultado t = transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual,
                                                                              *contexto.empresa, *contexto.config, xml);
   ResultadoAcaoFiscal r;

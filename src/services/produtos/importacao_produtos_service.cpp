@@ -268,7 +268,8 @@ QString agoraLocalSemZona() {
 
 void registrarEstoque(DatabaseTransaction& tx, OutboxPort& outbox, const QString& produtoId, double quantidade,
                       TipoMovimentacaoEstoque tipo, const QString& filialId) {
-  LimitesRetaguarda::validarLinha(tx, QStringLiteral("movimentacoes_estoque"), {{QStringLiteral("quantidade"), quantidade}});
+  LimitesRetaguarda::validarLinha(tx, QStringLiteral("movimentacoes_estoque"),
+                                  {{QStringLiteral("quantidade"), quantidade}});
   MovimentacaoEstoqueModel mov;
   mov.produtoId = produtoId;
   mov.tipo = tipo;

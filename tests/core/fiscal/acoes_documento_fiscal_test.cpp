@@ -358,8 +358,7 @@ TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTermina
   const FiscalDocumentoModel d = rejeitada();
   const QString autorizacao = caminho(ServicoSefaz::autorizacao);
   const int antes = pedidosEm(autorizacao);
-  const QString ate =
-      QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+  const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
   db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"), {ate, d.id});
   const ResultadoAcaoFiscal recusada = acoes_.transmitir(contexto_, d);
   EXPECT_FALSE(recusada.enviado);
@@ -375,8 +374,8 @@ TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTermina
   const ResultadoAcaoFiscal enviada = acoes_.transmitir(contexto_, d);
   EXPECT_TRUE(enviada.enviado);
   EXPECT_EQ(pedidosEm(autorizacao), antes + 1);
-  EXPECT_TRUE(texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id})
-                  .isEmpty());
+  EXPECT_TRUE(
+      texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id}).isEmpty());
 }
 
 // While one transmission of a document runs, a second from the desk is refused with a
