@@ -215,9 +215,11 @@ QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const Movimentaca
     const QVariantMap row = mov.toMap();
     // a withdrawal or a supply is typed: all of it within bounds; the texts of a settlement's or a
     // return's movement are the program's own, its amount was bounded where it was typed
-    LimitesRetaguarda::validarLinha(
-        tx, QStringLiteral("movimentacoes_caixa"),
-        manual ? row : QVariantMap{{QStringLiteral("valor_centavos"), row.value(QStringLiteral("valor_centavos"))}});
+    // (a typed amount of nothing or less gets the drawer's own message below)
+    if (!manual || mov.valorCentavos > 0)
+      LimitesRetaguarda::validarLinha(
+          tx, QStringLiteral("movimentacoes_caixa"),
+          manual ? row : QVariantMap{{QStringLiteral("valor_centavos"), row.value(QStringLiteral("valor_centavos"))}});
     if (manual && mov.status == QStringLiteral("ATIVA")) conferirMovimentoManual(tx, mov);
     tx.insert(QStringLiteral("movimentacoes_caixa"), row);
     QString contador;

@@ -153,12 +153,12 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
   if (p.jurosMultaCentavos > 0)
     LimitesRetaguarda::validarValor(p.jurosMultaCentavos, QStringLiteral("O valor de juros e multa"));
   if (p.descontoCentavos > 0) LimitesRetaguarda::validarValor(p.descontoCentavos, QStringLiteral("O desconto"));
-  // below zero no amount of a settlement is: a negative discount was taken as none
+  // the rest of the row by the shared step (a negative interest or discount is taken as none below)
   LimitesRetaguarda::validarLinha(
       *db, QStringLiteral("titulo_baixas"),
       {{QStringLiteral("valor_pago_centavos"), p.valorCentavos},
-       {QStringLiteral("juros_multa_centavos"), p.jurosMultaCentavos},
-       {QStringLiteral("desconto_centavos"), p.descontoCentavos},
+       {QStringLiteral("juros_multa_centavos"), std::max<qint64>(p.jurosMultaCentavos, 0)},
+       {QStringLiteral("desconto_centavos"), std::max<qint64>(p.descontoCentavos, 0)},
        {QStringLiteral("observacao"), p.observacao ? QVariant(*p.observacao) : QVariant()}});
   try {
     db->transaction([&](DatabaseTransaction& tx) {

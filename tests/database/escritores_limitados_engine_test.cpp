@@ -350,7 +350,12 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
                   QStringLiteral("titulo_baixas"),
                   baixa,
-                  kComoVeio,
+                  // a negative interest or discount is taken as none (the settlement's own rule)
+                  [](QVariantMap m) {
+                    for (const char* c : {"juros_multa_centavos", "desconto_centavos"})
+                      if (m.value(QString::fromLatin1(c)).toLongLong() < 0) m.insert(QString::fromLatin1(c), qint64(0));
+                    return m;
+                  },
                   [=, &fila](const QVariantMap& m) {
                     PedidoBaixaTitulo b;
                     b.tituloId = titulo;
