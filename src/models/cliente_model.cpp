@@ -1,5 +1,8 @@
 #include "models/cliente_model.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -26,9 +29,13 @@ std::optional<QString> textoOpcionalDoCliente(const QVariant& v) {
 
 std::optional<qint64> inteiroOpcional(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return std::nullopt;
+  if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) return v.toLongLong();
   bool ok = false;
   const double d = v.toDouble(&ok);
-  if (!ok) return std::nullopt;
+  if (!ok || std::isnan(d)) return std::nullopt;
+  // a figure past what the type holds is kept at its end, for the writer's bounds to refuse
+  if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
   return static_cast<qint64>(d);
 }
 

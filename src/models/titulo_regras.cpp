@@ -1,10 +1,16 @@
 #include "models/titulo_regras.h"
 
+#include <limits>
+
 namespace TituloRegras {
 
 qint64 saldoCentavos(const Valores& v) {
   if (isCancelado(v)) return 0;
-  const qint64 s = v.valorCentavos + v.jurosMultaCentavos - v.descontoCentavos - v.liquidadoCentavos;
+  // a figure no title holds (refused by the writers' bounds) must not overflow the sum that shows it
+  qint64 s = 0;
+  if (__builtin_add_overflow(v.valorCentavos, v.jurosMultaCentavos, &s) ||
+      __builtin_sub_overflow(s, v.descontoCentavos, &s) || __builtin_sub_overflow(s, v.liquidadoCentavos, &s))
+    return std::numeric_limits<qint64>::max();
   return s < 0 ? 0 : s;
 }
 

@@ -92,9 +92,10 @@ bool EstoqueProvider::lancarMovimentacaoManual(const QString& motivo, const QStr
 bool EstoqueProvider::realizarAcertoInventario(const QString& motivo, const QString& produtoId,
                                                double quantidadeContada) {
   const QString texto = motivo.trimmed().isEmpty() ? EstoqueRepository::kMotivoInventario : motivo;
+  ultimaContagem_.reset();
   return operar([&] {
-    return repo_->registrarMovimentacaoManual(produtoId, TipoMovimentacaoEstoque::AJUSTE, quantidadeContada, texto,
-                                              filialId_);
+    ultimaContagem_ = repo_->registrarContagem(produtoId, quantidadeContada, texto, filialId_);
+    return true;
   });
 }
 

@@ -9,8 +9,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
-
-class EstoqueRepository;
+#include "repositories/estoque_repository.h"
 
 // The movement history of the current store (pages of 50 with their filters) and the
 // manual movements, inventory counts and reversals. Operations never throw to a screen:
@@ -43,6 +42,8 @@ class EstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
                                 double quantidade);
   // An empty reason is recorded as the inventory's own.
   bool realizarAcertoInventario(const QString& motivo, const QString& produtoId, double quantidadeContada);
+  // The last count this holder saved, as stored (none before one, or after a refusal).
+  const std::optional<EstoqueRepository::ContagemGravada>& ultimaContagem() const { return ultimaContagem_; }
   bool estornarMovimentacao(const QString& movimentacaoId);
 
  private:
@@ -58,4 +59,5 @@ class EstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   QString filtroTipo_ = QStringLiteral("TODOS");
   QString searchQuery_;
   std::optional<QString> filialId_;
+  std::optional<EstoqueRepository::ContagemGravada> ultimaContagem_;
 };

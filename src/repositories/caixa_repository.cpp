@@ -6,6 +6,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -65,6 +66,9 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
                                        const std::optional<QString>& terminalId) const {
   if (valorAberturaCentavos < 0)
     throw AppException(QStringLiteral("O valor de abertura de troco não pode ser negativo."));
+  LimitesRetaguarda::validarValor(valorAberturaCentavos, QStringLiteral("O valor de abertura"), true);
+  LimitesRetaguarda::validarLinha(*db(), kCaixas,
+                                  {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
     const auto terminal = textoAparado(terminalId);
     if (auto aberto = getCaixaAberto(filialId, terminal, &tx))
@@ -208,8 +212,15 @@ QString CaixaRepository::addMovimentacao(const MovimentacaoCaixaModel& mov) cons
 QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const MovimentacaoCaixaModel& mov) const {
   {
     const bool manual = mov.tipo == TipoMovimentacaoCaixa::SANGRIA || mov.tipo == TipoMovimentacaoCaixa::SUPRIMENTO;
-    if (manual && mov.status == QStringLiteral("ATIVA")) conferirMovimentoManual(tx, mov);
     const QVariantMap row = mov.toMap();
+    // a withdrawal or a supply is typed: all of it within bounds; the texts of a settlement's or a
+    // return's movement are the program's own, its amount was bounded where it was typed
+    // (a typed amount of nothing or less gets the drawer's own message below)
+    if (!manual || mov.valorCentavos > 0)
+      LimitesRetaguarda::validarLinha(
+          tx, QStringLiteral("movimentacoes_caixa"),
+          manual ? row : QVariantMap{{QStringLiteral("valor_centavos"), row.value(QStringLiteral("valor_centavos"))}});
+    if (manual && mov.status == QStringLiteral("ATIVA")) conferirMovimentoManual(tx, mov);
     tx.insert(QStringLiteral("movimentacoes_caixa"), row);
     QString contador;
     qint64 efeitoNaGaveta = 0;
@@ -280,6 +291,9 @@ void CaixaRepository::iniciarConferencia(const QString& caixaId) const {
 
 FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qint64 contadoCentavos,
                                                       const std::optional<QString>& observacao) const {
+  LimitesRetaguarda::validarValor(contadoCentavos, QStringLiteral("O valor contado"), true);
+  LimitesRetaguarda::validarLinha(*db(), kCaixas,
+                                  {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
     FechamentoCaixaResultado res;
     res.caixaId = caixaId;

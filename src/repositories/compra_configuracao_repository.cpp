@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "repositories/compras_outbox.h"
+#include "repositories/limites_retaguarda.h"
 
 CompraConfiguracaoRepository::CompraConfiguracaoRepository(OutboxPort& outbox) : outbox_(outbox) {}
 CompraConfiguracaoRepository::CompraConfiguracaoRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
@@ -22,6 +23,7 @@ CompraConfiguracaoModel CompraConfiguracaoRepository::getConfiguracao() const {
 }
 
 bool CompraConfiguracaoRepository::salvarConfiguracao(const CompraConfiguracaoModel& configuracao) const {
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("compra_configuracoes"), configuracao.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
     const bool existia = !tx.rawQuery(QStringLiteral("SELECT id FROM compra_configuracoes WHERE id = ? LIMIT 1"),
                                       {configuracao.id})

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -58,6 +59,14 @@ QList<DespesaRecorrenteModel> DespesaRecorrenteRepository::listar(bool apenasAti
 
 void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const {
   garantirTabela();
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("despesas_recorrentes"),
+                                  {{QStringLiteral("descricao"), d.descricao},
+                                   {QStringLiteral("fornecedor_nome"), drrNulo(d.fornecedorNome)},
+                                   {QStringLiteral("centro_custo"), drrNulo(d.centroCusto)},
+                                   {QStringLiteral("tipo"), d.tipo},
+                                   {QStringLiteral("valor_centavos"), d.valorCentavos},
+                                   {QStringLiteral("forma_pagamento_prevista"), drrNulo(d.formaPagamentoPrevista)},
+                                   {QStringLiteral("observacao"), drrNulo(d.observacao)}});
   const bool existe =
       !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id}).isEmpty();
   const QString periodicidade = Periodicidade::nome(d.periodicidade);

@@ -1,13 +1,37 @@
 #include "repositories/empresa_repository.h"
 
+#include "core/app_exception.h"
 #include "core/data/localidades_embutidas.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "repositories/fiscal_config_repository.h"
 
 namespace {
+
+// The company's row updated, else inserted; an insert that meets the row another terminal made
+// at the same moment (its id, or its document) updates that row. Anything else is refused in
+// Portuguese.
+void gravarEmpresa(DatabaseExecutor& db, QVariantMap row, const QString& id) {
+  const auto atualizar = [&](const QString& alvo) {
+    row.insert(QStringLiteral("id"), alvo);
+    return db.update(QStringLiteral("empresa"), row, QStringLiteral("id = ?"), {alvo}) > 0;
+  };
+  if (atualizar(id)) return;
+  if (db.insert(QStringLiteral("empresa"), row, ConflictAlgorithm::Ignore) > 0) return;
+  const QString cnpj = row.value(QStringLiteral("cnpj")).toString();
+  const DbRows outra = db.rawQuery(
+      QStringLiteral("SELECT id FROM empresa WHERE id = ? OR (cnpj = ? AND cnpj <> '') ORDER BY criado_em LIMIT 1"),
+      {id, cnpj});
+  // an unchanged row counts as not updated on some engines: it is there
+  if (!outra.isEmpty()) {
+    atualizar(outra.first().value(QStringLiteral("id")).toString());
+    return;
+  }
+  throw AppException(QStringLiteral("Os dados da empresa não puderam ser gravados. Tente novamente."));
+}
 
 void garantirTabelaEmpresa(DatabaseExecutor& db) {
   try {
@@ -162,6 +186,9 @@ void copiarParaMatriz(DatabaseExecutor& db, const EmpresaModel& e, const QVarian
 
 EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVariantMap>& dadas,
                                 bool mudancaConfirmavel) {
+  // the company's first row, its fiscal settings and the head store are made once on a server:
+  // two terminals at their first use take turns, the second finds the first's rows and updates them
+  const DatabaseMigrations::TravaDaEstrutura trava(db);
   garantirTabelaEmpresa(db);
   const QVariantMap configs = dadas ? *dadas : lerConfiguracoesEmpresa(db);
   const QString docConfig = documentoDaEmpresa(configs.value(QStringLiteral("cnpj_cpf")));
@@ -239,8 +266,7 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
   if (!soZeros) e.logoPath = opcionalConfig(configs, "logo_path");
 
   QVariantMap row = e.toMap();
-  if (db.update(QStringLiteral("empresa"), row, QStringLiteral("id = ?"), {e.id}) == 0)
-    db.insert(QStringLiteral("empresa"), row, ConflictAlgorithm::Ignore);
+  gravarEmpresa(db, row, e.id);
 
   if (mudancaConfirmavel) cancelarRascunhosDeOutroPrestador(db, docAnterior, e.cnpj);
 
@@ -320,6 +346,7 @@ EmpresaModel EmpresaRepository::sincronizarDeConfiguracoes(const std::optional<Q
 void EmpresaRepository::salvar(const EmpresaModel& empresa) const { salvar(*db(), empresa); }
 
 void EmpresaRepository::salvar(DatabaseExecutor& d, const EmpresaModel& empresa) {
+  const DatabaseMigrations::TravaDaEstrutura trava(d);
   garantirTabelaEmpresa(d);
   EmpresaModel e = empresa;
   const DbRows existentes = d.rawQuery(QStringLiteral("SELECT cnpj FROM empresa ORDER BY criado_em LIMIT 1"));
@@ -338,7 +365,8 @@ void EmpresaRepository::salvar(DatabaseExecutor& d, const EmpresaModel& empresa)
       return;
     }
   }
-  d.insert(QStringLiteral("empresa"), e.toMap(), ConflictAlgorithm::Replace);
+  // not a replace: a replace deletes the row another terminal made, and what refers to it
+  gravarEmpresa(d, e.toMap(), e.id);
 }
 
 std::optional<EmpresaModel> EmpresaRepository::getPorId(const QString& id) const {

@@ -57,6 +57,26 @@ std::shared_ptr<Database> EstoqueRepository::db() const {
 bool EstoqueRepository::registrarMovimentacaoManual(const QString& produtoId, TipoMovimentacaoEstoque tipo,
                                                     double quantidade, const QString& motivo,
                                                     const std::optional<QString>& filialId) const {
+  gravarManual(produtoId, tipo, quantidade, motivo, filialId);
+  return true;
+}
+
+EstoqueRepository::ContagemGravada EstoqueRepository::registrarContagem(const QString& produtoId, double contado,
+                                                                        const QString& motivo,
+                                                                        const std::optional<QString>& filialId) const {
+  const QString id = gravarManual(produtoId, TipoMovimentacaoEstoque::AJUSTE, contado, motivo, filialId);
+  const DbRows r = db()->rawQuery(
+      QStringLiteral("SELECT quantidade, saldo_anterior FROM movimentacoes_estoque WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) throw AppException(QStringLiteral("A contagem não foi encontrada depois de gravada."));
+  ContagemGravada g;
+  g.movimentacaoId = id;
+  g.contado = r.first().value(QStringLiteral("quantidade")).toDouble();
+  g.saldoNoMomento = r.first().value(QStringLiteral("saldo_anterior")).toDouble();
+  return g;
+}
+
+QString EstoqueRepository::gravarManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade,
+                                        const QString& motivo, const std::optional<QString>& filialId) const {
   using T = TipoMovimentacaoEstoque;
   if (tipo != T::ENTRADA && tipo != T::SAIDA && tipo != T::AJUSTE)
     throw AppException(QStringLiteral("Tipo de movimentação manual inválido: ") +
@@ -87,7 +107,7 @@ bool EstoqueRepository::registrarMovimentacaoManual(const QString& produtoId, Ti
     mov.dataHora = QDateTime::currentDateTimeUtc();
     MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora,
                                              MovimentacaoEstoqueRepository::TotalDoProduto::somaDosSaldos);
-    return true;
+    return mov.id;
   });
 }
 

@@ -27,6 +27,19 @@ class EstoqueRepository {
   // Throws AppException "Produto não encontrado." or with the refusal of the quantity.
   bool registrarMovimentacaoManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade,
                                    const QString& motivo, const std::optional<QString>& filialId = std::nullopt) const;
+
+  // An inventory count as stored: the figure counted and the balance it replaced, read in the
+  // count's own transaction after the balance row was held (a sale another till committed a
+  // moment before is in it), read back from the stored row.
+  struct ContagemGravada {
+    QString movimentacaoId;
+    double contado = 0;
+    double saldoNoMomento = 0;
+    double divergencia() const { return contado - saldoNoMomento; }
+  };
+  // The AJUSTE of registrarMovimentacaoManual, answering what was stored.
+  ContagemGravada registrarContagem(const QString& produtoId, double contado, const QString& motivo,
+                                    const std::optional<QString>& filialId = std::nullopt) const;
   // Writes the opposite row (origin ESTORNO) and marks the reversed one; refusals throw
   // OperationPolicyViolationException, an unknown row AppException.
   bool estornarMovimentacaoManual(const QString& movimentacaoId) const;
@@ -38,6 +51,8 @@ class EstoqueRepository {
                           const QString& filtroTipo) const;
 
  private:
+  QString gravarManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade, const QString& motivo,
+                       const std::optional<QString>& filialId) const;
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

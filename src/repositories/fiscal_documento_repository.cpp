@@ -130,6 +130,15 @@ bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const
              {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
 }
 
+bool FiscalDocumentoRepository::reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora,
+                                                        const QDateTime& ate) const {
+  return database()->rawUpdate(
+             QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND status_fiscal "
+                            "NOT IN ('AUTORIZADO', 'CANCELADO', 'DENEGADO', 'INUTILIZADO') AND "
+                            "(transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
+             {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+}
+
 void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const {
   database()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ? AND "
                                        "transmissao_reservada_ate = ?"),

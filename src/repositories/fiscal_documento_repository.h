@@ -111,6 +111,10 @@ class FiscalDocumentoRepository {
   // it is no longer pending or another terminal holds it and its hold has not expired at `agora`.
   // `ate` is also the mark that releases it.
   bool reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  // The same hold for the fiscal desk's own sending of one document: any document not final
+  // (authorised, cancelled, denied, voided), a rejected one to resend included; the pending
+  // queue's hold and the desk's exclude each other.
+  bool reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
   // Clears the hold taken until `ate`; a hold taken since by another terminal stays.
   void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const;
 

@@ -8,6 +8,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "models/leitura_linha.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -128,6 +129,7 @@ void FormaPagamentoRepository::enviarAosTerminais(DatabaseExecutor& tx, const QV
 }
 
 qint64 FormaPagamentoRepository::insert(const FormaPagamentoModel& forma) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaFormas, forma.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = soColunas(tx, forma.toMap());
     const qint64 r = tx.insert(kTabelaFormas, row);
@@ -137,6 +139,7 @@ qint64 FormaPagamentoRepository::insert(const FormaPagamentoModel& forma) const 
 }
 
 int FormaPagamentoRepository::update(const FormaPagamentoModel& forma) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaFormas, forma.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = soColunas(tx, forma.copyWith(QDateTime::currentDateTime()).toMap());
     const int n = tx.update(kTabelaFormas, row, QStringLiteral("id = ?"), {forma.id});

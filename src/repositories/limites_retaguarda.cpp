@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/database/larguras_texto_servidor.h"
@@ -56,6 +58,8 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("email"), QStringLiteral("O e-mail")},
       {QStringLiteral("contato_nome"), QStringLiteral("O nome do contato")},
       {QStringLiteral("valor_centavos"), QStringLiteral("O valor")},
+      {QStringLiteral("valor_pago_centavos"), QStringLiteral("O valor pago")},
+      {QStringLiteral("juros_multa_centavos"), QStringLiteral("O valor de juros e multa")},
       {QStringLiteral("quantidade"), QStringLiteral("A quantidade")},
       {QStringLiteral("quantidade_pedida"), QStringLiteral("A quantidade pedida")},
       {QStringLiteral("quantidade_recebida"), QStringLiteral("A quantidade recebida")},
@@ -81,7 +85,7 @@ QString lrRotulo(const QString& coluna) {
   return rotulos.value(coluna, QStringLiteral("O campo \"%1\"").arg(coluna));
 }
 
-enum class Tipo { outro, dinheiro, quantidade, percentual, chave };
+using Tipo = LimitesRetaguarda::TipoColuna;
 
 // The kind of value a column holds, by the names the tables use.
 Tipo lrTipo(const QString& coluna) {
@@ -157,7 +161,7 @@ void lrChave(const QString& coluna, const QVariant& v) {
 
 namespace LimitesRetaguarda {
 
-void validarLinha(Database& db, const QString& tabela, const QVariantMap& linha) {
+void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap& linha) {
   QList<CampoTexto> campos;
   for (auto it = linha.cbegin(); it != linha.cend(); ++it) {
     const QVariant& v = it.value();
@@ -184,7 +188,7 @@ void validarLinha(Database& db, const QString& tabela, const QVariantMap& linha)
   validarTextos(db, tabela, campos);
 }
 
-void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>& campos) {
+void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<CampoTexto>& campos) {
   if (campos.isEmpty()) return;
   auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
   const QHash<QString, int> larguras = servidor ? lrLarguras(*servidor, tabela) : QHash<QString, int>();
@@ -202,6 +206,33 @@ void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>&
                              .arg(tem)
                              .arg(largura));
   }
+}
+
+TipoColuna tipoDaColuna(const QString& coluna) { return lrTipo(coluna.toLower()); }
+bool colunaComSinal(const QString& coluna) { return lrComSinal(coluna.toLower()); }
+QString rotuloDaColuna(const QString& coluna) { return lrRotulo(coluna.toLower()); }
+
+void moverSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, qint64 efeito, const QString& agoraIso) {
+  if (contaId.trimmed().isEmpty() || efeito == 0) return;
+  if (std::llabs(efeito) > kValorMaximoCentavos)
+    throw AppException(
+        QStringLiteral("O valor passa do limite de %1.").arg(CurrencyFormatter::formatCentavos(kValorMaximoCentavos)));
+  // moved first, so the row is held to the commit and the figure read next is the one stored
+  // (two entries at once on a server never both pass on one old balance)
+  if (tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
+                                  "atualizado_em = ? WHERE id = ?"),
+                   {efeito, agoraIso, contaId}) == 0)
+    return;
+  const QVariant v =
+      tx.rawQuery(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {contaId})
+          .value(0)
+          .value(QStringLiteral("saldo_atual_centavos"));
+  const double depois = v.isNull() ? 0.0 : v.toDouble();
+  if (!std::isfinite(depois) || std::fabs(depois) > static_cast<double>(kValorMaximoCentavos))
+    throw AppException(QStringLiteral("O saldo da conta passaria do limite de %1 com este lançamento (hoje %2); "
+                                      "nada foi gravado.")
+                           .arg(CurrencyFormatter::formatCentavos(kValorMaximoCentavos),
+                                CurrencyFormatter::formatCentavos(static_cast<qint64>(std::llround(depois)) - efeito)));
 }
 
 }  // namespace LimitesRetaguarda

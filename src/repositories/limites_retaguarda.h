@@ -69,8 +69,9 @@ struct CampoTexto {
 // points) as their varchar does, refused with a Portuguese message before anything is written.
 // On a server the lengths are the ones its catalogue declares (a database migrated from an older
 // version keeps VARCHAR(64) and VARCHAR(255) columns); on the local file, the ones the program
-// builds on both servers, so a text typed on a terminal reaches every other one whole.
-void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>& campos);
+// builds on both servers, so a text typed on a terminal reaches every other one whole (and so
+// through a transaction's executor, whose catalogue is not asked).
+void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<CampoTexto>& campos);
 
 // The shared step every repository writer takes with the row it is about to write: each value
 // checked by its kind, known by its column's name, and refused with a Portuguese message naming
@@ -83,6 +84,19 @@ void validarTextos(Database& db, const QString& tabela, const QList<CampoTexto>&
 // - access keys of fiscal documents (`chave_nfe`, `chave_acesso*`): empty or 44 digits;
 // - texts: validarTextos.
 // Nulls pass. A writer's own rules (above zero, within the open balance) come on top.
-void validarLinha(Database& db, const QString& tabela, const QVariantMap& linha);
+void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap& linha);
+
+// What validarLinha takes a column for, by its name.
+enum class TipoColuna { outro, dinheiro, quantidade, percentual, chave };
+TipoColuna tipoDaColuna(const QString& coluna);
+// Balances and differences may be below zero; amounts and quantities may not.
+bool colunaComSinal(const QString& coluna);
+// How a refusal names the column ("O valor", "A quantidade pedida").
+QString rotuloDaColuna(const QString& coluna);
+
+// Moves a money account's stored balance by `efeito` centavos in the caller's transaction; a
+// balance that would pass R$ 9.999.999,99 either way is refused in Portuguese and the caller's
+// transaction rolls back with nothing written (the engine would overflow, or turn it into a float).
+void moverSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, qint64 efeito, const QString& agoraIso);
 
 }  // namespace LimitesRetaguarda

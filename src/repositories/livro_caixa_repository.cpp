@@ -22,10 +22,17 @@ QString lcxFimDoDia(const QDate& d) {
   return DateFormatter::toIsoString(QDateTime(d, QTime(23, 59, 59, 999), Qt::LocalTime));
 }
 
-void lcxMoverSaldo(DatabaseExecutor& tx, const LivroCaixaModel& l, int sinal, const QString& agora) {
+// `limitado`: this terminal's own entries keep the account within the money bound; a pulled one
+// was bounded where it was written and moves the balance as it came.
+void lcxMoverSaldo(DatabaseExecutor& tx, const LivroCaixaModel& l, int sinal, const QString& agora,
+                   bool limitado = true) {
   if (!l.localContaId || l.valorCentavos <= 0) return;
   const qint64 efeito = l.efeitoCentavos() * sinal;
   if (efeito == 0) return;
+  if (limitado) {
+    LimitesRetaguarda::moverSaldoDaConta(tx, *l.localContaId, efeito, agora);
+    return;
+  }
   tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
                               "atualizado_em = ? WHERE id = ?"),
                {efeito, agora, *l.localContaId});
@@ -326,7 +333,7 @@ void LivroCaixaRepository::moverSaldoDaEntrada(DatabaseExecutor& tx, const QVari
                                                const QString& agora) {
   const QVariant excluida = linha.value(QStringLiteral("deletado_em"));
   if (!excluida.isNull() && excluida.isValid() && !excluida.toString().trimmed().isEmpty()) return;
-  lcxMoverSaldo(tx, LivroCaixaModel::fromMap(linha), sinal, agora);
+  lcxMoverSaldo(tx, LivroCaixaModel::fromMap(linha), sinal, agora, false);
 }
 
 void LivroCaixaRepository::recalcularSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, const QString& agora) {

@@ -5,6 +5,7 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
 
 namespace {
@@ -105,9 +106,11 @@ void NaturezaOperacaoRepository::salvar(const NaturezaOperacaoModel& n) const {
     QVariantMap colunas = linha;
     colunas.remove(QStringLiteral("id"));
     colunas.remove(QStringLiteral("criado_em"));  // the row keeps when it was made
-    // an unchanged row counts as not updated on some engines: the insert then finds it and skips
-    if (tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {n.id}) == 0)
-      tx.insert(QStringLiteral("naturezas_operacao"), linha, ConflictAlgorithm::Ignore);
+    // an unchanged row counts as not updated on some engines: the insert then finds it and skips;
+    // one another terminal inserted at the same moment is updated with this one's values
+    if (tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {n.id}) == 0 &&
+        tx.insert(QStringLiteral("naturezas_operacao"), linha, ConflictAlgorithm::Ignore) == 0)
+      tx.update(QStringLiteral("naturezas_operacao"), colunas, QStringLiteral("id = ?"), {n.id});
   });
 }
 
@@ -126,6 +129,8 @@ void NaturezaOperacaoRepository::inativar(const QString& id) const {
 
 void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {
   auto d = db();
+  // a first-use seed: terminals of one server take turns; the rows another made stand
+  const DatabaseMigrations::TravaDaEstrutura trava(*d);
   const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
     item.insert(QStringLiteral("criado_em"), agora);

@@ -10,6 +10,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "models/leitura_linha.h"
 #include "models/nfse_colunas.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -128,6 +129,7 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
   OrdemServicoModel m = ordem;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   auto db = database();
+  LimitesRetaguarda::validarLinha(*db, kTabelaOrdensServico, m.toMap());
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, m.id);
     QVariantMap linha = m.toMap();
@@ -178,6 +180,7 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
                           {QStringLiteral("valor_desconto_centavos"), item.valorDescontoCentavos},
                           {QStringLiteral("valor_total_centavos"), item.valorTotalCentavos},
                           {QStringLiteral("sync_id"), itemSync}};
+      LimitesRetaguarda::validarLinha(*db, kTabelaItensOrdem, l);
       // no conflict rule: a line id stored under another order fails the whole save
       tx.insert(kTabelaItensOrdem, l);
       QVariantMap carga = l;

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 #include <QSet>
@@ -96,6 +97,7 @@ void ProdutoEmbalagemRepository::insert(const ProdutoEmbalagemModel& embalagem, 
   QVariantMap row = embalagem.toMap();
   if (embalagem.id.trimmed().isEmpty()) row.insert(QStringLiteral("id"), UuidUtil::v7());
   const QString id = row.value(QStringLiteral("id")).toString();
+  LimitesRetaguarda::validarLinha(*db(), kTabela, row);
   db()->transaction([&](DatabaseTransaction& tx) {
     const bool nova =
         tx.rawQuery(QStringLiteral("SELECT id FROM produto_embalagens WHERE id = ? LIMIT 1"), {id}).isEmpty();
@@ -126,6 +128,7 @@ void ProdutoEmbalagemRepository::salvarEmbalagens(const QString& produtoId,
 void ProdutoEmbalagemRepository::salvarEmbalagens(DatabaseExecutor& db, const QString& produtoId,
                                                   const QList<ProdutoEmbalagemModel>& embalagens, OutboxPort& outbox) {
   const QString agora = horaLocalSemZona();
+  for (const ProdutoEmbalagemModel& e : embalagens) LimitesRetaguarda::validarLinha(db, kTabela, e.toMap());
   QStringList ids = idsDoProduto(db, produtoId);
   QSet<QString> novos;
   db.rawUpdate(QStringLiteral("UPDATE produto_embalagens SET ativo = 0, deletado_em = ? WHERE produto_id = ?"),

@@ -5,6 +5,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/compras_outbox.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ QList<ProdutoFornecedorModel> ProdutoFornecedorRepository::getTodos(const std::o
 }
 
 bool ProdutoFornecedorRepository::salvar(const ProdutoFornecedorModel& vinculo) const {
+  LimitesRetaguarda::validarLinha(*db(), kTabelaVinculos, vinculo.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
     if (vinculo.preferencial) {
       const DbRows outros = tx.rawQuery(QStringLiteral("SELECT id FROM produto_fornecedor WHERE produto_id = ? AND id "
@@ -100,6 +102,10 @@ void ProdutoFornecedorRepository::salvarOuAtualizarVinculo(const QString& codigo
 void ProdutoFornecedorRepository::salvarOuAtualizarEm(DatabaseExecutor& tx, const QString& codigo,
                                                       const QString& fornecedorId, qint64 custoCentavos,
                                                       const QString& produtoId, double multiploEmbalagem) const {
+  LimitesRetaguarda::validarLinha(tx, kTabelaVinculos,
+                                  {{QStringLiteral("codigo_no_fornecedor"), codigo.trimmed()},
+                                   {QStringLiteral("preco_custo_centavos"), custoCentavos},
+                                   {QStringLiteral("multiplo_embalagem"), multiploEmbalagem}});
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   const QString cod = codigo.trimmed();
   // a live link before a removed one, the code's own before the product's

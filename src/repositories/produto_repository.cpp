@@ -395,6 +395,7 @@ void ProdutoRepository::inicializarSaldoArmazem(DatabaseTransaction& tx, const Q
 
 QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel& produto,
                                      const std::optional<QString>& filialId) const {
+  LimitesRetaguarda::validarLinha(tx, kTabelaProdutos, produto.toMap());
   Log::info(QStringLiteral("[ProdutoRepository.insert] Iniciando insert do produto id=%1, codInterno=%2, desc=%3")
                 .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));
   verificarDuplicados(tx, produto, std::nullopt);

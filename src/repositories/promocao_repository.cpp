@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 
@@ -212,6 +213,8 @@ PromocaoModel PromocaoRepository::salvar(const PromocaoModel& promocao, const QS
                                          const QList<PromocaoItemModel>& itens, const QString& usuario) const {
   const QString quem = autor(usuario);
   const QString agoraIso = DateFormatter::toIsoString(agora());
+  LimitesRetaguarda::validarLinha(*db(), kTabPromocoes, promocao.toMap());
+  for (const PromocaoItemModel& i : itens) LimitesRetaguarda::validarLinha(*db(), kTabPromocaoItens, i.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) -> PromocaoModel {
     const bool existe =
         tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM promocoes WHERE id = ?"), {promocao.id}).value_or(0) > 0;

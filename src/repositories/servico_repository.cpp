@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/leitura_linha.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -93,6 +94,7 @@ void ServicoRepository::salvar(const ServicoModel& servico) const {
   ServicoModel m = servico;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   auto db = database();
+  LimitesRetaguarda::validarLinha(*db, kTabelaServicos, m.toMap());
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDoServico(tx, m.id);
     QVariantMap linha = m.toMap();

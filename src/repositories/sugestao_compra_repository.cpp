@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "repositories/compras_outbox.h"
+#include "repositories/limites_retaguarda.h"
 
 #include <QSet>
 
@@ -80,6 +81,12 @@ std::optional<SugestaoCompraModel> SugestaoCompraRepository::getSugestaoPorId(co
 }
 
 bool SugestaoCompraRepository::atualizarItem(const SugestaoCompraItemModel& item) const {
+  // what the buyer sets; the suggested figures are the program's own averages
+  const QVariantMap linha = item.toMap();
+  QVariantMap digitado;
+  for (const char* c : {"quantidade_aprovada", "custo_unitario_centavos", "custo_total_centavos", "fornecedor_nome"})
+    digitado.insert(QString::fromLatin1(c), linha.value(QString::fromLatin1(c)));
+  LimitesRetaguarda::validarLinha(*db(), kTabelaItensSugestao, digitado);
   return db()->transaction([&](DatabaseTransaction& tx) {
     QVariantMap valores = item.toMap();
     valores.remove(QStringLiteral("id"));

@@ -196,6 +196,13 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
   if (p.jurosMultaCentavos > 0)
     LimitesRetaguarda::validarValor(p.jurosMultaCentavos, QStringLiteral("O valor de juros e multa"));
   if (p.descontoCentavos > 0) LimitesRetaguarda::validarValor(p.descontoCentavos, QStringLiteral("O desconto"));
+  // the rest of the row by the shared step (a negative interest or discount is taken as none below)
+  LimitesRetaguarda::validarLinha(
+      *db, QStringLiteral("titulo_baixas"),
+      {{QStringLiteral("valor_pago_centavos"), p.valorCentavos},
+       {QStringLiteral("juros_multa_centavos"), std::max<qint64>(p.jurosMultaCentavos, 0)},
+       {QStringLiteral("desconto_centavos"), std::max<qint64>(p.descontoCentavos, 0)},
+       {QStringLiteral("observacao"), p.observacao ? QVariant(*p.observacao) : QVariant()}});
   try {
     db->transaction([&](DatabaseTransaction& tx) {
       const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -282,10 +289,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
         caixas.addMovimentacao(tx, mov);
         caixas.recalcularTotaisCaixa(caixa, &tx);
       }
-      if (!conta.isEmpty())
-        tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
-                                    "atualizado_em = ? WHERE id = ?"),
-                     {t.sinalConta * p.valorCentavos, agora, conta});
+      if (!conta.isEmpty()) LimitesRetaguarda::moverSaldoDaConta(tx, conta, t.sinalConta * p.valorCentavos, agora);
 
       // the entry names the settlement, so a reversal finds it among the title's others
       const QString livroId = UuidUtil::v7();
@@ -415,10 +419,7 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
       throw AppException(QStringLiteral("Esta baixa já se encontra estornada."));
     enfileirarLinha(tx, outbox, QStringLiteral("titulo_baixas"), baixaId, QStringLiteral("UPDATE"));
 
-    if (!conta.isEmpty() && valor > 0)
-      tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
-                                  "atualizado_em = ? WHERE id = ?"),
-                   {-t.sinalConta * valor, agora, conta});
+    if (!conta.isEmpty() && valor > 0) LimitesRetaguarda::moverSaldoDaConta(tx, conta, -t.sinalConta * valor, agora);
 
     if (!caixa.isEmpty()) {
       MovimentacaoCaixaModel mov;

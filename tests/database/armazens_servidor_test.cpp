@@ -22,7 +22,9 @@
 #include "core/database/services/database_migration_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "dois_terminais.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/natureza_operacao_repository.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
@@ -257,6 +259,52 @@ TEST_P(GuardasDoisProgramasTest, FirstFiscalOperationOfTwoFreshProgramsAtOnceNei
       db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_fiscal_config WHERE empresa_id LIKE 'emp-2p-%'")),
       kEmpresas2p);
   db->close();
+}
+
+// Two terminals at their first use save the company at the same moment, each with the id it
+// made: one company row (the second finds the first's by its document and updates it), and the
+// official operation natures seeded once each; no engine text.
+TEST_P(GuardasDoisProgramasTest, CompanyAndNaturesFirstSavedByTwoTerminalsAtOnceAreOneRowEach) {
+  const DatabaseType tipo = GetParam();
+  if (tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(tipo));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString banco;
+  if (tipo == DatabaseType::sqlite) {
+    banco = dir.filePath(QStringLiteral("pdv.db"));
+    BancoModelo::usarCopia(banco);
+    DatabaseHelper::instance().database()->close();
+  } else {
+    banco = ScratchDatabases::migratedCopy(tipo, QStringLiteral("empresa2t")).database;
+  }
+  auto a = abrir2p(tipo, banco);
+  auto b = abrir2p(tipo, banco);
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE(rodada);
+    a->rawUpdate(QStringLiteral("DELETE FROM empresa"));
+    a->rawUpdate(QStringLiteral("DELETE FROM naturezas_operacao"));
+    QStringList erros;
+    std::mutex m;
+    emDoisTerminais(a, b, [&](const std::shared_ptr<Database>& d, int terminal) {
+      try {
+        EmpresaModel e;
+        e.id = QStringLiteral("emp-2t-%1-%2").arg(rodada).arg(terminal);
+        e.cnpj = QStringLiteral("45723174000110");
+        e.razaoSocial = QStringLiteral("Mercado Dois %1").arg(terminal);
+        EmpresaRepository(d).salvar(e);
+        NaturezaOperacaoRepository(d).sincronizarNaturezasOficiais();
+      } catch (const std::exception& ex) {
+        std::lock_guard lock(m);
+        erros << QString::fromUtf8(ex.what());
+      }
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(a->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE cnpj = '45723174000110'")), 1);
+    EXPECT_EQ(a->firstIntValue(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT id) FROM naturezas_operacao")), 0);
+    EXPECT_GT(a->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao")).value_or(0), 0);
+  }
+  a->close();
+  b->close();
 }
 
 std::string motorGuardas2p(const ::testing::TestParamInfo<DatabaseType>& info) {

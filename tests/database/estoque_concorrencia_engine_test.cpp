@@ -362,6 +362,36 @@ TEST_P(EstoqueConcorrenciaTest, AHeldBalanceIsReadAsTheOtherTerminalLeftIt) {
   confereTotais(p);
 }
 
+// A count saved while another terminal takes 2 units at the same moment: the balance stored with
+// the count (and answered to the screen) is the one it replaced, read in its own transaction: 25
+// when the other went first (the count stands), 27 when the count went first (the 2 leave it).
+TEST_P(EstoqueConcorrenciaTest, ACountSavedWhileAnotherTerminalSellsIsAgainstTheBalanceAtSaving) {
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const QString p = produto(27);
+    OutboxDeTeste o0, o1;
+    std::optional<EstoqueRepository::ContagemGravada> gravada;
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int terminal) {
+      if (terminal == 0)
+        gravada = EstoqueRepository(d, o0).registrarContagem(p, 30, QStringLiteral("Inventário"), loja_);
+      else
+        EstoqueRepository(d, o1).registrarMovimentacaoManual(p, TipoMovimentacaoEstoque::SAIDA, 2,
+                                                             QStringLiteral("venda"), loja_);
+    });
+    ASSERT_TRUE(gravada.has_value());
+    EXPECT_DOUBLE_EQ(gravada->contado, 30);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT saldo_anterior FROM movimentacoes_estoque WHERE id = ?"),
+                          {gravada->movimentacaoId}),
+                     gravada->saldoNoMomento);
+    const double final = saldo(a_, p);
+    if (gravada->saldoNoMomento == 25)
+      EXPECT_DOUBLE_EQ(final, 30);
+    else
+      EXPECT_TRUE(gravada->saldoNoMomento == 27 && final == 28) << gravada->saldoNoMomento << " " << final;
+    confereTotais(p);
+  }
+}
+
 // Quantities no shop handles are refused below the screens with nothing written: a movement
 // above 0 and up to 99.999 with at most 3 decimals, a count within 99.999 either way.
 TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {

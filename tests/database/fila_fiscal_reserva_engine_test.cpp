@@ -110,6 +110,33 @@ TEST_P(FilaFiscalReservaTest, HoldIsTakenOnlyWhenPendingAndFreeOrExpired) {
   }
 }
 
+// The fiscal desk of two tills sending one document at the same moment (a rejected one resent, a
+// pending one also reached by the queue): the server decides one; the desk's hold and the queue's
+// exclude each other; a final document is not taken.
+TEST_P(FilaFiscalReservaTest, TwoDesksOrADeskAndTheQueueReachingOneDocumentAtOnceOneSendsIt) {
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (int rodada = 1; rodada <= 6; ++rodada) {
+    const bool comFila = rodada % 2 == 0;
+    const QString id =
+        documento(200 + rodada, comFila ? QStringLiteral("PENDENTE_TRANSMISSAO") : QStringLiteral("REJEITADO"));
+    std::atomic<int> vencedores{0};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      const QDateTime ate = kAgora.addSecs(600 + terminal);
+      const bool obtida = comFila && terminal == 1 ? repo(db).reservarParaTransmissao(id, kAgora, ate)
+                                                   : repo(db).reservarParaEnvioDaMesa(id, kAgora, ate);
+      if (obtida) ++vencedores;
+    });
+    EXPECT_EQ(vencedores.load(), 1) << "rodada " << rodada;
+  }
+  const auto r = repo(db_);
+  qint64 numero = 300;
+  for (const char* status : {"AUTORIZADO", "CANCELADO", "DENEGADO", "INUTILIZADO"})
+    EXPECT_FALSE(
+        r.reservarParaEnvioDaMesa(documento(++numero, QString::fromLatin1(status)), kAgora, kAgora.addSecs(600)))
+        << status;
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,
                          ::testing::Values(MotorReserva{"sqlite", DatabaseType::sqlite},
                                            MotorReserva{"postgresql", DatabaseType::postgresql},

@@ -366,6 +366,38 @@ TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
   saveScreenshot(tela.get(), QStringLiteral("estoque_posicao"));
 }
 
+// A count saved while another till sold since the dialog opened: the divergence shown after
+// saving, and stored with the count, is against the balance when it was saved.
+TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved) {
+  produto(QStringLiteral("p1"), 27);
+  EstoqueConfig c;
+  c.modo = EstoqueModo::posicaoEstoque;
+  c.abaInicial = 1;
+  abrirTela(c);
+  QDialog* d = tela->abrirAcertoInventario(carregado(QStringLiteral("p1")));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("invSistema"))->text(), QStringLiteral("27 UN"));
+  d->findChild<QLineEdit*>(QStringLiteral("invContagem"))->setText(QStringLiteral("30"));
+  // another till sells 2 meanwhile
+  ASSERT_TRUE(EstoqueRepository(db, outbox)
+                  .registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 2,
+                                               QStringLiteral("venda no caixa 2"), QStringLiteral("filial-matriz")));
+  QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("invGravar")), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 30);
+  const DbRow contagem = db->rawQuery(QStringLiteral("SELECT quantidade, saldo_anterior FROM movimentacoes_estoque "
+                                                     "WHERE produto_id = 'p1' AND tipo = 'AJUSTE'"))
+                             .value(0);
+  EXPECT_DOUBLE_EQ(contagem.value(QStringLiteral("quantidade")).toDouble(), 30);
+  EXPECT_DOUBLE_EQ(contagem.value(QStringLiteral("saldo_anterior")).toDouble(), 25);
+  QString mostrado;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->objectName() == QLatin1String("toastMessage") && l->isVisible())
+      mostrado = l->text();
+  EXPECT_TRUE(mostrado.contains(QStringLiteral("Saldo no sistema ao gravar: 25 UN"))) << mostrado.toStdString();
+  EXPECT_TRUE(mostrado.contains(QStringLiteral("Divergência: +5 UN"))) << mostrado.toStdString();
+  EXPECT_FALSE(mostrado.contains(QStringLiteral("+3"))) << mostrado.toStdString();
+}
+
 TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
   produto(QStringLiteral("p1"), 5);
   armazensTela = std::make_unique<ArmazensScreen>(deps());

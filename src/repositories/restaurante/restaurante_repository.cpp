@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -184,6 +185,12 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
                                          const RestaurantePedidoModel& pedido) const {
   RestaurantePedidoModel doPedido = pedido;
   doPedido.empresaId = empresaId_;
+  LimitesRetaguarda::validarLinha(*database(), kRrPedidos, doPedido.toMap());
+  for (const RestaurantePedidoItemModel& item : itens) {
+    LimitesRetaguarda::validarLinha(*database(), kRrItens, item.toMap());
+    for (const RestaurantePedidoItemAdicionalModel& a : item.adicionais)
+      LimitesRetaguarda::validarLinha(*database(), kRrAdicionais, a.toMap());
+  }
   database()->transaction([&](DatabaseTransaction& tx) {
     tx.insert(kRrPedidos, doPedido.toMap());
     enfileirar(tx, kRrPedidos, doPedido.id, QStringLiteral("INSERT"));
@@ -206,6 +213,7 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
                QStringLiteral("SELECT total_centavos FROM restaurante_pedidos WHERE comanda_id = ? AND status <> ?"),
                {*doPedido.comandaId, rrNomePedido(StatusPedido::CANCELADO)}))
         soma += RestaurantePedidoModel::fromMap(r).totalCentavos;
+      LimitesRetaguarda::validarValor(soma, QStringLiteral("O total da comanda"), true);
       if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = ? WHERE id = ?"),
                        {soma, *doPedido.comandaId}) > 0)
         enfileirar(tx, kRrComandas, *doPedido.comandaId, QStringLiteral("UPDATE"));
@@ -217,6 +225,11 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
   const QString agora = RestauranteTempo::agora();
   RestauranteComandaModel comanda(UuidUtil::v7(), QString(), dados.clienteNome, QDateTime::currentDateTime());
   const QString nomeGravado = dados.clienteNome.value_or(QStringLiteral("Cliente Avulso"));
+  LimitesRetaguarda::validarLinha(*database(), kRrComandas,
+                                  {{QStringLiteral("cliente_nome"), nomeGravado},
+                                   {QStringLiteral("subtotal_centavos"), dados.subtotalCentavos},
+                                   {QStringLiteral("taxa_entrega_centavos"), dados.taxaEntregaCentavos},
+                                   {QStringLiteral("total_centavos"), dados.totalCentavos}});
   database()->transaction([&](DatabaseTransaction& tx) {
     const DbRows r = tx.rawQuery(
         QStringLiteral("SELECT MAX(numero_pedido) AS maior FROM restaurante_pedidos WHERE empresa_id = ?"), {empresaId_});

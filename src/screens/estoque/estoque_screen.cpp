@@ -1018,10 +1018,23 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   gravar->setOnPressed([=] {
     if (!self || !self->deps_.estoque) return;
     if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado())) return;
+    // the divergence is the one against the balance when the count was saved (another till may
+    // have sold since the dialog opened), as stored with it
+    const auto gravada = self->deps_.estoque->ultimaContagem();
     if (self->deps_.produtos) self->deps_.produtos->carregarProdutos();
     if (dp) dp->close();
-    showBlurredPopup(self, QStringLiteral("Saldo do produto ajustado conforme a contagem física."),
-                     QStringLiteral("Inventário Atualizado"), PopupType::success);
+    QString texto = QStringLiteral("Saldo do produto ajustado conforme a contagem física.");
+    if (gravada) {
+      const QString un = QLatin1Char(' ') + esPrimeiraPalavra(estado->produto.unidade);
+      const double dif = gravada->divergencia();
+      texto += QStringLiteral("\nSaldo no sistema ao gravar: ") +
+               CurrencyFormatter::formatQuantity(gravada->saldoNoMomento) + un + QStringLiteral(". Contagem: ") +
+               CurrencyFormatter::formatQuantity(gravada->contado) + un + QStringLiteral(". ") +
+               (std::fabs(dif) < 1e-9 ? QStringLiteral("Sem divergência.")
+                                      : QStringLiteral("Divergência: ") + (dif > 0 ? QStringLiteral("+") : QString()) +
+                                            CurrencyFormatter::formatQuantity(dif) + un + QLatin1Char('.'));
+    }
+    showBlurredPopup(self, texto, QStringLiteral("Inventário Atualizado"), PopupType::success);
   });
   redesenhar();
   d->openOver();

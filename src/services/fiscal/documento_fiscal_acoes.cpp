@@ -67,6 +67,33 @@ FiscalDocumentoRepository repositorioAcoes(const DocumentoFiscalAcoes::Dependenc
                                     d.outbox ? d.outbox : &SyncOutboxPort::padrao(), nullptr});
 }
 
+// The desk's hold of the document in the database for one sending: another terminal's desk or
+// pending queue reaching it at the same moment finds it held. Released however the sending ends;
+// one left by a terminal killed mid-send expires, far above a send with its time-outs.
+struct ReservaDaMesa {
+  const FiscalDocumentoRepository& documentos;
+  QString id;
+  QDateTime ate;
+  bool obtida = false;
+  ReservaDaMesa(const FiscalDocumentoRepository& repo, QString documentoId)
+      : documentos(repo), id(std::move(documentoId)) {
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    ate = agora.addSecs(600);
+    obtida = documentos.reservarParaEnvioDaMesa(id, agora, ate);
+  }
+  ~ReservaDaMesa() {
+    if (!obtida) return;
+    try {
+      documentos.liberarReservaDeTransmissao(id, ate);
+    } catch (const std::exception& e) {
+      Log::warn(
+          QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id, QString::fromUtf8(e.what())));
+    }
+  }
+  ReservaDaMesa(const ReservaDaMesa&) = delete;
+  ReservaDaMesa& operator=(const ReservaDaMesa&) = delete;
+};
+
 }  // namespace
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& contexto,
@@ -172,6 +199,12 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
   const QString xml = atual->xmlEnvio.value_or(QString());
   if (xml.trimmed().isEmpty())
     return recusaAcao(QStringLiteral("Documento sem XML assinado. Use \"Refatorar XML\" antes de transmitir."));
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  const ReservaDaMesa reserva(documentos, documento.id);
+  if (!reserva.obtida)
+    return recusaAcao(
+        QStringLiteral("Este documento está em envio por outro terminal. Aguarde e consulte a situação "
+                       "antes de transmitir de novo."));
   const SefazTransmissaoResultado t = transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual,
                                                                              *contexto.empresa, *contexto.config, xml);
   ResultadoAcaoFiscal r;

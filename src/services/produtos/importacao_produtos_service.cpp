@@ -20,6 +20,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
 #include "repositories/categoria_repository.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -309,6 +310,8 @@ QString agoraLocalSemZona() {
 
 void registrarEstoque(DatabaseTransaction& tx, OutboxPort& outbox, const QString& produtoId, double quantidade,
                       TipoMovimentacaoEstoque tipo, const QString& filialId) {
+  LimitesRetaguarda::validarLinha(tx, QStringLiteral("movimentacoes_estoque"),
+                                  {{QStringLiteral("quantidade"), quantidade}});
   MovimentacaoEstoqueModel mov;
   mov.produtoId = produtoId;
   mov.tipo = tipo;
@@ -632,6 +635,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
             }
             definir("atualizado_em", agoraLocalSemZona());
             definir("version", versao + 1);
+            LimitesRetaguarda::validarLinha(r, QStringLiteral("produtos"), valores);
             r.update(QStringLiteral("produtos"), valores, QStringLiteral("id = ?"), {*existente});
             QString syncId = row.value(QStringLiteral("sync_id")).toString();
             if (syncId.isEmpty()) syncId = *existente;

@@ -352,6 +352,32 @@ TEST_F(AcoesDocumentoFiscalTest, RefatorarSemItensReconstroiDaVendaComMesmaChave
   EXPECT_THROW(acoes_.refatorar(orfao), std::exception);
 }
 
+// Another till (its desk or its pending queue) holds the document in the database: the desk
+// here sends nothing and says so; once free it sends, and its own hold ends with the sending.
+TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTerminal) {
+  const FiscalDocumentoModel d = rejeitada();
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  const int antes = pedidosEm(autorizacao);
+  const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"), {ate, d.id});
+  const ResultadoAcaoFiscal recusada = acoes_.transmitir(contexto_, d);
+  EXPECT_FALSE(recusada.enviado);
+  EXPECT_TRUE(recusada.recusa.value_or(QString()).contains(QStringLiteral("outro terminal")))
+      << ts(recusada.recusa.value_or(QString()));
+  EXPECT_EQ(pedidosEm(autorizacao), antes);
+  EXPECT_EQ(texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id}), ate);
+
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  servidor_->responder(autorizacao, [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+  });
+  const ResultadoAcaoFiscal enviada = acoes_.transmitir(contexto_, d);
+  EXPECT_TRUE(enviada.enviado);
+  EXPECT_EQ(pedidosEm(autorizacao), antes + 1);
+  EXPECT_TRUE(
+      texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id}).isEmpty());
+}
+
 // While one transmission of a document runs, a second from the desk is refused with a
 // message and the queue leaves the document alone: one request reaches the authority.
 TEST_F(AcoesDocumentoFiscalTest, UmaTransmissaoPorDocumentoDeCadaVez) {

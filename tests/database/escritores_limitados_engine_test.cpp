@@ -1,0 +1,1135 @@
+// Every back-office writer of an amount, a quantity, a percentage, an access key or a bounded
+// text, driven with the values no shop handles on each engine: each refused in Portuguese naming
+// the field, with nothing written; 200 emoji pass as 200 characters. A scan of the sources keeps
+// the list whole: a repository or service that writes such a column is either driven here or
+// named with the reason it is not.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/larguras_texto_servidor.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/compra_configuracao_repository.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/despesa_recorrente_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/limites_retaguarda.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "repositories/ordem_servico_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/produto_embalagem_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/promocao_repository.h"
+#include "repositories/restaurante/restaurante_repository.h"
+#include "repositories/servico_repository.h"
+#include "repositories/sugestao_compra_repository.h"
+#include "repositories/transportadora_repository.h"
+#include "scratch_databases.h"
+#include "support/banco_modelo.h"
+#include "support/produto_textos.h"
+#include "support/test_env.h"
+#include "test_paths.h"
+
+namespace escritores_limitados {
+
+// The files whose writers the table drives (a writer's own file, where its step is called).
+const QStringList kArquivosDosEscritores{
+    QStringLiteral("src/repositories/caixa_repository.cpp"),
+    QStringLiteral("src/repositories/cliente_repository.cpp"),
+    QStringLiteral("src/repositories/compra_configuracao_repository.cpp"),
+    QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
+    QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+    QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
+    QStringLiteral("src/repositories/estoque_repository.cpp"),
+    QStringLiteral("src/repositories/forma_pagamento_repository.cpp"),
+    QStringLiteral("src/repositories/fornecedor_repository.cpp"),
+    QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
+    QStringLiteral("src/repositories/local_conta_repository.cpp"),
+    QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
+    QStringLiteral("src/repositories/pedido_compra_repository.cpp"),
+    QStringLiteral("src/repositories/produto_embalagem_repository.cpp"),
+    QStringLiteral("src/repositories/produto_fornecedor_repository.cpp"),
+    QStringLiteral("src/repositories/produto_repository.cpp"),
+    QStringLiteral("src/repositories/promocao_repository.cpp"),
+    QStringLiteral("src/repositories/restaurante/restaurante_repository.cpp"),
+    QStringLiteral("src/repositories/servico_repository.cpp"),
+    QStringLiteral("src/repositories/sugestao_compra_repository.cpp"),
+    QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
+    QStringLiteral("src/repositories/transportadora_repository.cpp"),
+};
+
+// Writers of such columns left out of the table, and why. Each still must not be a back-office
+// form's writer; one that becomes one joins the table.
+const QHash<QString, QString> kForaDaTabela{
+    {QStringLiteral("src/repositories/venda_repository.cpp"), QStringLiteral("the counter's sale, bounded at entry")},
+    {QStringLiteral("src/repositories/cancelamento_venda_repository.cpp"), QStringLiteral("a sale's own figures")},
+    {QStringLiteral("src/services/devolucoes/reversao_financeira_service.cpp"),
+     QStringLiteral("a return's amounts are its sale's")},
+    {QStringLiteral("src/repositories/movimentacao_estoque_repository.cpp"),
+     QStringLiteral("the ledger step the bounded stock writers call")},
+    {QStringLiteral("src/repositories/armazem_repository.cpp"),
+     QStringLiteral("transfers: bounded, driven by the warehouse tests")},
+    {QStringLiteral("src/repositories/ajuste_estoque_repository.cpp"),
+     QStringLiteral("adjustments: bounded, driven by the adjustment tests")},
+    {QStringLiteral("src/repositories/pedido_compra_recebimento_repository.cpp"),
+     QStringLiteral("receipts: bounded, driven by the purchasing engine tests")},
+    {QStringLiteral("src/repositories/pre_entrada_repository.cpp"),
+     QStringLiteral("a supplier's signed note: its quantities take 4 decimals")},
+    {QStringLiteral("src/services/compras/pre_entrada_entrada_definitiva.cpp"),
+     QStringLiteral("a supplier's signed note: its quantities take 4 decimals")},
+    {QStringLiteral("src/services/compras/pre_entrada_service.cpp"),
+     QStringLiteral("a supplier's signed note: its quantities take 4 decimals")},
+    {QStringLiteral("src/repositories/cobranca_registros_repository.cpp"), QStringLiteral("a gateway's answers")},
+    {QStringLiteral("src/repositories/pagamento_transacao_repository.cpp"), QStringLiteral("a card machine's answers")},
+    {QStringLiteral("src/repositories/cte_repository.cpp"), QStringLiteral("a fiscal document built by the program")},
+    {QStringLiteral("src/repositories/fiscal_documento_repository.cpp"),
+     QStringLiteral("a fiscal document built by the program")},
+    {QStringLiteral("src/repositories/mdfe_repository.cpp"), QStringLiteral("a fiscal document built by the program")},
+    {QStringLiteral("src/repositories/nfse_repository.cpp"),
+     QStringLiteral("a fiscal document built by the program; its key has 50 characters")},
+    {QStringLiteral("src/repositories/nfse_dps_repository.cpp"),
+     QStringLiteral("a fiscal document built by the program; its key has 50 characters")},
+    {QStringLiteral("src/repositories/empresa_repository.cpp"), QStringLiteral("cancels service drafts only")},
+    {QStringLiteral("src/repositories/dfe_document_repository.cpp"), QStringLiteral("the authority's documents")},
+    {QStringLiteral("src/repositories/manifestacao_evento_repository.cpp"), QStringLiteral("the authority's events")},
+    {QStringLiteral("src/repositories/fiscal_sequencia_repository.cpp"), QStringLiteral("fiscal numbering")},
+    {QStringLiteral("src/services/terminal/terminal_configuracao_service.cpp"), QStringLiteral("fiscal numbering")},
+    {QStringLiteral("src/repositories/ibscbs_repository.cpp"), QStringLiteral("the official tax tables")},
+    {QStringLiteral("src/repositories/viagem_repository.cpp"), QStringLiteral("links a trip to its documents")},
+    {QStringLiteral("src/repositories/restaurante/restaurante_cardapio_repository.cpp"),
+     QStringLiteral("menu flags of a product, no figure")},
+    {QStringLiteral("src/services/restaurante/restaurante_fechamento_service.cpp"),
+     QStringLiteral("a bill's totals from its bounded lines")},
+    {QStringLiteral("src/services/restaurante/restaurante_dados_iniciais.cpp"), QStringLiteral("demonstration data")},
+    {QStringLiteral("src/services/empresa/empresa_teste_service.cpp"), QStringLiteral("demonstration data")},
+    {QStringLiteral("src/services/clientes/cliente_padrao_service.cpp"), QStringLiteral("the built-in customer")},
+    {QStringLiteral("src/services/produtos/importacao_produtos_service.cpp"),
+     QStringLiteral("bounded, driven by the import tests")},
+};
+
+struct Motor {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const Motor& m, std::ostream* os) { *os << m.nome; }
+
+// One writer: a valid row, what its model keeps of a row, how it writes one (answering the id of
+// the row of `tabela` it wrote, when it writes one there), the typed texts, the amounts or
+// quantities that may not be zero, and the tables it writes.
+struct Escritor {
+  QString nome;
+  QString arquivo;
+  QString tabela;
+  QVariantMap linha;
+  std::function<QVariantMap(const QVariantMap&)> modelo;
+  std::function<QString(const QVariantMap&)> escrever;
+  QStringList textos;
+  QStringList naoZero;
+  QStringList tocadas;
+  QHash<QString, QString> rotulos;  // where the writer names the field its own way
+};
+
+template <class M>
+std::function<QVariantMap(const QVariantMap&)> peloModelo() {
+  return [](const QVariantMap& m) { return M::fromMap(m).toMap(); };
+}
+const std::function<QVariantMap(const QVariantMap&)> kComoVeio = [](const QVariantMap& m) { return m; };
+
+const QDateTime kDia = QDateTime(QDate(2026, 12, 10), QTime(15, 0), Qt::UTC);
+
+QString emoji(int n) {
+  QString s;
+  for (int i = 0; i < n; ++i) s += QString::fromUtf8("\xF0\x9F\x98\x80");
+  return s;
+}
+
+bool mesmoValor(const QVariant& a, const QVariant& b) {
+  const bool na = a.typeId() == QMetaType::Double && std::isnan(a.toDouble());
+  const bool nb = b.typeId() == QMetaType::Double && std::isnan(b.toDouble());
+  if (na || nb) return na && nb;
+  if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) return a.toString() == b.toString();
+  return a.toDouble() == b.toDouble() && a.toLongLong() == b.toLongLong();
+}
+
+class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-lim"), QStringLiteral("Lia Limites"));
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  QString novoId(const char* base) const { return pre_ + QString::fromLatin1(base) + UuidUtil::v4().left(6); }
+
+  // The width this engine declares for a text column (0: unbounded).
+  int largura(const QString& tabela, const QString& coluna) {
+    auto* servidor = dynamic_cast<ServerDatabaseProxy*>(db_.get());
+    if (!servidor) return LargurasTextoServidor::largura(tabela, coluna);
+    // the catalogue is slow to ask on MariaDB
+    const QString chave = tabela + QLatin1Char('.') + coluna;
+    if (const auto it = larguras_.constFind(chave); it != larguras_.constEnd()) return *it;
+    const QString esquema =
+        GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
+    const QVariant v = db_->rawQuery(QStringLiteral("SELECT character_maximum_length AS l FROM "
+                                                    "information_schema.columns WHERE table_schema = %1 AND "
+                                                    "table_name = ? AND column_name = ?")
+                                         .arg(esquema),
+                                     {tabela, coluna})
+                           .value(0)
+                           .value(QStringLiteral("l"));
+    const int l = v.isNull() || v.toLongLong() >= 65536 ? 0 : static_cast<int>(v.toLongLong());
+    larguras_.insert(chave, l);
+    return l;
+  }
+  // What a refused write must leave as it was: the row counts of the tables it writes.
+  QString estado(const QStringList& tabelas) {
+    QString s;
+    for (const QString& t : tabelas)
+      s += t + QLatin1Char('=') +
+           QString::number(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).value_or(-1)) +
+           QLatin1Char(' ');
+    return s;
+  }
+  QString produto() {
+    const QString id = novoId("prod");
+    QVariantMap p{{"id", id},
+                  {"codigo_interno", id.right(12)},
+                  {"descricao", "Produto " + id},
+                  {"preco_venda_centavos", 1000},
+                  {"estoque", 50.0},
+                  {"criado_em", "2026-12-01T08:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    textosObrigatoriosDoProduto(p);
+    db_->insert("produtos", p);
+    return id;
+  }
+  QString conta(qint64 saldo) {
+    LocalContaModel l;
+    l.id = novoId("conta");
+    l.nome = QStringLiteral("Banco ") + l.id;
+    l.tipo = QStringLiteral("CONTA_CORRENTE");
+    l.saldoInicialCentavos = l.saldoAtualCentavos = saldo;
+    LocalContaRepository(db_, fila_).insert(l);
+    return l.id;
+  }
+  QString fornecedor() {
+    FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, novoId("forn"));
+    FornecedorRepository(db_, fila_).insert(f);
+    return f.id;
+  }
+  QString receber(qint64 valor) {
+    ContaReceberModel c;
+    c.id = novoId("cr");
+    c.descricao = QStringLiteral("Fiado");
+    c.clienteNome = QStringLiteral("Cliente");
+    c.valorCentavos = valor;
+    c.dataEmissao = kDia.addDays(-10);
+    c.dataVencimento = kDia;
+    c.formaPagamentoNome = QStringLiteral("Fiado");
+    ContaReceberRepository(db_, fila_).insert(c);
+    return c.id;
+  }
+
+  QList<Escritor> escritores();
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString pre_;
+  QHash<QString, int> larguras_;
+};
+
+QList<Escritor> EscritoresLimitadosTest::escritores() {
+  QList<Escritor> e;
+  const auto d = db_;
+  OutboxPort& fila = fila_;
+  const QString prod = produto();
+  const QString forn = fornecedor();
+  const QString contaA = conta(5000);
+  const QString contaB = conta(0);
+
+  {  // titles
+    ContaReceberModel c;
+    c.descricao = QStringLiteral("Parcela");
+    c.clienteNome = QStringLiteral("Cliente");
+    c.valorCentavos = 1000;
+    c.dataEmissao = kDia.addDays(-10);
+    c.dataVencimento = kDia;
+    c.observacao = QStringLiteral("obs");
+    c.documentoNumero = QStringLiteral("D-1");
+    e << Escritor{QStringLiteral("contas_receber.insert"),
+                  QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+                  QStringLiteral("contas_receber"),
+                  c.toMap(),
+                  [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
+                  [=, this, &fila](const QVariantMap& m) {
+                    ContaReceberModel x = ContaReceberModel::fromMap(m);
+                    x.id = novoId("cr");
+                    ContaReceberRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao"), QStringLiteral("observacao"), QStringLiteral("documento_numero")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_receber")},
+                  {}};
+    const QString existente = receber(1000);
+    e << Escritor{QStringLiteral("contas_receber.update"),
+                  QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+                  QStringLiteral("contas_receber"),
+                  ContaReceberModel::fromMap(
+                      d->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {existente}).value(0))
+                      .toMap(),
+                  [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
+                  [=, &fila](const QVariantMap& m) {
+                    ContaReceberRepository(d, fila).update(ContaReceberModel::fromMap(m));
+                    return existente;
+                  },
+                  {QStringLiteral("descricao")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_receber")},
+                  {}};
+    ContaPagarModel p;
+    p.descricao = QStringLiteral("Aluguel");
+    p.fornecedorNome = QStringLiteral("Imobiliária");
+    p.valorCentavos = 1000;
+    p.dataEmissao = kDia.addDays(-10);
+    p.dataVencimento = kDia;
+    p.origemTipo = QStringLiteral("MANUAL");
+    e << Escritor{QStringLiteral("contas_pagar.insert"),
+                  QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
+                  QStringLiteral("contas_pagar"),
+                  p.toMap(),
+                  [](const QVariantMap& m) { return ContaPagarModel::fromMap(m).toMap(); },
+                  [=, this, &fila](const QVariantMap& m) {
+                    ContaPagarModel x = ContaPagarModel::fromMap(m);
+                    x.id = novoId("cp");
+                    ContaPagarRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao"), QStringLiteral("fornecedor_nome")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("contas_pagar")},
+                  {}};
+  }
+  {  // a settlement: its amount, interest and discount, on a title of R$ 10,00 into account A
+    const QVariantMap baixa{{QStringLiteral("valor_pago_centavos"), 500},
+                            {QStringLiteral("juros_multa_centavos"), 0},
+                            {QStringLiteral("desconto_centavos"), 0},
+                            {QStringLiteral("observacao"), QStringLiteral("parcial")}};
+    const QString titulo = receber(1000);
+    e << Escritor{QStringLiteral("titulo_baixas.receber"),
+                  QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
+                  QStringLiteral("titulo_baixas"),
+                  baixa,
+                  // a negative interest or discount is taken as none (the settlement's own rule)
+                  [](QVariantMap m) {
+                    for (const char* c : {"juros_multa_centavos", "desconto_centavos"})
+                      if (m.value(QString::fromLatin1(c)).toLongLong() < 0) m.insert(QString::fromLatin1(c), qint64(0));
+                    return m;
+                  },
+                  [=, &fila](const QVariantMap& m) {
+                    PedidoBaixaTitulo b;
+                    b.tituloId = titulo;
+                    b.dataBaixa = kDia;
+                    b.formaPagamentoNome = QStringLiteral("PIX");
+                    b.localContaId = contaA;
+                    b.valorCentavos = m.value(QStringLiteral("valor_pago_centavos")).toLongLong();
+                    b.jurosMultaCentavos = m.value(QStringLiteral("juros_multa_centavos")).toLongLong();
+                    b.descontoCentavos = m.value(QStringLiteral("desconto_centavos")).toLongLong();
+                    b.observacao = m.value(QStringLiteral("observacao")).toString();
+                    ContaReceberRepository(d, fila).baixarRecebimento(b);
+                    return QString();
+                  },
+                  {QStringLiteral("observacao")},
+                  {QStringLiteral("valor_pago_centavos")},
+                  {QStringLiteral("titulo_baixas"), QStringLiteral("livro_caixa")},
+                  {{QStringLiteral("valor_pago_centavos"), QStringLiteral("valor")}}};
+  }
+  {  // a recurring expense
+    const QVariantMap despesa{{QStringLiteral("descricao"), QStringLiteral("Aluguel")},
+                              {QStringLiteral("valor_centavos"), 150000},
+                              {QStringLiteral("observacao"), QStringLiteral("todo dia 5")}};
+    e << Escritor{QStringLiteral("despesas_recorrentes.salvar"),
+                  QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
+                  QStringLiteral("despesas_recorrentes"),
+                  despesa,
+                  kComoVeio,
+                  [=, this](const QVariantMap& m) {
+                    DespesaRecorrenteModel x;
+                    x.id = novoId("desp");
+                    x.descricao = m.value(QStringLiteral("descricao")).toString();
+                    x.valorCentavos = m.value(QStringLiteral("valor_centavos")).toLongLong();
+                    x.observacao = m.value(QStringLiteral("observacao")).toString();
+                    x.diaVencimento = 5;
+                    DespesaRecorrenteRepository(d).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("despesas_recorrentes")},
+                  {}};
+  }
+  {  // the cash book and the accounts
+    LivroCaixaModel l;
+    l.dataMovimento = kDia;
+    l.tipo = QStringLiteral("ENTRADA");
+    l.descricao = QStringLiteral("Lançamento");
+    l.valorCentavos = 100;
+    l.localContaId = contaA;
+    e << Escritor{QStringLiteral("livro_caixa.insert"),
+                  QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
+                  QStringLiteral("livro_caixa"),
+                  l.toMap(),
+                  peloModelo<LivroCaixaModel>(),
+                  [=, &fila](const QVariantMap& m) {
+                    LivroCaixaModel x = LivroCaixaModel::fromMap(m);
+                    x.id.reset();
+                    return LivroCaixaRepository(d, fila).insert(x);
+                  },
+                  {QStringLiteral("descricao"), QStringLiteral("documento_numero")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("livro_caixa"), QStringLiteral("locais_conta")},
+                  {{QStringLiteral("valor_centavos"), QStringLiteral("O valor do lançamento")}}};
+    const QVariantMap transferencia{{QStringLiteral("valor_centavos"), 100},
+                                    {QStringLiteral("descricao"), QStringLiteral("Transferência")}};
+    e << Escritor{QStringLiteral("livro_caixa.transferencia"),
+                  QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
+                  QStringLiteral("livro_caixa"),
+                  transferencia,
+                  kComoVeio,
+                  [=, &fila](const QVariantMap& m) {
+                    LivroCaixaRepository::Transferencia t;
+                    t.dataMovimento = kDia;
+                    t.origemId = contaA;
+                    t.destinoId = contaB;
+                    t.descricao = m.value(QStringLiteral("descricao")).toString();
+                    t.valorCentavos = m.value(QStringLiteral("valor_centavos")).toLongLong();
+                    return LivroCaixaRepository(d, fila).realizarTransferencia(t).first;
+                  },
+                  {QStringLiteral("descricao")},
+                  {QStringLiteral("valor_centavos")},
+                  {QStringLiteral("livro_caixa")},
+                  {{QStringLiteral("valor_centavos"), QStringLiteral("O valor da transferência")}}};
+    LocalContaModel c;
+    c.nome = QStringLiteral("Cofre");
+    c.tipo = QStringLiteral("CAIXA");
+    c.saldoInicialCentavos = c.saldoAtualCentavos = 100;
+    e << Escritor{QStringLiteral("locais_conta.insert"),
+                  QStringLiteral("src/repositories/local_conta_repository.cpp"),
+                  QStringLiteral("locais_conta"),
+                  c.toMap(),
+                  peloModelo<LocalContaModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    LocalContaModel x = LocalContaModel::fromMap(m);
+                    x.id = novoId("conta");
+                    LocalContaRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome"), QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("locais_conta")},
+                  {{QStringLiteral("saldo_inicial_centavos"), QStringLiteral("saldo inicial")},
+                   {QStringLiteral("saldo_atual_centavos"), QStringLiteral("saldo")}}};
+  }
+  {  // registers
+    FornecedorModel f(QStringLiteral("Atacado Sul"), QString());
+    f.observacoes = QStringLiteral("entrega às terças");
+    e << Escritor{QStringLiteral("fornecedores.insert"),
+                  QStringLiteral("src/repositories/fornecedor_repository.cpp"),
+                  QStringLiteral("fornecedores"),
+                  f.toMap(),
+                  peloModelo<FornecedorModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    FornecedorModel x = FornecedorModel::fromMap(m);
+                    x.id = novoId("forn");
+                    x.syncId = x.id;
+                    FornecedorRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("razao_social"), QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("fornecedores")},
+                  {}};
+    ClienteModel cli;
+    cli.nome = QStringLiteral("Dona Rosa");
+    cli.limiteCreditoCentavos = 10000;
+    e << Escritor{QStringLiteral("clientes.insert"),
+                  QStringLiteral("src/repositories/cliente_repository.cpp"),
+                  QStringLiteral("clientes"),
+                  cli.toMap(),
+                  peloModelo<ClienteModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    ClienteModel x = ClienteModel::fromMap(m);
+                    x.id = novoId("cli");
+                    ClienteRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome"), QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("clientes")},
+                  {{QStringLiteral("limite_credito_centavos"), QStringLiteral("limite")}}};
+    ProdutoModel p(QStringLiteral("X"), QStringLiteral("Café 500 g"), 700, 1200, QString());
+    p.unidade = QStringLiteral("UN");
+    e << Escritor{QStringLiteral("produtos.insert"),
+                  QStringLiteral("src/repositories/produto_repository.cpp"),
+                  QStringLiteral("produtos"),
+                  p.toMap(),
+                  peloModelo<ProdutoModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    ProdutoModel x = ProdutoModel::fromMap(m);
+                    x.id = novoId("prod");
+                    x.codigoInterno = x.id.right(12);
+                    return ProdutoRepository(d, fila).insert(x);
+                  },
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("produtos")},
+                  {}};
+    TransportadoraModel t;
+    t.razaoSocial = QStringLiteral("Rápido Oeste");
+    t.observacao = QStringLiteral("coleta 8h");
+    e << Escritor{QStringLiteral("transportadoras.salvar"),
+                  QStringLiteral("src/repositories/transportadora_repository.cpp"),
+                  QStringLiteral("transportadoras"),
+                  t.toMap(),
+                  peloModelo<TransportadoraModel>(),
+                  [=, &fila](const QVariantMap& m) {
+                    TransportadoraModel x = TransportadoraModel::fromMap(m);
+                    x.id.clear();
+                    return TransportadoraRepository({d, &fila, nullptr}).salvar(x).id;
+                  },
+                  {QStringLiteral("razao_social"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("transportadoras")},
+                  {}};
+  }
+  {  // services and their orders
+    ServicoModel s;
+    s.empresaId = pre_ + QStringLiteral("emp");
+    s.codigoInterno = pre_ + QStringLiteral("SRV");
+    s.descricao = QStringLiteral("Manutenção");
+    s.valorPadraoCentavos = 5000;
+    s.aliquotaIss = 5;
+    e << Escritor{QStringLiteral("servicos.salvar"),
+                  QStringLiteral("src/repositories/servico_repository.cpp"),
+                  QStringLiteral("servicos"),
+                  s.toMap(),
+                  peloModelo<ServicoModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    ServicoModel x = ServicoModel::fromMap(m);
+                    x.id = novoId("srv");
+                    x.codigoInterno = x.id;
+                    ServicoRepository({d, &fila}).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("servicos")},
+                  {{QStringLiteral("valor_padrao_centavos"), QStringLiteral("valor")},
+                   {QStringLiteral("aliquota_iss"), QStringLiteral("aliquota_iss")}}};
+    OrdemServicoModel o;
+    o.empresaId = pre_ + QStringLiteral("emp");
+    o.clienteNome = QStringLiteral("Padaria Alfa");
+    o.observacoes = QStringLiteral("urgente");
+    o.valorTotalCentavos = o.valorLiquidoCentavos = 5000;
+    e << Escritor{QStringLiteral("ordens_servico.salvar"),
+                  QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
+                  QStringLiteral("ordens_servico"),
+                  o.toMap(),
+                  peloModelo<OrdemServicoModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    OrdemServicoModel x = OrdemServicoModel::fromMap(m, {});
+                    x.id = novoId("os");
+                    OrdemServicoRepository({d, &fila}).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("ordens_servico")},
+                  {{QStringLiteral("valor_total_centavos"), QStringLiteral("valor")},
+                   {QStringLiteral("valor_liquido_centavos"), QStringLiteral("valor")},
+                   {QStringLiteral("valor_desconto_centavos"), QStringLiteral("valor")}}};
+    ServicoModel servico = s;
+    servico.id = novoId("srv");
+    servico.codigoInterno = servico.id;
+    ServicoRepository({d, &fila}).salvar(servico);
+    OrdemServicoItemModel item;
+    item.servicoId = servico.id;
+    item.descricao = QStringLiteral("Troca de peça");
+    item.quantidade = 1;
+    item.valorUnitarioCentavos = item.valorTotalCentavos = 5000;
+    const QVariantMap linhaItem{{QStringLiteral("descricao"), item.descricao},
+                                {QStringLiteral("quantidade"), item.quantidade},
+                                {QStringLiteral("valor_unitario_centavos"), item.valorUnitarioCentavos},
+                                {QStringLiteral("valor_desconto_centavos"), qint64(0)},
+                                {QStringLiteral("valor_total_centavos"), item.valorTotalCentavos}};
+    e << Escritor{QStringLiteral("ordem_servico_itens.salvar"),
+                  QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
+                  QStringLiteral("ordem_servico_itens"),
+                  linhaItem,
+                  kComoVeio,
+                  [=, this, &fila](const QVariantMap& m) {
+                    OrdemServicoModel x = o;
+                    x.id = novoId("os");
+                    OrdemServicoItemModel i = item;
+                    i.descricao = m.value(QStringLiteral("descricao")).toString();
+                    i.quantidade = m.value(QStringLiteral("quantidade")).toDouble();
+                    i.valorUnitarioCentavos = m.value(QStringLiteral("valor_unitario_centavos")).toLongLong();
+                    i.valorDescontoCentavos = m.value(QStringLiteral("valor_desconto_centavos")).toLongLong();
+                    i.valorTotalCentavos = m.value(QStringLiteral("valor_total_centavos")).toLongLong();
+                    x.itens = {i};
+                    OrdemServicoRepository({d, &fila}).salvar(x);
+                    return QString();
+                  },
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("ordens_servico"), QStringLiteral("ordem_servico_itens")},
+                  {{QStringLiteral("valor_unitario_centavos"), QStringLiteral("valor")},
+                   {QStringLiteral("valor_desconto_centavos"), QStringLiteral("valor")},
+                   {QStringLiteral("valor_total_centavos"), QStringLiteral("valor")}}};
+  }
+  {  // a product's supplier link and packaging, payment methods, promotions
+    ProdutoFornecedorModel v;
+    v.produtoId = prod;
+    v.fornecedorId = forn;
+    v.codigoNoFornecedor = QStringLiteral("F-1");
+    v.precoCustoCentavos = 700;
+    v.multiploEmbalagem = 12;
+    v.quantidadeMinimaCompra = 1;
+    e << Escritor{QStringLiteral("produto_fornecedor.salvar"),
+                  QStringLiteral("src/repositories/produto_fornecedor_repository.cpp"),
+                  QStringLiteral("produto_fornecedor"),
+                  v.toMap(),
+                  peloModelo<ProdutoFornecedorModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    ProdutoFornecedorModel x = ProdutoFornecedorModel::fromMap(m);
+                    x.id = novoId("pf");
+                    ProdutoFornecedorRepository(d, fila).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("codigo_no_fornecedor")},
+                  {},
+                  {QStringLiteral("produto_fornecedor")},
+                  {{QStringLiteral("preco_custo_centavos"), QStringLiteral("campo")},
+                   {QStringLiteral("quantidade_minima_compra"), QStringLiteral("campo")}}};
+    ProdutoEmbalagemModel emb;
+    emb.produtoId = prod;
+    emb.codigoBarras = QStringLiteral("7891000100103");
+    emb.descricaoEmbalagem = QStringLiteral("Caixa com 12");
+    emb.fatorConversao = 12;
+    emb.precoVendaCentavos = 12000;
+    e << Escritor{QStringLiteral("produto_embalagens.insert"),
+                  QStringLiteral("src/repositories/produto_embalagem_repository.cpp"),
+                  QStringLiteral("produto_embalagens"),
+                  emb.toMap(),
+                  peloModelo<ProdutoEmbalagemModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    ProdutoEmbalagemModel x = ProdutoEmbalagemModel::fromMap(m);
+                    x.id = novoId("emb");
+                    ProdutoEmbalagemRepository(d).insert(x, fila);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao_embalagem")},
+                  {},
+                  {QStringLiteral("produto_embalagens")},
+                  {{QStringLiteral("preco_venda_centavos"), QStringLiteral("campo")}}};
+    FormaPagamentoModel fp;
+    fp.nome = pre_ + QStringLiteral("Cartão Loja");
+    fp.tipo = QStringLiteral("CARTAO_CREDITO");
+    fp.taxaPercentual = 2.5;
+    e << Escritor{QStringLiteral("formas_pagamento.insert"),
+                  QStringLiteral("src/repositories/forma_pagamento_repository.cpp"),
+                  QStringLiteral("formas_pagamento"),
+                  fp.toMap(),
+                  peloModelo<FormaPagamentoModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    FormaPagamentoModel x = FormaPagamentoModel::fromMap(m);
+                    x.id = novoId("fp");
+                    x.nome = x.nome + x.id;
+                    FormaPagamentoRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {},
+                  {},
+                  {QStringLiteral("formas_pagamento")},
+                  {{QStringLiteral("taxa_percentual"), QStringLiteral("taxa_percentual")}}};
+    PromocaoItemModel pi;
+    pi.produtoId = prod;
+    pi.precoVendaCentavos = 1000;
+    pi.precoPromocionalCentavos = 800;
+    pi.quantidadeMinima = 1;
+    e << Escritor{QStringLiteral("promocao_itens.salvar"),
+                  QStringLiteral("src/repositories/promocao_repository.cpp"),
+                  QStringLiteral("promocao_itens"),
+                  pi.toMap(),
+                  peloModelo<PromocaoItemModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    PromocaoModel pr;
+                    pr.id = novoId("promo");
+                    pr.uuid = pr.id;
+                    pr.nome = QStringLiteral("Semana do café");
+                    pr.dataInicio = kDia;
+                    pr.dataFim = kDia.addDays(7);
+                    PromocaoItemModel x = PromocaoItemModel::fromMap(m);
+                    x.id = novoId("pi");
+                    x.promocaoId = pr.id;
+                    PromocaoRepository(d, fila).salvar(pr, {}, {x}, QStringLiteral("Lia"));
+                    return x.id;
+                  },
+                  {},
+                  {},
+                  {QStringLiteral("promocoes"), QStringLiteral("promocao_itens")},
+                  {}};
+  }
+  {  // purchasing settings and a suggestion's line, a purchase order's line
+    CompraConfiguracaoModel cc = CompraConfiguracaoRepository(d, fila).getConfiguracao();
+    e << Escritor{QStringLiteral("compra_configuracoes.salvar"),
+                  QStringLiteral("src/repositories/compra_configuracao_repository.cpp"),
+                  QStringLiteral("compra_configuracoes"),
+                  cc.toMap(),
+                  peloModelo<CompraConfiguracaoModel>(),
+                  [=, &fila](const QVariantMap& m) {
+                    CompraConfiguracaoRepository(d, fila).salvarConfiguracao(CompraConfiguracaoModel::fromMap(m));
+                    return QString();
+                  },
+                  {},
+                  {},
+                  {QStringLiteral("compra_configuracoes")},
+                  {}};
+    SugestaoCompraModel sg;
+    sg.id = novoId("sug");
+    SugestaoCompraItemModel si;
+    si.id = novoId("sugi");
+    si.sugestaoId = sg.id;
+    si.produtoId = prod;
+    si.quantidadeSugerida = 10;
+    si.quantidadeAprovada = 10;
+    si.custoUnitarioCentavos = 700;
+    si.custoTotalCentavos = 7000;
+    SugestaoCompraRepository(d, fila).salvarSugestao(sg, {si});
+    QVariantMap digitado;
+    for (const char* c : {"quantidade_aprovada", "custo_unitario_centavos", "custo_total_centavos"})
+      digitado.insert(QString::fromLatin1(c), si.toMap().value(QString::fromLatin1(c)));
+    e << Escritor{QStringLiteral("sugestao_compra_itens.atualizarItem"),
+                  QStringLiteral("src/repositories/sugestao_compra_repository.cpp"),
+                  QStringLiteral("sugestao_compra_itens"),
+                  digitado,
+                  [=](const QVariantMap& m) {
+                    QVariantMap l = si.toMap();
+                    for (auto it = m.cbegin(); it != m.cend(); ++it) l.insert(it.key(), it.value());
+                    return SugestaoCompraItemModel::fromMap(l).toMap();
+                  },
+                  [=, &fila](const QVariantMap& m) {
+                    QVariantMap l = si.toMap();
+                    for (auto it = m.cbegin(); it != m.cend(); ++it) l.insert(it.key(), it.value());
+                    SugestaoCompraRepository(d, fila).atualizarItem(SugestaoCompraItemModel::fromMap(l));
+                    return QString();
+                  },
+                  {},
+                  {},
+                  {QStringLiteral("sugestao_compra_itens")},
+                  {}};
+    PedidoCompraItemModel pl;
+    pl.produtoId = prod;
+    pl.codigoProduto = prod.right(12);
+    pl.descricaoProduto = QStringLiteral("Produto");
+    pl.quantidadePedida = 10;
+    pl.precoCustoUnitarioCentavos = 100;
+    pl.totalItemCentavos = 1000;
+    e << Escritor{QStringLiteral("pedido_compra_itens.salvarPedido"),
+                  QStringLiteral("src/repositories/pedido_compra_repository.cpp"),
+                  QStringLiteral("pedido_compra_itens"),
+                  pl.toMap(),
+                  peloModelo<PedidoCompraItemModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    PedidoCompraModel p;
+                    p.numeroPedido = novoId("PC");
+                    p.fornecedorId = forn;
+                    p.fornecedorNome = QStringLiteral("Distribuidora");
+                    p.status = StatusPedidoCompra::kEnviado;
+                    PedidoCompraItemModel x = PedidoCompraItemModel::fromMap(m);
+                    x.id = novoId("pci");
+                    PedidoCompraRepository(d, fila).salvarPedido(p, {x});
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao_produto")},
+                  {QStringLiteral("quantidade_pedida")},
+                  {QStringLiteral("pedidos_compra"), QStringLiteral("pedido_compra_itens")},
+                  {}};
+  }
+  {  // the drawer: opening, a withdrawal and a supply, the closing count
+    CaixaRepository caixas(d, fila);
+    const QString sessao = caixas
+                               .abrirCaixa(100000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u-lim"),
+                                           pre_ + QStringLiteral("terminal"))
+                               .id;
+    const QVariantMap mov{{QStringLiteral("valor_centavos"), 100},
+                          {QStringLiteral("descricao"), QStringLiteral("Sangria")},
+                          {QStringLiteral("motivo"), QStringLiteral("cofre")}};
+    for (const TipoMovimentacaoCaixa tipo : {TipoMovimentacaoCaixa::SANGRIA, TipoMovimentacaoCaixa::SUPRIMENTO})
+      e << Escritor{tipo == TipoMovimentacaoCaixa::SANGRIA ? QStringLiteral("movimentacoes_caixa.sangria")
+                                                           : QStringLiteral("movimentacoes_caixa.suprimento"),
+                    QStringLiteral("src/repositories/caixa_repository.cpp"),
+                    QStringLiteral("movimentacoes_caixa"),
+                    mov,
+                    kComoVeio,
+                    [=, this, &fila](const QVariantMap& m) {
+                      MovimentacaoCaixaModel x;
+                      x.id = novoId("mov");
+                      x.caixaId = sessao;
+                      x.tipo = tipo;
+                      x.valorCentavos = m.value(QStringLiteral("valor_centavos")).toLongLong();
+                      x.descricao = m.value(QStringLiteral("descricao")).toString();
+                      x.motivo = m.value(QStringLiteral("motivo")).toString();
+                      x.dataHora = kDia;
+                      CaixaRepository(d, fila).addMovimentacao(x);
+                      return x.id;
+                    },
+                    {QStringLiteral("descricao"), QStringLiteral("motivo")},
+                    {QStringLiteral("valor_centavos")},
+                    {QStringLiteral("movimentacoes_caixa")},
+                    {{QStringLiteral("valor_centavos"), QStringLiteral("valor")}}};
+    e << Escritor{QStringLiteral("caixas.abertura"),
+                  QStringLiteral("src/repositories/caixa_repository.cpp"),
+                  QStringLiteral("caixas"),
+                  {{QStringLiteral("valor_abertura_centavos"), 100}},
+                  kComoVeio,
+                  [=, this, &fila](const QVariantMap& m) {
+                    return CaixaRepository(d, fila)
+                        .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt,
+                                    std::nullopt, std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
+                        .id;
+                  },
+                  {},
+                  {},
+                  {QStringLiteral("caixas")},
+                  {{QStringLiteral("valor_abertura_centavos"), QStringLiteral("O valor de abertura")}}};
+  }
+  {  // a manual stock move
+    const QVariantMap mov{{QStringLiteral("quantidade"), 2.0}, {QStringLiteral("motivo"), QStringLiteral("achado")}};
+    e << Escritor{QStringLiteral("movimentacoes_estoque.manual"),
+                  QStringLiteral("src/repositories/estoque_repository.cpp"),
+                  QStringLiteral("movimentacoes_estoque"),
+                  mov,
+                  kComoVeio,
+                  [=, &fila](const QVariantMap& m) {
+                    EstoqueRepository(d, fila).registrarMovimentacaoManual(
+                        prod, TipoMovimentacaoEstoque::ENTRADA, m.value(QStringLiteral("quantidade")).toDouble(),
+                        m.value(QStringLiteral("motivo")).toString(), QStringLiteral("filial-matriz"));
+                    return QString();
+                  },
+                  {QStringLiteral("motivo")},
+                  {QStringLiteral("quantidade")},
+                  {QStringLiteral("movimentacoes_estoque"), QStringLiteral("armazem_estoque_saldos")},
+                  {{QStringLiteral("quantidade"), QStringLiteral("quantidade")}}};
+  }
+  {  // a restaurant order's line
+    RestaurantePedidoItemModel it;
+    it.produtoId = prod;
+    it.codigoProduto = prod.right(12);
+    it.descricaoProduto = QStringLiteral("Prato feito");
+    it.quantidade = 1;
+    it.precoUnitarioCentavos = it.totalCentavos = 2500;
+    e << Escritor{QStringLiteral("restaurante_pedido_itens.lancarPedido"),
+                  QStringLiteral("src/repositories/restaurante/restaurante_repository.cpp"),
+                  QStringLiteral("restaurante_pedido_itens"),
+                  it.toMap(),
+                  [](const QVariantMap& m) { return RestaurantePedidoItemModel::fromMap(m).toMap(); },
+                  [=, this, &fila](const QVariantMap& m) {
+                    RestaurantePedidoModel p;
+                    p.id = novoId("rp");
+                    p.subtotalCentavos = p.totalCentavos = 2500;
+                    RestaurantePedidoItemModel x = RestaurantePedidoItemModel::fromMap(m);
+                    x.id = novoId("rpi");
+                    x.pedidoId = p.id;
+                    RestauranteRepository(d, fila, pre_ + QStringLiteral("emp")).lancarPedido({x}, p);
+                    return x.id;
+                  },
+                  {QStringLiteral("descricao_produto"), QStringLiteral("observacoes")},
+                  {},
+                  {QStringLiteral("restaurante_pedidos"), QStringLiteral("restaurante_pedido_itens")},
+                  {{QStringLiteral("quantidade"), QStringLiteral("quantidade")}}};
+  }
+  return e;
+}
+
+// The values no shop handles, by the kind of the column.
+QList<QVariant> hostis(const QString& coluna, bool naoZero) {
+  using T = LimitesRetaguarda::TipoColuna;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const bool comSinal = LimitesRetaguarda::colunaComSinal(coluna);
+  QList<QVariant> v;
+  switch (LimitesRetaguarda::tipoDaColuna(coluna)) {
+    case T::dinheiro:
+      v << QVariant(qint64(1000000000)) << QVariant(std::numeric_limits<qint64>::max());
+      if (!comSinal) v << QVariant(qint64(-100));
+      if (naoZero) v << QVariant(qint64(0));
+      break;
+    case T::quantidade:
+      v << QVariant(nan) << QVariant(1e15) << QVariant(0.0001) << QVariant(100000.0);
+      if (!comSinal) v << QVariant(-2.0);
+      if (naoZero) v << QVariant(0.0);
+      break;
+    case T::percentual:
+      v << QVariant(101.0) << QVariant(-1.0) << QVariant(nan);
+      break;
+    case T::chave:
+      v << QVariant(QString(10000, QLatin1Char('3')));
+      break;
+    case T::outro:
+      break;
+  }
+  return v;
+}
+
+TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWritesNothing) {
+  const QList<Escritor> todos = escritores();
+  QSet<QString> arquivos;
+  int recusas = 0;
+  for (const Escritor& w : todos) {
+    SCOPED_TRACE(w.nome.toStdString());
+    arquivos.insert(w.arquivo);
+    EXPECT_TRUE(kArquivosDosEscritores.contains(w.arquivo)) << w.arquivo.toStdString();
+    // the valid row passes
+    ASSERT_NO_THROW(w.escrever(w.linha));
+    QList<QPair<QString, QVariant>> casos;
+    for (auto it = w.linha.cbegin(); it != w.linha.cend(); ++it)
+      for (const QVariant& h : hostis(it.key(), w.naoZero.contains(it.key()))) casos.append({it.key(), h});
+    for (const QString& t : w.textos) {
+      // an unbounded text (TEXT on both servers) has no length to pass
+      if (const int l = largura(w.tabela, t); l > 0) casos.append({t, QString(l + 1, QLatin1Char('x'))});
+    }
+    for (const auto& [coluna, valor] : casos) {
+      QVariantMap m = w.linha;
+      m.insert(coluna, valor);
+      // a value its model cannot hold cannot reach the writer
+      bool carrega = false;
+      try {
+        carrega = mesmoValor(w.modelo(m).value(coluna), valor);
+      } catch (const std::exception&) {
+        // the model refuses it when it reads it (a NaN tax rate of a product)
+      }
+      if (!carrega) continue;
+      const std::string rastro = (coluna + QLatin1Char('=') + valor.toString().left(24)).toStdString();
+      const QString antes = estado(w.tocadas);
+      try {
+        w.escrever(m);
+        ADD_FAILURE() << "aceito: " << rastro;
+      } catch (const AppException& e) {
+        ++recusas;
+        const QString texto = e.mensagem();
+        const QString rotulo = w.rotulos.value(coluna, LimitesRetaguarda::rotuloDaColuna(coluna));
+        EXPECT_TRUE(texto.contains(rotulo, Qt::CaseInsensitive)) << rastro << ": " << texto.toStdString();
+        for (const char* motor : {"SQL", "range", "too long", "constraint", "Data truncated", "violates"})
+          EXPECT_FALSE(texto.contains(QLatin1String(motor))) << rastro << ": " << texto.toStdString();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << rastro << ": not a refusal: " << e.what();
+      }
+      EXPECT_EQ(estado(w.tocadas), antes) << rastro;
+    }
+    // 200 emoji are 200 characters: they pass where the column takes 200
+    for (const QString& t : w.textos) {
+      if (largura(w.tabela, t) < 200) continue;
+      QVariantMap m = w.linha;
+      m.insert(t, emoji(200));
+      QString id;
+      ASSERT_NO_THROW(id = w.escrever(m)) << t.toStdString();
+      if (!id.isEmpty())
+        EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT %1 AS t FROM %2 WHERE id = ?").arg(t, w.tabela), {id})
+                      .value(0)
+                      .value(QStringLiteral("t"))
+                      .toString(),
+                  emoji(200))
+            << t.toStdString();
+      break;
+    }
+  }
+  // no file is listed without a writer driven here
+  for (const QString& a : kArquivosDosEscritores) EXPECT_TRUE(arquivos.contains(a)) << a.toStdString();
+  EXPECT_GT(recusas, 200);
+}
+
+// An account's stored balance stays within the money bound: an entry, a transfer or a
+// settlement that would take it past R$ 9.999.999,99 is refused in Portuguese, nothing written.
+TEST_P(EscritoresLimitadosTest, AccountBalanceStaysWithinTheMoneyBound) {
+  const QString cheia = conta(999999000);  // R$ 9.999.990,00
+  const QString vazia = conta(0);
+  const QString titulo = receber(5000);
+  const auto saldo = [&](const QString& c) {
+    return db_->firstIntValue(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {c})
+        .value_or(-1);
+  };
+  const auto linhas = [&] {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IN (?, ?)"),
+                        {cheia, vazia})
+        .value_or(-1);
+  };
+  const qint64 antes = linhas();
+  LivroCaixaModel l;
+  l.dataMovimento = kDia;
+  l.tipo = QStringLiteral("ENTRADA");
+  l.descricao = QStringLiteral("Depósito");
+  l.valorCentavos = 1001;  // one centavo past the bound
+  l.localContaId = cheia;
+  LivroCaixaRepository::Transferencia t;
+  t.dataMovimento = kDia;
+  t.origemId = vazia;
+  t.destinoId = cheia;
+  t.descricao = QStringLiteral("Reforço");
+  t.valorCentavos = 1001;
+  PedidoBaixaTitulo b;
+  b.tituloId = titulo;
+  b.dataBaixa = kDia;
+  b.formaPagamentoNome = QStringLiteral("PIX");
+  b.localContaId = cheia;
+  b.valorCentavos = 1001;
+  // a settlement with interest 999.999.999 on top of its value is refused for its amount
+  PedidoBaixaTitulo juros = b;
+  juros.jurosMultaCentavos = 999999999;
+  juros.valorCentavos = 5000 + 999999999;
+  const std::pair<const char*, std::function<void()>> escritas[] = {
+      {"lancamento", [&] { LivroCaixaRepository(db_, fila_).insert(l); }},
+      {"transferencia", [&] { LivroCaixaRepository(db_, fila_).realizarTransferencia(t); }},
+      {"baixa", [&] { ContaReceberRepository(db_, fila_).baixarRecebimento(b); }},
+      {"baixa_com_juros", [&] { ContaReceberRepository(db_, fila_).baixarRecebimento(juros); }},
+  };
+  {
+    // the transfer's origin needs the money it sends
+    LivroCaixaModel deposito = l;
+    deposito.localContaId = vazia;
+    LivroCaixaRepository(db_, fila_).insert(deposito);
+  }
+  const qint64 linhasAntes = linhas();
+  EXPECT_EQ(linhasAntes, antes + 1);
+  for (const auto& [nome, escrever] : escritas) {
+    SCOPED_TRACE(nome);
+    try {
+      escrever();
+      ADD_FAILURE() << "aceito";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("limite de R$ 9.999.999,99"))) << e.what();
+      EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("O saldo da conta")) ||
+                  e.mensagem().startsWith(QStringLiteral("O valor recebido")))
+          << e.what();
+    }
+    EXPECT_EQ(saldo(cheia), 999999000);
+    EXPECT_EQ(saldo(vazia), 1001);
+    EXPECT_EQ(linhas(), linhasAntes);
+    EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ?"), {titulo})
+                  .value_or(-1),
+              0);
+  }
+  // up to the bound it passes
+  l.valorCentavos = 999;
+  LivroCaixaRepository(db_, fila_).insert(l);
+  EXPECT_EQ(saldo(cheia), 999999999);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, EscritoresLimitadosTest,
+                         ::testing::Values(Motor{"sqlite", DatabaseType::sqlite},
+                                           Motor{"postgresql", DatabaseType::postgresql},
+                                           Motor{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+// Every repository or service (the pull, first load and engine transfer aside) that writes a
+// table with an amount, a quantity, a percentage or an access key is driven by the table above
+// or named with its reason; a driven one calls the shared step.
+TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  BancoModelo::usarCopia(dir.filePath("pdv.db"));
+  auto db = DatabaseHelper::instance().database();
+  QSet<QString> limitadas;
+  for (const DbRow& t : db->rawQuery(
+           QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+    const QString tabela = t.value(QStringLiteral("name")).toString();
+    for (const DbRow& c : db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+      if (LimitesRetaguarda::tipoDaColuna(c.value(QStringLiteral("name")).toString()) !=
+          LimitesRetaguarda::TipoColuna::outro) {
+        limitadas.insert(tabela);
+        break;
+      }
+  }
+  DatabaseHelper::instance().close();
+  ASSERT_GT(limitadas.size(), 40);
+
+  const QRegularExpression constante(QStringLiteral(R"re((k\w+)\s*(?:=|\()\s*QStringLiteral\("(\w+)"\))re"));
+  const QRegularExpression sql(
+      QStringLiteral(R"re((?:INSERT(?: OR IGNORE| OR REPLACE| IGNORE)? INTO|UPDATE)\s+(\w+))re"));
+  const QRegularExpression chamada(
+      QStringLiteral(R"re((?:\.|->)(?:insert|update)\(\s*(?:QStringLiteral\("(\w+)"\)|(k\w+)))re"));
+  const QString raiz = QStringLiteral(BALCORA_SOURCE_DIR) + QLatin1Char('/');
+  QStringList faltam, semPasso;
+  int vistos = 0;
+  for (const char* pasta : {"src/repositories", "src/services"}) {
+    QDirIterator it(raiz + QString::fromLatin1(pasta), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString caminho = it.next();
+      const QString relativo = caminho.mid(raiz.size());
+      // the pull, the first load and their checkpoints write rows checked where they were written
+      if (relativo.startsWith(QLatin1String("src/services/sync_service/"))) continue;
+      if (relativo == QLatin1String("src/repositories/limites_retaguarda.cpp")) continue;  // the step itself
+      QFile f(caminho);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << relativo.toStdString();
+      const QString fonte = QString::fromUtf8(f.readAll());
+      QHash<QString, QString> nomes;
+      for (auto m = constante.globalMatch(fonte); m.hasNext();) {
+        const auto r = m.next();
+        nomes.insert(r.captured(1), r.captured(2));
+      }
+      QSet<QString> escritas;
+      for (auto m = sql.globalMatch(fonte); m.hasNext();) escritas.insert(m.next().captured(1));
+      for (auto m = chamada.globalMatch(fonte); m.hasNext();) {
+        const auto r = m.next();
+        escritas.insert(r.captured(1).isEmpty() ? nomes.value(r.captured(2)) : r.captured(1));
+      }
+      bool escreveLimitada = false;
+      for (const QString& t : escritas) escreveLimitada = escreveLimitada || limitadas.contains(t);
+      if (!escreveLimitada) continue;
+      ++vistos;
+      if (kArquivosDosEscritores.contains(relativo)) {
+        if (!fonte.contains(QLatin1String("LimitesRetaguarda::"))) semPasso << relativo;
+      } else if (!kForaDaTabela.contains(relativo)) {
+        faltam << relativo;
+      }
+    }
+  }
+  EXPECT_TRUE(faltam.isEmpty()) << "writers of bounded columns neither driven nor named: "
+                                << faltam.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(semPasso.isEmpty()) << "driven writers without the shared step: "
+                                  << semPasso.join(QStringLiteral(", ")).toStdString();
+  EXPECT_GE(vistos, kArquivosDosEscritores.size());
+}
+
+}  // namespace escritores_limitados
