@@ -257,6 +257,23 @@ QString idSemeado(const QString& tabela, const QString& chaveNatural) {
   return UuidUtil::formatBytesAsUuid(b);
 }
 
+bool sementesDaEmpresa(DatabaseExecutor& db) {
+  if (!db.hasTable(QStringLiteral("configuracoes"))) return false;
+  return db
+             .rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                       {QString::fromLatin1(kChaveSementesDaEmpresa)})
+             .value(0)
+             .value(QStringLiteral("valor"))
+             .toString() == QLatin1String("1");
+}
+
+void marcarSementesDaEmpresa(DatabaseExecutor& db) {
+  db.insert(QStringLiteral("configuracoes"),
+            {{QStringLiteral("chave"), QString::fromLatin1(kChaveSementesDaEmpresa)},
+             {QStringLiteral("valor"), QStringLiteral("1")}},
+            ConflictAlgorithm::Replace);
+}
+
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
   struct Forma {
     const char* id;

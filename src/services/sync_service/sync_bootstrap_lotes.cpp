@@ -440,6 +440,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
               {{QStringLiteral("chave"), QStringLiteral("initial_sync_completed")},
                {QStringLiteral("valor"), QStringLiteral("1")}},
               ConflictAlgorithm::Replace);
+    // the seeded rows are the company's now, as loaded
+    DatabaseSeeder::marcarSementesDaEmpresa(tx);
   });
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),
                       QStringLiteral("concluido"), aoProgredir, 1.0);
