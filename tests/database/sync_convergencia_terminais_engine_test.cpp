@@ -281,9 +281,12 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesT
   EXPECT_EQ(FormaPagamentoRepository(b_.db, *b_.fila, [] { return true; }).reenviarTodasUmaVez(), 0);
   EXPECT_EQ(PlanoContaRepository(b_.db, *b_.fila).sincronizarPlanoContasOficial(), 0);
   b_.sync->assegurarTodasTabelasLocaisEnfileiradas(*b_.db);
-  EXPECT_EQ(b_.db->rawQuery("SELECT entity, entity_id, operation FROM sync_outbox WHERE entity IN (" + sementes + ")")
-                .size(),
-            0);
+  QStringList naFila;
+  for (const DbRow& r :
+       b_.db->rawQuery("SELECT entity, entity_id, operation FROM sync_outbox WHERE entity IN (" + sementes + ")"))
+    naFila << r.value("entity").toString() + " " + r.value("entity_id").toString() + " " +
+                  r.value("operation").toString();
+  EXPECT_EQ(naFila.join('\n').toStdString(), "");
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
   for (const QVariant& m : servidor_->mudancas(a_.sync->tenantId()))

@@ -32,6 +32,8 @@ QString idSemeado(const QString& tabela, const QString& chaveNatural);
 // (the official chart of accounts) and sends none of its seeded rows again.
 inline constexpr const char* kChaveSementesDaEmpresa = "sementes_da_empresa";
 bool sementesDaEmpresa(DatabaseExecutor& db);
+// Whether `id` is one this seeder gives a row of `tabela` (a payment method's fixed id, idSemeado's).
+bool idDeSemente(const QString& tabela, const QString& id);
 void marcarSementesDaEmpresa(DatabaseExecutor& db);
 
 // Fixed id of the default customer "Consumidor Final".
