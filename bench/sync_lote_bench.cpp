@@ -318,6 +318,7 @@ void semearLogDoServidor(const QString& arquivo, const QString& tenant, const QS
 }
 
 double cpuProprioS();
+double cpuDoProcessoS(qint64 pid);
 
 void BM_PullPorFaixa(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -340,15 +341,18 @@ void BM_PullPorFaixa(benchmark::State& state) {
     // each pull's time and CPU split over the bands of 20,000 its rows fall in
     std::vector<double> tempo(static_cast<size_t>((n + kFaixa - 1) / kFaixa), 0.0);
     std::vector<double> cpu(tempo.size(), 0.0);
+    std::vector<double> cpuServidor(tempo.size(), 0.0);
     qint64 antes = 0;
     double total = 0;
     for (int i = 0; i < 10 * n && antes < n; ++i) {
       const double cpu0 = cpuProprioS();
+      const double cpuServidor0 = cpuDoProcessoS(servidor.pid());
       const auto inicio = std::chrono::steady_clock::now();
       relogio.advanceSecs(600);
       b.sync->executarCiclo();
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
       const double c = cpuProprioS() - cpu0;
+      const double cs = cpuDoProcessoS(servidor.pid()) - cpuServidor0;
       total += s;
       const qint64 agora = b.contar(recebidos);
       for (qint64 r = antes; r < agora;) {
@@ -358,6 +362,7 @@ void BM_PullPorFaixa(benchmark::State& state) {
         if (faixa < tempo.size()) {
           tempo[faixa] += s * parte;
           cpu[faixa] += c * parte;
+          cpuServidor[faixa] += cs * parte;
         }
         r = fim;
       }
@@ -372,6 +377,7 @@ void BM_PullPorFaixa(benchmark::State& state) {
     for (size_t f = 0; f < tempo.size(); ++f) {
       state.counters["faixa" + std::to_string(f + 1) + "_linhas_por_s"] = kFaixa / tempo[f];
       state.counters["faixa" + std::to_string(f + 1) + "_cpu_s"] = cpu[f];
+      state.counters["faixa" + std::to_string(f + 1) + "_cpu_servidor_s"] = cpuServidor[f];
     }
     // the goal: the last band within 1.2x the time of the first
     state.counters["ultima_sobre_primeira"] = tempo.back() / tempo.front();
