@@ -232,6 +232,19 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
         {"plano_contas", "conta_pai_id"}}},
   };
   if (_obterColunasTabela(tx, QStringLiteral("sync_processed_events")).isEmpty()) return;
+  // the default customer stays (the counter sells to it); the company's, loaded onto it, stands for
+  // it: recorded as received, the scan never sends this file's own
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"),
+                   {QString::fromLatin1(DatabaseSeeder::kClientePadraoId)})
+           .isEmpty())
+    tx.insert(QStringLiteral("sync_processed_events"),
+              {{QStringLiteral("event_id"),
+                QStringLiteral("semente:clientes:%1").arg(QString::fromLatin1(DatabaseSeeder::kClientePadraoId))},
+               {QStringLiteral("entity"), QStringLiteral("clientes")},
+               {QStringLiteral("entity_id"), QString::fromLatin1(DatabaseSeeder::kClientePadraoId)},
+               {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
+               {QStringLiteral("processed_at"), agoraLotes()}},
+              ConflictAlgorithm::Ignore);
   for (const auto& [nome, usos] : kSementes) {
     const QString tabela = QString::fromLatin1(nome);
     if (!_obterColunasTabela(tx, tabela).contains(QStringLiteral("id"))) continue;
