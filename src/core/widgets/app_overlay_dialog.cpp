@@ -2,7 +2,9 @@
 
 #include "core/navigation/app_keyboard_navigation.h"
 #include "platform/composicao_janelas.h"
+#include "platform/teclas_da_janela.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +40,12 @@ void AppOverlayDialog::openOver() {
     resize(800, 600);
   }
   setWindowModality(Qt::WindowModal);
+  // this window's own closing gives the host back its activation (see eventFilter)
+  installEventFilter(this);
   open();
+  // what is typed before this window turns active is this window's
+  if (host_ && host_->windowHandle() && windowHandle())
+    TeclasDaJanela::desviarAteAtivar(host_->windowHandle(), windowHandle());
   // the field the dialog is about, or its first, has the focus when the window turns active
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
@@ -96,6 +103,14 @@ void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
 }
 
 bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::Hide && host_ && host_->isVisible() && !host_->isActiveWindow()) {
+    // without a window manager to hand it back, the host would stay inactive (its window
+    // shortcuts dead) until clicked
+    QPointer<QWidget> host = host_;
+    QTimer::singleShot(0, host, [host] {
+      if (host && host->isVisible() && !QApplication::activeModalWidget()) host->activateWindow();
+    });
+  }
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
     if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();

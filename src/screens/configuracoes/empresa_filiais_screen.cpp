@@ -36,6 +36,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/configuracoes/empresa_tela_kit.h"
 #include "screens/empresa/dialogs/adicionar_loja_dialog.h"
 #include "screens/empresa/dialogs/loja_detalhes_dialog.h"
@@ -217,6 +218,34 @@ void EmpresaFiliaisScreen::atualizarCabecalho() {
   } else {
     raiz_->insertWidget(0, header);
   }
+}
+
+void EmpresaFiliaisScreen::abrirNoEndereco(QWidget* contexto, std::function<void()> aoFechar) {
+  abrirPaginaSobreposta(
+      contexto,
+      [](std::function<void()> fechar) -> QWidget* {
+        EmpresaFiliaisDependencias d;
+        d.onVoltar = fechar;
+        auto* tela = new EmpresaFiliaisScreen(d);
+        QObject::connect(tela, &EmpresaFiliaisScreen::carregado, tela, &EmpresaFiliaisScreen::focarEndereco,
+                         Qt::SingleShotConnection);
+        return tela;
+      },
+      std::move(aoFechar));
+}
+
+void EmpresaFiliaisScreen::focarEndereco() {
+  AppTextField* alvo = campo(QStringLiteral("logradouro"));
+  for (const char* nome : {"logradouro", "numero", "bairro"}) {
+    AppTextField* c = campo(QString::fromLatin1(nome));
+    if (c && c->text().trimmed().isEmpty()) {
+      alvo = c;
+      break;
+    }
+  }
+  if (!alvo) return;
+  scroll_->ensureWidgetVisible(alvo, 0, 48);
+  alvo->input()->setFocus(Qt::OtherFocusReason);
 }
 
 void EmpresaFiliaisScreen::reconstruir() {

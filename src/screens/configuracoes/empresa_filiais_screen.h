@@ -119,6 +119,11 @@ class EmpresaFiliaisScreen : public QWidget {
   void abrirDetalhesLoja(const FilialModel& loja);
   // The CRT a chosen regime sets.
   static QString crtDoRegimeEscolhido(const QString& regime);
+  // The screen as a page over the window of `contexto`, its first empty street-address field
+  // (street, number, district) focused once the data is in; `aoFechar` runs when it closes.
+  static void abrirNoEndereco(QWidget* contexto, std::function<void()> aoFechar = {});
+  // Focuses that field (the street when all three are filled).
+  void focarEndereco();
 
  signals:
   // A load or a save ended (tests wait on it).
