@@ -8,10 +8,11 @@ namespace TextosFalha {
 QString conexao(int codigoCurl, const Alvo& alvo, int timeoutSegundos) {
   switch (static_cast<CURLcode>(codigoCurl)) {
     case CURLE_OPERATION_TIMEDOUT:
-      return timeoutSegundos > 0 ? QStringLiteral("Tempo limite de %1 s esgotado na comunicação com %2 (timeout).")
-                                       .arg(timeoutSegundos)
-                                       .arg(alvo.com)
-                                 : QStringLiteral("Tempo limite esgotado na comunicação com %1 (timeout).").arg(alvo.com);
+      return timeoutSegundos > 0
+                 ? QStringLiteral("Tempo limite de %1 s esgotado na comunicação com %2 (timeout).")
+                       .arg(timeoutSegundos)
+                       .arg(alvo.com)
+                 : QStringLiteral("Tempo limite esgotado na comunicação com %1 (timeout).").arg(alvo.com);
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
       return QStringLiteral("Não foi possível resolver o nome do %1.").arg(alvo.servidor);

@@ -171,7 +171,7 @@ TEST_F(CaixaTelasTest, PreencherEsperadoCountsNotesAndCoinsDownToFiveCentavos) {
   EXPECT_EQ(d->contadoCentavos(), 370000);
   QTest::keyClick(cem, Qt::Key_Backspace);
   QTest::keyClick(cem, Qt::Key_Backspace);
-  EXPECT_EQ(d->contadoCentavos(), 0);  // emptied: none
+  EXPECT_EQ(d->contadoCentavos(), 0);           // emptied: none
   QTest::keyClicks(cem, QStringLiteral("x2"));  // no letters
   EXPECT_EQ(cem->text(), QStringLiteral("2"));
   d->aumentar(1);

@@ -323,8 +323,7 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
   f->setTipoPessoa(QStringLiteral("PJ"));
   QTest::qWait(50);
   digitar(f->campo("doc"), QStringLiteral("11222333000181"));
-  const QString aviso =
-      QStringLiteral("Não foi possível consultar os dados do CNPJ: Consulta de CNPJ indisponível.");
+  const QString aviso = QStringLiteral("Não foi possível consultar os dados do CNPJ: Consulta de CNPJ indisponível.");
   auto avisado = [f, &aviso] {
     for (auto* l : f->campo("doc")->findChildren<QLabel*>())
       if (l->isVisibleTo(f) && l->text() == aviso) return true;

@@ -283,7 +283,8 @@ TEST_F(ComprasScreensTest, ALookUpFillsOnlyWhatTheUserHasNotTyped) {
   AppTextField* razao = f->campo(QStringLiteral("razao"));
   razao->input()->setFocus();
   QTest::keyClicks(razao->input(), QStringLiteral("Minha Razao"));
-  ASSERT_TRUE(csEsperar([f] { return !f->buscandoCnpj() && f->estado().fantasia == QLatin1String("Paulista Bebidas"); }));
+  ASSERT_TRUE(
+      csEsperar([f] { return !f->buscandoCnpj() && f->estado().fantasia == QLatin1String("Paulista Bebidas"); }));
   QTest::qWait(20);
   EXPECT_EQ(f->estado().razao, QStringLiteral("Minha Razao"));
   EXPECT_EQ(f->estado().rua, QStringLiteral("Rua do Cliente"));

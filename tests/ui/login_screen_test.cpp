@@ -14,13 +14,13 @@
 #include "doubles/central_server_login_routes.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/cnpj_public_services.h"
-#include "services/clientes/cliente_padrao_service.h"
-#include "services/empresa/receita_ws_service.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "screenshot.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/empresa/receita_ws_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
@@ -783,7 +783,10 @@ TEST_F(LoginScreenTest, SignUpLookUpsKeepWhatIsTypedAndTheAddressIsTakenApart) {
                       "logradouro":"","numero":"","municipio":"","uf":"","cep":""})"});
   receita.start();
   ReceitaWsService::instance().setOpcoes({receita.baseUrl(CnpjPublicServices::Servico::primario),
-                                          receita.baseUrl(CnpjPublicServices::Servico::fallback), {}, 2000, 2000});
+                                          receita.baseUrl(CnpjPublicServices::Servico::fallback),
+                                          {},
+                                          2000,
+                                          2000});
   QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
   // typed at once, while the look-up runs
   campo("cadastroFantasia")->setFocus();
@@ -834,7 +837,8 @@ TEST_F(LoginScreenTest, SignUpLookUpsKeepWhatIsTypedAndTheAddressIsTakenApart) {
   const DbRow padrao =
       db_->rawQuery("SELECT logradouro, bairro, cep, numero, estado_sigla FROM clientes WHERE is_padrao = 1").value(0);
   for (const char* coluna : {"logradouro", "bairro", "cep", "numero"})
-    EXPECT_TRUE(padrao.value(coluna).toString().isEmpty()) << coluna << ": " << padrao.value(coluna).toString().toStdString();
+    EXPECT_TRUE(padrao.value(coluna).toString().isEmpty())
+        << coluna << ": " << padrao.value(coluna).toString().toStdString();
   EXPECT_EQ(padrao.value("estado_sigla").toString(), QStringLiteral("SP"));
 }
 

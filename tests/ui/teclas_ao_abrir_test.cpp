@@ -29,8 +29,8 @@
 
 #include "core/database/database_helper.h"
 #include "core/navigation/app_keyboard_navigation.h"
-#include "core/widgets/app_dialog.h"
 #include "core/security/protecao_segredos.h"
+#include "core/widgets/app_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "support/banco_modelo.h"
@@ -173,9 +173,8 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
 
 #if defined(__linux__) && __has_include(<xcb/xcb.h>)
 // The window system sends keys to the window that has its focus: right after a dialog opens
-// that is still the window beneath, which the dialog blocks (Qt drops what it receives), and
-// right after it closes the window beneath must be active again for its shortcuts.
-TEST_F(TeclasAoAbrir, KeysTypedBeforeADialogsWindowTurnsActiveReachItAndItsCloseGivesTheWindowBack) {
+// that is still the window beneath, which the dialog blocks (Qt drops what it receives).
+TEST_F(TeclasAoAbrir, KeysTypedBeforeADialogsWindowTurnsActiveReachIt) {
   QWidget janela;
   janela.resize(900, 600);
   janela.show();
@@ -203,7 +202,6 @@ TEST_F(TeclasAoAbrir, KeysTypedBeforeADialogsWindowTurnsActiveReachItAndItsClose
   // once it is active the window system's own address stands
   EXPECT_EQ(enderecada(XCB_KEY_PRESS), janela.windowHandle()->winId());
   dialogo->close();
-  QTRY_VERIFY_WITH_TIMEOUT(janela.isActiveWindow(), 2000);
 }
 #endif
 

@@ -5,11 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"

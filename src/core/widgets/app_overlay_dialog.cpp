@@ -40,8 +40,6 @@ void AppOverlayDialog::openOver() {
     resize(800, 600);
   }
   setWindowModality(Qt::WindowModal);
-  // this window's own closing gives the host back its activation (see eventFilter)
-  installEventFilter(this);
   open();
   // what is typed before this window turns active is this window's
   if (host_ && host_->windowHandle() && windowHandle())
@@ -103,14 +101,6 @@ void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
 }
 
 bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == this && event->type() == QEvent::Hide && host_ && host_->isVisible() && !host_->isActiveWindow()) {
-    // without a window manager to hand it back, the host would stay inactive (its window
-    // shortcuts dead) until clicked
-    QPointer<QWidget> host = host_;
-    QTimer::singleShot(0, host, [host] {
-      if (host && host->isVisible() && !QApplication::activeModalWidget()) host->activateWindow();
-    });
-  }
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
     if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();

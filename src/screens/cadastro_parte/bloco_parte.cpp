@@ -281,31 +281,9 @@ void CadastroParteForm::consultarCnpj(const QString& doc, const QString& erroPre
 }
 
 void CadastroParteForm::reconstruirMantendoFoco() {
-  QString chave;
-  int cursor = -1;
-  const QWidget* foco = QApplication::focusWidget();
-  for (auto it = campos_.cbegin(); it != campos_.cend(); ++it)
-    if (it.value() && foco && (it.value() == foco || it.value()->isAncestorOf(foco))) {
-      chave = it.key();
-      cursor = it.value()->input()->cursorPosition();
-    }
+  const AppPreenchimentoConsulta::FocoGuardado foco = AppPreenchimentoConsulta::guardarFoco(campos_);
   construir();
-  AppTextField* f = chave.isEmpty() ? nullptr : campos_.value(chave);
-  if (!f) return;
-  // the rebuilt page opens on this field, and keeps its cursor where it was (the page shows on
-  // a later pass, and its opening focus would select the whole text)
-  f->input()->setProperty(AppKeyboardNavigation::kAutofocusProperty, true);
-  QPointer<QLineEdit> campo(f->input());
-  auto devolver = [campo, cursor] {
-    if (!campo) return;
-    campo->setFocus(Qt::OtherFocusReason);
-    campo->setCursorPosition(std::min(cursor, static_cast<int>(campo->text().size())));
-  };
-  devolver();
-  QTimer::singleShot(0, campo, [campo, devolver] {
-    devolver();
-    if (campo) QTimer::singleShot(0, campo, devolver);
-  });
+  AppPreenchimentoConsulta::devolverFoco(foco, campos_);
 }
 
 bool CadastroParteForm::gravando(const std::function<bool()>& gravar) {

@@ -19,6 +19,7 @@
 #include "services/empresa/empresa_dados_service.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 
 class AppButton;
 class AppFormFooter;
@@ -167,6 +168,7 @@ class EmpresaFiliaisScreen : public QWidget {
   QVBoxLayout* raiz_ = nullptr;
   QWidget* header_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  AppPreenchimentoConsulta::Memoria postosCep_;  // what the CEP look-up wrote
   QPointer<QWidget> pagina_;
   CidadeEstadoRow* cidadeEstado_ = nullptr;
   AppFormFooter* rodape_ = nullptr;

@@ -27,11 +27,11 @@
 #include "screens/login/login_popup.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/clientes/cep_service.h"
-#include "widgets/form/app_preenchimento_consulta.h"
 #include "services/empresa/cadastro_empresa_service.h"
 #include "services/empresa/company_registration_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "core/utils/document_normalizer.h"
 #include "core/app_exception.h"
+#include "core/utils/document_normalizer.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
 
@@ -38,8 +38,9 @@ std::optional<CepEndereco> consultar(const QString& base, const QString& cep, in
   const HttpFetch::Result r = HttpFetch::get(url, timeoutSeconds);
   // not reached is not "not found": the caller says which
   if (!r.error.isEmpty())
-    throw AppException(r.timedOut ? QStringLiteral("O serviço de CEP não respondeu a tempo; o CEP não pôde ser consultado.")
-                                  : QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado."));
+    throw AppException(r.timedOut
+                           ? QStringLiteral("O serviço de CEP não respondeu a tempo; o CEP não pôde ser consultado.")
+                           : QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado."));
   if (r.status == 400 || r.status == 404) return std::nullopt;
   QJsonParseError erro{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.body, &erro);

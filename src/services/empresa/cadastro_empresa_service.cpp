@@ -126,7 +126,8 @@ EnderecoSeparado separarEndereco(const QString& linha) {
   out.logradouro = partes.first();
   out.numero = numero.toUpper();
   static const QRegularExpression cidadeUf(QStringLiteral("[-–/]\\s*[A-Za-z]{2}$"));
-  static const QRegularExpression cep(QStringLiteral("^(CEP\\s*)?\\d{5}-?\\d{3}$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression cep(QStringLiteral("^(CEP\\s*)?\\d{5}-?\\d{3}$"),
+                                      QRegularExpression::CaseInsensitiveOption);
   QString bairro = segunda.size() > 1 ? segunda.mid(1).join(QStringLiteral(" - ")) : QString();
   if (bairro.isEmpty() && partes.size() > 2) bairro = partes.at(2);
   if (!bairro.contains(cidadeUf) && !bairro.contains(cep)) out.bairro = bairro;
@@ -155,8 +156,7 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
                 {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
   // the look-up's street address, field by field; without it the typed line taken apart where
   // it reads plainly, so the fiscal documents find number and district
-  const EnderecoSeparado separado =
-      f.logradouro.trimmed().isEmpty() ? separarEndereco(f.endereco) : EnderecoSeparado{};
+  const EnderecoSeparado separado = f.logradouro.trimmed().isEmpty() ? separarEndereco(f.endereco) : EnderecoSeparado{};
   auto ou = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
   const QList<QPair<QString, QString>> endereco{{QStringLiteral("logradouro"), ou(f.logradouro, separado.logradouro)},
                                                 {QStringLiteral("numero"), ou(f.numero, separado.numero)},

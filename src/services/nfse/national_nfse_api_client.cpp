@@ -2,8 +2,8 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
-#include "platform/textos_falha.h"
 #include "models/empresa_certificado_digital_model.h"
+#include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
@@ -62,8 +62,8 @@ QString textoFalhaNfse(CURLcode codigo, int timeoutSegundos) {
   if (codigo == CURLE_SSL_CERTPROBLEM)
     return QStringLiteral(
         "Não foi possível usar o certificado digital: senha incorreta ou arquivo de certificado inválido.");
-  return TextosFalha::conexao(codigo, {QStringLiteral("servidor da SEFIN Nacional"), QStringLiteral("a SEFIN Nacional")},
-                              timeoutSegundos);
+  return TextosFalha::conexao(
+      codigo, {QStringLiteral("servidor da SEFIN Nacional"), QStringLiteral("a SEFIN Nacional")}, timeoutSegundos);
 }
 
 QByteArray corpoJsonNfse(const char* chave, const QString& xml) {

@@ -95,7 +95,8 @@ CentralServerClient::Resposta CentralServerClient::enviar(const QString& base, c
   curl_easy_cleanup(curl);
   if (rc != CURLE_OK) {
     Log::info(QStringLiteral("[SERVIDOR_CENTRAL] ") + QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(rc)));
-    throw AppException(TextosFalha::conexao(rc, {QStringLiteral("servidor central"), QStringLiteral("o servidor central")}));
+    throw AppException(
+        TextosFalha::conexao(rc, {QStringLiteral("servidor central"), QStringLiteral("o servidor central")}));
   }
   Resposta r;
   r.status = status;

@@ -22,9 +22,21 @@ bool livre(const QLineEdit* campo);
 class Memoria {
  public:
   bool preencher(const QString& chave, QString& destino, const QString& valor);
+  // A value that came from elsewhere than the user (the stored record) counts as untouched.
+  void lembrar(const QString& chave, const QString& valor) { postos_.insert(chave, valor.trimmed()); }
 
  private:
   QHash<QString, QString> postos_;
 };
+
+// A form that rebuilds its fields on a look-up's answer: the field being typed in (by key)
+// and its cursor, taken before the rebuild and given back to the new field after it, so what
+// is typed after the answer lands where the user is.
+struct FocoGuardado {
+  QString chave;
+  int cursor = -1;
+};
+FocoGuardado guardarFoco(const QHash<QString, AppTextField*>& campos);
+void devolverFoco(const FocoGuardado& foco, const QHash<QString, AppTextField*>& campos);
 
 }  // namespace AppPreenchimentoConsulta
