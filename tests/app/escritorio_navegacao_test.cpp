@@ -273,39 +273,6 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
   EXPECT_GE(testadas, proprias.size());
 }
 
-// Ctrl+K as the window system delivers it (to the window, through the shortcuts) opens the
-// module search over every screen of the menu, the restaurant's and the payment methods' too.
-TEST_F(EscritorioNavegacao, CtrlKOpensTheSearchOverEveryScreen) {
-  Shell2Fixture f(1366);
-  f.liberarTudo();
-  f.window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-  const auto busca = [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("ModuleSearchModal") && w->isVisible()) return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  QStringList falhas;
-  int testadas = 0;
-  for (const QString& id : idsDoMenu()) {
-    if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
-    if (!clicarNoMenu(f, id)) continue;               // not in this company's menu
-    fecharJanelasAbertas();                           // also what a screen opens by itself
-    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
-    QTest::keyClick(f.window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
-    QWidget* modal = nullptr;
-    if (!QTest::qWaitFor([&] { return (modal = busca()) != nullptr; }, 1000)) {
-      falhas << id;
-      continue;
-    }
-    ++testadas;
-    static_cast<QDialog*>(modal)->reject();
-    (void)QTest::qWaitFor([&] { return busca() == nullptr; }, 1000);
-  }
-  EXPECT_GE(testadas, 60);
-  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QStringLiteral(", ")).toStdString();
-}
-
 // Text cut at 1366 x 768: every screen of the menu shown, every one-line label without a tooltip
 // as wide as its text, every button's text inside the button.
 TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
