@@ -3,6 +3,7 @@
 #include "support/banco_modelo.h"
 #include <QTemporaryDir>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "doubles/cep_test_server.h"
 #include "models/localidade_models.h"
@@ -120,9 +121,25 @@ TEST(CepServiceTest, AnswersAndSilentFailures) {
   EXPECT_EQ(ok->uf.value_or(""), QStringLiteral("SP"));
   EXPECT_EQ(ok->localidade.value_or(""), QStringLiteral("São Paulo"));
 
-  for (const char* cep : {"99999999", "22222222", "44444444"})
-    EXPECT_FALSE(CepService::consultar(base, QString::fromLatin1(cep)).has_value()) << cep;
-  EXPECT_FALSE(CepService::consultar(base, QStringLiteral("33333333"), 1).has_value());  // too slow
+  EXPECT_FALSE(CepService::consultar(base, QStringLiteral("99999999")).has_value());
+  // a service that could not answer never says the CEP does not exist
+  auto falha = [](const QString& onde, const char* cep, int tempo) {
+    try {
+      CepService::consultar(onde, QString::fromLatin1(cep), tempo);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QStringLiteral("(sem falha)");
+  };
+  const QString indisponivel =
+      QStringLiteral("O serviço de CEP está indisponível no momento; o CEP não pôde ser consultado.");
+  EXPECT_EQ(falha(base, "22222222", 4), indisponivel);
+  EXPECT_EQ(falha(base, "44444444", 4), indisponivel);
+  EXPECT_EQ(falha(base, "33333333", 1),
+            QStringLiteral("O serviço de CEP não respondeu a tempo; o CEP não pôde ser consultado."));
+  // nothing listens on port 1
+  EXPECT_EQ(falha(QStringLiteral("http://127.0.0.1:1/"), "01310100", 2),
+            QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado."));
   const int antes = servidor.pedidos();
   EXPECT_FALSE(CepService::consultar(base, QStringLiteral("0131010")).has_value());
   EXPECT_EQ(servidor.pedidos(), antes);  // seven digits never leave the machine

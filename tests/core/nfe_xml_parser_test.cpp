@@ -199,3 +199,23 @@ TEST(NfeXmlParser, MutatedNotesNeverCrashTheReader) {
 }
 
 }  // namespace
+
+// The parser's refusals reach the screen in Portuguese, never as libxml2's own English text.
+TEST(NfeXmlParser, RefusalsAreWordedInPortuguese) {
+  const struct {
+    const char* xml;
+    const char* esperado;
+  } casos[] = {
+      {"<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><NFe>&a;</NFe>",
+       "entidades em excesso ou em laço"},
+      {"<NFe><infNFe><ide></infNFe></NFe>", "marcações que não fecham"},
+      {"<NFe>&naoDeclarada;</NFe>", "entidade não declarada"},
+      {"", "XML inválido"},
+  };
+  for (const auto& c : casos) {
+    const QString erro = erroDe(QString::fromUtf8(c.xml));
+    EXPECT_TRUE(erro.contains(QString::fromUtf8(c.esperado))) << c.xml << " -> " << erro.toStdString();
+    for (const char* ingles : {"Detected", "entity", "mismatch", "Premature", "not defined", "Document"})
+      EXPECT_FALSE(erro.contains(QLatin1String(ingles))) << erro.toStdString();
+  }
+}

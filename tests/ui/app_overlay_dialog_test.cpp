@@ -10,6 +10,9 @@
 
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "widgets/form/app_text_field.h"
+
+#include <QPointer>
 #include "platform/composicao_janelas.h"
 
 TEST(AppOverlayDialog, WithoutACompositorTheBarrierDimsAPictureOfTheHostInsteadOfBlack) {
@@ -99,4 +102,72 @@ TEST(AppDialogEnter, EnterRunsTheMainActionNotTheWayBack) {
     d->close();
     delete d;
   }
+}
+
+// The kit's field walks the dialog's fields on Enter and, on the last, runs the main action
+// rather than handing the focus to "Cancelar"; Escape over typed work asks before it is lost.
+TEST(AppDialogEnter, TheLastFieldsEnterConfirmsAndEscapeOverTypedWorkAsks) {
+  QWidget host;
+  host.resize(700, 500);
+  host.show();
+  int confirmou = 0;
+  int cancelou = 0;
+  auto montar = [&](int campos, QList<AppTextField*>& saida) {
+    auto* conteudo = new QWidget;
+    auto* v = new QVBoxLayout(conteudo);
+    saida.clear();
+    for (int i = 0; i < campos; ++i) {
+      AppTextField::Options o;
+      o.label = QStringLiteral("Campo %1").arg(i + 1);
+      saida << new AppTextField(o);
+      v->addWidget(saida.last());
+    }
+    AppDialog::Options o;
+    o.actions = {AppButton::secondary(QStringLiteral("Cancelar"), [&] { ++cancelou; }),
+                 AppButton::primary(QStringLiteral("Salvar"), [&] { ++confirmou; })};
+    auto* d = new AppDialog(&host, QStringLiteral("Nova Embalagem"), conteudo, o);
+    d->openOver();
+    QApplication::setActiveWindow(d);
+    QCoreApplication::processEvents();
+    return QPointer<AppDialog>(d);
+  };
+  QList<AppTextField*> campos;
+  QPointer<AppDialog> d = montar(2, campos);
+  QTRY_VERIFY(campos.at(0)->input()->hasFocus());
+  QTest::keyClicks(campos.at(0)->input(), QStringLiteral("Caixa"));
+  QTest::keyClick(campos.at(0)->input(), Qt::Key_Return);
+  EXPECT_TRUE(campos.at(1)->input()->hasFocus()) << "Enter moves on while a field follows";
+  EXPECT_EQ(confirmou, 0);
+  QTest::keyClicks(campos.at(1)->input(), QStringLiteral("12"));
+  QTest::keyClick(campos.at(1)->input(), Qt::Key_Return);
+  EXPECT_EQ(confirmou, 1) << "the last field's Enter saves";
+  EXPECT_EQ(cancelou, 0);
+
+  // Escape over what was typed: asked; "Continuar Editando" keeps it, "Descartar e Sair" closes
+  const auto pergunta = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("formDescartarAlteracoes") && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  QTest::keyClick(campos.at(1)->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_NE(pergunta(), nullptr);
+  EXPECT_TRUE(d && d->isVisible());
+  pergunta()->findChild<AppButton*>(QStringLiteral("formContinuarEditando"))->click();
+  QTRY_VERIFY(pergunta() == nullptr);
+  ASSERT_TRUE(d && d->isVisible());
+  EXPECT_EQ(campos.at(1)->text(), QStringLiteral("12"));
+  QTest::keyClick(campos.at(1)->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  ASSERT_NE(pergunta(), nullptr);
+  pergunta()->findChild<AppButton*>(QStringLiteral("formDescartarESair"))->click();
+  QTRY_VERIFY(!d || !d->isVisible());
+
+  // nothing typed: Escape closes at once
+  d = montar(1, campos);
+  QTRY_VERIFY(campos.at(0)->input()->hasFocus());
+  QTest::keyClick(campos.at(0)->input(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pergunta(), nullptr);
+  QTRY_VERIFY(!d || !d->isVisible());
 }

@@ -158,6 +158,26 @@ TEST_F(CaixaTelasTest, PreencherEsperadoCountsNotesAndCoinsDownToFiveCentavos) {
     EXPECT_EQ(d->contadoCentavos(), 5);
     d->deleteLater();
   }
+  // the counts are typed too: 37 notes of R$ 100 and, after a button, what the field shows
+  CaixaModel sessao;
+  sessao.status = CaixaModel::kAberto;
+  auto* d = new PdvFechamentoCaixaDialog(&host_, sessao, contexto());
+  QLineEdit* cem = d->campoQuantidade(1);
+  ASSERT_NE(cem, nullptr);
+  cem->setFocus();
+  cem->selectAll();
+  QTest::keyClicks(cem, QStringLiteral("37"));
+  EXPECT_EQ(d->contagem(1), 37);
+  EXPECT_EQ(d->contadoCentavos(), 370000);
+  QTest::keyClick(cem, Qt::Key_Backspace);
+  QTest::keyClick(cem, Qt::Key_Backspace);
+  EXPECT_EQ(d->contadoCentavos(), 0);           // emptied: none
+  QTest::keyClicks(cem, QStringLiteral("x2"));  // no letters
+  EXPECT_EQ(cem->text(), QStringLiteral("2"));
+  d->aumentar(1);
+  EXPECT_EQ(cem->text(), QStringLiteral("3"));
+  EXPECT_EQ(d->contadoCentavos(), 30000);
+  d->deleteLater();
   EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(0), "R$ 200");
   EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(8), "R$ 0,50");
   EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(11), "R$ 0,05");

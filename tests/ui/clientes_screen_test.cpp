@@ -318,14 +318,19 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
   ClienteFormPage* f = s.formulario();
   ASSERT_NE(f, nullptr);
 
-  // the CNPJ look-up fails: the warning, and what was typed stays
+  // the CNPJ look-up fails: the warning under the field, no window over what is typed next,
+  // and what was typed stays
   f->setTipoPessoa(QStringLiteral("PJ"));
   QTest::qWait(50);
   digitar(f->campo("doc"), QStringLiteral("11222333000181"));
-  ASSERT_TRUE(esperar([] { return popupAberto() != nullptr; }));
-  EXPECT_EQ(textoPopup(), QStringLiteral("Aviso ReceitaWS | Não foi possível consultar os dados do CNPJ: Consulta de "
-                                         "CNPJ indisponível."));
-  fecharPopupsClientes();
+  const QString aviso = QStringLiteral("Não foi possível consultar os dados do CNPJ: Consulta de CNPJ indisponível.");
+  auto avisado = [f, &aviso] {
+    for (auto* l : f->campo("doc")->findChildren<QLabel*>())
+      if (l->isVisibleTo(f) && l->text() == aviso) return true;
+    return false;
+  };
+  ASSERT_TRUE(esperar(avisado));
+  EXPECT_EQ(popupAberto(), nullptr);
   EXPECT_EQ(f->campo("doc")->text(), QStringLiteral("11.222.333/0001-81"));
 
   digitar(f->campo("nome"), QStringLiteral("Loja Nova"));

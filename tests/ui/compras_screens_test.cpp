@@ -244,8 +244,8 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   digitar(f->campo(QStringLiteral("doc")), QStringLiteral("12ABC34501DE35"));
   ASSERT_TRUE(csEsperar([this] { return cnpj_.pedidos().size() >= 3; }));
   ASSERT_TRUE(csEsperar([f] { return !f->buscandoCnpj(); }));
-  ASSERT_TRUE(csEsperar([] { return csPopup() != nullptr; }));
-  EXPECT_EQ(csTitulo(), QStringLiteral("Aviso ReceitaWS"));
+  QTest::qWait(20);
+  EXPECT_EQ(csPopup(), nullptr);  // said under the field, not in a window over what is typed next
   EXPECT_TRUE(cnpj_.pedidos().last().path.contains(QStringLiteral("12ABC34501DE35")));
   csFechar();
   EXPECT_EQ(f->estado().razao, QStringLiteral("Importadora Letras"));
@@ -273,6 +273,51 @@ TEST_F(ComprasScreensTest, SupplierFormFillsFromTheLookUpsAndSavesByHandWhenThey
   ASSERT_FALSE(n.isEmpty());
   EXPECT_TRUE(n.value("estado_sigla").toString().isEmpty());
   EXPECT_TRUE(n.value("cidade_nome").toString().isEmpty());
+}
+
+// What the user types while a look-up runs (or before it) stays: the answer fills only the
+// fields he has not typed in, and the field he is typing in keeps the focus through the
+// rebuild. A CEP service that cannot be reached says so under the field.
+TEST_F(ComprasScreensTest, ALookUpFillsOnlyWhatTheUserHasNotTyped) {
+  cnpj_.responder(CsServico::primario, QStringLiteral("11222333000181"), {200, kCsEmpresa});
+  FornecedoresScreen s(deps());
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(std::nullopt);
+  FornecedorFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  digitar(f->campo(QStringLiteral("rua")), QStringLiteral("Rua do Cliente"));
+  digitar(f->campo(QStringLiteral("doc")), QStringLiteral("11222333000181"));
+  // typed at once, before the answer is handled
+  AppTextField* razao = f->campo(QStringLiteral("razao"));
+  razao->input()->setFocus();
+  QTest::keyClicks(razao->input(), QStringLiteral("Minha Razao"));
+  ASSERT_TRUE(
+      csEsperar([f] { return !f->buscandoCnpj() && f->estado().fantasia == QLatin1String("Paulista Bebidas"); }));
+  QTest::qWait(20);
+  EXPECT_EQ(f->estado().razao, QStringLiteral("Minha Razao"));
+  EXPECT_EQ(f->estado().rua, QStringLiteral("Rua do Cliente"));
+  EXPECT_EQ(f->estado().num, QStringLiteral("100"));  // untouched: filled
+  // the field typed in is still the focused one after the rebuild
+  QWidget* foco = QApplication::focusWidget();
+  ASSERT_NE(foco, nullptr);
+  QTest::keyClicks(foco, QStringLiteral(" SA"));
+  EXPECT_EQ(f->campo(QStringLiteral("razao"))->text(), QStringLiteral("Minha Razao SA"));
+  csFechar();
+
+  // nothing listens at the CEP service's address: not "not found", and what was typed stays
+  cep_.stop();
+  digitar(f->campo(QStringLiteral("cep")), QStringLiteral("01310100"));
+  ASSERT_TRUE(csEsperar([f] { return !f->buscandoCep(); }));
+  bool disse = false;
+  ASSERT_TRUE(csEsperar([&] {
+    for (auto* l : f->campo(QStringLiteral("cep"))->findChildren<QLabel*>())
+      disse = disse || l->text().contains(QStringLiteral("Sem conexão com o serviço de CEP"));
+    return disse;
+  }));
+  EXPECT_EQ(csPopup(), nullptr);
+  EXPECT_EQ(f->estado().rua, QStringLiteral("Rua do Cliente"));
 }
 
 TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExports) {

@@ -13,11 +13,14 @@
 #include "core/widgets/app_dialog.h"
 #include "doubles/central_server_login_routes.h"
 #include "doubles/cep_test_server.h"
+#include "doubles/cnpj_public_services.h"
 #include "providers/configuracao_provider.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "screenshot.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/empresa/receita_ws_service.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
@@ -745,6 +748,98 @@ TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
       << popup().toStdString();
   EXPECT_TRUE(servidor_.pedidos("/api/company/register").last().body.contains(R"("documento":"12.ABC.345/01DE-35")"));
   EXPECT_TRUE(sync_->chamadas.contains("contexto:12ABC34501DE35"));
+}
+
+// The sign-up's CNPJ look-up: offline it says so in Portuguese under the field, without a
+// window that would take what is typed next; answered, it fills only what the user has not
+// typed (before or while it ran). The one-line address is taken apart for the company, and the
+// default consumer gets none of it.
+TEST_F(LoginScreenTest, SignUpLookUpsKeepWhatIsTypedAndTheAddressIsTakenApart) {
+  auto* s = abrir();
+  w<QPushButton>(s, "semEmpresaCadastrar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::cadastrarEmpresa);
+  auto campo = [&](const char* nome) { return w<QLineEdit>(s, nome); };
+  auto* situacao = w<QLabel>(s, "cadastroSituacao");
+  auto* aviso = w<QLabel>(s, "cadastroAvisoCnpj");
+  EXPECT_FALSE(situacao->isVisibleTo(s));  // no look-up yet, no situation
+  // nothing listens on port 1 of this machine
+  ReceitaWsService::instance().setOpcoes({"http://127.0.0.1:1", "http://127.0.0.1:1", {}, 1000, 1000});
+  digitar(campo("cadastroCnpj"), "11222333000181");
+  QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
+  digitar(campo("cadastroRazao"), "Mercadinho");
+  ASSERT_TRUE(waitUntil([&] { return aviso->isVisibleTo(s); }));
+  EXPECT_TRUE(popup().isEmpty()) << popup().toStdString();
+  EXPECT_TRUE(aviso->text().contains("Não foi possível conectar ao serviço de consulta de CNPJ"))
+      << aviso->text().toStdString();
+  for (const char* ingles : {"Could", "resolve", "Failed", "connect to", "host"})
+    EXPECT_FALSE(aviso->text().contains(QLatin1String(ingles))) << aviso->text().toStdString();
+  EXPECT_EQ(campo("cadastroRazao")->text(), QStringLiteral("Mercadinho"));
+  EXPECT_FALSE(situacao->isVisibleTo(s));
+
+  CnpjPublicServices receita;
+  receita.responder(CnpjPublicServices::Servico::primario, "11222333000181",
+                    {200, R"({"status":"OK","cnpj":"11.222.333/0001-81","nome":"MERCADINHO BOM PRECO LTDA",
+                      "fantasia":"Bom Preço","situacao":"ATIVA","natureza_juridica":"206-2 - Sociedade Limitada",
+                      "logradouro":"","numero":"","municipio":"","uf":"","cep":""})"});
+  receita.start();
+  ReceitaWsService::instance().setOpcoes({receita.baseUrl(CnpjPublicServices::Servico::primario),
+                                          receita.baseUrl(CnpjPublicServices::Servico::fallback),
+                                          {},
+                                          2000,
+                                          2000});
+  QTest::keyClick(campo("cadastroCnpj"), Qt::Key_Return);
+  // typed at once, while the look-up runs
+  campo("cadastroFantasia")->setFocus();
+  QTest::keyClicks(campo("cadastroFantasia"), "Meu Nome");
+  ASSERT_TRUE(waitUntil([&] { return situacao->isVisibleTo(s); }));
+  EXPECT_EQ(situacao->text(), QStringLiteral("Situação cadastral: ATIVA"));
+  EXPECT_EQ(campo("cadastroRazao")->text(), QStringLiteral("Mercadinho"));
+  EXPECT_EQ(campo("cadastroFantasia")->text(), QStringLiteral("Meu Nome"));
+  EXPECT_EQ(campo("cadastroNatureza")->text(), QStringLiteral("206-2 - Sociedade Limitada"));
+  // what the user typed is never locked; what the look-up wrote is, until "Editar dados"
+  EXPECT_TRUE(campo("cadastroRazao")->isEnabled());
+  EXPECT_TRUE(campo("cadastroFantasia")->isEnabled());
+  EXPECT_FALSE(campo("cadastroNatureza")->isEnabled());
+  EXPECT_FALSE(aviso->isVisibleTo(s));
+  ReceitaWsService::instance().setOpcoes({});
+
+  // the postal-code service cannot be reached: never "CEP não encontrado"
+  cfg_->salvarConfiguracao("cep_servico_url", "http://127.0.0.1:1/");
+  auto* avisoCep = s->findChild<QLabel*>("cadastroAvisoCep");
+  digitar(campo("cadastroCep"), "01310100");
+  ASSERT_TRUE(waitUntil([&] { return avisoCep->isVisible(); }));
+  EXPECT_EQ(avisoCep->text(), QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado. "
+                                             "Informe a cidade e escolha o estado (UF)."));
+  campo("cadastroCidade")->setText("São Paulo");
+  s->findChild<EstadoSelectDropdown*>("cadastroUf")->setSigla("SP");
+  digitar(campo("cadastroEndereco"), "Rua das Flores, 123 - Centro");
+  campo("cadastroAdminNome")->setText("Joana Souza");
+  campo("cadastroAdminEmail")->setText("joana@mercadinho.com");
+  campo("cadastroLogin")->setText("joana");
+  campo("cadastroSenha")->setText("abc123x");
+  campo("cadastroConfirmacao")->setText("abc123x");
+  clicar(w<AppButton>(s, "cadastroCadastrar"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        auto* d = s->findChild<QDialog*>("cadastroSucesso");
+        return d && d->isVisible();
+      },
+      20000))
+      << popup().toStdString();
+  const DbRow empresa = db_->rawQuery("SELECT razao_social, logradouro, numero, bairro FROM empresa").value(0);
+  EXPECT_EQ(empresa.value("razao_social").toString(), QStringLiteral("Mercadinho"));
+  EXPECT_EQ(empresa.value("logradouro").toString(), QStringLiteral("Rua das Flores"));
+  EXPECT_EQ(empresa.value("numero").toString(), QStringLiteral("123"));
+  EXPECT_EQ(empresa.value("bairro").toString(), QStringLiteral("Centro"));
+  // the default consumer as the counter asks for it: the company's state, not its address
+  ClientePadraoService::instance().limparCache();
+  ClientePadraoService::instance().ensureClientePadrao();
+  const DbRow padrao =
+      db_->rawQuery("SELECT logradouro, bairro, cep, numero, estado_sigla FROM clientes WHERE is_padrao = 1").value(0);
+  for (const char* coluna : {"logradouro", "bairro", "cep", "numero"})
+    EXPECT_TRUE(padrao.value(coluna).toString().isEmpty())
+        << coluna << ": " << padrao.value(coluna).toString().toStdString();
+  EXPECT_EQ(padrao.value("estado_sigla").toString(), QStringLiteral("SP"));
 }
 
 TEST_F(LoginScreenTest, SignUpRefusedByTheServerChangesNothingThenAcceptedLogsIn) {

@@ -336,6 +336,19 @@ TEST_F(MapaMesasTela, PillsAndSearchNarrowTheCatalogue) {
   // 12.7 is cut to 12, 950 counts as endless
   EXPECT_TRUE(estoques.contains(QStringLiteral("∞")));
   EXPECT_TRUE(estoques.contains(QStringLiteral("12")));
+
+  // Enter on a search of two hits adds nothing; on a single hit adds it and clears the search
+  busca->input()->setFocus();
+  QTest::keyClicks(busca->input(), QStringLiteral(" 10 "));
+  QTest::keyClick(busca->input(), Qt::Key_Return);
+  EXPECT_TRUE(tela_->itens().isEmpty());
+  busca->input()->clear();
+  QTest::keyClicks(busca->input(), QStringLiteral("choc"));
+  QTest::keyClick(busca->input(), Qt::Key_Return);
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
+  EXPECT_TRUE(busca->text().isEmpty());
+  EXPECT_TRUE(busca->input()->hasFocus());
 }
 
 TEST_F(MapaMesasTela, ACounterAccountClosesUnderOneComandaHoldingEachItemOnce) {

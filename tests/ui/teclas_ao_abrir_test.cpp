@@ -2,12 +2,14 @@
 // dialog), and what is typed at once lands in a field of that form, never on a button.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,9 +23,14 @@
 
 #include <memory>
 
+#if defined(__linux__) && __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
+
 #include "core/database/database_helper.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/security/protecao_segredos.h"
+#include "core/widgets/app_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "support/banco_modelo.h"
@@ -163,6 +170,40 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
   EXPECT_GE(abertos.size(), 10) << abertos.join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QStringLiteral("\n")).toStdString();
 }
+
+#if defined(__linux__) && __has_include(<xcb/xcb.h>)
+// The window system sends keys to the window that has its focus: right after a dialog opens
+// that is still the window beneath, which the dialog blocks (Qt drops what it receives).
+TEST_F(TeclasAoAbrir, KeysTypedBeforeADialogsWindowTurnsActiveReachIt) {
+  QWidget janela;
+  janela.resize(900, 600);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  auto* conteudo = new QWidget;
+  new QLineEdit(conteudo);
+  QPointer<AppDialog> dialogo = new AppDialog(&janela, QStringLiteral("Novo"), conteudo, {});
+  dialogo->openOver();
+  // no event loop yet: the activation of the dialog's window has not been handled
+  ASSERT_FALSE(dialogo->isActiveWindow());
+  const auto enderecada = [&](uint8_t tipo) {
+    xcb_key_press_event_t tecla{};
+    tecla.response_type = tipo;
+    tecla.event = static_cast<xcb_window_t>(janela.windowHandle()->winId());
+    qintptr resultado = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &tecla,
+                                                            &resultado);
+    return static_cast<WId>(tecla.event);
+  };
+  EXPECT_EQ(enderecada(XCB_KEY_PRESS), dialogo->windowHandle()->winId());
+  EXPECT_EQ(enderecada(XCB_KEY_RELEASE), dialogo->windowHandle()->winId());
+  // (QWindow::isActive counts a transient window active with its parent: the focus window decides)
+  QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == dialogo->windowHandle(), 2000);
+  // once it is active the window system's own address stands
+  EXPECT_EQ(enderecada(XCB_KEY_PRESS), janela.windowHandle()->winId());
+  dialogo->close();
+}
+#endif
 
 // Ctrl+K finds every entry of the menu by the words it shows, typed in any case and with or
 // without accents, and by a few of those words

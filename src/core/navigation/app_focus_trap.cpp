@@ -14,6 +14,12 @@ AppFocusTrap::AppFocusTrap(QWidget* dialog, AppAction onEscape, AppAction onEnte
       onEnter_(std::move(onEnter)),
       handleEscape_(handleEscape) {
   dialog->installEventFilter(this);
+  if (onEnter_) dialog->setProperty(AppKeyboardNavigation::kEnterConfirmaProperty, true);
+}
+
+void AppFocusTrap::setOnEnter(AppAction action) {
+  onEnter_ = std::move(action);
+  if (dialog_) dialog_->setProperty(AppKeyboardNavigation::kEnterConfirmaProperty, static_cast<bool>(onEnter_));
 }
 
 void AppFocusTrap::closeWithoutResult() {

@@ -18,7 +18,7 @@ class AppFocusTrap : public QObject {
   explicit AppFocusTrap(QWidget* dialog, AppAction onEscape = {}, AppAction onEnter = {}, bool handleEscape = true);
 
   void setOnEscape(AppAction action) { onEscape_ = std::move(action); }
-  void setOnEnter(AppAction action) { onEnter_ = std::move(action); }
+  void setOnEnter(AppAction action);
   void setHandleEscape(bool on) { handleEscape_ = on; }
 
  protected:

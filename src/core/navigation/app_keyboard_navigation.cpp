@@ -76,6 +76,18 @@ QWidget* previousFocus(QWidget* from) {
   return target;
 }
 
+bool enterConfirmsDialog(QWidget* field) {
+  if (!field) return false;
+  QWidget* janela = field->window();
+  if (!janela || !janela->property(kEnterConfirmaProperty).toBool()) return false;
+  QWidget* proximo = findFocusable(field, true);
+  // a field further on still wants its value; a button (or the way back to the top) does not
+  if (!proximo || !isField(proximo)) return true;
+  for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
+    if (w == proximo) return false;
+  return true;
+}
+
 bool isField(const QWidget* w) {
   if (!w) return false;
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();

@@ -17,6 +17,12 @@ QWidget* previousFocus(QWidget* from);
 // The next focusable control after `from` in its window's order, without moving focus.
 QWidget* findFocusable(QWidget* from, bool forward);
 
+// A dialog whose Enter runs its main action carries this dynamic property (true).
+inline constexpr const char* kEnterConfirmaProperty = "appEnterConfirma";
+// Whether Enter in `field` confirms its dialog instead of moving on: the dialog runs a main
+// action on Enter and no field follows this one (the next control is a button).
+bool enterConfirmsDialog(QWidget* field);
+
 // A field of a kit control that asked to take the focus when first shown carries this dynamic
 // property (true); the form or dialog that opens then starts there.
 inline constexpr const char* kAutofocusProperty = "appAutofocus";

@@ -4,8 +4,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
@@ -115,7 +119,60 @@ AppDialog::AppDialog(QWidget* context, const QString& title, QWidget* content, O
       this, [this] { runClose(); }, onEnter);
 }
 
+namespace {
+
+// What the user typed in the dialog and would lose on closing: an editable text changed by
+// him (not by the program) and not empty. A search box holds no work.
+bool temDigitacao(const QWidget* dialogo) {
+  for (const QLineEdit* e : dialogo->findChildren<QLineEdit*>()) {
+    if (!e->isVisibleTo(dialogo) || e->isReadOnly() || !e->isModified() || e->text().trimmed().isEmpty()) continue;
+    bool busca = false;
+    for (const QWidget* p = e->parentWidget(); p && p != dialogo && !busca; p = p->parentWidget())
+      busca = p->inherits("AppSearchField");
+    if (!busca) return true;
+  }
+  for (const QPlainTextEdit* t : dialogo->findChildren<QPlainTextEdit*>())
+    if (t->isVisibleTo(dialogo) && !t->isReadOnly() && t->document()->isModified() &&
+        !t->toPlainText().trimmed().isEmpty())
+      return true;
+  for (const QTextEdit* t : dialogo->findChildren<QTextEdit*>())
+    if (t->isVisibleTo(dialogo) && !t->isReadOnly() && t->document()->isModified() &&
+        !t->toPlainText().trimmed().isEmpty())
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void AppDialog::runClose() {
+  // Escape or the close button over typed work asks first, as the forms do
+  if (isVisible() && temDigitacao(this)) {
+    auto* continuar = AppButton::secondary(QStringLiteral("Continuar Editando"), {});
+    continuar->setObjectName(QStringLiteral("formContinuarEditando"));
+    auto* descartar = AppButton::danger(QStringLiteral("Descartar e Sair"), {});
+    descartar->setObjectName(QStringLiteral("formDescartarESair"));
+    auto* pergunta = new AppConfirmDialog(this, QStringLiteral("Descartar alterações?"),
+                                          QStringLiteral("Existem informações digitadas que ainda não foram salvas. "
+                                                         "Deseja sair e descartar as alterações?"),
+                                          {}, AppDialogVariant::warning, {continuar, descartar});
+    pergunta->setObjectName(QStringLiteral("formDescartarAlteracoes"));
+    QPointer<AppConfirmDialog> p(pergunta);
+    QPointer<AppDialog> self(this);
+    continuar->setOnPressed([p] {
+      if (p) p->reject();
+    });
+    descartar->setOnPressed([p, self] {
+      if (p) p->accept();
+      if (!self) return;
+      if (self->onClose_) {
+        self->onClose_();
+      } else {
+        self->reject();
+      }
+    });
+    pergunta->openOver();
+    return;
+  }
   if (onClose_) {
     onClose_();
   } else {

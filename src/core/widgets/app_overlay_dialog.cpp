@@ -2,7 +2,9 @@
 
 #include "core/navigation/app_keyboard_navigation.h"
 #include "platform/composicao_janelas.h"
+#include "platform/teclas_da_janela.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +47,9 @@ void AppOverlayDialog::openOver() {
   }
   setWindowModality(Qt::WindowModal);
   open();
+  // what is typed before this window turns active is this window's
+  if (host_ && host_->windowHandle() && windowHandle())
+    TeclasDaJanela::desviarAteAtivar(host_->windowHandle(), windowHandle());
   // the field the dialog is about, or its first, has the focus when the window turns active
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();

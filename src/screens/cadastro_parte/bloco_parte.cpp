@@ -1,10 +1,15 @@
 #include "screens/cadastro_parte/bloco_parte.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/mask_utils.h"
@@ -217,19 +222,21 @@ void CadastroParteForm::buscarCep(const QString& digitos) {
   QPointer<CadastroParteForm> self(this);
   runInBackground<std::optional<CepEndereco>>(
       this, [base, digitos, tempo] { return CepService::consultar(base, digitos, tempo); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
+      [self](std::optional<CepEndereco> r, std::exception_ptr erro) {
         if (!self) return;
         self->buscandoCep_ = false;
         self->coletar();
         if (r) {
           DadosParte& e = self->dados();
-          e.rua = r->logradouro;
-          e.bairro = r->bairro;
+          self->preencherDaConsulta(QStringLiteral("rua"), e.rua, r->logradouro);
+          self->preencherDaConsulta(QStringLiteral("bairro"), e.bairro, r->bairro);
+          // the state and city are the CEP's own, over a default or a previous choice
           if (r->uf) e.estadoSigla = *r->uf;
           if (r->localidade) e.cidadeNome = *r->localidade;
-          self->construir();
+          self->reconstruirMantendoFoco();
         } else if (AppTextField* f = self->campo("cep")) {
-          f->setNote({});
+          // not reached is not "not found"; either way what was typed stays
+          f->setNote(erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço."));
         }
       });
 }
@@ -248,30 +255,35 @@ void CadastroParteForm::consultarCnpj(const QString& doc, const QString& erroPre
         self->buscandoCnpj_ = false;
         self->coletar();
         if (erro) {
-          // fill by hand: what was typed stays and the save is not blocked
-          if (AppTextField* f = self->campo("doc")) f->setNote({});
-          showBlurredPopup(self, erroPrefixo + describeException(erro), QStringLiteral("Aviso ReceitaWS"),
-                           PopupType::warning);
+          // fill by hand: what was typed stays and the save is not blocked; said under the
+          // field, as the look-up started on its own: a window would take what is typed next
+          if (AppTextField* f = self->campo("doc")) f->setNote(erroPrefixo + describeException(erro));
           return;
         }
-        auto se = [](QString& destino, const QString& valor) {
-          if (!valor.trimmed().isEmpty()) destino = valor.trimmed();
-        };
         aplicar(r);
         DadosParte& e = self->dados();
         e.doc = MaskUtils::formatarCpfCnpj(r.cnpj);
-        se(e.tel, MaskUtils::formatarTelefone(DocumentNormalizer::normalizeDigits(r.telefone)));
-        se(e.email, r.email);
-        se(e.cep, r.cep);
-        se(e.rua, r.logradouro);
-        se(e.num, r.numero);
-        se(e.comp, r.complemento);
-        se(e.bairro, r.bairro);
-        se(e.estadoSigla, r.uf);
-        se(e.cidadeNome, r.cidade);
-        self->construir();
-        showBlurredPopup(self, sucesso, QStringLiteral("Dados Carregados"), PopupType::success);
+        auto se = [&](const char* chave, QString& destino, const QString& valor) {
+          self->preencherDaConsulta(QLatin1String(chave), destino, valor);
+        };
+        se("tel", e.tel, MaskUtils::formatarTelefone(DocumentNormalizer::normalizeDigits(r.telefone)));
+        se("email", e.email, r.email);
+        se("cep", e.cep, r.cep);
+        se("rua", e.rua, r.logradouro);
+        se("num", e.num, r.numero);
+        se("comp", e.comp, r.complemento);
+        se("bairro", e.bairro, r.bairro);
+        if (!r.uf.trimmed().isEmpty()) e.estadoSigla = r.uf.trimmed();
+        if (!r.cidade.trimmed().isEmpty()) e.cidadeNome = r.cidade.trimmed();
+        self->reconstruirMantendoFoco();
+        if (AppTextField* f = self->campo("doc")) f->setNote(sucesso);
       });
+}
+
+void CadastroParteForm::reconstruirMantendoFoco() {
+  const AppPreenchimentoConsulta::FocoGuardado foco = AppPreenchimentoConsulta::guardarFoco(campos_);
+  construir();
+  AppPreenchimentoConsulta::devolverFoco(foco, campos_);
 }
 
 bool CadastroParteForm::gravando(const std::function<bool()>& gravar) {

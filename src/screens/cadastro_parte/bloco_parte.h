@@ -11,6 +11,7 @@
 #include "services/empresa/receita_ws_service.h"
 #include "services/policy/operation_policy.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_page_header.h"
 
@@ -123,6 +124,13 @@ class CadastroParteForm : public QWidget {
                      std::function<void(const ReceitaWsEmpresa&)> aplicar);
   // The save through `gravar` with the footer busy meanwhile.
   bool gravando(const std::function<bool()>& gravar);
+  // A look-up's value for the state's `destino` under `chave`, unless the user typed there.
+  bool preencherDaConsulta(const QString& chave, QString& destino, const QString& valor) {
+    return postos_.preencher(chave, destino, valor);
+  }
+  // A look-up's rebuild: the field being typed in keeps the focus and its cursor, so nothing
+  // typed after the answer is lost.
+  void reconstruirMantendoFoco();
 
   ConsultasParte consultas_;
   QString nomePrefixo_;  // the fields' object names: prefix + key; empty: unnamed
@@ -135,6 +143,7 @@ class CadastroParteForm : public QWidget {
   AppFormFooter* rodape_ = nullptr;
   AppTextArea* obs_ = nullptr;
   QHash<QString, AppTextField*> campos_;
+  AppPreenchimentoConsulta::Memoria postos_;
 };
 
 namespace BlocoParte {

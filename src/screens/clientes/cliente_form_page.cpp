@@ -360,7 +360,8 @@ void ClienteFormPage::buscarCnpj(const QString& digitos) {
       QStringLiteral("Os dados da empresa foram preenchidos via ReceitaWS!"), [self](const ReceitaWsEmpresa& r) {
         if (!self) return;
         self->e_.tipoPessoa = QStringLiteral("PJ");
-        self->e_.nome = !r.nomeFantasia.trimmed().isEmpty() ? r.nomeFantasia.trimmed() : r.razaoSocial.trimmed();
+        self->preencherDaConsulta(QStringLiteral("nome"), self->e_.nome,
+                                  !r.nomeFantasia.trimmed().isEmpty() ? r.nomeFantasia : r.razaoSocial);
       });
 }
 

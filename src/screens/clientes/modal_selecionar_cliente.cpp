@@ -567,6 +567,18 @@ void CadastroRapidoClienteDialog::salvar() {
   if (cb) cb(c);
 }
 
+void CadastroRapidoClienteDialog::preencherDaConsulta(const QString& chave, const QString& valor) {
+  QString atual = valores_.value(chave);
+  if (postos_.preencher(chave, atual, valor)) valores_.insert(chave, atual);
+}
+
+void CadastroRapidoClienteDialog::reconstruirMantendoFoco() {
+  const AppPreenchimentoConsulta::FocoGuardado foco = AppPreenchimentoConsulta::guardarFoco(campos_);
+  campos_.clear();
+  construir();
+  AppPreenchimentoConsulta::devolverFoco(foco, campos_);
+}
+
 void CadastroRapidoClienteDialog::buscarCep(const QString& digitos) {
   if (digitos.size() != 8) return;
   buscandoCep_ = true;
@@ -574,17 +586,21 @@ void CadastroRapidoClienteDialog::buscarCep(const QString& digitos) {
   QPointer<CadastroRapidoClienteDialog> self(this);
   runInBackground<std::optional<CepEndereco>>(
       this, [base, digitos] { return CepService::consultar(base, digitos); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
+      [self](std::optional<CepEndereco> r, std::exception_ptr erro) {
         if (!self) return;
         self->buscandoCep_ = false;
-        if (!r) return;
+        if (!r) {
+          // not reached is not "not found"; either way what was typed stays
+          if (AppTextField* f = self->campos_.value(QStringLiteral("cep")))
+            f->setNote(erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço."));
+          return;
+        }
         self->coletar();
-        self->valores_.insert(QStringLiteral("rua"), r->logradouro);
-        self->valores_.insert(QStringLiteral("bairro"), r->bairro);
+        self->preencherDaConsulta(QStringLiteral("rua"), r->logradouro);
+        self->preencherDaConsulta(QStringLiteral("bairro"), r->bairro);
         if (r->uf) self->uf_ = *r->uf;
         if (r->localidade) self->cidade_ = *r->localidade;
-        self->campos_.clear();
-        self->construir();
+        self->reconstruirMantendoFoco();
       });
 }
 
@@ -599,19 +615,16 @@ void CadastroRapidoClienteDialog::buscarCnpj(const QString& digitos) {
         if (!self) return;
         self->buscandoCnpj_ = false;
         if (erro) {
-          showBlurredPopup(
-              self,
-              QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: ") + describeException(erro),
-              QStringLiteral("Aviso ReceitaWS"), PopupType::warning);
+          // said under the field: the look-up started on its own, a window would take what is typed next
+          if (AppTextField* f = self->campos_.value(QStringLiteral("doc")))
+            f->setNote(QStringLiteral("Não foi possível buscar automaticamente os dados do CNPJ: ") +
+                       describeException(erro));
           return;
         }
         self->coletar();
-        auto se = [self](const char* k, const QString& v) {
-          if (!v.trimmed().isEmpty()) self->valores_.insert(QLatin1String(k), v.trimmed());
-        };
+        auto se = [self](const char* k, const QString& v) { self->preencherDaConsulta(QLatin1String(k), v); };
         self->tipo_ = QStringLiteral("PJ");
-        self->valores_.insert(QStringLiteral("nome"),
-                              r.nomeFantasia.trimmed().isEmpty() ? r.razaoSocial.trimmed() : r.nomeFantasia.trimmed());
+        se("nome", r.nomeFantasia.trimmed().isEmpty() ? r.razaoSocial : r.nomeFantasia);
         self->valores_.insert(QStringLiteral("doc"), MaskUtils::formatarCpfCnpj(r.cnpj));
         se("cel", r.telefone);
         se("email", r.email);
@@ -622,9 +635,8 @@ void CadastroRapidoClienteDialog::buscarCnpj(const QString& digitos) {
         se("bairro", r.bairro);
         if (!r.uf.trimmed().isEmpty()) self->uf_ = r.uf.trimmed();
         if (!r.cidade.trimmed().isEmpty()) self->cidade_ = r.cidade.trimmed();
-        self->campos_.clear();
-        self->construir();
-        showBlurredPopup(self, QStringLiteral("Os dados da empresa foram preenchidos automaticamente via ReceitaWS!"),
-                         QStringLiteral("Dados Carregados"), PopupType::success);
+        self->reconstruirMantendoFoco();
+        if (AppTextField* f = self->campos_.value(QStringLiteral("doc")))
+          f->setNote(QStringLiteral("Dados preenchidos pela Receita Federal."));
       });
 }

@@ -12,6 +12,7 @@
 #include "models/cliente_model.h"
 #include "services/empresa/receita_ws_service.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 
 class AppSearchField;
 class AppTextField;
@@ -47,6 +48,9 @@ class CadastroRapidoClienteDialog : public AppDialog {
  private:
   void construir();
   void coletar();
+  // A look-up's value for `chave` unless the user typed there; the rebuild keeps his field.
+  void preencherDaConsulta(const QString& chave, const QString& valor);
+  void reconstruirMantendoFoco();
   QPointer<ClienteProvider> clientes_;
   CadastroRapidoDependencias deps_;
   std::function<void(const ClienteModel&)> onCadastrado_;
@@ -54,6 +58,7 @@ class CadastroRapidoClienteDialog : public AppDialog {
   QPointer<QWidget> corpo_;
   QHash<QString, AppTextField*> campos_;
   QHash<QString, QString> valores_;
+  AppPreenchimentoConsulta::Memoria postos_;  // what the look-ups wrote, by key
   AppButton* salvar_ = nullptr;
   QString tipo_ = QStringLiteral("PF");
   QString uf_;  // none until typed or looked up: a place not typed is not stored

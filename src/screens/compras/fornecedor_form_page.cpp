@@ -204,8 +204,8 @@ void FornecedorFormPage::buscarCnpj(const QString& cnpj) {
                 QStringLiteral("Os dados do fornecedor foram preenchidos via ReceitaWS!"),
                 [self](const ReceitaWsEmpresa& r) {
                   if (!self) return;
-                  self->e_.razao = r.razaoSocial.trimmed();
-                  self->e_.fantasia = r.nomeFantasia.trimmed();
+                  self->preencherDaConsulta(QStringLiteral("razao"), self->e_.razao, r.razaoSocial);
+                  self->preencherDaConsulta(QStringLiteral("fantasia"), self->e_.fantasia, r.nomeFantasia);
                 });
 }
 

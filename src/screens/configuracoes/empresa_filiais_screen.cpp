@@ -39,6 +39,7 @@
 #include "screens/configuracoes/empresa_tela_kit.h"
 #include "screens/empresa/dialogs/adicionar_loja_dialog.h"
 #include "screens/empresa/dialogs/loja_detalhes_dialog.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/main_layout/main_layout.h"
 #include "services/clientes/cep_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
@@ -219,6 +220,34 @@ void EmpresaFiliaisScreen::atualizarCabecalho() {
   }
 }
 
+void EmpresaFiliaisScreen::abrirNoEndereco(QWidget* contexto, std::function<void()> aoFechar) {
+  abrirPaginaSobreposta(
+      contexto,
+      [](std::function<void()> fechar) -> QWidget* {
+        EmpresaFiliaisDependencias d;
+        d.onVoltar = fechar;
+        auto* tela = new EmpresaFiliaisScreen(d);
+        QObject::connect(tela, &EmpresaFiliaisScreen::carregado, tela, &EmpresaFiliaisScreen::focarEndereco,
+                         Qt::SingleShotConnection);
+        return tela;
+      },
+      std::move(aoFechar));
+}
+
+void EmpresaFiliaisScreen::focarEndereco() {
+  AppTextField* alvo = campo(QStringLiteral("logradouro"));
+  for (const char* nome : {"logradouro", "numero", "bairro"}) {
+    AppTextField* c = campo(QString::fromLatin1(nome));
+    if (c && c->text().trimmed().isEmpty()) {
+      alvo = c;
+      break;
+    }
+  }
+  if (!alvo) return;
+  scroll_->ensureWidgetVisible(alvo, 0, 48);
+  alvo->input()->setFocus(Qt::OtherFocusReason);
+}
+
 void EmpresaFiliaisScreen::reconstruir() {
   const int rolagem = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
   if (!header_) {
@@ -321,6 +350,9 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
     f.numero = t(m.numero);
     f.complemento = t(m.complemento);
     f.bairro = t(m.bairro);
+    // the stored street and district give way to a new CEP; what is typed over them does not
+    postosCep_.lembrar(QStringLiteral("logradouro"), f.logradouro);
+    postosCep_.lembrar(QStringLiteral("bairro"), f.bairro);
     f.uf = m.uf;  // none shows none: the save asks for it
     f.cidade = t(m.cidade);
     f.codigoMunicipioIbge = t(m.codigoMunicipioIbge);
@@ -574,14 +606,17 @@ void EmpresaFiliaisScreen::buscarCep() {
   QPointer<EmpresaFiliaisScreen> self(this);
   runInBackground<std::optional<CepEndereco>>(
       this, [base, digitos] { return CepService::consultar(base, digitos, 8); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
+      [self](std::optional<CepEndereco> r, std::exception_ptr erro) {
         if (!self) return;
         self->buscandoCep_ = false;
-        if (AppTextField* c = self->campo(QStringLiteral("cep"))) c->setNote({});
+        // not reached is not "not found"
+        if (AppTextField* c = self->campo(QStringLiteral("cep")))
+          c->setNote(erro ? describeException(erro) : QString());
         if (!r) return;
         EmpresaDadosFormulario& f = self->e_.form;
-        f.logradouro = r->logradouro;
-        f.bairro = r->bairro;
+        // the street and district the user typed stay
+        self->postosCep_.preencher(QStringLiteral("logradouro"), f.logradouro, r->logradouro);
+        self->postosCep_.preencher(QStringLiteral("bairro"), f.bairro, r->bairro);
         if (r->uf) {
           const QString uf = r->uf->trimmed().toUpper();
           for (const auto& est : BrasilLocalidades::estados())

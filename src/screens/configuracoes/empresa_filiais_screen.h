@@ -19,6 +19,7 @@
 #include "services/empresa/empresa_dados_service.h"
 #include "services/fiscal/certificado_digital_service.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 
 class AppButton;
 class AppFormFooter;
@@ -119,6 +120,11 @@ class EmpresaFiliaisScreen : public QWidget {
   void abrirDetalhesLoja(const FilialModel& loja);
   // The CRT a chosen regime sets.
   static QString crtDoRegimeEscolhido(const QString& regime);
+  // The screen as a page over the window of `contexto`, its first empty street-address field
+  // (street, number, district) focused once the data is in; `aoFechar` runs when it closes.
+  static void abrirNoEndereco(QWidget* contexto, std::function<void()> aoFechar = {});
+  // Focuses that field (the street when all three are filled).
+  void focarEndereco();
 
  signals:
   // A load or a save ended (tests wait on it).
@@ -162,6 +168,7 @@ class EmpresaFiliaisScreen : public QWidget {
   QVBoxLayout* raiz_ = nullptr;
   QWidget* header_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  AppPreenchimentoConsulta::Memoria postosCep_;  // what the CEP look-up wrote
   QPointer<QWidget> pagina_;
   CidadeEstadoRow* cidadeEstado_ = nullptr;
   AppFormFooter* rodape_ = nullptr;

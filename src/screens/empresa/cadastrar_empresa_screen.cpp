@@ -31,6 +31,7 @@
 #include "services/empresa/company_registration_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 
 namespace {
 
@@ -160,6 +161,12 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
     acoesCnpj->addWidget(limparCnpj_);
     acoesCnpj->addWidget(buscar_);
     g->addLayout(acoesCnpj, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
+    // a look-up that failed says so here, not in a window that would take what is typed next
+    avisoCnpj_ = rotuloCadastro(QString(), QStringLiteral("font-size:12px; color:#B45309;"), w);
+    avisoCnpj_->setObjectName(QStringLiteral("cadastroAvisoCnpj"));
+    avisoCnpj_->setWordWrap(true);
+    avisoCnpj_->setVisible(false);
+    g->addWidget(avisoCnpj_, 7, 0, 1, 2);
     banner_ = new QFrame(w);
     banner_->setObjectName(QStringLiteral("cadastroBanner"));
     banner_->setStyleSheet(
@@ -186,6 +193,7 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
     situacao_ = rotuloCadastro(QStringLiteral("Situação cadastral: ATIVA"),
                                QStringLiteral("font-size:12px; color:#166534; font-weight:600;"), w);
     situacao_->setObjectName(QStringLiteral("cadastroSituacao"));
+    situacao_->setVisible(false);  // only what a look-up answered
     g->addWidget(situacao_, 3, 0);
     abertura_ = campoCadastro(g, 4, 0, QStringLiteral("cadastroAbertura"), QStringLiteral("Data de abertura"),
                               QStringLiteral("DD/MM/AAAA"), w);
@@ -484,7 +492,9 @@ void CadastrarEmpresaScreen::atualizarChecklist() {
 
 void CadastrarEmpresaScreen::setEditavel(bool editavel) {
   editavel_ = editavel;
-  for (QLineEdit* e : {razao_, fantasia_, abertura_, natureza_, cnaeCodigo_, cnaeDescricao_}) e->setEnabled(editavel);
+  // what the look-up wrote is locked; a field the user typed in (or stands in) never is
+  for (QLineEdit* e : {razao_, fantasia_, abertura_, natureza_, cnaeCodigo_, cnaeDescricao_})
+    e->setEnabled(editavel || !preenchidos_.contains(e) || e->hasFocus());
 }
 
 void CadastrarEmpresaScreen::rolarPara(int secao) {
@@ -507,6 +517,7 @@ void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
   }
   buscando_ = true;
   buscar_->setLoading(true);
+  avisoCnpj_->setVisible(false);
   atualizarLimparCnpj();
   runInBackground<ReceitaWsEmpresa>(
       this, [d] { return ReceitaWsService::instance().consultarCnpj(d); },
@@ -515,10 +526,9 @@ void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
         buscar_->setLoading(false);
         atualizarLimparCnpj();
         if (erro) {
-          LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Falha na Consulta"),
-                              QStringLiteral("Não foi possível consultar os dados da Receita Federal: ") +
-                                  describeException(erro) +
-                                  QStringLiteral("\nVocê pode preencher os campos manualmente."));
+          avisoCnpj_->setText(QStringLiteral("Não foi possível consultar os dados da Receita Federal: ") +
+                              describeException(erro) + QStringLiteral(" Você pode preencher os campos manualmente."));
+          avisoCnpj_->setVisible(true);
           return;
         }
         preencher(e);
@@ -526,28 +536,40 @@ void CadastrarEmpresaScreen::buscarCnpjNaReceita() {
 }
 
 void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
+  // what the user typed meanwhile (or before) stays: the answer fills only untouched fields
+  using AppPreenchimentoConsulta::preencher;
+  preenchidos_.clear();
+  auto por = [this](QLineEdit* campo, const QString& valor) {
+    if (preencher(campo, valor)) preenchidos_ << campo;
+  };
   banner_->show();
-  setEditavel(false);
-  razao_->setText(e.razaoSocial);
-  fantasia_->setText(e.nomeFantasia.isEmpty() ? e.razaoSocial : e.nomeFantasia);
+  por(razao_, e.razaoSocial);
+  por(fantasia_, e.nomeFantasia.isEmpty() ? e.razaoSocial : e.nomeFantasia);
   situacao_->setText(QStringLiteral("Situação cadastral: ") +
                      (e.situacao.isNull() ? QStringLiteral("ATIVA") : e.situacao));
-  abertura_->setText(e.dataAbertura);
-  natureza_->setText(e.naturezaJuridica);
+  situacao_->setVisible(true);
+  por(abertura_, e.dataAbertura);
+  por(natureza_, e.naturezaJuridica);
   segmentoDetectado_ = e.identificarSegmento();
   if (segmentos().contains(segmentoDetectado_)) segmento_->setCurrentText(segmentoDetectado_);
-  cnaeDescricao_->setText(!e.cnaeDescricao.isNull() ? e.cnaeDescricao : e.cnae);
-  cnaeCodigo_->setText(e.cnaeCodigo);
+  por(cnaeDescricao_, !e.cnaeDescricao.isNull() ? e.cnaeDescricao : e.cnae);
+  por(cnaeCodigo_, e.cnaeCodigo);
   emit cnaeCodigo_->textChanged(cnaeCodigo_->text());
+  setEditavel(false);
   secundarias_->setVisible(!e.atividadesSecundarias.isEmpty());
   secundarias_->setText(QStringLiteral("<b>Atividades secundárias</b><br>") +
                         e.atividadesSecundarias.join(QStringLiteral("<br>")));
-  if (!e.telefone.isEmpty() && telefone_->text().isEmpty()) telefone_->setText(MaskUtils::formatarTelefone(e.telefone));
-  if (!e.email.isEmpty() && emailComercial_->text().isEmpty()) emailComercial_->setText(e.email);
-  if (!e.email.isEmpty() && adminEmail_->text().isEmpty()) adminEmail_->setText(e.email);
-  cep_->setText(e.cep);
-  cidade_->setText(e.cidade);
-  uf_->setSigla(e.uf);
+  if (!e.telefone.isEmpty()) preencher(telefone_, MaskUtils::formatarTelefone(e.telefone));
+  preencher(emailComercial_, e.email);
+  preencher(adminEmail_, e.email);
+  const bool enderecoLivre = AppPreenchimentoConsulta::livre(endereco_);
+  preencher(cep_, e.cep);
+  preencher(cidade_, e.cidade);
+  if (uf_->siglaMostrada().isEmpty() || uf_->siglaMostrada() == ufDaConsulta_) {
+    uf_->setSigla(e.uf);
+    ufDaConsulta_ = uf_->siglaMostrada();
+  }
+  if (!enderecoLivre) return;  // the line the user typed is his address
   logradouro_ = e.logradouro;
   numero_ = e.numero;
   complemento_ = e.complemento;
@@ -558,7 +580,7 @@ void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
   if (!e.bairro.isEmpty()) partes << e.bairro;
   if (!e.cidade.isEmpty()) partes << e.cidade + QStringLiteral(" - ") + e.uf;
   if (!e.cep.isEmpty()) partes << QStringLiteral("CEP ") + e.cep;
-  endereco_->setText(partes.join(QStringLiteral(", ")));
+  preencher(endereco_, partes.join(QStringLiteral(", ")));
 }
 
 void CadastrarEmpresaScreen::consultarCep() {
@@ -576,9 +598,15 @@ void CadastrarEmpresaScreen::consultarCep() {
   const int timeout = CepService::timeoutSegundos();
   runInBackground<std::optional<CepEndereco>>(
       this, [base, digitos, timeout] { return CepService::consultar(base, digitos, timeout); },
-      [this, digitos](std::optional<CepEndereco> r, std::exception_ptr) {
+      [this, digitos](std::optional<CepEndereco> r, std::exception_ptr erro) {
         // a later CEP was typed meanwhile: its own answer decides
         if (DocumentNormalizer::normalizeDigits(cep_->text()) != digitos) return;
+        if (erro) {
+          cepConsultado_.clear();  // asked again once the service can be reached
+          avisoCep_->setText(describeException(erro) + QStringLiteral(" Informe a cidade e escolha o estado (UF)."));
+          avisoCep_->setVisible(true);
+          return;
+        }
         const QString uf = r ? r->uf.value_or(QString()).trimmed().toUpper() : QString();
         if (EmpresaModel::codigoUfIbgeDe(uf).isEmpty()) {
           avisoCep_->setText(QStringLiteral("CEP não encontrado: informe a cidade e escolha o estado (UF)."));
@@ -589,8 +617,11 @@ void CadastrarEmpresaScreen::consultarCep() {
         cepUf_ = uf;
         cepCidade_ = r->localidade.value_or(QString()).trimmed();
         cepIbge_ = DocumentNormalizer::normalizeIbge(r->ibge.value_or(QString()));
-        uf_->setSigla(uf);
-        if (!cepCidade_.isEmpty()) cidade_->setText(cepCidade_);
+        if (uf_->siglaMostrada().isEmpty() || uf_->siglaMostrada() == ufDaConsulta_) {
+          uf_->setSigla(uf);
+          ufDaConsulta_ = uf_->siglaMostrada();
+        }
+        AppPreenchimentoConsulta::preencher(cidade_, cepCidade_);
       });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -94,6 +96,10 @@ class CadastrarEmpresaScreen : public QWidget {
   QLineEdit *cep_ = nullptr, *cidade_ = nullptr;
   EstadoSelectDropdown* uf_ = nullptr;
   QLabel* avisoCep_ = nullptr;
+  QLabel* avisoCnpj_ = nullptr;
+  // the fields the last CNPJ look-up wrote: only these are locked until "Editar dados"
+  QList<QLineEdit*> preenchidos_;
+  QString ufDaConsulta_;  // the state a look-up chose; one the user chose stays
   QCheckBox* isento_ = nullptr;
   AppButton* cancelar_ = nullptr;
   AppButton* cadastrar_ = nullptr;

@@ -112,7 +112,9 @@ void MainLayout::navegarPara(const QString& id) {
   navegarAgora(id);
 }
 
-void MainLayout::navegarAgora(const QString& id) {
+void MainLayout::navegarAgora(const QString& pedido) {
+  // a copy: the id may live in the menu row that the rebuild below deletes
+  const QString id = pedido;
   try {
     if (id == QLatin1String("pdv") || id == QLatin1String("vendas_pdv")) {
       if (!access_.podeAcessar(QStringLiteral("pdv"))) {

@@ -1,5 +1,6 @@
 #include "screens/pdv/pdv_balcao_acoes.h"
 #include "screens/configuracoes/balancas/configurar_balanca_screen.h"
+#include "screens/configuracoes/empresa_filiais_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 
 #include <QLineEdit>
@@ -356,6 +357,10 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
       f.revalidar = [carregarFiscal](std::function<void()> pronto) { carregarFiscal(std::move(pronto)); };
       f.abrirConfiguracoes = [t](std::function<void()> aoFechar) {
         if (t) abrirConfiguracaoFiscal(t, std::move(aoFechar));
+      };
+      f.corrigir = [t](const QString& destino, std::function<void()> aoFechar) {
+        if (t && destino == QLatin1String(kDestinoEnderecoEmpresa))
+          EmpresaFiliaisScreen::abrirNoEndereco(t, std::move(aoFechar));
       };
       DiagnosticoFiscalModal::exibir(t, f);
     });

@@ -22,6 +22,7 @@ class CaixaProvider;
 class ConfiguracaoProvider;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -100,6 +101,8 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   QPushButton* botaoPreencher() const { return preencher_; }
   AppTextField* campoMotivo() const { return motivo_; }
   QPushButton* botaoDiminuir(int i) const { return menos_[static_cast<std::size_t>(i)]; }
+  // The count of a denomination, typed or set by its buttons.
+  QLineEdit* campoQuantidade(int i) const { return quantidades_[static_cast<std::size_t>(i)]; }
 
   // Label of a denomination: "R$ 200" for a note, "R$ 0,50" for a coin.
   static QString rotuloDenominacao(int i);
@@ -120,7 +123,7 @@ class PdvFechamentoCaixaDialog : public AppOverlayDialog {
   QPointer<QWidget> contexto_;
   std::array<int, 12> contagens_{};
   bool processando_ = false;
-  std::array<QLabel*, 12> quantidades_{};
+  std::array<QLineEdit*, 12> quantidades_{};
   std::array<QLabel*, 12> subtotais_{};
   std::array<QPushButton*, 12> menos_{};
   QPushButton* preencher_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -210,9 +211,16 @@ QWidget* PdvFechamentoCaixaDialog::construirContagem() {
       connect(menos, &QPushButton::clicked, this, [this, i] { diminuir(i); });
       menos_[static_cast<std::size_t>(i)] = menos;
       linha->addWidget(menos);
-      auto* qtd = texto(QStringLiteral("0"), 14, true);
+      // typed as well as counted with the buttons: a drawer of 40 notes is not 40 clicks
+      auto* qtd = new QLineEdit(QStringLiteral("0"));
+      qtd->setObjectName(QStringLiteral("contagemQuantidade%1").arg(i));
       qtd->setAlignment(Qt::AlignCenter);
-      qtd->setFixedWidth(36);
+      qtd->setFixedWidth(52);
+      qtd->setValidator(new QIntValidator(0, 99999, qtd));
+      connect(qtd, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+        contagens_[static_cast<std::size_t>(i)] = t.toInt();
+        redesenhar();
+      });
       quantidades_[static_cast<std::size_t>(i)] = qtd;
       linha->addWidget(qtd);
       auto* mais = botaoContagem(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"));
@@ -318,10 +326,14 @@ void PdvFechamentoCaixaDialog::redesenhar() {
   using namespace CaixaUi;
   for (std::size_t i = 0; i < kDenominacoes.size(); ++i) {
     const int n = contagens_[i];
-    quantidades_[i]->setText(QString::number(n));
-    quantidades_[i]->setStyleSheet(n > 0 ? QStringLiteral("color:#2563EB;background:#DBEAFE;border-radius:6px;"
-                                                          "font-size:14px;font-weight:700;")
-                                         : QStringLiteral("color:#0F172A;font-size:14px;font-weight:700;"));
+    // the field being typed in keeps what it shows (an emptied field counts zero)
+    QLineEdit* q = quantidades_[i];
+    if (!(q->hasFocus() && q->text().toInt() == n) && q->text() != QString::number(n)) q->setText(QString::number(n));
+    q->setStyleSheet(n > 0 ? QStringLiteral("QLineEdit{color:#2563EB;background:#DBEAFE;border:1px solid #93C5FD;"
+                                            "border-radius:6px;font-size:14px;font-weight:700;}")
+                           : QStringLiteral("QLineEdit{color:#0F172A;background:#FFFFFF;border:1px solid #CBD5E1;"
+                                            "border-radius:6px;font-size:14px;font-weight:700;}"
+                                            "QLineEdit:focus{border:2px solid #2563EB;}"));
     subtotais_[i]->setText(CurrencyFormatter::formatCentavos(n * kDenominacoes[i]));
     menos_[i]->setEnabled(n > 0);
   }

@@ -14,6 +14,7 @@
 #include "services/clientes/cep_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_preenchimento_consulta.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
@@ -271,17 +272,20 @@ void TransportadoraFormPage::consultarCep() {
   QPointer<TransportadoraFormPage> self(this);
   runInBackground<std::optional<CepEndereco>>(
       this, [base, cep] { return CepService::consultar(base, cep, CepService::timeoutSegundos()); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
+      [self](std::optional<CepEndereco> r, std::exception_ptr erro) {
         if (!self) return;
         self->buscandoCep_ = false;
-        self->campo("cep")->setNote({});
+        // not reached is not "not found"
+        self->campo("cep")->setNote(erro ? describeException(erro) : QString());
         if (r) {
           auto por = [&](const char* n, const QString& v) {
-            if (!v.isEmpty()) self->campo(QString::fromLatin1(n))->setText(v.toUpper());
+            AppPreenchimentoConsulta::preencher(self->campo(QString::fromLatin1(n)), v.toUpper());
           };
           por("logradouro", r->logradouro);
           por("bairro", r->bairro);
-          por("municipio", r->localidade.value_or(QString()));
+          // the city is the CEP's own, over a default
+          if (const QString m = r->localidade.value_or(QString()).trimmed(); !m.isEmpty())
+            self->campo("municipio")->setText(m.toUpper());
           const QString uf = r->uf.value_or(QString()).toUpper();
           if (tpUfs().contains(uf)) self->setUfEndereco(uf);
         }
@@ -316,9 +320,10 @@ void TransportadoraFormPage::consultarCnpj() {
           emit self->consultaConcluida();
           return;
         }
+        // only what the user has not typed meanwhile or before
         auto por = [&](const char* n, const QString& v, bool maiusculo = true) {
-          if (!v.trimmed().isEmpty())
-            self->campo(QString::fromLatin1(n))->setText(maiusculo ? v.trimmed().toUpper() : v.trimmed());
+          AppPreenchimentoConsulta::preencher(self->campo(QString::fromLatin1(n)),
+                                              maiusculo ? v.trimmed().toUpper() : v.trimmed());
         };
         por("razao", r.razaoSocial);
         por("fantasia", r.nomeFantasia.trimmed().isEmpty() ? r.razaoSocial : r.nomeFantasia);
@@ -327,14 +332,14 @@ void TransportadoraFormPage::consultarCnpj() {
         por("numero", r.numero);
         por("complemento", r.complemento);
         por("bairro", r.bairro);
-        por("municipio", r.cidade);
+        if (!r.cidade.trimmed().isEmpty()) self->campo("municipio")->setText(r.cidade.trimmed().toUpper());
         const QString uf = r.uf.trimmed().toUpper();
         if (tpUfs().contains(uf)) {
           self->setUfEndereco(uf);
           self->setUfPlaca(uf);
         }
         por("telefone", r.telefone, false);
-        if (!r.email.trimmed().isEmpty()) self->campo("email")->setText(r.email.trimmed().toLower());
+        AppPreenchimentoConsulta::preencher(self->campo("email"), r.email.trimmed().toLower());
         AppToast::success(self->window(),
                           QStringLiteral("Dados da transportadora carregados com sucesso via ReceitaWS!"));
         emit self->consultaConcluida();

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
@@ -35,10 +36,16 @@ std::optional<CepEndereco> consultar(const QString& base, const QString& cep, in
   if (!url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
   url += QStringLiteral("ws/%1/json/").arg(digitos);
   const HttpFetch::Result r = HttpFetch::get(url, timeoutSeconds);
-  if (!r.error.isEmpty() || r.status != 200) return std::nullopt;
+  // not reached is not "not found": the caller says which
+  if (!r.error.isEmpty())
+    throw AppException(r.timedOut
+                           ? QStringLiteral("O serviço de CEP não respondeu a tempo; o CEP não pôde ser consultado.")
+                           : QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado."));
+  if (r.status == 400 || r.status == 404) return std::nullopt;
   QJsonParseError erro{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.body, &erro);
-  if (erro.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  if (r.status != 200 || erro.error != QJsonParseError::NoError || !doc.isObject())
+    throw AppException(QStringLiteral("O serviço de CEP está indisponível no momento; o CEP não pôde ser consultado."));
   const QJsonObject o = doc.object();
   const QJsonValue e = o.value(QStringLiteral("erro"));
   if (e.toBool() || e.toString() == QLatin1String("true")) return std::nullopt;

@@ -27,9 +27,10 @@ inline constexpr int kTimeoutPadrao = 4;
 QString baseUrl();
 // Seconds the look-up may take: the setting when it is a whole number from 1 to 60, else 4.
 int timeoutSegundos();
-// Blocking, for a worker thread. None for anything but exactly 8 digits, a transfer
-// failure or time-out, a status other than 200, a body that is not a JSON object, or an
-// answer with "erro" true.
+// Blocking, for a worker thread. None for anything but exactly 8 digits, or a CEP the
+// service says it does not know ("erro" true, 400, 404). A service not reached (transfer
+// failure, time-out, another status, a body that is not a JSON object) throws AppException
+// with the text to show: the CEP may well exist.
 std::optional<CepEndereco> consultar(const QString& baseUrl, const QString& cep, int timeoutSeconds = 4);
 
 }  // namespace CepService

@@ -20,10 +20,8 @@ ClientePadraoRegra::Endereco enderecoDaEmpresa(const std::optional<EmpresaModel>
   out.cidadeNome = textoAparadoOuNulo(e->cidade);
   out.estadoSigla = textoAparadoOuNulo(e->uf, true);
   out.codigoMunicipioIbge = textoAparadoOuNulo(e->codigoMunicipioIbge);
-  out.logradouro = textoAparadoOuNulo(e->logradouro);
-  out.bairro = textoAparadoOuNulo(e->bairro);
-  const QString cep = DocumentNormalizer::normalizeDigits(e->cep.value_or(QString()));
-  if (cep.size() == 8) out.cep = cep;
+  // only where the notes are issued: the shop's street, district and CEP are not the consumer's,
+  // and a note for him would otherwise offer them as the recipient's address
   return out;
 }
 

@@ -107,6 +107,33 @@ CompanyRegistrationService::Pedido pedido(const Formulario& f) {
   return p;
 }
 
+EnderecoSeparado separarEndereco(const QString& linha) {
+  EnderecoSeparado out;
+  out.logradouro = linha.simplified();
+  QStringList partes;
+  for (const QString& p : linha.split(QLatin1Char(',')))
+    if (!p.trimmed().isEmpty()) partes << p.simplified();
+  if (partes.size() < 2) return out;
+  static const QRegularExpression separador(QStringLiteral("\\s+[-–]\\s+"));
+  const QStringList segunda = partes.at(1).split(separador);
+  static const QRegularExpression prefixo(QStringLiteral("^(n[º°o]\\.?|n[uú]mero)\\s*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QString numero = segunda.first();
+  numero.remove(prefixo);
+  static const QRegularExpression eNumero(QStringLiteral("^(\\d+[A-Za-z]?|S/?N)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  if (!eNumero.match(numero).hasMatch()) return out;
+  out.logradouro = partes.first();
+  out.numero = numero.toUpper();
+  static const QRegularExpression cidadeUf(QStringLiteral("[-–/]\\s*[A-Za-z]{2}$"));
+  static const QRegularExpression cep(QStringLiteral("^(CEP\\s*)?\\d{5}-?\\d{3}$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  QString bairro = segunda.size() > 1 ? segunda.mid(1).join(QStringLiteral(" - ")) : QString();
+  if (bairro.isEmpty() && partes.size() > 2) bairro = partes.at(2);
+  if (!bairro.contains(cidadeUf) && !bairro.contains(cep)) out.bairro = bairro;
+  return out;
+}
+
 QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& r) {
   const QString fantasia = fantasiaOuRazao(f);
   const std::optional<QString> codigo = textoDaResposta(r.empresa, QStringLiteral("codigo"));
@@ -127,11 +154,14 @@ QVariantMap configuracoes(const Formulario& f, const CompanyRegistrationResult& 
                 {QStringLiteral("saas_tenant_id"),
                  codigo ? codigo->trimmed() : QStringLiteral("TENANT-") + documentoCadastro(f.cnpj)},
                 {QStringLiteral("saas_api_token"), token ? token->trimmed() : QString()}};
-  // the look-up's street address, field by field; without it the company keeps the typed line
-  const QList<QPair<QString, QString>> endereco{{QStringLiteral("logradouro"), f.logradouro},
-                                                {QStringLiteral("numero"), f.numero},
+  // the look-up's street address, field by field; without it the typed line taken apart where
+  // it reads plainly, so the fiscal documents find number and district
+  const EnderecoSeparado separado = f.logradouro.trimmed().isEmpty() ? separarEndereco(f.endereco) : EnderecoSeparado{};
+  auto ou = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
+  const QList<QPair<QString, QString>> endereco{{QStringLiteral("logradouro"), ou(f.logradouro, separado.logradouro)},
+                                                {QStringLiteral("numero"), ou(f.numero, separado.numero)},
                                                 {QStringLiteral("complemento"), f.complemento},
-                                                {QStringLiteral("bairro"), f.bairro},
+                                                {QStringLiteral("bairro"), ou(f.bairro, separado.bairro)},
                                                 {QStringLiteral("codigo_municipio_ibge"), f.codigoMunicipioIbge}};
   for (const auto& [chave, valor] : endereco)
     if (!valor.trimmed().isEmpty()) c.insert(chave, valor.trimmed());

@@ -32,6 +32,14 @@ struct Formulario {
   QString logradouro, numero, complemento, bairro;
 };
 
+// The one-line address taken apart where it can be read without guessing: "Rua das Flores,
+// 123 - Centro" or "Rua, Número, Bairro, Cidade - UF, CEP". A line that does not read so is
+// all street, with number and district empty.
+struct EnderecoSeparado {
+  QString logradouro, numero, bairro;
+};
+EnderecoSeparado separarEndereco(const QString& linha);
+
 struct FalhaValidacao {
   int secao = 1;
   QString titulo;

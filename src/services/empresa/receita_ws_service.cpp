@@ -9,8 +9,9 @@
 #include "core/app_exception.h"
 #include "core/constants/app_version.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
+#include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 
 namespace {
@@ -64,7 +65,13 @@ JsonCnpj obterJson(const QString& url, const ReceitaWsService::Opcoes& op, const
   if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) throw AppException(erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(rc)));
+  if (rc != CURLE_OK) {
+    Log::info(QStringLiteral("[CNPJ] ") +
+              (erro[0] ? QString::fromUtf8(erro) : QString::fromUtf8(curl_easy_strerror(rc))));
+    throw AppException(TextosFalha::conexao(
+        rc, {QStringLiteral("serviço de consulta de CNPJ"), QStringLiteral("o serviço de consulta de CNPJ")},
+        static_cast<int>((op.conexaoMs + op.respostaMs) / 1000)));
+  }
 
   QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString texto = dec.decode(corpo);

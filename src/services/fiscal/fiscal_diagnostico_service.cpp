@@ -146,6 +146,7 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
     r.itens << itemDiag(QStringLiteral("Endereço da Empresa Incompleto"),
                         QStringLiteral("Logradouro, número e bairro da empresa devem estar preenchidos no cadastro."),
                         S::bloqueante);
+    r.itens.last().destino = QString::fromLatin1(kDestinoEnderecoEmpresa);
   }
 
   const EmpresaFiscalConfigModel config =

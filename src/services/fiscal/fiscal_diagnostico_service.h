@@ -18,7 +18,11 @@ struct ItemDiagnostico {
   QString titulo;
   QString detalhe;
   SeveridadeDiagnostico severidade = SeveridadeDiagnostico::pronto;
+  // Where the finding is mended, when a screen holds it: kDestinoEnderecoEmpresa.
+  QString destino;
 };
+
+inline constexpr const char* kDestinoEnderecoEmpresa = "endereco_empresa";
 
 // One run of the company's fiscal readiness check, item by item.
 struct RelatorioDiagnosticoFiscal {

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "platform/textos_falha.h"
+
 namespace fiscalleitura {
 
 namespace {
@@ -82,10 +84,8 @@ void fimDeElementoComPosicao(void* ctx, const xmlChar* local, const xmlChar* pre
 void ignorarErroLibxml(void* /*ctx*/, const char* /*formato*/, ...) {}
 
 QString textoParser(const xmlError* erro) {
-  if (!erro || !erro->message) return QStringLiteral("documento inválido");
-  QString texto = QString::fromUtf8(erro->message).trimmed();
-  if (erro->line > 0) texto += QStringLiteral(" (linha %1, coluna %2)").arg(erro->line).arg(erro->int2);
-  return texto;
+  if (!erro) return QStringLiteral("documento inválido");
+  return TextosFalha::xml(erro->code, erro->line, erro->int2);
 }
 
 }  // namespace

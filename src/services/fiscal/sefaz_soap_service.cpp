@@ -1,6 +1,7 @@
 #include "services/fiscal/sefaz_soap_service.h"
 
 #include "core/utils/log.h"
+#include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/certificado_carregamento.h"
@@ -40,15 +41,6 @@ CURLcode acrescentarRaizes(CURL*, void* sslCtx, void*) {
 
 QString textoFalhaCurl(CURLcode codigo, int timeoutSegundos) {
   switch (codigo) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return QStringLiteral("Tempo limite de %1 s esgotado na comunicação com a SEFAZ (timeout).").arg(timeoutSegundos);
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return QStringLiteral("Não foi possível resolver o nome do servidor da SEFAZ.");
-    case CURLE_COULDNT_CONNECT:
-      return QStringLiteral("Não foi possível conectar ao servidor da SEFAZ.");
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return QStringLiteral("O certificado do servidor da SEFAZ não é confiável.");
     case CURLE_SSL_CACERT_BADFILE:
       return QStringLiteral("O repositório de confiança configurado para a SEFAZ (sefaz_ca_bundle) não pôde ser lido.");
     case CURLE_SSL_CERTPROBLEM:
@@ -58,14 +50,10 @@ QString textoFalhaCurl(CURLcode codigo, int timeoutSegundos) {
       return QStringLiteral(
           "Falha ao estabelecer a conexão segura (TLS 1.2) com a SEFAZ; o certificado digital pode ter sido "
           "recusado pelo servidor.");
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-      return QStringLiteral("A conexão com a SEFAZ foi interrompida antes da resposta.");
     default:
-      break;
+      return TextosFalha::conexao(codigo, {QStringLiteral("servidor da SEFAZ"), QStringLiteral("a SEFAZ")},
+                                  timeoutSegundos);
   }
-  return QStringLiteral("Falha de comunicação com a SEFAZ.");
 }
 
 QString caBundleConfigurado() {

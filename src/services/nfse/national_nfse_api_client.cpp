@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "models/empresa_certificado_digital_model.h"
+#include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/sefaz_raizes_confianca.h"
@@ -58,27 +59,11 @@ bool naoEnviadoNfse(CURLcode c) {
 }
 
 QString textoFalhaNfse(CURLcode codigo, int timeoutSegundos) {
-  switch (codigo) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return QStringLiteral("Tempo limite de %1 s esgotado na comunicação com a SEFIN Nacional.").arg(timeoutSegundos);
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return QStringLiteral("Não foi possível resolver o nome do servidor da SEFIN Nacional.");
-    case CURLE_COULDNT_CONNECT:
-      return QStringLiteral("Não foi possível conectar ao servidor da SEFIN Nacional.");
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return QStringLiteral("O certificado do servidor da SEFIN Nacional não é confiável.");
-    case CURLE_SSL_CERTPROBLEM:
-      return QStringLiteral(
-          "Não foi possível usar o certificado digital: senha incorreta ou arquivo de certificado inválido.");
-    case CURLE_SSL_CONNECT_ERROR:
-      return QStringLiteral("Falha ao estabelecer a conexão segura com a SEFIN Nacional.");
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-      return QStringLiteral("A conexão com a SEFIN Nacional foi interrompida antes da resposta.");
-    default:
-      return QStringLiteral("Falha de comunicação com a SEFIN Nacional.");
-  }
+  if (codigo == CURLE_SSL_CERTPROBLEM)
+    return QStringLiteral(
+        "Não foi possível usar o certificado digital: senha incorreta ou arquivo de certificado inválido.");
+  return TextosFalha::conexao(
+      codigo, {QStringLiteral("servidor da SEFIN Nacional"), QStringLiteral("a SEFIN Nacional")}, timeoutSegundos);
 }
 
 QByteArray corpoJsonNfse(const char* chave, const QString& xml) {

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include "core/app_exception.h"
+#include "core/utils/log.h"
+#include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 
 namespace {
@@ -92,7 +94,9 @@ CentralServerClient::Resposta CentralServerClient::enviar(const QString& base, c
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (rc != CURLE_OK) {
-    throw AppException(QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(rc)));
+    Log::info(QStringLiteral("[SERVIDOR_CENTRAL] ") + QString::fromUtf8(erro[0] ? erro : curl_easy_strerror(rc)));
+    throw AppException(
+        TextosFalha::conexao(rc, {QStringLiteral("servidor central"), QStringLiteral("o servidor central")}));
   }
   Resposta r;
   r.status = status;

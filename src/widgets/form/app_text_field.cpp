@@ -231,6 +231,8 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+          // the last field of a dialog confirms it, rather than handing the focus to its buttons
+          if (!options_.onSubmitted && AppKeyboardNavigation::enterConfirmsDialog(input_)) return false;
           AppKeyboardNavigation::nextFocus(input_);
           if (options_.onSubmitted) options_.onSubmitted(input_->text());
           return true;

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/icons/material_icons.h"
 #include "core/widgets/app_dialog.h"
 #include "screens/pdv/pdv_status_badges.h"
@@ -59,7 +61,8 @@ QLabel* textoDiagnostico(const QString& t, const QString& estilo, QWidget* paren
   return l;
 }
 
-void preencher(QWidget* corpo, const std::optional<RelatorioDiagnosticoFiscal>& r) {
+void preencher(QWidget* corpo, const std::optional<RelatorioDiagnosticoFiscal>& r,
+               const std::function<void(const QString&)>& corrigir) {
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
@@ -145,6 +148,13 @@ void preencher(QWidget* corpo, const std::optional<RelatorioDiagnosticoFiscal>& 
     tv->addWidget(t);
     tv->addWidget(textoDiagnostico(item.detalhe, QStringLiteral("color:#475569;font-size:11px;"), corpo));
     linha->addLayout(tv, 1);
+    if (!item.destino.isEmpty() && corrigir) {
+      const QString destino = item.destino;
+      auto* ir = AppButton::secondary(
+          QStringLiteral("Corrigir endereço"), [corrigir, destino] { corrigir(destino); }, corpo);
+      ir->setObjectName(QStringLiteral("corrigirItemDiagnostico"));
+      linha->addWidget(ir, 0, Qt::AlignTop);
+    }
     v->addLayout(linha);
     auto* div = new QFrame(corpo);
     div->setFixedHeight(1);
@@ -170,11 +180,20 @@ QWidget* exibir(QWidget* contexto, Fontes fontes) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setMinimumHeight(460);
   v->addWidget(scroll, 1);
-  auto redesenhar = [scroll, fontes] {
+  auto dialogoAberto = std::make_shared<QPointer<AppDialog>>();
+  QPointer<QWidget> contextoCorrecao(contexto);
+  auto corrigir = [dialogoAberto, contextoCorrecao, fontes](const QString& destino) {
+    if (*dialogoAberto) (*dialogoAberto)->close();
+    if (!contextoCorrecao || !fontes.corrigir) return;
+    fontes.corrigir(destino, [fontes] {
+      if (fontes.revalidar) fontes.revalidar({});
+    });
+  };
+  auto redesenhar = [scroll, fontes, corrigir] {
     auto* corpo = new QWidget;
     corpo->setObjectName(QStringLiteral("corpoDiagnostico"));
     corpo->setStyleSheet(QStringLiteral("QWidget#corpoDiagnostico{background:#FFFFFF;}"));
-    preencher(corpo, fontes.relatorio ? fontes.relatorio() : std::nullopt);
+    preencher(corpo, fontes.relatorio ? fontes.relatorio() : std::nullopt, corrigir);
     QWidget* antigo = scroll->takeWidget();
     scroll->setWidget(corpo);
     if (antigo) antigo->deleteLater();
@@ -186,6 +205,7 @@ QWidget* exibir(QWidget* contexto, Fontes fontes) {
   auto* dialogo = new AppDialog(contexto, QStringLiteral("Diagnóstico do Terminal Fiscal"), conteudo, o);
   dialogo->setObjectName(QStringLiteral("DiagnosticoFiscalModal"));
   QPointer<AppDialog> d(dialogo);
+  *dialogoAberto = d;
   QPointer<QWidget> ctx(contexto);
   auto* botoes = new QHBoxLayout;
   botoes->addStretch();

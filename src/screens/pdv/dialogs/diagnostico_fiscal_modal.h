@@ -10,13 +10,16 @@
 // The counter's "Diagnóstico do Terminal Fiscal": the company's readiness report with its
 // banner, four pillars and findings. `relatorio` is read at every redraw; `revalidar` runs
 // the diagnostic again and calls back when the new report is in place; `abrirConfiguracoes`
-// opens the fiscal settings and calls back when they close.
+// opens the fiscal settings and calls back when they close; a finding a screen mends has a
+// button that opens it through `corrigir`.
 namespace DiagnosticoFiscalModal {
 
 struct Fontes {
   std::function<std::optional<RelatorioDiagnosticoFiscal>()> relatorio;
   std::function<void(std::function<void()> pronto)> revalidar;
   std::function<void(std::function<void()> aoFechar)> abrirConfiguracoes;
+  // Opens the screen where a finding's `destino` is mended; calls back when it closes.
+  std::function<void(const QString& destino, std::function<void()> aoFechar)> corrigir;
 };
 
 QWidget* exibir(QWidget* contexto, Fontes fontes);

@@ -214,6 +214,15 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   ob.onChanged = [self](const QString&) {
     if (self) self->filtrarProdutos();
   };
+  // Enter on a search that found one product adds it, as a click on its card does
+  ob.onSubmitted = [self](const QString&) {
+    if (!self || self->filtrados_.size() != 1 || !self->busca_) return;
+    const DbRow unico = self->filtrados_.first();
+    self->adicionarItem(unico);
+    self->busca_->setText(QString());
+    self->filtrarProdutos();
+    self->busca_->input()->setFocus(Qt::OtherFocusReason);
+  };
   busca_ = new AppTextField(ob);
   busca_->setObjectName(QStringLiteral("buscaProduto"));
   topo->addWidget(busca_, 1);
