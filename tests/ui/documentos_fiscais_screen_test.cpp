@@ -370,7 +370,7 @@ TEST_F(DocumentosFiscaisScreenTest, OEventoDoCancelamentoEVistoESalvoComoFoiGuar
   QTest::qWait(AppButton::kGuardMs + 30);
   ver->click();
   QPlainTextEdit* texto = nullptr;
-  QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlEventoFiscal"))) != nullptr);
+  QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlGuardadoTexto"))) != nullptr);
   EXPECT_EQ(texto->toPlainText(), QString(proc).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
   SeletorArquivosTeste seletor;

@@ -1313,40 +1313,29 @@ QString xmlDoEvento(const FiscalDocumentoEventoModel& e) {
 
 }  // namespace
 
+namespace {
+
+QString nomeDoXmlDoEvento(const FiscalDocumentoModel& documento, const FiscalDocumentoEventoModel& e) {
+  const QString chave = e.chaveAcesso.isEmpty() ? documento.chaveAcesso : e.chaveAcesso;
+  return chave + QLatin1Char('-') + e.tipoEvento + QStringLiteral("-") +
+         QString::number(e.sequenciaEvento).rightJustified(2, QLatin1Char('0')) +
+         (e.xmlProc ? QStringLiteral("-procEventoNFe.xml") : QStringLiteral("-evento.xml"));
+}
+
+}  // namespace
+
 void DocumentosFiscaisScreen::verXmlEvento(const FiscalDocumentoModel& documento, const FiscalDocumentoEventoModel& e) {
   const QString xml = xmlDoEvento(e);
   if (xml.isEmpty()) {
     AppToast::error(this, QStringLiteral("Evento sem XML registrado."));
     return;
   }
-  auto* dialogo = new AppOverlayDialog(this, 0.45, true);
-  dialogo->setObjectName(QStringLiteral("xmlEventoDialog"));
-  dialogo->setAttribute(Qt::WA_DeleteOnClose);
-  dialogo->setCardMaxWidth(820);
-  dialogo->card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
-  auto* v = new QVBoxLayout(dialogo->card());
-  v->setContentsMargins(22, 20, 22, 18);
-  v->addWidget(rotuloMesa(QStringLiteral("XML do evento: ") + e.descricaoEvento,
-                          QStringLiteral("font-size:17px;font-weight:700;color:#0F172A;")));
-  if (!e.xmlProc)
-    v->addWidget(rotuloMesa(QStringLiteral("Evento sem o registro da SEFAZ anexado: mostrado como foi enviado."),
-                            QStringLiteral("color:#B45309;")));
-  auto* texto = new QPlainTextEdit(xml, dialogo->card());
-  texto->setReadOnly(true);
-  texto->setObjectName(QStringLiteral("xmlEventoFiscal"));
-  texto->setStyleSheet(QStringLiteral("font-family:monospace;font-size:11px;"));
-  texto->setMinimumHeight(360);
-  v->addWidget(texto, 1);
-  auto* botoes = new QHBoxLayout;
-  botoes->addStretch();
-  QPointer<AppOverlayDialog> alvo(dialogo);
-  botoes->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [alvo] {
-    if (alvo) alvo->close();
-  }));
-  botoes->addWidget(
-      AppButton::primary(QStringLiteral("Salvar XML"), [this, documento, e] { salvarXmlEvento(documento, e); }));
-  v->addLayout(botoes);
-  dialogo->openOver();
+  XmlGuardado guardado;
+  guardado.descricao = e.descricaoEvento;
+  guardado.xml = xml;
+  guardado.nomeArquivo = nomeDoXmlDoEvento(documento, e);
+  guardado.registrado = e.xmlProc.has_value();
+  XmlGuardadoUi::ver(this, guardado);
 }
 
 void DocumentosFiscaisScreen::salvarXmlEvento(const FiscalDocumentoModel& documento,
@@ -1356,10 +1345,7 @@ void DocumentosFiscaisScreen::salvarXmlEvento(const FiscalDocumentoModel& docume
     AppToast::error(this, QStringLiteral("Evento sem XML registrado."));
     return;
   }
-  const QString chave = e.chaveAcesso.isEmpty() ? documento.chaveAcesso : e.chaveAcesso;
-  salvarXml(xml, chave + QLatin1Char('-') + e.tipoEvento + QStringLiteral("-") +
-                     QString::number(e.sequenciaEvento).rightJustified(2, QLatin1Char('0')) +
-                     (e.xmlProc ? QStringLiteral("-procEventoNFe.xml") : QStringLiteral("-evento.xml")));
+  salvarXml(xml, nomeDoXmlDoEvento(documento, e));
 }
 
 void DocumentosFiscaisScreen::salvarXml(const QString& xml, const QString& nomeSugerido) {
