@@ -277,9 +277,7 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
 // accounts screen's official chart, the cycle's table scan) send none of its own, and no entry
 // of the chart is there twice under two codes, on either terminal or the server.
 TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesTheCompanysSeededRows) {
-  // the company as its first terminal made it: its seeded rows on the server (a company holding none
-  // of a table keeps the joining terminal's own, or it could not sell)
-  a_.sync->assegurarTodasTabelasLocaisEnfileiradas(*a_.db);
+  // the company as its first terminal made it: its seeded rows on the server
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b_.db))
       << b_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
