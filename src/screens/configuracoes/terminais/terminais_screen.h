@@ -6,9 +6,7 @@
 #include <QWidget>
 
 #include <functional>
-
 #include <optional>
-#include "repositories/fiscal_sequencia_repository.h"
 
 #include "models/computador_model.h"
 #include "models/filial_model.h"
@@ -58,8 +56,6 @@ class TerminaisScreen : public QWidget {
   Dependencias deps_;
   QList<ComputadorModel> terminais_;
   QList<FilialModel> filiais_;
-  // the series terminals on other databases of the company take numbers from, as learnt by the pull
-  QList<SerieDeOutroTerminal> outrasSeries_;
   QString busca_;
   QString status_ = QStringLiteral("TODOS");
   std::optional<QString> filial_;
