@@ -131,7 +131,9 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QPushButton* demo = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] { return (demo = host.window.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); }, 15000));
-  demo->click();
+  // chosen by keyboard, as a new user at the counter does: the first option holds the focus
+  ASSERT_TRUE(waitUntil([&] { return demo->hasFocus(); }));
+  QTest::keyClick(demo, Qt::Key_Return);
   QLineEdit* senha = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] {

@@ -632,6 +632,23 @@ TEST_F(LoginScreenTest, WizardTakesACnpjWithLettersAsTyped) {
   EXPECT_TRUE(servidor_.pedidos("/api/company/lookup").first().body.contains(R"("cnpj":"12ABC34501DE35")"));
 }
 
+// With no company, the options are chosen by keyboard: the first holds the focus and shows it, Tab
+// moves on and Enter opens the focused one.
+TEST_F(LoginScreenTest, TheFirstScreensOptionsAreChosenByKeyboard) {
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  auto* demo = w<QPushButton>(s, "semEmpresaDemo");
+  ASSERT_TRUE(demo->hasFocus());
+  for (const char* nome : {"semEmpresaDemo", "semEmpresaVincular", "semEmpresaSincronizar", "semEmpresaCadastrar"})
+    EXPECT_TRUE(w<QPushButton>(s, nome)->styleSheet().contains(QLatin1String(":focus"))) << nome;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(w<QPushButton>(s, "semEmpresaVincular")->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(s->viewMode(), LoginViewMode::vincularTerminal);
+}
+
 TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {
   auto* s = abrir();
   ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);

@@ -502,6 +502,9 @@ void LoginScreen::aplicarViewMode(LoginViewMode mode) {
     trocarDoc_->setText(MaskUtils::formatarComRotulo(cfg_->cnpjCpf()));
   }
   if (mode == LoginViewMode::vincularTerminal) codigoEmpresa_->setFocus();
+  // the first screen is answered by keyboard too: its first option holds the focus
+  if (mode == LoginViewMode::semEmpresa)
+    if (auto* primeira = findChild<QPushButton*>(QStringLiteral("semEmpresaDemo"))) primeira->setFocus();
   // the button that led here is hidden with its page, taking the focus with it
   if (mode == LoginViewMode::login) focarCampoDoLogin();
 }

@@ -73,6 +73,8 @@ QPushButton* botaoTexto(const QString& nome, const QString& t, QWidget* p) {
   auto* b = new QPushButton(t, p);
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
+  // the first screen is chosen by keyboard too: Enter on the focused option opens it
+  b->setAutoDefault(true);
   b->setFlat(true);
   b->setStyleSheet(
       QStringLiteral("QPushButton { border:none; color:#2563EB; font-weight:600; font-size:13px; "
@@ -104,10 +106,13 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
   }
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
+  // the first screen is chosen by keyboard too: Enter on the focused option opens it
+  b->setAutoDefault(true);
   b->setMinimumHeight(78);
   b->setStyleSheet(
       QStringLiteral("QPushButton { text-align:left; background:%1; border:1px solid %2; border-radius:12px; } "
-                     "QPushButton:hover { background:#F1F5F9; }")
+                     "QPushButton:hover { background:#F1F5F9; } "
+                     "QPushButton:focus { border:2px solid #2563EB; }")
           .arg(recomendado ? QStringLiteral("#EFF6FF") : QStringLiteral("white"),
                recomendado ? QStringLiteral("#60A5FA") : QStringLiteral("#E2E8F0")));
   auto* row = new QHBoxLayout(b);
