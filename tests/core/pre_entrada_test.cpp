@@ -698,7 +698,8 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   normal.itens = {outro};
   const PreEntradaModel doNormal = importar(normal);
   EXPECT_EQ(servico().cadastrarTodosProdutosNaoVinculados(doNormal.id), 1);
-  const auto n3 = ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(doNormal.id)->itens.at(0).produtoId);
+  const auto n3 =
+      ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(doNormal.id)->itens.at(0).produtoId);
   ASSERT_TRUE(n3);
   EXPECT_EQ(n3->csosnCst, QString());
   EXPECT_EQ(n3->cfopPadrao, QStringLiteral("5102"));

@@ -296,7 +296,8 @@ TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
           .first()
           .value("id")
           .toString();
-  EXPECT_TRUE(receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
+  EXPECT_TRUE(
+      receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), antes);
 
   guarda_.semVigiar(

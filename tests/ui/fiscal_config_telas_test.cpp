@@ -469,7 +469,8 @@ TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreOnlyTheCompanysOwnInstalledCerti
     std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela({outro}));
     EXPECT_EQ(tela->valores().origemCertificado, QStringLiteral("ARQUIVO"));
     EXPECT_FALSE(tela->valores().instaladoSelecionado.has_value());
-    EXPECT_TRUE(status(tela.get()).contains(QStringLiteral("Nenhum certificado configurado"))) << status(tela.get()).toStdString();
+    EXPECT_TRUE(status(tela.get()).contains(QStringLiteral("Nenhum certificado configurado")))
+        << status(tela.get()).toStdString();
   }
   CertificadoInstaladoWindows proprio = outro;
   proprio.titular = QStringLiteral("MERCADO FISCAL");

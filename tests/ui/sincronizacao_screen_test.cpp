@@ -455,7 +455,8 @@ TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts
     ASSERT_TRUE(e);
     const bool todos = QByteArray(chave) != "pagamento_transacoes";
     EXPECT_EQ(e->todosRecebem, todos);
-    EXPECT_EQ(e->description.contains(QStringLiteral("enviados por este terminal")), !todos) << e->description.toStdString();
+    EXPECT_EQ(e->description.contains(QStringLiteral("enviados por este terminal")), !todos)
+        << e->description.toStdString();
     EXPECT_EQ(e->description.contains(QStringLiteral("recebidos por todos os terminais da empresa")), todos);
     EXPECT_EQ(detalhesEntidade(*e)[2].valor.contains(QStringLiteral("recebido por todos os terminais")), todos);
   }
