@@ -5,8 +5,8 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 CargoRepository::CargoRepository() = default;
 CargoRepository::CargoRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}

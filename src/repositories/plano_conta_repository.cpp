@@ -6,8 +6,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "repositories/titulo_comum.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/titulo_comum.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/database/sync_entity_registry.h"
 #include "models/leitura_linha.h"
 #include "models/transporte_leitura.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 namespace TransporteCadastro {
 

@@ -11,8 +11,8 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/cargo_repository.h"
-#include "repositories/outbox_port.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/outbox_port.h"
 
 namespace {
 

@@ -25,11 +25,6 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cargo_repository.h"
-#include "repositories/veiculo_repository.h"
-#include "repositories/usuario_repository.h"
-#include "repositories/plano_conta_repository.h"
-#include "repositories/motorista_repository.h"
-#include "repositories/filial_repository.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/compra_configuracao_repository.h"
@@ -37,13 +32,16 @@
 #include "repositories/conta_receber_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/motorista_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/pedido_compra_repository.h"
+#include "repositories/plano_conta_repository.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
@@ -52,6 +50,8 @@
 #include "repositories/servico_repository.h"
 #include "repositories/sugestao_compra_repository.h"
 #include "repositories/transportadora_repository.h"
+#include "repositories/usuario_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/produto_textos.h"
@@ -147,14 +147,16 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("through the transport registers' shared save, driven by vehicles and drivers")},
     {QStringLiteral("src/repositories/natureza_operacao_repository.cpp"),
      QStringLiteral("the official natures' seed; no declared width")},
-    {QStringLiteral("src/repositories/balanca_catalogo_repository.cpp"), QStringLiteral("the scales' shipped catalogue")},
+    {QStringLiteral("src/repositories/balanca_catalogo_repository.cpp"),
+     QStringLiteral("the scales' shipped catalogue")},
     {QStringLiteral("src/repositories/dia_operacional_repository.cpp"),
      QStringLiteral("the shop day's stamps, written by the program")},
     {QStringLiteral("src/repositories/historico_preco_repository.cpp"),
      QStringLiteral("a price change's history, from the bounded product writer")},
     {QStringLiteral("src/services/pricing/price_service.cpp"),
      QStringLiteral("a price change's label status, written by the program")},
-    {QStringLiteral("src/repositories/dfe_sync_state_repository.cpp"), QStringLiteral("the authority's download state")},
+    {QStringLiteral("src/repositories/dfe_sync_state_repository.cpp"),
+     QStringLiteral("the authority's download state")},
     {QStringLiteral("src/repositories/fiscal_inutilizacao_repository.cpp"),
      QStringLiteral("an accepted voiding as the authority answered it")},
     {QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
@@ -183,8 +185,10 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/repositories/notificacao_repository.cpp"), QStringLiteral("the program's notices")},
     {QStringLiteral("src/services/auth/primeiro_acesso_service.cpp"),
      QStringLiteral("the first administrator, from the sign-up's bounded fields")},
-    {QStringLiteral("src/services/auth/login_flow_service.cpp"), QStringLiteral("a login's stamps and the server's answer")},
-    {QStringLiteral("src/services/session/session_manager_service.cpp"), QStringLiteral("sessions, written by the program")},
+    {QStringLiteral("src/services/auth/login_flow_service.cpp"),
+     QStringLiteral("a login's stamps and the server's answer")},
+    {QStringLiteral("src/services/session/session_manager_service.cpp"),
+     QStringLiteral("sessions, written by the program")},
     {QStringLiteral("src/services/installer/installer_service.cpp"), QStringLiteral("the installer's version history")},
     {QStringLiteral("src/services/update/system_update_service.cpp"), QStringLiteral("the update's own records")},
     {QStringLiteral("src/services/payments/pagamento_logger_service.cpp"), QStringLiteral("integration logs")},
@@ -661,7 +665,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     x.id = novoId("usr");
                     // each its own login and e-mail, unless the case is about them
                     if (x.login == QLatin1String("olga")) x.login = x.id;
-                    if (x.email == QLatin1String("olga@exemplo.com.br")) x.email = x.id + QStringLiteral("@exemplo.com");
+                    if (x.email == QLatin1String("olga@exemplo.com.br"))
+                      x.email = x.id + QStringLiteral("@exemplo.com");
                     UsuarioRepository(d, &fila).insert(x);
                     return x.id;
                   },
