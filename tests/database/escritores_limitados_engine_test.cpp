@@ -33,6 +33,7 @@
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/filial_repository.h"
+#include "repositories/fiscal_config_repository.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/limites_retaguarda.h"
@@ -72,6 +73,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
     QStringLiteral("src/repositories/estoque_repository.cpp"),
     QStringLiteral("src/repositories/filial_repository.cpp"),
+    QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
     QStringLiteral("src/repositories/forma_pagamento_repository.cpp"),
     QStringLiteral("src/repositories/fornecedor_repository.cpp"),
     QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
@@ -159,8 +161,6 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("the authority's download state")},
     {QStringLiteral("src/repositories/fiscal_inutilizacao_repository.cpp"),
      QStringLiteral("an accepted voiding as the authority answered it")},
-    {QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
-     QStringLiteral("the fiscal settings: not yet taken through the shared step")},
     {QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
      QStringLiteral("the certificate's record, read from the certificate itself")},
     {QStringLiteral("src/repositories/cobranca_integracao_repository.cpp"),
@@ -707,6 +707,24 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("nome")},
                   {},
                   {QStringLiteral("roles")},
+                  {}};
+    EmpresaFiscalConfigModel fc;
+    fc.impressoraDanfeNfe = QStringLiteral("Térmica do balcão");
+    e << Escritor{QStringLiteral("empresa_fiscal_config.salvar"),
+                  QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
+                  QStringLiteral("empresa_fiscal_config"),
+                  fc.toMap(),
+                  peloModelo<EmpresaFiscalConfigModel>(),
+                  [=, this](const QVariantMap& m) {
+                    EmpresaFiscalConfigModel x = EmpresaFiscalConfigModel::fromMap(m);
+                    x.id = novoId("fc");
+                    x.empresaId = novoId("emp");
+                    FiscalConfigRepository(d).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("impressora_danfe_nfe"), QStringLiteral("natureza_operacao_padrao_nfe")},
+                  {},
+                  {QStringLiteral("empresa_fiscal_config")},
                   {}};
     MotoristaModel mo;
     mo.nome = QStringLiteral("João Condutor");
