@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 CargoRepository::CargoRepository() = default;
@@ -60,6 +61,7 @@ QString CargoRepository::save(const CargoModel& entrada, const std::optional<QSe
   if (cargo.id.isEmpty()) cargo.id = UuidUtil::v7();
   const QSet<QString> codes = permissions.value_or(cargo.permissionCodes);
   db()->transaction([&](DatabaseTransaction& tx) {
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("roles"), cargo.toMap());
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM roles WHERE id = ?"), {cargo.id});
     const bool existe = !antes.isEmpty();
     const QSet<QString> codigosAntes = existe ? getPermissionsForRole(tx, cargo.id) : QSet<QString>();

@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "models/leitura_linha.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -40,6 +41,7 @@ QList<CategoriaModel> CategoriaRepository::getAll() const {
 int CategoriaRepository::insert(const CategoriaModel& categoria) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(categoria.toMap());
+    LimitesRetaguarda::validarLinha(tx, kTabelaCategorias, row);
     const int r = static_cast<int>(tx.insert(kTabelaCategorias, row));
     AuditService::instance().logCreate(row, categoria.id, kEntidadeCategoria, &tx);
     outbox_.adicionarOutbox(tx, kTabelaCategorias, categoria.syncId, QStringLiteral("INSERT"), row, 1);
@@ -51,6 +53,7 @@ int CategoriaRepository::update(const CategoriaModel& categoria) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM categorias WHERE id = ? LIMIT 1"), {categoria.id});
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(categoria.toMap(), categoria.version);
+    LimitesRetaguarda::validarLinha(tx, kTabelaCategorias, row);
     const int n = tx.update(kTabelaCategorias, row, QStringLiteral("id = ?"), {categoria.id});
     if (!antes.isEmpty())
       AuditService::instance().logUpdate(row, antes.first(), categoria.id, kEntidadeCategoria, &tx,

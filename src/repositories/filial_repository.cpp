@@ -6,6 +6,7 @@
 #include "core/database/migrations/filiais_do_banco.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void exigirCnpjValidoFilial(const FilialModel& filial) {
 void FilialRepository::insert(const FilialModel& filial) const {
   exigirCnpjValidoFilial(filial);
   db()->transaction([&](DatabaseTransaction& tx) {
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("filiais"), filial.toMap());
     // in place: a replace would delete the row its warehouses and computers point at
     tx.insert(QStringLiteral("filiais"), filial.toMap(), ConflictAlgorithm::Upsert);
     const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -113,6 +115,7 @@ int FilialRepository::update(const FilialModel& filial) const {
   exigirCnpjValidoFilial(filial);
   FilialModel copia = filial;
   copia.atualizadoEm = QDateTime::currentDateTime();
+  LimitesRetaguarda::validarLinha(*db(), QStringLiteral("filiais"), copia.toMap());
   return db()->update(QStringLiteral("filiais"), copia.toMap(), QStringLiteral("id = ?"), {filial.id});
 }
 

@@ -5,6 +5,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QStrin
 
 void FiscalConfigRepository::salvar(const EmpresaFiscalConfigModel& config) const {
   DatabaseExecutor& db = exec();
+  // the texts as typed on the settings screen, before the CSC is sealed
+  LimitesRetaguarda::validarLinha(db, QStringLiteral("empresa_fiscal_config"), config.toMap());
   QVariantMap row = config.toMap();
   const QString csc = config.cscNfce.value_or(QString());
   const QByteArray contexto = contextoCsc(config.empresaId);

@@ -130,13 +130,31 @@ bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const
              {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
 }
 
+namespace {
+bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, const QString& id,
+                 const QDateTime& agora, const QDateTime& ate) {
+  return db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
+                           condicao +
+                           QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
+                       {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+}
+}  // namespace
+
 bool FiscalDocumentoRepository::reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora,
                                                         const QDateTime& ate) const {
-  return database()->rawUpdate(
-             QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND status_fiscal "
-                            "NOT IN ('AUTORIZADO', 'CANCELADO', 'DENEGADO', 'INUTILIZADO') AND "
-                            "(transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
-             {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+  return fdrReservar(database(),
+                     QStringLiteral("status_fiscal NOT IN ('AUTORIZADO', 'CANCELADO', 'DENEGADO', 'INUTILIZADO')"), id,
+                     agora, ate);
+}
+
+bool FiscalDocumentoRepository::reservarParaConsulta(const QString& id, const QDateTime& agora,
+                                                     const QDateTime& ate) const {
+  return fdrReservar(database(), QStringLiteral("1 = 1"), id, agora, ate);
+}
+
+bool FiscalDocumentoRepository::reservarParaCancelamento(const QString& id, const QDateTime& agora,
+                                                         const QDateTime& ate) const {
+  return fdrReservar(database(), QStringLiteral("status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"), id, agora, ate);
 }
 
 void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const {

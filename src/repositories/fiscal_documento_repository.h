@@ -115,6 +115,11 @@ class FiscalDocumentoRepository {
   // (authorised, cancelled, denied, voided), a rejected one to resend included; the pending
   // queue's hold and the desk's exclude each other.
   bool reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  // The same hold for a consultation of the document's situation (any document) and for its
+  // cancellation (an authorised one only, so one already cancelled is not sent again): no two
+  // exchanges with the authority about one document run at once on one database.
+  bool reservarParaConsulta(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  bool reservarParaCancelamento(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
   // Clears the hold taken until `ate`; a hold taken since by another terminal stays.
   void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const;
 

@@ -6,6 +6,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -245,6 +246,7 @@ void PlanoContaRepository::inativar(const QString& id) const { pcMudarAtivo(*db(
 void PlanoContaRepository::insert(const PlanoContaModel& plano) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = TituloComum::filtrado(tx, QStringLiteral("plano_contas"), plano.toMap());
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("plano_contas"), row);
     tx.insert(QStringLiteral("plano_contas"), row);
     outbox_.adicionarOutbox(tx, QStringLiteral("plano_contas"), row.value(QStringLiteral("id")).toString(),
                             QStringLiteral("INSERT"), row, 1);
@@ -257,6 +259,7 @@ int PlanoContaRepository::update(const PlanoContaModel& plano) const {
     row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
     row.remove(QStringLiteral("id"));
     row = TituloComum::filtrado(tx, QStringLiteral("plano_contas"), row);
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("plano_contas"), row);
     const int n =
         tx.update(QStringLiteral("plano_contas"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {plano.id});
     if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("plano_contas"), plano.id, QStringLiteral("UPDATE"));

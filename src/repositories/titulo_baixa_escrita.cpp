@@ -382,22 +382,33 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
     // the money goes back through a session open now: a closed one's totals are final
     QString caixa;
     if (emDinheiro(forma) && !caixaDaBaixa.isEmpty() && valor > 0) {
-      // the settlement's session is this terminal's when it names no other terminal (a session
-      // pulled from the terminal that settled is that terminal's drawer, open or not)
+      // a session is this terminal's only when it names this terminal: one pulled from another
+      // terminal that named none is that terminal's drawer, open or not
       const QString terminal = local.terminalId.value_or(QString()).trimmed();
       const bool daquiAberta =
+          !terminal.isEmpty() &&
           !tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
-                                      "AND (terminal_id IS NULL OR terminal_id = '' OR terminal_id = ?) LIMIT 1"),
+                                      "AND terminal_id = ? LIMIT 1"),
                        {caixaDaBaixa, terminal})
                .isEmpty();
       if (daquiAberta) {
         caixa = caixaDaBaixa;
       } else {
         // never another terminal's or another operator's drawer
-        const std::optional<CaixaModel> aberta =
-            !terminal.isEmpty()
-                ? CaixaRepository(db, outbox).getCaixaAberto(std::nullopt, local.terminalId, local.operadorId, &tx)
-                : std::nullopt;
+        std::optional<QString> aberta;
+        if (!terminal.isEmpty()) {
+          const QString operador = local.operadorId.value_or(QString()).trimmed();
+          QVariantList args{terminal};
+          if (!operador.isEmpty()) args << operador;
+          const DbRows r = tx.rawQuery(
+              QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') AND terminal_id = ?%1 "
+                             "ORDER BY data_abertura DESC LIMIT 1")
+                  .arg(operador.isEmpty() ? QString()
+                                          : QStringLiteral(" AND (usuario_id = ? OR usuario_id IS NULL OR "
+                                                           "usuario_id = '')")),
+              args);
+          if (!r.isEmpty()) aberta = texto(r.first().value(QStringLiteral("id")));
+        }
         if (!aberta)
           throw AppException(
               sessaoAberta(tx, caixaDaBaixa)
@@ -407,7 +418,7 @@ bool estornar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado
                   : QStringLiteral("A sessão de caixa desta baixa já foi fechada e não há caixa aberto neste terminal "
                                    "para o seu usuário. Abra o caixa e tente novamente para registrar o estorno em "
                                    "dinheiro."));
-        caixa = aberta->id;
+        caixa = *aberta;
       }
     }
 

@@ -10,6 +10,7 @@
 #include "core/database/sync_entity_registry.h"
 #include "models/leitura_linha.h"
 #include "models/transporte_leitura.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace TransporteCadastro {
@@ -40,6 +41,8 @@ void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const 
 
 bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
             const QString& id) {
+  // vehicles, drivers, insurers, routes and trips: each typed value within its column's bound
+  LimitesRetaguarda::validarLinha(tx, tabela, row);
   const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
   if (nova) {
     tx.insert(tabela, row);

@@ -11,6 +11,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/cargo_repository.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -189,6 +190,7 @@ int UsuarioRepository::insert(const UsuarioModel& usuario) {
   verificarUnicidade(*d, usuario, false);
   d->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(usuario.toMap());
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("usuarios"), row);
     tx.insert(QStringLiteral("usuarios"), row);
     syncUserRelations(tx, usuario);
     AuditService::instance().logCreate(row, usuario.id, QStringLiteral("usuario"), &tx);
@@ -207,6 +209,7 @@ int UsuarioRepository::update(const UsuarioModel& usuario) {
     UsuarioModel novo = usuario;
     novo.atualizadoEm = QDateTime::currentDateTime();
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(novo.toMap(), usuario.version);
+    LimitesRetaguarda::validarLinha(tx, QStringLiteral("usuarios"), row);
     changed = tx.update(QStringLiteral("usuarios"), row, QStringLiteral("id = ?"), {usuario.id});
     syncUserRelations(tx, usuario);
     if (changed > 0) enfileirar(tx, usuario.id, QStringLiteral("UPDATE"));

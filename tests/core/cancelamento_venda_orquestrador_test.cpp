@@ -396,6 +396,29 @@ TEST_F(CancelamentoFiscalTest, ARejectedOrUnreachableAuthorityLeavesTheDocumentA
   EXPECT_DOUBLE_EQ(estoque("p1"), 10);
 }
 
+// The fiscal desk of another till is talking to the authority about the document: the sale's
+// cancellation sends nothing for it and asks for fiscal action, as when the authority is out of reach.
+TEST_F(CancelamentoFiscalTest, ADocumentHeldByAnotherTillIsNotSent) {
+  const VendaModel v = vender();
+  documentoAutorizado(v);
+  const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+  db()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = 'doc-1'"),
+                  {ate});
+  CancellationOrchestrator o(deps());
+  const CancelamentoVendaModel r = executar(o, v.id);
+  EXPECT_TRUE(fiscal.pedidos.isEmpty());
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  EXPECT_TRUE(etapasPorTipo(r.id)
+                  .value("FISCAL_CANCEL")
+                  .value("error_message")
+                  .toString()
+                  .contains(QStringLiteral("por outro terminal")));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = 'doc-1' AND status_fiscal = 'AUTORIZADO' AND "
+                   "transmissao_reservada_ate = ?",
+                   {ate}),
+            1);
+}
+
 TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
   const VendaModel v = vender({pagamento(QStringLiteral("Fiado / Crédito Loja"), 2500)});
   ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);

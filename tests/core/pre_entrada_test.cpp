@@ -17,6 +17,7 @@
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "repositories/produto_repository.h"
 #include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
@@ -684,6 +685,24 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   const DbRow um =
       db()->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ?"), {*depois.itens.at(1).produtoId}).first();
   EXPECT_EQ(um.value("preco_venda_centavos").toLongLong(), 1);
+  // the Simples Nacional shop of the fixture issues with the model's CSOSN 102 and CFOP 5102
+  EXPECT_EQ(p.value("csosn_cst").toString(), QStringLiteral("102"));
+  EXPECT_EQ(p.value("cfop_padrao").toString(), QStringLiteral("5102"));
+
+  // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: left for the operator to choose
+  db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '3'"));
+  Nota normal;
+  normal.numero = QStringLiteral("4522");
+  Item outro;
+  outro.codigo = QStringLiteral("N3");
+  normal.itens = {outro};
+  const PreEntradaModel doNormal = importar(normal);
+  EXPECT_EQ(servico().cadastrarTodosProdutosNaoVinculados(doNormal.id), 1);
+  const auto n3 =
+      ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(doNormal.id)->itens.at(0).produtoId);
+  ASSERT_TRUE(n3);
+  EXPECT_EQ(n3->csosnCst, QString());
+  EXPECT_EQ(n3->cfopPadrao, QStringLiteral("5102"));
 }
 
 TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheSuppliersOrder) {

@@ -19,23 +19,30 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/larguras_texto_servidor.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/cargo_repository.h"
+#include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/filial_repository.h"
+#include "repositories/fiscal_config_repository.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/motorista_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/pedido_compra_repository.h"
+#include "repositories/plano_conta_repository.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
@@ -44,6 +51,8 @@
 #include "repositories/servico_repository.h"
 #include "repositories/sugestao_compra_repository.h"
 #include "repositories/transportadora_repository.h"
+#include "repositories/usuario_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/produto_textos.h"
@@ -55,18 +64,24 @@ namespace escritores_limitados {
 // The files whose writers the table drives (a writer's own file, where its step is called).
 const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/caixa_repository.cpp"),
+    QStringLiteral("src/repositories/cargo_repository.cpp"),
+    QStringLiteral("src/repositories/categoria_repository.cpp"),
     QStringLiteral("src/repositories/cliente_repository.cpp"),
     QStringLiteral("src/repositories/compra_configuracao_repository.cpp"),
     QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
     QStringLiteral("src/repositories/conta_receber_repository.cpp"),
     QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
     QStringLiteral("src/repositories/estoque_repository.cpp"),
+    QStringLiteral("src/repositories/filial_repository.cpp"),
+    QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
     QStringLiteral("src/repositories/forma_pagamento_repository.cpp"),
     QStringLiteral("src/repositories/fornecedor_repository.cpp"),
     QStringLiteral("src/repositories/livro_caixa_repository.cpp"),
     QStringLiteral("src/repositories/local_conta_repository.cpp"),
+    QStringLiteral("src/repositories/motorista_repository.cpp"),
     QStringLiteral("src/repositories/ordem_servico_repository.cpp"),
     QStringLiteral("src/repositories/pedido_compra_repository.cpp"),
+    QStringLiteral("src/repositories/plano_conta_repository.cpp"),
     QStringLiteral("src/repositories/produto_embalagem_repository.cpp"),
     QStringLiteral("src/repositories/produto_fornecedor_repository.cpp"),
     QStringLiteral("src/repositories/produto_repository.cpp"),
@@ -76,6 +91,8 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/sugestao_compra_repository.cpp"),
     QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
     QStringLiteral("src/repositories/transportadora_repository.cpp"),
+    QStringLiteral("src/repositories/usuario_repository.cpp"),
+    QStringLiteral("src/repositories/veiculo_repository.cpp"),
 };
 
 // Writers of such columns left out of the table, and why. Each still must not be a back-office
@@ -125,6 +142,56 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/services/clientes/cliente_padrao_service.cpp"), QStringLiteral("the built-in customer")},
     {QStringLiteral("src/services/produtos/importacao_produtos_service.cpp"),
      QStringLiteral("bounded, driven by the import tests")},
+    // texts only
+    {QStringLiteral("src/repositories/seguradora_repository.cpp"),
+     QStringLiteral("through the transport registers' shared save, driven by vehicles and drivers")},
+    {QStringLiteral("src/repositories/rota_repository.cpp"),
+     QStringLiteral("through the transport registers' shared save, driven by vehicles and drivers")},
+    {QStringLiteral("src/repositories/natureza_operacao_repository.cpp"),
+     QStringLiteral("the official natures' seed; no declared width")},
+    {QStringLiteral("src/repositories/balanca_catalogo_repository.cpp"),
+     QStringLiteral("the scales' shipped catalogue")},
+    {QStringLiteral("src/repositories/dia_operacional_repository.cpp"),
+     QStringLiteral("the shop day's stamps, written by the program")},
+    {QStringLiteral("src/repositories/historico_preco_repository.cpp"),
+     QStringLiteral("a price change's history, from the bounded product writer")},
+    {QStringLiteral("src/services/pricing/price_service.cpp"),
+     QStringLiteral("a price change's label status, written by the program")},
+    {QStringLiteral("src/repositories/dfe_sync_state_repository.cpp"),
+     QStringLiteral("the authority's download state")},
+    {QStringLiteral("src/repositories/fiscal_inutilizacao_repository.cpp"),
+     QStringLiteral("an accepted voiding as the authority answered it")},
+    {QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
+     QStringLiteral("the certificate's record, read from the certificate itself")},
+    {QStringLiteral("src/repositories/cobranca_integracao_repository.cpp"),
+     QStringLiteral("a gateway's settings: not yet taken through the shared step")},
+    {QStringLiteral("src/repositories/pagamento_integracao_repository.cpp"), QStringLiteral("no declared width")},
+    {QStringLiteral("src/repositories/pagamento_terminal_repository.cpp"), QStringLiteral("no declared width")},
+    {QStringLiteral("src/repositories/autorizacao_supervisor_repository.cpp"),
+     QStringLiteral("a supervisor's authorisation, written by the program")},
+    {QStringLiteral("src/repositories/configuracao_repository.cpp"),
+     QStringLiteral("settings keys are the program's; values have no declared width")},
+    {QStringLiteral("src/services/empresa/frase_protecao_service.cpp"),
+     QStringLiteral("re-seals stored secrets, no typed text")},
+    {QStringLiteral("src/repositories/etiqueta_trabalho_repository.cpp"),
+     QStringLiteral("label print jobs: the program's own keys and stamps")},
+    {QStringLiteral("src/repositories/etiqueta_lote_repository.cpp"),
+     QStringLiteral("label batches: the program's own keys and stamps")},
+    {QStringLiteral("src/repositories/etiqueta_modelo_repository.cpp"),
+     QStringLiteral("label templates: the program's own keys and kinds")},
+    {QStringLiteral("src/services/hardware/balanca/etiqueta_balanca_service.cpp"),
+     QStringLiteral("the scale label's settings and their audit")},
+    {QStringLiteral("src/repositories/produto_imagem_repository.cpp"), QStringLiteral("a product's image files")},
+    {QStringLiteral("src/repositories/notificacao_repository.cpp"), QStringLiteral("the program's notices")},
+    {QStringLiteral("src/services/auth/primeiro_acesso_service.cpp"),
+     QStringLiteral("the first administrator, from the sign-up's bounded fields")},
+    {QStringLiteral("src/services/auth/login_flow_service.cpp"),
+     QStringLiteral("a login's stamps and the server's answer")},
+    {QStringLiteral("src/services/session/session_manager_service.cpp"),
+     QStringLiteral("sessions, written by the program")},
+    {QStringLiteral("src/services/installer/installer_service.cpp"), QStringLiteral("the installer's version history")},
+    {QStringLiteral("src/services/update/system_update_service.cpp"), QStringLiteral("the update's own records")},
+    {QStringLiteral("src/services/payments/pagamento_logger_service.cpp"), QStringLiteral("integration logs")},
 };
 
 struct Motor {
@@ -530,6 +597,151 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("razao_social"), QStringLiteral("observacao")},
                   {},
                   {QStringLiteral("transportadoras")},
+                  {}};
+  }
+  {  // registers whose bounds are their texts: categories, the plan of accounts, stores, users,
+     // vehicles and drivers
+    CategoriaModel c(QStringLiteral("Bebidas"));
+    e << Escritor{QStringLiteral("categorias.insert"),
+                  QStringLiteral("src/repositories/categoria_repository.cpp"),
+                  QStringLiteral("categorias"),
+                  c.toMap(),
+                  peloModelo<CategoriaModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    CategoriaModel x = CategoriaModel::fromMap(m);
+                    x.id = x.syncId = novoId("cat");
+                    CategoriaRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome")},
+                  {},
+                  {QStringLiteral("categorias")},
+                  {}};
+    PlanoContaModel pc;
+    pc.nome = QStringLiteral("Aluguel");
+    e << Escritor{QStringLiteral("plano_contas.insert"),
+                  QStringLiteral("src/repositories/plano_conta_repository.cpp"),
+                  QStringLiteral("plano_contas"),
+                  pc.toMap(),
+                  peloModelo<PlanoContaModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    PlanoContaModel x = PlanoContaModel::fromMap(m);
+                    x.id = novoId("pc");
+                    PlanoContaRepository(d, fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome")},
+                  {},
+                  {QStringLiteral("plano_contas")},
+                  {}};
+    FilialModel f;
+    f.empresaId = pre_ + QStringLiteral("emp");
+    f.nome = QStringLiteral("Loja Centro");
+    e << Escritor{QStringLiteral("filiais.insert"),
+                  QStringLiteral("src/repositories/filial_repository.cpp"),
+                  QStringLiteral("filiais"),
+                  f.toMap(),
+                  peloModelo<FilialModel>(),
+                  [=, this](const QVariantMap& m) {
+                    FilialModel x = FilialModel::fromMap(m);
+                    x.id = novoId("fil");
+                    FilialRepository(d).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome")},
+                  {},
+                  {QStringLiteral("filiais"), QStringLiteral("armazens")},
+                  {}};
+    UsuarioModel u(QString(), QStringLiteral("Olga Operadora"), QStringLiteral("olga"), QString(),
+                   QStringLiteral("Operador"), false);
+    u.email = QStringLiteral("olga@exemplo.com.br");
+    e << Escritor{QStringLiteral("usuarios.insert"),
+                  QStringLiteral("src/repositories/usuario_repository.cpp"),
+                  QStringLiteral("usuarios"),
+                  u.toMap(),
+                  peloModelo<UsuarioModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    UsuarioModel x = UsuarioModel::fromMap(m);
+                    x.id = novoId("usr");
+                    // each its own login and e-mail, unless the case is about them
+                    if (x.login == QLatin1String("olga")) x.login = x.id;
+                    if (x.email == QLatin1String("olga@exemplo.com.br"))
+                      x.email = x.id + QStringLiteral("@exemplo.com");
+                    UsuarioRepository(d, &fila).insert(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("email")},
+                  {},
+                  {QStringLiteral("usuarios")},
+                  {}};
+    VeiculoModel v;
+    v.placa = QStringLiteral("ABC1D23");
+    v.observacao = QStringLiteral("baú refrigerado");
+    e << Escritor{QStringLiteral("veiculos.salvar"),
+                  QStringLiteral("src/repositories/veiculo_repository.cpp"),
+                  QStringLiteral("veiculos"),
+                  v.toMap(),
+                  peloModelo<VeiculoModel>(),
+                  [=, &fila](const QVariantMap& m) {
+                    VeiculoModel x = VeiculoModel::fromMap(m);
+                    x.id.clear();
+                    return VeiculoRepository({d, &fila, nullptr}).salvar(x).id;
+                  },
+                  {QStringLiteral("placa"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("veiculos")},
+                  {}};
+    CargoModel r;
+    r.nome = QStringLiteral("Conferente");
+    r.descricao = QStringLiteral("confere as entregas");
+    e << Escritor{QStringLiteral("roles.save"),
+                  QStringLiteral("src/repositories/cargo_repository.cpp"),
+                  QStringLiteral("roles"),
+                  r.toMap(),
+                  peloModelo<CargoModel>(),
+                  [=, this, &fila](const QVariantMap& m) {
+                    CargoModel x = CargoModel::fromMap(m);
+                    x.id = novoId("role");
+                    return CargoRepository(d, &fila).save(x, QSet<QString>{});
+                  },
+                  {QStringLiteral("nome")},
+                  {},
+                  {QStringLiteral("roles")},
+                  {}};
+    EmpresaFiscalConfigModel fc;
+    fc.impressoraDanfeNfe = QStringLiteral("Térmica do balcão");
+    e << Escritor{QStringLiteral("empresa_fiscal_config.salvar"),
+                  QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
+                  QStringLiteral("empresa_fiscal_config"),
+                  fc.toMap(),
+                  peloModelo<EmpresaFiscalConfigModel>(),
+                  [=, this](const QVariantMap& m) {
+                    EmpresaFiscalConfigModel x = EmpresaFiscalConfigModel::fromMap(m);
+                    x.id = novoId("fc");
+                    x.empresaId = novoId("emp");
+                    FiscalConfigRepository(d).salvar(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("impressora_danfe_nfe"), QStringLiteral("natureza_operacao_padrao_nfe")},
+                  {},
+                  {QStringLiteral("empresa_fiscal_config")},
+                  {}};
+    MotoristaModel mo;
+    mo.nome = QStringLiteral("João Condutor");
+    mo.cpf = QStringLiteral("52998224725");
+    e << Escritor{QStringLiteral("motoristas.salvar"),
+                  QStringLiteral("src/repositories/motorista_repository.cpp"),
+                  QStringLiteral("motoristas"),
+                  mo.toMap(),
+                  peloModelo<MotoristaModel>(),
+                  [=, &fila](const QVariantMap& m) {
+                    MotoristaModel x = MotoristaModel::fromMap(m);
+                    x.id.clear();
+                    return MotoristaRepository({d, &fila, nullptr}).salvar(x).id;
+                  },
+                  {QStringLiteral("nome"), QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("motoristas")},
                   {}};
   }
   {  // services and their orders
@@ -1061,6 +1273,14 @@ INSTANTIATE_TEST_SUITE_P(Motores, EscritoresLimitadosTest,
                                            Motor{"mariadb", DatabaseType::mysql}),
                          [](const auto& info) { return info.param.nome; });
 
+// A text column a writer may be handed typed text for: not an identifier or a time stamp.
+bool textoDigitado(const QString& coluna, const QString& tipo) {
+  if (tipo.trimmed().toUpper() != QLatin1String("TEXT")) return false;
+  if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id")))
+    return false;
+  return !coluna.endsWith(QLatin1String("_em")) && !coluna.endsWith(QLatin1String("_at"));
+}
+
 // Every repository or service (the pull, first load and engine transfer aside) that writes a
 // table with an amount, a quantity, a percentage or an access key is driven by the table above
 // or named with its reason; a driven one calls the shared step.
@@ -1069,25 +1289,37 @@ TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
   ASSERT_TRUE(dir.isValid());
   BancoModelo::usarCopia(dir.filePath("pdv.db"));
   auto db = DatabaseHelper::instance().database();
+  DatabaseMigrations::garantirEstruturaFiscal(*db);  // the fiscal and transport tables too
   QSet<QString> limitadas;
   for (const DbRow& t : db->rawQuery(
            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
     const QString tabela = t.value(QStringLiteral("name")).toString();
     for (const DbRow& c : db->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
       if (LimitesRetaguarda::tipoDaColuna(c.value(QStringLiteral("name")).toString()) !=
-          LimitesRetaguarda::TipoColuna::outro) {
+              LimitesRetaguarda::TipoColuna::outro ||
+          textoDigitado(c.value(QStringLiteral("name")).toString(), c.value(QStringLiteral("type")).toString())) {
         limitadas.insert(tabela);
         break;
       }
   }
   DatabaseHelper::instance().close();
   ASSERT_GT(limitadas.size(), 40);
+  // and a table whose only bounds are its texts' declared widths
+  for (auto it = LargurasTextoServidor::todas().cbegin(); it != LargurasTextoServidor::todas().cend(); ++it)
+    if (!it.value().isEmpty()) limitadas.insert(it.key());
+  for (const char* t : {"veiculos", "motoristas", "categorias", "usuarios"})
+    EXPECT_TRUE(limitadas.contains(QString::fromLatin1(t))) << t;
+  // and a table whose only bounds are its texts' declared widths
+  for (auto it = LargurasTextoServidor::todas().cbegin(); it != LargurasTextoServidor::todas().cend(); ++it)
+    if (!it.value().isEmpty()) limitadas.insert(it.key());
+  for (const char* t : {"veiculos", "motoristas", "categorias", "usuarios"})
+    EXPECT_TRUE(limitadas.contains(QString::fromLatin1(t))) << t;
 
   const QRegularExpression constante(QStringLiteral(R"re((k\w+)\s*(?:=|\()\s*QStringLiteral\("(\w+)"\))re"));
   const QRegularExpression sql(
       QStringLiteral(R"re((?:INSERT(?: OR IGNORE| OR REPLACE| IGNORE)? INTO|UPDATE)\s+(\w+))re"));
-  const QRegularExpression chamada(
-      QStringLiteral(R"re((?:\.|->)(?:insert|update)\(\s*(?:QStringLiteral\("(\w+)"\)|(k\w+)))re"));
+  const QRegularExpression chamada(QStringLiteral(
+      R"re((?:(?:\.|->)(?:insert|update)\(|TransporteCadastro::gravar\(\s*\w+,\s*\w+,)\s*(?:QStringLiteral\("(\w+)"\)|(k\w+)))re"));
   const QString raiz = QStringLiteral(BALCORA_SOURCE_DIR) + QLatin1Char('/');
   QStringList faltam, semPasso;
   int vistos = 0;
@@ -1119,7 +1351,10 @@ TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
       if (!escreveLimitada) continue;
       ++vistos;
       if (kArquivosDosEscritores.contains(relativo)) {
-        if (!fonte.contains(QLatin1String("LimitesRetaguarda::"))) semPasso << relativo;
+        // the transport registers take the step in their shared save
+        if (!fonte.contains(QLatin1String("LimitesRetaguarda::")) &&
+            !fonte.contains(QLatin1String("TransporteCadastro::gravar(")))
+          semPasso << relativo;
       } else if (!kForaDaTabela.contains(relativo)) {
         faltam << relativo;
       }
@@ -1130,6 +1365,9 @@ TEST(EscritoresLimitadosFontes, EveryWriterOfABoundedColumnIsDrivenOrNamed) {
   EXPECT_TRUE(semPasso.isEmpty()) << "driven writers without the shared step: "
                                   << semPasso.join(QStringLiteral(", ")).toStdString();
   EXPECT_GE(vistos, kArquivosDosEscritores.size());
+  QFile transporte(raiz + QStringLiteral("src/repositories/transporte_cadastro.cpp"));
+  ASSERT_TRUE(transporte.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(transporte.readAll()).contains(QLatin1String("LimitesRetaguarda::validarLinha")));
 }
 
 }  // namespace escritores_limitados

@@ -137,6 +137,55 @@ TEST_P(FilaFiscalReservaTest, TwoDesksOrADeskAndTheQueueReachingOneDocumentAtOnc
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
 }
 
+// Consultations and cancellations of one document from two tills at once, against each other, the
+// desk's sending and the queue: the server decides one exchange with the authority; a cancellation
+// takes only an authorised document, a consultation any.
+TEST_P(FilaFiscalReservaTest, AConsultationOrCancellationMeetingAnotherExchangeOnOneDocumentOneTalks) {
+  enum Acao { consulta, cancelamento, envioDaMesa, fila };
+  struct Rodada {
+    Acao a;
+    Acao b;
+    const char* status;
+  };
+  const Rodada rodadas[] = {{consulta, consulta, "AUTORIZADO"},       {cancelamento, cancelamento, "AUTORIZADO"},
+                            {consulta, cancelamento, "AUTORIZADO"},   {consulta, envioDaMesa, "REJEITADO"},
+                            {consulta, fila, "PENDENTE_TRANSMISSAO"}, {cancelamento, consulta, "AUTORIZADA"}};
+  const auto reservar = [this](const std::shared_ptr<Database>& db, Acao acao, const QString& id,
+                               const QDateTime& ate) {
+    const auto r = repo(db);
+    switch (acao) {
+      case consulta:
+        return r.reservarParaConsulta(id, kAgora, ate);
+      case cancelamento:
+        return r.reservarParaCancelamento(id, kAgora, ate);
+      case envioDaMesa:
+        return r.reservarParaEnvioDaMesa(id, kAgora, ate);
+      case fila:
+        break;
+    }
+    return r.reservarParaTransmissao(id, kAgora, ate);
+  };
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int rodada = 0;
+  for (const Rodada& c : rodadas) {
+    ++rodada;
+    const QString id = documento(400 + rodada, QString::fromLatin1(c.status));
+    std::atomic<int> vencedores{0};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      if (reservar(db, terminal == 0 ? c.a : c.b, id, kAgora.addSecs(600 + terminal))) ++vencedores;
+    });
+    EXPECT_EQ(vencedores.load(), 1) << "rodada " << rodada;
+  }
+  const auto r = repo(db_);
+  const QDateTime fim = kAgora.addSecs(600);
+  qint64 numero = 500;
+  for (const char* status : {"CANCELADO", "REJEITADO", "PENDENTE_TRANSMISSAO", "DENEGADO"})
+    EXPECT_FALSE(r.reservarParaCancelamento(documento(++numero, QString::fromLatin1(status)), kAgora, fim)) << status;
+  for (const char* status : {"CANCELADO", "AUTORIZADO", "REJEITADO"})
+    EXPECT_TRUE(r.reservarParaConsulta(documento(++numero, QString::fromLatin1(status)), kAgora, fim)) << status;
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,
                          ::testing::Values(MotorReserva{"sqlite", DatabaseType::sqlite},
                                            MotorReserva{"postgresql", DatabaseType::postgresql},

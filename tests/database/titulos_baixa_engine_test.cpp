@@ -269,7 +269,9 @@ TEST_P(TitulosBaixaEngineTest, SettlementLimits) {
 
 // Cash with the open session moves the drawer; PIX does not; a closed session is refused.
 TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
-  const QString caixa = abrirCaixa();
+  const QString terminal = pre_ + QStringLiteral("term-1");
+  const QString caixa =
+      CaixaRepository(db_, fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
   const qint64 antes = numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa});
   const QString id = novaReceber(5000);
   PedidoBaixaTitulo dinheiro = pedido(id, 2000, QStringLiteral("Dinheiro"));
@@ -294,7 +296,8 @@ TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
           .first()
           .value("id")
           .toString();
-  EXPECT_TRUE(receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano")));
+  EXPECT_TRUE(
+      receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), antes);
 
   guarda_.semVigiar(
@@ -498,6 +501,45 @@ TEST_P(TitulosBaixaEngineTest, CashReversalGoesBackThroughThisTerminalsOpenSessi
   EXPECT_EQ(estornosEm(deste), 1);
   EXPECT_EQ(estornosEm(alheia), 0);
   EXPECT_EQ(estornosEm(daBaixa), 1);  // its own receipt only: a closed session's totals stay final
+}
+
+// A session that names no terminal (pulled from a terminal that did not name itself) is never this
+// terminal's: the cash settled in it goes back through this terminal's own open session, and
+// without a terminal nothing is taken as this one's.
+TEST_P(TitulosBaixaEngineTest, ASessionNamingNoTerminalIsNeverThisTerminals) {
+  CaixaRepository caixas(db_, fila_);
+  const QString terminal = pre_ + QStringLiteral("term-1");
+  const QString semTerminal =
+      caixas.abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin", pre_ + QStringLiteral("term-2")).id;
+  const QString id = novaReceber(3000);
+  PedidoBaixaTitulo dinheiro = pedido(id, 3000, QStringLiteral("Dinheiro"));
+  dinheiro.caixaId = semTerminal;
+  receber().baixarRecebimento(dinheiro);
+  const QString baixa = db_->rawQuery(QStringLiteral("SELECT id FROM titulo_baixas WHERE titulo_id = ?"), {id})
+                            .first()
+                            .value("id")
+                            .toString();
+  const QString deste = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
+  // as pulled with no terminal id, and the newest open session
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE caixas SET terminal_id = NULL, data_abertura = '2099-01-01T00:00:00.000Z' "
+                                  "WHERE id = ?"),
+                   {semTerminal});
+  });
+  const auto estornosEm = [&](const QString& caixa) {
+    return numero(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND referencia_id = ?"),
+                  {caixa, baixa});
+  };
+  try {
+    receber().estornarBaixa(id, baixa, QStringLiteral("engano"), {});
+    ADD_FAILURE() << "estornado num caixa sem terminal";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("caixa de outro terminal"))) << e.what();
+  }
+  EXPECT_EQ(linha("titulo_baixas", baixa).value("status").toString(), "EFETIVADA");
+  EXPECT_TRUE(receber().estornarBaixa(id, baixa, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
+  EXPECT_EQ(estornosEm(semTerminal), 1);  // its own receipt only
+  EXPECT_EQ(estornosEm(deste), 1);
 }
 
 // Amounts no shop handles are refused below the screens, with nothing written: a title's value

@@ -74,9 +74,9 @@ class FiscalConfigTelas : public ::testing::Test {
 
   qint64 valor(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
 
-  EmpresaCadastroFiscalScreen* abrirTela() {
+  EmpresaCadastroFiscalScreen* abrirTela(const QList<CertificadoInstaladoWindows>& instalados = {}) {
     EmpresaCadastroFiscalDependencias d;
-    d.listarInstalados = [] { return QList<CertificadoInstaladoWindows>{}; };
+    d.listarInstalados = [instalados] { return instalados; };
     auto* tela = new EmpresaCadastroFiscalScreen(d);
     tela->resize(1400, 900);
     tela->show();
@@ -449,6 +449,38 @@ TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreTheCertificateOpensOnTheA1File) 
       textosVisiveis(tela.get())
           .join(QLatin1Char('\n'))
           .contains(QStringLiteral("Nenhum certificado encontrado no repositório de certificados deste computador")));
+}
+
+// The folder of this computer's certificates holds another company's: a company without a
+// certificate stays on the A1 file with nothing configured; one of its own CNPJ is taken as installed.
+TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreOnlyTheCompanysOwnInstalledCertificateIsTaken) {
+  db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'"));
+  CertificadoInstaladoWindows outro;
+  outro.titular = QStringLiteral("OUTRA EMPRESA LTDA");
+  outro.cnpj = QStringLiteral("99888777000166");
+  outro.numeroSerie = QStringLiteral("0A1B");
+  outro.validoAte = QDateTime::currentDateTime().addYears(1);
+  outro.possuiChavePrivada = true;
+  const auto status = [](EmpresaCadastroFiscalScreen* t) {
+    auto* b = t->findChild<QWidget*>(QStringLiteral("statusCertificado"));
+    return b ? textosVisiveis(b).join(QLatin1Char(' ')) : QString();
+  };
+  {
+    std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela({outro}));
+    EXPECT_EQ(tela->valores().origemCertificado, QStringLiteral("ARQUIVO"));
+    EXPECT_FALSE(tela->valores().instaladoSelecionado.has_value());
+    EXPECT_TRUE(status(tela.get()).contains(QStringLiteral("Nenhum certificado configurado")))
+        << status(tela.get()).toStdString();
+  }
+  CertificadoInstaladoWindows proprio = outro;
+  proprio.titular = QStringLiteral("MERCADO FISCAL");
+  proprio.cnpj = QStringLiteral("11222333000181");
+  proprio.numeroSerie = QStringLiteral("0C2D");
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela({outro, proprio}));
+  EXPECT_EQ(tela->valores().origemCertificado, QStringLiteral("INSTALADO"));
+  ASSERT_TRUE(tela->valores().instaladoSelecionado.has_value());
+  EXPECT_EQ(tela->valores().instaladoSelecionado->numeroSerie, QStringLiteral("0C2D"));
+  EXPECT_TRUE(status(tela.get()).contains(QStringLiteral("pronto para uso"))) << status(tela.get()).toStdString();
 }
 #endif
 

@@ -21,6 +21,7 @@
 #include <QToolButton>
 
 #include "core/database/database_helper.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
@@ -446,6 +447,19 @@ TEST(SincronizacaoModeloTest, TablesTabFiltersByModuleAndSearchKeepingChipCounts
   const auto det = detalhesEntidade(todas[2]);
   EXPECT_EQ(det.last().valor, "Pendente");
   EXPECT_EQ(det[7].valor, "3");
+
+  // written by one terminal, received by all: the screen says so; a card transaction stays this terminal's
+  for (const char* chave : {"livro_caixa", "titulo_baixas", "fiscal_inutilizacao", "pagamento_transacoes"}) {
+    SCOPED_TRACE(chave);
+    const auto e = SyncRegistry::instance().obter(QString::fromLatin1(chave));
+    ASSERT_TRUE(e);
+    const bool todos = QByteArray(chave) != "pagamento_transacoes";
+    EXPECT_EQ(e->todosRecebem, todos);
+    EXPECT_EQ(e->description.contains(QStringLiteral("enviados por este terminal")), !todos)
+        << e->description.toStdString();
+    EXPECT_EQ(e->description.contains(QStringLiteral("recebidos por todos os terminais da empresa")), todos);
+    EXPECT_EQ(detalhesEntidade(*e)[2].valor.contains(QStringLiteral("recebido por todos os terminais")), todos);
+  }
 }
 
 TEST(SincronizacaoModeloTest, FirstLoadDiagnosticRows) {

@@ -409,7 +409,10 @@ SyncRegistry::SyncRegistry() {
         d.direction = SyncDirection::somenteLocal;
       }
       d.conflictStrategy = strategyFor(d.direction);
-      d.description = QStringLiteral("%1: registros %2.").arg(d.label, directionText(d.direction));
+      d.description = QStringLiteral("%1: registros %2.")
+                          .arg(d.label, d.todosRecebem ? QStringLiteral("enviados pelo terminal que os registrou e "
+                                                                        "recebidos por todos os terminais da empresa")
+                                                       : directionText(d.direction));
       if (auto it = index_.constFind(d.key); it != index_.constEnd()) {
         defs_[*it] = d;
       } else {

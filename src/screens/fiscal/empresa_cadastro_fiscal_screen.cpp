@@ -399,7 +399,10 @@ void EmpresaCadastroFiscalScreen::selecionarInstaladoAutomatico() {
       return;
     }
   }
-  if (!lista.isEmpty() && !f_.certificado) {
+  // the first listed stands for a company without a certificate only where the system's store is
+  // the default source; elsewhere the folder may hold other companies' certificates, so only the
+  // company's own (by its CNPJ, above) is taken
+  if (!lista.isEmpty() && !f_.certificado && origemCertificadoPadrao() == QLatin1String("INSTALADO")) {
     f_.instaladoSelecionado = lista.first();
     f_.origemCertificado = QStringLiteral("INSTALADO");
   }

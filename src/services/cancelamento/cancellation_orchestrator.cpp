@@ -26,6 +26,7 @@
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/cancelamento/cancelamento_portas.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/policy/operation_dependency_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_service.h"
@@ -498,11 +499,15 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarFiscal(c
   const int modelo = doc.modelo.trimmed().toInt(&numero);
   pedido.modelo = numero ? modelo : 65;
   pedido.protocoloAutorizacao = doc.protocoloAutorizacao.value_or(QString());
-  const ResultadoCancelamentoFiscal r = o.deps_.fiscal->cancelarDocumento(pedido);
-  const QString protocolo = r.protocolo.value_or(QString());
   FiscalDocumentoRepository::Dependencias fd;
   fd.database = d;
   fd.outbox = &outbox();
+  // the fiscal desk of this or another terminal may be talking to the authority about it
+  const ReservaDocumentoFiscal reserva(FiscalDocumentoRepository(fd), doc.id,
+                                       ReservaDocumentoFiscal::Acao::cancelamento);
+  if (!reserva.obtida()) throw AppException(reserva.mensagemRecusa());
+  const ResultadoCancelamentoFiscal r = o.deps_.fiscal->cancelarDocumento(pedido);
+  const QString protocolo = r.protocolo.value_or(QString());
   const auto evento = FiscalDocumentoEventoModel::cancelamento(pedido.justificativa, r.protocolo, r.cStat, r.motivo,
                                                                r.dataEvento, r.xmlEnvio, r.xml, r.xmlProc);
   if (r.sucesso && (r.cStat == QStringLiteral("135") || r.cStat == QStringLiteral("136"))) {

@@ -27,6 +27,7 @@
 #include "models/produto_embalagem_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
@@ -34,6 +35,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "services/compras/entrada_mercadoria_service.h"
+#include "services/fiscal/fiscal_tax_engine.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -679,6 +681,12 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
   p.fornecedorId = pre.fornecedorId;
   p.estoque = 0.0;
   p.unidade = unidade.trimmed().toUpper();
+  // the model's sale codes are a Simples Nacional shop's: kept only where this shop can issue with
+  // them (as the wizard's product form), else left for the operator to choose
+  const auto empresa = EmpresaRepository(d).getEmpresaPrincipal();
+  const QString crt = empresa ? empresa->crt : QString();
+  if (!FiscalTaxEngine::icmsValidoNoRegime(crt, p.csosnCst)) p.csosnCst.clear();
+  if (!FiscalTaxEngine::cfopDeVendaDaLoja(p.cfopPadrao)) p.cfopPadrao.clear();
   ProdutoRepository produtos(d, outbox_);
   p.id = produtos.insert(p);
   if (fator > 1 && !item.unidadeXml.isEmpty()) {

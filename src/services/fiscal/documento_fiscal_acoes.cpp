@@ -11,6 +11,7 @@
 #include "repositories/fiscal_inutilizacao_repository.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/fiscal_transmission_service.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
 
@@ -67,33 +68,6 @@ FiscalDocumentoRepository repositorioAcoes(const DocumentoFiscalAcoes::Dependenc
                                     d.outbox ? d.outbox : &SyncOutboxPort::padrao(), nullptr});
 }
 
-// The desk's hold of the document in the database for one sending: another terminal's desk or
-// pending queue reaching it at the same moment finds it held. Released however the sending ends;
-// one left by a terminal killed mid-send expires, far above a send with its time-outs.
-struct ReservaDaMesa {
-  const FiscalDocumentoRepository& documentos;
-  QString id;
-  QDateTime ate;
-  bool obtida = false;
-  ReservaDaMesa(const FiscalDocumentoRepository& repo, QString documentoId)
-      : documentos(repo), id(std::move(documentoId)) {
-    const QDateTime agora = QDateTime::currentDateTimeUtc();
-    ate = agora.addSecs(600);
-    obtida = documentos.reservarParaEnvioDaMesa(id, agora, ate);
-  }
-  ~ReservaDaMesa() {
-    if (!obtida) return;
-    try {
-      documentos.liberarReservaDeTransmissao(id, ate);
-    } catch (const std::exception& e) {
-      Log::warn(
-          QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id, QString::fromUtf8(e.what())));
-    }
-  }
-  ReservaDaMesa(const ReservaDaMesa&) = delete;
-  ReservaDaMesa& operator=(const ReservaDaMesa&) = delete;
-};
-
 }  // namespace
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& contexto,
@@ -102,6 +76,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& co
   if (documento.chaveAcesso.trimmed().isEmpty()) return recusaAcao(QStringLiteral("Documento sem chave de acesso."));
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  const ReservaDocumentoFiscal reserva(documentos, documento.id, ReservaDocumentoFiscal::Acao::consulta);
+  if (!reserva.obtida()) return recusaAcao(reserva.mensagemRecusa());
 
   const SefazConsultaResultado c = transmissao().consultarSituacaoNfe(
       assinante(contexto, documento), documento.chaveAcesso, *contexto.empresa, *contexto.config, documento.modelo);
@@ -114,7 +91,6 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& co
   if (!(c.sucesso && c.autorizado)) return r;
 
   // the processed document is our signed XML with the authority's own protNFe, never its answer
-  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
   const auto atual = documentos.obterPorId(documento.id);
   const QString xmlEnvio = atual ? atual->xmlEnvio.value_or(QString()) : documento.xmlEnvio.value_or(QString());
   if (atual && atual->statusFiscal == StatusDocumentoFiscal::autorizado) {
@@ -155,6 +131,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& con
   if (!modelo) return recusaAcao(QStringLiteral("Modelo do documento inválido: ") + documento.modelo);
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  const ReservaDocumentoFiscal reserva(documentos, documento.id, ReservaDocumentoFiscal::Acao::cancelamento);
+  if (!reserva.obtida()) return recusaAcao(reserva.mensagemRecusa());
 
   const QString texto = justificativa.trimmed();
   const SefazEventoResultado e =
@@ -169,7 +148,6 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& con
   // 135, 136 and 155 (registered after the deadline) all cancel the document
   if (!e.sucesso) return r;
   const bool foraDoPrazo = e.cStat == QLatin1String("155");
-  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
   documentos.marcarComoCancelado(
       documento.id, texto, e.protocolo.value_or(QString()), e.xmlRetorno,
       foraDoPrazo ? std::optional<QString>(e.cStat) : std::nullopt,
@@ -200,11 +178,8 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
   if (xml.trimmed().isEmpty())
     return recusaAcao(QStringLiteral("Documento sem XML assinado. Use \"Refatorar XML\" antes de transmitir."));
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
-  const ReservaDaMesa reserva(documentos, documento.id);
-  if (!reserva.obtida)
-    return recusaAcao(
-        QStringLiteral("Este documento está em envio por outro terminal. Aguarde e consulte a situação "
-                       "antes de transmitir de novo."));
+  const ReservaDocumentoFiscal reserva(documentos, documento.id, ReservaDocumentoFiscal::Acao::envioDaMesa);
+  if (!reserva.obtida()) return recusaAcao(reserva.mensagemRecusa());
   const SefazTransmissaoResultado t = transmissao().autorizarDocumentoFiscal(assinante(contexto, *atual), *atual,
                                                                              *contexto.empresa, *contexto.config, xml);
   ResultadoAcaoFiscal r;

@@ -61,7 +61,8 @@ struct PedidoInutilizacaoFaixa {
 
 // The actions of the fiscal documents desk on one document: consultation, cancellation,
 // transmission, XML rebuild and number-range voiding. They block (run them on a worker);
-// each exchange about a document holds its in-flight mark, so a second one is refused.
+// each exchange about a document holds its in-flight mark and its hold in the database, so a
+// second one, here or on another terminal, is refused.
 class DocumentoFiscalAcoes {
  public:
   struct Dependencias {

@@ -259,14 +259,13 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
   if (dps.issRetido)
     d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
   d.resumoTotais.append({QStringLiteral("VALOR LÍQUIDO"), moedaDanfe(dps.valorLiquidoCentavos)});
-  const bool homologacao = dps.ambiente == QLatin1String("2");
   if (nfse.isCancelada()) {
     d.aviso = QStringLiteral("NFS-e CANCELADA — SEM VALOR FISCAL");
     d.subtitulo = QStringLiteral("Atenção: esta NFS-e foi cancelada.");
   } else if (!nfse.isAutorizada()) {
     d.aviso = QStringLiteral("DOCUMENTO NÃO AUTORIZADO — SEM VALOR FISCAL");
     d.subtitulo = QStringLiteral("Atenção: documento sem autorização (") + nfse.status + QStringLiteral(").");
-  } else if (homologacao) {
+  } else if (NFSeDanfseService::comMarcaHomologacao(dps, nfse)) {
     d.aviso = NFSeDanfseService::kMarcaHomologacao;
     d.subtitulo = QStringLiteral("Atenção: Documento emitido em Homologação (Sem valor fiscal).");
   } else {

@@ -378,6 +378,53 @@ TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTermina
       texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id}).isEmpty());
 }
 
+// The same for a consultation and a cancellation: while another till holds the document neither
+// reaches the authority; once free each takes and releases the hold; a cancellation whose
+// document was cancelled meanwhile (by another till) is not sent again.
+TEST_F(AcoesDocumentoFiscalTest, ConsultaECancelamentoRespeitamAReservaDeOutroTerminal) {
+  const FiscalDocumentoModel d = emitida("100", "Autorizado o uso da NF-e");
+  ASSERT_EQ(d.statusFiscal, StatusDocumentoFiscal::autorizado);
+  const QString evento = caminho(ServicoSefaz::recepcaoEvento);
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  servidor_->responder(evento, [](const SefazTestServer::Pedido& p) {
+    return SR::retEnvEvento("128", "Lote de Evento Processado", "135", QStringLiteral("Evento registrado"),
+                            SR::campoDoPedido(p, QStringLiteral("chNFe")));
+  });
+  servidor_->responder(consulta, [](const SefazTestServer::Pedido& p) {
+    return SR::retConsSitNFe("101", "Cancelamento de NF-e homologado", SR::campoDoPedido(p, QStringLiteral("chNFe")));
+  });
+  const auto reserva = [&] {
+    return texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id});
+  };
+  const QString justificativa = QStringLiteral("Cliente desistiu da compra");
+  const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"), {ate, d.id});
+  const int eventosAntes = pedidosEm(evento);
+  const int consultasAntes = pedidosEm(consulta);
+  for (const ResultadoAcaoFiscal& r : {acoes_.consultar(contexto_, d), acoes_.cancelar(contexto_, d, justificativa)}) {
+    EXPECT_FALSE(r.enviado);
+    EXPECT_TRUE(r.recusa.value_or(QString()).contains(QStringLiteral("por outro terminal"))) << ts(r.xMotivo);
+  }
+  EXPECT_EQ(pedidosEm(evento), eventosAntes);
+  EXPECT_EQ(pedidosEm(consulta), consultasAntes);
+  EXPECT_EQ(reserva(), ate);
+  EXPECT_EQ(relido(d).statusFiscal, StatusDocumentoFiscal::autorizado);
+
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  const ResultadoAcaoFiscal cancelada = acoes_.cancelar(contexto_, d, justificativa);
+  ASSERT_TRUE(cancelada.sucesso) << ts(cancelada.cStat) << " " << ts(cancelada.xMotivo);
+  EXPECT_EQ(pedidosEm(evento), eventosAntes + 1);
+  EXPECT_TRUE(reserva().isEmpty());
+  // the same document as the other till still shows it: authorised, with its protocol
+  const ResultadoAcaoFiscal segunda = acoes_.cancelar(contexto_, d, justificativa);
+  EXPECT_FALSE(segunda.enviado);
+  EXPECT_EQ(ts(segunda.recusa.value_or("")), "Documento já cancelado: não há o que cancelar.");
+  EXPECT_EQ(pedidosEm(evento), eventosAntes + 1);
+  EXPECT_TRUE(acoes_.consultar(contexto_, d).enviado);
+  EXPECT_EQ(pedidosEm(consulta), consultasAntes + 1);
+  EXPECT_TRUE(reserva().isEmpty());
+}
+
 // While one transmission of a document runs, a second from the desk is refused with a
 // message and the queue leaves the document alone: one request reaches the authority.
 TEST_F(AcoesDocumentoFiscalTest, UmaTransmissaoPorDocumentoDeCadaVez) {

@@ -186,6 +186,34 @@ TEST(DanfseTermico, LinhasDeRotuloEValorNomeDaEmpresaELinhasCondicionais) {
       QStringLiteral("\nCod. Trib. Nac.: CODIGO-MUITO-LONGO-1234\n")));
 }
 
+// The receipt carries the A4 page's homologation mark by the same rule: an authorised NFS-e of a
+// DPS of environment 2, on both paper widths.
+TEST(DanfseTermico, MarcaDeHomologacaoComoNaFolhaA4) {
+  struct Caso {
+    const char* status;
+    const char* ambiente;
+    bool marca;
+  } casos[] = {{"AUTORIZADA", "2", true}, {"AUTORIZADA", "1", false}, {"CANCELADA", "2", false}};
+  for (const Caso& c : casos) {
+    NfseModel n = nfse();
+    n.status = QString::fromLatin1(c.status);
+    NfseDpsModel d = dps();
+    d.ambiente = QString::fromLatin1(c.ambiente);
+    for (const bool largo : {true, false}) {
+      SCOPED_TRACE(std::string(c.status) + " " + c.ambiente + (largo ? " 44" : " 30"));
+      const QString t = danfse().formatarDanfseTermico(d, empresa(), largo, n);
+      EXPECT_EQ(t.contains(QStringLiteral("HOMOLOGAÇÃO<<BOLD_OFF>>")), c.marca) << t.toStdString();
+      EXPECT_EQ(t.contains(QStringLiteral("<<BOLD_ON>>SEM VALOR FISCAL<<BOLD_OFF>>")), c.marca);
+      EXPECT_EQ(NFSeDanfseService::comMarcaHomologacao(d, n), c.marca);
+      // the mark's lines fit the paper
+      for (QString l : t.split(QLatin1Char('\n')))
+        if (l.contains(QStringLiteral("HOMOLOG")) || l.contains(QStringLiteral("VALOR FISCAL")))
+          EXPECT_LE(l.remove(QStringLiteral("<<BOLD_ON>>")).remove(QStringLiteral("<<BOLD_OFF>>")).size(),
+                    largo ? 44 : 30);
+    }
+  }
+}
+
 TEST(DanfseTermico, ConteudoDoQrDoLinkGuardadoOuDaChave) {
   NfseModel n = nfse();
   const QString nacional = QStringLiteral("https://www.nfse.gov.br/ConsultaPublica/?tpc=1&chave=") + n.chaveAcesso;

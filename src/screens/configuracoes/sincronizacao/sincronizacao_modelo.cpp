@@ -473,7 +473,9 @@ QList<LinhaDetalhe> detalhesEntidade(const SyncEntityDefinition& e) {
   return {
       {QStringLiteral("Tabela neste computador"), e.localTable},
       {QStringLiteral("Tabela no servidor"), e.serverEntity},
-      {QStringLiteral("Direção do Fluxo"), nomeDirecao(e.direction)},
+      {QStringLiteral("Direção do Fluxo"),
+       e.todosRecebem ? nomeDirecao(e.direction) + QStringLiteral(" (recebido por todos os terminais)")
+                      : nomeDirecao(e.direction)},
       {QStringLiteral("Prioridade Relacional"), QStringLiteral("Nível %1").arg(e.priority)},
       {QStringLiteral("Estratégia de Conflito"), nomeEstrategia(e.conflictStrategy)},
       {QStringLiteral("Registros Locais"), QString::number(e.localCount)},

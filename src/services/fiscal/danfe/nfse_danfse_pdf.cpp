@@ -87,7 +87,7 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
                       Fonte{8.5, true, QColor(0xB7, 0x1C, 0x1C)}, Qt::AlignHCenter),
                 o));
     bloco(espaco(4));
-  } else if (d.ambiente.trimmed() == QLatin1String("2")) {
+  } else if (NFSeDanfseService::comMarcaHomologacao(d, n)) {
     CaixaOpcoes o;
     o.insEsq = o.insDir = o.insTopo = o.insBase = 4;
     o.fundo = QColor(0xFE, 0xF3, 0xC7);

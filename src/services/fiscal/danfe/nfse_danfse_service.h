@@ -29,6 +29,9 @@ class NFSeDanfseService {
   // The mark of a DANFSe whose DPS was issued in homologation (`ambiente` "2").
   static inline const QString kMarcaHomologacao =
       QStringLiteral("DOCUMENTO EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO — SEM VALOR FISCAL");
+  // Whether a DANFSe (A4, receipt, print dialog) carries that mark: an authorised NFS-e of such a
+  // DPS; a cancelled or unauthorised one carries its own.
+  static bool comMarcaHomologacao(const NfseDpsModel& dps, const NfseModel& nfse);
 
   QString formatarDanfseTermico(const NfseDpsModel& dps, const EmpresaModel& empresa, bool papelLargo,
                                 const NfseModel& nfse, const ConfiguracaoDanfse& config = {}) const;

@@ -10,6 +10,10 @@ NFSeDanfseService& NFSeDanfseService::instance() {
   return s;
 }
 
+bool NFSeDanfseService::comMarcaHomologacao(const NfseDpsModel& dps, const NfseModel& nfse) {
+  return nfse.isAutorizada() && dps.ambiente.trimmed() == QLatin1String("2");
+}
+
 QString NFSeDanfseService::obterUrlQrCodeNacional(const QString& chaveAcesso, const QString& base) {
   QString b = base.trimmed().isEmpty() ? kUrlConsultaPadrao : base.trimmed();
   while (b.endsWith(QLatin1Char('/'))) b.chop(1);
@@ -68,6 +72,12 @@ QString NFSeDanfseService::formatarDanfseTermico(const NfseDpsModel& dps, const 
   t.reverseBanner(QStringLiteral("DANFSe - NOTA FISCAL DE SERVICO"));
   t.centro(QStringLiteral("SISTEMA NACIONAL NFS-E (ADN)"));
   t.regra(QLatin1Char('-'));
+  if (comMarcaHomologacao(dps, nfse)) {
+    for (const QString& parte : kMarcaHomologacao.split(QStringLiteral(" — ")))
+      for (const QString& l : t.wrapText(parte, t.largura()))
+        t.centro(QStringLiteral("<<BOLD_ON>>") + l + QStringLiteral("<<BOLD_OFF>>"));
+    t.regra(QLatin1Char('-'));
+  }
   t.row(QStringLiteral("Numero NFS-e:"), QStringLiteral("<<BOLD_ON>>") +
                                             QString::number(nfse.numeroNfse).rightJustified(9, QLatin1Char('0')) +
                                             QStringLiteral("<<BOLD_OFF>>"));

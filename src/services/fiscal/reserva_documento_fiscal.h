@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "repositories/fiscal_documento_repository.h"
+
+// One exchange with the authority about one document (the desk's sending, a consultation, a
+// cancellation), held in the database for its length: another terminal on the same database
+// reaching the document meanwhile finds it held, as does the pending queue. Released however the
+// exchange ends; one left by a terminal killed mid-exchange expires, far above its time-outs.
+class ReservaDocumentoFiscal {
+ public:
+  enum class Acao { envioDaMesa, consulta, cancelamento };
+
+  ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao);
+  ~ReservaDocumentoFiscal();
+  ReservaDocumentoFiscal(const ReservaDocumentoFiscal&) = delete;
+  ReservaDocumentoFiscal& operator=(const ReservaDocumentoFiscal&) = delete;
+
+  bool obtida() const { return obtida_; }
+  // The operator's text when not obtained, from the document as it is now: final already, or held
+  // by another terminal.
+  QString mensagemRecusa() const;
+
+ private:
+  FiscalDocumentoRepository documentos_;
+  QString id_;
+  Acao acao_;
+  QDateTime ate_;
+  bool obtida_ = false;
+};
