@@ -88,22 +88,28 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
   double resultado = 0.0;
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
     const QString& armazem = *mov.armazemId;
-    // the balance row is held first (then the product's), so the balance read below is the
-    // one the change applies to, on every engine
-    travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
-    const double antes = saldo(tx, armazem, mov.produtoId);
-    const double variacao = define ? mov.quantidade - antes : diferencaRecebida;
+    // the balance row is held first (then the product's), so the balance read is the one the
+    // change applies to, on every engine
+    double variacao = diferencaRecebida;
     if (define) {
+      travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
+      const double antes = saldo(tx, armazem, mov.produtoId);
+      variacao = mov.quantidade - antes;
       gravado.saldoAnterior = antes;
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = ?, atualizado_em = ? WHERE "
                                   "armazem_id = ? AND produto_id = ?"),
                    {mov.quantidade, agoraIso, armazem, mov.produtoId});
+      resultado = mov.quantidade;
     } else {
-      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
-                                  "WHERE armazem_id = ? AND produto_id = ?"),
-                   {variacao, agoraIso, armazem, mov.produtoId});
+      // the move itself holds the row; one missing is made at zero first and then moved
+      const QString mover = QStringLiteral(
+          "UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? WHERE armazem_id = ? AND "
+          "produto_id = ?");
+      const QVariantList args{variacao, agoraIso, armazem, mov.produtoId};
+      if (tx.rawUpdate(mover, args) == 0 && travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId))
+        tx.rawUpdate(mover, args);
+      resultado = saldo(tx, armazem, mov.produtoId);
     }
-    resultado = define ? mov.quantidade : antes + variacao;
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
         tx.rawUpdate(

@@ -30,6 +30,7 @@
 #include "repositories/venda_repository.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_emissao_memoria.h"
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_payment_resolver.h"
 #include "services/fiscal/fiscal_payment_validator.h"
@@ -109,7 +110,7 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
         "Nenhuma empresa cadastrada no sistema. Cadastre a empresa antes de emitir documentos fiscais."));
   p.empresa = *empresa;
   const EmpresaModel& e = p.empresa;
-  p.config = FiscalConfigRepository(db).obterOuCriarPadrao(e.id);
+  p.config = configuracaoDaEmissao(db, e.id);
   p.terminal = fpTerminalAtual();
   // the certificate checked is the one that will sign and transmit
   p.certificado = certificadoDaEmissao(e.id, p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt);
@@ -281,9 +282,19 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   d.naturezaOperacao = natureza->descricao;
 
   // 10. items and totals
+  // the products of all lines read together: one statement per line was most of a large note's reads
+  QStringList idsProdutos;
+  for (const VendaItemModel& i : venda.itens) idsProdutos << i.produtoId;
   const ProdutoRepository produtos(db, SyncOutboxPort::padrao());
-  const ItensETotaisFiscais itens = FiscalItensVendaService::instance().montar(
-      venda, e, modelo, *natureza, d.destinatarioUf, [&produtos](const QString& id) { return produtos.getById(id); });
+  const QHash<QString, ProdutoModel> lidos = produtos.getByIds(idsProdutos);
+  // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
+  const auto produtoPorId = [&lidos, &produtos](const QString& id) -> std::optional<ProdutoModel> {
+    const auto it = lidos.constFind(id);
+    if (it == lidos.cend()) return produtos.getById(id);
+    return *it;
+  };
+  const ItensETotaisFiscais itens =
+      FiscalItensVendaService::instance().montar(venda, e, modelo, *natureza, d.destinatarioUf, produtoPorId);
   d.itens = itens.itens;
   d.cfopPredominante = itens.itens.isEmpty() ? d.cfopPredominante : itens.itens.first().cfop;
   d.valorProdutosCentavos = itens.valorProdutosCentavos;
