@@ -72,8 +72,10 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   return tx.rawUpdate(sql, {armazemId, produtoId}) > 0;
 }
 
-double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-                 TotalDoProduto total, Autor autor) {
+namespace {
+
+double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
+                   const QString& agoraIso, TotalDoProduto total, Autor autor, bool lerSaldo) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
   // a count made here sets the balance and records the one it found; a count that arrives with
@@ -108,7 +110,7 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
       const QVariantList args{variacao, agoraIso, armazem, mov.produtoId};
       if (tx.rawUpdate(mover, args) == 0 && travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId))
         tx.rawUpdate(mover, args);
-      resultado = saldo(tx, armazem, mov.produtoId);
+      if (lerSaldo) resultado = saldo(tx, armazem, mov.produtoId);
     }
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
@@ -140,8 +142,9 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
           QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
           {diferencaRecebida, agoraIso, mov.produtoId});
     }
-    resultado =
-        mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
+    if (lerSaldo)
+      resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
+                            "estoque");
   }
   QVariantMap row = gravado.toMap();
   if (autor == Autor::sessao && mov.usuarioId.value_or(QString()).trimmed().isEmpty()) {
@@ -151,6 +154,18 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);
   outbox.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row, 1);
   return resultado;
+}
+
+}  // namespace
+
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+                 TotalDoProduto total, Autor autor) {
+  return registrarEm(tx, outbox, mov, agoraIso, total, autor, true);
+}
+
+void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+            TotalDoProduto total, Autor autor) {
+  registrarEm(tx, outbox, mov, agoraIso, total, autor, false);
 }
 
 void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,

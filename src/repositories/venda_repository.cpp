@@ -713,7 +713,7 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
     mov.usuarioId = f.usuarioId;
-    MovimentacaoEstoqueRepository::registrar(tx, *f.deps.outbox, mov, f.agoraIso);
+    MovimentacaoEstoqueRepository::lancar(tx, *f.deps.outbox, mov, f.agoraIso);
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
 }

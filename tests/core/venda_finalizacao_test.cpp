@@ -95,7 +95,7 @@ TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
 }
 
 // What one sale asks the file: its products together, its stored row once, each balance judged
-// and moved (the move holds the row) and read once, the rows written with their sync identity.
+// and moved (the move holds the row) and never read back, the rows written with their sync identity.
 TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   produto("p1", 10);
   produto("p2", 10);
@@ -117,9 +117,9 @@ TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   const auto vezes = [&](const char* trecho) { return comandos.filter(QString::fromLatin1(trecho)).size(); };
   EXPECT_EQ(vezes("FROM produtos WHERE id"), 1);
   EXPECT_EQ(vezes("FROM vendas WHERE id = ?"), 1);
-  // two products: each balance judged, moved and read back once; the product's total moved per line
+  // two products: each balance judged once and moved per line
   EXPECT_EQ(vezes("UPDATE armazem_estoque_saldos"), 2 + 3);
-  EXPECT_EQ(vezes("SELECT quantidade FROM armazem_estoque_saldos"), 3);
+  EXPECT_EQ(vezes("SELECT quantidade FROM armazem_estoque_saldos"), 0);
   EXPECT_EQ(vezes("SET sync_id = id"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {v.id}), 3);
   EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 8);

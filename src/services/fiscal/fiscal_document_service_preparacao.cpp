@@ -364,8 +364,11 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
                        validacaoPagamentos.mensagemConsolidada());
 
   // 12. the rest of the document
-  const auto lida = novoVendaRepository(db).getById(venda.id);
-  d.vendaId = !venda.id.isEmpty() && lida ? std::optional<QString>(venda.id) : std::nullopt;
+  // the document names the sale only when its row is stored (its lines are not needed here)
+  const bool vendaGravada =
+      !venda.id.isEmpty() &&
+      !db->rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE id = ? LIMIT 1"), {venda.id}).isEmpty();
+  d.vendaId = vendaGravada ? std::optional<QString>(venda.id) : std::nullopt;
   d.ambiente =
       p.config.ambiente == AmbienteFiscal::producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
   d.statusFiscal = p.contingencia ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::rascunho;
