@@ -3,6 +3,7 @@
 // per signature). The second reports how many times slower it is than the first, measured in the
 // same run. Goal: under 2 ms per document in process, with the certificate already open. Then a
 // sale's whole NFC-e emission, to the authority's stand-in, against those steps alone.
+#include "comandos_sql.h"
 #include "principal.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <tuple>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -500,9 +502,17 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
                                           {QStringLiteral("filial_id"), QStringLiteral("filial-matriz")}});
   int iteracoes = 0;
   std::chrono::steady_clock::duration total{}, antesDoEnvio{};
+  const auto sqlite = std::dynamic_pointer_cast<SqliteDatabase>(db);
+  if (!sqlite) {
+    state.SkipWithError("a emissão não usa um arquivo SQLite");
+    return;
+  }
+  bench::ComandosSql comandos(sqlite->handle());
   for (auto _ : state) {
     state.PauseTiming();
+    comandos.pausar(true);
     const VendaModel venda = vendaDeItens(db, quantos);
+    comandos.pausar(false);
     state.ResumeTiming();
     std::chrono::steady_clock::time_point envio{};
     OpcoesEmissaoNfce opcoes;
@@ -524,7 +534,9 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
       return;
     }
     ++iteracoes;
+    comandos.fimDaRodada("peloCaminhoCompleto");
   }
+  if (comandos.ligado()) state.counters["comandos"] = comandos.porRodada();
   const auto ms = [&](std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count() / std::max(1, iteracoes);
   };

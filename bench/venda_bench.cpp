@@ -3,6 +3,7 @@
 // the screen's thread included, against the bare SQLite statements of the same rows (prepared
 // once, one transaction); and the history's first page with its totals.
 #include "catalogo_semente.h"
+#include "comandos_sql.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -172,11 +173,14 @@ void BM_FinalizarVenda(benchmark::State& state) {
   d.outbox = l.port.get();
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
+  bench::ComandosSql comandos(l.db->handle());
   for (auto _ : state) {
     VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(), false);
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(r);
+    comandos.fimDaRodada("BM_FinalizarVenda");
   }
+  if (comandos.ligado()) state.counters["comandos"] = comandos.porRodada();
 }
 BENCHMARK(BM_FinalizarVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -327,6 +331,7 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
   }
   const QByteArray armazem = l.armazem.toUtf8();
   QList<QByteArray> novos(venda.ids);
+  bench::ComandosSql comandos(h);
   for (auto _ : state) {
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (QByteArray& id : novos) id = UuidUtil::v7().toUtf8();
@@ -369,8 +374,10 @@ void BM_InsercoesBrutasDaVenda(benchmark::State& state) {
     texto(caixa, 1, QByteArrayLiteral("caixa-bench"));
     passo(caixa);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    comandos.fimDaRodada("BM_InsercoesBrutasDaVenda");
     if (falhou) break;
   }
+  if (comandos.ligado()) state.counters["comandos"] = comandos.porRodada();
   for (sqlite3_stmt* st : {numero, saldo, produto, caixa}) sqlite3_finalize(st);
   for (const auto& linha : venda.linhas) sqlite3_finalize(linha.insercao);
   state.counters["linhas"] = static_cast<double>(venda.linhas.size());

@@ -72,8 +72,10 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   return tx.rawUpdate(sql, {armazemId, produtoId}) > 0;
 }
 
-double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-                 TotalDoProduto total, Autor autor) {
+namespace {
+
+double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
+                   const QString& agoraIso, TotalDoProduto total, Autor autor, bool lerSaldo) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
   // a count made here sets the balance and records the one it found; a count that arrives with
@@ -88,22 +90,28 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
   double resultado = 0.0;
   if (mov.armazemId && !mov.armazemId->isEmpty()) {
     const QString& armazem = *mov.armazemId;
-    // the balance row is held first (then the product's), so the balance read below is the
-    // one the change applies to, on every engine
-    travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
-    const double antes = saldo(tx, armazem, mov.produtoId);
-    const double variacao = define ? mov.quantidade - antes : diferencaRecebida;
+    // the balance row is held first (then the product's), so the balance read is the one the
+    // change applies to, on every engine
+    double variacao = diferencaRecebida;
     if (define) {
+      travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
+      const double antes = saldo(tx, armazem, mov.produtoId);
+      variacao = mov.quantidade - antes;
       gravado.saldoAnterior = antes;
       tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = ?, atualizado_em = ? WHERE "
                                   "armazem_id = ? AND produto_id = ?"),
                    {mov.quantidade, agoraIso, armazem, mov.produtoId});
+      resultado = mov.quantidade;
     } else {
-      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
-                                  "WHERE armazem_id = ? AND produto_id = ?"),
-                   {variacao, agoraIso, armazem, mov.produtoId});
+      // the move itself holds the row; one missing is made at zero first and then moved
+      const QString mover = QStringLiteral(
+          "UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? WHERE armazem_id = ? AND "
+          "produto_id = ?");
+      const QVariantList args{variacao, agoraIso, armazem, mov.produtoId};
+      if (tx.rawUpdate(mover, args) == 0 && travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId))
+        tx.rawUpdate(mover, args);
+      if (lerSaldo) resultado = saldo(tx, armazem, mov.produtoId);
     }
-    resultado = define ? mov.quantidade : antes + variacao;
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
         tx.rawUpdate(
@@ -134,8 +142,9 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
           QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
           {diferencaRecebida, agoraIso, mov.produtoId});
     }
-    resultado =
-        mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}), "estoque");
+    if (lerSaldo)
+      resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),
+                            "estoque");
   }
   QVariantMap row = gravado.toMap();
   if (autor == Autor::sessao && mov.usuarioId.value_or(QString()).trimmed().isEmpty()) {
@@ -145,6 +154,18 @@ double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEst
   tx.insert(QStringLiteral("movimentacoes_estoque"), row);
   outbox.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), mov.id, QStringLiteral("INSERT"), row, 1);
   return resultado;
+}
+
+}  // namespace
+
+double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+                 TotalDoProduto total, Autor autor) {
+  return registrarEm(tx, outbox, mov, agoraIso, total, autor, true);
+}
+
+void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+            TotalDoProduto total, Autor autor) {
+  registrarEm(tx, outbox, mov, agoraIso, total, autor, false);
 }
 
 void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,

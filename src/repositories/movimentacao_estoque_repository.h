@@ -35,6 +35,9 @@ enum class Autor {
 // Returns the warehouse balance after the change (the total without a warehouse).
 double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
                  TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao);
+// The same, for a writer that does not use the balance after the change: it is not read back.
+void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
+            TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao);
 
 // Holds the balance row of a product in a warehouse for the rest of the transaction (a second
 // writer of it waits); with `criar`, a missing row is made at zero first (the warehouse's store

@@ -15,6 +15,8 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -308,6 +310,39 @@ std::optional<ProdutoModel> ProdutoRepository::getById(const QString& id) const 
       d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id = ? AND p.deletado_em IS NULL LIMIT 1"), {id});
   if (r.isEmpty()) return std::nullopt;
   return ProdutoModel::fromMap(r.first(), ProdutoEmbalagemRepository::getByProdutoId(*d, id));
+}
+
+QHash<QString, ProdutoModel> ProdutoRepository::getByIds(const QStringList& ids) const {
+  auto d = db();
+  QStringList unicos;
+  QSet<QString> vistos;
+  for (const QString& id : ids)
+    if (!vistos.contains(id)) {
+      vistos.insert(id);
+      unicos << id;
+    }
+  QHash<QString, ProdutoModel> out;
+  // in parts: every engine takes this many bound values in one statement
+  constexpr int kPorConsulta = 400;
+  for (qsizetype i = 0; i < unicos.size(); i += kPorConsulta) {
+    const QStringList parte = unicos.mid(i, kPorConsulta);
+    QVariantList args;
+    for (const QString& id : parte) args << id;
+    const DbRows linhas =
+        d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id IN (%1) AND p.deletado_em IS NULL")
+                                          .arg(QStringList(parte.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                    args);
+    if (linhas.isEmpty()) continue;
+    QStringList achados;
+    for (const DbRow& r : linhas) achados << r.value(QStringLiteral("id")).toString();
+    const QHash<QString, QList<ProdutoEmbalagemModel>> embalagens =
+        ProdutoEmbalagemRepository::getByProdutoIds(*d, achados);
+    for (const DbRow& r : linhas) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      out.insert(id, ProdutoModel::fromMap(r, embalagens.value(id)));
+    }
+  }
+  return out;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include <QList>
 #include <QString>
 
@@ -40,6 +42,9 @@ class ProdutoRepository {
   int countTotal(const std::optional<QString>& categoriaId = std::nullopt,
                  const std::optional<QString>& query = std::nullopt) const;
   std::optional<ProdutoModel> getById(const QString& id) const;
+  // The products of the ids, each as getById reads it, by a few statements for all of them
+  // (a 990-line note); an id not found or deleted is absent.
+  QHash<QString, ProdutoModel> getByIds(const QStringList& ids) const;
   // Active products only. A code names a barcode first, then an internal code, then a scale
   // code; then a packaging barcode.
   std::optional<ProdutoBuscaResultado> buscarPorCodigoComEmbalagem(const QString& codigo) const;

@@ -171,13 +171,6 @@ QList<VendaPagamentoModel> vrPagamentos(const DbRows& rows) {
   return out;
 }
 
-// The number a stored draft or held sale already has, so that saving it again or
-// finishing it never burns a second number.
-QString vrNumeroGuardado(DatabaseExecutor& tx, const QString& id) {
-  const DbRows r = tx.rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"), {id});
-  return r.isEmpty() ? QString() : r.first().value(QStringLiteral("numero_venda")).toString();
-}
-
 // The method of a payment: its registered id and type ("OUTRO" when unknown).
 struct VrForma {
   std::optional<QString> id;
@@ -464,6 +457,8 @@ struct VrFinalizacao {
   QString terminalId;
   QString terminalNome;
   std::optional<VendaModel> resolvida;  // set once the sale's fields are resolved
+  bool linhaLida = false;
+  std::optional<DbRow> linhaGuardada;  // the sale's stored row (a draft or held sale): number, status
   QDateTime agora;
   QString agoraIso;
   QList<VendaItemModel> itensGravados;
@@ -471,8 +466,15 @@ struct VrFinalizacao {
   QList<QString> tiposGravados;  // the method's kind of each stored payment
   qint64 fiadoCentavos = 0;
   QString empresaVenda;
-  bool comEmpresa = false;  // the row got the store's company
+  bool comEmpresa = false;     // the row got the store's company
+  bool vendaInserida = false;  // a new row, written with its sync id and company
 };
+
+// The sync identity a new row of the sale's tables is written with (its own id), where the
+// table has the column.
+void vrComSyncId(const VrFinalizacao& f, const QString& tabela, QVariantMap& row) {
+  if (f.tem(tabela, QStringLiteral("sync_id"))) row.insert(QStringLiteral("sync_id"), row.value(QStringLiteral("id")));
+}
 
 // The cash session, which must be open; the operational day, the store and the warehouse,
 // each the sale's own when it gives one.
@@ -548,8 +550,21 @@ void vrConferirEstoque(const VrFinalizacao& f) {
   }
   // in the order the stock rows are locked below: two sales wait in turn, never for each other
   std::sort(ordem.begin(), ordem.end());
+  // the products of all lines in one read (in parts for a very long sale)
+  QSet<QString> existentes;
+  constexpr int kPorConsulta = 400;
+  for (qsizetype i = 0; i < ordem.size(); i += kPorConsulta) {
+    const QStringList parte = ordem.mid(i, kPorConsulta);
+    QVariantList args;
+    for (const QString& id : parte) args << id;
+    for (const DbRow& r : tx.rawQuery(
+             QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)").arg(vrPlaceholders(parte.size())), args))
+      existentes.insert(r.value(QStringLiteral("id")).toString());
+  }
   for (const QString& produtoId : ordem) {
-    if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
+    // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
+    if (!existentes.contains(produtoId) &&
+        tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
       throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
     double disponivel = 0;
     bool curto = false;
@@ -579,10 +594,25 @@ void vrConferirEstoque(const VrFinalizacao& f) {
   }
 }
 
-// The sale's own number, else the one its stored draft already has, else the next one.
+// The sale's stored row, read once for its number and its status.
+const std::optional<DbRow>& vrLinhaGuardada(VrFinalizacao& f) {
+  if (!f.linhaLida) {
+    const DbRows r =
+        f.tx.rawQuery(QStringLiteral("SELECT numero_venda, status FROM vendas WHERE id = ? LIMIT 1"), {f.venda.id});
+    if (!r.isEmpty()) f.linhaGuardada = r.first();
+    f.linhaLida = true;
+  }
+  return f.linhaGuardada;
+}
+
+// The sale's own number, else the one its stored draft already has (saving it again or
+// finishing it never burns a second number), else the next one.
 void vrNumerarVenda(VrFinalizacao& f) {
   f.numero = f.venda.numeroVenda;
-  if (!vrSoDigitos(f.numero)) f.numero = vrNumeroGuardado(f.tx, f.venda.id);
+  if (!vrSoDigitos(f.numero)) {
+    const std::optional<DbRow>& guardada = vrLinhaGuardada(f);
+    f.numero = guardada ? guardada->value(QStringLiteral("numero_venda")).toString() : QString();
+  }
   if (!vrSoDigitos(f.numero)) f.numero = f.repositorio.gerarProximoNumeroVenda(&f.tx);
 }
 
@@ -621,9 +651,9 @@ void vrGravarVenda(VrFinalizacao& f) {
   alt.status = StatusVenda::FINALIZADA;
   f.resolvida = f.venda.copyWith(alt);
   const VendaModel& resolvida = *f.resolvida;
-  const DbRows existente =
-      tx.rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ? LIMIT 1"), {resolvida.id});
-  if (!existente.isEmpty()) {
+  f.empresaVenda = vrEmpresaDaVenda(tx, f.filialId, f.tem(QStringLiteral("filiais")));
+  f.comEmpresa = !f.empresaVenda.isEmpty() && f.tem(kVrVendas, QStringLiteral("empresa_id"));
+  if (vrLinhaGuardada(f)) {
     const int tomadas = tx.update(kVrVendas, resolvida.toMap(),
                                   QStringLiteral("id = ? AND status IN ('EM_ABERTO', 'SUSPENSA')"), {resolvida.id});
     if (tomadas != 1)
@@ -633,7 +663,11 @@ void vrGravarVenda(VrFinalizacao& f) {
     tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {resolvida.id});
     tx.remove(kVrPagamentos, QStringLiteral("venda_id = ?"), {resolvida.id});
   } else {
-    tx.insert(kVrVendas, resolvida.toMap());
+    QVariantMap row = resolvida.toMap();
+    vrComSyncId(f, kVrVendas, row);
+    if (f.comEmpresa) row.insert(QStringLiteral("empresa_id"), f.empresaVenda);
+    tx.insert(kVrVendas, row);
+    f.vendaInserida = true;
   }
 }
 
@@ -650,7 +684,8 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     VendaItemModel item = original;
     item.id = UuidUtil::v7();
     item.vendaId = resolvida.id;
-    const QVariantMap row = item.toMap();
+    QVariantMap row = item.toMap();
+    vrComSyncId(f, kVrItens, row);
     try {
       tx.insert(kVrItens, row);
     } catch (const std::exception& e) {
@@ -678,7 +713,7 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
     mov.usuarioId = f.usuarioId;
-    MovimentacaoEstoqueRepository::registrar(tx, *f.deps.outbox, mov, f.agoraIso);
+    MovimentacaoEstoqueRepository::lancar(tx, *f.deps.outbox, mov, f.agoraIso);
   }
   Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
 }
@@ -768,7 +803,9 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     p.id = UuidUtil::v7();
     p.vendaId = resolvida.id;
     p.formaPagamentoId = forma.id;
-    tx.insert(kVrPagamentos, p.toMap());
+    QVariantMap row = p.toMap();
+    vrComSyncId(f, kVrPagamentos, row);
+    tx.insert(kVrPagamentos, row);
     Log::info(QStringLiteral("[VENDA] Pagamento inserido: %1 = %2").arg(p.formaPagamentoNome).arg(p.valorCentavos));
     if (!vrVazio(p.paymentTransactionId)) vrVincularTransacao(f, p, temTransacoes);
     if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) f.fiadoCentavos += p.valorCentavos;
@@ -880,18 +917,16 @@ void vrGerarContasReceber(const VrFinalizacao& f) {
   }
 }
 
-// The sync identity of every row the sale wrote (its own id), and the store's company.
+// A draft or held sale finished in place keeps the sync identity and company it has, else gets
+// its own id and the store's company (the lines and payments were written with theirs; a new
+// sale's row too).
 void vrMarcarSyncEEmpresa(VrFinalizacao& f) {
+  if (f.vendaInserida) return;
   DatabaseTransaction& tx = f.tx;
   const QString& vendaId = f.resolvida->id;
-  f.empresaVenda = vrEmpresaDaVenda(tx, f.filialId, f.tem(QStringLiteral("filiais")));
-  for (const QString& tabela : {kVrVendas, kVrItens, kVrPagamentos}) {
-    if (!f.tem(tabela, QStringLiteral("sync_id"))) continue;
-    tx.rawUpdate(QStringLiteral("UPDATE %1 SET sync_id = id WHERE %2 = ? AND (sync_id IS NULL OR sync_id = '')")
-                     .arg(tabela, tabela == kVrVendas ? QStringLiteral("id") : QStringLiteral("venda_id")),
+  if (f.tem(kVrVendas, QStringLiteral("sync_id")))
+    tx.rawUpdate(QStringLiteral("UPDATE vendas SET sync_id = id WHERE id = ? AND (sync_id IS NULL OR sync_id = '')"),
                  {vendaId});
-  }
-  f.comEmpresa = !f.empresaVenda.isEmpty() && f.tem(kVrVendas, QStringLiteral("empresa_id"));
   if (f.comEmpresa)
     tx.rawUpdate(
         QStringLiteral("UPDATE vendas SET empresa_id = ? WHERE id = ? AND (empresa_id IS NULL OR empresa_id = '')"),

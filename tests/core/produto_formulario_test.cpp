@@ -272,7 +272,8 @@ TEST_F(ProdutoFormularioBancoTest, EditingKeepsTheStockThatASaleTookMeanwhile) {
   const auto carregado = repo_->getById(id);
   ASSERT_TRUE(carregado);
   ASSERT_DOUBLE_EQ(carregado->estoque, 10);
-  // a sale takes 3 while the form is open
+  // a sale takes 3 while the form is open (the balance after it is what the movement answers)
+  double depois = -1;
   db_->transaction([&](DatabaseTransaction& tx) {
     MovimentacaoEstoqueModel saida;
     saida.produtoId = id;
@@ -282,9 +283,10 @@ TEST_F(ProdutoFormularioBancoTest, EditingKeepsTheStockThatASaleTookMeanwhile) {
     saida.filialId = QStringLiteral("filial-matriz");
     saida.armazemId = MovimentacaoEstoqueRepository::armazemDaFilial(tx, QStringLiteral("filial-matriz"));
     saida.dataHora = QDateTime::currentDateTimeUtc();
-    MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida,
-                                             DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    depois = MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida,
+                                                      DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
   });
+  EXPECT_DOUBLE_EQ(depois, 7);
   ASSERT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id}), 7);
 
   ProdutoFormEstado e = ProdutoFormulario::estadoDoProduto(*carregado);

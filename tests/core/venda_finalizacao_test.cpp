@@ -3,7 +3,10 @@
 #include "venda_fixture.h"
 
 #include "core/app_exception.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/date_formatter.h"
+
+#include <sqlite3.h>
 
 #include <map>
 #include <tuple>
@@ -89,6 +92,38 @@ TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND evento = 'Venda finalizada'", {v.id}), 1);
   // cash totals recomputed with the sale's cash payment
   EXPECT_EQ(contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = ?", {caixa}), 1000);
+}
+
+// What one sale asks the file: its products together, its stored row once, each balance judged
+// and moved (the move holds the row) and never read back, the rows written with their sync identity.
+TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
+  produto("p1", 10);
+  produto("p2", 10);
+  produto("p3", 10);
+  const QString caixa = abrirCaixa();
+  VendaModel v = venda({item("p1", 1, 500), item("p2", 1, 1500), item("p1", 1, 500)}, caixa);
+  v.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 2500)};
+  QStringList comandos;
+  sqlite3* h = std::dynamic_pointer_cast<SqliteDatabase>(db())->handle();
+  sqlite3_trace_v2(
+      h, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void*, void* x) {
+        static_cast<QStringList*>(ctx)->append(QString::fromUtf8(static_cast<const char*>(x)));
+        return 0;
+      },
+      &comandos);
+  repo().finalizarVenda(v, false);
+  sqlite3_trace_v2(h, 0, nullptr, nullptr);
+  const auto vezes = [&](const char* trecho) { return comandos.filter(QString::fromLatin1(trecho)).size(); };
+  EXPECT_EQ(vezes("FROM produtos WHERE id"), 1);
+  EXPECT_EQ(vezes("FROM vendas WHERE id = ?"), 1);
+  // two products: each balance judged once and moved per line
+  EXPECT_EQ(vezes("UPDATE armazem_estoque_saldos"), 2 + 3);
+  EXPECT_EQ(vezes("SELECT quantidade FROM armazem_estoque_saldos"), 0);
+  EXPECT_EQ(vezes("SET sync_id = id"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {v.id}), 3);
+  EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 8);
+  EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 8);
 }
 
 TEST_F(VendaFinalizacaoTest, AClosedSessionOrShortStockAbortsWithNothingWritten) {

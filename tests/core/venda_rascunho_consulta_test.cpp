@@ -108,6 +108,16 @@ TEST_F(VendaRascunhoTest, EachCartKeepsItsOwnDraftAndFinishingItKeepsItsIdAndNum
   EXPECT_EQ(daTabela("vendas").first().operacao, QStringLiteral("INSERT"));
   EXPECT_FALSE(repo().obterUltimaVendaEmAberto(caixa, QStringLiteral("caixa-1")).has_value());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'EM_ABERTO'", {outro.id}), 1);
+  // finished without its number, a draft keeps the stored one; finished in place, its row and
+  // lines carry their sync identity and the store's company
+  VendaModel semNumero = outro;
+  semNumero.numeroVenda.clear();
+  EXPECT_EQ(repo().finalizarVenda(semNumero, false).numeroVenda, outro.numeroVenda);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA' AND numero_venda = ? AND "
+                   "sync_id = id AND empresa_id <> ''",
+                   {outro.id, outro.numeroVenda}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {outro.id}), 1);
 }
 
 // The counter's draft writes only the lines that changed, under their own ids; what it believes

@@ -1,4 +1,5 @@
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_emissao_memoria.h"
 #include "services/fiscal/fiscal_emissao_modelo.h"
 
 #include "core/app_exception.h"
@@ -69,6 +70,12 @@ FiscalDocumentService::FiscalDocumentService() = default;
 
 std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificadoDaEmissao(
     const QString& empresaId, const std::optional<QString>& terminalId) {
+  MemoriaEmissaoFiscal* memoria = MemoriaEmissaoFiscal::atual();
+  const QString chave = empresaId + QLatin1Char('|') + terminalId.value_or(QString());
+  if (memoria) {
+    const auto it = memoria->certificados.constFind(chave);
+    if (it != memoria->certificados.cend()) return *it;
+  }
   auto db = DatabaseHelper::instance().database();
   std::optional<ComputadorModel> terminal;
   if (terminalId && !terminalId->isEmpty()) terminal = FilialRepository(db).obterComputadorPorId(*terminalId);
@@ -94,6 +101,7 @@ std::optional<EmpresaCertificadoDigitalModel> FiscalDocumentService::certificado
                 QString::fromUtf8(e.what()));
     }
   }
+  if (memoria) memoria->certificados.insert(chave, certificado);
   return certificado;
 }
 FiscalDocumentService::~FiscalDocumentService() = default;
@@ -132,18 +140,28 @@ bool FiscalDocumentService::isNfeEmProcessamento(const QString& vendaId) const {
 
 std::optional<EmpresaModel> FiscalDocumentService::_obterEmpresaParaEmissao(
     const std::optional<QString>& filialId) const {
-  auto db = DatabaseHelper::instance().database();
-  const auto principal = EmpresaRepository(db).getEmpresaPrincipal();
-  if (!principal) return std::nullopt;
-  if (filialId && !filialId->trimmed().isEmpty()) {
-    try {
-      if (const auto filial = FilialRepository(db).getById(*filialId)) return principal->adaptarParaFilial(*filial);
-    } catch (const std::exception& e) {
-      Log::warn(
-          QStringLiteral("[FISCAL] Filial %1 não lida para a emissão: %2").arg(*filialId, QString::fromUtf8(e.what())));
-    }
+  MemoriaEmissaoFiscal* memoria = MemoriaEmissaoFiscal::atual();
+  const QString chave = filialId.value_or(QString());
+  if (memoria) {
+    const auto it = memoria->empresas.constFind(chave);
+    if (it != memoria->empresas.cend()) return *it;
   }
-  return principal;
+  const auto lida = [&]() -> std::optional<EmpresaModel> {
+    auto db = DatabaseHelper::instance().database();
+    const auto principal = EmpresaRepository(db).getEmpresaPrincipal();
+    if (!principal) return std::nullopt;
+    if (filialId && !filialId->trimmed().isEmpty()) {
+      try {
+        if (const auto filial = FilialRepository(db).getById(*filialId)) return principal->adaptarParaFilial(*filial);
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[FISCAL] Filial %1 não lida para a emissão: %2")
+                      .arg(*filialId, QString::fromUtf8(e.what())));
+      }
+    }
+    return principal;
+  }();
+  if (memoria) memoria->empresas.insert(chave, lida);
+  return lida;
 }
 
 // ---- NFC-e ------------------------------------------------------------------------------
@@ -227,10 +245,12 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
   const int numeroModelo = m.modelo.toInt();
   progresso(1, QStringLiteral("Validando dados da venda..."));
   auto db = DatabaseHelper::instance().database();
+  // the company, its settings and certificate read once for the preparation, signature and send
+  const EscopoEmissaoFiscal escopo;
   const auto empresa = _obterEmpresaParaEmissao(venda.filialId);
   if (!empresa)
     return fdsResultado(QStringLiteral("ERRO_VALIDACAO"), QStringLiteral("Nenhuma empresa cadastrada no sistema."));
-  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  const EmpresaFiscalConfigModel config = configuracaoDaEmissao(db, empresa->id);
   if (!(config.*m.habilitado)) return fdsResultado(QStringLiteral("NAO_FISCAL"), m.desabilitado);
   if (m.conferir)
     if (auto recusa = m.conferir(*empresa)) return *recusa;
@@ -550,7 +570,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   auto db = DatabaseHelper::instance().database();
   const auto empresa = EmpresaRepository(db).getPorId(documentoDado.empresaId);
   if (!empresa) throw FiscalException(QStringLiteral("Empresa não encontrada."));
-  const EmpresaFiscalConfigModel config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
+  const EmpresaFiscalConfigModel config = configuracaoDaEmissao(db, empresa->id);
   const auto certificado = certificadoDaEmissao(empresa->id, documentoDado.terminalId);
   if (!certificado) throw FiscalException(QStringLiteral("Certificado digital não configurado."));
 

@@ -30,6 +30,7 @@
 #include "repositories/venda_repository.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_emissao_memoria.h"
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_payment_resolver.h"
 #include "services/fiscal/fiscal_payment_validator.h"
@@ -109,7 +110,7 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
         "Nenhuma empresa cadastrada no sistema. Cadastre a empresa antes de emitir documentos fiscais."));
   p.empresa = *empresa;
   const EmpresaModel& e = p.empresa;
-  p.config = FiscalConfigRepository(db).obterOuCriarPadrao(e.id);
+  p.config = configuracaoDaEmissao(db, e.id);
   p.terminal = fpTerminalAtual();
   // the certificate checked is the one that will sign and transmit
   p.certificado = certificadoDaEmissao(e.id, p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt);
@@ -281,9 +282,19 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   d.naturezaOperacao = natureza->descricao;
 
   // 10. items and totals
+  // the products of all lines read together: one statement per line was most of a large note's reads
+  QStringList idsProdutos;
+  for (const VendaItemModel& i : venda.itens) idsProdutos << i.produtoId;
   const ProdutoRepository produtos(db, SyncOutboxPort::padrao());
-  const ItensETotaisFiscais itens = FiscalItensVendaService::instance().montar(
-      venda, e, modelo, *natureza, d.destinatarioUf, [&produtos](const QString& id) { return produtos.getById(id); });
+  const QHash<QString, ProdutoModel> lidos = produtos.getByIds(idsProdutos);
+  // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
+  const auto produtoPorId = [&lidos, &produtos](const QString& id) -> std::optional<ProdutoModel> {
+    const auto it = lidos.constFind(id);
+    if (it == lidos.cend()) return produtos.getById(id);
+    return *it;
+  };
+  const ItensETotaisFiscais itens =
+      FiscalItensVendaService::instance().montar(venda, e, modelo, *natureza, d.destinatarioUf, produtoPorId);
   d.itens = itens.itens;
   d.cfopPredominante = itens.itens.isEmpty() ? d.cfopPredominante : itens.itens.first().cfop;
   d.valorProdutosCentavos = itens.valorProdutosCentavos;
@@ -353,8 +364,11 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
                        validacaoPagamentos.mensagemConsolidada());
 
   // 12. the rest of the document
-  const auto lida = novoVendaRepository(db).getById(venda.id);
-  d.vendaId = !venda.id.isEmpty() && lida ? std::optional<QString>(venda.id) : std::nullopt;
+  // the document names the sale only when its row is stored (its lines are not needed here)
+  const bool vendaGravada =
+      !venda.id.isEmpty() &&
+      !db->rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE id = ? LIMIT 1"), {venda.id}).isEmpty();
+  d.vendaId = vendaGravada ? std::optional<QString>(venda.id) : std::nullopt;
   d.ambiente =
       p.config.ambiente == AmbienteFiscal::producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
   d.statusFiscal = p.contingencia ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::rascunho;

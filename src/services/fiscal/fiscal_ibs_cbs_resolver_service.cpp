@@ -50,6 +50,40 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::calcular(const PerfilFisca
   return r;
 }
 
+std::optional<RegraFiscalIbsCbsModel> FiscalIbsCbsResolverService::regraDoAlvo(TipoAlvoRegraIbsCbs tipo,
+                                                                               const QString& alvo,
+                                                                               const std::optional<QString>& empresaId,
+                                                                               quint64 geracao, bool lerDeNovo) {
+  const QString chave = TipoAlvoRegra::texto(tipo) + QLatin1Char(':') + alvo + QLatin1Char(':') + ouNull(empresaId);
+  if (!lerDeNovo) {
+    std::lock_guard<std::mutex> trava(mutex_);
+    if (geracaoCache_ == geracao) {
+      const auto it = regras_.constFind(chave);
+      if (it != regras_.cend()) return *it;
+    }
+  }
+  std::optional<RegraFiscalIbsCbsModel> r = repo_->obterRegraPorAlvo(tipo, alvo, empresaId);
+  std::lock_guard<std::mutex> trava(mutex_);
+  if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) regras_.insert(chave, r);
+  return r;
+}
+
+std::optional<PerfilFiscalIbsCbsModel> FiscalIbsCbsResolverService::perfilPadrao(
+    const std::optional<QString>& empresaId, quint64 geracao, bool lerDeNovo) {
+  const QString chave = ouNull(empresaId);
+  if (!lerDeNovo) {
+    std::lock_guard<std::mutex> trava(mutex_);
+    if (geracaoCache_ == geracao) {
+      const auto it = padroes_.constFind(chave);
+      if (it != padroes_.cend()) return *it;
+    }
+  }
+  std::optional<PerfilFiscalIbsCbsModel> p = repo_->obterPerfilPadrao(empresaId);
+  std::lock_guard<std::mutex> trava(mutex_);
+  if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) padroes_.insert(chave, p);
+  return p;
+}
+
 ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const ProdutoModel& produto,
                                                                           const std::optional<QString>& naturezaId,
                                                                           const std::optional<QString>& empresaId,
@@ -70,6 +104,8 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
     geracao = IbsCbsRepository::geracaoAlteracoes();
     if (geracao != geracaoCache_) {
       cache_.clear();
+      regras_.clear();
+      padroes_.clear();
       geracaoCache_ = geracao;
     }
     if (!ignorarCache) {
@@ -102,7 +138,7 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
     const QString ncm = produto.ncm.value_or(QString()).trimmed();
     if (ncm.isEmpty()) {
       passos << passo(2, "NCM", QStringLiteral("Produto sem NCM preenchido"), false);
-    } else if (const auto regra = repo_->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, ncm, empresaId);
+    } else if (const auto regra = regraDoAlvo(TipoAlvoRegraIbsCbs::ncm, ncm, empresaId, geracao, ignorarCache);
                regra && regra->perfil) {
       perfil = regra->perfil;
       origem = OrigemRegraIbsCbs::ncm;
@@ -117,7 +153,8 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
   if (!perfil && produto.categoriaId && !produto.categoriaId->isEmpty()) {
     const QString nome = produto.categoriaNome && !produto.categoriaNome->isEmpty() ? *produto.categoriaNome
                                                                                       : *produto.categoriaId;
-    if (const auto regra = repo_->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::categoria, *produto.categoriaId, empresaId);
+    if (const auto regra =
+            regraDoAlvo(TipoAlvoRegraIbsCbs::categoria, *produto.categoriaId, empresaId, geracao, ignorarCache);
         regra && regra->perfil) {
       perfil = regra->perfil;
       origem = OrigemRegraIbsCbs::categoria;
@@ -131,7 +168,7 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
 
   // 4. the operation nature's rule
   if (!perfil && naturezaId && !naturezaId->isEmpty()) {
-    if (const auto regra = repo_->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::natureza, *naturezaId, empresaId);
+    if (const auto regra = regraDoAlvo(TipoAlvoRegraIbsCbs::natureza, *naturezaId, empresaId, geracao, ignorarCache);
         regra && regra->perfil) {
       perfil = regra->perfil;
       origem = OrigemRegraIbsCbs::natureza;
@@ -142,7 +179,7 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
 
   // 5. the company's default
   if (!perfil) {
-    if (const auto padrao = repo_->obterPerfilPadrao(empresaId)) {
+    if (const auto padrao = perfilPadrao(empresaId, geracao, ignorarCache)) {
       perfil = padrao;
       origem = OrigemRegraIbsCbs::padraoEmpresa;
       descricaoOrigem = QStringLiteral("Padrão da Empresa (Mercadorias)");
@@ -193,4 +230,6 @@ void FiscalIbsCbsResolverService::invalidarCache() {
   std::lock_guard<std::mutex> trava(mutex_);
   IbsCbsRepository::registrarAlteracao();  // nor is a walk still running kept
   cache_.clear();
+  regras_.clear();
+  padroes_.clear();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "models/perfil_fiscal_ibscbs_model.h"
+#include "models/regra_fiscal_ibscbs_model.h"
 
 class Database;
 class IbsCbsRepository;
@@ -71,5 +72,15 @@ class FiscalIbsCbsResolverService {
   std::unique_ptr<IbsCbsRepository> repo_;
   std::mutex mutex_;
   QHash<QString, ResultadoResolucaoIbsCbs> cache_;
+  // the rules and default profiles the walks read, shared by every product of one NCM, category,
+  // nature or company: a 990-item note reads each once, not once per product
+  QHash<QString, std::optional<RegraFiscalIbsCbsModel>> regras_;
+  QHash<QString, std::optional<PerfilFiscalIbsCbsModel>> padroes_;
   quint64 geracaoCache_ = 0;  // the repositories' count of writes the cache was filled under
+
+  std::optional<RegraFiscalIbsCbsModel> regraDoAlvo(TipoAlvoRegraIbsCbs tipo, const QString& alvo,
+                                                    const std::optional<QString>& empresaId, quint64 geracao,
+                                                    bool lerDeNovo);
+  std::optional<PerfilFiscalIbsCbsModel> perfilPadrao(const std::optional<QString>& empresaId, quint64 geracao,
+                                                      bool lerDeNovo);
 };

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sqlite3.h>
+
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
@@ -456,6 +459,68 @@ TEST_F(EmissaoSefazPrazoTest, UmaRecusaLocalDeixaSuaAuditoriaNosDoisModelos) {
               1);
   }
   EXPECT_EQ(servidor_->pedidos().size(), enviados);
+}
+
+// The emission reads the sale's products together and the company's settings and certificate
+// once for its preparation, signature and send; each item still carries its own product's data.
+TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
+  autorizarTudo();
+  ProdutoRepository produtos(db_, SyncOutboxPort::padrao());
+  VendaModel v;
+  for (int n = 1; n <= 6; ++n) {
+    ProdutoModel p = produtoFiscal(QStringLiteral("prod-lote-%1").arg(n), QStringLiteral("ITEM %1").arg(n), 100 * n,
+                                   QStringLiteral("789100000%1").arg(1000 + n));
+    if (n % 2 == 0) p.ncm = QStringLiteral("22021000");  // two NCMs: their rules read once each
+    p.unidade = n % 3 == 0 ? QStringLiteral("KG") : QStringLiteral("UN");
+    produtos.insert(p);
+    VendaItemModel i;
+    i.produtoId = p.id;
+    i.codigoProduto = p.id;
+    i.descricaoProduto = p.descricao;
+    i.quantidade = 1;
+    i.precoUnitarioCentavos = i.totalCentavos = 100 * n;
+    v.itens << i;
+  }
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 2100;
+  v.caixaId = QStringLiteral("caixa-emissao");
+  v.formaPagamento = QStringLiteral("Dinheiro");
+  VendaPagamentoModel din;
+  din.formaPagamentoNome = QStringLiteral("Dinheiro");
+  din.valorCentavos = din.valorRecebidoCentavos = 2100;
+  v.pagamentos = {din};
+  abrirCaixaDaEmissao(db_);
+  v = novoVendaRepository(db_).finalizarVenda(v, true);
+
+  QStringList comandos;
+  sqlite3* h = std::dynamic_pointer_cast<SqliteDatabase>(db_)->handle();
+  sqlite3_trace_v2(
+      h, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void*, void* x) {
+        static_cast<QStringList*>(ctx)->append(QString::fromUtf8(static_cast<const char*>(x)));
+        return 0;
+      },
+      &comandos);
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  sqlite3_trace_v2(h, 0, nullptr, nullptr);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+  const auto vezes = [&](const char* trecho) { return comandos.filter(QString::fromLatin1(trecho)).size(); };
+  EXPECT_EQ(vezes(" FROM produtos p "), 1);
+  EXPECT_EQ(vezes("FROM produto_embalagens"), 1);
+  EXPECT_EQ(vezes("FROM empresa_fiscal_config"), 1);
+  EXPECT_EQ(vezes("FROM empresa_certificado_digital"), 1);
+  EXPECT_EQ(vezes("FROM empresa ORDER BY"), 1);
+  // the rules of the two NCMs and of the nature, the company's default profile: once each
+  EXPECT_LE(vezes("AS p_nome"), 3);
+  EXPECT_LE(vezes("FROM perfis_fiscais_ibscbs"), 2);
+
+  const FiscalDocumentoModel d = documentoDa(v);
+  ASSERT_EQ(d.itens.size(), 6);
+  for (const FiscalDocumentoItemModel& i : d.itens) {
+    const int n = i.produtoId.value_or(QString()).mid(QStringLiteral("prod-lote-").size()).toInt();
+    EXPECT_EQ(i.codigoBarrasGtin.value_or(QString()), QStringLiteral("789100000%1").arg(1000 + n)) << n;
+    EXPECT_EQ(i.ncm, n % 2 == 0 ? "22021000" : "09012100") << n;
+    EXPECT_EQ(i.unidadeComercial, n % 3 == 0 ? "KG" : "UN") << n;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,
