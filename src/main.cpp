@@ -13,6 +13,7 @@
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
+#include "core/widgets/app_toast.h"
 #include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
@@ -24,6 +25,7 @@
 #include "services/fiscal/fiscal_tabelas_update_service.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/printing/impressao_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
@@ -170,6 +172,9 @@ int run(HostBridge* host, const QStringList& arguments) {
 
   SystemUpdateService::instance().verificarPosAtualizacao(arguments);
   FiscalTabelasUpdateService::instance().inicializar();
+  // a receipt or closing print that failed on its worker is told on the screen, not only logged
+  ImpressaoService::instance().definirAvisoFalha(
+      [](const QString& mensagem) { AppToast::warning(QApplication::activeWindow(), mensagem); });
 
   // the per-machine store holds the protection passphrase, the data folders everything
   // else: earlier versions left them open to every account (also with a server engine)

@@ -10,6 +10,7 @@
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/sync_service/sync_service.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/terminal/terminal_impressao.h"
 
 namespace {
@@ -250,7 +251,7 @@ bool ConfiguracaoProvider::temEmpresaConfigurada() const {
 
 QString ConfiguracaoProvider::impressoraNome() const {
   if (auto t = TerminalAtual::impressao(); t && t->impressoraComprovante) return *t->impressoraComprovante;
-  return text("impressora_nome", QStringLiteral("Padrão do Windows"));
+  return text("impressora_nome", ImpressoraBackend::nomePadraoSistema());
 }
 
 QString ConfiguracaoProvider::tamanhoPapel() const {

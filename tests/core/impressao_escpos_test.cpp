@@ -1,6 +1,7 @@
 // Receipt markup to printer bytes, the QR raster read back by a barcode reader, and the
 // receipt's copies and outcome on the spooler, a device file and a network printer's port.
 #include <QImage>
+#include <QTest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -280,6 +281,44 @@ TEST(ImpressaoEscPosTest, PrinterListHasTheDefaultFirstAndNoDuplicates) {
   auto fake = ImpressoraFake::instalar();
   fake->impressoras = {QStringLiteral("Laser"), QStringLiteral("Padrão do Windows"), QStringLiteral("Laser"),
                        QStringLiteral("  "), QStringLiteral("laser")};
-  EXPECT_EQ(ImpressaoService::instance().listarImpressorasDisponiveis(),
-            QStringList({QStringLiteral("Padrão do Windows"), "Laser", "laser"}));
+  const QStringList lista = ImpressaoService::instance().listarImpressorasDisponiveis();
+  EXPECT_EQ(lista, QStringList({ImpressoraBackend::nomePadraoSistema(), "Laser", "laser"}));
+#ifndef Q_OS_WIN
+  EXPECT_EQ(lista.first(), QStringLiteral("Impressora padrão do sistema"));
+  EXPECT_FALSE(lista.join('|').contains(QStringLiteral("Windows"))) << lista.join('|').toStdString();
+#endif
+  // a name stored on another system still reaches the default printer
+  fake->impressoras = {QStringLiteral("Termica-80mm")};
+  fake->padrao = QStringLiteral("Termica-80mm");
+  for (const QString& nome : {QStringLiteral("Padrão do Windows"), QStringLiteral("Padrão do Sistema"),
+                              ImpressoraBackend::nomePadraoSistema(), QString()})
+    EXPECT_TRUE(ImpressaoService::instance().imprimirCupom(QStringLiteral("x"), nome).sucesso()) << nome.toStdString();
+}
+
+TEST(ImpressaoEscPosTest, AFailedClosingPrintIsToldWithWhatToDoAndAQueuedOneIsNot) {
+  auto fake = ImpressoraFake::instalar();
+  fake->padrao.reset();
+  QStringList avisos;
+  auto& impressao = ImpressaoService::instance();
+  impressao.definirAvisoFalha([&](const QString& m) { avisos << m; });
+  PedidoImpressaoCaixa pedido;
+  pedido.tipo = PedidoImpressaoCaixa::Tipo::fechamentoCaixa;
+  impressao.imprimirFechamentoCaixa(pedido);
+  impressao.aguardarImpressoes();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !avisos.isEmpty(); }, 2000));
+  ASSERT_EQ(avisos.size(), 1);
+  for (const char* parte : {"O resumo do fechamento de caixa não foi impresso", "Nenhuma impressora padrão",
+                            "Configurações", "tente novamente"})
+    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8(parte))) << parte << "\n" << avisos[0].toStdString();
+
+  // accepted and still in the spooler's queue: it may yet print
+  fake->padrao = QStringLiteral("Termica-80mm");
+  fake->impressoras = {QStringLiteral("Termica-80mm")};
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::naFila;
+  impressao.imprimirFechamentoCaixa(pedido);
+  impressao.aguardarImpressoes();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(avisos.size(), 1);
+  impressao.definirAvisoFalha({});
+  impressao.limparPedidos();
 }

@@ -1,5 +1,6 @@
 #include "core/security/protecao_segredos.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/terminal/terminal_configuracao_service.h"
 #include "services/terminal/terminal_form_estado.h"
 #include "terminal_fixture.h"
@@ -119,8 +120,8 @@ TEST_F(TerminalConfiguracaoTest, FormDefaultsWithoutStoreOrPrinters) {
   semLoja.impressoraComprovante = QString();
   const TerminalFormEstado e = TerminalFormEstado::doComputador(semLoja, {}, "/dados/backups");
   EXPECT_EQ(e.filialId, "filial-matriz");  // the head office the schema seeds
-  EXPECT_EQ(e.impressoraComprovante, "Padrão do Windows");
-  EXPECT_EQ(e.impressoraA4, "Padrão do Windows");
+  EXPECT_EQ(e.impressoraComprovante, ImpressoraBackend::nomePadraoSistema());
+  EXPECT_EQ(e.impressoraA4, ImpressoraBackend::nomePadraoSistema());
   EXPECT_EQ(e.pastaBackup, "/dados/backups");
   TerminalFormEstado serial = estado();
   serial.gavetaTipoAcionamento = QStringLiteral("PORTA_SERIAL");

@@ -66,6 +66,7 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     d.database = db_;
     d.outbox = port_.get();
     d.empresa = [] { return std::pair<QString, QString>(QStringLiteral("Mercado Bom Preço"), QString()); };
+    d.sessao = [] { return std::pair<QString, QString>(QStringLiteral("empresa-7"), QStringLiteral("usuario-3")); };
     return d;
   }
 
@@ -135,6 +136,8 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
   ASSERT_EQ(contar("SELECT COUNT(*) FROM label_print_batches"), 1) << s->mensagens().join('\n').toStdString();
   EXPECT_EQ(contar("SELECT total_products FROM label_print_batches"), 3);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_batches"), 16);
+  EXPECT_EQ(valor("SELECT company_id FROM label_print_batches"), QStringLiteral("empresa-7"));
+  EXPECT_EQ(valor("SELECT user_id FROM label_print_batches"), QStringLiteral("usuario-3"));
   QList<qint64> pedidas;
   for (const DbRow& r :
        db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))

@@ -171,7 +171,7 @@ TEST_F(ModalImpressaoTest, ThermalPrintGoesToTheConfiguredPrinterAndAnEmptyTextI
   doc.avisoCritico = true;
   auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
   QTRY_VERIFY(d->impressoraSelecionada().has_value());
-  EXPECT_EQ(d->impressoras().first(), QStringLiteral("Padrão do Windows"));
+  EXPECT_EQ(d->impressoras().first(), ImpressoraBackend::nomePadraoSistema());
   EXPECT_EQ(*d->impressoraSelecionada(), QStringLiteral("Termica-80mm"));
   EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("avisoImpressao"))->property("critico").toBool());
   saveScreenshot(d, QStringLiteral("modal_impressao_termica"));

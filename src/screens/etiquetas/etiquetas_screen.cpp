@@ -42,6 +42,7 @@
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
 #include "repositories/etiqueta_lote_repository.h"
+#include "services/session/session_manager_service.h"
 #include "repositories/etiqueta_modelo_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -197,6 +198,11 @@ void EtiquetasScreen::completarDependencias() {
   if (!deps_.outbox) deps_.outbox = &SyncOutboxPort::padrao();
   auto db = deps_.database;
   if (!deps_.listarImpressoras) deps_.listarImpressoras = [db] { return PrinterService(db).listarImpressoras(); };
+  if (!deps_.sessao)
+    deps_.sessao = [] {
+      const auto& s = SessionManagerService::instance().sessaoAtual();
+      return s ? std::pair{s->empresaId, s->usuarioId} : std::pair<QString, QString>{};
+    };
   if (!deps_.contarPrecosPendentes) deps_.contarPrecosPendentes = [db] { return PriceService(db).contarPendentes(); };
   if (!deps_.despachar)
     deps_.despachar = [db](const QString& impressora, const QList<EtiquetaItemImpressaoModel>& itens,
@@ -862,6 +868,9 @@ EtiquetaLoteModel EtiquetasScreen::montarLote(bool imprimir, const QDateTime& ag
   l.createdAt = l.updatedAt = agora;
   l.sourceType = origemTipo_;
   l.sourceFiltersJson = origemFiltrosJson_;
+  const auto [empresaId, usuarioId] = deps_.sessao();
+  if (!empresaId.isEmpty()) l.companyId = empresaId;
+  if (!usuarioId.isEmpty()) l.userId = usuarioId;
   for (const LabelPrintItem& i : itens_) {
     EtiquetaLoteItemModel it;
     it.id = UuidUtil::v7();

@@ -39,6 +39,8 @@ struct EtiquetasDependencias {
   std::function<int()> contarPrecosPendentes;
   // (name, CNPJ) of the company the labels are printed for
   std::function<std::pair<QString, QString>()> empresa;
+  // (company id, user id) of the session the batch is stored under
+  std::function<std::pair<QString, QString>()> sessao;
   std::function<ResultadoDespachoEtiquetas(const QString& impressora, const QList<EtiquetaItemImpressaoModel>& itens,
                                            const QByteArray& pdf, const EtiquetaModeloModel& modelo,
                                            const std::optional<QString>& batchId, int copias)>

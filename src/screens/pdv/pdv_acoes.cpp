@@ -17,6 +17,7 @@
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
@@ -276,7 +277,7 @@ void PdvAcoes::escapeNoCodigo() {
 
 void PdvAcoes::acionarAberturaGaveta() {
   const auto& u = usuarios_ ? usuarios_->usuarioLogado() : std::optional<UsuarioModel>();
-  const QString impressora = configuracoes_ ? configuracoes_->impressoraNome() : QStringLiteral("Padrão do Windows");
+  const QString impressora = configuracoes_ ? configuracoes_->impressoraNome() : ImpressoraBackend::nomePadraoSistema();
   QPointer<PdvAcoes> self(this);
   auto enviar = [self, impressora](std::optional<QString> supervisor) {
     if (!self) return;

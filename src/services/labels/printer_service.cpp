@@ -53,7 +53,7 @@ bool contemAlgum(const QString& nome, const QStringList& chaves) {
 }
 
 bool nomePadrao(const QString& n) {
-  return n.isEmpty() || n == QStringLiteral("Padrão do Windows") || n == QStringLiteral("Padrão do Sistema");
+  return ImpressoraBackend::isNomePadraoSistema(n);
 }
 
 QString arquivoTemporario(const QString& prefixo, const QString& extensao) {

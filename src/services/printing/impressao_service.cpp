@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kImpressoraPadraoSistema = QStringLiteral("Padrão do Windows");
-
 // Receipt printers are put on CP850 (ESC t 2); Portuguese letters are mapped, anything
 // else outside ASCII becomes '?'.
 QByteArray textoEscPos(const QString& texto) {
@@ -137,12 +135,33 @@ void ImpressaoService::registrar(const PedidoImpressaoCaixa& pedido, const char*
   Q_UNUSED(oQue);
 }
 
+void ImpressaoService::definirAvisoFalha(std::function<void(const QString& mensagem)> aviso) {
+  std::lock_guard lock(mutex_);
+  avisoFalha_ = std::move(aviso);
+}
+
+void ImpressaoService::avisarFalha(const QString& oQue, const ResultadoImpressaoRaw& r) const {
+  // a job still queued may yet print; only a refusal is told
+  if (r.aceito()) return;
+  std::function<void(const QString&)> aviso;
+  {
+    std::lock_guard lock(mutex_);
+    aviso = avisoFalha_;
+  }
+  if (!aviso || !QCoreApplication::instance()) return;
+  const QString mensagem =
+      QStringLiteral("%1 não foi impresso. %2\nConfira a impressora do terminal em Configurações e tente novamente.")
+          .arg(oQue, r.mensagem.trimmed());
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [aviso, mensagem] { aviso(mensagem); }, Qt::QueuedConnection);
+}
+
 void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) {
   registrar(pedido, "fechamento");
   const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
   enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
     const auto r = imprimirCupom(texto, impressora, 1, cortar);
     if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] Fechamento de caixa não impresso: ") + r.mensagem);
+    avisarFalha(QStringLiteral("O resumo do fechamento de caixa"), r);
   });
 }
 
@@ -172,7 +191,11 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
                     .arg(*pedido.transacaoId));
       return;
     }
-    imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t);
+    for (const auto& r : imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t))
+      if (!r.aceito()) {
+        avisarFalha(QStringLiteral("O comprovante do cartão"), r);
+        break;
+      }
     return;
   }
   if (pedido.tipo == Tipo::danfeNfce) {
@@ -199,7 +222,9 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
                                           pedido.valorPrazoCentavos, *venda);
     vias = 1;
   }
-  imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel);
+  avisarFalha(pedido.tipo == Tipo::cupomNaoFiscal ? QStringLiteral("O cupom da venda")
+                                                  : QStringLiteral("O comprovante da venda a prazo"),
+              imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel));
 }
 
 QList<ResultadoImpressaoRaw> ImpressaoService::imprimirComprovantesCartao(const ConfiguracaoImpressao& config,
@@ -263,10 +288,10 @@ void ImpressaoService::limparPedidos() {
 }
 
 QStringList ImpressaoService::listarImpressorasDisponiveis() const {
-  QStringList nomes{kImpressoraPadraoSistema};
+  QStringList nomes{ImpressoraBackend::nomePadraoSistema()};
   try {
     for (const QString& nome : ImpressoraBackend::atual()->listarImpressoras()) {
-      if (!nome.trimmed().isEmpty() && !nomes.contains(nome)) nomes.append(nome);
+      if (!ImpressoraBackend::isNomePadraoSistema(nome) && !nomes.contains(nome)) nomes.append(nome);
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[ImpressaoService] Falha ao listar impressoras: ") + QString::fromUtf8(e.what()));
@@ -355,4 +380,5 @@ void ImpressaoService::imprimirDanfeNfceAgora(const PedidoImpressaoVenda& pedido
       pedido.operador.isEmpty() ? std::nullopt : std::optional<QString>(pedido.operador));
   const auto r = imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel);
   if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] DANFE NFC-e não impresso: ") + r.mensagem);
+  avisarFalha(QStringLiteral("O DANFE NFC-e"), r);
 }

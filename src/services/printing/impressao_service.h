@@ -147,6 +147,10 @@ class ImpressaoService {
   // run one after the other on their own worker).
   void aguardarImpressoes();
 
+  // Where a queued print that failed is told to the operator, with what to do; called on the
+  // main thread (the start-up shows it as a toast). Empty: only the log.
+  void definirAvisoFalha(std::function<void(const QString& mensagem)> aviso);
+
   // The closing receipt (the cash summary) on the receipt printer, not awaited.
   void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
 
@@ -177,6 +181,7 @@ class ImpressaoService {
   ImpressaoService();
   ~ImpressaoService();
   void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
+  void avisarFalha(const QString& oQue, const ResultadoImpressaoRaw& r) const;
   void enfileirar(std::function<void()> trabalho);
   void imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
                           const std::shared_ptr<Database>& db) const;
@@ -188,6 +193,7 @@ class ImpressaoService {
   struct Fila;
   std::unique_ptr<Fila> fila_;
   std::function<ConfiguracaoImpressao()> fonteConfiguracao_;
+  std::function<void(const QString&)> avisoFalha_;
   const Clock* relogio_ = nullptr;
   mutable std::mutex mutex_;
   QList<PedidoImpressaoCaixa> pedidos_;
