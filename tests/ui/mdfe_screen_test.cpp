@@ -23,9 +23,9 @@
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/mdfe_repository.h"
 #include "repositories/motorista_repository.h"
-#include "repositories/veiculo_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/transporte_ativos.h"
+#include "repositories/veiculo_repository.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/entrada_dependencias.h"
 #include "screens/entrada/importar_nfe_screen.h"
@@ -534,16 +534,23 @@ TEST_F(MdfeScreenTest, MotoristaEVeiculoDoCadastroPreenchemEGravam) {
   veiculos->setCurrentIndex(1);
   motoristas->setCurrentIndex(1);
   tela->comboTransportadoras()->setCurrentIndex(1);
-  const QList<QPair<const char*, const char*>> esperados = {
-      {"placa", "QWE1R23"},   {"ufPlaca", "SC"},       {"renavam", "12345678900"},
-      {"tara", "7200"},       {"capacidadeKg", "14000"}, {"rntrc", "44556677"},
-      {"motoristaNome", "JOÃO PEREIRA"}, {"motoristaCpf", "529.982.247-25"}};
+  const QList<QPair<const char*, const char*>> esperados = {{"placa", "QWE1R23"},
+                                                            {"ufPlaca", "SC"},
+                                                            {"renavam", "12345678900"},
+                                                            {"tara", "7200"},
+                                                            {"capacidadeKg", "14000"},
+                                                            {"rntrc", "44556677"},
+                                                            {"motoristaNome", "JOÃO PEREIRA"},
+                                                            {"motoristaCpf", "529.982.247-25"}};
   for (const auto& [nome, esperado] : esperados)
     EXPECT_EQ(s(tela->campo(QString::fromLatin1(nome))->text()), esperado) << nome;
 
-  for (const auto& [nome, texto] : QList<QPair<const char*, const char*>>{
-           {"ufDestino", "SC"}, {"municipioDescarregamento", "Joinville"}, {"peso", "900"}, {"valor", "1000,00"},
-           {"chaveNfe", "35260333444555000190550010000010011000010010"}})
+  for (const auto& [nome, texto] :
+       QList<QPair<const char*, const char*>>{{"ufDestino", "SC"},
+                                              {"municipioDescarregamento", "Joinville"},
+                                              {"peso", "900"},
+                                              {"valor", "1000,00"},
+                                              {"chaveNfe", "35260333444555000190550010000010011000010010"}})
     tela->campo(QString::fromLatin1(nome))->setText(QString::fromUtf8(texto));
   tela->adicionarChaveNfe();
   QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
@@ -567,6 +574,13 @@ TEST_F(MdfeScreenTest, MotoristaEVeiculoDoCadastroPreenchemEGravam) {
   EXPECT_EQ(s(valor(QStringLiteral("SELECT COALESCE(veiculo_tracao_id, '-') AS v FROM mdfe WHERE "
                                    "veiculo_tracao_placa = 'OUT1A11'"))),
             "-");
+  // the tare and capacity come from the register only; clearing the form drops the picks
+  EXPECT_TRUE(tela->campo(QStringLiteral("tara"))->isReadOnly());
+  tela->limparFormulario();
+  EXPECT_EQ(veiculos->currentIndex(), 0);
+  EXPECT_EQ(motoristas->currentIndex(), 0);
+  EXPECT_TRUE(tela->campo(QStringLiteral("tara"))->text().isEmpty());
+  EXPECT_TRUE(tela->campo(QStringLiteral("motoristaCpf"))->text().isEmpty());
 }
 
 // The search filters at each keystroke and keeps its field; changing views fades the old one

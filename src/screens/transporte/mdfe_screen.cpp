@@ -34,8 +34,8 @@
 #include "platform/seletor_arquivos.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/motorista_repository.h"
-#include "repositories/veiculo_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/fiscal/xml_guardado.h"
 #include "services/fiscal/mdfe_service.h"
@@ -55,8 +55,8 @@ const char* const kCamposEmissao[][4] = {
     {"ufPlaca", "UF da Placa *", "", "Ex.: SP"},
     {"rntrc", "RNTRC (ANTT)", "", "Opcional"},
     {"renavam", "RENAVAM", "", "Opcional"},
-    {"tara", "Tara (Kg)", "", "Opcional"},
-    {"capacidadeKg", "Capacidade (Kg)", "", "Opcional"},
+    {"tara", "Tara (Kg)", "", "Do veículo cadastrado"},
+    {"capacidadeKg", "Capacidade (Kg)", "", "Do veículo cadastrado"},
     {"motoristaNome", "Nome Completo do Motorista *", "", "Ex.: JOSÉ DA SILVA SANTOS"},
     {"motoristaCpf", "CPF do Motorista *", "", "000.000.000-00"},
     {"peso", "Peso Bruto da Carga (Kg) *", "", "Ex.: 1250,50"},
@@ -69,8 +69,8 @@ const char* const kCamposEmissao[][4] = {
 // cleared by "Limpar Formulário"
 const QStringList kLimpos = {QStringLiteral("placa"),         QStringLiteral("rntrc"),        QStringLiteral("renavam"),
                              QStringLiteral("motoristaNome"), QStringLiteral("motoristaCpf"), QStringLiteral("peso"),
-                             QStringLiteral("valor"),         QStringLiteral("chaveNfe"),
-                             QStringLiteral("tara"),          QStringLiteral("capacidadeKg")};
+                             QStringLiteral("valor"),         QStringLiteral("chaveNfe"),     QStringLiteral("tara"),
+                             QStringLiteral("capacidadeKg")};
 
 QLabel* rotulo(const QString& texto, const char* estilo = nullptr) {
   auto* l = new QLabel(texto);
@@ -586,7 +586,8 @@ QWidget* MdfeScreen::construirEmissao() {
       comboVeiculos_->setObjectName(QStringLiteral("comboVeiculos"));
       comboVeiculos_->addItem(QStringLiteral("Preenchimento Manual"));
       for (const VeiculoModel& vc : veiculos_)
-        comboVeiculos_->addItem(QStringLiteral("%1 (%2)").arg(vc.placaExibicao(), vc.ufLicenciamento.trimmed().toUpper()));
+        comboVeiculos_->addItem(
+            QStringLiteral("%1 (%2)").arg(vc.placaExibicao(), vc.ufLicenciamento.trimmed().toUpper()));
       g->addWidget(rotulo(QStringLiteral("Selecionar Veículo Cadastrado (Opcional)")), linha, 0);
       g->addWidget(comboVeiculos_, linha++, 1);
     }
@@ -605,6 +606,8 @@ QWidget* MdfeScreen::construirEmissao() {
         auto* e = new QLineEdit(QString::fromUtf8(c3[2]));
         e->setPlaceholderText(QString::fromUtf8(c3[3]));
         e->setObjectName(nome);
+        // shown from the vehicle register, not stored on the manifest: not typed here
+        if (nome == QLatin1String("tara") || nome == QLatin1String("capacidadeKg")) e->setReadOnly(true);
         camposEmissao_ << e;
         porNome.insert(nome, e);
         g->addWidget(rotulo(QString::fromUtf8(c3[1])), linha, 0);
@@ -679,7 +682,10 @@ QWidget* MdfeScreen::construirEmissao() {
   if (comboVeiculos_) {
     connect(comboVeiculos_, &QComboBox::currentIndexChanged, this, [this](int i) {
       if (i <= 0) {
+        // the typed fields stay; what only the register gives goes
         veiculoSelecionado_.reset();
+        campo(QStringLiteral("tara"))->clear();
+        campo(QStringLiteral("capacidadeKg"))->clear();
         return;
       }
       veiculoSelecionado_ = veiculos_.value(i - 1);
@@ -799,6 +805,11 @@ void MdfeScreen::removerChaveNfe(const QString& chave) {
 void MdfeScreen::limparFormulario() {
   for (const QString& nome : kLimpos)
     if (QLineEdit* e = campo(nome)) e->clear();
+  // the picked vehicle and driver went with their fields
+  for (QComboBox* c : {comboVeiculos_, comboMotoristas_})
+    if (c) c->setCurrentIndex(0);
+  veiculoSelecionado_.reset();
+  motoristaSelecionado_.reset();
   chavesNfe_.clear();
   mostrarChaves();
 }

@@ -12,9 +12,9 @@
 #include "models/mdfe_model.h"
 #include "models/motorista_model.h"
 #include "models/veiculo_model.h"
-#include "repositories/transporte_cadastro.h"
 #include "repositories/rotas_ativas.h"
 #include "repositories/transportadoras_ativas.h"
+#include "repositories/transporte_cadastro.h"
 
 class Database;
 class MdfeService;
@@ -31,7 +31,7 @@ struct MdfeScreenDependencias {
   MdfeService* servico = nullptr;                          // none: the process-wide one
   std::shared_ptr<TransportadorasAtivas> transportadoras;  // none: the register is not available
   std::shared_ptr<RotasAtivas> rotas;                      // none: the register is not available
-  std::optional<TransporteDependencias> frota;  // the drivers and vehicles; none: not available
+  std::optional<TransporteDependencias> frota;             // the drivers and vehicles; none: not available
 };
 
 // "MDF-e • Gestão e Emissão de Manifestos": the manifests of the service's list in five views
