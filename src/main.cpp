@@ -13,7 +13,6 @@
 #include "core/utils/app_info.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
-#include "core/widgets/app_toast.h"
 #include "core/widgets/roda_com_foco.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
@@ -29,6 +28,7 @@
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 #include "widgets/origin/origin_reference_banner.h"
 
 #include <QApplication>
@@ -174,7 +174,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   FiscalTabelasUpdateService::instance().inicializar();
   // a receipt or closing print that failed on its worker is told on the screen, not only logged
   ImpressaoService::instance().definirAvisoFalha(
-      [](const QString& mensagem) { AppToast::warning(QApplication::activeWindow(), mensagem); });
+      [](const FalhaImpressao& falha) { AvisoFalhaImpressao::mostrar(QApplication::activeWindow(), falha); });
 
   // the per-machine store holds the protection passphrase, the data folders everything
   // else: earlier versions left them open to every account (also with a server engine)

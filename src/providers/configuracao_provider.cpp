@@ -6,11 +6,11 @@
 #include "core/constants/app_colors.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/sync_service/sync_service.h"
-#include "platform/impressoras/impressora_backend.h"
 #include "services/terminal/terminal_impressao.h"
 
 namespace {

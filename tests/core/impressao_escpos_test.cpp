@@ -1,10 +1,10 @@
 // Receipt markup to printer bytes, the QR raster read back by a barcode reader, and the
 // receipt's copies and outcome on the spooler, a device file and a network printer's port.
 #include <QImage>
-#include <QTest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "doubles/impressora_fake.h"
+#include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/printing/impressao_service.h"
 
 namespace {
@@ -295,21 +296,32 @@ TEST(ImpressaoEscPosTest, PrinterListHasTheDefaultFirstAndNoDuplicates) {
     EXPECT_TRUE(ImpressaoService::instance().imprimirCupom(QStringLiteral("x"), nome).sucesso()) << nome.toStdString();
 }
 
-TEST(ImpressaoEscPosTest, AFailedClosingPrintIsToldWithWhatToDoAndAQueuedOneIsNot) {
+// The closing summary the printer refused is told once, with what to do and the summary's
+// markup for its PDF; one the spooler still holds in its queue is not told.
+TEST(ImpressaoEscPosTest, AFailedClosingPrintIsToldWithWhatToDoAndItsPdfAndAQueuedOneIsNot) {
   auto fake = ImpressoraFake::instalar();
   fake->padrao.reset();
-  QStringList avisos;
+  QList<FalhaImpressao> avisos;
   auto& impressao = ImpressaoService::instance();
-  impressao.definirAvisoFalha([&](const QString& m) { avisos << m; });
+  impressao.definirAvisoFalha([&](const FalhaImpressao& f) { avisos << f; });
   PedidoImpressaoCaixa pedido;
   pedido.tipo = PedidoImpressaoCaixa::Tipo::fechamentoCaixa;
+  pedido.operador = QStringLiteral("Maria Operadora");
   impressao.imprimirFechamentoCaixa(pedido);
   impressao.aguardarImpressoes();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !avisos.isEmpty(); }, 2000));
   ASSERT_EQ(avisos.size(), 1);
+  const QString texto = avisos[0].mensagem() + QLatin1Char('\n') + avisos[0].oQueFazer();
   for (const char* parte : {"O resumo do fechamento de caixa não foi impresso", "Nenhuma impressora padrão",
-                            "Configurações", "tente novamente"})
-    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8(parte))) << parte << "\n" << avisos[0].toStdString();
+                            "Configurações > Terminais e Equipamentos", "tente novamente", "PDF"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(parte))) << parte << "\n" << texto.toStdString();
+#ifndef Q_OS_WIN
+  EXPECT_FALSE(texto.contains(QStringLiteral("Windows"))) << texto.toStdString();
+#endif
+  // the notice makes the summary's PDF (on the UI thread) from the markup told
+  EXPECT_TRUE(avisos[0].cupom.contains(QStringLiteral("Maria Operadora"))) << avisos[0].cupom.toStdString();
+  EXPECT_TRUE(FiscalDanfeService::cupomMarcadoEmPdf(avisos[0].cupom, QStringLiteral("Fechamento")).startsWith("%PDF-"));
+  EXPECT_TRUE(avisos[0].nomePdf.endsWith(QStringLiteral(".pdf")));
 
   // accepted and still in the spooler's queue: it may yet print
   fake->padrao = QStringLiteral("Termica-80mm");

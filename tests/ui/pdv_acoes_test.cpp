@@ -226,7 +226,8 @@ TEST_F(PdvAcoesTest, DrawerWithoutTheRightAsksASupervisorAndReportsTheJobsOwnRes
   auto* aviso = dialogoAbertoPdv();
   ASSERT_NE(aviso, nullptr);
   EXPECT_TRUE(textoVisivel(aviso, "Abertura de Gaveta"));
-  EXPECT_TRUE(textoVisivel(aviso, "Não foi possível enviar o comando para a impressora \"" + ImpressoraBackend::nomePadraoSistema() + "\""));
+  EXPECT_TRUE(textoVisivel(
+      aviso, "Não foi possível enviar o comando para a impressora \"" + ImpressoraBackend::nomePadraoSistema() + "\""));
   EXPECT_FALSE(textoVisivel(aviso, "Gaveta Aberta"));
   saveScreenshot(aviso, "pdv_gaveta_falhou");
   aviso->reject();

@@ -134,8 +134,10 @@ QString ImpressoraBackend::nomePadraoSistema() {
 bool ImpressoraBackend::isNomePadraoSistema(const QString& nome) {
   // names stored on other systems or by earlier versions still mean the default
   const QString n = nome.trimmed();
-  return n.isEmpty() || n == nomePadraoSistema() || n == QStringLiteral("Padrão do Windows") ||
-         n == QStringLiteral("Padrão do Sistema");
+  // every system's name on every system: a terminal row is read by the other terminals too
+  return n.isEmpty() || n == nomePadraoSistema() || n == QStringLiteral("Impressora padrão do sistema") ||
+         n == QStringLiteral("Padrão do Windows") || n == QStringLiteral("Padrão do Sistema") ||
+         n == QStringLiteral("Padrão");
 }
 
 std::shared_ptr<ImpressoraBackend> criarImpressoraBackendCups() { return std::make_shared<ImpressoraBackendCups>(); }

@@ -45,6 +45,7 @@ class ImpressoraBackend {
   // nullptr restores the system's backend.
   static void definir(std::shared_ptr<ImpressoraBackend> backend);
 
+  // Empty, or a name this or another system (or an earlier version) stored for the default.
   static bool isNomePadraoSistema(const QString& nome);
 
   // The backend that reaches a printer by its name: a device file ("/dev/usb/lp0"), a

@@ -42,7 +42,6 @@
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
 #include "repositories/etiqueta_lote_repository.h"
-#include "services/session/session_manager_service.h"
 #include "repositories/etiqueta_modelo_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -59,8 +58,10 @@
 #include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_resolver.h"
 #include "services/pricing/price_service.h"
+#include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 #include "widgets/page/app_list_form_stack.h"
 
 namespace {
@@ -919,6 +920,7 @@ void EtiquetasScreen::executarImpressao() {
       std::optional<QString> loteId;
       std::optional<ResultadoDespachoEtiquetas> r;
       QString erro;
+      QByteArray pdf;  // offered when the printer did not take the job
     };
     runInBackground<Saida>(
         self,
@@ -940,6 +942,7 @@ void EtiquetasScreen::executarImpressao() {
               j.dados = it.snapshot;
               linhas << j;
             }
+            s.pdf = pdf;
             s.r = despachar(impressora, linhas, pdf, despacho, salvo.id, copias);
           } catch (const AppException& e) {
             s.erro = e.mensagem();
@@ -961,8 +964,15 @@ void EtiquetasScreen::executarImpressao() {
                                                         QStringLiteral("\" com sucesso!"));
             self->carregarHistorico();
           } else if (s.r) {
-            self->avisar(QStringLiteral("erro"), QStringLiteral("Não foi possível imprimir as etiquetas: ") +
-                                                     s.r->mensagemErro.value_or(QString()));
+            const QString oQue =
+                total == 1 ? QStringLiteral("A etiqueta não foi impressa em \"%1\"").arg(impressora)
+                           : QStringLiteral("As %1 etiquetas não foram impressas em \"%2\"").arg(total).arg(impressora);
+            const FalhaImpressao falha{
+                oQue, s.r->mensagemErro.value_or(QString()), s.pdf,
+                QStringLiteral("etiquetas_%1.pdf")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")))};
+            self->mensagens_ << QStringLiteral("erro: ") + falha.mensagem();
+            AvisoFalhaImpressao::mostrar(self, falha);
             self->carregarHistorico();
           }
           self->atualizarTela();

@@ -135,33 +135,36 @@ void ImpressaoService::registrar(const PedidoImpressaoCaixa& pedido, const char*
   Q_UNUSED(oQue);
 }
 
-void ImpressaoService::definirAvisoFalha(std::function<void(const QString& mensagem)> aviso) {
+void ImpressaoService::definirAvisoFalha(std::function<void(const FalhaImpressao&)> aviso) {
   std::lock_guard lock(mutex_);
   avisoFalha_ = std::move(aviso);
 }
 
-void ImpressaoService::avisarFalha(const QString& oQue, const ResultadoImpressaoRaw& r) const {
-  // a job still queued may yet print; only a refusal is told
-  if (r.aceito()) return;
-  std::function<void(const QString&)> aviso;
+void ImpressaoService::avisarFalha(FalhaImpressao falha) const {
+  Log::warn(QStringLiteral("[ImpressaoService] ") + falha.mensagem());
+  std::function<void(const FalhaImpressao&)> aviso;
   {
     std::lock_guard lock(mutex_);
     aviso = avisoFalha_;
   }
   if (!aviso || !QCoreApplication::instance()) return;
-  const QString mensagem =
-      QStringLiteral("%1 não foi impresso. %2\nConfira a impressora do terminal em Configurações e tente novamente.")
-          .arg(oQue, r.mensagem.trimmed());
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [aviso, mensagem] { aviso(mensagem); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [aviso, falha = std::move(falha)] { aviso(falha); }, Qt::QueuedConnection);
+}
+
+void ImpressaoService::avisarFalhaCupom(const QString& oQue, const ResultadoImpressaoRaw& r, const QString& texto,
+                                        const QString& nomePdf) const {
+  // a job still queued may yet print; only a refusal is told
+  if (r.aceito()) return;
+  avisarFalha({oQue, r.mensagem, {}, nomePdf, texto});
 }
 
 void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) {
   registrar(pedido, "fechamento");
   const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
   enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
-    const auto r = imprimirCupom(texto, impressora, 1, cortar);
-    if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] Fechamento de caixa não impresso: ") + r.mensagem);
-    avisarFalha(QStringLiteral("O resumo do fechamento de caixa"), r);
+    avisarFalhaCupom(QStringLiteral("O resumo do fechamento de caixa não foi impresso"),
+                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"));
   });
 }
 
@@ -193,7 +196,11 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
     }
     for (const auto& r : imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t))
       if (!r.aceito()) {
-        avisarFalha(QStringLiteral("O comprovante do cartão"), r);
+        // the provider's own texts are not kept here: the failure is told without a PDF
+        avisarFalha({QStringLiteral("O comprovante do cartão da venda %1 não foi impresso").arg(pedido.numeroVenda),
+                     r.mensagem,
+                     {},
+                     {}});
         break;
       }
     return;
@@ -222,9 +229,13 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
                                           pedido.valorPrazoCentavos, *venda);
     vias = 1;
   }
-  avisarFalha(pedido.tipo == Tipo::cupomNaoFiscal ? QStringLiteral("O cupom da venda")
-                                                  : QStringLiteral("O comprovante da venda a prazo"),
-              imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel));
+  const bool cupom = pedido.tipo == Tipo::cupomNaoFiscal;
+  avisarFalhaCupom((cupom ? QStringLiteral("O cupom da venda %1 não foi impresso")
+                          : QStringLiteral("O comprovante da venda a prazo %1 não foi impresso"))
+                       .arg(pedido.numeroVenda),
+                   imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel), texto,
+                   (cupom ? QStringLiteral("cupom_venda_%1.pdf") : QStringLiteral("comprovante_prazo_%1.pdf"))
+                       .arg(pedido.numeroVenda));
 }
 
 QList<ResultadoImpressaoRaw> ImpressaoService::imprimirComprovantesCartao(const ConfiguracaoImpressao& config,
@@ -378,7 +389,7 @@ void ImpressaoService::imprimirDanfeNfceAgora(const PedidoImpressaoVenda& pedido
   const QString texto = FiscalDanfeService::instance().formatarDanfeNfceTermico(
       *documento, *empresa, fiscal, largo, nullptr,
       pedido.operador.isEmpty() ? std::nullopt : std::optional<QString>(pedido.operador));
-  const auto r = imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel);
-  if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] DANFE NFC-e não impresso: ") + r.mensagem);
-  avisarFalha(QStringLiteral("O DANFE NFC-e"), r);
+  avisarFalhaCupom(QStringLiteral("O DANFE da NFC-e %1 não foi impresso").arg(documento->numero),
+                   imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel), texto,
+                   QStringLiteral("danfe_nfce_%1.pdf").arg(documento->numero));
 }

@@ -9,7 +9,8 @@
 namespace {
 
 QString impressoraOuPadrao(const std::optional<QString>& v) {
-  return (v && !v->isEmpty()) ? *v : ImpressoraBackend::nomePadraoSistema();
+  // a default stored by another system or version reads as this system's
+  return (v && !ImpressoraBackend::isNomePadraoSistema(*v)) ? *v : ImpressoraBackend::nomePadraoSistema();
 }
 
 }  // namespace
