@@ -109,6 +109,8 @@
 TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  // the counter's receipt printer: a receipt that fails is a notice the cashier must close
+  auto impressoras = ImpressoraFake::instalar();
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
   DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
 
