@@ -50,6 +50,9 @@ std::optional<QString> AvisoFalhaImpressao::gravarPdfTemporario(const FalhaImpre
 
 AppConfirmDialog* AvisoFalhaImpressao::mostrar(QWidget* tela, const FalhaImpressao& recebida) {
   if (!tela) tela = QApplication::activeWindow();
+  // a print that failed while the program was in the background is told over its window
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!tela && w->isVisible() && !qobject_cast<QDialog*>(w)) tela = w;
   FalhaImpressao falha = recebida;
   if (falha.pdf.isEmpty() && !falha.cupom.isEmpty()) {
     try {
