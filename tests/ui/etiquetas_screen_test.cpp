@@ -562,6 +562,26 @@ TEST_F(EtiquetasScreenTest, TheAssistantPrintsAtOnceAndHandsItsLayoutBack) {
 
   s->aplicarResultadoAssistente(QVariantMap{{QStringLiteral("acao"), fim->acao}});
   EXPECT_EQ(s->mensagens().last(), QStringLiteral("sucesso: Impressão de etiquetas enviada com sucesso!"));
+
+  // the printer refuses: the assistant stays, and the notice offers the labels' PDF
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
+  fake->proximaMensagem = QStringLiteral("Sem papel");
+  fim.reset();
+  dlg = new ModalImpressaoCodigoBarrasDialog(s.get(), s->itensImpressao(), s->modeloSelecionado(),
+                                             {QStringLiteral("Termica-80mm")}, QStringLiteral("Termica-80mm"),
+                                             [&](auto r) { fim = r; });
+  vivo = dlg;
+  dlg->executarImpressaoDireta();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->imprimindo(); }, 15000));
+  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("não foram impressas"))) << dlg->ultimaMensagem().toStdString();
+  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("Sem papel"))) << dlg->ultimaMensagem().toStdString();
+  QDialog* aviso = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (aviso = s->window()->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr; }, 3000));
+  EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
+  EXPECT_FALSE(fim.has_value());
+  aviso->reject();
+  if (vivo) delete dlg;
 }
 
 TEST_F(EtiquetasScreenTest, TheEditorAsksBeforeLeavingWithUnsavedChanges) {
