@@ -24,9 +24,11 @@
 #include "services/fiscal/fiscal_tabelas_update_service.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/payments/pagamento_hub_service.h"
+#include "services/printing/impressao_service.h"
 #include "services/sound/pdv_sound_service.h"
 #include "services/sync_service/produto_midia_sync_service.h"
 #include "services/update/system_update_service.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 #include "widgets/origin/origin_reference_banner.h"
 
 #include <QApplication>
@@ -170,6 +172,9 @@ int run(HostBridge* host, const QStringList& arguments) {
 
   SystemUpdateService::instance().verificarPosAtualizacao(arguments);
   FiscalTabelasUpdateService::instance().inicializar();
+  // a receipt or closing print that failed on its worker is told on the screen, not only logged
+  ImpressaoService::instance().definirAvisoFalha(
+      [](const FalhaImpressao& falha) { AvisoFalhaImpressao::mostrar(QApplication::activeWindow(), falha); });
 
   // the per-machine store holds the protection passphrase, the data folders everything
   // else: earlier versions left them open to every account (also with a server engine)

@@ -252,6 +252,7 @@ QVariantMap MdfeModel::toMap() const {
   m.insert(QStringLiteral("veiculo_tracao_placa"), veiculoTracao.placaNormalizada());
   m.insert(QStringLiteral("veiculo_tracao_uf"), veiculoTracao.uf);
   m.insert(QStringLiteral("veiculo_tracao_rntrc"), opc(veiculoTracao.rntrc));
+  m.insert(QStringLiteral("veiculo_tracao_renavam"), opc(veiculoTracao.renavam));
   m.insert(QStringLiteral("ciot"), opcAparado(ciot));
   m.insert(QStringLiteral("peso_bruto_kg"), pesoBrutoKg);
   m.insert(QStringLiteral("valor_total_carga_centavos"), valorTotalCargaCentavos);
@@ -313,6 +314,8 @@ MdfeModel MdfeModel::fromMap(const QVariantMap& r, const QList<MdfeCondutorModel
   m.veiculoTracao.placa = textoOu(r, "veiculo_tracao_placa", QStringLiteral("ABC1234"));
   m.veiculoTracao.uf = textoOu(r, "veiculo_tracao_uf", QStringLiteral("SP"));
   m.veiculoTracao.rntrc = textoOpc(r, "veiculo_tracao_rntrc");
+  m.veiculoTracao.renavam = textoOpc(r, "veiculo_tracao_renavam");
+  m.veiculoTracao.veiculoId = textoOpc(r, "veiculo_tracao_id");
   m.condutores = condutoresLidos;
   m.descarregamentos = descarregamentosLidos;
   m.ciot = textoOpc(r, "ciot");

@@ -27,6 +27,7 @@ struct MdfeVeiculoModel {
   QString placa;
   QString uf;
   std::optional<QString> rntrc;
+  std::optional<QString> renavam;
   QString placaNormalizada() const { return mdfeCaracteres(placa); }
 };
 

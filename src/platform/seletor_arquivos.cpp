@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
@@ -78,12 +79,12 @@ std::optional<QString> SeletorArquivos::escolherArquivo(const QString& titulo, c
 
 bool SeletorArquivos::temHost() { return g_host.load() != nullptr; }
 
-void SeletorArquivos::abrirArquivo(const QString& caminho) {
+bool SeletorArquivos::abrirArquivo(const QString& caminho) {
   // the shell's open runs on the UI thread; a worker hands it over
   if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [caminho] { abrirArquivo(caminho); }, Qt::QueuedConnection);
-    return;
+    return true;
   }
   std::function<void(const QString&)> a;
   {
@@ -93,13 +94,20 @@ void SeletorArquivos::abrirArquivo(const QString& caminho) {
   try {
     if (a) {
       a(caminho);
-      return;
+      return true;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(caminho)))
-      Log::warn(QStringLiteral("Erro ao abrir arquivo: o sistema não abriu ") + caminho);
+    if (const QString registro = qEnvironmentVariable("BALCORA_ABRIDOR_REGISTRO"); !registro.isEmpty()) {
+      QFile f(registro);
+      if (!f.open(QIODevice::Append | QIODevice::Text)) return false;
+      f.write(caminho.toUtf8() + '\n');
+      return true;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(caminho))) return true;
+    Log::warn(QStringLiteral("Erro ao abrir arquivo: o sistema não abriu ") + caminho);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Erro ao abrir arquivo: ") + QString::fromUtf8(e.what()));
   }
+  return false;
 }
 
 void SeletorArquivos::definirAbridor(std::function<void(const QString&)> a) {

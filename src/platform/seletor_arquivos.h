@@ -23,10 +23,13 @@ class SeletorArquivos {
   static std::optional<QString> escolherArquivo(const QString& titulo, const QString& filtro);
   // Whether a launcher's picker is installed (a screen built alone falls back to Qt's dialog).
   static bool temHost();
-  // Opens a file with the program the system associates with its type; the path goes as a
-  // file, never through a command line. Failures are only logged.
-  static void abrirArquivo(const QString& caminho);
-  // nullptr: the shell's own opener.
+  // Opens a file with the program the desktop associates with its type (its opener, e.g.
+  // xdg-open); the path goes as a file, never through a command line. False when the desktop
+  // did not take it (logged); from a worker it is handed to the UI thread and answers true.
+  // With BALCORA_ABRIDOR_REGISTRO set (the tests set it), no program is started: the path is
+  // appended to the file that variable names.
+  static bool abrirArquivo(const QString& caminho);
+  // nullptr: the desktop's opener.
   static void definirAbridor(std::function<void(const QString&)> abridor);
 
   // Opens a web address (http or https only) with the handler the system registered for

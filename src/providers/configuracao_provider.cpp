@@ -6,6 +6,7 @@
 #include "core/constants/app_colors.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/receita_ws_service.h"
@@ -250,7 +251,7 @@ bool ConfiguracaoProvider::temEmpresaConfigurada() const {
 
 QString ConfiguracaoProvider::impressoraNome() const {
   if (auto t = TerminalAtual::impressao(); t && t->impressoraComprovante) return *t->impressoraComprovante;
-  return text("impressora_nome", QStringLiteral("Padrão do Windows"));
+  return text("impressora_nome", ImpressoraBackend::nomePadraoSistema());
 }
 
 QString ConfiguracaoProvider::tamanhoPapel() const {

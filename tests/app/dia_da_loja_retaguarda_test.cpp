@@ -7,6 +7,7 @@
 #include "core/utils/currency_formatter.h"
 #include "dia_da_loja_apoio.h"
 #include "doubles/cnpj_public_services.h"
+#include "doubles/impressora_fake.h"
 #include "doubles/nfse_nacional_test_server.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -97,6 +98,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
   NfseNacionalTestServer nfseApi;
   nfseApi.start();
+  // the counter's receipt printer: a receipt that fails is a notice the cashier must close
+  auto impressoras = ImpressoraFake::instalar();
 
   HostSemPlugins host;
   g_janelaPrincipal = &host.window;

@@ -23,6 +23,7 @@
 #include "main.h"
 #include "models/tipo_forma_pagamento.h"
 #include "platform/host_bridge.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "providers/app_state_registry.h"
 #include "providers/compra_provider.h"
 #include "providers/fornecedor_provider.h"
@@ -108,6 +109,8 @@
 TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  // the counter's receipt printer: a receipt that fails is a notice the cashier must close
+  auto impressoras = ImpressoraFake::instalar();
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
   DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
 
@@ -1769,6 +1772,46 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
     esperados.sort();
     EXPECT_EQ(lidos, esperados) << n << " " << etiquetas->modeloSelecionado()->name.toStdString() << " " << job.size();
   }
+  dlFecharAvisos();
+  // ---- the printer is gone (no printer at all on this computer): the same batch again is a
+  // failed print the screen tells with what to do, and the labels' PDF opens through the
+  // desktop's opener
+  impressoras->impressoras.clear();
+  impressoras->padrao.reset();
+  etiquetas->setImpressora(ImpressoraBackend::nomePadraoSistema());
+  dlPressionar(etiquetas->botaoImprimir());
+  QPointer<QDialog> avisoImpressao;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = w->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao")); d && d->isVisible())
+            avisoImpressao = d;
+        return avisoImpressao && !etiquetas->imprimindo();
+      },
+      20000))
+      << etiquetas->mensagens().join(" | ").toStdString();
+  {
+    const QString tela = dlTextosVisiveis();
+    for (const QString& parte :
+         {QStringLiteral("As 2 etiquetas não foram impressas"), QStringLiteral("Nenhuma impressora padrão"),
+          QStringLiteral("Terminais e Equipamentos"), QStringLiteral("aberto em PDF")})
+      EXPECT_TRUE(tela.contains(parte)) << parte.toStdString() << "\n" << tela.toStdString();
+    EXPECT_FALSE(tela.contains(QStringLiteral("Windows"))) << tela.toStdString();
+  }
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_jobs"), 2);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM label_print_jobs WHERE status = 'ERROR' AND error_message LIKE "
+                    "'%Nenhuma impressora padr%'"),
+            1);
+  EXPECT_EQ(impressoras->jobs().size(), 1);
+  const qsizetype abertosAntes = seletor.abertos().size();
+  dlPressionar(avisoImpressao->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")));
+  ASSERT_EQ(seletor.abertos().size(), abertosAntes + 1);
+  {
+    QFile pdf(seletor.abertos().last());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << pdf.fileName().toStdString();
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-")) << pdf.fileName().toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return !avisoImpressao || !avisoImpressao->isVisible(); }));
   dlFecharAvisos();
 
   host.window.close();

@@ -177,17 +177,21 @@ TEST_F(EtiquetasDespachoTest, NoReadableDefaultPrinterIsAFailureNotAMadeUpName) 
   EXPECT_EQ(fake->jobs().last().impressora, QStringLiteral("Termica-80mm"));
 }
 
-TEST_F(EtiquetasDespachoTest, PdfOnlyOpenedInTheViewerIsNotASentJob) {
+TEST_F(EtiquetasDespachoTest, APdfNoPrintProgramTookIsNotASentJob) {
   auto fake = ImpressoraFake::instalar();
-  SeletorArquivosTeste seletor;  // records the viewer's opening
+  SeletorArquivosTeste seletor;  // records any viewer's opening
   PrinterService servico(db_);
   servico.definirUtilitariosPdf(QList<PrinterService::UtilitarioPdf>{});
   EtiquetaModeloModel a4 = modelo(LabelCutMode::none, LabelFeedMode::gapLabel, 3, 1, LabelPrinterType::desktopA4);
   const auto r = servico.despacharImpressao(QStringLiteral("Laser-A4"), {item(QStringLiteral("p1"), 1)},
                                             QByteArray("%PDF-1.4 etiquetas"), a4);
   EXPECT_FALSE(r.sucesso);
-  ASSERT_EQ(seletor.abertos().size(), 1);
-  EXPECT_TRUE(seletor.abertos()[0].endsWith(QStringLiteral(".pdf")));
+  ASSERT_TRUE(r.mensagemErro);
+  EXPECT_TRUE(r.mensagemErro->contains(QStringLiteral("Nenhum programa de impressão de PDF")))
+      << r.mensagemErro->toStdString();
+  EXPECT_FALSE(r.mensagemErro->contains(QStringLiteral("Windows"))) << r.mensagemErro->toStdString();
+  // the service on its worker opens nothing: the screen offers the PDF
+  EXPECT_TRUE(seletor.abertos().isEmpty());
   EXPECT_EQ(job(r.job.id).value(QStringLiteral("status")).toString(), QStringLiteral("ERROR"));
   EXPECT_EQ(pendencias(), (QStringList{QStringLiteral("p1=PENDING"), QStringLiteral("p2=PENDING")}));
 

@@ -382,8 +382,26 @@ TEST(ExportServiceTest, SavedPdfIsWrittenWhereTheUserChose) {
                                                                  QStringLiteral("x"), {}, QStringLiteral("T"), ctx);
   ASSERT_TRUE(arquivo);
   EXPECT_EQ(infoPdf(*arquivo).paginas, 1);
-  ExportService::abrirArquivo(*arquivo);
+  EXPECT_TRUE(ExportService::abrirArquivo(*arquivo));
   EXPECT_EQ(seletor.abertos(), QStringList{*arquivo});
+}
+
+// Without an opener installed a test run starts no viewer: the desktop's opener is replaced
+// by the note the test set-up names; with no note either, a refusal is told (false).
+TEST(ExportServiceTest, WithoutAnOpenerATestRunOnlyNotesTheFile) {
+  const QByteArray antes = qgetenv("BALCORA_ABRIDOR_REGISTRO");
+  ASSERT_FALSE(antes.isEmpty()) << "the test set-up names the note";
+  QTemporaryDir dir;
+  const QString nota = dir.filePath(QStringLiteral("abertos.txt"));
+  qputenv("BALCORA_ABRIDOR_REGISTRO", QFile::encodeName(nota));
+  const QString pdf = dir.filePath(QStringLiteral("a b.pdf"));
+  EXPECT_TRUE(ExportService::abrirArquivo(pdf));
+  QFile f(nota);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), pdf + QLatin1Char('\n'));
+  qputenv("BALCORA_ABRIDOR_REGISTRO", QFile::encodeName(dir.filePath(QStringLiteral("sem/pasta/nota.txt"))));
+  EXPECT_FALSE(ExportService::abrirArquivo(pdf));
+  qputenv("BALCORA_ABRIDOR_REGISTRO", antes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "doubles/impressora_fake.h"
+#include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/printing/impressao_service.h"
 
 namespace {
@@ -280,6 +282,55 @@ TEST(ImpressaoEscPosTest, PrinterListHasTheDefaultFirstAndNoDuplicates) {
   auto fake = ImpressoraFake::instalar();
   fake->impressoras = {QStringLiteral("Laser"), QStringLiteral("Padrão do Windows"), QStringLiteral("Laser"),
                        QStringLiteral("  "), QStringLiteral("laser")};
-  EXPECT_EQ(ImpressaoService::instance().listarImpressorasDisponiveis(),
-            QStringList({QStringLiteral("Padrão do Windows"), "Laser", "laser"}));
+  const QStringList lista = ImpressaoService::instance().listarImpressorasDisponiveis();
+  EXPECT_EQ(lista, QStringList({ImpressoraBackend::nomePadraoSistema(), "Laser", "laser"}));
+#ifndef Q_OS_WIN
+  EXPECT_EQ(lista.first(), QStringLiteral("Impressora padrão do sistema"));
+  EXPECT_FALSE(lista.join('|').contains(QStringLiteral("Windows"))) << lista.join('|').toStdString();
+#endif
+  // a name stored on another system still reaches the default printer
+  fake->impressoras = {QStringLiteral("Termica-80mm")};
+  fake->padrao = QStringLiteral("Termica-80mm");
+  for (const QString& nome : {QStringLiteral("Padrão do Windows"), QStringLiteral("Padrão do Sistema"),
+                              ImpressoraBackend::nomePadraoSistema(), QString()})
+    EXPECT_TRUE(ImpressaoService::instance().imprimirCupom(QStringLiteral("x"), nome).sucesso()) << nome.toStdString();
+}
+
+// The closing summary the printer refused is told once, with what to do and the summary's
+// markup for its PDF; one the spooler still holds in its queue is not told.
+TEST(ImpressaoEscPosTest, AFailedClosingPrintIsToldWithWhatToDoAndItsPdfAndAQueuedOneIsNot) {
+  auto fake = ImpressoraFake::instalar();
+  fake->padrao.reset();
+  QList<FalhaImpressao> avisos;
+  auto& impressao = ImpressaoService::instance();
+  impressao.definirAvisoFalha([&](const FalhaImpressao& f) { avisos << f; });
+  PedidoImpressaoCaixa pedido;
+  pedido.tipo = PedidoImpressaoCaixa::Tipo::fechamentoCaixa;
+  pedido.operador = QStringLiteral("Maria Operadora");
+  impressao.imprimirFechamentoCaixa(pedido);
+  impressao.aguardarImpressoes();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !avisos.isEmpty(); }, 2000));
+  ASSERT_EQ(avisos.size(), 1);
+  const QString texto = avisos[0].mensagem() + QLatin1Char('\n') + avisos[0].oQueFazer();
+  for (const char* parte : {"O resumo do fechamento de caixa não foi impresso", "Nenhuma impressora padrão",
+                            "Configurações > Terminais e Equipamentos", "tente novamente", "PDF"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(parte))) << parte << "\n" << texto.toStdString();
+#ifndef Q_OS_WIN
+  EXPECT_FALSE(texto.contains(QStringLiteral("Windows"))) << texto.toStdString();
+#endif
+  // the notice makes the summary's PDF (on the UI thread) from the markup told
+  EXPECT_TRUE(avisos[0].cupom.contains(QStringLiteral("Maria Operadora"))) << avisos[0].cupom.toStdString();
+  EXPECT_TRUE(FiscalDanfeService::cupomMarcadoEmPdf(avisos[0].cupom, QStringLiteral("Fechamento")).startsWith("%PDF-"));
+  EXPECT_TRUE(avisos[0].nomePdf.endsWith(QStringLiteral(".pdf")));
+
+  // accepted and still in the spooler's queue: it may yet print
+  fake->padrao = QStringLiteral("Termica-80mm");
+  fake->impressoras = {QStringLiteral("Termica-80mm")};
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::naFila;
+  impressao.imprimirFechamentoCaixa(pedido);
+  impressao.aguardarImpressoes();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(avisos.size(), 1);
+  impressao.definirAvisoFalha({});
+  impressao.limparPedidos();
 }

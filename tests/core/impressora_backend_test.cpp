@@ -40,7 +40,7 @@ TEST(ImpressoraBackendTest, TestPageGoesRawToTheChosenPrinter) {
   auto fake = ImpressoraFake::instalar();
   auto& impressao = ImpressaoService::instance();
   EXPECT_EQ(impressao.listarImpressorasDisponiveis(),
-            QStringList({QStringLiteral("Padrão do Windows"), "Termica-80mm", "Laser-A4"}));
+            QStringList({ImpressoraBackend::nomePadraoSistema(), "Termica-80mm", "Laser-A4"}));
 
   EXPECT_TRUE(impressao.imprimirTesteConfiguracao("Laser-A4", "58mm", true).sucesso());
   EXPECT_TRUE(impressao.imprimirTesteConfiguracao(QStringLiteral("Padrão do Windows"), "80mm", false).sucesso());

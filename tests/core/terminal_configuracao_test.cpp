@@ -1,4 +1,5 @@
 #include "core/security/protecao_segredos.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/terminal/terminal_configuracao_service.h"
 #include "services/terminal/terminal_form_estado.h"
@@ -119,9 +120,19 @@ TEST_F(TerminalConfiguracaoTest, FormDefaultsWithoutStoreOrPrinters) {
   semLoja.impressoraComprovante = QString();
   const TerminalFormEstado e = TerminalFormEstado::doComputador(semLoja, {}, "/dados/backups");
   EXPECT_EQ(e.filialId, "filial-matriz");  // the head office the schema seeds
-  EXPECT_EQ(e.impressoraComprovante, "Padrão do Windows");
-  EXPECT_EQ(e.impressoraA4, "Padrão do Windows");
+  EXPECT_EQ(e.impressoraComprovante, ImpressoraBackend::nomePadraoSistema());
+  EXPECT_EQ(e.impressoraA4, ImpressoraBackend::nomePadraoSistema());
   EXPECT_EQ(e.pastaBackup, "/dados/backups");
+  // a default stored by another system or an earlier version reads as this system's; a named
+  // printer stays as stored
+  for (const char* guardado : {"Padrão do Windows", "Padrão do Sistema", "Impressora padrão do sistema", "Padrão"}) {
+    semLoja.impressoraComprovante = QString::fromUtf8(guardado);
+    EXPECT_EQ(TerminalFormEstado::doComputador(semLoja, {}, "/d").impressoraComprovante,
+              ImpressoraBackend::nomePadraoSistema())
+        << guardado;
+  }
+  semLoja.impressoraComprovante = QStringLiteral("Termica-80mm");
+  EXPECT_EQ(TerminalFormEstado::doComputador(semLoja, {}, "/d").impressoraComprovante, QStringLiteral("Termica-80mm"));
   TerminalFormEstado serial = estado();
   serial.gavetaTipoAcionamento = QStringLiteral("PORTA_SERIAL");
   serial.gavetaPorta = QStringLiteral(" /dev/ttyS1 ");

@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_TMP_RAIZ"))
     qputenv("BALCORA_TEST_TMP_RAIZ", QFile::encodeName(QDir::tempPath()));
   qputenv("TMPDIR", QFile::encodeName(temporaria.caminho));
+  // a file the program opens with the desktop's viewer is only noted: no viewer starts in a test
+  qputenv("BALCORA_ABRIDOR_REGISTRO",
+          QFile::encodeName(QDir(temporaria.caminho).filePath(QStringLiteral("abertos.txt"))));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("balcora-tests"));
   // the HTTP program of this build: the test programs do not sit beside the module

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/etiquetas_banco_fixture.h"
 #include "core/utils/currency_formatter.h"
 #include "doubles/impressora_fake.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "repositories/etiqueta_lote_repository.h"
 #include "repositories/etiqueta_modelo_repository.h"
 #include "repositories/produto_repository.h"
@@ -24,6 +28,7 @@
 #include "screenshot.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "support/guarda_outbox.h"
+#include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -66,6 +71,7 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
     d.database = db_;
     d.outbox = port_.get();
     d.empresa = [] { return std::pair<QString, QString>(QStringLiteral("Mercado Bom Preço"), QString()); };
+    d.sessao = [] { return std::pair<QString, QString>(QStringLiteral("empresa-7"), QStringLiteral("usuario-3")); };
     return d;
   }
 
@@ -135,6 +141,8 @@ TEST_F(EtiquetasScreenTest, PrintingStoresTheBatchTotalsAndOneJobPerRunAndServes
   ASSERT_EQ(contar("SELECT COUNT(*) FROM label_print_batches"), 1) << s->mensagens().join('\n').toStdString();
   EXPECT_EQ(contar("SELECT total_products FROM label_print_batches"), 3);
   EXPECT_EQ(contar("SELECT total_labels FROM label_print_batches"), 16);
+  EXPECT_EQ(valor("SELECT company_id FROM label_print_batches"), QStringLiteral("empresa-7"));
+  EXPECT_EQ(valor("SELECT user_id FROM label_print_batches"), QStringLiteral("usuario-3"));
   QList<qint64> pedidas;
   for (const DbRow& r :
        db_->rawQuery("SELECT quantity_requested FROM label_print_batch_items ORDER BY created_at, rowid"))
@@ -195,24 +203,66 @@ TEST_F(EtiquetasScreenTest, TheProductsWhoseLabelsFallBackToTheInternalCodeAreLi
   saveScreenshot(s.get(), QStringLiteral("etiquetas_aviso_codigo_substituto"));
 }
 
-TEST_F(EtiquetasScreenTest, AFailedDispatchStoresBatchAndJobAsFailedWithThePrintersText) {
-  auto fake = ImpressoraFake::instalar();
-  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
-  fake->proximaMensagem = QStringLiteral("Sem papel");
+// A refused job and a computer without any printer: the batch and the job are stored as
+// failed with the printer's text, and the screen says so with what to do and offers the
+// labels' PDF, opened through the desktop's opener (recorded here) or saved.
+TEST_F(EtiquetasScreenTest, AFailedDispatchStoresBatchAndJobAsFailedAndOffersThePdf) {
+  struct Caso {
+    const char* nome;
+    bool semImpressora;
+    const char* motivo;
+  };
   pendenciaDePreco("p1");
-  auto s = abrir({produtoModel("p1")});
-  escolherModeloTermico(*s);
-  s->setImpressora(QStringLiteral("Termica-80mm"));
-  imprimirEEsperar(*s);
-  ASSERT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs"), 1);
-  EXPECT_EQ(valor("SELECT status FROM label_print_jobs"), QStringLiteral("ERROR"));
-  EXPECT_EQ(valor("SELECT status FROM label_print_batches"), QStringLiteral("ERROR"));
-  const QString erro = valor("SELECT error_message FROM label_print_jobs");
-  EXPECT_FALSE(erro.isEmpty());
-  ASSERT_FALSE(s->mensagens().isEmpty());
-  EXPECT_EQ(s->mensagens().last(), QStringLiteral("erro: Não foi possível imprimir as etiquetas: ") + erro);
-  // nothing was printed, so the price label is still owed
-  EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"), QStringLiteral("PENDING"));
+  int n = 0;
+  for (const Caso& c :
+       {Caso{"recusada", false, "Sem papel"}, Caso{"sem impressora", true, "Nenhuma impressora padrão"}}) {
+    SCOPED_TRACE(c.nome);
+    ++n;
+    auto fake = ImpressoraFake::instalar();
+    fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
+    fake->proximaMensagem = QStringLiteral("Sem papel");
+    if (c.semImpressora) {
+      fake->impressoras.clear();
+      fake->padrao.reset();
+    }
+    SeletorArquivosTeste seletor;
+    auto s = abrir({produtoModel("p1")});
+    escolherModeloTermico(*s);
+    s->setImpressora(c.semImpressora ? ImpressoraBackend::nomePadraoSistema() : QStringLiteral("Termica-80mm"));
+    imprimirEEsperar(*s);
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs"), n);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_jobs WHERE status <> 'ERROR'"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_batches WHERE status <> 'ERROR'"), 0);
+    const QString erro = valor("SELECT error_message FROM label_print_jobs ORDER BY rowid DESC LIMIT 1");
+    EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+    ASSERT_FALSE(s->mensagens().isEmpty());
+    EXPECT_TRUE(s->mensagens().last().startsWith(QStringLiteral("erro: A etiqueta não foi impressa")))
+        << s->mensagens().last().toStdString();
+    // nothing was printed, so the price label is still owed
+    EXPECT_EQ(valor("SELECT status FROM price_change_label_status WHERE product_id = 'p1'"), QStringLiteral("PENDING"));
+
+    QPointer<QDialog> aviso;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (aviso = s->window()->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr; },
+        3000));
+    QStringList textos;
+    for (const QLabel* l : aviso->findChildren<QLabel*>()) textos << l->text();
+    const QString tela = textos.join('\n');
+    for (const QString& parte :
+         {QStringLiteral("não foi impressa"), erro, QStringLiteral("Terminais e Equipamentos"), QStringLiteral("PDF")})
+      EXPECT_TRUE(tela.contains(parte)) << parte.toStdString() << "\n" << tela.toStdString();
+#ifndef Q_OS_WIN
+    EXPECT_FALSE(tela.contains(QStringLiteral("Windows"))) << tela.toStdString();
+#endif
+    auto* abrirPdf = aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao"));
+    ASSERT_NE(abrirPdf, nullptr);
+    abrirPdf->click();
+    ASSERT_EQ(seletor.abertos().size(), 1);
+    QFile pdf(seletor.abertos().first());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << pdf.fileName().toStdString();
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-")) << pdf.fileName().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !aviso || !aviso->isVisible(); }, 2000));
+  }
 }
 
 TEST_F(EtiquetasScreenTest, AboveThreeHundredLabelsItAsksAndANoStoresNothing) {
@@ -512,6 +562,26 @@ TEST_F(EtiquetasScreenTest, TheAssistantPrintsAtOnceAndHandsItsLayoutBack) {
 
   s->aplicarResultadoAssistente(QVariantMap{{QStringLiteral("acao"), fim->acao}});
   EXPECT_EQ(s->mensagens().last(), QStringLiteral("sucesso: Impressão de etiquetas enviada com sucesso!"));
+
+  // the printer refuses: the assistant stays, and the notice offers the labels' PDF
+  fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
+  fake->proximaMensagem = QStringLiteral("Sem papel");
+  fim.reset();
+  dlg = new ModalImpressaoCodigoBarrasDialog(s.get(), s->itensImpressao(), s->modeloSelecionado(),
+                                             {QStringLiteral("Termica-80mm")}, QStringLiteral("Termica-80mm"),
+                                             [&](auto r) { fim = r; });
+  vivo = dlg;
+  dlg->executarImpressaoDireta();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->imprimindo(); }, 15000));
+  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("não foram impressas"))) << dlg->ultimaMensagem().toStdString();
+  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("Sem papel"))) << dlg->ultimaMensagem().toStdString();
+  QDialog* aviso = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (aviso = s->window()->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr; }, 3000));
+  EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
+  EXPECT_FALSE(fim.has_value());
+  aviso->reject();
+  if (vivo) delete dlg;
 }
 
 TEST_F(EtiquetasScreenTest, TheEditorAsksBeforeLeavingWithUnsavedChanges) {

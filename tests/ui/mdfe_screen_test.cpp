@@ -22,8 +22,10 @@
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/mdfe_repository.h"
+#include "repositories/motorista_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/transporte_ativos.h"
+#include "repositories/veiculo_repository.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/entrada_dependencias.h"
 #include "screens/entrada/importar_nfe_screen.h"
@@ -118,6 +120,7 @@ class MdfeScreenTest : public ::testing::Test {
     if (comCadastro) {
       d.transportadoras = std::make_shared<TransportadorasDoCadastro>(TransporteDependencias{db_});
       d.rotas = std::make_shared<RotasDoCadastro>(TransporteDependencias{db_});
+      d.frota = TransporteDependencias{db_};
     }
     auto tela = std::make_unique<MdfeScreen>(d);
     tela->resize(1200, 860);
@@ -480,6 +483,104 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   tela->comboRotas()->setCurrentIndex(0);
   EXPECT_TRUE(tela->textoPercurso().isEmpty());
   EXPECT_FALSE(faixa->isVisibleTo(tela.get()));
+}
+
+// The registered drivers and traction vehicles are offered; a pick fills the form, the plate's
+// state is the vehicle's own (a carrier picked after it does not change it), and the stored
+// manifest keeps the register's ids while the fields still hold what was picked.
+TEST_F(MdfeScreenTest, MotoristaEVeiculoDoCadastroPreenchemEGravam) {
+  const TransporteDependencias frota{db_};
+  TransportadoraModel carrier;
+  carrier.razaoSocial = QStringLiteral("Zeta Cargas");
+  carrier.cnpjCpf = QStringLiteral("11.222.333/0001-81");
+  carrier.placaVeiculo = QStringLiteral("XYZ9A88");
+  carrier.ufVeiculo = QStringLiteral("PR");
+  carrier.rntrc = QStringLiteral("44556677");
+  TransportadoraRepository(frota).salvar(carrier);
+  MotoristaModel motorista;
+  motorista.nome = QStringLiteral("JOÃO PEREIRA");
+  motorista.cpf = QStringLiteral("52998224725");
+  motorista = MotoristaRepository(frota).salvar(motorista);
+  MotoristaModel inativo;
+  inativo.nome = QStringLiteral("ANA INATIVA");
+  inativo.cpf = QStringLiteral("11144477735");
+  inativo.ativo = false;
+  MotoristaRepository(frota).salvar(inativo);
+  VeiculoModel caminhao;
+  caminhao.placa = QStringLiteral("QWE1R23");
+  caminhao.ufLicenciamento = QStringLiteral("SC");
+  caminhao.renavam = QStringLiteral("12345678900");
+  caminhao.tara = 7200;
+  caminhao.capacidadeKg = 14000;
+  caminhao = VeiculoRepository(frota).salvar(caminhao);
+  VeiculoModel reboque;
+  reboque.placa = QStringLiteral("RBQ4E56");
+  reboque.tipoClassificacao = TipoVeiculoClassificacao::reboque;
+  VeiculoRepository(frota).salvar(reboque);
+  ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
+
+  auto tela = abrir(true);
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  QComboBox* veiculos = tela->comboVeiculos();
+  QComboBox* motoristas = tela->comboMotoristas();
+  ASSERT_NE(veiculos, nullptr);
+  ASSERT_NE(motoristas, nullptr);
+  // the trailer and the inactive driver are not offered
+  ASSERT_EQ(veiculos->count(), 2);
+  ASSERT_EQ(motoristas->count(), 2);
+  EXPECT_EQ(s(motoristas->itemText(1)), "JOÃO PEREIRA • CPF 529.982.247-25");
+  veiculos->setCurrentIndex(1);
+  motoristas->setCurrentIndex(1);
+  tela->comboTransportadoras()->setCurrentIndex(1);
+  const QList<QPair<const char*, const char*>> esperados = {{"placa", "QWE1R23"},
+                                                            {"ufPlaca", "SC"},
+                                                            {"renavam", "12345678900"},
+                                                            {"tara", "7200"},
+                                                            {"capacidadeKg", "14000"},
+                                                            {"rntrc", "44556677"},
+                                                            {"motoristaNome", "JOÃO PEREIRA"},
+                                                            {"motoristaCpf", "529.982.247-25"}};
+  for (const auto& [nome, esperado] : esperados)
+    EXPECT_EQ(s(tela->campo(QString::fromLatin1(nome))->text()), esperado) << nome;
+
+  for (const auto& [nome, texto] :
+       QList<QPair<const char*, const char*>>{{"ufDestino", "SC"},
+                                              {"municipioDescarregamento", "Joinville"},
+                                              {"peso", "900"},
+                                              {"valor", "1000,00"},
+                                              {"chaveNfe", "35260333444555000190550010000010011000010010"}})
+    tela->campo(QString::fromLatin1(nome))->setText(QString::fromUtf8(texto));
+  tela->adicionarChaveNfe();
+  QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
+  tela->gravarNovoMdfe();
+  QTRY_VERIFY(gravou.count() == 1);
+  ASSERT_TRUE(gravou.first().first().toBool()) << s(tela->ultimaMensagem());
+  EXPECT_EQ(s(valor(QStringLiteral("SELECT veiculo_tracao_placa || '|' || veiculo_tracao_uf || '|' || "
+                                   "veiculo_tracao_renavam || '|' || veiculo_tracao_id AS v FROM mdfe"))),
+            s(QStringLiteral("QWE1R23|SC|12345678900|") + caminhao.id));
+  EXPECT_EQ(s(valor(QStringLiteral("SELECT nome || '|' || motorista_id AS v FROM mdfe_condutores"))),
+            s(QStringLiteral("JOÃO PEREIRA|") + motorista.id));
+
+  // a plate typed over the pick is no longer the registered vehicle
+  tela->irParaMenu(MdfeScreen::SubMenu::emissao);
+  tela->campo(QStringLiteral("placa"))->setText(QStringLiteral("OUT1A11"));
+  tela->campo(QStringLiteral("chaveNfe"))->setText(QStringLiteral("35260333444555000190550010000010021000010025"));
+  tela->adicionarChaveNfe();
+  tela->gravarNovoMdfe();
+  QTRY_VERIFY(gravou.count() == 2);
+  ASSERT_TRUE(gravou.last().first().toBool()) << s(tela->ultimaMensagem());
+  EXPECT_EQ(s(valor(QStringLiteral("SELECT COALESCE(veiculo_tracao_id, '-') AS v FROM mdfe WHERE "
+                                   "veiculo_tracao_placa = 'OUT1A11'"))),
+            "-");
+  // the tare and capacity come from the register only; clearing the form drops the picks
+  EXPECT_TRUE(tela->campo(QStringLiteral("tara"))->isReadOnly());
+  tela->limparFormulario();
+  EXPECT_EQ(veiculos->currentIndex(), 0);
+  EXPECT_EQ(motoristas->currentIndex(), 0);
+  EXPECT_TRUE(tela->campo(QStringLiteral("tara"))->text().isEmpty());
+  EXPECT_TRUE(tela->campo(QStringLiteral("motoristaCpf"))->text().isEmpty());
 }
 
 // The search filters at each keystroke and keeps its field; changing views fades the old one

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,7 +172,7 @@ TEST_F(ModalImpressaoTest, ThermalPrintGoesToTheConfiguredPrinterAndAnEmptyTextI
   doc.avisoCritico = true;
   auto* d = ModalImpressaoExportacao::abrir(&host_, doc);
   QTRY_VERIFY(d->impressoraSelecionada().has_value());
-  EXPECT_EQ(d->impressoras().first(), QStringLiteral("Padrão do Windows"));
+  EXPECT_EQ(d->impressoras().first(), ImpressoraBackend::nomePadraoSistema());
   EXPECT_EQ(*d->impressoraSelecionada(), QStringLiteral("Termica-80mm"));
   EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("avisoImpressao"))->property("critico").toBool());
   saveScreenshot(d, QStringLiteral("modal_impressao_termica"));
@@ -188,13 +189,46 @@ TEST_F(ModalImpressaoTest, ThermalPrintGoesToTheConfiguredPrinterAndAnEmptyTextI
   EXPECT_EQ(fake->jobs()[0].impressora, QStringLiteral("Termica-80mm"));
   EXPECT_TRUE(fake->jobs()[0].dados.contains("CUPOM"));
 
+  // the printer refuses: the notice says so with what to do, and the receipt's PDF is saved
+  // where the user chose
+  {
+    SeletorArquivosTeste seletor;
+    seletor.resposta = dir_.filePath(QStringLiteral("cupom.pdf"));
+    fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::falhou;
+    fake->proximaMensagem = QStringLiteral("A impressora Termica-80mm recusou o trabalho: sem papel");
+    vivo = ModalImpressaoExportacao::abrir(&host_, doc);
+    QTRY_VERIFY(vivo->impressoraSelecionada().has_value());
+    vivo->executarAcao();
+    QPointer<QDialog> aviso;
+    QTRY_VERIFY((aviso = host_.findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr);
+    QStringList textos;
+    for (const QLabel* l : aviso->findChildren<QLabel*>()) textos << l->text();
+    const QString tela = textos.join('\n');
+    for (const QString& parte :
+         {QStringLiteral("não foi impresso em \"Termica-80mm\""), QStringLiteral("sem papel"),
+          QStringLiteral("Terminais e Equipamentos"), QStringLiteral("salvo onde você escolher")})
+      EXPECT_TRUE(tela.contains(parte)) << parte.toStdString() << "\n" << tela.toStdString();
+#ifndef Q_OS_WIN
+    EXPECT_FALSE(tela.contains(QStringLiteral("Windows"))) << tela.toStdString();
+#endif
+    saveScreenshot(aviso, QStringLiteral("aviso_falha_impressao"));
+    aviso->findChild<QPushButton*>(QStringLiteral("salvarPdfImpressao"))->click();
+    QFile salvo(seletor.resposta);
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(salvo.readAll().startsWith("%PDF-"));
+    QTRY_VERIFY(!aviso || !aviso->isVisible());
+    EXPECT_TRUE(seletor.abertos().isEmpty());
+    fake->proximaSituacao = ResultadoImpressaoRaw::Situacao::concluido;
+    fake->proximaMensagem.clear();
+  }
+
   doc.textoTermico = QStringLiteral("   ");
   d = ModalImpressaoExportacao::abrir(&host_, doc);
   d->executarAcao();
   EXPECT_TRUE(d->isVisible());
   EXPECT_FALSE(d->processando());
   QTRY_VERIFY(popups().join(QLatin1Char('\n')).contains(QStringLiteral("Nada foi impresso")));
-  EXPECT_EQ(fake->jobs().size(), 1);
+  EXPECT_EQ(fake->jobs().size(), 2);
 }
 
 TEST_F(ModalImpressaoTest, PdfAndSpreadsheetAreSavedWhereTheUserChoseAndACancelSaysNothing) {

@@ -27,7 +27,9 @@ namespace {
 // The warning and error toasts are alerts that wait for the operator.
 void fecharAlertaCartao() {
   for (QWidget* w : QApplication::allWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QStringLiteral("appAlert"))
+    if (auto* d = qobject_cast<QDialog*>(w);
+        d && d->isVisible() &&
+        (d->objectName() == QStringLiteral("appAlert") || d->objectName() == QStringLiteral("avisoFalhaImpressao")))
       d->reject();
   QCoreApplication::processEvents();
 }
@@ -413,8 +415,9 @@ TEST_F(PagamentoIntegradoDialogTest, PrintingTheReceiptReportsWhatThePrinterDid)
     ResultadoImpressaoRaw::Situacao situacao;
     QString texto;
   };
-  const Caso casos[] = {{ResultadoImpressaoRaw::Situacao::falhou, "Erro ao imprimir comprovante: Impressora offline"},
-                        {ResultadoImpressaoRaw::Situacao::concluido, "Comprovante enviado para a impressora."}};
+  const Caso casos[] = {
+      {ResultadoImpressaoRaw::Situacao::falhou, "O comprovante do pagamento não foi impresso: Impressora offline"},
+      {ResultadoImpressaoRaw::Situacao::concluido, "Comprovante enviado para a impressora."}};
   for (const Caso& c : casos) {
     retornos.clear();
     impressos.clear();

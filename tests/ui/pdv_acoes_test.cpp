@@ -219,14 +219,15 @@ TEST_F(PdvAcoesTest, DrawerWithoutTheRightAsksASupervisorAndReportsTheJobsOwnRes
   criar();
   QTest::keyClick(codigo_, Qt::Key_F12);
   EXPECT_EQ(pedidosSupervisor_, QStringList{"Autorização: Abrir Gaveta|abrir_gaveta"});
-  EXPECT_EQ(gavetas_, QStringList{"Padrão do Windows"});
+  EXPECT_EQ(gavetas_, QStringList{ImpressoraBackend::nomePadraoSistema()});
   // a success with a supervisor floats as a toast; a failed job is a warning card
   gavetaOk_ = false;
   QTest::keyClick(codigo_, Qt::Key_F12);
   auto* aviso = dialogoAbertoPdv();
   ASSERT_NE(aviso, nullptr);
   EXPECT_TRUE(textoVisivel(aviso, "Abertura de Gaveta"));
-  EXPECT_TRUE(textoVisivel(aviso, "Não foi possível enviar o comando para a impressora \"Padrão do Windows\""));
+  EXPECT_TRUE(textoVisivel(
+      aviso, "Não foi possível enviar o comando para a impressora \"" + ImpressoraBackend::nomePadraoSistema() + "\""));
   EXPECT_FALSE(textoVisivel(aviso, "Gaveta Aberta"));
   saveScreenshot(aviso, "pdv_gaveta_falhou");
   aviso->reject();

@@ -123,9 +123,21 @@ class ImpressoraBackendCups final : public ImpressoraBackend {
 
 ImpressoraBackend::~ImpressoraBackend() = default;
 
+QString ImpressoraBackend::nomePadraoSistema() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("Padrão do Windows");
+#else
+  return QStringLiteral("Impressora padrão do sistema");
+#endif
+}
+
 bool ImpressoraBackend::isNomePadraoSistema(const QString& nome) {
+  // names stored on other systems or by earlier versions still mean the default
   const QString n = nome.trimmed();
-  return n.isEmpty() || n == QStringLiteral("Padrão do Windows");
+  // every system's name on every system: a terminal row is read by the other terminals too
+  return n.isEmpty() || n == nomePadraoSistema() || n == QStringLiteral("Impressora padrão do sistema") ||
+         n == QStringLiteral("Padrão do Windows") || n == QStringLiteral("Padrão do Sistema") ||
+         n == QStringLiteral("Padrão");
 }
 
 std::shared_ptr<ImpressoraBackend> criarImpressoraBackendCups() { return std::make_shared<ImpressoraBackendCups>(); }

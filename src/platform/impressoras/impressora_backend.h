@@ -25,10 +25,13 @@ struct ResultadoImpressaoRaw {
 };
 
 // The system's printers and raw jobs (receipt bytes, drawer kicks). Names are those of the
-// spooler; an empty name or "Padrão do Windows" means the system's default printer.
+// spooler; an empty name or nomePadraoSistema() means the system's default printer.
 class ImpressoraBackend {
  public:
   virtual ~ImpressoraBackend();
+
+  // How the system's default printer is offered: "Padrão do Windows" only on Windows.
+  static QString nomePadraoSistema();
 
   virtual QStringList listarImpressoras() = 0;
   virtual std::optional<QString> impressoraPadrao() = 0;
@@ -42,6 +45,7 @@ class ImpressoraBackend {
   // nullptr restores the system's backend.
   static void definir(std::shared_ptr<ImpressoraBackend> backend);
 
+  // Empty, or a name this or another system (or an earlier version) stored for the default.
   static bool isNomePadraoSistema(const QString& nome);
 
   // The backend that reaches a printer by its name: a device file ("/dev/usb/lp0"), a

@@ -26,6 +26,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_product_search_autocomplete.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -558,11 +559,13 @@ void RegistrarPerdaDialog::imprimir() {
         auto& s = ImpressaoService::instance();
         return s.imprimirCupom(texto, s.configuracaoAtual().impressoraNome);
       },
-      [self, contexto](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+      [self, contexto, texto](ResultadoImpressaoRaw r, std::exception_ptr erro) {
         if (!self) return;
         // the toast only once the spooler took the job
         if (erro || r.situacao == ResultadoImpressaoRaw::Situacao::falhou) {
-          AppToast::error(self, QStringLiteral("Não foi possível imprimir o comprovante."));
+          AvisoFalhaImpressao::mostrarCupom(self, QStringLiteral("O comprovante da perda não foi impresso"),
+                                            erro ? describeException(erro) : r.mensagem, texto,
+                                            QStringLiteral("comprovante_perda.pdf"));
           return;
         }
         QWidget* alvo = contexto ? contexto->parentWidget() : nullptr;

@@ -58,8 +58,10 @@
 #include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_resolver.h"
 #include "services/pricing/price_service.h"
+#include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 #include "widgets/page/app_list_form_stack.h"
 
 namespace {
@@ -197,6 +199,11 @@ void EtiquetasScreen::completarDependencias() {
   if (!deps_.outbox) deps_.outbox = &SyncOutboxPort::padrao();
   auto db = deps_.database;
   if (!deps_.listarImpressoras) deps_.listarImpressoras = [db] { return PrinterService(db).listarImpressoras(); };
+  if (!deps_.sessao)
+    deps_.sessao = [] {
+      const auto& s = SessionManagerService::instance().sessaoAtual();
+      return s ? std::pair{s->empresaId, s->usuarioId} : std::pair<QString, QString>{};
+    };
   if (!deps_.contarPrecosPendentes) deps_.contarPrecosPendentes = [db] { return PriceService(db).contarPendentes(); };
   if (!deps_.despachar)
     deps_.despachar = [db](const QString& impressora, const QList<EtiquetaItemImpressaoModel>& itens,
@@ -862,6 +869,9 @@ EtiquetaLoteModel EtiquetasScreen::montarLote(bool imprimir, const QDateTime& ag
   l.createdAt = l.updatedAt = agora;
   l.sourceType = origemTipo_;
   l.sourceFiltersJson = origemFiltrosJson_;
+  const auto [empresaId, usuarioId] = deps_.sessao();
+  if (!empresaId.isEmpty()) l.companyId = empresaId;
+  if (!usuarioId.isEmpty()) l.userId = usuarioId;
   for (const LabelPrintItem& i : itens_) {
     EtiquetaLoteItemModel it;
     it.id = UuidUtil::v7();
@@ -910,6 +920,7 @@ void EtiquetasScreen::executarImpressao() {
       std::optional<QString> loteId;
       std::optional<ResultadoDespachoEtiquetas> r;
       QString erro;
+      QByteArray pdf;  // offered when the printer did not take the job
     };
     runInBackground<Saida>(
         self,
@@ -931,6 +942,7 @@ void EtiquetasScreen::executarImpressao() {
               j.dados = it.snapshot;
               linhas << j;
             }
+            s.pdf = pdf;
             s.r = despachar(impressora, linhas, pdf, despacho, salvo.id, copias);
           } catch (const AppException& e) {
             s.erro = e.mensagem();
@@ -952,8 +964,15 @@ void EtiquetasScreen::executarImpressao() {
                                                         QStringLiteral("\" com sucesso!"));
             self->carregarHistorico();
           } else if (s.r) {
-            self->avisar(QStringLiteral("erro"), QStringLiteral("Não foi possível imprimir as etiquetas: ") +
-                                                     s.r->mensagemErro.value_or(QString()));
+            const QString oQue =
+                total == 1 ? QStringLiteral("A etiqueta não foi impressa em \"%1\"").arg(impressora)
+                           : QStringLiteral("As %1 etiquetas não foram impressas em \"%2\"").arg(total).arg(impressora);
+            const FalhaImpressao falha{
+                oQue, s.r->mensagemErro.value_or(QString()), s.pdf,
+                QStringLiteral("etiquetas_%1.pdf")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")))};
+            self->mensagens_ << QStringLiteral("erro: ") + falha.mensagem();
+            AvisoFalhaImpressao::mostrar(self, falha);
             self->carregarHistorico();
           }
           self->atualizarTela();

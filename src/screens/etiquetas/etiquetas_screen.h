@@ -15,6 +15,7 @@
 #include "models/etiqueta_modelo_model.h"
 #include "models/etiqueta_selecao_produto_item.h"
 #include "models/produto_model.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "screens/etiquetas/editor/etiqueta_editor_screen.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/printer_service.h"
@@ -39,6 +40,8 @@ struct EtiquetasDependencias {
   std::function<int()> contarPrecosPendentes;
   // (name, CNPJ) of the company the labels are printed for
   std::function<std::pair<QString, QString>()> empresa;
+  // (company id, user id) of the session the batch is stored under
+  std::function<std::pair<QString, QString>()> sessao;
   std::function<ResultadoDespachoEtiquetas(const QString& impressora, const QList<EtiquetaItemImpressaoModel>& itens,
                                            const QByteArray& pdf, const EtiquetaModeloModel& modelo,
                                            const std::optional<QString>& batchId, int copias)>
@@ -236,7 +239,7 @@ class EtiquetasScreen : public QWidget {
   QString origemTipo_ = QStringLiteral("MANUAL");
   std::optional<QString> origemFiltrosJson_;
   QStringList impressoras_;
-  QString impressoraSelecionada_ = QStringLiteral("Padrão do Windows");
+  QString impressoraSelecionada_ = ImpressoraBackend::nomePadraoSistema();
   bool imprimindo_ = false;
   bool salvandoLote_ = false;
   bool carregandoModelos_ = false;

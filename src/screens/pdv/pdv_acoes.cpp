@@ -13,6 +13,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
@@ -276,7 +277,7 @@ void PdvAcoes::escapeNoCodigo() {
 
 void PdvAcoes::acionarAberturaGaveta() {
   const auto& u = usuarios_ ? usuarios_->usuarioLogado() : std::optional<UsuarioModel>();
-  const QString impressora = configuracoes_ ? configuracoes_->impressoraNome() : QStringLiteral("Padrão do Windows");
+  const QString impressora = configuracoes_ ? configuracoes_->impressoraNome() : ImpressoraBackend::nomePadraoSistema();
   QPointer<PdvAcoes> self(this);
   auto enviar = [self, impressora](std::optional<QString> supervisor) {
     if (!self) return;

@@ -33,7 +33,9 @@
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/motorista_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/fiscal/xml_guardado.h"
 #include "services/fiscal/mdfe_service.h"
@@ -53,6 +55,8 @@ const char* const kCamposEmissao[][4] = {
     {"ufPlaca", "UF da Placa *", "", "Ex.: SP"},
     {"rntrc", "RNTRC (ANTT)", "", "Opcional"},
     {"renavam", "RENAVAM", "", "Opcional"},
+    {"tara", "Tara (Kg)", "", "Do veículo cadastrado"},
+    {"capacidadeKg", "Capacidade (Kg)", "", "Do veículo cadastrado"},
     {"motoristaNome", "Nome Completo do Motorista *", "", "Ex.: JOSÉ DA SILVA SANTOS"},
     {"motoristaCpf", "CPF do Motorista *", "", "000.000.000-00"},
     {"peso", "Peso Bruto da Carga (Kg) *", "", "Ex.: 1250,50"},
@@ -65,7 +69,8 @@ const char* const kCamposEmissao[][4] = {
 // cleared by "Limpar Formulário"
 const QStringList kLimpos = {QStringLiteral("placa"),         QStringLiteral("rntrc"),        QStringLiteral("renavam"),
                              QStringLiteral("motoristaNome"), QStringLiteral("motoristaCpf"), QStringLiteral("peso"),
-                             QStringLiteral("valor"),         QStringLiteral("chaveNfe")};
+                             QStringLiteral("valor"),         QStringLiteral("chaveNfe"),     QStringLiteral("tara"),
+                             QStringLiteral("capacidadeKg")};
 
 QLabel* rotulo(const QString& texto, const char* estilo = nullptr) {
   auto* l = new QLabel(texto);
@@ -124,6 +129,16 @@ MdfeScreen::MdfeScreen(Dependencias deps, QWidget* parent) : QWidget(parent), de
     rotas_ = deps_.rotas->listarAtivas();
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MDF-e] Erro ao carregar rotas: ") + QString::fromUtf8(e.what()));
+  }
+  if (deps_.frota) {
+    try {
+      for (const MotoristaModel& m : MotoristaRepository(*deps_.frota).listar(true)) motoristas_ << m;
+      // a manifest's vehicle is the traction one
+      for (const VeiculoModel& v : VeiculoRepository(*deps_.frota).listar(true))
+        if (v.ativo) veiculos_ << v;
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[MDF-e] Erro ao carregar motoristas e veículos: ") + QString::fromUtf8(e.what()));
+    }
   }
   // the screen's own fields take the kit's look: a light border, the primary colour on focus
   setStyleSheet(
@@ -566,12 +581,33 @@ QWidget* MdfeScreen::construirEmissao() {
       g->addWidget(rotulo(QStringLiteral("Selecionar Transportadora / Frota Cadastrada (Opcional)")), linha, 0);
       g->addWidget(comboTransportadoras_, linha++, 1);
     }
+    if (titulo.startsWith(QLatin1String("2.")) && !veiculos_.isEmpty()) {
+      comboVeiculos_ = new QComboBox;
+      comboVeiculos_->setObjectName(QStringLiteral("comboVeiculos"));
+      comboVeiculos_->addItem(QStringLiteral("Preenchimento Manual"));
+      for (const VeiculoModel& vc : veiculos_)
+        comboVeiculos_->addItem(
+            QStringLiteral("%1 (%2)").arg(vc.placaExibicao(), vc.ufLicenciamento.trimmed().toUpper()));
+      g->addWidget(rotulo(QStringLiteral("Selecionar Veículo Cadastrado (Opcional)")), linha, 0);
+      g->addWidget(comboVeiculos_, linha++, 1);
+    }
+    if (titulo.startsWith(QLatin1String("2.")) && !motoristas_.isEmpty()) {
+      comboMotoristas_ = new QComboBox;
+      comboMotoristas_->setObjectName(QStringLiteral("comboMotoristas"));
+      comboMotoristas_->addItem(QStringLiteral("Preenchimento Manual"));
+      for (const MotoristaModel& mo : motoristas_)
+        comboMotoristas_->addItem(QStringLiteral("%1 • CPF %2").arg(mo.nome, mo.cpfFormatado()));
+      g->addWidget(rotulo(QStringLiteral("Selecionar Motorista Cadastrado (Opcional)")), linha, 0);
+      g->addWidget(comboMotoristas_, linha++, 1);
+    }
     for (const QString& nome : nomes) {
       for (const auto& c3 : kCamposEmissao) {
         if (nome != QLatin1String(c3[0])) continue;
         auto* e = new QLineEdit(QString::fromUtf8(c3[2]));
         e->setPlaceholderText(QString::fromUtf8(c3[3]));
         e->setObjectName(nome);
+        // shown from the vehicle register, not stored on the manifest: not typed here
+        if (nome == QLatin1String("tara") || nome == QLatin1String("capacidadeKg")) e->setReadOnly(true);
         camposEmissao_ << e;
         porNome.insert(nome, e);
         g->addWidget(rotulo(QString::fromUtf8(c3[1])), linha, 0);
@@ -589,7 +625,8 @@ QWidget* MdfeScreen::construirEmissao() {
         {QStringLiteral("ufOrigem"), QStringLiteral("ufDestino"), QStringLiteral("municipioDescarregamento")});
   secao(QStringLiteral("2. Veículo & Condutor"),
         {QStringLiteral("placa"), QStringLiteral("ufPlaca"), QStringLiteral("rntrc"), QStringLiteral("renavam"),
-         QStringLiteral("motoristaNome"), QStringLiteral("motoristaCpf")});
+         QStringLiteral("tara"), QStringLiteral("capacidadeKg"), QStringLiteral("motoristaNome"),
+         QStringLiteral("motoristaCpf")});
   secao(QStringLiteral("3. Carga & Dados do Seguro"),
         {QStringLiteral("peso"), QStringLiteral("valor"), QStringLiteral("seguradora"), QStringLiteral("apolice")});
   secao(QStringLiteral("4. Notas Fiscais da Carga (NF-e Vinculadas)"), {QStringLiteral("chaveNfe")});
@@ -634,9 +671,43 @@ QWidget* MdfeScreen::construirEmissao() {
       const auto copiar = [this](const char* nome, const QString& valor) {
         if (!valor.trimmed().isEmpty()) campo(QString::fromLatin1(nome))->setText(valor.trimmed());
       };
-      copiar("placa", transportadoraSelecionada_->placa);
-      copiar("ufPlaca", transportadoraSelecionada_->ufVeiculo);
+      // a registered vehicle chosen keeps its own plate and the plate's state
+      if (!veiculoSelecionado_) {
+        copiar("placa", transportadoraSelecionada_->placa);
+        copiar("ufPlaca", transportadoraSelecionada_->ufVeiculo);
+      }
       copiar("rntrc", transportadoraSelecionada_->rntrc);
+    });
+  }
+  if (comboVeiculos_) {
+    connect(comboVeiculos_, &QComboBox::currentIndexChanged, this, [this](int i) {
+      if (i <= 0) {
+        // the typed fields stay; what only the register gives goes
+        veiculoSelecionado_.reset();
+        campo(QStringLiteral("tara"))->clear();
+        campo(QStringLiteral("capacidadeKg"))->clear();
+        return;
+      }
+      veiculoSelecionado_ = veiculos_.value(i - 1);
+      const VeiculoModel& vc = *veiculoSelecionado_;
+      const auto kg = [](const std::optional<qint64>& n) { return n ? QString::number(*n) : QString(); };
+      campo(QStringLiteral("placa"))->setText(vc.placaNormalizada());
+      campo(QStringLiteral("ufPlaca"))->setText(vc.ufLicenciamento.trimmed().toUpper());
+      campo(QStringLiteral("renavam"))->setText(vc.renavam.value_or(QString()).trimmed());
+      campo(QStringLiteral("tara"))->setText(kg(vc.tara));
+      campo(QStringLiteral("capacidadeKg"))->setText(kg(vc.capacidadeKg));
+      if (vc.rntrc && !vc.rntrc->trimmed().isEmpty()) campo(QStringLiteral("rntrc"))->setText(vc.rntrc->trimmed());
+    });
+  }
+  if (comboMotoristas_) {
+    connect(comboMotoristas_, &QComboBox::currentIndexChanged, this, [this](int i) {
+      if (i <= 0) {
+        motoristaSelecionado_.reset();
+        return;
+      }
+      motoristaSelecionado_ = motoristas_.value(i - 1);
+      campo(QStringLiteral("motoristaNome"))->setText(motoristaSelecionado_->nome);
+      campo(QStringLiteral("motoristaCpf"))->setText(motoristaSelecionado_->cpfFormatado());
     });
   }
   for (const char* nome : {"ufOrigem", "ufDestino"})
@@ -734,6 +805,11 @@ void MdfeScreen::removerChaveNfe(const QString& chave) {
 void MdfeScreen::limparFormulario() {
   for (const QString& nome : kLimpos)
     if (QLineEdit* e = campo(nome)) e->clear();
+  // the picked vehicle and driver went with their fields
+  for (QComboBox* c : {comboVeiculos_, comboMotoristas_})
+    if (c) c->setCurrentIndex(0);
+  veiculoSelecionado_.reset();
+  motoristaSelecionado_.reset();
   chavesNfe_.clear();
   mostrarChaves();
 }
@@ -795,6 +871,12 @@ void MdfeScreen::gravarNovoMdfe() {
   d.municipioDescarregamentoNome = municipio;
   d.placa = placa;
   if (!texto("rntrc").isEmpty()) d.rntrc = texto("rntrc");
+  if (!texto("renavam").isEmpty()) d.renavam = texto("renavam");
+  // the register's ids only while the fields still hold what was picked
+  if (veiculoSelecionado_ && mdfeCaracteres(placa) == mdfeCaracteres(veiculoSelecionado_->placa))
+    d.veiculoId = veiculoSelecionado_->id;
+  if (motoristaSelecionado_ && mdfeCaracteres(cpf) == mdfeCaracteres(motoristaSelecionado_->cpf))
+    d.motoristaId = motoristaSelecionado_->id;
   const auto uf = [&](const char* n) { return texto(n).toUpper(); };
   d.ufCarregamento = uf("ufOrigem");
   d.ufDescarregamento = uf("ufDestino");

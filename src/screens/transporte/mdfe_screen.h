@@ -10,8 +10,11 @@
 #include <optional>
 
 #include "models/mdfe_model.h"
+#include "models/motorista_model.h"
+#include "models/veiculo_model.h"
 #include "repositories/rotas_ativas.h"
 #include "repositories/transportadoras_ativas.h"
+#include "repositories/transporte_cadastro.h"
 
 class Database;
 class MdfeService;
@@ -28,6 +31,7 @@ struct MdfeScreenDependencias {
   MdfeService* servico = nullptr;                          // none: the process-wide one
   std::shared_ptr<TransportadorasAtivas> transportadoras;  // none: the register is not available
   std::shared_ptr<RotasAtivas> rotas;                      // none: the register is not available
+  std::optional<TransporteDependencias> frota;             // the drivers and vehicles; none: not available
 };
 
 // "MDF-e • Gestão e Emissão de Manifestos": the manifests of the service's list in five views
@@ -64,6 +68,8 @@ class MdfeScreen : public QWidget {
   const QStringList& chavesNfe() const { return chavesNfe_; }
   QComboBox* comboRotas() const { return comboRotas_; }
   QComboBox* comboTransportadoras() const { return comboTransportadoras_; }
+  QComboBox* comboMotoristas() const { return comboMotoristas_; }
+  QComboBox* comboVeiculos() const { return comboVeiculos_; }
   // "Percurso Intermediário MDF-e: ..." while the chosen route crosses other states; else empty.
   QString textoPercurso() const;
   // closing
@@ -125,6 +131,10 @@ class MdfeScreen : public QWidget {
   QList<RotaResumo> rotas_;
   std::optional<RotaResumo> rotaSelecionada_;
   std::optional<TransportadoraResumo> transportadoraSelecionada_;
+  QList<MotoristaModel> motoristas_;
+  QList<VeiculoModel> veiculos_;
+  std::optional<MotoristaModel> motoristaSelecionado_;
+  std::optional<VeiculoModel> veiculoSelecionado_;
   QStringList chavesNfe_;
   QString ultimoTitulo_;
   QString ultimaMensagem_;
@@ -135,6 +145,8 @@ class MdfeScreen : public QWidget {
   QList<QPointer<QLineEdit>> camposEmissao_;
   QComboBox* comboRotas_ = nullptr;
   QComboBox* comboTransportadoras_ = nullptr;
+  QComboBox* comboMotoristas_ = nullptr;
+  QComboBox* comboVeiculos_ = nullptr;
   QLabel* faixaPercurso_ = nullptr;
   QWidget* listaChaves_ = nullptr;
   QPointer<QWidget> listaMonitor_;

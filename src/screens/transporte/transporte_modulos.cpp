@@ -21,6 +21,7 @@ QList<LinhaDeModulo> modulosTransporte() {
              MdfeScreen::Dependencias d;
              d.transportadoras = std::make_shared<TransportadorasDoCadastro>();
              d.rotas = std::make_shared<RotasDoCadastro>();
+             d.frota = TransporteDependencias{};
              return new MdfeScreen(d, context);
            }}};
 }

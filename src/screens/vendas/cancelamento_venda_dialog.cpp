@@ -37,6 +37,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_area.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -403,9 +404,11 @@ void ModalCancelamentoVendaDialog::imprimir() {
           AppToast::success(this, QStringLiteral("Comprovante de cancelamento enviado para impressão."));
           return;
         }
-        std::optional<QString> detalhe;
-        if (erro) detalhe = describeException(erro);
-        AppToast::error(this, QStringLiteral("Não foi possível imprimir o comprovante de cancelamento."), detalhe);
+        AvisoFalhaImpressao::mostrar(
+            this, {QStringLiteral("O comprovante de cancelamento não foi impresso"),
+                   erro ? describeException(erro) : QStringLiteral("a impressora não concluiu a impressão."),
+                   {},
+                   {}});
       });
 }
 

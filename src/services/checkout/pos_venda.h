@@ -8,7 +8,7 @@
 // How the receipts of a sale are printed (the current terminal's values first).
 struct ConfigImpressaoVenda {
   bool automatico = true;
-  QString impressora = QStringLiteral("Padrão do Windows");
+  QString impressora;  // empty: the system default
   int vias = 1;
   bool cortarPapel = true;
 };

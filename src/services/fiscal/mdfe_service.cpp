@@ -260,7 +260,11 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
   m.veiculoTracao.placa = d.placa.toUpper().remove(QLatin1Char('-'));
   m.veiculoTracao.uf = d.ufVeiculo.trimmed().toUpper();
   m.veiculoTracao.rntrc = d.rntrc;
-  m.condutores << MdfeCondutorModel(d.condutorNome, d.condutorCpf);
+  m.veiculoTracao.renavam = d.renavam;
+  m.veiculoTracao.veiculoId = d.veiculoId;
+  MdfeCondutorModel condutor(d.condutorNome, d.condutorCpf);
+  condutor.motoristaId = d.motoristaId;
+  m.condutores << condutor;
   // a town typed without its code takes the code of that name in that state, never another town's
   const CidadeRepository cidades(db);
   const auto codigoDe = [&cidades](const std::optional<QString>& codigo, const QString& nome, const QString& uf) {

@@ -28,6 +28,9 @@ struct MdfeProprioDados {
   std::optional<QString> municipioDescarregamentoIbge;
   QString placa;
   std::optional<QString> rntrc;
+  std::optional<QString> renavam;
+  std::optional<QString> veiculoId;    // the registered vehicle the plate is of
+  std::optional<QString> motoristaId;  // the registered driver the CPF is of
   QString ufCarregamento = QStringLiteral("SP");
   QString ufDescarregamento = QStringLiteral("SP");
   QString ufVeiculo = QStringLiteral("SP");

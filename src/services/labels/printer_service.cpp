@@ -15,7 +15,6 @@
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "platform/impressoras/impressora_backend.h"
-#include "platform/seletor_arquivos.h"
 #include "repositories/etiqueta_trabalho_repository.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_service.h"
@@ -52,9 +51,7 @@ bool contemAlgum(const QString& nome, const QStringList& chaves) {
   return false;
 }
 
-bool nomePadrao(const QString& n) {
-  return n.isEmpty() || n == QStringLiteral("Padrão do Windows") || n == QStringLiteral("Padrão do Sistema");
-}
+bool nomePadrao(const QString& n) { return ImpressoraBackend::isNomePadraoSistema(n); }
 
 QString arquivoTemporario(const QString& prefixo, const QString& extensao) {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
@@ -188,7 +185,7 @@ PrinterService::Envio PrinterService::_enviarParaSpooler(const QString& solicita
       }
       impressora = *padrao;
     }
-    Log::info(QStringLiteral("[PrinterService] Impressora resolvida no Windows: \"") + impressora + QLatin1Char('"'));
+    Log::info(QStringLiteral("[PrinterService] Impressora resolvida: \"") + impressora + QLatin1Char('"'));
     const bool termica = _isThermalPrinter(impressora, m);
     Log::info(QStringLiteral("[PrinterService] Diagnóstico do Hardware: isThermal = ") +
               (termica ? QStringLiteral("true") : QStringLiteral("false")));
@@ -243,11 +240,11 @@ PrinterService::Envio PrinterService::_enviarParaSpooler(const QString& solicita
       }
     }
     if (!impresso) {
-      // the viewer lets the user print by hand; that is not a job the printer took
-      Log::info(QStringLiteral("[PrinterService] Abrindo PDF no visualizador do Windows (ExportService)..."));
-      SeletorArquivos::abrirArquivo(pdf);
-      return {false, QStringLiteral("Nenhum programa de impressão de PDF confirmou o envio; o PDF das etiquetas foi "
-                                    "aberto no visualizador para impressão manual.")};
+      // the screen offers the job's PDF to open in the desktop's viewer or to save: that is
+      // not a job the printer took
+      QFile::remove(pdf);
+      return {false, QStringLiteral("Nenhum programa de impressão de PDF confirmou o envio para \"") + impressora +
+                         QStringLiteral("\".")};
     }
     if (QCoreApplication::instance())
       QTimer::singleShot(60000, QCoreApplication::instance(), [pdf] {

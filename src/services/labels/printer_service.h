@@ -25,13 +25,14 @@ struct ResultadoDespachoEtiquetas {
 // The printer side of label printing: records the job, sends it (203-dpi raster as a raw
 // job to a thermal printer, the job's PDF to any other) and closes the job with its
 // outcome; the price-change label pendings of the printed products are served only when the
-// printer's spooler took the job. Blocking: run it on a worker.
+// printer's spooler took the job. A failure opens nothing: the screen offers the job's PDF.
+// Blocking: run it on a worker.
 class PrinterService {
  public:
   static PrinterService& instance();
   explicit PrinterService(std::shared_ptr<Database> database = {}, const Clock* clock = nullptr);
 
-  // "Padrão do Windows" first, then the system's printers.
+  // The system's default (ImpressoraBackend::nomePadraoSistema) first, then the system's printers.
   QStringList listarImpressoras() const;
 
   // Only an error while storing the job reaches the caller; every later failure is in the result.
@@ -66,7 +67,7 @@ class PrinterService {
   void definirUtilitariosPdf(std::optional<QList<UtilitarioPdf>> utilitarios);
 
   static inline const QString kFalhaSpooler =
-      QStringLiteral("O Windows não confirmou o envio do documento para o spooler da impressora.");
+      QStringLiteral("O sistema de impressão não confirmou o envio das etiquetas para a impressora.");
 
  private:
   QList<UtilitarioPdf> utilitarios() const;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/impressoras/impressora_backend.h"
+
 // The settings the receipts read, taken from the settings store (the current terminal's
 // printing columns first) at the moment of the print. Defaults are the store's own.
 struct ConfiguracaoImpressao {
@@ -15,7 +17,7 @@ struct ConfiguracaoImpressao {
   // empty when the key holds an empty text (the receipt then prints its two fixed lines)
   QString mensagemComprovante = QStringLiteral("Obrigado pela preferência!");
 
-  QString impressoraNome = QStringLiteral("Padrão do Windows");
+  QString impressoraNome = ImpressoraBackend::nomePadraoSistema();
   QString tamanhoPapel = QStringLiteral("80mm (Bobina Padrão)");
   bool cortarPapel = true;
   int viasImpressao = 1;

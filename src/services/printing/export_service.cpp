@@ -84,4 +84,4 @@ std::optional<QString> ExportService::gerarESalvarPDF(const QStringList& colunas
   return PrintLayoutService::instance().gerarESalvarPdfA4(colunas, ctx, linhas, totais);
 }
 
-void ExportService::abrirArquivo(const QString& caminho) { SeletorArquivos::abrirArquivo(caminho); }
+bool ExportService::abrirArquivo(const QString& caminho) { return SeletorArquivos::abrirArquivo(caminho); }

@@ -51,8 +51,8 @@ class ExportService {
   std::optional<QString> gerarESalvarPDF(const QStringList& colunas, const LinhasImpressao& linhas,
                                          const QString& nomeArquivo, const ResumoTotais& totais, const QString& titulo,
                                          const std::optional<PrintDocumentContext>& context = std::nullopt) const;
-  // Hands the file to the system's open operation; never fails (logs).
-  static void abrirArquivo(const QString& caminho);
+  // Hands the file to the desktop's opener; false when it did not take it (logged).
+  static bool abrirArquivo(const QString& caminho);
 
   static inline const QString kSemDadosTitulo = QStringLiteral("Nenhum Registro");
   static inline const QString kSemDados = QStringLiteral("Não há dados na listagem atual para exportar.");

@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kImpressoraPadraoSistema = QStringLiteral("Padrão do Windows");
-
 // Receipt printers are put on CP850 (ESC t 2); Portuguese letters are mapped, anything
 // else outside ASCII becomes '?'.
 QByteArray textoEscPos(const QString& texto) {
@@ -137,12 +135,36 @@ void ImpressaoService::registrar(const PedidoImpressaoCaixa& pedido, const char*
   Q_UNUSED(oQue);
 }
 
+void ImpressaoService::definirAvisoFalha(std::function<void(const FalhaImpressao&)> aviso) {
+  std::lock_guard lock(mutex_);
+  avisoFalha_ = std::move(aviso);
+}
+
+void ImpressaoService::avisarFalha(FalhaImpressao falha) const {
+  Log::warn(QStringLiteral("[ImpressaoService] ") + falha.mensagem());
+  std::function<void(const FalhaImpressao&)> aviso;
+  {
+    std::lock_guard lock(mutex_);
+    aviso = avisoFalha_;
+  }
+  if (!aviso || !QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [aviso, falha = std::move(falha)] { aviso(falha); }, Qt::QueuedConnection);
+}
+
+void ImpressaoService::avisarFalhaCupom(const QString& oQue, const ResultadoImpressaoRaw& r, const QString& texto,
+                                        const QString& nomePdf) const {
+  // a job still queued may yet print; only a refusal is told
+  if (r.aceito()) return;
+  avisarFalha({oQue, r.mensagem, {}, nomePdf, texto});
+}
+
 void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) {
   registrar(pedido, "fechamento");
   const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
   enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
-    const auto r = imprimirCupom(texto, impressora, 1, cortar);
-    if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] Fechamento de caixa não impresso: ") + r.mensagem);
+    avisarFalhaCupom(QStringLiteral("O resumo do fechamento de caixa não foi impresso"),
+                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"));
   });
 }
 
@@ -172,7 +194,15 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
                     .arg(*pedido.transacaoId));
       return;
     }
-    imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t);
+    for (const auto& r : imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t))
+      if (!r.aceito()) {
+        // the provider's own texts are not kept here: the failure is told without a PDF
+        avisarFalha({QStringLiteral("O comprovante do cartão da venda %1 não foi impresso").arg(pedido.numeroVenda),
+                     r.mensagem,
+                     {},
+                     {}});
+        break;
+      }
     return;
   }
   if (pedido.tipo == Tipo::danfeNfce) {
@@ -199,7 +229,13 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
                                           pedido.valorPrazoCentavos, *venda);
     vias = 1;
   }
-  imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel);
+  const bool cupom = pedido.tipo == Tipo::cupomNaoFiscal;
+  avisarFalhaCupom((cupom ? QStringLiteral("O cupom da venda %1 não foi impresso")
+                          : QStringLiteral("O comprovante da venda a prazo %1 não foi impresso"))
+                       .arg(pedido.numeroVenda),
+                   imprimirCupom(texto, pedido.impressora, vias, pedido.cortarPapel), texto,
+                   (cupom ? QStringLiteral("cupom_venda_%1.pdf") : QStringLiteral("comprovante_prazo_%1.pdf"))
+                       .arg(pedido.numeroVenda));
 }
 
 QList<ResultadoImpressaoRaw> ImpressaoService::imprimirComprovantesCartao(const ConfiguracaoImpressao& config,
@@ -263,10 +299,10 @@ void ImpressaoService::limparPedidos() {
 }
 
 QStringList ImpressaoService::listarImpressorasDisponiveis() const {
-  QStringList nomes{kImpressoraPadraoSistema};
+  QStringList nomes{ImpressoraBackend::nomePadraoSistema()};
   try {
     for (const QString& nome : ImpressoraBackend::atual()->listarImpressoras()) {
-      if (!nome.trimmed().isEmpty() && !nomes.contains(nome)) nomes.append(nome);
+      if (!ImpressoraBackend::isNomePadraoSistema(nome) && !nomes.contains(nome)) nomes.append(nome);
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[ImpressaoService] Falha ao listar impressoras: ") + QString::fromUtf8(e.what()));
@@ -353,6 +389,7 @@ void ImpressaoService::imprimirDanfeNfceAgora(const PedidoImpressaoVenda& pedido
   const QString texto = FiscalDanfeService::instance().formatarDanfeNfceTermico(
       *documento, *empresa, fiscal, largo, nullptr,
       pedido.operador.isEmpty() ? std::nullopt : std::optional<QString>(pedido.operador));
-  const auto r = imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel);
-  if (!r.sucesso()) Log::warn(QStringLiteral("[ImpressaoService] DANFE NFC-e não impresso: ") + r.mensagem);
+  avisarFalhaCupom(QStringLiteral("O DANFE da NFC-e %1 não foi impresso").arg(documento->numero),
+                   imprimirCupom(texto, pedido.impressora, pedido.vias, pedido.cortarPapel), texto,
+                   QStringLiteral("danfe_nfce_%1.pdf").arg(documento->numero));
 }

@@ -16,6 +16,7 @@
 #include "models/venda_model.h"
 #include "platform/impressoras/impressora_backend.h"
 #include "services/printing/configuracao_impressao.h"
+#include "services/printing/falha_impressao.h"
 
 class Clock;
 class Database;
@@ -147,10 +148,16 @@ class ImpressaoService {
   // run one after the other on their own worker).
   void aguardarImpressoes();
 
+  // Where a print that failed is told to the operator, with what to do and its PDF; called
+  // on the main thread (the start-up shows it over the active window). Empty: only the log.
+  void definirAvisoFalha(std::function<void(const FalhaImpressao&)> aviso);
+  // Hands a failed print to that place, from any thread (logged too).
+  void avisarFalha(FalhaImpressao falha) const;
+
   // The closing receipt (the cash summary) on the receipt printer, not awaited.
   void imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido);
 
-  // "Padrão do Windows" (the system default) first, then this computer's printers, no
+  // The system default (ImpressoraBackend::nomePadraoSistema) first, then this computer's printers, no
   // duplicates; only the first when the spooler cannot be asked.
   QStringList listarImpressorasDisponiveis() const;
   // A short ESC/POS test page sent raw to the printer through the spooler; blocking (run it
@@ -160,7 +167,7 @@ class ImpressaoService {
 
   // ESC p on both drawer connectors, then BEL.
   static QByteArray comandoGaveta();
-  // Sends the drawer kick to the printer ("Padrão do Windows" or blank: the system's
+  // Sends the drawer kick to the printer (a default name or blank: the system's
   // default) as a raw job on a worker, and answers on the main thread whether the
   // spooler finished the job, not merely whether it was handed over.
   void abrirGaveta(const QString& impressora, std::function<void(bool)> done);
@@ -177,6 +184,9 @@ class ImpressaoService {
   ImpressaoService();
   ~ImpressaoService();
   void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
+  // A receipt the printer refused (a queued one may yet print: not told), with its markup.
+  void avisarFalhaCupom(const QString& oQue, const ResultadoImpressaoRaw& r, const QString& texto,
+                        const QString& nomePdf) const;
   void enfileirar(std::function<void()> trabalho);
   void imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
                           const std::shared_ptr<Database>& db) const;
@@ -188,6 +198,7 @@ class ImpressaoService {
   struct Fila;
   std::unique_ptr<Fila> fila_;
   std::function<ConfiguracaoImpressao()> fonteConfiguracao_;
+  std::function<void(const FalhaImpressao&)> avisoFalha_;
   const Clock* relogio_ = nullptr;
   mutable std::mutex mutex_;
   QList<PedidoImpressaoCaixa> pedidos_;

@@ -1,6 +1,7 @@
 #include "services/terminal/terminal_form_estado.h"
 
 #include "models/fiscal_sequencia_model.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,8 @@
 namespace {
 
 QString impressoraOuPadrao(const std::optional<QString>& v) {
-  return (v && !v->isEmpty()) ? *v : QString::fromUtf8(TerminalFormEstado::kImpressoraPadrao);
+  // a default stored by another system or version reads as this system's
+  return (v && !ImpressoraBackend::isNomePadraoSistema(*v)) ? *v : ImpressoraBackend::nomePadraoSistema();
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 // What the terminal form edits, with the rules that turn it into the terminal row and the
 // terminal's scale row. No widgets: the form screen shows and edits one of these.
 struct TerminalFormEstado {
-  static constexpr const char* kImpressoraPadrao = "Padrão do Windows";
   static constexpr const char* kFilialPadrao = "filial-matriz";
 
   // identification

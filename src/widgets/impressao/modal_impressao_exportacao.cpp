@@ -32,6 +32,7 @@
 #include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -647,12 +648,11 @@ void ModalImpressaoExportacao::executarAcao() {
   const ConfiguracaoImpressao cfg = ImpressaoService::instance().configuracaoAtual();
   const QString empresa =
       cfg.nomeEstabelecimento.isEmpty() ? QStringLiteral("Balcora - Sistema de Gestão") : cfg.nomeEstabelecimento;
-  const QString impressora = impressoraSelecionada_.value_or(kPadraoWindows);
+  const QString impressora = impressoraSelecionada_.value_or(ImpressoraBackend::nomePadraoSistema());
   const QPointer<ModalImpressaoExportacao> self(this);
   const QPointer<QWidget> tela = tela_;
   const auto erroImpressora = [impressora] {
-    return QStringLiteral("Não foi possível se comunicar com a impressora \"") + impressora +
-           QStringLiteral("\". Verifique se o equipamento está ligado e conectado.");
+    return QStringLiteral("O documento não foi impresso em \"") + impressora + QLatin1Char('"');
   };
 
   switch (opcao_) {
@@ -677,7 +677,8 @@ void ModalImpressaoExportacao::executarAcao() {
           [texto, receptora, vias, cortar] {
             return ImpressaoService::instance().imprimirCupom(texto, receptora, vias, cortar);
           },
-          [self, tela, erroImpressora](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+          [self, tela, texto, receptora, titulo = documento_.titulo, nome = documento_.nomeArquivo](
+              ResultadoImpressaoRaw r, std::exception_ptr erro) {
             if (!self || self->fechado_) return;
             if (erro) {
               self->falha(describeException(erro));
@@ -685,10 +686,15 @@ void ModalImpressaoExportacao::executarAcao() {
             }
             self->pararProcessamento();
             self->fechar();
-            if (r.aceito())
+            if (r.aceito()) {
               AppToast::success(tela, QStringLiteral("Documento enviado para impressão."));
-            else
-              AppToast::error(tela, erroImpressora(), r.mensagem);
+              return;
+            }
+            AvisoFalhaImpressao::mostrarCupom(
+                tela,
+                QStringLiteral("\"%1\" não foi impresso em \"%2\"")
+                    .arg(titulo.isEmpty() ? QStringLiteral("O documento") : titulo, receptora),
+                r.mensagem, texto, (nome.isEmpty() ? QStringLiteral("documento") : nome) + QStringLiteral(".pdf"));
           });
       return;
     }
@@ -710,15 +716,18 @@ void ModalImpressaoExportacao::executarAcao() {
               if (ok)
                 AppToast::success(tela, QStringLiteral("Documento enviado para impressão."));
               else
-                AppToast::error(tela, erroImpressora());
+                AvisoFalhaImpressao::mostrar(tela, {erroImpressora(), {}, {}, {}});
             });
         return;
       }
-      passoPdf([self](std::optional<QString> arquivo) {
-        if (arquivo) ExportService::abrirArquivo(*arquivo);
+      passoPdf([self, tela](std::optional<QString> arquivo) {
+        const bool aberto = arquivo && ExportService::abrirArquivo(*arquivo);
         if (!self || self->fechado_) return;
         self->pararProcessamento();
         self->fechar();
+        if (arquivo && !aberto)
+          AppToast::warning(tela, QStringLiteral("O PDF foi salvo em ") + *arquivo +
+                                      QStringLiteral(", mas nenhum visualizador de PDF o abriu para imprimir."));
       });
       return;
     }

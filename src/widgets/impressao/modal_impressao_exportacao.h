@@ -18,6 +18,7 @@
 #include "models/nfse_dps_model.h"
 #include "models/nfse_model.h"
 #include "models/venda_model.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/printing/configuracao_impressao.h"
 #include "services/printing/print_layout_service.h"
@@ -148,8 +149,8 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
   // The thermal preview over the dialog.
   AppOverlayDialog* mostrarPreviaCupomTermico();
 
-  static inline const QString kPadraoSistema = QStringLiteral("Padrão do Sistema");
-  static inline const QString kPadraoWindows = QStringLiteral("Padrão do Windows");
+  // the entry when this computer's printers cannot be listed
+  static inline const QString kPadraoSistema = ImpressoraBackend::nomePadraoSistema();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -64,16 +64,8 @@ void depois(const QPointer<TerminalFormScreen>& tela, Passo passo) {
       Qt::QueuedConnection);
 }
 
-const QString kPadraoWindows = QStringLiteral("Padrão do Windows");
-
-// The stored "Padrão do Windows" (other terminals read it) as this system calls its default printer.
-QString rotuloImpressora(const QString& nome) {
-#ifdef Q_OS_WIN
-  return nome;
-#else
-  return nome == kPadraoWindows ? QStringLiteral("Padrão do sistema") : nome;
-#endif
-}
+// the system's default printer as this system names it; a default stored by another reads as it
+bool ehPadrao(const QString& nome) { return ImpressoraBackend::isNomePadraoSistema(nome); }
 
 QWidget* linhaTerminal(const QList<QPair<QWidget*, int>>& itens) {
   auto* w = new QWidget;
@@ -157,7 +149,7 @@ TerminalFormScreen::TerminalFormScreen(ComputadorModel computador, QList<FilialM
   isEsteComputador_ = deps_.terminalService->isEsteComputador(computador_);
   const QString pastaPadrao = AppStorageService::instance().getBackupsDirPath();
   e_ = TerminalFormEstado::doComputador(computador_, filiais_, pastaPadrao);
-  impressorasDisponiveis_ = {kPadraoWindows};
+  impressorasDisponiveis_ = {ImpressoraBackend::nomePadraoSistema()};
   raiz_ = new QVBoxLayout(this);
   raiz_->setContentsMargins(0, 0, 0, 0);
   construir();
@@ -607,14 +599,13 @@ QWidget* TerminalFormScreen::seletorImpressora(const QString& rotulo, const QStr
                                                bool obrigatorio) {
   QPointer<TerminalFormScreen> self(this);
   const QString atual = *campo;
-  const bool encontrada = atual == kPadraoWindows || impressorasDisponiveis_.contains(atual);
+  const bool encontrada = ehPadrao(atual) || impressorasDisponiveis_.contains(atual);
   QList<AppDropdownItem> itens;
   QStringList vistos;
   for (const QString& n : impressorasDisponiveis_) {
     if (vistos.contains(n)) continue;
     vistos << n;
-    itens << AppDropdownItem{n, rotuloImpressora(n),
-                             n == kPadraoWindows ? QStringLiteral("settings") : QStringLiteral("print")};
+    itens << AppDropdownItem{n, n, ehPadrao(n) ? QStringLiteral("settings") : QStringLiteral("print")};
   }
   if (!atual.isEmpty() && !encontrada) {
     itens << AppDropdownItem{atual, atual + QStringLiteral(" (Não encontrada)"), QStringLiteral("print")};
@@ -761,7 +752,7 @@ void TerminalFormScreen::testarImpressoraAlvo(const QString& impressora, const Q
                                          "computador físico."));
     return;
   }
-  if (impressora != kPadraoWindows && !impressorasDisponiveis_.contains(impressora)) {
+  if (!ehPadrao(impressora) && !impressorasDisponiveis_.contains(impressora)) {
     AppToast::error(this, QStringLiteral("A impressora para %1 (\"%2\") não foi encontrada neste computador. Selecione "
                                          "outra impressora antes de testar.")
                               .arg(rotulo, impressora));

@@ -29,6 +29,7 @@
 #include "services/labels/etiqueta_render_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -716,7 +717,11 @@ void ModalImpressaoCodigoBarrasDialog::executarImpressaoDireta() {
   const QString impressora = impressoraAlvo_;
   auto despachar = deps_.despachar;
   QPointer<ModalImpressaoCodigoBarrasDialog> self(this);
-  runInBackground<ResultadoDespachoEtiquetas>(
+  struct Saida {
+    ResultadoDespachoEtiquetas r;
+    QByteArray pdf;  // offered when the printer did not take the job
+  };
+  runInBackground<Saida>(
       this,
       [modelo, itens, impressora, despachar] {
         const auto r = renderizadorCb();
@@ -730,10 +735,11 @@ void ModalImpressaoCodigoBarrasDialog::executarImpressaoDireta() {
           l.dados = i.productData;
           linhas << l;
         }
-        return despachar(impressora, linhas, pdf, modelo);
+        return Saida{despachar(impressora, linhas, pdf, modelo), pdf};
       },
-      [self, modelo, itens, impressora](ResultadoDespachoEtiquetas r, std::exception_ptr erro) {
+      [self, modelo, itens, impressora](Saida s, std::exception_ptr erro) {
         if (!self) return;
+        const ResultadoDespachoEtiquetas& r = s.r;
         self->imprimindo_ = false;
         if (erro) {
           self->avisar(QStringLiteral("erro"), QStringLiteral("Erro ao processar impressão: ") + describeException(erro));
@@ -746,7 +752,11 @@ void ModalImpressaoCodigoBarrasDialog::executarImpressaoDireta() {
           self->entregar(Resultado{QStringLiteral("impresso"), modelo, itens});
           return;
         } else {
-          self->avisar(QStringLiteral("erro"), QStringLiteral("Falha ao imprimir: ") + r.mensagemErro.value_or(QString()));
+          const FalhaImpressao falha{
+              QStringLiteral("As etiquetas de código de barras não foram impressas em \"%1\"").arg(impressora),
+              r.mensagemErro.value_or(QString()), s.pdf, QStringLiteral("etiquetas_codigo_barras.pdf")};
+          self->ultimaMensagem_ = falha.mensagem();
+          AvisoFalhaImpressao::mostrar(self, falha);
         }
         self->redesenhar();
       });

@@ -37,22 +37,23 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/utils/document_formatter.h"
+#include "core/utils/document_normalizer.h"
+#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
+#include "platform/impressoras/impressora_backend.h"
 #include "platform/seletor_arquivos.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/filial_provider.h"
+#include "repositories/etiqueta_modelo_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "screens/main_layout/main_layout.h"
 #include "services/labels/etiqueta_campo_registro.h"
-#include "core/utils/document_formatter.h"
-#include "core/utils/document_normalizer.h"
-#include "core/utils/log.h"
-#include "core/widgets/app_dialog.h"
-#include "core/widgets/app_toast.h"
-#include "repositories/etiqueta_modelo_repository.h"
 #include "services/labels/etiqueta_canvas_painter.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
@@ -910,7 +911,8 @@ void EtiquetaEditorScreen::imprimirTeste(std::function<void(const QString&)> pro
           const auto rend = EtiquetaRenderService::atual();
           const QByteArray pdf = rend ? rend->gerarRoloTermicoPdf(modelo, {item}) : EtiquetaRenderService().gerarRoloTermicoPdf(modelo, {item});
           const QStringList impressoras = listar ? listar() : QStringList{};
-          const QString impressora = impressoras.isEmpty() ? QStringLiteral("Padrão do Windows") : impressoras.first();
+          const QString impressora =
+              impressoras.isEmpty() ? ImpressoraBackend::nomePadraoSistema() : impressoras.first();
           EtiquetaItemImpressaoModel j;
           j.produtoId = produtoId;
           j.quantidade = 1;

@@ -27,6 +27,7 @@
 #include "services/printing/impressao_service.h"
 #include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -653,7 +654,7 @@ void PagamentoIntegradoDialog::imprimirComprovante() {
   const PagamentoTransacaoModel t = *transacao_;
   runInBackground<ResultadoImpressaoRaw>(
       this, [imprimir, venda, t] { return imprimir(venda, t); },
-      [self](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+      [self, venda, t](ResultadoImpressaoRaw r, std::exception_ptr erro) {
         if (!self) return;
         self->imprimindo_ = false;
         if (!self->fechado_) self->redesenhar();
@@ -665,9 +666,12 @@ void PagamentoIntegradoDialog::imprimirComprovante() {
         } else if (r.aceito()) {
           AppToast::warning(self, QStringLiteral("Comprovante na fila da impressora; confira se foi impresso."));
         } else {
-          AppToast::error(
-              self, QStringLiteral("Erro ao imprimir comprovante: ") +
-                        (r.mensagem.isEmpty() ? QStringLiteral("a impressora não concluiu a impressão.") : r.mensagem));
+          AvisoFalhaImpressao::mostrarCupom(
+              self, QStringLiteral("O comprovante do pagamento não foi impresso"),
+              r.mensagem.isEmpty() ? QStringLiteral("a impressora não concluiu a impressão.") : r.mensagem,
+              ImpressaoService::gerarTextoComprovantePagamentoEletronico(
+                  ImpressaoService::instance().configuracaoAtual(), venda, t),
+              QStringLiteral("comprovante_pagamento.pdf"));
         }
       });
 }

@@ -40,6 +40,7 @@
 #include "services/restaurante/restaurante_producao_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace RA = RestauranteAtendimento;
 
@@ -999,16 +1000,21 @@ void MapaMesasScreen::imprimirConferencia() {
     if (self->deps_.imprimirConferencia) {
       self->deps_.imprimirConferencia(texto);
     } else {
-      const QString impressora = self->config_.impressoraCaixa.value_or(QStringLiteral("Padrão do Windows"));
-      runInBackground<bool>(
-          qApp,
-          [texto, impressora] {
-            ImpressaoService::instance().imprimirCupom(texto, impressora);
-            return true;
-          },
-          [](bool, std::exception_ptr erro) {
-            if (erro) Log::warn(QStringLiteral("Erro ao imprimir conferência: %1").arg(describeException(erro)));
+      const QString impressora = self->config_.impressoraCaixa.value_or(ImpressoraBackend::nomePadraoSistema());
+      // said once the printer answered, not when the text was handed over
+      runInBackground<ResultadoImpressaoRaw>(
+          self, [texto, impressora] { return ImpressaoService::instance().imprimirCupom(texto, impressora); },
+          [self, texto](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+            if (!self) return;
+            if (!erro && r.aceito()) {
+              AppToast::success(self, QStringLiteral("Conferência enviada para a impressora!"));
+              return;
+            }
+            AvisoFalhaImpressao::mostrarCupom(self, QStringLiteral("A conferência da mesa não foi impressa"),
+                                              erro ? describeException(erro) : r.mensagem, texto,
+                                              QStringLiteral("conferencia_mesa.pdf"));
           });
+      return;
     }
     AppToast::success(self, QStringLiteral("Conferência enviada para a impressora!"));
   });

@@ -68,8 +68,13 @@ QByteArray FiscalDanfeService::gerarDanfeNfcePdf(const FiscalDocumentoModel& doc
                                                  const ConfiguracaoDanfe* configProvider,
                                                  const std::optional<QString>& operadorNome,
                                                  const std::optional<QString>& terminalNome) const {
-  const QString texto =
-      formatarDanfeNfceTermico(documento, empresa, fiscalConfig, true, configProvider, operadorNome, terminalNome);
+  return cupomMarcadoEmPdf(
+      formatarDanfeNfceTermico(documento, empresa, fiscalConfig, true, configProvider, operadorNome, terminalNome),
+      QStringLiteral("DANFE NFC-e %1").arg(documento.numero));
+}
+
+QByteArray FiscalDanfeService::cupomMarcadoEmPdf(const QString& texto, const QString& titulo) {
+  const QString falha = QStringLiteral("Não foi possível gerar o PDF de ") + titulo + QLatin1Char('.');
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
@@ -78,9 +83,9 @@ QByteArray FiscalDanfeService::gerarDanfeNfcePdf(const FiscalDocumentoModel& doc
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer.setCreator(QString());
-    writer.setTitle(QStringLiteral("DANFE NFC-e %1").arg(documento.numero));
+    writer.setTitle(titulo);
     QPainter p;
-    if (!p.begin(&writer)) throw AppException(QStringLiteral("Não foi possível gerar o PDF do DANFE NFC-e."));
+    if (!p.begin(&writer)) throw AppException(falha);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QString familia = familiaMonoNfcePdf();
@@ -100,6 +105,6 @@ QByteArray FiscalDanfeService::gerarDanfeNfcePdf(const FiscalDocumentoModel& doc
     p.end();
     DanfePdf::definirDispositivo(nullptr, familia);
   }
-  if (buffer.data().isEmpty()) throw AppException(QStringLiteral("Não foi possível gerar o PDF do DANFE NFC-e."));
+  if (buffer.data().isEmpty()) throw AppException(falha);
   return buffer.data();
 }

@@ -32,6 +32,11 @@ class FiscalDanfeService {
                                const std::optional<QString>& operadorNome = std::nullopt,
                                const std::optional<QString>& terminalNome = std::nullopt) const;
 
+  // Any receipt of the printer markup (44 columns) as a PDF on A4 pages, as the DANFE NFC-e's:
+  // what a receipt printer that failed would have printed. Throws AppException when the PDF
+  // cannot be produced. Safe on a worker thread.
+  static QByteArray cupomMarcadoEmPdf(const QString& texto, const QString& titulo);
+
   // The simplified DANFE of an NF-e for the receipt printer.
   QString formatarDanfeNfeTermico(const ConfiguracaoDanfe& configProvider, const FiscalDocumentoModel& documento,
                                   const EmpresaModel& empresa, bool wide, const QString& operador,

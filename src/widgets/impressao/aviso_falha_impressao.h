@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "services/printing/falha_impressao.h"
+
+class AppConfirmDialog;
+class QWidget;
+
+// The one place a print that failed is shown: what was not printed and why, what to do,
+// and, when the document could be rendered, "Abrir PDF" (the desktop's viewer) and "Salvar
+// PDF" (where the user chooses). Receipts, closings, labels and the print dialog all end here.
+class AvisoFalhaImpressao {
+ public:
+  // Opens the notice over `tela` (or the active window); UI thread.
+  static AppConfirmDialog* mostrar(QWidget* tela, const FalhaImpressao& falha);
+  // A receipt of the printer markup that was not printed: its PDF made from the text.
+  static AppConfirmDialog* mostrarCupom(QWidget* tela, const QString& oQue, const QString& motivo, const QString& texto,
+                                        const QString& nomePdf);
+  // Writes the PDF under the temporary folder; the file read back, or none.
+  static std::optional<QString> gravarPdfTemporario(const FalhaImpressao& falha);
+};
