@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +44,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +189,54 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
                     .arg(onde, b->text().left(60), b->objectName())
                     .arg(largura)
                     .arg(b->width());
+  }
+  // the option shown in a closed drop-down inside its box
+  for (QComboBox* c : raiz->findChildren<QComboBox*>()) {
+    if (!c->isVisible() || c->isEditable() || c->currentText().isEmpty()) continue;
+    if (aceitos.contains(onde + QLatin1Char('/') + c->objectName())) continue;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.subControls = QStyle::SC_All;
+    const int espaco = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+    const int quer = c->fontMetrics().horizontalAdvance(c->currentText());
+    if (quer > espaco + 1)
+      cortes << QStringLiteral("%1: lista \"%2\" (%3) quer %4 px, tem %5")
+                    .arg(onde, c->currentText().left(60), c->objectName())
+                    .arg(quer)
+                    .arg(espaco);
+  }
+  // a control its screen cuts at the side ("Todos os Status" past the page's right border); what a
+  // list or area scrolls sideways to, or up and down, is not cut
+  for (QWidget* w : raiz->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->width() < 8 || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                               qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w)))
+      continue;
+    if (aceitos.contains(onde + QLatin1Char('/') + w->objectName())) continue;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      auto* area = p->parentWidget() ? qobject_cast<QAbstractScrollArea*>(p->parentWidget()) : nullptr;
+      if (area && area->viewport() == p &&
+          (area->horizontalScrollBar()->isVisible() || aceitos.contains(onde + QLatin1Char('/') + area->objectName())))
+        break;
+      if (qobject_cast<QAbstractItemView*>(p)) break;  // a cell's widget: the list scrolls it
+      const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
+      if (r.left() < -1 || r.right() > p->width() + 1) {
+        const QString texto = qobject_cast<QLabel*>(w)           ? qobject_cast<QLabel*>(w)->text()
+                              : qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                              : qobject_cast<QComboBox*>(w)       ? qobject_cast<QComboBox*>(w)->currentText()
+                                                                  : qobject_cast<QLineEdit*>(w)->placeholderText();
+        cortes << QStringLiteral("%1: %2 \"%3\" (%4) passa da borda de %5: %6..%7 de %8")
+                      .arg(onde, QString::fromLatin1(w->metaObject()->className()), texto.left(40), w->objectName(),
+                           QString::fromLatin1(p->metaObject()->className()) + QLatin1Char('#') + p->objectName())
+                      .arg(r.left())
+                      .arg(r.right())
+                      .arg(p->width());
+        break;
+      }
+      if (p == raiz) break;
+    }
   }
   // a style-sheet font on the sections paints another text than the header measures
   static const QRegularExpression fonteNaSecao(QStringLiteral("QHeaderView::section[^{]*\\{[^}]*font"));
@@ -372,7 +422,9 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
   // the fonts the program's style sheet gives: titles and headers measure as they paint
   AppliedTheme tema;
   // where a text is left cut on purpose, it says why
-  const QSet<QString> aceitos{};
+  const QSet<QString> aceitos{
+      QStringLiteral("rest_atendimento/rolagemMesas"),  // the tables' strip, scrolled by its chevron
+  };
   QStringList cortes, numeros;
   // stock whole and in parts, so that the screens have quantities and shares to show
   guarda_.semVigiar([] {

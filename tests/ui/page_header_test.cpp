@@ -104,6 +104,21 @@ TEST(PageHeader, TheTitleReadsWholeWhileTheActionsCanWrap) {
   estreito.setTitle(QStringLiteral("DRE — Demonstrativo do Resultado do Exercício e da Margem de Contribuição"));
   QTRY_VERIFY(titulo(estreito)->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(titulo(estreito)->toolTip(), estreito.title());
+  // the detail page's bar: its line reads whole beside four actions
+  const QString linha = QStringLiteral("Realizada em 29/12/2026 14:32 • Caixa #Caixa Principal (Ana Souza)");
+  AdminTopBar barra(QStringLiteral("Venda #000123"), linha, QStringLiteral("Vendas"), noop,
+                    {AppButton::secondary(QStringLiteral("Cancelar Venda"), noop),
+                     AppButton::secondary(QStringLiteral("Emitir NFC-e 65"), noop),
+                     AppButton::secondary(QStringLiteral("Emitir NF-e 55"), noop),
+                     AppButton::secondary(QStringLiteral("Reimprimir Cupom"), noop)});
+  barra.resize(1110, 120);
+  barra.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&barra));
+  auto* sub = barra.findChild<AppElidedLabel*>(QStringLiteral("adminSubtitle"));
+  ASSERT_NE(sub, nullptr);
+  QTRY_COMPARE(sub->text(), linha);
+  EXPECT_TRUE(sub->toolTip().isEmpty());
+
   // back to a short one: whole again, no tooltip
   estreito.setSubtitle(QStringLiteral("Fiscal > NF-e"));
   QTRY_COMPARE(trilha(estreito)->text(), QStringLiteral("Fiscal > NF-e"));

@@ -125,7 +125,7 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   };
   auto* regime = new AppDropdown(orx);
   regime->setObjectName(QStringLiteral("dreRegime"));
-  regime->setFixedWidth(240);
+  regime->setFixedWidth(250);  // "Competência (Faturamento)" whole beside the arrow
   fl->addWidget(regime);
   apurado_ = rotulo({}, QStringLiteral("color:#64748B;border:none;"), QStringLiteral("dreApurado"));
   fl->addWidget(apurado_, 1);

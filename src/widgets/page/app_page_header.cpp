@@ -399,12 +399,15 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
   backRow->addWidget(label(backLabel, "adminBackLabel", back_));
   backRow->addStretch(1);
   col->addWidget(back_);
-  col->addWidget(elided(title, "adminTitle", text, -0.3));
-  col->addWidget(elided(subtitle, "adminSubtitle", text));
+  title_ = elided(title, "adminTitle", text, -0.3);
+  col->addWidget(title_);
+  subtitle_ = elided(subtitle, "adminSubtitle", text);
+  col->addWidget(subtitle_);
   // the title keeps a readable width; the actions wrap instead of squeezing it to "Ven..."
   text->setMinimumWidth(240);
   main_->addWidget(text, 1);
   auto* group = new QWidget(this);
+  group_ = group;
   wrap_ = new AppWrapLayout(group, 8, 8);
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
   sp.setHeightForWidth(true);
@@ -417,9 +420,16 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
 }
 
 void AdminTopBar::resizeEvent(QResizeEvent* event) {
-  singleLine_ = boundedHeaderWidth(event->size().width()) >= 640;
+  const int w = boundedHeaderWidth(event->size().width());
+  singleLine_ = w >= 640;
   main_->setDirection(singleLine_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   main_->setSpacing(singleLine_ ? 12 : 10);
+  // as on the page header: the title and its line read whole while the actions can wrap
+  const int inner = w - 48;
+  const int wanted = std::max(title_->sizeHint().width(), subtitle_->sizeHint().width());
+  const int widest = std::max(wrap_->minimumSize().width(), 160);
+  const int text = std::max(240, std::min({wanted, inner * 11 / 20, inner - 12 - widest}));
+  group_->setMaximumWidth(singleLine_ ? std::max(inner - text - 12, widest) : QWIDGETSIZE_MAX);
   QWidget::resizeEvent(event);
 }
 

@@ -125,6 +125,9 @@ class AdminTopBar : public QWidget {
  private:
   std::function<void()> onBack_;
   QWidget* back_ = nullptr;
+  AppElidedLabel* title_ = nullptr;
+  AppElidedLabel* subtitle_ = nullptr;
+  QWidget* group_ = nullptr;
   QBoxLayout* main_ = nullptr;
   AppWrapLayout* wrap_ = nullptr;
   bool singleLine_ = true;
