@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1371,31 +1370,16 @@ QWidget* EtiquetasScreen::criarCabecalho() {
   return w;
 }
 
-namespace {
-
-// A column that scrolls up and down only: it asks the width its content needs, so that the
-// splitter beside it never cuts the content at its right edge.
-class AreaNaLarguraDoConteudo : public QScrollArea {
- public:
-  QSize minimumSizeHint() const override {
-    QSize s = QScrollArea::minimumSizeHint();
-    if (widget())
-      s.setWidth(std::max(s.width(), widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
-                                         2 * frameWidth()));
-    return s;
-  }
-};
-
-}  // namespace
-
 QWidget* EtiquetasScreen::criarAbaImprimir() {
   QPointer<EtiquetasScreen> self(this);
   auto* aba = new QWidget;
   auto* h = new QHBoxLayout(aba);
   h->setContentsMargins(0, 8, 0, 0);
-  auto* esqScroll = new AreaNaLarguraDoConteudo;
+  auto* esqScroll = new QScrollArea;
   esqScroll->setWidgetResizable(true);
-  esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // at 1366 the two columns' rows need a few pixels more than the window has: the left one
+  // scrolls sideways to them instead of cutting its buttons at the edge
+  esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   esqScroll->setFrameShape(QFrame::NoFrame);
   auto* esq = new QWidget;
   auto* el = new QVBoxLayout(esq);
