@@ -32,8 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -211,8 +211,9 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
   // a control its screen cuts at the side ("Todos os Status" past the page's right border); what a
   // list or area scrolls sideways to, or up and down, is not cut
   for (QWidget* w : raiz->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->width() < 8 || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
-                                               qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w)))
+    if (!w->isVisible() || w->width() < 8 ||
+        !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<QLabel*>(w)))
       continue;
     if (aceitos.contains(onde + QLatin1Char('/') + w->objectName())) continue;
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
@@ -223,7 +224,7 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
       if (qobject_cast<QAbstractItemView*>(p)) break;  // a cell's widget: the list scrolls it
       const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
       if (r.left() < -1 || r.right() > p->width() + 1) {
-        const QString texto = qobject_cast<QLabel*>(w)           ? qobject_cast<QLabel*>(w)->text()
+        const QString texto = qobject_cast<QLabel*>(w)            ? qobject_cast<QLabel*>(w)->text()
                               : qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
                               : qobject_cast<QComboBox*>(w)       ? qobject_cast<QComboBox*>(w)->currentText()
                                                                   : qobject_cast<QLineEdit*>(w)->placeholderText();
@@ -436,18 +437,22 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
         "('pn3', 'Feijao Preto', 'N3', 'UN', 0, 5, 600, 900, 1, '2026-01-01', '2026-01-01')"));
     // a row in the lists of people and titles, so that their column captions show
     auto db = DatabaseHelper::instance().database();
-    db->execute(QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
-                               "('cn1', 'Maria Aparecida dos Santos Oliveira', '52998224725', '2026-01-01', "
-                               "'2026-01-01')"));
-    db->execute(QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
-                               "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
-                               "'2026-01-01', '2026-01-01')"));
-    db->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, data_emissao, "
-                               "data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de mercadorias', "
-                               "'fn1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"));
-    db->execute(QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
-                               "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
-                               "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
+    db->execute(
+        QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
+                       "('cn1', 'Maria Aparecida dos Santos Oliveira', '52998224725', '2026-01-01', "
+                       "'2026-01-01')"));
+    db->execute(
+        QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
+                       "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
+                       "'2026-01-01', '2026-01-01')"));
+    db->execute(
+        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, data_emissao, "
+                       "data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de mercadorias', "
+                       "'fn1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"));
+    db->execute(
+        QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
+                       "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
+                       "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
   });
   QStringList ids = idsDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));

@@ -11,8 +11,8 @@
 #include "applied_theme.h"
 #include "core/navigation/app_navigator.h"
 #include "widgets/button/app_button.h"
-#include "widgets/page/app_page.h"
 #include "widgets/page/app_elided_label.h"
+#include "widgets/page/app_page.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
@@ -93,9 +93,9 @@ TEST(PageHeader, TheTitleReadsWholeWhileTheActionsCanWrap) {
   estreito.resize(900, 160);
   estreito.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&estreito));
-  const QString longa =
-      QStringLiteral("Fiscal > Notas Fiscais (NF-e 55) • Homologação • Série 1 • Filial Centro • Caixa 2 • Operador "
-                     "Ana Souza • Turno da manhã");
+  const QString longa = QStringLiteral(
+      "Fiscal > Notas Fiscais (NF-e 55) • Homologação • Série 1 • Filial Centro • Caixa 2 • Operador "
+      "Ana Souza • Turno da manhã");
   estreito.setSubtitle(longa);
   QTRY_VERIFY(trilha(estreito)->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(trilha(estreito)->toolTip(), longa);

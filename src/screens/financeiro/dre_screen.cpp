@@ -209,8 +209,8 @@ void DreScreen::alternarExpandido(const QString& codigo) {
 void DreScreen::redesenhar() {
   if (cabecalho_)
     cabecalho_->setSubtitle(QStringLiteral("Financeiro > DRE • ") + (regime_ == QLatin1String("COMPETENCIA")
-                                                                        ? QStringLiteral("Regime de Competência")
-                                                                        : QStringLiteral("Regime de Caixa")));
+                                                                         ? QStringLiteral("Regime de Competência")
+                                                                         : QStringLiteral("Regime de Caixa")));
   datas_->setVisible(chave_ == QLatin1String("CUSTOM"));
   apurado_->setText(QStringLiteral("Período apurado: ") + DateFormatter::formatDate(inicio_) + QStringLiteral(" até ") +
                     DateFormatter::formatDate(fim_));

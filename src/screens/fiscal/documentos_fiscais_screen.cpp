@@ -385,10 +385,11 @@ void DocumentosFiscaisScreen::montar() {
   tabela_->setColumnWidth(4, 96);
   tabela_->setColumnWidth(5, 150);
   tabela_->setColumnWidth(6, 36);
-  tabela_->setStyleSheet(QStringLiteral(
-      "QTableWidget{border:none;} QTableWidget::item{border-bottom:1px solid #F1F5F9;}"
-      "QTableWidget::item:selected{background:#EFF6FF;color:#0F172A;} QHeaderView{font-weight:600;}"
-      "QHeaderView::section{background:#F8FAFC;border:none;border-bottom:1px solid #E2E8F0;padding:6px;color:#475569;}"));
+  tabela_->setStyleSheet(
+      QStringLiteral("QTableWidget{border:none;} QTableWidget::item{border-bottom:1px solid #F1F5F9;}"
+                     "QTableWidget::item:selected{background:#EFF6FF;color:#0F172A;} QHeaderView{font-weight:600;}"
+                     "QHeaderView::section{background:#F8FAFC;border:none;border-bottom:1px solid "
+                     "#E2E8F0;padding:6px;color:#475569;}"));
   connect(tabela_, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
     if (coluna == 6 || linha < 0 || linha >= documentos_.size()) return;
     selecionarDocumento(documentos_.at(linha));
@@ -556,9 +557,9 @@ void DocumentosFiscaisScreen::aplicarCarga(const Carga& c) {
     selecionado_ = c.mesa.selecionado;
     if (cabecalho_)
       cabecalho_->setSubtitle(QStringLiteral("Fiscal > ") + titulo() + QStringLiteral(" • ") +
-                          (contexto_.config && contexto_.config->ambiente == AmbienteFiscal::producao
-                               ? QStringLiteral("Produção")
-                               : QStringLiteral("Homologação")));
+                              (contexto_.config && contexto_.config->ambiente == AmbienteFiscal::producao
+                                   ? QStringLiteral("Produção")
+                                   : QStringLiteral("Homologação")));
   }
   atualizarTotais();
   atualizarTabela();
