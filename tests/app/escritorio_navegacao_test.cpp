@@ -23,16 +23,20 @@
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
 #include "widgets/page/app_form_page.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -40,6 +44,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -145,14 +151,29 @@ QWidget* clicarNoMenu(Shell2Fixture& f, const QString& id) {
   return tela;
 }
 
-// Every one-line label without a tooltip as wide as its text, every button's text inside the
-// button, of the shown widgets under `raiz`.
+// Every one-line label, button and column caption of the shown widgets under `raiz` inside its
+// room, measured with the widget's own font; a text cut ends in "…" and reads whole in its tooltip.
 void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, QStringList& cortes) {
+  static const QChar reticencias(0x2026);
   for (QLabel* l : raiz->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->wordWrap() || !l->toolTip().isEmpty() || l->text().trimmed().isEmpty()) continue;
+    if (!l->isVisible() || l->wordWrap() || l->text().trimmed().isEmpty()) continue;
     if (l->pixmap().isNull() == false) continue;
-    const int quer = l->sizeHint().width();
-    if (quer > l->width() + 1 && !aceitos.contains(onde + QLatin1Char('/') + l->objectName()))
+    if (aceitos.contains(onde + QLatin1Char('/') + l->objectName())) continue;
+    // an elided label asks for its whole text; what it shows is cut on purpose
+    if (l->text().endsWith(reticencias)) {
+      if (l->toolTip().isEmpty())
+        cortes << QStringLiteral("%1: rótulo \"%2\" (%3) cortado sem o texto inteiro na dica")
+                      .arg(onde, l->text().left(60), l->objectName());
+      continue;
+    }
+    int quer = l->sizeHint().width();
+    if (!Qt::mightBeRichText(l->text())) {
+      quer = 0;
+      for (const QString& linha : l->text().split(QLatin1Char('\n')))
+        quer = std::max(quer, l->fontMetrics().horizontalAdvance(linha));
+      quer += 2 * l->margin() + l->width() - l->contentsRect().width();
+    }
+    if (quer > l->width() + 1)
       cortes << QStringLiteral("%1: rótulo \"%2\" (%3) quer %4 px, tem %5")
                     .arg(onde, l->text().left(60), l->objectName())
                     .arg(quer)
@@ -168,6 +189,91 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
                     .arg(onde, b->text().left(60), b->objectName())
                     .arg(largura)
                     .arg(b->width());
+  }
+  // the option shown in a closed drop-down inside its box
+  for (QComboBox* c : raiz->findChildren<QComboBox*>()) {
+    if (!c->isVisible() || c->isEditable() || c->currentText().isEmpty()) continue;
+    if (aceitos.contains(onde + QLatin1Char('/') + c->objectName())) continue;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.subControls = QStyle::SC_All;
+    const int espaco = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+    const int quer = c->fontMetrics().horizontalAdvance(c->currentText());
+    if (quer > espaco + 1)
+      cortes << QStringLiteral("%1: lista \"%2\" (%3) quer %4 px, tem %5")
+                    .arg(onde, c->currentText().left(60), c->objectName())
+                    .arg(quer)
+                    .arg(espaco);
+  }
+  // a control its screen cuts at the side ("Todos os Status" past the page's right border); what a
+  // list or area scrolls sideways to, or up and down, is not cut
+  for (QWidget* w : raiz->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->width() < 8 ||
+        !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+          qobject_cast<QLabel*>(w)))
+      continue;
+    if (aceitos.contains(onde + QLatin1Char('/') + w->objectName())) continue;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+      auto* area = p->parentWidget() ? qobject_cast<QAbstractScrollArea*>(p->parentWidget()) : nullptr;
+      if (area && area->viewport() == p &&
+          (area->horizontalScrollBar()->isVisible() || aceitos.contains(onde + QLatin1Char('/') + area->objectName())))
+        break;
+      if (qobject_cast<QAbstractItemView*>(p)) break;  // a cell's widget: the list scrolls it
+      const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
+      if (r.left() < -1 || r.right() > p->width() + 1) {
+        const QString texto = qobject_cast<QLabel*>(w)            ? qobject_cast<QLabel*>(w)->text()
+                              : qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                              : qobject_cast<QComboBox*>(w)       ? qobject_cast<QComboBox*>(w)->currentText()
+                                                                  : qobject_cast<QLineEdit*>(w)->placeholderText();
+        cortes << QStringLiteral("%1: %2 \"%3\" (%4) passa da borda de %5: %6..%7 de %8")
+                      .arg(onde, QString::fromLatin1(w->metaObject()->className()), texto.left(40), w->objectName(),
+                           QString::fromLatin1(p->metaObject()->className()) + QLatin1Char('#') + p->objectName())
+                      .arg(r.left())
+                      .arg(r.right())
+                      .arg(p->width());
+        break;
+      }
+      if (p == raiz) break;
+    }
+  }
+  // a style-sheet font on the sections paints another text than the header measures
+  static const QRegularExpression fonteNaSecao(QStringLiteral("QHeaderView::section[^{]*\\{[^}]*font"));
+  for (QHeaderView* h : raiz->findChildren<QHeaderView*>()) {
+    if (!h->isVisible() || !h->model()) continue;
+    for (QWidget* w = h; w; w = w->parentWidget())
+      if (fonteNaSecao.match(w->styleSheet()).hasMatch()) {
+        cortes << QStringLiteral("%1: cabeçalho (%2) com fonte de seção em %3")
+                      .arg(onde, h->parentWidget() ? h->parentWidget()->objectName() : QString(), w->objectName());
+        break;
+      }
+    for (int i = 0; i < h->count(); ++i) {
+      if (h->isSectionHidden(i) || h->sectionSize(i) <= 0) continue;
+      const QString texto = h->model()->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+      if (texto.trimmed().isEmpty()) continue;
+      if (h->model()->headerData(i, h->orientation(), Qt::FontRole).isValid()) {
+        cortes << QStringLiteral("%1: coluna \"%2\" com fonte própria").arg(onde, texto);
+        continue;
+      }
+      QStyleOptionHeader opt;
+      opt.initFrom(h);
+      opt.rect = QRect(0, 0, h->sectionSize(i), h->height());
+      opt.section = i;
+      opt.text = texto;
+      const int espaco = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
+      const int quer = h->fontMetrics().horizontalAdvance(texto);
+      if (quer <= espaco) continue;
+      if (h->textElideMode() == Qt::ElideNone ||
+          h->model()->headerData(i, h->orientation(), Qt::ToolTipRole).toString().isEmpty())
+        cortes << QStringLiteral("%1: coluna \"%2\" quer %3 px, tem %4%5")
+                      .arg(onde, texto)
+                      .arg(quer)
+                      .arg(espaco)
+                      .arg(h->textElideMode() == Qt::ElideNone ? QStringLiteral(", sem reticências")
+                                                               : QStringLiteral(", sem dica"));
+    }
   }
 }
 
@@ -314,8 +420,12 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
 // Text cut at 1366 x 768: every screen of the menu shown, every one-line label without a tooltip
 // as wide as its text, every button's text inside the button.
 TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
+  // the fonts the program's style sheet gives: titles and headers measure as they paint
+  AppliedTheme tema;
   // where a text is left cut on purpose, it says why
-  const QSet<QString> aceitos{};
+  const QSet<QString> aceitos{
+      QStringLiteral("rest_atendimento/rolagemMesas"),  // the tables' strip, scrolled by its chevron
+  };
   QStringList cortes, numeros;
   // stock whole and in parts, so that the screens have quantities and shares to show
   guarda_.semVigiar([] {
@@ -325,6 +435,24 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
         "('pn1', 'Agua Mineral Pacote', 'N1', 'PAC', 23, 12, 380, 750, 1, '2026-01-01', '2026-01-01'), "
         "('pn2', 'Queijo Minas', 'N2', 'KG', 1.25, 2, 2100, 3990, 1, '2026-01-01', '2026-01-01'), "
         "('pn3', 'Feijao Preto', 'N3', 'UN', 0, 5, 600, 900, 1, '2026-01-01', '2026-01-01')"));
+    // a row in the lists of people and titles, so that their column captions show
+    auto db = DatabaseHelper::instance().database();
+    db->execute(
+        QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
+                       "('cn1', 'Maria Aparecida dos Santos Oliveira', '52998224725', '2026-01-01', "
+                       "'2026-01-01')"));
+    db->execute(
+        QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
+                       "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
+                       "'2026-01-01', '2026-01-01')"));
+    db->execute(
+        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, data_emissao, "
+                       "data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de mercadorias', "
+                       "'fn1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"));
+    db->execute(
+        QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
+                       "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
+                       "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
   });
   QStringList ids = idsDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
@@ -343,6 +471,14 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
       // the screens that load do it at their first turns; the layout settles with them
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
       QTest::qWait(0);
+      // the lists that load on a worker show their rows, and with them their column captions
+      (void)QTest::qWaitFor(
+          [&] {
+            for (AppDataTable* t : tela->findChildren<AppDataTable*>())
+              if (t->isVisible() && t->isLoading()) return false;
+            return true;
+          },
+          1500);
       if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
         f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
       cortesEm(tela, id, aceitos, cortes);
@@ -363,6 +499,7 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
 // loss dialog, the product's unit question, the LC 116 picker, the campaign form's dates; and the
 // purchase order's money fields say "R$" once.
 TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
+  AppliedTheme tema;
   Shell2Fixture f(1366);
   f.liberarTudo();
   f.window.setFixedSize(1366, 768);

@@ -326,6 +326,34 @@ TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRele
   EXPECT_EQ(venda_.pedidos.first().fiadoLiberadoCentavos, 50000);
 }
 
+// On a 1366 x 768 screen the customer's credit summary keeps every row at its height: the
+// figures read whole ("R$ 1.200,50", never cut through the comma).
+TEST_F(CheckoutDialogTest, TheCreditSummaryKeepsItsRowsAt1366x768) {
+  host_.resize(1366, 768);
+  ClienteModel maria;
+  guarda_.semVigiar([&] { maria = clienteComLimite(120050, 80000); });
+  venda_.valores = {50000, 0, 0};
+  auto* d = abrir(contexto(), maria);
+  QTest::keyClick(d, Qt::Key_F7);
+  ASSERT_TRUE(d->estado().formaSelecionada->nome.startsWith("Fiado"));
+  QWidget* resumo = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (resumo = d->findChild<QWidget*>(QStringLiteral("resumoCredito"))); }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(d, QStringLiteral("checkout_credito_1366x768"));
+  ASSERT_TRUE(resumo->isVisible());
+  int linhas = 0;
+  for (QLabel* l : resumo->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    ++linhas;
+    EXPECT_GE(l->height(), l->fontMetrics().height()) << l->text().toStdString();
+    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+    // inside the window
+    const QRect r(l->mapTo(d, QPoint(0, 0)), l->size());
+    EXPECT_TRUE(d->rect().contains(r)) << l->text().toStdString();
+  }
+  EXPECT_GE(linhas, 10);
+}
+
 TEST_F(CheckoutDialogTest, ManualPixIsAddedOnlyWhenConfirmed) {
   bool resposta = false;
   auto c = contexto();

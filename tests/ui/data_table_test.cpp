@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "applied_theme.h"
 #include "core/utils/plural.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "widgets/list/app_data_table.h"
@@ -283,7 +285,7 @@ TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QHeaderView* header = table->view()->horizontalHeader();
-  const QFontMetrics fm(table->view()->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  const QFontMetrics fm = header->fontMetrics();
   const int viewport = table->view()->viewport()->width();
   for (int i = 1; i <= 2; ++i) {
     const QString caption = table->view()->model()->headerData(i, Qt::Horizontal).toString();
@@ -295,6 +297,57 @@ TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
   // wide enough: the shares as given
   window.resize(1400, 300);
   QTRY_VERIFY(header->sectionSize(1) > 200 && std::abs(header->sectionSize(0) - 3 * header->sectionSize(1)) <= 3);
+}
+
+// Under the program's style sheet the captions are painted with the font they are measured with:
+// a caption that fits is drawn as wide as measured; one that does not is elided and reads whole in
+// its tooltip.
+TEST(AppDataTable, CaptionsPaintWithTheFontTheyAreMeasuredWith) {
+  AppliedTheme tema;
+  QWidget window;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Descrição da despesa"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("a")},
+               AppDataColumn{QStringLiteral("Fornecedor"), 1, 64.0, Qt::AlignLeft, {}, QStringLiteral("b")},
+               AppDataColumn{QStringLiteral("Vencimento"), 1, 140.0, Qt::AlignLeft, {}, QStringLiteral("c")}};
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  table->setItems({{{QStringLiteral("a"), QStringLiteral("x")}}});
+  window.resize(620, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QHeaderView* header = table->view()->horizontalHeader();
+  const QImage img = header->grab().toImage();
+  const QColor fundo = img.pixelColor(1, 1);
+  const QFontMetrics fm = header->fontMetrics();
+  for (int i = 0; i < 3; ++i) {
+    const QString caption = header->model()->headerData(i, Qt::Horizontal).toString();
+    SCOPED_TRACE(caption.toStdString());
+    // the painted ink of the section, the bottom border left out
+    int esquerda = -1;
+    int direita = -1;
+    const int x0 = header->sectionViewportPosition(i);
+    for (int x = x0; x < x0 + header->sectionSize(i); ++x)
+      for (int y = 2; y < img.height() - 3; ++y)
+        if (qAbs(img.pixelColor(x, y).lightness() - fundo.lightness()) > 40) {
+          if (esquerda < 0) esquerda = x;
+          direita = x;
+          break;
+        }
+    ASSERT_GE(esquerda, 0) << "nothing painted";
+    const int tinta = direita - esquerda + 1;
+    const int espaco = header->sectionSize(i) - 16;
+    const QString dica = header->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString();
+    if (fm.horizontalAdvance(caption) <= espaco) {
+      EXPECT_NEAR(tinta, fm.horizontalAdvance(caption), 4);
+      EXPECT_TRUE(dica.isEmpty());
+    } else {
+      EXPECT_LE(tinta, espaco);
+      EXPECT_EQ(dica, o.columns.at(i).label);
+    }
+  }
+  // the narrow fixed column is the one cut
+  EXPECT_FALSE(header->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_EQ(header->textElideMode(), Qt::ElideRight);
 }
 
 // An action shown on some rows only: the row's shown actions are packed and each click

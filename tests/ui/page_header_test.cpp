@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "applied_theme.h"
 #include "core/navigation/app_navigator.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_elided_label.h"
 #include "widgets/page/app_page.h"
 #include "widgets/page/app_page_header.h"
 
@@ -56,6 +58,71 @@ TEST(PageHeader, KeyHintsLeftOutWhenShortOfWidth) {
   small.resize(600, 80);
   EXPECT_FALSE(small.isSingleLine());
   EXPECT_NE(small.findChild<AppIconButton*>(QStringLiteral("headerKeyboard")), nullptr);
+}
+
+// At the width a 1366 screen leaves, a title reads whole while the actions can wrap into more
+// rows; a title or breadcrumb longer than its room, also one set later, ends in "…" and reads
+// whole in its tooltip.
+TEST(PageHeader, TheTitleReadsWholeWhileTheActionsCanWrap) {
+  AppliedTheme tema;
+  auto noop = [] {};
+  const auto titulo = [](AppPageHeader& h) { return h.findChild<AppElidedLabel*>(QStringLiteral("pageHeaderTitle")); };
+  const auto trilha = [](AppPageHeader& h) {
+    return h.findChild<AppElidedLabel*>(QStringLiteral("pageHeaderSubtitle"));
+  };
+  AppPageHeader::Options o;
+  o.title = QStringLiteral("Livro Caixa & Fluxo de Caixa");
+  o.subtitle = QStringLiteral("Financeiro > Livro Caixa");
+  o.onPrint = noop;
+  o.onExport = noop;
+  o.onNew = noop;
+  o.extraActions = {AppButton::secondary(QStringLiteral("Nova Saída / Despesa"), noop),
+                    AppButton::secondary(QStringLiteral("Transferência entre Contas"), noop)};
+  AppPageHeader h(o);
+  h.resize(1110, 120);
+  h.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+  QTRY_COMPARE(titulo(h)->text(), o.title);
+  EXPECT_TRUE(titulo(h)->toolTip().isEmpty());
+  EXPECT_GE(titulo(h)->width(), titulo(h)->fontMetrics().horizontalAdvance(o.title));
+
+  // a breadcrumb set after the load, longer than the room left
+  AppPageHeader::Options n = o;
+  n.extraActions = {};
+  AppPageHeader estreito(n);
+  estreito.resize(900, 160);
+  estreito.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&estreito));
+  const QString longa = QStringLiteral(
+      "Fiscal > Notas Fiscais (NF-e 55) • Homologação • Série 1 • Filial Centro • Caixa 2 • Operador "
+      "Ana Souza • Turno da manhã");
+  estreito.setSubtitle(longa);
+  QTRY_VERIFY(trilha(estreito)->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(trilha(estreito)->toolTip(), longa);
+  EXPECT_EQ(estreito.subtitle(), longa);
+  EXPECT_LE(trilha(estreito)->fontMetrics().horizontalAdvance(trilha(estreito)->text()), trilha(estreito)->width());
+  estreito.setTitle(QStringLiteral("DRE — Demonstrativo do Resultado do Exercício e da Margem de Contribuição"));
+  QTRY_VERIFY(titulo(estreito)->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(titulo(estreito)->toolTip(), estreito.title());
+  // the detail page's bar: its line reads whole beside four actions
+  const QString linha = QStringLiteral("Realizada em 29/12/2026 14:32 • Caixa #Caixa Principal (Ana Souza)");
+  AdminTopBar barra(QStringLiteral("Venda #000123"), linha, QStringLiteral("Vendas"), noop,
+                    {AppButton::secondary(QStringLiteral("Cancelar Venda"), noop),
+                     AppButton::secondary(QStringLiteral("Emitir NFC-e 65"), noop),
+                     AppButton::secondary(QStringLiteral("Emitir NF-e 55"), noop),
+                     AppButton::secondary(QStringLiteral("Reimprimir Cupom"), noop)});
+  barra.resize(1110, 120);
+  barra.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&barra));
+  auto* sub = barra.findChild<AppElidedLabel*>(QStringLiteral("adminSubtitle"));
+  ASSERT_NE(sub, nullptr);
+  QTRY_COMPARE(sub->text(), linha);
+  EXPECT_TRUE(sub->toolTip().isEmpty());
+
+  // back to a short one: whole again, no tooltip
+  estreito.setSubtitle(QStringLiteral("Fiscal > NF-e"));
+  QTRY_COMPARE(trilha(estreito)->text(), QStringLiteral("Fiscal > NF-e"));
+  EXPECT_TRUE(trilha(estreito)->toolTip().isEmpty());
 }
 
 TEST(PageHeader, NewCaptionsAndSpacers) {

@@ -45,7 +45,9 @@ QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.
 QCheckBox::indicator:checked { background-color: @P@; border-color: @P@; }
 QRadioButton::indicator { width: 14px; height: 14px; border-radius: 7px; border: 1.5px solid #CBD5E1; background: #FFFFFF; }
 QRadioButton::indicator:checked { background-color: @P@; border-color: @P@; }
-QHeaderView::section { background-color: #F8FAFC; color: #64748B; font-weight: bold; font-size: 12px; border: none;
+/* the header's own font: a caption is measured and elided with the font it paints */
+QHeaderView { font-weight: bold; font-size: 12px; }
+QHeaderView::section { background-color: #F8FAFC; color: #64748B; border: none;
   border-bottom: 1px solid #E2E8F0; padding: 6px 8px; }
 QTableView { color: #0F172A; font-size: 13px; gridline-color: #E2E8F0; selection-background-color: @SEL@;
   selection-color: #0F172A; }

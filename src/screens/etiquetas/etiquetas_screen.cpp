@@ -1396,7 +1396,9 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   h->setContentsMargins(0, 8, 0, 0);
   auto* esqScroll = new QScrollArea;
   esqScroll->setWidgetResizable(true);
-  esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // at 1366 the two columns' rows need a few pixels more than the window has: the left one
+  // scrolls sideways to them instead of cutting its buttons at the edge
+  esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   esqScroll->setFrameShape(QFrame::NoFrame);
   auto* esq = new QWidget;
   auto* el = new QVBoxLayout(esq);

@@ -78,7 +78,7 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   h.extraActions = {diag, recarregar};
   auto* header = new AppPageHeader(h);
   col->addWidget(header);
-  subtitulo_ = header->findChild<QLabel*>();
+  cabecalho_ = header;
 
   QVBoxLayout* fv = nullptr;
   QFrame* filtros = caixa(QStringLiteral("dreFiltros"), &fv);
@@ -125,7 +125,7 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   };
   auto* regime = new AppDropdown(orx);
   regime->setObjectName(QStringLiteral("dreRegime"));
-  regime->setFixedWidth(240);
+  regime->setFixedWidth(250);  // "Competência (Faturamento)" whole beside the arrow
   fl->addWidget(regime);
   apurado_ = rotulo({}, QStringLiteral("color:#64748B;border:none;"), QStringLiteral("dreApurado"));
   fl->addWidget(apurado_, 1);
@@ -207,13 +207,10 @@ void DreScreen::alternarExpandido(const QString& codigo) {
 }
 
 void DreScreen::redesenhar() {
-  if (subtitulo_) {
-    for (QLabel* l : findChildren<QLabel*>())
-      if (l->text().startsWith(QLatin1String("Financeiro > DRE")))
-        l->setText(QStringLiteral("Financeiro > DRE • ") + (regime_ == QLatin1String("COMPETENCIA")
-                                                                 ? QStringLiteral("Regime de Competência")
-                                                                 : QStringLiteral("Regime de Caixa")));
-  }
+  if (cabecalho_)
+    cabecalho_->setSubtitle(QStringLiteral("Financeiro > DRE • ") + (regime_ == QLatin1String("COMPETENCIA")
+                                                                         ? QStringLiteral("Regime de Competência")
+                                                                         : QStringLiteral("Regime de Caixa")));
   datas_->setVisible(chave_ == QLatin1String("CUSTOM"));
   apurado_->setText(QStringLiteral("Período apurado: ") + DateFormatter::formatDate(inicio_) + QStringLiteral(" até ") +
                     DateFormatter::formatDate(fim_));

@@ -14,6 +14,7 @@
 #include "services/printing/export_service.h"
 
 class AppDataTable;
+class AppPageHeader;
 class AppOverlayDialog;
 class Database;
 class QLabel;
@@ -64,7 +65,7 @@ class DreScreen : public QWidget {
   std::optional<DreDemonstrativoModel> demonstrativo_;
   QSet<QString> expandidos_{QStringLiteral("1.0"), QStringLiteral("2.0"), QStringLiteral("4.0"), QStringLiteral("6.0"),
                             QStringLiteral("8.0")};
-  QLabel* subtitulo_ = nullptr;
+  QPointer<AppPageHeader> cabecalho_;
   QLabel* apurado_ = nullptr;
   QWidget* datas_ = nullptr;
   QVBoxLayout* corpo_ = nullptr;

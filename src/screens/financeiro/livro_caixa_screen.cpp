@@ -254,6 +254,13 @@ QWidget* LivroCaixaScreen::construirFiltros() {
   const QString chip = QStringLiteral(
       "QPushButton{padding:5px 12px;border:1px solid #CBD5E1;border-radius:13px;background:#FFFFFF;color:#334155;}"
       "QPushButton:checked{background:#2563EB;border-color:#2563EB;color:#FFFFFF;font-weight:700;}");
+  // the chosen chip is bold: each is as wide as its bold caption, so that choosing cuts none
+  const auto larguraNegrito = [](QPushButton* b) {
+    b->ensurePolished();
+    QFont f = b->font();
+    f.setWeight(QFont::Bold);
+    b->setMinimumWidth(QFontMetrics(f).horizontalAdvance(b->text()) + 2 * 12 + 2 + 4);
+  };
   for (const auto& [k, rot] : chaves) {
     auto* b = new QPushButton(rot);
     b->setStyleSheet(chip);
@@ -311,8 +318,13 @@ QWidget* LivroCaixaScreen::construirFiltros() {
   connect(espera, &QTimer::timeout, this, [self, busca] {
     if (self && self->deps_.livro) self->deps_.livro->setSearchQuery(busca->text());
   });
-  l->addWidget(busca, 1);
+  l->addStretch(1);
   v->addLayout(l);
+  // the search on a line of its own: beside six periods and two lists it was left "Bus..." at 1366
+  v->addWidget(busca);
+  // measured in place, with the font the frame gives
+  for (QPushButton* b : periodos_) larguraNegrito(b);
+  larguraNegrito(personalizado_);
   return w;
 }
 

@@ -331,8 +331,7 @@ void DocumentosFiscaisScreen::montar() {
   }
   ho.extraActions = extras;
   auto* header = new AppPageHeader(ho);
-  for (auto* l : header->findChildren<QLabel*>())
-    if (l->text() == ho.subtitle) subtitulo_ = l;
+  cabecalho_ = header;
 
   auto* resumo = new QWidget;
   totaisHost_ = new QVBoxLayout(resumo);
@@ -386,10 +385,11 @@ void DocumentosFiscaisScreen::montar() {
   tabela_->setColumnWidth(4, 96);
   tabela_->setColumnWidth(5, 150);
   tabela_->setColumnWidth(6, 36);
-  tabela_->setStyleSheet(QStringLiteral(
-      "QTableWidget{border:none;} QTableWidget::item{border-bottom:1px solid #F1F5F9;}"
-      "QTableWidget::item:selected{background:#EFF6FF;color:#0F172A;} QHeaderView::section{background:#F8FAFC;"
-      "border:none;border-bottom:1px solid #E2E8F0;padding:6px;color:#475569;font-weight:600;}"));
+  tabela_->setStyleSheet(
+      QStringLiteral("QTableWidget{border:none;} QTableWidget::item{border-bottom:1px solid #F1F5F9;}"
+                     "QTableWidget::item:selected{background:#EFF6FF;color:#0F172A;} QHeaderView{font-weight:600;}"
+                     "QHeaderView::section{background:#F8FAFC;border:none;border-bottom:1px solid "
+                     "#E2E8F0;padding:6px;color:#475569;}"));
   connect(tabela_, &QTableWidget::cellClicked, this, [this](int linha, int coluna) {
     if (coluna == 6 || linha < 0 || linha >= documentos_.size()) return;
     selecionarDocumento(documentos_.at(linha));
@@ -555,11 +555,11 @@ void DocumentosFiscaisScreen::aplicarCarga(const Carga& c) {
       if (!totais_.contains(QString::fromLatin1(k))) totais_.insert(QString::fromLatin1(k), 0);
     documentos_ = c.mesa.documentos;
     selecionado_ = c.mesa.selecionado;
-    if (subtitulo_)
-      subtitulo_->setText(QStringLiteral("Fiscal > ") + titulo() + QStringLiteral(" • ") +
-                          (contexto_.config && contexto_.config->ambiente == AmbienteFiscal::producao
-                               ? QStringLiteral("Produção")
-                               : QStringLiteral("Homologação")));
+    if (cabecalho_)
+      cabecalho_->setSubtitle(QStringLiteral("Fiscal > ") + titulo() + QStringLiteral(" • ") +
+                              (contexto_.config && contexto_.config->ambiente == AmbienteFiscal::producao
+                                   ? QStringLiteral("Produção")
+                                   : QStringLiteral("Homologação")));
   }
   atualizarTotais();
   atualizarTabela();

@@ -14,6 +14,7 @@
 #include "models/fiscal_documento_model.h"
 #include "services/fiscal/documento_fiscal_acoes.h"
 
+class AppPageHeader;
 class AppOverlayDialog;
 class AppButton;
 class AppTextField;
@@ -144,7 +145,7 @@ class DocumentosFiscaisScreen : public QWidget {
 
   QVBoxLayout* totaisHost_ = nullptr;
   QWidget* totaisWidget_ = nullptr;
-  QLabel* subtitulo_ = nullptr;
+  QPointer<AppPageHeader> cabecalho_;
   AppButton* botaoFila_ = nullptr;
   AppTextField* campoBusca_ = nullptr;
   AppButton* botaoInicio_ = nullptr;

@@ -225,9 +225,10 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
   tabela_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   tabela_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   for (int c : {0, 2, 3, 4, 5}) tabela_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-  tabela_->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: 1px solid #E2E8F0; border-radius: 8px; "
-                                        "gridline-color: #F1F5F9; } QHeaderView::section { background: #F8FAFC; color: #475569; "
-                                        "font-weight: 700; border: none; padding: 8px; }"));
+  tabela_->setStyleSheet(
+      QStringLiteral("QTableWidget { background: white; border: 1px solid #E2E8F0; border-radius: 8px; "
+                     "gridline-color: #F1F5F9; } QHeaderView { font-weight: 700; } "
+                     "QHeaderView::section { background: #F8FAFC; color: #475569; border: none; padding: 8px; }"));
   connect(tabela_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valor) {
     const int maximo = tabela_->verticalScrollBar()->maximum();
     if (maximo > 0 && valor >= maximo - 200) carregarMais();

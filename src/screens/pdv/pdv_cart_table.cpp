@@ -385,10 +385,10 @@ PdvCartTable::PdvCartTable(QWidget* parent) : QTableView(parent), modelo_(new Pd
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setMinimumSectionSize(36);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setStyleSheet(
-      QStringLiteral("QTableView#pdvCartTable { background:#FFFFFF; border:1px solid #E2E8F0; border-radius:10px; }"
-                     "QHeaderView::section { background:#F8FAFC; color:#475569; font-weight:600; border:none;"
-                     " border-bottom:1px solid #E2E8F0; padding:8px; }"));
+  setStyleSheet(QStringLiteral(
+      "QTableView#pdvCartTable { background:#FFFFFF; border:1px solid #E2E8F0; border-radius:10px; }"
+      "QHeaderView { font-weight:600; } QHeaderView::section { background:#F8FAFC; color:#475569; border:none;"
+      " border-bottom:1px solid #E2E8F0; padding:8px; }"));
   connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
     const int indice = index.data(PdvCartTableModel::IndiceCarrinho).toInt();
     if (index.column() == PdvCartTableModel::remover) {

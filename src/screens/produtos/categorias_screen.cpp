@@ -195,7 +195,7 @@ QWidget* CategoriasScreen::construirLista() {
   tabela_->verticalHeader()->setDefaultSectionSize(44);
   tabela_->setStyleSheet(
       QStringLiteral("QTableWidget { background:white; border:1px solid #E2E8F0; border-radius:10px; } "
-                     "QHeaderView::section { background:#F1F5F9; color:#475569; font-weight:700; "
+                     "QHeaderView { font-weight:700; } QHeaderView::section { background:#F1F5F9; color:#475569; "
                      "border:none; padding:8px; }"));
   auto editarLinha = [this](int linha) {
     if (linha < 0 || linha >= mostradas_.size()) return;

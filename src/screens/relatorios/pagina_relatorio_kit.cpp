@@ -78,6 +78,19 @@ void PaginaRelatorio::atalhos(QWidget* tela, QLineEdit* busca, std::function<voi
   new AppScreenShortcuts(tela, a);
 }
 
+namespace {
+
+// A filter box at least `largura` wide and as wide as its longest option, measured with the
+// sheet's padding ("Maior Faturamento (R$)" was cut at a fixed 180).
+QComboBox* larguraDosTextos(QComboBox* combo, int largura) {
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  combo->setMinimumWidth(largura);
+  return combo;
+}
+
+}  // namespace
+
 QComboBox* PaginaRelatorio::comboPeriodo(QWidget* tela, std::function<void(const QString&)> escolher) {
   QList<QPair<QString, QString>> opcoes;
   for (const auto& [chave, rotulo] : PeriodosRelatorio::opcoes()) opcoes.append({rotulo, chave});
@@ -86,8 +99,7 @@ QComboBox* PaginaRelatorio::comboPeriodo(QWidget* tela, std::function<void(const
 
 QComboBox* PaginaRelatorio::comboOpcoes(QWidget* tela, int largura, const QList<QPair<QString, QString>>& opcoes,
                                         std::function<void(const QString&)> escolher) {
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(largura);
+  auto* combo = larguraDosTextos(new QComboBox, largura);
   for (const auto& [rotulo, chave] : opcoes) combo->addItem(rotulo, chave);
   QObject::connect(combo, qOverload<int>(&QComboBox::activated), tela,
                    [combo, escolher](int i) { escolher(combo->itemData(i).toString()); });
@@ -104,8 +116,7 @@ QLineEdit* PaginaRelatorio::campoBusca(const QString& nome, const QString& dica)
 
 QComboBox* PaginaRelatorio::comboCategorias(QWidget* tela,
                                             std::function<void(const std::optional<QString>&)> escolher) {
-  auto* combo = new QComboBox;
-  combo->setFixedWidth(180);
+  auto* combo = larguraDosTextos(new QComboBox, 180);
   combo->addItem(QStringLiteral("Todas as Categorias"), QVariant());
   QObject::connect(combo, qOverload<int>(&QComboBox::activated), tela, [combo, escolher](int i) {
     const QVariant v = combo->itemData(i);

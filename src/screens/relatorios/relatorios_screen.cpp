@@ -731,6 +731,6 @@ void RelatoriosScreen::abrirSeletorDataCustomizada() {
 }
 
 QString RelatoriosScreen::tituloCabecalho() const {
-  auto* l = cabecalho_ ? cabecalho_->findChild<QLabel*>(QStringLiteral("pageHeaderTitle")) : nullptr;
-  return l ? l->text() : QString();
+  auto* h = qobject_cast<AppPageHeader*>(cabecalho_.data());
+  return h ? h->title() : QString();
 }

@@ -112,13 +112,9 @@ QVariant AppDataTableModel::headerData(int section, Qt::Orientation orientation,
       return c.header ? QString() : c.label.toUpper();
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(c.align | Qt::AlignVCenter);
-    case Qt::FontRole: {
-      QFont f = QApplication::font();
-      f.setPixelSize(11);
-      f.setBold(true);
-      f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-      return f;
-    }
+    case Qt::ToolTipRole:
+      // a caption cut to its column reads whole under the pointer
+      return cutCaptions_.contains(section) ? c.label : QString();
     case Qt::ForegroundRole:
       return QColor(AppColors::kTextSecondary);
     default:
@@ -130,6 +126,12 @@ void AppDataTableModel::setItems(QList<QVariantMap> items) {
   beginResetModel();
   items_ = std::move(items);
   endResetModel();
+}
+
+void AppDataTableModel::setCutCaptions(const QSet<int>& sections) {
+  if (sections == cutCaptions_) return;
+  cutCaptions_ = sections;
+  if (!columns_.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
 }
 
 void AppDataTableModel::appendItems(const QList<QVariantMap>& more) {
@@ -259,6 +261,15 @@ AppDataTable::AppDataTable(Options options, QWidget* parent)
   view_->horizontalHeader()->setHighlightSections(false);
   view_->horizontalHeader()->setSectionsClickable(false);
   view_->horizontalHeader()->setFixedHeight(38);
+  view_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+  {
+    // the captions' font is the header's own (size and weight from the frame's sheet), so that
+    // the widths measured for them are the ones painted
+    QFont f = view_->horizontalHeader()->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    view_->horizontalHeader()->setFont(f);
+  }
+  view_->horizontalHeader()->installEventFilter(this);
   for (int i = 0; i < options_.columns.size(); ++i) {
     if (QWidget* h = options_.columns.at(i).header) h->setParent(view_->horizontalHeader());
   }
@@ -423,6 +434,7 @@ void AppDataTable::refreshFrame() {
   setStyleSheet(QStringLiteral("QFrame#appDataTable { background:#FFFFFF; border:%1; border-radius:12px; }"
                                "QFrame#appDataTable[focused=\"false\"] { margin:1px; }"
                                "QTableView#appDataTableView { background:#FFFFFF; border:none; }"
+                               "QHeaderView { font-size:11px; font-weight:700; }"
                                "QHeaderView::section { background:#F8FAFC; border:none; "
                                "border-bottom:1px solid #E2E8F0; padding:0 %2px; }")
                     .arg(border)
@@ -451,7 +463,9 @@ void AppDataTable::layoutColumns() {
     widths << (c.width ? qRound(*c.width) : (flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0));
   // A flex column keeps room for its caption as long as the other flex columns have more than
   // theirs; when there is not room for every caption the shortfall is shared.
-  const QFontMetrics captions(model_->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>());
+  QHeaderView* header = view_->horizontalHeader();
+  header->ensurePolished();
+  const QFontMetrics captions = header->fontMetrics();
   QList<int> minimos(columns.size(), 0);
   int falta = 0;
   int sobra = 0;
@@ -482,7 +496,13 @@ void AppDataTable::layoutColumns() {
     view_->horizontalHeader()->resizeSection(lastFlex,
                                              view_->horizontalHeader()->sectionSize(lastFlex) + available - used);
   }
-  QHeaderView* header = view_->horizontalHeader();
+  QSet<int> cut;
+  for (int i = 0; i < columns.size(); ++i) {
+    if (columns.at(i).header) continue;
+    if (captions.horizontalAdvance(columns.at(i).label.toUpper()) > header->sectionSize(i) - 2 * kCellPadding)
+      cut.insert(i);
+  }
+  model_->setCutCaptions(cut);
   for (int i = 0; i < columns.size(); ++i) {
     if (QWidget* h = columns.at(i).header) {
       h->setGeometry(header->sectionViewportPosition(i) + kCellPadding, 0, header->sectionSize(i) - 2 * kCellPadding,
@@ -709,6 +729,11 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
       default:
         return false;
     }
+  }
+  if (watched == view_->horizontalHeader()) {
+    // a sheet's font arrives after the first layout: the captions are measured again with it
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) layoutColumns();
+    return false;
   }
   if (watched == view_->viewport()) {
     switch (event->type()) {

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -79,8 +80,11 @@ class AppDataTableModel : public QAbstractTableModel {
   void setItems(QList<QVariantMap> items);
   void appendItems(const QList<QVariantMap>& more);
   QString cellText(int row, int column) const;
+  // The columns whose caption does not fit its width: their tooltip gives it whole.
+  void setCutCaptions(const QSet<int>& sections);
 
  private:
+  QSet<int> cutCaptions_;
   QList<AppDataColumn> columns_;
   QList<QVariantMap> items_;
 };

@@ -12,6 +12,7 @@
 #include "core/navigation/app_shortcuts_help_dialog.h"
 #include "providers/configuracao_provider.h"
 #include "widgets/button/app_button.h"
+#include "widgets/page/app_elided_label.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page.h"
 #include "widgets/page/app_wrap_layout.h"
@@ -32,36 +33,17 @@ QLabel* label(const QString& text, const char* name, QWidget* parent, double let
   return l;
 }
 
-// A one-line label that elides its text to the width it gets.
-class ElidedLabel : public QLabel {
- public:
-  ElidedLabel(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0)
-      : QLabel(parent), full_(text) {
-    setObjectName(QString::fromLatin1(name));
-    if (letterSpacing != 0) {
-      QFont f = font();
-      f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-      setFont(f);
-    }
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setText(text);
+// A one-line label that elides its text to the width it gets, the whole text in its tooltip.
+AppElidedLabel* elided(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0) {
+  auto* l = new AppElidedLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  if (letterSpacing != 0) {
+    QFont f = l->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    l->setFont(f);
   }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
-  QSize minimumSizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-  QString fullText() const { return full_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, width());
-    setText(shown);
-    // a title cut to the width still reads whole under the pointer
-    setToolTip(shown == full_ ? QString() : full_);
-  }
-
- private:
-  QString full_;
-};
+  return l;
+}
 
 // Text drawn on one line at its size, scaled down (never up) to fit the width.
 class FitText : public QWidget {
@@ -196,9 +178,11 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
   }
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(new ElidedLabel(options_.title, "pageHeaderTitle", titleBlock_, -0.4));
-  if (!options_.subtitle.isEmpty())
-    texts->addWidget(new ElidedLabel(options_.subtitle, "pageHeaderSubtitle", titleBlock_));
+  title_ = elided(options_.title, "pageHeaderTitle", titleBlock_, -0.4);
+  texts->addWidget(title_);
+  subtitle_ = elided(options_.subtitle, "pageHeaderSubtitle", titleBlock_);
+  subtitle_->setVisible(!options_.subtitle.isEmpty());
+  texts->addWidget(subtitle_);
   titleRow->addLayout(texts, 1);
   main_->addWidget(titleBlock_, 1);
 
@@ -256,6 +240,23 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
   new AppScreenShortcuts(this, appHeaderShortcuts(this));
 }
 
+QString AppPageHeader::title() const { return title_->fullText(); }
+
+QString AppPageHeader::subtitle() const { return subtitle_->fullText(); }
+
+void AppPageHeader::setTitle(const QString& title) {
+  options_.title = title;
+  title_->setFullText(title);
+  relayout(width());
+}
+
+void AppPageHeader::setSubtitle(const QString& subtitle) {
+  options_.subtitle = subtitle;
+  subtitle_->setFullText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+  relayout(width());
+}
+
 void AppPageHeader::resizeEvent(QResizeEvent* event) {
   relayout(event->size().width());
   QWidget::resizeEvent(event);
@@ -274,10 +275,17 @@ void AppPageHeader::relayout(int widthIn) {
   if (singleLine_) {
     main_->setDirection(QBoxLayout::LeftToRight);
     main_->setSpacing(16);
-    titleBlock_->setMinimumWidth(o);
     wrap_->setRightAligned(true);
     const int inner = w - 48;
-    const int maxActions = std::max(inner - o - 16, 220);
+    // the title reads whole while the actions can wrap into more rows, up to a little over half
+    // the band, leaving the widest action its room; past that it is elided
+    const int widest = std::max(wrap_->minimumSize().width(), 220);
+    int wanted = std::max(title_->sizeHint().width(), subtitle_->isHidden() ? 0 : subtitle_->sizeHint().width());
+    if (titleBack_) wanted += titleBack_->sizeHint().width() + 16;
+    const int title = std::max(o, std::min({wanted, inner * 11 / 20, inner - 16 - widest}));
+    // only the actions' width is bounded: the header asks no more room than it did
+    titleBlock_->setMinimumWidth(o);
+    const int maxActions = std::max(inner - title - 16, 220);
     actions_->setMaximumWidth(maxActions);
     actions_->setMinimumWidth(std::min(wrap_->singleRowWidth(), maxActions));
     main_->setAlignment(actions_, Qt::AlignVCenter);
@@ -340,7 +348,7 @@ SummaryHeader::SummaryHeader(QList<SummaryCardItem> items, const QString& title,
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addStretch(1);
-    v->addWidget(new ElidedLabel(item.title, "summaryItemTitle", w, 0.3));
+    v->addWidget(elided(item.title, "summaryItemTitle", w, 0.3));
     v->addSpacing(4);
     auto* value = new FitText(item.value, 20, weight, textColorFor(item.valueColor, QColor(0x0F, 0x17, 0x2A)), w, -0.3);
     value->setObjectName(QStringLiteral("summaryItemValue"));
@@ -391,12 +399,15 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
   backRow->addWidget(label(backLabel, "adminBackLabel", back_));
   backRow->addStretch(1);
   col->addWidget(back_);
-  col->addWidget(new ElidedLabel(title, "adminTitle", text, -0.3));
-  col->addWidget(new ElidedLabel(subtitle, "adminSubtitle", text));
+  title_ = elided(title, "adminTitle", text, -0.3);
+  col->addWidget(title_);
+  subtitle_ = elided(subtitle, "adminSubtitle", text);
+  col->addWidget(subtitle_);
   // the title keeps a readable width; the actions wrap instead of squeezing it to "Ven..."
   text->setMinimumWidth(240);
   main_->addWidget(text, 1);
   auto* group = new QWidget(this);
+  group_ = group;
   wrap_ = new AppWrapLayout(group, 8, 8);
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
   sp.setHeightForWidth(true);
@@ -409,9 +420,16 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
 }
 
 void AdminTopBar::resizeEvent(QResizeEvent* event) {
-  singleLine_ = boundedHeaderWidth(event->size().width()) >= 640;
+  const int w = boundedHeaderWidth(event->size().width());
+  singleLine_ = w >= 640;
   main_->setDirection(singleLine_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   main_->setSpacing(singleLine_ ? 12 : 10);
+  // as on the page header: the title and its line read whole while the actions can wrap
+  const int inner = w - 48;
+  const int wanted = std::max(title_->sizeHint().width(), subtitle_->sizeHint().width());
+  const int widest = std::max(wrap_->minimumSize().width(), 160);
+  const int text = std::max(240, std::min({wanted, inner * 11 / 20, inner - 12 - widest}));
+  group_->setMaximumWidth(singleLine_ ? std::max(inner - text - 12, widest) : QWIDGETSIZE_MAX);
   QWidget::resizeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppButton;
+class AppElidedLabel;
 class QBoxLayout;
 class QLabel;
 class AppWrapLayout;
@@ -40,6 +41,11 @@ class AppPageHeader : public QWidget {
   explicit AppPageHeader(Options options, QWidget* parent = nullptr);
 
   const Options& options() const { return options_; }
+  // The whole title and breadcrumb (the labels elide them to their room).
+  QString title() const;
+  QString subtitle() const;
+  void setTitle(const QString& title);
+  void setSubtitle(const QString& subtitle);
   // Key hints of the standard buttons left out (w < 1100 with 4 or more counted actions).
   bool isCompact() const { return compact_; }
   bool isSingleLine() const { return singleLine_; }
@@ -65,6 +71,8 @@ class AppPageHeader : public QWidget {
   bool singleLine_ = true;
   QBoxLayout* main_ = nullptr;
   QWidget* titleBlock_ = nullptr;
+  AppElidedLabel* title_ = nullptr;
+  AppElidedLabel* subtitle_ = nullptr;
   QWidget* actions_ = nullptr;
   AppWrapLayout* wrap_ = nullptr;
 };
@@ -117,6 +125,9 @@ class AdminTopBar : public QWidget {
  private:
   std::function<void()> onBack_;
   QWidget* back_ = nullptr;
+  AppElidedLabel* title_ = nullptr;
+  AppElidedLabel* subtitle_ = nullptr;
+  QWidget* group_ = nullptr;
   QBoxLayout* main_ = nullptr;
   AppWrapLayout* wrap_ = nullptr;
   bool singleLine_ = true;

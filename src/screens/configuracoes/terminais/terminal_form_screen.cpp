@@ -246,12 +246,8 @@ void TerminalFormScreen::escolherIntegracaoPagamento(const std::optional<QString
 void TerminalFormScreen::atualizarTitulo() {
   if (!header_) return;
   const QString novo = QStringLiteral("Configurações do Terminal: ") + e_.nome;
-  for (QLabel* l : header_->findChildren<QLabel*>()) {
-    if (l->text() == tituloAtual_) l->setText(novo);
-    if (l->text() == QStringLiteral("Configurações > Terminais > ") + tituloAtual_.mid(28)) {
-      l->setText(QStringLiteral("Configurações > Terminais > ") + e_.nome);
-    }
-  }
+  header_->setTitle(novo);
+  header_->setSubtitle(QStringLiteral("Configurações > Terminais > ") + e_.nome);
   tituloAtual_ = novo;
 }
 

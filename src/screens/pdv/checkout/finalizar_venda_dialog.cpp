@@ -649,13 +649,24 @@ void FinalizarVendaDialog::atualizarCredito() {
     cab->addWidget(chipCheckout(QStringLiteral("✓ Autorizado (%1)").arg(estado_.autorizacaoFiado->autorizadoPor),
                                 QStringLiteral("#15803D"), QStringLiteral("#DCFCE7")));
   v->addLayout(cab);
-  v->addWidget(linhaValor(QStringLiteral("Limite de crédito"), moedaCheckout(l)));
-  v->addWidget(linhaValor(QStringLiteral("Saldo devedor"), moedaCheckout(o)));
-  v->addWidget(linhaValor(QStringLiteral("Disponível"), moedaCheckout(disp), true, disp > 0 ? kCxVerde : kCxVermelho));
-  v->addWidget(linhaValor(QStringLiteral("Novo fiado"), moedaCheckout(n)));
-  v->addWidget(linhaValor(QStringLiteral("Saldo após a venda"), moedaCheckout(o + n)));
+  // two figures a row: the summary keeps its rows' height within a 768-pixel screen, where a
+  // column of seven rows was squeezed through its figures ("R$ 1.200 50")
+  auto* grade = new QGridLayout;
+  grade->setContentsMargins(0, 0, 0, 0);
+  grade->setHorizontalSpacing(16);
+  grade->setVerticalSpacing(0);
+  QList<QWidget*> linhas{
+      linhaValor(QStringLiteral("Limite de crédito"), moedaCheckout(l)),
+      linhaValor(QStringLiteral("Saldo devedor"), moedaCheckout(o)),
+      linhaValor(QStringLiteral("Disponível"), moedaCheckout(disp), true, disp > 0 ? kCxVerde : kCxVermelho),
+      linhaValor(QStringLiteral("Novo fiado"), moedaCheckout(n)),
+      linhaValor(QStringLiteral("Saldo após a venda"), moedaCheckout(o + n))};
   if (exc > 0)
-    v->addWidget(linhaValor(QStringLiteral("Excedente"), QStringLiteral("+") + moedaCheckout(exc), true, kCxVermelho));
+    linhas << linhaValor(QStringLiteral("Excedente"), QStringLiteral("+") + moedaCheckout(exc), true, kCxVermelho);
+  for (int i = 0; i < linhas.size(); ++i) grade->addWidget(linhas.at(i), i / 2, i % 2);
+  grade->setColumnStretch(0, 1);
+  grade->setColumnStretch(1, 1);
+  v->addLayout(grade);
   if (vencido > 0)
     v->addWidget(texto(QStringLiteral("CLIENTE POSSUI CONTAS VENCIDAS: Valor vencido: %1").arg(moedaCheckout(vencido)),
                        11, true, kCxAmbar));
