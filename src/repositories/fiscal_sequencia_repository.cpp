@@ -403,11 +403,43 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarPorFilialEMunicipio
   return out;
 }
 
+QList<SerieDeOutroTerminal> FiscalSequenciaRepository::seriesDeOutrosTerminais(const QString& empresaId) {
+  auto d = db();
+  QList<SerieDeOutroTerminal> out;
+  if (!d->hasTable(QStringLiteral("fiscal_series_outros_terminais"))) return out;
+  const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral(
+                       "SELECT terminal_id, ambiente, modelo, serie, ultimo_numero FROM fiscal_series_outros_terminais "
+                       "WHERE empresa_id = ? ORDER BY modelo, serie, ambiente, terminal_id"),
+                   {empresaId})) {
+    SerieDeOutroTerminal o;
+    o.terminalId = r.value(QStringLiteral("terminal_id")).toString();
+    o.terminalNome = o.terminalId;
+    if (temTerminais) {
+      const QString nome =
+          d->rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {o.terminalId})
+              .value(0)
+              .value(QStringLiteral("nome"))
+              .toString()
+              .trimmed();
+      if (!nome.isEmpty()) o.terminalNome = nome;
+    }
+    o.ambiente = r.value(QStringLiteral("ambiente")).toString();
+    o.modelo = r.value(QStringLiteral("modelo")).toString();
+    o.serie = r.value(QStringLiteral("serie")).toString();
+    o.ultimoNumero = r.value(QStringLiteral("ultimo_numero")).toLongLong();
+    out << o;
+  }
+  return out;
+}
+
 QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetalhadas(
     const QString& empresaId, const std::optional<QString>& ambiente, const std::optional<QString>& filialId) {
   auto d = db();
   const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
   QList<SequenciaFiscalDetalhada> out;
+  const QList<SerieDeOutroTerminal> outros = seriesDeOutrosTerminais(empresaId);
   for (const auto& s : listarSequenciasPorEmpresa(empresaId, ambiente, filialId)) {
     SequenciaFiscalDetalhada det;
     det.sequencia = s;
@@ -423,6 +455,9 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
         det.terminalNome = nome.isNull() ? QStringLiteral("Terminal") : nome.toString();
       }
     }
+    for (const SerieDeOutroTerminal& o : outros)
+      if (o.ambiente == s.ambiente && o.modelo == s.modelo && o.serie == FiscalSequenciaModel::normalizarSerie(s.serie))
+        det.outrosTerminais << QStringLiteral("%1 (até o nº %2)").arg(o.terminalNome).arg(o.ultimoNumero);
     det.pendencias = static_cast<int>(
         d->firstIntValue(
              QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "

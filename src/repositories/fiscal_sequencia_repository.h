@@ -18,6 +18,19 @@ struct SequenciaFiscalDetalhada {
   FiscalSequenciaModel sequencia;
   QString terminalNome;  // "Geral / Compartilhado" when not bound
   int pendencias = 0;    // its reservations still "RESERVADO"
+  // the terminals on other databases of the company that took numbers from it: "Caixa a (até o nº 5)"
+  QStringList outrosTerminais;
+};
+
+// A series a terminal on another database of the company takes numbers from, as learnt from
+// its reservations.
+struct SerieDeOutroTerminal {
+  QString terminalId;
+  QString terminalNome;  // its name among the store's terminals, else its id
+  QString ambiente;
+  QString modelo;
+  QString serie;
+  qint64 ultimoNumero = 0;
 };
 
 // Identifies one reserved number.
@@ -104,6 +117,8 @@ class FiscalSequenciaRepository {
   QList<FiscalSequenciaModel> listarSequenciasPorEmpresa(const QString& empresaId,
                                                          const std::optional<QString>& ambiente = std::nullopt,
                                                          const std::optional<QString>& filialId = std::nullopt);
+  // Every series terminals on other databases of the company use, by model, series and terminal.
+  QList<SerieDeOutroTerminal> seriesDeOutrosTerminais(const QString& empresaId);
   QList<SequenciaFiscalDetalhada> listarSequenciasDetalhadas(const QString& empresaId,
                                                              const std::optional<QString>& ambiente = std::nullopt,
                                                              const std::optional<QString>& filialId = std::nullopt);

@@ -23,6 +23,9 @@
 #include "repositories/estoque_repository.h"
 #include "repositories/fiscal_inutilizacao_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/plano_conta_repository.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
@@ -267,6 +270,45 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
     }
   EXPECT_EQ(total, 4);
   EXPECT_EQ(numeros.size(), total);
+}
+
+// A terminal that joins a company by its first load takes the company's seeded rows: the steps
+// a window runs after it (the login's one-time re-send of the payment methods, the chart of
+// accounts screen's official chart, the cycle's table scan) send none of its own, and no entry
+// of the chart is there twice under two codes, on either terminal or the server.
+TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesTheCompanysSeededRows) {
+  // the company as its first terminal made it: its seeded rows on the server
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b_.db))
+      << b_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  const QString sementes = "'formas_pagamento', 'plano_contas', 'categorias', 'locais_conta', 'clientes'";
+  b_.db->execute("DELETE FROM sync_outbox WHERE status = 'SYNCED'");
+  EXPECT_EQ(FormaPagamentoRepository(b_.db, *b_.fila, [] { return true; }).reenviarTodasUmaVez(), 0);
+  EXPECT_EQ(PlanoContaRepository(b_.db, *b_.fila).sincronizarPlanoContasOficial(), 0);
+  b_.sync->assegurarTodasTabelasLocaisEnfileiradas(*b_.db);
+  QStringList naFila;
+  for (const DbRow& r :
+       b_.db->rawQuery("SELECT entity, entity_id, operation FROM sync_outbox WHERE entity IN (" + sementes + ")"))
+    naFila << r.value("entity").toString() + " " + r.value("entity_id").toString() + " " +
+                  r.value("operation").toString();
+  EXPECT_EQ(naFila.join('\n').toStdString(), "");
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  for (const QVariant& m : servidor_->mudancas(a_.sync->tenantId()))
+    if (m.toMap().value("origin_device_id").toString() == b_.sync->deviceId())
+      EXPECT_FALSE(QStringList({"formas_pagamento", "plano_contas", "categorias", "locais_conta"})
+                       .contains(m.toMap().value("entity").toString()))
+          << m.toMap().value("entity").toString().toStdString() << " " << m.toMap().value("entity_id").toString().toStdString();
+  const QString nome = QStringLiteral("Fornecedores de Mercadorias");
+  // (the company's chart may hold it or not: a server database of the run holds other tests' rows)
+  for (TerminalNaCentral* t : {&a_, &b_})
+    EXPECT_LE(t->db->firstIntValue("SELECT COUNT(*) FROM plano_contas WHERE nome = ? AND deletado_em IS NULL", {nome})
+                  .value_or(-1),
+              1);
+  int noServidor = 0;
+  for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "plano_contas"))
+    if (v.toMap().value("nome").toString() == nome && !v.toMap().value("__apagada").toBool()) ++noServidor;
+  EXPECT_LE(noServidor, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncConvergenciaTerminaisEngineTest,

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "core/app_exception.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/log.h"
@@ -225,7 +226,10 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
                                               {QStringLiteral("saas_tenant_id"), tenant},
                                               {QStringLiteral("saas_store_id"), store},
                                               {QStringLiteral("saas_device_id"), device},
-                                              {QStringLiteral("last_server_cursor"), QStringLiteral("0")}};
+                                              {QStringLiteral("last_server_cursor"), QStringLiteral("0")},
+                                              // a terminal paired into a company takes its seeded rows
+                                              {QString::fromLatin1(DatabaseSeeder::kChaveSementesDaEmpresa),
+                                               QStringLiteral("1")}};
     const struct {
       const char* chave;
       std::initializer_list<std::pair<const RegJson*, const char*>> candidatos;
