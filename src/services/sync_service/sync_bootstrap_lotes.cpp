@@ -255,6 +255,17 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
     nomes.removeAll(QString());
     nomes.removeDuplicates();
     const QString marcas = QStringList(nomes.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    // a company that has none of these rows yet (its first terminal, a new company) takes this
+    // file's: they are the company's from now on
+    {
+      QVariantList args;
+      for (const QString& n : nomes) args << n;
+      if (tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE entity IN (%1) LIMIT 1")
+                          .arg(marcas),
+                      args)
+              .isEmpty())
+        continue;
+    }
     for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM %1").arg(tabela))) {
       const QString id = r.value(QStringLiteral("id")).toString();
       if (!DatabaseSeeder::idDeSemente(tabela, id)) continue;
