@@ -277,8 +277,17 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
 // accounts screen's official chart, the cycle's table scan) send none of its own, and no entry
 // of the chart is there twice under two codes, on either terminal or the server.
 TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesTheCompanysSeededRows) {
-  // the company as its first terminal made it: its seeded rows on the server
+  // the company as its first terminal made it: its seeded rows on the server. A server database
+  // serves every test of the run and sent its seeds to an earlier test's stand-in; to this one it
+  // is a first terminal that sent none yet
+  const QStringList tabelasSemente{"formas_pagamento", "plano_contas", "categorias", "locais_conta"};
+  if (GetParam().tipo != DatabaseType::sqlite)
+    for (const QString& t : tabelasSemente)
+      for (const char* registro : {"sync_outbox", "sync_processed_events"})
+        a_.db->execute(QStringLiteral("DELETE FROM %1 WHERE entity_id IN (SELECT id FROM %2)").arg(registro, t));
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  for (const QString& t : tabelasSemente)
+    EXPECT_FALSE(servidor_->linhas(a_.sync->tenantId(), t).isEmpty()) << t.toStdString();
   ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b_.db))
       << b_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
   const QString sementes = "'formas_pagamento', 'plano_contas', 'categorias', 'locais_conta', 'clientes'";
@@ -296,8 +305,7 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesT
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
   for (const QVariant& m : servidor_->mudancas(a_.sync->tenantId()))
     if (m.toMap().value("origin_device_id").toString() == b_.sync->deviceId())
-      EXPECT_FALSE(QStringList({"formas_pagamento", "plano_contas", "categorias", "locais_conta"})
-                       .contains(m.toMap().value("entity").toString()))
+      EXPECT_FALSE(tabelasSemente.contains(m.toMap().value("entity").toString()))
           << m.toMap().value("entity").toString().toStdString() << " " << m.toMap().value("entity_id").toString().toStdString();
   const QString nome = QStringLiteral("Fornecedores de Mercadorias");
   // (the company's chart may hold it or not: a server database of the run holds other tests' rows)
