@@ -193,6 +193,32 @@ void FiscalSequenciaRepository::recusarSerieDeOutroTerminal(DatabaseExecutor& ex
       QStringLiteral("SERIE_DE_OUTRO_TERMINAL"));
 }
 
+QString FiscalSequenciaRepository::serieNfceADefinir(DatabaseExecutor& ex) {
+  return ex.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                     {QString::fromLatin1(kChaveSerieNfceADefinir)})
+      .value(0)
+      .value(QStringLiteral("valor"))
+      .toString()
+      .trimmed();
+}
+
+void FiscalSequenciaRepository::serieNfceDefinida(DatabaseExecutor& ex) {
+  ex.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {QString::fromLatin1(kChaveSerieNfceADefinir)});
+}
+
+void FiscalSequenciaRepository::recusarSerieNfceADefinir(DatabaseExecutor& ex, const QString& modelo) {
+  if (modelo != QLatin1String("65")) return;
+  const QString outros = serieNfceADefinir(ex);
+  if (outros.isEmpty()) return;
+  throw AppException(
+      QStringLiteral("Este terminal foi vinculado a uma empresa que já tem outros terminais (%1), que também começam "
+                     "na série 1 da NFC-e: dois terminais na mesma série dariam o mesmo número a notas diferentes. "
+                     "Antes da primeira emissão, defina no cadastro deste terminal uma série da NFC-e que nenhum "
+                     "outro terminal use.")
+          .arg(outros),
+      QStringLiteral("SERIE_NFCE_A_DEFINIR"));
+}
+
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
                                                         const QString& modeloDado, const QString& serieDada,
                                                         const std::optional<QString>& filialId,
@@ -204,6 +230,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
   const QString filial = textoOuVazioSeq(filialId);
   const QString terminal = textoOuVazioSeq(terminalId);
   return db()->transaction([&](DatabaseTransaction& tx) -> qint64 {
+    recusarSerieNfceADefinir(tx, modelo);
     recusarSerieDeOutroTerminal(tx, empresaId, ambiente, modelo, serie, terminal);
     const QString agora = agoraLocalSeq();
     const auto existente = buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie);

@@ -13,6 +13,7 @@
 #include "core/utils/sanitizador_log.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_http.h"
 
@@ -284,6 +285,30 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       log(QStringLiteral("[PAIR] Aviso ao sincronizar empresa localmente: ") + erroRegistro(ex));
     }
     if (!logo.isEmpty()) ProdutoMidiaDownloader::instance().downloadImageFile(logo, false, [](bool) {});
+    // terminals on one server database share its locked series; on files of their own each
+    // starts on NFC-e series 1, and this one learns of the others' numbers only once they emit
+    try {
+      auto db = database();
+      QStringList outros;
+      if (db && DispositivoLocal::bancoLocal(*db)) {
+        for (const QVariantMap& t : obterTerminaisSaaS()) {
+          QString id = t.value(QStringLiteral("device_id")).toString().trimmed();
+          if (id.isEmpty()) id = t.value(QStringLiteral("id")).toString().trimmed();
+          if (id.isEmpty() || id.compare(device, Qt::CaseInsensitive) == 0) continue;
+          QString nome = t.value(QStringLiteral("nome")).toString().trimmed();
+          if (nome.isEmpty()) nome = t.value(QStringLiteral("name")).toString().trimmed();
+          outros << (nome.isEmpty() ? id : nome);
+        }
+      }
+      if (!outros.isEmpty()) {
+        ConfiguracaoRepository(db).set(QString::fromLatin1(kChaveSerieNfceADefinir), outros.join(QStringLiteral(", ")));
+        log(QStringLiteral("[PAIR] A empresa já tem outros terminais (%1): defina a série da NFC-e deste terminal "
+                           "antes da primeira emissão.")
+                .arg(outros.join(QStringLiteral(", "))));
+      }
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[PAIR] Aviso ao consultar os terminais da empresa: ") + erroRegistro(e));
+    }
     // the company's sale numbers for this terminal; without them its sales number locally
     garantirNumeracaoVendas();
     log(QStringLiteral("[PAIR][OK] Terminal vinculado! Empresa: ") + nomeEmpresa + QStringLiteral(" | Filial: ") +
