@@ -194,8 +194,9 @@ void FiscalSequenciaRepository::recusarSerieDeOutroTerminal(DatabaseExecutor& ex
 }
 
 QString FiscalSequenciaRepository::serieNfceADefinir(DatabaseExecutor& ex) {
-  return ex.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
-                     {QString::fromLatin1(kChaveSerieNfceADefinir)})
+  return ex
+      .rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                {QString::fromLatin1(kChaveSerieNfceADefinir)})
       .value(0)
       .value(QStringLiteral("valor"))
       .toString()
@@ -203,7 +204,8 @@ QString FiscalSequenciaRepository::serieNfceADefinir(DatabaseExecutor& ex) {
 }
 
 void FiscalSequenciaRepository::serieNfceDefinida(DatabaseExecutor& ex) {
-  ex.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {QString::fromLatin1(kChaveSerieNfceADefinir)});
+  ex.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"),
+               {QString::fromLatin1(kChaveSerieNfceADefinir)});
 }
 
 void FiscalSequenciaRepository::recusarSerieNfceADefinir(DatabaseExecutor& ex, const QString& modelo) {
