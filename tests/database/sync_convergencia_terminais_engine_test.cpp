@@ -306,7 +306,8 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesT
   for (const QVariant& m : servidor_->mudancas(a_.sync->tenantId()))
     if (m.toMap().value("origin_device_id").toString() == b_.sync->deviceId())
       EXPECT_FALSE(tabelasSemente.contains(m.toMap().value("entity").toString()))
-          << m.toMap().value("entity").toString().toStdString() << " " << m.toMap().value("entity_id").toString().toStdString();
+          << m.toMap().value("entity").toString().toStdString() << " "
+          << m.toMap().value("entity_id").toString().toStdString();
   const QString nome = QStringLiteral("Fornecedores de Mercadorias");
   // (the company's chart may hold it or not: a server database of the run holds other tests' rows)
   for (TerminalNaCentral* t : {&a_, &b_})
