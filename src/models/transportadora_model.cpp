@@ -44,6 +44,7 @@ TransportadoraModel TransportadoraModel::fromMap(const QVariantMap& r) {
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroTransp).value_or(0));
   return m;
 }
 
@@ -52,7 +53,7 @@ QString TransportadoraModel::idOuNovo() const { return id.isEmpty() ? UuidUtil::
 QVariantMap TransportadoraModel::toMap() const {
   QVariant placa;
   if (placaVeiculo) placa = placaVeiculo->trimmed().toUpper().remove(QLatin1Char('-'));
-  return {{QStringLiteral("id"), idOuNovo()},
+  QVariantMap row{{QStringLiteral("id"), idOuNovo()},
           {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
           {QStringLiteral("tipo_pessoa"), tipoPessoa},
           {QStringLiteral("razao_social"), razaoSocial.trimmed().toUpper()},
@@ -82,6 +83,9 @@ QVariantMap TransportadoraModel::toMap() const {
           {QStringLiteral("observacao"), TransporteLeitura::ouNulo(observacao)},
           {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
           {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString TransportadoraModel::documentoLimpo() const { return DocumentNormalizer::normalizeCpfCnpj(cnpjCpf); }

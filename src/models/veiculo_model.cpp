@@ -59,6 +59,7 @@ VeiculoModel VeiculoModel::fromMap(const QVariantMap& r) {
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroVeic).value_or(0));
   return m;
 }
 
@@ -66,7 +67,7 @@ QVariantMap VeiculoModel::toMap() const {
   const QString uf = ufLicenciamento.trimmed().toUpper();
   const QVariant doc = proprietarioCpfCnpj ? QVariant(DocumentNormalizer::normalizeCpfCnpj(*proprietarioCpfCnpj))
                                            : QVariant();
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
           {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
           {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
           {QStringLiteral("placa"), placaNormalizada()},
@@ -92,6 +93,9 @@ QVariantMap VeiculoModel::toMap() const {
           {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
           {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
           {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString VeiculoModel::formatarPlaca(const QString& texto) {

@@ -105,13 +105,14 @@ ViagemModel ViagemModel::fromMap(const QVariantMap& r, const QList<ViagemDocumen
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroViag).value_or(0));
   m.documentos = documentos;
   m.motoristas = motoristas;
   return m;
 }
 
 QVariantMap ViagemModel::toMap() const {
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
           {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
           {QStringLiteral("numero"), numero},
           {QStringLiteral("status"), nomeStatusViagem(status)},
@@ -137,4 +138,7 @@ QVariantMap ViagemModel::toMap() const {
           {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
           {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
           {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }

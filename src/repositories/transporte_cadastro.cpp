@@ -42,6 +42,8 @@ bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QStr
             const QString& id) {
   const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
   if (nova) {
+    // a row copied from another starts at its own first version
+    row.remove(QStringLiteral("version"));
     tx.insert(tabela, row);
   } else {
     row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
