@@ -320,6 +320,18 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesT
   EXPECT_LE(noServidor, 1);
 }
 
+// A new company's first terminal, loaded from a server that holds nothing of it yet, keeps its own
+// seeded rows (the counter sells with its payment methods) and they reach the server.
+TEST_P(SyncConvergenciaTerminaisEngineTest, ANewCompanysFirstTerminalKeepsItsSeededRowsAndSendsThem) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "a local file's first load; one engine is enough";
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  const int formas = static_cast<int>(
+      c_.db->firstIntValue("SELECT COUNT(*) FROM formas_pagamento WHERE deletado_em IS NULL").value_or(0));
+  EXPECT_GT(formas, 0);
+  ASSERT_NO_FATAL_FAILURE(empurrar(c_));
+  EXPECT_EQ(servidor_->linhas(c_.sync->tenantId(), "formas_pagamento").size(), formas);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, SyncConvergenciaTerminaisEngineTest,
                          ::testing::Values(MotorConvergencia{"sqlite", DatabaseType::sqlite},
                                            MotorConvergencia{"postgresql", DatabaseType::postgresql},
