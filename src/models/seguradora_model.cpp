@@ -44,12 +44,12 @@ SeguradoraModel SeguradoraModel::fromMap(const QVariantMap& r, const QList<Segur
 
 QVariantMap SeguradoraModel::toMap() const {
   QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("razao_social"), razaoSocial.trimmed()},
-          {QStringLiteral("cnpj"), cnpjLimpo()},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("razao_social"), razaoSocial.trimmed()},
+                  {QStringLiteral("cnpj"), cnpjLimpo()},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
   // the version the form loaded: the base of this edit
   if (version > 0) row.insert(QStringLiteral("version"), version);
   return row;

@@ -209,7 +209,8 @@ TEST_F(SyncMesclaCadastrosTest, AFormOpenWhileAnotherTerminalsEditArrivesKeepsTh
       const QVariantMap r = linha(*t, c.tabela, id);
       EXPECT_EQ(r.value(c.campoA).toString(), "1133330001");
       EXPECT_EQ(r.value(c.campoB).toString(), "1133330002");
-      EXPECT_TRUE(conflitos(*t, c.tabela, id).isEmpty()) << conflitos(*t, c.tabela, id).value(0).value("campo").toString().toStdString();
+      EXPECT_TRUE(conflitos(*t, c.tabela, id).isEmpty())
+          << conflitos(*t, c.tabela, id).value(0).value("campo").toString().toStdString();
     }
     QVariantMap noServidor;
     for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), c.tabela))
