@@ -27,6 +27,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -43,6 +45,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -276,6 +279,111 @@ void BM_CicloSemNadaAFazer(benchmark::State& state) {
   if (a.contar(kPendentes) != 0) state.SkipWithError("o ciclo quieto achou o que enviar");
 }
 BENCHMARK(BM_CicloSemNadaAFazer)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A fresh terminal pulling a company's 100,000 customers cycle after cycle (whole cycles: the
+// scan of its tables, the push, the pull, the counts): the rate of each 20,000 it receives, so
+// that a pull that slows as the file grows shows (the goal: the fifth 20,000 within 1.2x the time
+// of the first). The stand-in serves from a process of its own and its log is written straight
+// into its file, so that the figures are the terminal's: the wall rate and the terminal's own CPU
+// time per 20,000.
+void semearLogDoServidor(const QString& arquivo, const QString& tenant, const QString& origem, int n) {
+  sqlite3* h = nullptr;
+  if (sqlite3_open(arquivo.toUtf8().constData(), &h) != SQLITE_OK) throw std::runtime_error("estado do servidor");
+  sqlite3_busy_timeout(h, 5000);
+  sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(h,
+                     "INSERT INTO mudancas (tenant_id, store_id, operation_uuid, entity, entity_id, operation, "
+                     "base_version, payload, origin_device_id, recebido_em) VALUES (?, 'STORE-001', ?, 'clientes', ?, "
+                     "'INSERT', 1, ?, ?, '2026-01-01T00:00:00.000Z')",
+                     -1, &st, nullptr);
+  const QByteArray t = tenant.toUtf8();
+  const QByteArray o = origem.toUtf8();
+  for (int i = 0; i < n; ++i) {
+    const QVariantMap c = cliente(i);
+    const QByteArray id = c.value(QStringLiteral("id")).toString().toUtf8();
+    const QByteArray evento = UuidUtil::v4().toUtf8();
+    const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(c)).toJson(QJsonDocument::Compact);
+    sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, evento.constData(), evento.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, id.constData(), id.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, payload.constData(), payload.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, o.constData(), o.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(h));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+}
+
+double cpuProprioS();
+double cpuDoProcessoS(qint64 pid);
+
+void BM_PullPorFaixa(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  constexpr int kFaixa = 20000;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("central.db"));
+    CentralServerProcesso servidor(arquivo);
+    servidor.iniciar();
+    ManualClock relogio;
+    QString origem;
+    {
+      // the company's first terminal: only its registration, its customers go straight into the log
+      Terminal a(dir, QStringLiteral("a"), servidor.baseUrl(), relogio);
+      origem = a.sync->deviceId();
+    }
+    semearLogDoServidor(arquivo, SyncService::formatarTenantId(kCnpj), origem, n);
+    Terminal b(dir, QStringLiteral("b"), servidor.baseUrl(), relogio);
+    const QString recebidos = QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Cliente %'");
+    // each pull's time and CPU split over the bands of 20,000 its rows fall in
+    std::vector<double> tempo(static_cast<size_t>((n + kFaixa - 1) / kFaixa), 0.0);
+    std::vector<double> cpu(tempo.size(), 0.0);
+    std::vector<double> cpuServidor(tempo.size(), 0.0);
+    qint64 antes = 0;
+    double total = 0;
+    for (int i = 0; i < 10 * n && antes < n; ++i) {
+      const double cpu0 = cpuProprioS();
+      const double cpuServidor0 = cpuDoProcessoS(servidor.pid());
+      const auto inicio = std::chrono::steady_clock::now();
+      relogio.advanceSecs(600);
+      b.sync->executarCiclo();
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      const double c = cpuProprioS() - cpu0;
+      const double cs = cpuDoProcessoS(servidor.pid()) - cpuServidor0;
+      total += s;
+      const qint64 agora = b.contar(recebidos);
+      for (qint64 r = antes; r < agora;) {
+        const size_t faixa = static_cast<size_t>(r / kFaixa);
+        const qint64 fim = std::min<qint64>(agora, static_cast<qint64>(faixa + 1) * kFaixa);
+        const double parte = static_cast<double>(fim - r) / static_cast<double>(agora - antes);
+        if (faixa < tempo.size()) {
+          tempo[faixa] += s * parte;
+          cpu[faixa] += c * parte;
+          cpuServidor[faixa] += cs * parte;
+        }
+        r = fim;
+      }
+      antes = agora;
+    }
+    if (antes != n) {
+      state.SkipWithError("os clientes não chegaram todos");
+      continue;
+    }
+    state.SetIterationTime(total);
+    state.counters["linhas_por_s"] = n / total;
+    for (size_t f = 0; f < tempo.size(); ++f) {
+      state.counters["faixa" + std::to_string(f + 1) + "_linhas_por_s"] = kFaixa / tempo[f];
+      state.counters["faixa" + std::to_string(f + 1) + "_cpu_s"] = cpu[f];
+      state.counters["faixa" + std::to_string(f + 1) + "_cpu_servidor_s"] = cpuServidor[f];
+    }
+    // the goal: the last band within 1.2x the time of the first
+    state.counters["ultima_sobre_primeira"] = tempo.back() / tempo.front();
+  }
+}
+BENCHMARK(BM_PullPorFaixa)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The process's resident peak so far, in MB (Linux); its count starts again at pico0().
 double picoMb() {

@@ -36,26 +36,30 @@ MotoristaModel MotoristaModel::fromMap(const QVariantMap& r) {
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", "motorista").value_or(0));
   return m;
 }
 
 QVariantMap MotoristaModel::toMap() const {
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
-          {QStringLiteral("nome"), nome.trimmed()},
-          {QStringLiteral("cpf"), DocumentNormalizer::normalizeDigits(cpf)},
-          {QStringLiteral("rg"), TransporteLeitura::aparado(rg)},
-          {QStringLiteral("cnh"), TransporteLeitura::aparado(cnh)},
-          {QStringLiteral("categoria_cnh"), TransporteLeitura::maiusculo(categoriaCnh)},
-          {QStringLiteral("validade_cnh"), TransporteLeitura::dataOuNulo(validadeCnh)},
-          {QStringLiteral("telefone"), TransporteLeitura::aparado(telefone)},
-          {QStringLiteral("celular"), TransporteLeitura::aparado(celular)},
-          {QStringLiteral("email"), TransporteLeitura::minusculo(email)},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
+                  {QStringLiteral("nome"), nome.trimmed()},
+                  {QStringLiteral("cpf"), DocumentNormalizer::normalizeDigits(cpf)},
+                  {QStringLiteral("rg"), TransporteLeitura::aparado(rg)},
+                  {QStringLiteral("cnh"), TransporteLeitura::aparado(cnh)},
+                  {QStringLiteral("categoria_cnh"), TransporteLeitura::maiusculo(categoriaCnh)},
+                  {QStringLiteral("validade_cnh"), TransporteLeitura::dataOuNulo(validadeCnh)},
+                  {QStringLiteral("telefone"), TransporteLeitura::aparado(telefone)},
+                  {QStringLiteral("celular"), TransporteLeitura::aparado(celular)},
+                  {QStringLiteral("email"), TransporteLeitura::minusculo(email)},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString MotoristaModel::cpfFormatado() const {

@@ -24,6 +24,7 @@ struct MotoristaModel {
   std::optional<QString> observacao;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
 
   // Both check digits of an 11-digit CPF; punctuation ignored, one repeated digit refused.
   static bool validarCpf(const QString& texto);

@@ -27,23 +27,27 @@ RotaModel RotaModel::fromMap(const QVariantMap& r, const QStringList& ufsPercurs
   m.ativo = TransporteLeitura::ativo(r);
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroRota).value_or(0));
   return m;
 }
 
 QVariantMap RotaModel::toMap() const {
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("descricao"), descricao.trimmed()},
-          {QStringLiteral("origem_municipio_id"), TransporteLeitura::ouNulo(origemMunicipioId)},
-          {QStringLiteral("origem_municipio_nome"), origemMunicipioNome.trimmed()},
-          {QStringLiteral("origem_uf"), origemUf.trimmed().toUpper()},
-          {QStringLiteral("destino_municipio_id"), TransporteLeitura::ouNulo(destinoMunicipioId)},
-          {QStringLiteral("destino_municipio_nome"), destinoMunicipioNome.trimmed()},
-          {QStringLiteral("destino_uf"), destinoUf.trimmed().toUpper()},
-          {QStringLiteral("distancia_km"), distanciaKm},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("descricao"), descricao.trimmed()},
+                  {QStringLiteral("origem_municipio_id"), TransporteLeitura::ouNulo(origemMunicipioId)},
+                  {QStringLiteral("origem_municipio_nome"), origemMunicipioNome.trimmed()},
+                  {QStringLiteral("origem_uf"), origemUf.trimmed().toUpper()},
+                  {QStringLiteral("destino_municipio_id"), TransporteLeitura::ouNulo(destinoMunicipioId)},
+                  {QStringLiteral("destino_municipio_nome"), destinoMunicipioNome.trimmed()},
+                  {QStringLiteral("destino_uf"), destinoUf.trimmed().toUpper()},
+                  {QStringLiteral("distancia_km"), distanciaKm},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 std::optional<double> RotaModel::lerDistancia(const QString& texto) {

@@ -24,6 +24,7 @@ struct RotaModel {
   bool ativo = true;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
 
   static RotaModel fromMap(const QVariantMap& row, const QStringList& ufsPercurso = {});
   QVariantMap toMap() const;

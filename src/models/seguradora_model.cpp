@@ -38,17 +38,21 @@ SeguradoraModel SeguradoraModel::fromMap(const QVariantMap& r, const QList<Segur
   m.apolices = apolices;
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", "seguradora").value_or(0));
   return m;
 }
 
 QVariantMap SeguradoraModel::toMap() const {
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("razao_social"), razaoSocial.trimmed()},
-          {QStringLiteral("cnpj"), cnpjLimpo()},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("razao_social"), razaoSocial.trimmed()},
+                  {QStringLiteral("cnpj"), cnpjLimpo()},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString SeguradoraModel::cnpjLimpo() const { return DocumentNormalizer::normalizeCpfCnpj(cnpj); }

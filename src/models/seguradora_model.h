@@ -36,6 +36,7 @@ struct SeguradoraModel {
   QList<SeguradoraApoliceModel> apolices;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
 
   static SeguradoraModel fromMap(const QVariantMap& row, const QList<SeguradoraApoliceModel>& apolices = {});
   QVariantMap toMap() const;

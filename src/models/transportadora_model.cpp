@@ -44,6 +44,7 @@ TransportadoraModel TransportadoraModel::fromMap(const QVariantMap& r) {
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroTransp).value_or(0));
   return m;
 }
 
@@ -52,36 +53,39 @@ QString TransportadoraModel::idOuNovo() const { return id.isEmpty() ? UuidUtil::
 QVariantMap TransportadoraModel::toMap() const {
   QVariant placa;
   if (placaVeiculo) placa = placaVeiculo->trimmed().toUpper().remove(QLatin1Char('-'));
-  return {{QStringLiteral("id"), idOuNovo()},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("tipo_pessoa"), tipoPessoa},
-          {QStringLiteral("razao_social"), razaoSocial.trimmed().toUpper()},
-          {QStringLiteral("nome_fantasia"), TransporteLeitura::maiusculo(nomeFantasia)},
-          {QStringLiteral("cnpj_cpf"), documentoLimpo()},
-          {QStringLiteral("inscricao_estadual"), TransporteLeitura::maiusculo(inscricaoEstadual)},
-          {QStringLiteral("rntrc"), TransporteLeitura::maiusculo(rntrc)},
-          {QStringLiteral("categoria_rntrc"), TransporteLeitura::ouNulo(categoriaRntrc)},
-          {QStringLiteral("situacao_rntrc"), TransporteLeitura::ouNulo(situacaoRntrc)},
-          {QStringLiteral("validade_rntrc"), TransporteLeitura::ouNulo(validadeRntrc)},
-          {QStringLiteral("telefone"), TransporteLeitura::aparado(telefone)},
-          {QStringLiteral("email"), TransporteLeitura::minusculo(email)},
-          {QStringLiteral("cep"), cep ? QVariant(DocumentNormalizer::normalizeDigits(*cep)) : QVariant()},
-          {QStringLiteral("logradouro"), TransporteLeitura::maiusculo(logradouro)},
-          {QStringLiteral("numero"), TransporteLeitura::maiusculo(numero)},
-          {QStringLiteral("complemento"), TransporteLeitura::maiusculo(complemento)},
-          {QStringLiteral("bairro"), TransporteLeitura::maiusculo(bairro)},
-          {QStringLiteral("municipio_id"), TransporteLeitura::ouNulo(municipioId)},
-          {QStringLiteral("codigo_ibge"), TransporteLeitura::ouNulo(codigoIbge)},
-          {QStringLiteral("municipio_nome"), TransporteLeitura::maiusculo(municipioNome)},
-          {QStringLiteral("uf_id"), TransporteLeitura::ouNulo(ufId)},
-          {QStringLiteral("uf"), TransporteLeitura::maiusculo(uf)},
-          {QStringLiteral("pais_id"), paisId},
-          {QStringLiteral("placa_veiculo"), placa},
-          {QStringLiteral("uf_veiculo"), TransporteLeitura::maiusculo(ufVeiculo)},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("observacao"), TransporteLeitura::ouNulo(observacao)},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{{QStringLiteral("id"), idOuNovo()},
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("tipo_pessoa"), tipoPessoa},
+                  {QStringLiteral("razao_social"), razaoSocial.trimmed().toUpper()},
+                  {QStringLiteral("nome_fantasia"), TransporteLeitura::maiusculo(nomeFantasia)},
+                  {QStringLiteral("cnpj_cpf"), documentoLimpo()},
+                  {QStringLiteral("inscricao_estadual"), TransporteLeitura::maiusculo(inscricaoEstadual)},
+                  {QStringLiteral("rntrc"), TransporteLeitura::maiusculo(rntrc)},
+                  {QStringLiteral("categoria_rntrc"), TransporteLeitura::ouNulo(categoriaRntrc)},
+                  {QStringLiteral("situacao_rntrc"), TransporteLeitura::ouNulo(situacaoRntrc)},
+                  {QStringLiteral("validade_rntrc"), TransporteLeitura::ouNulo(validadeRntrc)},
+                  {QStringLiteral("telefone"), TransporteLeitura::aparado(telefone)},
+                  {QStringLiteral("email"), TransporteLeitura::minusculo(email)},
+                  {QStringLiteral("cep"), cep ? QVariant(DocumentNormalizer::normalizeDigits(*cep)) : QVariant()},
+                  {QStringLiteral("logradouro"), TransporteLeitura::maiusculo(logradouro)},
+                  {QStringLiteral("numero"), TransporteLeitura::maiusculo(numero)},
+                  {QStringLiteral("complemento"), TransporteLeitura::maiusculo(complemento)},
+                  {QStringLiteral("bairro"), TransporteLeitura::maiusculo(bairro)},
+                  {QStringLiteral("municipio_id"), TransporteLeitura::ouNulo(municipioId)},
+                  {QStringLiteral("codigo_ibge"), TransporteLeitura::ouNulo(codigoIbge)},
+                  {QStringLiteral("municipio_nome"), TransporteLeitura::maiusculo(municipioNome)},
+                  {QStringLiteral("uf_id"), TransporteLeitura::ouNulo(ufId)},
+                  {QStringLiteral("uf"), TransporteLeitura::maiusculo(uf)},
+                  {QStringLiteral("pais_id"), paisId},
+                  {QStringLiteral("placa_veiculo"), placa},
+                  {QStringLiteral("uf_veiculo"), TransporteLeitura::maiusculo(ufVeiculo)},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("observacao"), TransporteLeitura::ouNulo(observacao)},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString TransportadoraModel::documentoLimpo() const { return DocumentNormalizer::normalizeCpfCnpj(cnpjCpf); }

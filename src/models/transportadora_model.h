@@ -40,6 +40,7 @@ struct TransportadoraModel {
   std::optional<QString> observacao;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
 
   // A non-number in ativo, municipio_id, uf_id or pais_id throws.
   static TransportadoraModel fromMap(const QVariantMap& row);

@@ -59,6 +59,7 @@ VeiculoModel VeiculoModel::fromMap(const QVariantMap& r) {
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroVeic).value_or(0));
   return m;
 }
 
@@ -66,32 +67,35 @@ QVariantMap VeiculoModel::toMap() const {
   const QString uf = ufLicenciamento.trimmed().toUpper();
   const QVariant doc = proprietarioCpfCnpj ? QVariant(DocumentNormalizer::normalizeCpfCnpj(*proprietarioCpfCnpj))
                                            : QVariant();
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
-          {QStringLiteral("placa"), placaNormalizada()},
-          {QStringLiteral("renavam"), TransporteLeitura::aparado(renavam)},
-          {QStringLiteral("uf_licenciamento"), uf},
-          {QStringLiteral("uf_licenciamento_sigla"), uf},
-          {QStringLiteral("tipo_veiculo"), isTracao() ? QStringLiteral("TRAÇÃO") : QStringLiteral("REBOQUE")},
-          {QStringLiteral("tipo_classificacao"), nomeClassificacao(tipoClassificacao)},
-          {QStringLiteral("tipo_rodado"), tipoRodado.value_or(QStringLiteral("01"))},
-          {QStringLiteral("tipo_carroceria"), tipoCarroceria.value_or(QStringLiteral("00"))},
-          {QStringLiteral("tara"), tara.value_or(0)},
-          {QStringLiteral("tara_kg"), tara.value_or(0)},
-          {QStringLiteral("capacidade_kg"), capacidadeKg.value_or(0)},
-          {QStringLiteral("capacidade_m3"), capacidadeM3.value_or(0)},
-          {QStringLiteral("rntrc"), TransporteLeitura::aparado(rntrc)},
-          {QStringLiteral("proprietario_tipo"), proprietarioTipo.value_or(QStringLiteral("PROPRIO"))},
-          {QStringLiteral("proprietario_cpf_cnpj"), doc},
-          {QStringLiteral("proprietario_nome"), TransporteLeitura::aparado(proprietarioNome)},
-          {QStringLiteral("proprietario_ie"), TransporteLeitura::aparado(proprietarioIe)},
-          {QStringLiteral("proprietario_uf"), TransporteLeitura::maiusculo(proprietarioUf)},
-          {QStringLiteral("proprietario_rntrc"), TransporteLeitura::aparado(proprietarioRntrc)},
-          {QStringLiteral("ativo"), ativo ? 1 : 0},
-          {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+                  {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+                  {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
+                  {QStringLiteral("placa"), placaNormalizada()},
+                  {QStringLiteral("renavam"), TransporteLeitura::aparado(renavam)},
+                  {QStringLiteral("uf_licenciamento"), uf},
+                  {QStringLiteral("uf_licenciamento_sigla"), uf},
+                  {QStringLiteral("tipo_veiculo"), isTracao() ? QStringLiteral("TRAÇÃO") : QStringLiteral("REBOQUE")},
+                  {QStringLiteral("tipo_classificacao"), nomeClassificacao(tipoClassificacao)},
+                  {QStringLiteral("tipo_rodado"), tipoRodado.value_or(QStringLiteral("01"))},
+                  {QStringLiteral("tipo_carroceria"), tipoCarroceria.value_or(QStringLiteral("00"))},
+                  {QStringLiteral("tara"), tara.value_or(0)},
+                  {QStringLiteral("tara_kg"), tara.value_or(0)},
+                  {QStringLiteral("capacidade_kg"), capacidadeKg.value_or(0)},
+                  {QStringLiteral("capacidade_m3"), capacidadeM3.value_or(0)},
+                  {QStringLiteral("rntrc"), TransporteLeitura::aparado(rntrc)},
+                  {QStringLiteral("proprietario_tipo"), proprietarioTipo.value_or(QStringLiteral("PROPRIO"))},
+                  {QStringLiteral("proprietario_cpf_cnpj"), doc},
+                  {QStringLiteral("proprietario_nome"), TransporteLeitura::aparado(proprietarioNome)},
+                  {QStringLiteral("proprietario_ie"), TransporteLeitura::aparado(proprietarioIe)},
+                  {QStringLiteral("proprietario_uf"), TransporteLeitura::maiusculo(proprietarioUf)},
+                  {QStringLiteral("proprietario_rntrc"), TransporteLeitura::aparado(proprietarioRntrc)},
+                  {QStringLiteral("ativo"), ativo ? 1 : 0},
+                  {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
+                  {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+                  {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }
 
 QString VeiculoModel::formatarPlaca(const QString& texto) {

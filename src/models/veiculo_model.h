@@ -36,6 +36,7 @@ struct VeiculoModel {
   std::optional<QString> observacao;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
 
   static VeiculoModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;

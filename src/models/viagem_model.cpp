@@ -105,36 +105,41 @@ ViagemModel ViagemModel::fromMap(const QVariantMap& r, const QList<ViagemDocumen
   m.observacao = TransporteLeitura::texto(r, "observacao");
   m.criadoEm = TransporteLeitura::dataOuAgora(r, "criado_em");
   m.atualizadoEm = TransporteLeitura::dataOuNada(r, "atualizado_em").value_or(m.criadoEm);
+  m.version = static_cast<int>(TransporteLeitura::inteiro(r, "version", kRegistroViag).value_or(0));
   m.documentos = documentos;
   m.motoristas = motoristas;
   return m;
 }
 
 QVariantMap ViagemModel::toMap() const {
-  return {{QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
-          {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
-          {QStringLiteral("numero"), numero},
-          {QStringLiteral("status"), nomeStatusViagem(status)},
-          {QStringLiteral("tipo_transporte"), tipoTransporte},
-          {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
-          {QStringLiteral("veiculo_tracao_id"), TransporteLeitura::ouNulo(veiculoTracaoId)},
-          {QStringLiteral("composicao_id"), TransporteLeitura::ouNulo(composicaoId)},
-          {QStringLiteral("rota_id"), TransporteLeitura::ouNulo(rotaId)},
-          {QStringLiteral("municipio_carregamento_id"), TransporteLeitura::ouNulo(municipioCarregamentoId)},
-          {QStringLiteral("municipio_carregamento_nome"), municipioCarregamentoNome.trimmed()},
-          {QStringLiteral("uf_carregamento"), municipioCarregamentoUf.trimmed().toUpper()},
-          {QStringLiteral("municipio_carregamento_ibge"), TransporteLeitura::aparado(municipioCarregamentoIbge)},
-          {QStringLiteral("municipio_destino_id"), TransporteLeitura::ouNulo(municipioDestinoPrincipalId)},
-          {QStringLiteral("municipio_destino_nome"), municipioDestinoPrincipalNome.trimmed()},
-          {QStringLiteral("uf_destino"), municipioDestinoPrincipalUf.trimmed().toUpper()},
-          {QStringLiteral("municipio_destino_ibge"), TransporteLeitura::aparado(municipioDestinoPrincipalIbge)},
-          {QStringLiteral("data_saida_prevista"), TransporteLeitura::isoLocal(dataSaidaPrevista)},
-          {QStringLiteral("data_saida_real"), TransporteLeitura::dataOuNulo(dataSaidaReal)},
-          {QStringLiteral("data_chegada_prevista"), TransporteLeitura::dataOuNulo(dataChegadaPrevista)},
-          {QStringLiteral("data_chegada_real"), TransporteLeitura::dataOuNulo(dataChegadaReal)},
-          {QStringLiteral("peso_total_carga"), pesoTotalCargaKg},
-          {QStringLiteral("valor_total_carga"), valorTotalCargaCentavos},
-          {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
-          {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
-          {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  QVariantMap row{
+      {QStringLiteral("id"), id.isEmpty() ? UuidUtil::v7() : id},
+      {QStringLiteral("empresa_id"), TransporteLeitura::ouNulo(empresaId)},
+      {QStringLiteral("numero"), numero},
+      {QStringLiteral("status"), nomeStatusViagem(status)},
+      {QStringLiteral("tipo_transporte"), tipoTransporte},
+      {QStringLiteral("transportador_id"), TransporteLeitura::ouNulo(transportadorId)},
+      {QStringLiteral("veiculo_tracao_id"), TransporteLeitura::ouNulo(veiculoTracaoId)},
+      {QStringLiteral("composicao_id"), TransporteLeitura::ouNulo(composicaoId)},
+      {QStringLiteral("rota_id"), TransporteLeitura::ouNulo(rotaId)},
+      {QStringLiteral("municipio_carregamento_id"), TransporteLeitura::ouNulo(municipioCarregamentoId)},
+      {QStringLiteral("municipio_carregamento_nome"), municipioCarregamentoNome.trimmed()},
+      {QStringLiteral("uf_carregamento"), municipioCarregamentoUf.trimmed().toUpper()},
+      {QStringLiteral("municipio_carregamento_ibge"), TransporteLeitura::aparado(municipioCarregamentoIbge)},
+      {QStringLiteral("municipio_destino_id"), TransporteLeitura::ouNulo(municipioDestinoPrincipalId)},
+      {QStringLiteral("municipio_destino_nome"), municipioDestinoPrincipalNome.trimmed()},
+      {QStringLiteral("uf_destino"), municipioDestinoPrincipalUf.trimmed().toUpper()},
+      {QStringLiteral("municipio_destino_ibge"), TransporteLeitura::aparado(municipioDestinoPrincipalIbge)},
+      {QStringLiteral("data_saida_prevista"), TransporteLeitura::isoLocal(dataSaidaPrevista)},
+      {QStringLiteral("data_saida_real"), TransporteLeitura::dataOuNulo(dataSaidaReal)},
+      {QStringLiteral("data_chegada_prevista"), TransporteLeitura::dataOuNulo(dataChegadaPrevista)},
+      {QStringLiteral("data_chegada_real"), TransporteLeitura::dataOuNulo(dataChegadaReal)},
+      {QStringLiteral("peso_total_carga"), pesoTotalCargaKg},
+      {QStringLiteral("valor_total_carga"), valorTotalCargaCentavos},
+      {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
+      {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
+      {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
+  // the version the form loaded: the base of this edit
+  if (version > 0) row.insert(QStringLiteral("version"), version);
+  return row;
 }

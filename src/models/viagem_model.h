@@ -68,6 +68,7 @@ struct ViagemModel {
   std::optional<QString> ciot;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = criadoEm;
+  int version = 0;  // as read; 0: a row not read from the table
   QList<MotoristaModel> motoristas;
   QList<ViagemDocumentoModel> documentos;
 

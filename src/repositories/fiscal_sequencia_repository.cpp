@@ -193,6 +193,34 @@ void FiscalSequenciaRepository::recusarSerieDeOutroTerminal(DatabaseExecutor& ex
       QStringLiteral("SERIE_DE_OUTRO_TERMINAL"));
 }
 
+QString FiscalSequenciaRepository::serieNfceADefinir(DatabaseExecutor& ex) {
+  return ex
+      .rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                {QString::fromLatin1(kChaveSerieNfceADefinir)})
+      .value(0)
+      .value(QStringLiteral("valor"))
+      .toString()
+      .trimmed();
+}
+
+void FiscalSequenciaRepository::serieNfceDefinida(DatabaseExecutor& ex) {
+  ex.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"),
+               {QString::fromLatin1(kChaveSerieNfceADefinir)});
+}
+
+void FiscalSequenciaRepository::recusarSerieNfceADefinir(DatabaseExecutor& ex, const QString& modelo) {
+  if (modelo != QLatin1String("65")) return;
+  const QString outros = serieNfceADefinir(ex);
+  if (outros.isEmpty()) return;
+  throw AppException(
+      QStringLiteral("Este terminal foi vinculado a uma empresa que já tem outros terminais (%1), que também começam "
+                     "na série 1 da NFC-e: dois terminais na mesma série dariam o mesmo número a notas diferentes. "
+                     "Antes da primeira emissão, defina no cadastro deste terminal uma série da NFC-e que nenhum "
+                     "outro terminal use.")
+          .arg(outros),
+      QStringLiteral("SERIE_NFCE_A_DEFINIR"));
+}
+
 qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId, const QString& ambienteDado,
                                                         const QString& modeloDado, const QString& serieDada,
                                                         const std::optional<QString>& filialId,
@@ -204,6 +232,7 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
   const QString filial = textoOuVazioSeq(filialId);
   const QString terminal = textoOuVazioSeq(terminalId);
   return db()->transaction([&](DatabaseTransaction& tx) -> qint64 {
+    recusarSerieNfceADefinir(tx, modelo);
     recusarSerieDeOutroTerminal(tx, empresaId, ambiente, modelo, serie, terminal);
     const QString agora = agoraLocalSeq();
     const auto existente = buscarSequenciaSeq(tx, empresaId, ambiente, modelo, serie);
@@ -403,11 +432,43 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarPorFilialEMunicipio
   return out;
 }
 
+QList<SerieDeOutroTerminal> FiscalSequenciaRepository::seriesDeOutrosTerminais(const QString& empresaId) {
+  auto d = db();
+  QList<SerieDeOutroTerminal> out;
+  if (!d->hasTable(QStringLiteral("fiscal_series_outros_terminais"))) return out;
+  const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
+  for (const DbRow& r :
+       d->rawQuery(QStringLiteral(
+                       "SELECT terminal_id, ambiente, modelo, serie, ultimo_numero FROM fiscal_series_outros_terminais "
+                       "WHERE empresa_id = ? ORDER BY modelo, serie, ambiente, terminal_id"),
+                   {empresaId})) {
+    SerieDeOutroTerminal o;
+    o.terminalId = r.value(QStringLiteral("terminal_id")).toString();
+    o.terminalNome = o.terminalId;
+    if (temTerminais) {
+      const QString nome =
+          d->rawQuery(QStringLiteral("SELECT nome FROM loja_computadores WHERE id = ? LIMIT 1"), {o.terminalId})
+              .value(0)
+              .value(QStringLiteral("nome"))
+              .toString()
+              .trimmed();
+      if (!nome.isEmpty()) o.terminalNome = nome;
+    }
+    o.ambiente = r.value(QStringLiteral("ambiente")).toString();
+    o.modelo = r.value(QStringLiteral("modelo")).toString();
+    o.serie = r.value(QStringLiteral("serie")).toString();
+    o.ultimoNumero = r.value(QStringLiteral("ultimo_numero")).toLongLong();
+    out << o;
+  }
+  return out;
+}
+
 QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetalhadas(
     const QString& empresaId, const std::optional<QString>& ambiente, const std::optional<QString>& filialId) {
   auto d = db();
   const bool temTerminais = d->hasTable(QStringLiteral("loja_computadores"));
   QList<SequenciaFiscalDetalhada> out;
+  const QList<SerieDeOutroTerminal> outros = seriesDeOutrosTerminais(empresaId);
   for (const auto& s : listarSequenciasPorEmpresa(empresaId, ambiente, filialId)) {
     SequenciaFiscalDetalhada det;
     det.sequencia = s;
@@ -423,6 +484,9 @@ QList<SequenciaFiscalDetalhada> FiscalSequenciaRepository::listarSequenciasDetal
         det.terminalNome = nome.isNull() ? QStringLiteral("Terminal") : nome.toString();
       }
     }
+    for (const SerieDeOutroTerminal& o : outros)
+      if (o.ambiente == s.ambiente && o.modelo == s.modelo && o.serie == FiscalSequenciaModel::normalizarSerie(s.serie))
+        det.outrosTerminais << QStringLiteral("%1 (até o nº %2)").arg(o.terminalNome).arg(o.ultimoNumero);
     det.pendencias = static_cast<int>(
         d->firstIntValue(
              QStringLiteral("SELECT COUNT(*) as total FROM fiscal_reserva_numero WHERE empresa_id = ? AND "

@@ -18,7 +18,24 @@ struct SequenciaFiscalDetalhada {
   FiscalSequenciaModel sequencia;
   QString terminalNome;  // "Geral / Compartilhado" when not bound
   int pendencias = 0;    // its reservations still "RESERVADO"
+  // the terminals on other databases of the company that took numbers from it: "Caixa a (até o nº 5)"
+  QStringList outrosTerminais;
 };
+
+// A series a terminal on another database of the company takes numbers from, as learnt from
+// its reservations.
+struct SerieDeOutroTerminal {
+  QString terminalId;
+  QString terminalNome;  // its name among the store's terminals, else its id
+  QString ambiente;
+  QString modelo;
+  QString serie;
+  qint64 ultimoNumero = 0;
+};
+
+// The settings key of a terminal paired by code into a company that already had other
+// terminals: their names, until this terminal's own NFC-e series is set (each starts on series 1).
+inline constexpr const char* kChaveSerieNfceADefinir = "serie_nfce_a_definir";
 
 // Identifies one reserved number.
 struct ReservaNumeroFiscalChave {
@@ -86,6 +103,13 @@ class FiscalSequenciaRepository {
   // other than `terminalId`, has taken numbers: nothing else keeps the two from one number.
   static void recusarSerieDeOutroTerminal(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
                                           const QString& modelo, const QString& serie, const QString& terminalId);
+  // Refuses (AppException) an NFC-e number while this database's terminal, paired into a company
+  // with other terminals, has not set its own NFC-e series.
+  static void recusarSerieNfceADefinir(DatabaseExecutor& ex, const QString& modelo);
+  // The other terminals' names while this database's NFC-e series is still to be set, else empty.
+  static QString serieNfceADefinir(DatabaseExecutor& ex);
+  // The NFC-e series of this database's terminal was set by the user: the pairing's notice goes.
+  static void serieNfceDefinida(DatabaseExecutor& ex);
   // The next number of the series, in one transaction: the series is created when missing,
   // an unowned exclusive series is bound to the terminal, another terminal's exclusive
   // series and a blocked series are refused (AppException, nothing written).
@@ -104,6 +128,8 @@ class FiscalSequenciaRepository {
   QList<FiscalSequenciaModel> listarSequenciasPorEmpresa(const QString& empresaId,
                                                          const std::optional<QString>& ambiente = std::nullopt,
                                                          const std::optional<QString>& filialId = std::nullopt);
+  // Every series terminals on other databases of the company use, by model, series and terminal.
+  QList<SerieDeOutroTerminal> seriesDeOutrosTerminais(const QString& empresaId);
   QList<SequenciaFiscalDetalhada> listarSequenciasDetalhadas(const QString& empresaId,
                                                              const std::optional<QString>& ambiente = std::nullopt,
                                                              const std::optional<QString>& filialId = std::nullopt);

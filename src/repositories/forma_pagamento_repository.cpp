@@ -4,6 +4,7 @@
 #include <QMutex>
 
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -178,6 +179,8 @@ int FormaPagamentoRepository::reenviarTodasUmaVez() const {
                                       {QString::fromLatin1(kChaveReenvio)});
   if (!flag.isEmpty() && flag.first().value(QStringLiteral("valor")).toString() == QStringLiteral("1")) return 0;
   if (!tenantConfigurado_ || !tenantConfigurado_()) return 0;
+  // a terminal that joined a company holds the company's methods, as received
+  if (DatabaseSeeder::sementesDaEmpresa(*banco)) return 0;
   return banco->transaction([&](DatabaseTransaction& tx) {
     const DbRows rows = tx.rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE deletado_em IS NULL"));
     for (const DbRow& r : rows)

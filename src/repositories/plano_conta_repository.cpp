@@ -297,6 +297,9 @@ QStringList PlanoContaRepository::codigosOficiais() {
 }
 
 int PlanoContaRepository::sincronizarPlanoContasOficial() const {
+  // a terminal that joined a company keeps the company's chart, as received: the official one on
+  // top of a company's short chart would reach every terminal with entries under two codes
+  if (DatabaseSeeder::sementesDaEmpresa(*db())) return 0;
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   int inseridas = 0;
   db()->transaction([&](DatabaseTransaction& tx) {

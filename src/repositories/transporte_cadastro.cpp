@@ -45,6 +45,8 @@ bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QStr
   LimitesRetaguarda::validarLinha(tx, tabela, row);
   const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
   if (nova) {
+    // a row copied from another starts at its own first version
+    row.remove(QStringLiteral("version"));
     tx.insert(tabela, row);
   } else {
     row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());

@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "models/produto_model.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/natureza_operacao_repository.h"
@@ -121,6 +122,14 @@ TEST_F(FiscalConfiguracaoTest, TerminalReadinessListsItsReasonsInOrder) {
   EXPECT_TRUE(p.ajustes.isEmpty());
   EXPECT_EQ(p.statusDescricao(), "Pronto para emitir");
   EXPECT_FALSE(p.comunicacaoSefazTestada);  // never claimed without a real test
+  // paired into a company that has other terminals: its NFC-e series is to be set first
+  ConfiguracaoRepository(db).set(QString::fromLatin1(kChaveSerieNfceADefinir), "Caixa da frente");
+  p = servico.avaliarProntidaoFiscalTerminal(terminal());
+  EXPECT_EQ(p.ajustes,
+            QStringList({"Defina a série NFC-e deste terminal: a empresa tem outros terminais (Caixa da frente)"}));
+  EXPECT_TRUE(p.impedeEmissao());
+  FiscalSequenciaRepository::serieNfceDefinida(*db);
+  EXPECT_EQ(servico.avaliarProntidaoFiscalTerminal(terminal()).statusDescricao(), "Pronto para emitir");
 
   // NF-e only: no series or CSC needed; a missing printer is listed and changes nothing
   csc("emp", QString());

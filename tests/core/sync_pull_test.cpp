@@ -43,13 +43,16 @@
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "services/terminal/terminal_configuracao_service.h"
 #include "support/banco_modelo.h"
 #include "support/processo_filho.h"
 
@@ -541,6 +544,60 @@ TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAnd
   a->sync->executarCiclo();
   EXPECT_FALSE(a->sync->recusaAutorizacao());
   EXPECT_EQ(a->sync->status(), SyncStatusState::upToDate) << a->sync->logs().join('\n').toStdString();
+}
+
+// Two windows paired by code each start on NFC-e series 1 of a file of their own: the second is
+// refused its first NFC-e number, with the other terminal named, until its own series is set in
+// its terminal form; the first (alone in the company when paired) emits at once.
+TEST_F(SyncPullTest, TheSecondWindowPairedByCodeSetsItsOwnNfceSeriesBeforeItsFirstEmission) {
+  servidor_->cadastrarEmpresa({{"id", "TENANT-EMP-SERIE"},
+                               {"nome", "Mercado Serie"},
+                               {"empresa_token", "c0d1g0-da-empresa-serie"},
+                               {"dados", QVariantMap{}},
+                               {"filiais", QVariantList{QVariantMap{{"id", "LOJA-1"},
+                                                                    {"nome", "Loja 1"},
+                                                                    {"filial_token", "c0d1g0-da-filial-serie"},
+                                                                    {"dados", QVariantMap{}}}}}});
+  auto janela = [&](const QString& nome) -> Terminal& {
+    auto t = std::make_unique<Terminal>();
+    t->arquivo = dir_.filePath(nome + ".db");
+    t->prefs = dir_.filePath("prefs-" + nome);
+    t->db = BancoModelo::abrirTerminal(t->arquivo, t->prefs, servidor_->baseUrl());
+    t->sync = std::make_unique<SyncService>(t->db);
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.pullMs = tempos.pareamentoMs = tempos.saudeMs = tempos.terminaisMs = 3000;
+    t->sync->definirTemposLimite(tempos);
+    t->sync->usarCircuitBreaker(&breaker_);
+    EXPECT_TRUE(t->sync->vincularTerminal("c0d1g0-da-empresa-serie", "")) << t->sync->logs().join('\n').toStdString();
+    terminais_.push_back(std::move(t));
+    return *terminais_.back();
+  };
+  auto reservar = [](Terminal& t, const QString& serie) {
+    return FiscalSequenciaRepository(t.db).reservarProximoNumero("empresa-principal", "HOMOLOGACAO", "65", serie,
+                                                                 std::nullopt, t.sync->deviceId());
+  };
+  Terminal& a = janela("a");
+  Terminal& b = janela("b");
+  EXPECT_EQ(reservar(a, "1"), 1);
+  try {
+    reservar(b, "1");
+    ADD_FAILURE() << "o segundo terminal tomou um número da série 1 sem definir a sua";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), "SERIE_NFCE_A_DEFINIR");
+    EXPECT_TRUE(e.mensagem().contains("Terminal PDV") && e.mensagem().contains("cadastro deste terminal"))
+        << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM fiscal_reserva_numero"), 0);
+  // a form saved without touching the series leaves the notice; choosing one answers it
+  const QList<ComputadorModel> computadores = FilialRepository(b.db).listarTodosComputadores();
+  ASSERT_FALSE(computadores.isEmpty());
+  ComputadorModel c = computadores.first();
+  const std::optional<QString> anterior = c.serieNfce;
+  TerminalConfiguracaoService(b.db).salvar({c, std::nullopt, anterior});
+  EXPECT_THROW(reservar(b, "1"), AppException);
+  c.serieNfce = QStringLiteral("2");
+  TerminalConfiguracaoService(b.db).salvar({c, std::nullopt, anterior});
+  EXPECT_EQ(reservar(b, "2"), 1);
 }
 
 // Two terminals of one store open their drawers; once each holds the other's session, each

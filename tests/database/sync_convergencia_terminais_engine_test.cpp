@@ -23,6 +23,9 @@
 #include "repositories/estoque_repository.h"
 #include "repositories/fiscal_inutilizacao_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/plano_conta_repository.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
@@ -267,6 +270,66 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
     }
   EXPECT_EQ(total, 4);
   EXPECT_EQ(numeros.size(), total);
+}
+
+// A terminal that joins a company by its first load takes the company's seeded rows: the steps
+// a window runs after it (the login's one-time re-send of the payment methods, the chart of
+// accounts screen's official chart, the cycle's table scan) send none of its own, and no entry
+// of the chart is there twice under two codes, on either terminal or the server.
+TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesTheCompanysSeededRows) {
+  // the company as its first terminal made it: its seeded rows on the server. A server database
+  // serves every test of the run and sent its seeds to an earlier test's stand-in; to this one it
+  // is a first terminal that sent none yet
+  const QStringList tabelasSemente{"formas_pagamento", "plano_contas", "categorias", "locais_conta"};
+  if (GetParam().tipo != DatabaseType::sqlite)
+    for (const QString& t : tabelasSemente)
+      for (const char* registro : {"sync_outbox", "sync_processed_events"})
+        a_.db->execute(QStringLiteral("DELETE FROM %1 WHERE entity_id IN (SELECT id FROM %2)").arg(registro, t));
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  for (const QString& t : tabelasSemente)
+    EXPECT_FALSE(servidor_->linhas(a_.sync->tenantId(), t).isEmpty()) << t.toStdString();
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b_.db))
+      << b_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  const QString sementes = "'formas_pagamento', 'plano_contas', 'categorias', 'locais_conta', 'clientes'";
+  b_.db->execute("DELETE FROM sync_outbox WHERE status = 'SYNCED'");
+  EXPECT_EQ(FormaPagamentoRepository(b_.db, *b_.fila, [] { return true; }).reenviarTodasUmaVez(), 0);
+  EXPECT_EQ(PlanoContaRepository(b_.db, *b_.fila).sincronizarPlanoContasOficial(), 0);
+  b_.sync->assegurarTodasTabelasLocaisEnfileiradas(*b_.db);
+  QStringList naFila;
+  for (const DbRow& r :
+       b_.db->rawQuery("SELECT entity, entity_id, operation FROM sync_outbox WHERE entity IN (" + sementes + ")"))
+    naFila << r.value("entity").toString() + " " + r.value("entity_id").toString() + " " +
+                  r.value("operation").toString();
+  EXPECT_EQ(naFila.join('\n').toStdString(), "");
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  for (const QVariant& m : servidor_->mudancas(a_.sync->tenantId()))
+    if (m.toMap().value("origin_device_id").toString() == b_.sync->deviceId())
+      EXPECT_FALSE(tabelasSemente.contains(m.toMap().value("entity").toString()))
+          << m.toMap().value("entity").toString().toStdString() << " "
+          << m.toMap().value("entity_id").toString().toStdString();
+  const QString nome = QStringLiteral("Fornecedores de Mercadorias");
+  // (the company's chart may hold it or not: a server database of the run holds other tests' rows)
+  for (TerminalNaCentral* t : {&a_, &b_})
+    EXPECT_LE(t->db->firstIntValue("SELECT COUNT(*) FROM plano_contas WHERE nome = ? AND deletado_em IS NULL", {nome})
+                  .value_or(-1),
+              1);
+  int noServidor = 0;
+  for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "plano_contas"))
+    if (v.toMap().value("nome").toString() == nome && !v.toMap().value("__apagada").toBool()) ++noServidor;
+  EXPECT_LE(noServidor, 1);
+}
+
+// A new company's first terminal, loaded from a server that holds nothing of it yet, keeps its own
+// seeded rows (the counter sells with its payment methods) and they reach the server.
+TEST_P(SyncConvergenciaTerminaisEngineTest, ANewCompanysFirstTerminalKeepsItsSeededRowsAndSendsThem) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "a local file's first load; one engine is enough";
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  const int formas = static_cast<int>(
+      c_.db->firstIntValue("SELECT COUNT(*) FROM formas_pagamento WHERE deletado_em IS NULL").value_or(0));
+  EXPECT_GT(formas, 0);
+  ASSERT_NO_FATAL_FAILURE(empurrar(c_));
+  EXPECT_EQ(servidor_->linhas(c_.sync->tenantId(), "formas_pagamento").size(), formas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncConvergenciaTerminaisEngineTest,

@@ -28,12 +28,15 @@
 
 namespace {
 
-// One register kept through its own repository: `criar` makes it on a terminal, `editar` changes
-// one column of it there (read, changed, saved as its form does).
+// What a form saves: one column changed over the row it loaded.
+using Salvar = std::function<void(const QString& coluna, const QString& valor)>;
+
+// One register kept through its own repository: `criar` makes it on a terminal, `abrir` loads it
+// there as its form does and gives the form's save of one changed column.
 struct Cadastro {
   const char* tabela;
   std::function<void(TerminalNaCentral&, const QString& id)> criar;
-  std::function<void(TerminalNaCentral&, const QString& id, const QString& coluna, const QString& valor)> editar;
+  std::function<Salvar(TerminalNaCentral&, const QString& id)> abrir;
   const char* campoA;  // a's column
   const char* campoB;  // b's, in the case of different fields
 };
@@ -54,12 +57,13 @@ const QList<Cadastro>& cadastros() {
          FornecedorModel f("Atacado Bom Preço Ltda", id, id);
          FornecedorRepository(t.db, *t.fila).insert(f);
        },
-       [](TerminalNaCentral& t, const QString& id, const QString& coluna, const QString& valor) {
-         FornecedorRepository r(t.db, *t.fila);
-         FornecedorModel f = *r.getFornecedorById(id);
-         definir(f.nomeFantasia, coluna, "nome_fantasia", valor);
-         definir(f.telefone, coluna, "telefone", valor);
-         r.update(f);
+       [](TerminalNaCentral& t, const QString& id) -> Salvar {
+         FornecedorModel f = *FornecedorRepository(t.db, *t.fila).getFornecedorById(id);
+         return [&t, f](const QString& coluna, const QString& valor) mutable {
+           definir(f.nomeFantasia, coluna, "nome_fantasia", valor);
+           definir(f.telefone, coluna, "telefone", valor);
+           FornecedorRepository(t.db, *t.fila).update(f);
+         };
        },
        "nome_fantasia", "telefone"},
       {"transportadoras",
@@ -71,11 +75,13 @@ const QList<Cadastro>& cadastros() {
          m.logradouro = "Rua das Flores";
          TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(m);
        },
-       [](TerminalNaCentral& t, const QString& id, const QString& coluna, const QString& valor) {
+       [](TerminalNaCentral& t, const QString& id) -> Salvar {
          TransportadoraModel m = TransportadoraModel::fromMap(linha(t, "transportadoras", id));
-         definir(m.logradouro, coluna, "logradouro", valor);
-         definir(m.telefone, coluna, "telefone", valor);
-         TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(m);
+         return [&t, m](const QString& coluna, const QString& valor) mutable {
+           definir(m.logradouro, coluna, "logradouro", valor);
+           definir(m.telefone, coluna, "telefone", valor);
+           TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(m);
+         };
        },
        "logradouro", "telefone"},
       {"locais_conta",
@@ -86,11 +92,13 @@ const QList<Cadastro>& cadastros() {
          m.tipo = "CONTA_CORRENTE";
          LocalContaRepository(t.db, *t.fila).insert(m);
        },
-       [](TerminalNaCentral& t, const QString& id, const QString& coluna, const QString& valor) {
+       [](TerminalNaCentral& t, const QString& id) -> Salvar {
          LocalContaModel m = LocalContaModel::fromMap(linha(t, "locais_conta", id));
-         definir(m.descricao, coluna, "descricao", valor);
-         definir(m.agencia, coluna, "agencia", valor);
-         LocalContaRepository(t.db, *t.fila).update(m);
+         return [&t, m](const QString& coluna, const QString& valor) mutable {
+           definir(m.descricao, coluna, "descricao", valor);
+           definir(m.agencia, coluna, "agencia", valor);
+           LocalContaRepository(t.db, *t.fila).update(m);
+         };
        },
        "descricao", "agencia"},
   };
@@ -143,8 +151,8 @@ TEST_F(SyncMesclaCadastrosTest, EditsOfOneRowOnTwoTerminalsConvergeFieldByField)
       ASSERT_FALSE(linha(b_, c.tabela, id).isEmpty());
 
       const QString campoB = QString::fromLatin1(mesmoCampo ? c.campoA : c.campoB);
-      c.editar(a_, id, c.campoA, "1133330001");
-      c.editar(b_, id, campoB, "1133330002");
+      c.abrir(a_, id)(c.campoA, "1133330001");
+      c.abrir(b_, id)(campoB, "1133330002");
       ASSERT_NO_FATAL_FAILURE(empurrar(a_));
       ASSERT_NO_FATAL_FAILURE(empurrar(b_));
       for (int volta = 0; volta < 2; ++volta) {
@@ -170,6 +178,45 @@ TEST_F(SyncMesclaCadastrosTest, EditsOfOneRowOnTwoTerminalsConvergeFieldByField)
         EXPECT_TRUE(emB.isEmpty()) << emB.value(0).value("campo").toString().toStdString();
       }
     }
+  }
+}
+
+// A form open on a while b's edit of another field arrives: its save sends what its user changed,
+// never the rest of the row it loaded, and b's field stays on both terminals and the server.
+TEST_F(SyncMesclaCadastrosTest, AFormOpenWhileAnotherTerminalsEditArrivesKeepsThatEdit) {
+  for (const Cadastro& c : cadastros()) {
+    SCOPED_TRACE(c.tabela);
+    const QString id = UuidUtil::v7();
+    c.criar(a_, id);
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    Salvar formA = c.abrir(a_, id);
+    c.abrir(b_, id)(c.campoB, "1133330002");
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    ASSERT_EQ(linha(a_, c.tabela, id).value(c.campoB).toString(), "1133330002");
+    formA(c.campoA, "1133330001");
+    EXPECT_EQ(linha(a_, c.tabela, id).value(c.campoB).toString(), "1133330002");
+    for (int volta = 0; volta < 2; ++volta) {
+      for (TerminalNaCentral* t : {&a_, &b_}) {
+        ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+        ASSERT_NO_FATAL_FAILURE(puxarAteOFim(*t));
+      }
+    }
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      SCOPED_TRACE(t == &a_ ? "a" : "b");
+      const QVariantMap r = linha(*t, c.tabela, id);
+      EXPECT_EQ(r.value(c.campoA).toString(), "1133330001");
+      EXPECT_EQ(r.value(c.campoB).toString(), "1133330002");
+      EXPECT_TRUE(conflitos(*t, c.tabela, id).isEmpty())
+          << conflitos(*t, c.tabela, id).value(0).value("campo").toString().toStdString();
+    }
+    QVariantMap noServidor;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), c.tabela))
+      if (v.toMap().value("id").toString() == id) noServidor = v.toMap();
+    EXPECT_EQ(noServidor.value(c.campoA).toString(), "1133330001");
+    EXPECT_EQ(noServidor.value(c.campoB).toString(), "1133330002");
   }
 }
 

@@ -170,9 +170,9 @@ TEST_P(SyncMesclaEngineTest, TwoTerminalsEditsOfOneCustomerMergeFieldByField) {
 
 // An edit saved from a form opened before a pull: the form still holds the customer as it was
 // before the other terminal's change, the pull brought that change in, and the save writes the
-// old values of the fields the form left alone over it. The server refuses the edit as made
-// against an older version; merged against the row the form started from, the field changed
-// here reaches everyone and the other terminal's change stays. A field the form changed that
+// old values of the fields the form left alone over it. Merged as it is queued against the row
+// the form started from (the server would refuse it as made against an older version), the field
+// changed here reaches everyone and the other terminal's change stays. A field the form changed that
 // the other terminal changed too keeps the server's value and is listed on the terminal.
 TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgain) {
   struct Caso {
@@ -209,16 +209,18 @@ TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgai
     formulario.nome = c.nomeNoFormulario;
     formulario.telefone = "11977776666";
     ClienteRepository(a_.db, *a_.fila).update(formulario);
-    // refused by the server, merged here and queued again over the server's version
-    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
-    EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = ? AND status = 'CONFLICT'", {id})
-                  .value_or(-1),
-              0);
+    // merged as it is queued with the version a already received, and queued over it: the
+    // server takes it at once
     EXPECT_EQ(cliente(a_, id).value("nome").toString(), c.nomeFica);
     EXPECT_EQ(cliente(a_, id).value("telefone").toString(), "11977776666");
     ASSERT_EQ(naFila(a_, id), 1);
+    EXPECT_EQ(
+        a_.db->firstIntValue("SELECT base_version FROM sync_outbox WHERE entity_id = ? AND status = 'PENDING'", {id})
+            .value_or(-1),
+        2);
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
     EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
+    EXPECT_FALSE(a_.sync->logs().join('\n').contains("Versão base"));
 
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));

@@ -245,13 +245,69 @@ TEST_F(ClientesEntreTerminaisTest, AFormOpenedBeforeAPullSavesAndEveryTerminalEn
     } else {
       QTRY_COMPARE(textosSync("blocoTitulo"), QStringList{"Zero Pendências na Outbox"});
       EXPECT_TRUE(textosSync("conflitoTitulo").isEmpty());
-      EXPECT_EQ(botaoSync("aba3"), QStringLiteral("Pendências (0)"));
+      QTRY_COMPARE(botaoSync("aba3"), QStringLiteral("Pendências (0)"));
     }
     telaSync_.reset();
     QThreadPool::globalInstance()->waitForDone();
     tela_.reset();
     for (Terminal* t : {&a_, &b_}) EXPECT_EQ(t->guarda->semEntrada().join('\n').toStdString(), "");
   }
+}
+
+// The same on a terminal that received the customer by its first load, not by a pull: the form
+// opens on the loaded row, b renames the customer and a pulls it, a telephone is typed and
+// saved. Both edits reach every terminal and the server, with nothing refused or listed.
+TEST_F(ClientesEntreTerminaisTest, AFormOnATerminalLoadedByTheFirstLoadKeepsBothEdits) {
+  ClienteModel novo;
+  const QString id = UuidUtil::v7();
+  novo.definirIdentidade(id, {});
+  novo.nome = "Carla Dias";
+  novo.telefone = "1122220000";
+  ClienteRepository(b_.db, *b_.fila).insert(novo);
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, a_.db))
+      << a_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias");
+  for (Terminal* t : {&a_, &b_})
+    t->guarda = std::make_unique<GuardaOutbox>(std::dynamic_pointer_cast<SqliteDatabase>(t->db));
+
+  ClienteFormPage* f = abrirFormulario(id);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->campo("tel"), nullptr);
+  ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
+  emB.nome = "Carla Dias Ramos";
+  ClienteRepository(b_.db, *b_.fila).update(emB);
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias Ramos");
+
+  digitar(f->campo("tel"), "11977776666");
+  f->salvar();
+  fecharPopups();
+  for (int i = 0; i < 3 && naFila(a_, id) > 0; ++i) ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+
+  const DbRow servidor = clienteNoServidor(id);
+  ASSERT_FALSE(servidor.isEmpty());
+  for (const DbRow& r : {cliente(a_, id), cliente(b_, id), servidor}) {
+    EXPECT_EQ(r.value("nome").toString(), "Carla Dias Ramos");
+    EXPECT_EQ(r.value("telefone").toString(), "11977776666");
+    EXPECT_EQ(r.value("version").toLongLong(), servidor.value("version").toLongLong());
+  }
+  for (Terminal* t : {&a_, &b_}) {
+    EXPECT_EQ(naFila(*t, id), 0);
+    EXPECT_EQ(
+        t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id = ?", {id}).value_or(-1), 0);
+    // the fields nobody typed in stay as they were: none, not an empty text
+    const DbRow r = t->db->rawQuery("SELECT email, observacoes FROM clientes WHERE id = ?", {id}).value(0);
+    for (const char* c : {"email", "observacoes"}) EXPECT_TRUE(r.value(c).isNull()) << c;
+  }
+  const QString logs = a_.sync->logs().join('\n');
+  EXPECT_FALSE(logs.contains("Versão base")) << logs.toStdString();
+  tela_.reset();
+  for (Terminal* t : {&a_, &b_}) EXPECT_EQ(t->guarda->semEntrada().join('\n').toStdString(), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_normalizer.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/cep_test_server.h"
 #include "doubles/cnpj_public_services.h"
@@ -318,6 +319,40 @@ TEST_F(ComprasScreensTest, ALookUpFillsOnlyWhatTheUserHasNotTyped) {
   }));
   EXPECT_EQ(csPopup(), nullptr);
   EXPECT_EQ(f->estado().rua, QStringLiteral("Rua do Cliente"));
+}
+
+// A save carries what the user typed: the fields he left keep the stored values, however the
+// form shows them (a masked document and postal code, a landline in the phone field), so they
+// never count as this terminal's edit against another terminal's.
+TEST_F(ComprasScreensTest, ASupplierSaveChangesOnlyTheFieldsTheUserTyped) {
+  const QString id = fornecedor(QStringLiteral("Atacado Bom Preco"), QStringLiteral("f-bom"));
+  db->execute(
+      "UPDATE fornecedores SET cnpj_cpf = '11222333000181', telefone = '1133330002', celular = NULL, "
+      "cep = '01310100', logradouro = 'Av. Paulista' WHERE id = ?",
+      {id});
+  fornecedores_->carregarFornecedores();
+  FornecedoresScreen s(deps());
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  s.abrirFormulario(porId(id));
+  FornecedorFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  digitar(f->campo(QStringLiteral("fantasia")), QStringLiteral("Bom Preco"));
+  FornecedorModel m = f->montarFornecedor();
+  EXPECT_EQ(m.nomeFantasia.value_or("-"), QStringLiteral("Bom Preco"));
+  EXPECT_EQ(m.cnpjCpf.value_or("-"), QStringLiteral("11222333000181"));
+  EXPECT_EQ(m.telefone.value_or("-"), QStringLiteral("1133330002"));
+  EXPECT_FALSE(m.celular) << m.celular->toStdString();
+  EXPECT_EQ(m.cep.value_or("-"), QStringLiteral("01310100"));
+  EXPECT_EQ(m.logradouro.value_or("-"), QStringLiteral("Av. Paulista"));
+  // a field typed in goes, and one emptied is cleared
+  digitar(f->campo(QStringLiteral("tel")), QStringLiteral("11999990000"));
+  digitar(f->campo(QStringLiteral("rua")), QString());
+  m = f->montarFornecedor();
+  EXPECT_TRUE(m.celular && DocumentNormalizer::normalizeDigits(*m.celular) == QLatin1String("11999990000"))
+      << m.celular.value_or("-").toStdString();
+  EXPECT_FALSE(m.logradouro);
 }
 
 TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExports) {

@@ -307,6 +307,44 @@ TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
   EXPECT_EQ(vinculo.value("s-c"), QStringLiteral("Geral / Compartilhado"));
 }
 
+// The numbering screen says which terminal on another database of the company takes numbers
+// from which series: on the card of a series this file holds too, and in a list of them all.
+TEST_F(FiscalConfigTelas, TheNumberingScreenSaysWhichTerminalOfAnotherDatabaseUsesWhichSeries) {
+  db->execute(
+      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '1', 3, 0, "
+      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
+      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  db->execute(
+      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
+      "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
+  db->execute(
+      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+      "ultimo_numero, atualizado_em) VALUES ('x1', 'emp-1', 'HOMOLOGACAO', '65', '1', 'term-a', 5, '2026-01-01'), "
+      "('x2', 'emp-1', 'HOMOLOGACAO', '65', '2', 'dispositivo-b', 1, '2026-01-01')");
+  NumeracaoFiscalScreen::Dependencias d;
+  d.empresaId = QStringLiteral("emp-1");
+  NumeracaoFiscalScreen tela(d);
+  tela.resize(1200, 800);
+  tela.show();
+  ASSERT_TRUE(esperarFiscal([&] { return !tela.carregando(); }));
+  QHash<QString, QStringList> outros;
+  for (const auto& e : tela.entradas()) outros.insert(e.sequencia.id, e.outrosTerminais);
+  EXPECT_EQ(outros.value("s-1"), QStringList{"Caixa Frente (até o nº 5)"});
+  EXPECT_EQ(outros.value("s-3"), QStringList());
+  QStringList avisos;
+  for (QLabel* l : tela.findChildren<QLabel*>(QStringLiteral("serieUsadaPorOutroTerminal"))) avisos << l->text();
+  ASSERT_EQ(avisos.size(), 1);
+  EXPECT_TRUE(avisos.first().contains("Caixa Frente (até o nº 5)")) << avisos.first().toStdString();
+  EXPECT_TRUE(avisos.first().contains("sua própria série")) << avisos.first().toStdString();
+  const auto lista = tela.findChildren<QLabel*>(QStringLiteral("seriesOutrosTerminais"));
+  ASSERT_EQ(lista.size(), 1);
+  EXPECT_TRUE(lista.first()->text().contains("NFC-e série 1 (HOMOLOGACAO): Caixa Frente, até o nº 5"))
+      << lista.first()->text().toStdString();
+  EXPECT_TRUE(lista.first()->text().contains("NFC-e série 2 (HOMOLOGACAO): dispositivo-b, até o nº 1"))
+      << lista.first()->text().toStdString();
+}
+
 // The catalogue card tells what the tables hold: an empty table is "não carregado".
 TEST_F(FiscalConfigTelas, TheCatalogueCardShowsWhatTheTablesHold) {
   for (const char* t : {"ncm", "cest", "cfop"}) db->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));

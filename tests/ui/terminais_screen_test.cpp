@@ -126,6 +126,39 @@ TEST_F(TerminaisTelaTest, RealCompanyListsOnlyThisComputerAndFilters) {
   EXPECT_TRUE(tela.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("terminais_screen.png")));
 }
 
+// The list says which series each terminal takes numbers from on another database of the
+// company (as the pull learnt them), and warns on a terminal whose own series another one there
+// uses too.
+TEST_F(TerminaisTelaTest, TheListSaysWhichTerminalUsesWhichSeriesOnAnotherDatabase) {
+  const ComputadorModel frente = outroTerminal(QStringLiteral("Caixa Frente"), QStringLiteral("1"));
+  TerminaisScreen::Dependencias d;
+  d.terminalService = terminalService_.get();
+  TerminaisScreen tela(d);
+  QString este;
+  for (const ComputadorModel& c : tela.terminais())
+    if (terminalService_->isEsteComputador(c)) este = c.id;
+  ASSERT_FALSE(este.isEmpty());
+  db()->execute("UPDATE loja_computadores SET serie_nfce = '1' WHERE id = ?", {este});
+  const QString empresa = FilialRepository().listarAtivas().value(0).empresaId;
+  db()->execute(
+      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+      "ultimo_numero, atualizado_em) VALUES ('x1', ?, 'HOMOLOGACAO', '65', '1', ?, 5, '2026-01-01')",
+      {empresa, frente.id});
+  tela.carregarDados();
+  tela.resize(1300, 900);
+  tela.show();
+  QStringList emOutro, conflitos;
+  for (QLabel* l : tela.findChildren<QLabel*>(QStringLiteral("seriesEmOutroBanco"))) emOutro << l->text();
+  for (QLabel* l : tela.findChildren<QLabel*>(QStringLiteral("serieEmConflito"))) conflitos << l->text();
+  EXPECT_EQ(emOutro, QStringList{"Emite em outro banco de dados: NFC-e série 1 (até o nº 5)"});
+  ASSERT_EQ(conflitos.size(), 1);
+  EXPECT_EQ(conflitos.first(), QStringLiteral("NFC-e série 1 também é usada por Caixa Frente, em outro banco de dados: "
+                                              "dê a este terminal a sua própria série antes de emitir."));
+  const auto rotulos = tela.findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(rotulos.begin(), rotulos.end(),
+                          [](QLabel* l) { return l->text() == QStringLiteral("Séries Fiscais: NFC-e série 1"); }));
+}
+
 // The central server may take seconds to list its terminals: the screen opens on the local
 // rows and merges the remote ones when the answer comes.
 TEST_F(TerminaisTelaTest, RemoteTerminalsArriveWithoutHoldingTheScreen) {

@@ -257,6 +257,33 @@ QString idSemeado(const QString& tabela, const QString& chaveNatural) {
   return UuidUtil::formatBytesAsUuid(b);
 }
 
+bool idDeSemente(const QString& tabela, const QString& id) {
+  if (tabela == QLatin1String("formas_pagamento")) {
+    for (const QVariantMap& f : formasPagamentoPadrao(QString()))
+      if (f.value(QStringLiteral("id")).toString() == id) return true;
+    return false;
+  }
+  // idSemeado's fixed instant
+  return id.startsWith(QLatin1String("01941f29-7c00-7"));
+}
+
+bool sementesDaEmpresa(DatabaseExecutor& db) {
+  if (!db.hasTable(QStringLiteral("configuracoes"))) return false;
+  return db
+             .rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                       {QString::fromLatin1(kChaveSementesDaEmpresa)})
+             .value(0)
+             .value(QStringLiteral("valor"))
+             .toString() == QLatin1String("1");
+}
+
+void marcarSementesDaEmpresa(DatabaseExecutor& db) {
+  db.insert(QStringLiteral("configuracoes"),
+            {{QStringLiteral("chave"), QString::fromLatin1(kChaveSementesDaEmpresa)},
+             {QStringLiteral("valor"), QStringLiteral("1")}},
+            ConflictAlgorithm::Replace);
+}
+
 QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
   struct Forma {
     const char* id;
@@ -315,14 +342,17 @@ void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empre
       warn(group, e);
     }
   };
+  // the company's own rows of these stand on a terminal that joined it: none seeded over them
+  bool daEmpresa = false;
+  run("ler a origem das sementes", [&] { daEmpresa = sementesDaEmpresa(db); });
   run("garantir Cliente Padrão", [&] { garantirClientePadrao(db, agora, empresaId); });
-  run("garantir Formas de Pagamento", [&] { garantirFormasPagamento(db, agora, empresaId); });
-  run("garantir Categorias", [&] { garantirCategorias(db, agora); });
+  if (!daEmpresa) run("garantir Formas de Pagamento", [&] { garantirFormasPagamento(db, agora, empresaId); });
+  if (!daEmpresa) run("garantir Categorias", [&] { garantirCategorias(db, agora); });
   run("garantir Estados", [&] { garantirEstados(db); });
   run("garantir Cidades", [&] { garantirCidades(db); });
   garantirCatalogosFiscais(db);
-  run("garantir Locais de Conta", [&] { garantirLocaisConta(db, agora, empresaId); });
-  run("garantir Plano de Contas", [&] { garantirPlanoContas(db, agora, empresaId); });
+  if (!daEmpresa) run("garantir Locais de Conta", [&] { garantirLocaisConta(db, agora, empresaId); });
+  if (!daEmpresa) run("garantir Plano de Contas", [&] { garantirPlanoContas(db, agora, empresaId); });
   SchemaSupport::log(
       QStringLiteral("[DatabaseSeeder] Validação e garantia de tabelas e dados padrões concluída com sucesso."));
 }

@@ -27,6 +27,15 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp);
 // A version-7-shaped UUID whose time is a fixed instant.
 QString idSemeado(const QString& tabela, const QString& chaveNatural);
 
+// A terminal that joined a company (its first load, a pairing by code) holds the company's
+// seeded rows as they came from the server: from then on it adds none of its own on top of them
+// (the official chart of accounts) and sends none of its seeded rows again.
+inline constexpr const char* kChaveSementesDaEmpresa = "sementes_da_empresa";
+bool sementesDaEmpresa(DatabaseExecutor& db);
+// Whether `id` is one this seeder gives a row of `tabela` (a payment method's fixed id, idSemeado's).
+bool idDeSemente(const QString& tabela, const QString& id);
+void marcarSementesDaEmpresa(DatabaseExecutor& db);
+
 // Fixed id of the default customer "Consumidor Final".
 inline constexpr const char* kClientePadraoId = "01a0ea8d-c7b3-7004-8487-bef2d1a3b75b";
 

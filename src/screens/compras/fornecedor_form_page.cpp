@@ -51,6 +51,9 @@ FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor
     e_.ativo = f.ativo;
   }
   construir();
+  // what the form shows of the stored row, as its fields read it back
+  coletar();
+  carregado_ = e_;
 }
 
 FornecedorFormPage::~FornecedorFormPage() = default;
@@ -157,23 +160,33 @@ void FornecedorFormPage::construir() {
 FornecedorModel FornecedorFormPage::montarFornecedor() {
   coletar();
   FornecedorModel f = fornecedor_ ? *fornecedor_ : FornecedorModel();
-  f.razaoSocial = e_.razao.trimmed();
-  f.nomeFantasia = ffOuNada(e_.fantasia);
-  f.cnpjCpf = ffOuNada(e_.doc);
-  f.ieRg = ffOuNada(e_.ie);
-  f.email = ffOuNada(e_.email);
-  f.celular = ffOuNada(e_.tel);
-  f.contatoNome = ffOuNada(e_.contato);
-  f.cep = ffOuNada(e_.cep);
-  f.logradouro = ffOuNada(e_.rua);
-  f.numero = ffOuNada(e_.num);
-  f.complemento = ffOuNada(e_.comp);
-  f.bairro = ffOuNada(e_.bairro);
-  f.observacoes = ffOuNada(e_.obs);
-  f.estadoSigla = ffOuNada(e_.estadoSigla);
-  f.cidadeNome = ffOuNada(e_.cidadeNome);
-  f.municipioId = e_.municipioId;
-  f.estadoId = e_.estadoId;
+  // a save carries what the user changed: a field left as shown (a masked document, a landline
+  // shown in the phone field) keeps the stored value, so it never counts as this terminal's edit
+  const bool novo = !fornecedor_;
+  auto texto = [&](const QString& agora, const QString& antes, std::optional<QString>& destino) {
+    if (novo || agora != antes) destino = ffOuNada(agora);
+  };
+  if (novo || e_.razao != carregado_.razao) f.razaoSocial = e_.razao.trimmed();
+  texto(e_.fantasia, carregado_.fantasia, f.nomeFantasia);
+  texto(e_.doc, carregado_.doc, f.cnpjCpf);
+  texto(e_.ie, carregado_.ie, f.ieRg);
+  texto(e_.email, carregado_.email, f.email);
+  texto(e_.tel, carregado_.tel, f.celular);
+  texto(e_.contato, carregado_.contato, f.contatoNome);
+  texto(e_.cep, carregado_.cep, f.cep);
+  texto(e_.rua, carregado_.rua, f.logradouro);
+  texto(e_.num, carregado_.num, f.numero);
+  texto(e_.comp, carregado_.comp, f.complemento);
+  texto(e_.bairro, carregado_.bairro, f.bairro);
+  texto(e_.obs, carregado_.obs, f.observacoes);
+  // the place is one choice: its four parts change together
+  if (novo || e_.estadoSigla != carregado_.estadoSigla || e_.cidadeNome != carregado_.cidadeNome ||
+      e_.municipioId != carregado_.municipioId || e_.estadoId != carregado_.estadoId) {
+    f.estadoSigla = ffOuNada(e_.estadoSigla);
+    f.cidadeNome = ffOuNada(e_.cidadeNome);
+    f.municipioId = e_.municipioId;
+    f.estadoId = e_.estadoId;
+  }
   f.ativo = e_.ativo;
   f.atualizadoEm = QDateTime::currentDateTime();
   return f;

@@ -45,4 +45,5 @@ class FornecedorFormPage : public CadastroParteForm {
   std::optional<FornecedorModel> fornecedor_;
   ComprasDependencias deps_;
   Estado e_;
+  Estado carregado_;  // as the form showed the stored supplier
 };

@@ -121,7 +121,9 @@ void NumeracaoFiscalScreen::carregarDados() {
         FilialRepository filiais(database);
         c.lojas = filiais.listarAtivas(c.empresaId);
         c.terminais = filiais.listarTodosComputadores();
-        c.entradas = FiscalSequenciaRepository(database).listarSequenciasDetalhadas(c.empresaId, ambiente, loja);
+        FiscalSequenciaRepository seq(database);
+        c.entradas = seq.listarSequenciasDetalhadas(c.empresaId, ambiente, loja);
+        c.outros = seq.seriesDeOutrosTerminais(c.empresaId);
         return c;
       },
       [self](Carga c, std::exception_ptr erro) {
@@ -137,6 +139,7 @@ void NumeracaoFiscalScreen::carregarDados() {
         self->lojas_ = c.lojas;
         self->terminais_ = c.terminais;
         self->entradas_ = c.entradas;
+        self->outros_ = c.outros;
         self->reconstruir();
         emit self->carregado();
       });
@@ -211,6 +214,23 @@ void NumeracaoFiscalScreen::reconstruir() {
     corpo_->addWidget(vazio);
   }
   for (const auto& e : mostradas) corpo_->addWidget(cartao(e));
+  // which terminal on another database of the company takes numbers from which series
+  QStringList outros;
+  for (const SerieDeOutroTerminal& o : outros_)
+    if ((filtroModelo_ == QLatin1String("TODOS") || o.modelo == filtroModelo_) &&
+        (filtroAmbiente_ == QLatin1String("TODOS") || o.ambiente == filtroAmbiente_))
+      outros << QStringLiteral("%1 série %2 (%3): %4, até o nº %5")
+                    .arg(o.modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e"), o.serie,
+                         o.ambiente, o.terminalNome)
+                    .arg(o.ultimoNumero);
+  if (!outros.isEmpty()) {
+    auto* bloco =
+        rotuloNumeracao(QStringLiteral("Séries em uso por terminais em outros bancos de dados da empresa:\n") +
+                            outros.join(QLatin1Char('\n')),
+                        QStringLiteral("color:#475569;font-size:12px;"), nullptr);
+    bloco->setObjectName(QStringLiteral("seriesOutrosTerminais"));
+    corpo_->addWidget(bloco);
+  }
   corpo_->addStretch();
 }
 
@@ -246,6 +266,16 @@ QWidget* NumeracaoFiscalScreen::cartao(const SequenciaFiscalDetalhada& e) {
         card));
   topo->addStretch();
   meio->addLayout(topo);
+  if (!e.outrosTerminais.isEmpty()) {
+    topo->insertWidget(topo->count() - 1, AppStatusBadge::danger(QStringLiteral("Usada em outro banco"), card));
+    auto* aviso = rotuloNumeracao(QStringLiteral("Também usada por ") + e.outrosTerminais.join(QStringLiteral(", ")) +
+                                      QStringLiteral(", em outro banco de dados: dê a cada terminal a sua própria "
+                                                     "série antes de emitir."),
+                                  QStringLiteral("color:#B91C1C;font-size:12px;"), card);
+    aviso->setObjectName(QStringLiteral("serieUsadaPorOutroTerminal"));
+    aviso->setWordWrap(true);
+    meio->addWidget(aviso);
+  }
   meio->addWidget(rotuloNumeracao(QStringLiteral("Vinculada a: ") + e.terminalNome +
                                       QStringLiteral("    Último emitido: ") + QString::number(s.ultimoNumero) +
                                       QStringLiteral("  → Próximo: ") + QString::number(s.ultimoNumero + 1),

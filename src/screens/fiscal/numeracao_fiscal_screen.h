@@ -49,6 +49,7 @@ class NumeracaoFiscalScreen : public QWidget {
     QList<FilialModel> lojas;
     QList<ComputadorModel> terminais;
     QList<SequenciaFiscalDetalhada> entradas;
+    QList<SerieDeOutroTerminal> outros;
   };
   void reconstruir();
   void avisar(const QString& texto, bool erro);
@@ -64,6 +65,7 @@ class NumeracaoFiscalScreen : public QWidget {
   QList<FilialModel> lojas_;
   QList<ComputadorModel> terminais_;
   QList<SequenciaFiscalDetalhada> entradas_;
+  QList<SerieDeOutroTerminal> outros_;  // the series terminals on other databases use
   QString ultimoAviso_;
   QVBoxLayout* corpo_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "services/fiscal/fiscal_config_service.h"
 
+#include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/certificado_digital_repository.h"
@@ -62,6 +63,16 @@ TerminalProntidaoFiscal FiscalConfigService::avaliarProntidaoFiscalTerminal(cons
   }
   p.verificado = true;
   p.serieNfcePresente = !terminal.emitirNfce || !terminal.serieNfce.value_or(QString()).trimmed().isEmpty();
+  // paired into a company with other terminals: its series is the user's to set before the first NFC-e
+  QString outrosNaSerie;
+  if (terminal.emitirNfce) {
+    try {
+      if (const auto banco = DatabaseHelper::instance().database())
+        outrosNaSerie = FiscalSequenciaRepository::serieNfceADefinir(*banco);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[FiscalConfigService] Aviso de série não lido: ") + QString::fromUtf8(e.what()));
+    }
+  }
   const auto certificado = CertificadoDigitalService::instance().obterCertificadoAtivoParaTerminal(
       terminal, terminal.empresaId, CertificadoDigitalRepository());
   p.certificadoDisponivel = certificado.has_value() && !certificado->isExpirado();
@@ -76,6 +87,11 @@ TerminalProntidaoFiscal FiscalConfigService::avaliarProntidaoFiscalTerminal(cons
   }
   if (!p.empresaFilialVinculadas) p.ajustes << QStringLiteral("Empresa ou filial não vinculadas");
   if (!p.serieNfcePresente) p.ajustes << QStringLiteral("Nenhuma série NFC-e atribuída ao terminal");
+  if (p.serieNfcePresente && !outrosNaSerie.isEmpty()) {
+    p.serieNfcePresente = false;
+    p.ajustes << QStringLiteral("Defina a série NFC-e deste terminal: a empresa tem outros terminais (%1)")
+                     .arg(outrosNaSerie);
+  }
   if (!p.certificadoDisponivel) p.ajustes << QStringLiteral("Certificado digital não localizado ou vencido");
   if (!p.cscConfigurado) p.ajustes << QStringLiteral("CSC / ID Token da NFC-e não configurados na empresa");
   if (!p.impressoraConfigurada) p.ajustes << QStringLiteral("Nenhuma impressora de comprovante selecionada");

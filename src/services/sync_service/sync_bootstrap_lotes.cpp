@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -200,6 +201,99 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] ") + textoErroLotes(e));
     return false;
+  }
+}
+
+void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
+  struct Uso {
+    const char* tabela;
+    const char* coluna;
+  };
+  static const std::pair<const char*, std::vector<Uso>> kSementes[] = {
+      {"formas_pagamento",
+       {{"venda_pagamentos", "forma_pagamento_id"},
+        {"contas_pagar", "forma_pagamento_id"},
+        {"contas_receber", "forma_pagamento_id"},
+        {"livro_caixa", "forma_pagamento_id"},
+        {"titulo_baixas", "forma_pagamento_id"},
+        {"movimentacoes_caixa", "forma_pagamento_id"}}},
+      {"categorias", {{"produtos", "categoria_id"}, {"categorias", "categoria_pai_id"}, {"categorias", "parent_id"}}},
+      {"locais_conta",
+       {{"livro_caixa", "local_conta_id"},
+        {"livro_caixa", "local_conta_destino_id"},
+        {"contas_pagar", "local_conta_id"},
+        {"contas_receber", "local_conta_id"},
+        {"titulo_baixas", "local_conta_id"}}},
+      {"plano_contas",
+       {{"livro_caixa", "plano_conta_id"},
+        {"contas_pagar", "plano_conta_id"},
+        {"contas_receber", "plano_conta_id"},
+        {"plano_contas", "parent_id"},
+        {"plano_contas", "conta_pai_id"}}},
+  };
+  if (_obterColunasTabela(tx, QStringLiteral("sync_processed_events")).isEmpty()) return;
+  // the default customer stays (the counter sells to it); the company's, loaded onto it, stands for
+  // it: recorded as received, the scan never sends this file's own
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"),
+                   {QString::fromLatin1(DatabaseSeeder::kClientePadraoId)})
+           .isEmpty())
+    tx.insert(QStringLiteral("sync_processed_events"),
+              {{QStringLiteral("event_id"),
+                QStringLiteral("semente:clientes:%1").arg(QString::fromLatin1(DatabaseSeeder::kClientePadraoId))},
+               {QStringLiteral("entity"), QStringLiteral("clientes")},
+               {QStringLiteral("entity_id"), QString::fromLatin1(DatabaseSeeder::kClientePadraoId)},
+               {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
+               {QStringLiteral("processed_at"), agoraLotes()}},
+              ConflictAlgorithm::Ignore);
+  for (const auto& [nome, usos] : kSementes) {
+    const QString tabela = QString::fromLatin1(nome);
+    if (!_obterColunasTabela(tx, tabela).contains(QStringLiteral("id"))) continue;
+    // the names its loaded rows were recorded under
+    QStringList nomes{tabela};
+    for (const SyncEntityDefinition& def : SyncRegistry::instance().entidadesSincronizaveis())
+      if (def.localTable.trimmed().toLower() == tabela) nomes << def.key << def.serverEntity;
+    nomes.removeAll(QString());
+    nomes.removeDuplicates();
+    const QString marcas = QStringList(nomes.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    // a company that has none of these rows yet (its first terminal, a new company) takes this
+    // file's: they are the company's from now on
+    {
+      QVariantList args;
+      for (const QString& n : nomes) args << n;
+      if (tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE entity IN (%1) LIMIT 1")
+                          .arg(marcas),
+                      args)
+              .isEmpty())
+        continue;
+    }
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM %1").arg(tabela))) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      if (!DatabaseSeeder::idDeSemente(tabela, id)) continue;
+      QVariantList args;
+      for (const QString& n : nomes) args << n;
+      args << id;
+      if (!tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE entity IN (%1) AND entity_id = ? "
+                                      "LIMIT 1")
+                           .arg(marcas),
+                       args)
+               .isEmpty())
+        continue;
+      bool emUso = false;
+      for (const Uso& u : usos) {
+        const QString t = QString::fromLatin1(u.tabela);
+        if (emUso || !_obterColunasTabela(tx, t).contains(QString::fromLatin1(u.coluna))) continue;
+        emUso = !tx.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, QString::fromLatin1(u.coluna)),
+                             {id})
+                     .isEmpty();
+      }
+      if (emUso) continue;
+      tx.rawDelete(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela), {id});
+      tx.rawDelete(QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND entity_id = ? AND status IN "
+                                  "('PENDING', 'ERROR')"),
+                   {tabela, id});
+      Log::info(QStringLiteral("[BOOTSTRAP] %1 %2: semente deste terminal que a empresa não tem, removida.")
+                    .arg(tabela, id));
+    }
   }
 }
 
@@ -440,6 +534,11 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
               {{QStringLiteral("chave"), QStringLiteral("initial_sync_completed")},
                {QStringLiteral("valor"), QStringLiteral("1")}},
               ConflictAlgorithm::Replace);
+    // the seeded rows are the company's now, as loaded: this file's own that the company does not
+    // hold (another id, removed there) go, unless something here already names them; left, the
+    // scan of local tables would send them to every terminal
+    descartarSementesNaoRecebidas(tx);
+    DatabaseSeeder::marcarSementesDaEmpresa(tx);
   });
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),
                       QStringLiteral("concluido"), aoProgredir, 1.0);

@@ -141,6 +141,8 @@ class SyncBootstrapService {
   void _safeUpdate(DatabaseExecutor& tx, const QVariantMap& linha, const QVariantList& args);
   // The table's column names (cached once read); empty when they cannot be read.
   QSet<QString> _obterColunasTabela(DatabaseExecutor& ex, const QString& tabela);
+  // At the load's end: this file's seeded rows the company's load did not bring, unused here, removed.
+  void descartarSementesNaoRecebidas(DatabaseExecutor& tx);
   static QVariant _sanitizarValorSqlite(const QVariant& v);
   void _garantirDownloadLogo(const QString& caminho);
 

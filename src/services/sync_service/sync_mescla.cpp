@@ -451,6 +451,47 @@ bool SyncService::mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariant
   return true;
 }
 
+void SyncService::mesclarEdicaoAtrasada(DatabaseExecutor& tx, const QString& entity, const QString& operation,
+                                        QVariantMap& linha, int& baseVersion) {
+  if (operation != QLatin1String("UPDATE")) return;
+  const QString tabela = tabelaMesclavel(entity);
+  if (tabela.isEmpty() || !versoesBaseDisponiveis(tx)) return;
+  const QString id = SyncCampos::id(linha.value(QStringLiteral("id")));
+  if (id.isEmpty()) return;
+  const std::optional<RegistroBase> registro = lerRegistroBase(tx, tabela, id);
+  if (!registro || !SyncCampos::ehNumero(registro->versao) || registro->versao.toLongLong() <= baseVersion) return;
+  const int versaoDaEdicao = baseVersion;
+  const qint64 versaoServidor = registro->versao.toLongLong();
+  const std::optional<QVariantMap> servidor = objetoJson(registro->dados);
+  // the row the edit started from, no longer kept: the server refuses it and the push merges it
+  const std::optional<QVariantMap> base = baseDoRegistro(registro, baseVersion);
+  if (!servidor || !base) return;
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id});
+  if (r.isEmpty()) return;
+  const Comparacao cmp = compararCampos(tabela, r.first(), *servidor, base);
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  // the fields this edit left as they were take the version already received; the edit goes
+  // out over that version
+  QVariantMap escrita;
+  for (auto it = cmp.doServidor.cbegin(); it != cmp.doServidor.cend(); ++it)
+    if (cols.contains(it.key())) escrita.insert(it.key(), it.value());
+  if (cols.contains(QStringLiteral("version"))) escrita.insert(QStringLiteral("version"), versaoServidor + 1);
+  tx.update(tabela, escrita, QStringLiteral("id = ?"), {id});
+  for (auto it = escrita.cbegin(); it != escrita.cend(); ++it)
+    if (linha.contains(it.key()) || it.key() == QLatin1String("version")) linha.insert(it.key(), it.value());
+  baseVersion = static_cast<int>(versaoServidor);
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  gravarPerdidos(tx, tabela, id, cmp.perdidos, agora);
+  QString nomesPerdidos;
+  const QString nomesMantidos = nomesDosCampos(cmp, &nomesPerdidos);
+  log(QStringLiteral("[FILA][MESCLA] %1 %2: alteração feita sobre a versão %3, este terminal já recebeu a %4; "
+                     "mantidos desta alteração [%5]; do servidor, alterados nos dois [%6].")
+          .arg(tabela, id)
+          .arg(versaoDaEdicao)
+          .arg(versaoServidor)
+          .arg(nomesMantidos, nomesPerdidos));
+}
+
 std::optional<QVariantMap> SyncCampos::payloadDaEntrada(const QVariantMap& entrada) {
   return objetoJson(SyncPayloadCodec::textoOuVazio(entrada.value(QStringLiteral("payload"))));
 }

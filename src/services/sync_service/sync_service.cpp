@@ -765,6 +765,7 @@ void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, c
   QVariantMap linha = row;
   int base = baseVersion;
   SyncVersaoEdicao::aplicar(tx, entity, operation, linha, base);
+  mesclarEdicaoAtrasada(tx, entity, operation, linha, base);
   e.payload = normalizarPayloadParaEnvio(entity, linha);
   // an account's balance is what this terminal's postings moved it to: an edit of the account
   // would carry it over every other terminal's (a new account travels with its opening figures)

@@ -421,6 +421,11 @@ class SyncService : public QObject {
   // as last pulled and queued again over its version. False when the entry is not merged here
   // (the pull that brings the server's row merges it).
   bool mesclarConflitoDoEnvio(DatabaseTransaction& tx, const QVariantMap& entrada);
+  // An edit being queued that was made against an older version than the one this terminal
+  // already received (a form opened before a pull): merged at once with that version, as the
+  // server would refuse it and the push merge it, and queued over it.
+  void mesclarEdicaoAtrasada(DatabaseExecutor& tx, const QString& entity, const QString& operation, QVariantMap& linha,
+                             int& baseVersion);
   // The same for the entry `id` of a sent batch, in its own transaction.
   bool mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);

@@ -6,12 +6,14 @@
 #include <QElapsedTimer>
 
 #include "core/app_exception.h"
+#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_http.h"
 
@@ -225,7 +227,10 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
                                               {QStringLiteral("saas_tenant_id"), tenant},
                                               {QStringLiteral("saas_store_id"), store},
                                               {QStringLiteral("saas_device_id"), device},
-                                              {QStringLiteral("last_server_cursor"), QStringLiteral("0")}};
+                                              {QStringLiteral("last_server_cursor"), QStringLiteral("0")},
+                                              // a terminal paired into a company takes its seeded rows
+                                              {QString::fromLatin1(DatabaseSeeder::kChaveSementesDaEmpresa),
+                                               QStringLiteral("1")}};
     const struct {
       const char* chave;
       std::initializer_list<std::pair<const RegJson*, const char*>> candidatos;
@@ -280,6 +285,30 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       log(QStringLiteral("[PAIR] Aviso ao sincronizar empresa localmente: ") + erroRegistro(ex));
     }
     if (!logo.isEmpty()) ProdutoMidiaDownloader::instance().downloadImageFile(logo, false, [](bool) {});
+    // terminals on one server database share its locked series; on files of their own each
+    // starts on NFC-e series 1, and this one learns of the others' numbers only once they emit
+    try {
+      auto db = database();
+      QStringList outros;
+      if (db && DispositivoLocal::bancoLocal(*db)) {
+        for (const QVariantMap& t : obterTerminaisSaaS()) {
+          QString id = t.value(QStringLiteral("device_id")).toString().trimmed();
+          if (id.isEmpty()) id = t.value(QStringLiteral("id")).toString().trimmed();
+          if (id.isEmpty() || id.compare(device, Qt::CaseInsensitive) == 0) continue;
+          QString nome = t.value(QStringLiteral("nome")).toString().trimmed();
+          if (nome.isEmpty()) nome = t.value(QStringLiteral("name")).toString().trimmed();
+          outros << (nome.isEmpty() ? id : nome);
+        }
+      }
+      if (!outros.isEmpty()) {
+        ConfiguracaoRepository(db).set(QString::fromLatin1(kChaveSerieNfceADefinir), outros.join(QStringLiteral(", ")));
+        log(QStringLiteral("[PAIR] A empresa já tem outros terminais (%1): defina a série da NFC-e deste terminal "
+                           "antes da primeira emissão.")
+                .arg(outros.join(QStringLiteral(", "))));
+      }
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[PAIR] Aviso ao consultar os terminais da empresa: ") + erroRegistro(e));
+    }
     // the company's sale numbers for this terminal; without them its sales number locally
     garantirNumeracaoVendas();
     log(QStringLiteral("[PAIR][OK] Terminal vinculado! Empresa: ") + nomeEmpresa + QStringLiteral(" | Filial: ") +

@@ -8,6 +8,7 @@
 #include "models/fiscal_sequencia_model.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ void TerminalConfiguracaoService::salvar(const Salvamento& s) const {
     }
     if (s.balanca) BalancaCatalogoRepository::salvarConfiguracaoTerminal(tx, *s.balanca);
     if (s.serieNfceAnterior != r.serieNfce) {
+      // a series the user chose: a pairing's notice to set one is answered
+      if (r.serieNfce && !r.serieNfce->trimmed().isEmpty()) FiscalSequenciaRepository::serieNfceDefinida(tx);
       const AuditContext ctx = AuditContext::current();
       FiscalAuditOptions o;
       o.entidadeTipo = QStringLiteral("loja_computadores");

@@ -17,6 +17,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/filial_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/terminal/terminal_service.h"
@@ -69,6 +70,11 @@ void TerminaisScreen::carregarDados() {
     FilialRepository repo;
     filiais_ = repo.listarAtivas();
     terminais_ = repo.listarTodosComputadores();
+    outrasSeries_.clear();
+    QStringList empresas;
+    for (const FilialModel& f : filiais_)
+      if (!empresas.contains(f.empresaId)) empresas << f.empresaId;
+    for (const QString& e : empresas) outrasSeries_ += FiscalSequenciaRepository().seriesDeOutrosTerminais(e);
     if (terminais_.isEmpty() && !filiais_.isEmpty()) {
       // Samples belong to the demonstration company only, never to a real one.
       if (EmpresaTesteService::isEmpresaDemonstracao(*DatabaseHelper::instance().database())) {
@@ -246,9 +252,44 @@ QWidget* TerminaisScreen::cardTerminal(const ComputadorModel& c, int posicao) {
       equip(QStringLiteral("Leitor"), c.leitorHabilitado, QStringLiteral("Ativo"), QStringLiteral("Não configurado")));
   badges->addWidget(equip(QStringLiteral("Maquininha"), !c.maquininhaId.value_or(QString()).isEmpty(),
                           QStringLiteral("Vinculada"), QStringLiteral("Não configurada")));
-  badges->addWidget(equip(QStringLiteral("Séries Fiscais"), c.emitirNfce || c.emitirNfe || c.serieNfce || c.serieNfe,
-                          QStringLiteral("Configurado"), QStringLiteral("Não configurado")));
+  QStringList series;
+  if (c.serieNfce && !c.serieNfce->trimmed().isEmpty())
+    series << QStringLiteral("NFC-e série ") + c.serieNfce->trimmed();
+  if (c.serieNfe && !c.serieNfe->trimmed().isEmpty()) series << QStringLiteral("NF-e série ") + c.serieNfe->trimmed();
+  badges->addWidget(equip(QStringLiteral("Séries Fiscais"), c.emitirNfce || c.emitirNfe || !series.isEmpty(),
+                          series.isEmpty() ? QStringLiteral("Configurado") : series.join(QStringLiteral(" • ")),
+                          QStringLiteral("Não configurado")));
   l->addWidget(equipamentos);
+  // which series this terminal takes numbers from on another database, and which of its own
+  // another terminal there uses too
+  QStringList emOutroBanco, emConflito;
+  for (const SerieDeOutroTerminal& o : outrasSeries_) {
+    const QString nomeModelo = o.modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
+    if (o.terminalId == c.id || (c.deviceId && o.terminalId == *c.deviceId)) {
+      emOutroBanco << QStringLiteral("%1 série %2 (até o nº %3)").arg(nomeModelo, o.serie).arg(o.ultimoNumero);
+      continue;
+    }
+    const std::optional<QString>& propria = o.modelo == QLatin1String("65") ? c.serieNfce : c.serieNfe;
+    if (propria && FiscalSequenciaModel::normalizarSerie(*propria) == o.serie)
+      emConflito << QStringLiteral("%1 série %2 também é usada por %3, em outro banco de dados")
+                        .arg(nomeModelo, o.serie, o.terminalNome);
+  }
+  emConflito.removeDuplicates();
+  if (!emOutroBanco.isEmpty()) {
+    auto* linha =
+        textoLista(QStringLiteral("Emite em outro banco de dados: ") + emOutroBanco.join(QStringLiteral(", ")),
+                   QStringLiteral("color:#475569;"));
+    linha->setObjectName(QStringLiteral("seriesEmOutroBanco"));
+    l->addWidget(linha);
+  }
+  if (!emConflito.isEmpty()) {
+    auto* aviso = textoLista(emConflito.join(QStringLiteral("; ")) +
+                                 QStringLiteral(": dê a este terminal a sua própria série antes de emitir."),
+                             QStringLiteral("color:#B91C1C; font-weight:600;"));
+    aviso->setObjectName(QStringLiteral("serieEmConflito"));
+    aviso->setWordWrap(true);
+    l->addWidget(aviso);
+  }
   return card;
 }
 

@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <functional>
+
 #include <optional>
+#include "repositories/fiscal_sequencia_repository.h"
 
 #include "models/computador_model.h"
 #include "models/filial_model.h"
@@ -56,6 +58,8 @@ class TerminaisScreen : public QWidget {
   Dependencias deps_;
   QList<ComputadorModel> terminais_;
   QList<FilialModel> filiais_;
+  // the series terminals on other databases of the company take numbers from, as learnt by the pull
+  QList<SerieDeOutroTerminal> outrasSeries_;
   QString busca_;
   QString status_ = QStringLiteral("TODOS");
   std::optional<QString> filial_;
