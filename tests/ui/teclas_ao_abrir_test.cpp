@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QHash>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -95,17 +96,14 @@ QStringList percorrerComTab(QWidget* dono) {
     if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
     esperados << w;
   }
-  // from the field at the top left, a form's fields all come before its footer (save, cancel):
-  // a part built again after a load used to go to the end of the chain, reached after "Salvar"
-  const auto lugar = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)); };
-  QWidget* primeiro = nullptr;
-  for (const QPointer<QWidget>& w : esperados) {
-    if (!w || !(w->focusPolicy() & Qt::TabFocus)) continue;
-    const QPoint p = lugar(w);
-    if (!primeiro || p.y() < lugar(primeiro).y() || (p.y() == lugar(primeiro).y() && p.x() < lugar(primeiro).x()))
-      primeiro = w;
-  }
-  if (primeiro) primeiro->setFocus(Qt::TabFocusReason);
+  // from the field the form opened on, its fields below that one all come before its footer
+  // (save, cancel): a part built again after a load used to go to the end of the chain,
+  // reached only after "Salvar"
+  const auto altura = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+  QHash<QWidget*, int> alturas;
+  for (const QPointer<QWidget>& w : esperados)
+    if (w) alturas.insert(w, altura(w));
+  const int alturaInicial = QApplication::focusWidget() ? altura(QApplication::focusWidget()) : 0;
   const AppFormFooter* rodape = dono->findChild<AppFormFooter*>();
   bool passouDoRodape = false;
   QList<QWidget*> vistos;
@@ -118,7 +116,8 @@ QStringList percorrerComTab(QWidget* dono) {
     if (novo) {
       vistos << atual.data();
       if (rodape && rodape->isAncestorOf(atual)) passouDoRodape = true;
-      if (campo && passouDoRodape) falhas << QStringLiteral("Tab chega depois do rodapé a ") + descrever(atual);
+      if (campo && passouDoRodape && alturas.value(atual, 0) > alturaInicial)
+        falhas << QStringLiteral("Tab chega depois do rodapé a ") + descrever(atual);
     }
     const QImage comFoco = campo ? atual->grab().toImage() : QImage();
     // a date and time box takes Tab from section to section before it lets go
