@@ -1395,9 +1395,10 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
   r.finalizadas = rows.first().value(QStringLiteral("quantidade")).toInt();
   r.totalFinalizadasCentavos = rows.first().value(QStringLiteral("total")).toLongLong();
   r.itensFinalizadas = static_cast<int>(
-      d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS n FROM venda_itens WHERE venda_id IN (SELECT id FROM vendas %1)")
-                           .arg(e(finalizada)),
-                       f.args)
+      d->firstIntValue(
+           QStringLiteral("SELECT COUNT(*) AS n FROM venda_itens WHERE venda_id IN (SELECT id FROM vendas %1)")
+               .arg(e(finalizada)),
+           f.args)
           .value_or(0));
   // the cards of cancellations and returns: every sale of the filter but the discarded drafts
   const VrFiltroSql todas = vrCondicoes(*d, filtro);
@@ -1413,11 +1414,11 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
     r.canceladas = canc.first().value(QStringLiteral("quantidade")).toInt();
     r.estornadoCentavos = canc.first().value(QStringLiteral("total")).toLongLong();
   }
-  r.comDevolucao = static_cast<int>(
-      d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS n FROM vendas ") +
-                           t(QStringLiteral("status <> 'CANCELADA' AND ") + vrComDevolucao(*d)),
-                       todas.args)
-          .value_or(0));
+  r.comDevolucao =
+      static_cast<int>(d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS n FROM vendas ") +
+                                            t(QStringLiteral("status <> 'CANCELADA' AND ") + vrComDevolucao(*d)),
+                                        todas.args)
+                           .value_or(0));
   if (d->hasTable(QStringLiteral("devolucoes_venda")))
     r.estornadoCentavos +=
         d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_total_centavos), 0) AS n FROM devolucoes_venda "

@@ -38,7 +38,7 @@ struct ResumoVendas {
   qint64 totalFinalizadasCentavos = 0;
   int itensFinalizadas = 0;  // lines of the finished sales
   int canceladas = 0;
-  int comDevolucao = 0;  // not cancelled, with a return
+  int comDevolucao = 0;          // not cancelled, with a return
   qint64 estornadoCentavos = 0;  // the cancelled sales' totals and every return's value
   qint64 ticketMedioCentavos() const { return finalizadas > 0 ? totalFinalizadasCentavos / finalizadas : 0; }
 };

@@ -694,7 +694,7 @@ TEST_F(EscritorioNavegacao, CtrlKOpensTheSearchOnAScreenOfEachGroupAndRightAfter
                                   QStringLiteral("fin_formas"), QStringLiteral("cad_clientes")};
   QStringList telas{QStringLiteral("rest_atendimento"), QStringLiteral("fin_formas")};
   for (const NavGroup& g : ModuleRegistry::navGroups()) {
-    const QString primeira = !g.hasSubItems()                       ? g.id
+    const QString primeira = !g.hasSubItems()                        ? g.id
                              : g.subItems.first().children.isEmpty() ? g.subItems.first().id
                                                                      : g.subItems.first().children.first().id;
     if (!telas.contains(primeira)) telas << primeira;

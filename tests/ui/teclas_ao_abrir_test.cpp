@@ -9,9 +9,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QHash>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,13 +29,13 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
-#include "applied_theme.h"
 #include "support/banco_modelo.h"
 #include "widgets/page/app_form_page.h"
 

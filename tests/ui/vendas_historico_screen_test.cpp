@@ -165,7 +165,7 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
   EXPECT_EQ(pix.at(0), CurrencyFormatter::formatCentavos(somaPix));
   EXPECT_EQ(pix.at(1), QStringLiteral("%1 vendas finalizadas").arg(finalizadasPix));
   EXPECT_EQ(pix.at(2), QString::number(finalizadasPix));  // one line each
-  EXPECT_EQ(pix.at(4), QStringLiteral("0"));  // the cancelled sales were paid in cash
+  EXPECT_EQ(pix.at(4), QStringLiteral("0"));              // the cancelled sales were paid in cash
   for (const VendaModel& v : screen_->lista()->listadas()) EXPECT_EQ(v.formaPagamento, QStringLiteral("PIX"));
 
   // the newest sale, with its discount and one fiscal document to emit
