@@ -50,15 +50,18 @@ void VendaProvider::aguardarTotais() {
 
 void VendaProvider::carregarVendas(const std::optional<QDateTime>& dataInicio, const std::optional<QDateTime>& dataFim,
                                    const std::optional<QString>& status, const std::optional<QString>& numeroVenda) {
+  carregarVendas(FiltroVendas{dataInicio, dataFim, status, numeroVenda});
+}
+
+void VendaProvider::carregarVendas(const FiltroVendas& filtro) {
   carregando_ = true;
   erro_.reset();
-  dataInicio_ = dataInicio;
-  dataFim_ = dataFim;
-  status_ = status;
-  numeroVenda_ = numeroVenda;
+  filtro_ = filtro;
+  filtro_.filialId.reset();
   fimDaLista_ = false;
   emit changed();
-  FiltroVendas f{dataInicio_, dataFim_, status_, numeroVenda_, filialId_};
+  FiltroVendas f = filtro_;
+  f.filialId = filialId_;
   totalVendas_ = 0;
   resumo_ = ResumoVendas{};
   totaisPendentes_ = false;
@@ -66,7 +69,7 @@ void VendaProvider::carregarVendas(const std::optional<QDateTime>& dataInicio, c
   try {
     vendas_ = repo_->getAll(kTamanhoPagina, f, 0);
     fimDaLista_ = vendas_.size() < kTamanhoPagina;
-    devolucoes_ = repo_->listarTodasDevolucoes(dataInicio_, dataFim_);
+    devolucoes_ = repo_->listarTodasDevolucoes(filtro_.dataInicio, filtro_.dataFim);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao carregar vendas: ") + QString::fromUtf8(e.what());
   }
@@ -102,9 +105,9 @@ void VendaProvider::carregarMaisVendas() {
   carregandoMais_ = true;
   emit changed();
   try {
-    const QList<VendaModel> pagina =
-        repo_->getAll(kTamanhoPagina, FiltroVendas{dataInicio_, dataFim_, status_, numeroVenda_, filialId_},
-                      static_cast<int>(vendas_.size()));
+    FiltroVendas f = filtro_;
+    f.filialId = filialId_;
+    const QList<VendaModel> pagina = repo_->getAll(kTamanhoPagina, f, static_cast<int>(vendas_.size()));
     if (pagina.isEmpty()) {
       fimDaLista_ = true;
     } else {
@@ -123,7 +126,7 @@ void VendaProvider::atualizarFilial(const std::optional<QString>& filialId) {
   filialId_ = filialId;
   if (vendas_.isEmpty() && totalVendas_ <= 0) return;
   QMetaObject::invokeMethod(
-      this, [this] { carregarVendas(dataInicio_, dataFim_, status_, numeroVenda_); }, Qt::QueuedConnection);
+      this, [this] { carregarVendas(filtro_); }, Qt::QueuedConnection);
 }
 
 void VendaProvider::carregarDevolucoes() {

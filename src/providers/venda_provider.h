@@ -54,10 +54,10 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool totaisPendentes() const { return totaisPendentes_; }
   // Waits for the worker's count and totals (an export, tests).
   void aguardarTotais();
-  const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
-  const std::optional<QDateTime>& dataFim() const { return dataFim_; }
-  const std::optional<QString>& status() const { return status_; }
-  const std::optional<QString>& numeroVenda() const { return numeroVenda_; }
+  const std::optional<QDateTime>& dataInicio() const { return filtro_.dataInicio; }
+  const std::optional<QDateTime>& dataFim() const { return filtro_.dataFim; }
+  const std::optional<QString>& status() const { return filtro_.status; }
+  const std::optional<QString>& numeroVenda() const { return filtro_.numeroVenda; }
   const std::optional<QString>& filialId() const { return filialId_; }
   const std::optional<QString>& erro() const { return erro_; }
 
@@ -66,6 +66,9 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
                       const std::optional<QDateTime>& dataFim = std::nullopt,
                       const std::optional<QString>& status = std::nullopt,
                       const std::optional<QString>& numeroVenda = std::nullopt);
+  // First page of the whole filter (its store is this holder's); the list and every total read it.
+  void carregarVendas(const FiltroVendas& filtro);
+  const FiltroVendas& filtro() const { return filtro_; }
   // Next page with the stored filters; ignored while loading or at the end.
   void carregarMaisVendas();
   void atualizarFilial(const std::optional<QString>& filialId) override;
@@ -86,11 +89,8 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool fimDaLista_ = false;
   int totalVendas_ = 0;
   ResumoVendas resumo_;
-  std::optional<QDateTime> dataInicio_;
-  std::optional<QDateTime> dataFim_;
-  std::optional<QString> status_;
-  std::optional<QString> numeroVenda_;
   std::optional<QString> filialId_;
+  FiltroVendas filtro_;  // the last load's, its store aside
   std::optional<QString> erro_;
 
   struct Totais {

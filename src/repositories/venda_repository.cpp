@@ -21,6 +21,7 @@
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "models/fiscal_documento_model.h"
 #include "models/tipo_forma_pagamento.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
@@ -127,6 +128,15 @@ QString vrDescartada(DatabaseExecutor& d) {
   return c;
 }
 
+// a sale with a return recorded, or one an older version marked in its note
+QString vrComDevolucao(DatabaseExecutor& d) {
+  QString c = QStringLiteral("COALESCE(observacao, '') LIKE '%DEVOLUÇÃO%'");
+  if (d.hasTable(QStringLiteral("devolucoes_venda")))
+    c = QStringLiteral("(EXISTS (SELECT 1 FROM devolucoes_venda dvf WHERE dvf.venda_id = vendas.id) OR ") + c +
+        QStringLiteral(")");
+  return c;
+}
+
 // The filter's conditions; `semDescartadas` adds the one that hides discarded rows (left out
 // where the caller counts them apart, or where a fixed status already excludes them).
 VrFiltroSql vrCondicoes(DatabaseExecutor& d, const FiltroVendas& f, bool semDescartadas = true) {
@@ -152,6 +162,27 @@ VrFiltroSql vrCondicoes(DatabaseExecutor& d, const FiltroVendas& f, bool semDesc
   if (f.numeroVenda && !f.numeroVenda->trimmed().isEmpty()) {
     c << QStringLiteral("numero_venda LIKE ?");
     out.args << QStringLiteral("%") + f.numeroVenda->trimmed() + QStringLiteral("%");
+  }
+  if (f.busca && !f.busca->trimmed().isEmpty()) {
+    c << QStringLiteral(
+        "(LOWER(numero_venda) LIKE ? OR LOWER(COALESCE(cliente_nome, '')) LIKE ? OR "
+        "LOWER(COALESCE(observacao, '')) LIKE ?)");
+    const QString termo = QStringLiteral("%") + f.busca->trimmed().toLower() + QStringLiteral("%");
+    out.args << termo << termo << termo;
+  }
+  if (f.pagamento && !f.pagamento->trimmed().isEmpty()) {
+    // the sale's own method, one of its payments', or the name it was stored with
+    c << QStringLiteral(
+        "(forma_pagamento_id = ? OR EXISTS (SELECT 1 FROM venda_pagamentos vpf WHERE vpf.venda_id = vendas.id AND "
+        "vpf.forma_pagamento_id = ?) OR LOWER(COALESCE(forma_pagamento, '')) LIKE ?)");
+    const QString forma = f.pagamento->trimmed();
+    out.args << forma << forma << QStringLiteral("%") + forma.toLower() + QStringLiteral("%");
+  }
+  if (f.comDevolucao) c << vrComDevolucao(d);
+  if (f.nfceNaoEmitida) {
+    c << QStringLiteral("(status = 'FINALIZADA' AND status_fiscal IN (?, ?))");
+    out.args << StatusDocumentoFiscalTexto::armazenado(StatusDocumentoFiscal::erroConfiguracao)
+             << StatusDocumentoFiscalTexto::armazenado(StatusDocumentoFiscal::erroComunicacao);
   }
   if (!c.isEmpty()) out.where = QStringLiteral("WHERE ") + c.join(QStringLiteral(" AND "));
   return out;
@@ -1382,19 +1413,54 @@ int VendaRepository::countVendas(const FiltroVendas& filtro) const {
 }
 
 ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
+  auto d = database();
   // a finished sale is never a discarded one: the status alone selects them, read from the
   // index on (status, deletado_em, total_centavos) without the table
-  const VrFiltroSql f = vrCondicoes(*database(), filtro, false);
+  const VrFiltroSql f = vrCondicoes(*d, filtro, false);
+  const auto e = [&f](const QString& condicao) {
+    return f.where.isEmpty() ? QStringLiteral("WHERE ") + condicao : f.where + QStringLiteral(" AND ") + condicao;
+  };
   const QString finalizada = QStringLiteral("status = 'FINALIZADA'");
-  const QString where =
-      f.where.isEmpty() ? QStringLiteral("WHERE ") + finalizada : f.where + QStringLiteral(" AND ") + finalizada;
-  const DbRows rows = database()->rawQuery(
-      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(total_centavos), 0) AS total FROM vendas ") + where,
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(total_centavos), 0) AS total FROM vendas ") +
+          e(finalizada),
       f.args);
   ResumoVendas r;
   if (rows.isEmpty()) return r;
   r.finalizadas = rows.first().value(QStringLiteral("quantidade")).toInt();
   r.totalFinalizadasCentavos = rows.first().value(QStringLiteral("total")).toLongLong();
+  r.itensFinalizadas = static_cast<int>(
+      d->firstIntValue(
+           QStringLiteral("SELECT COUNT(*) AS n FROM venda_itens WHERE venda_id IN (SELECT id FROM vendas %1)")
+               .arg(e(finalizada)),
+           f.args)
+          .value_or(0));
+  // the cards of cancellations and returns: every sale of the filter but the discarded drafts
+  const VrFiltroSql todas = vrCondicoes(*d, filtro);
+  const auto t = [&todas](const QString& condicao) {
+    return todas.where.isEmpty() ? QStringLiteral("WHERE ") + condicao
+                                 : todas.where + QStringLiteral(" AND ") + condicao;
+  };
+  const DbRows canc = d->rawQuery(
+      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(total_centavos), 0) AS total FROM vendas ") +
+          t(QStringLiteral("status = 'CANCELADA'")),
+      todas.args);
+  if (!canc.isEmpty()) {
+    r.canceladas = canc.first().value(QStringLiteral("quantidade")).toInt();
+    r.estornadoCentavos = canc.first().value(QStringLiteral("total")).toLongLong();
+  }
+  r.comDevolucao =
+      static_cast<int>(d->firstIntValue(QStringLiteral("SELECT COUNT(*) AS n FROM vendas ") +
+                                            t(QStringLiteral("status <> 'CANCELADA' AND ") + vrComDevolucao(*d)),
+                                        todas.args)
+                           .value_or(0));
+  if (d->hasTable(QStringLiteral("devolucoes_venda")))
+    r.estornadoCentavos +=
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_total_centavos), 0) AS n FROM devolucoes_venda "
+                                        "WHERE venda_id IN (SELECT id FROM vendas %1)")
+                             .arg(todas.where),
+                         todas.args)
+            .value_or(0);
   return r;
 }
 

@@ -26,12 +26,20 @@ struct FiltroVendas {
   std::optional<QString> status;       // a StatusVenda name; empty: any
   std::optional<QString> numeroVenda;  // part of the number; blank: any
   std::optional<QString> filialId;     // blank: any
+  std::optional<QString> busca;        // part of the number, the customer's name or the note; blank: any
+  std::optional<QString> pagamento;    // a payment method's id, or part of its name; blank: any
+  bool comDevolucao = false;           // only sales with a return
+  bool nfceNaoEmitida = false;         // only finished sales whose NFC-e was not made
 };
 
 // Totals of every sale matching a filter, not only of the pages read so far.
 struct ResumoVendas {
   int finalizadas = 0;
   qint64 totalFinalizadasCentavos = 0;
+  int itensFinalizadas = 0;  // lines of the finished sales
+  int canceladas = 0;
+  int comDevolucao = 0;          // not cancelled, with a return
+  qint64 estornadoCentavos = 0;  // the cancelled sales' totals and every return's value
   qint64 ticketMedioCentavos() const { return finalizadas > 0 ? totalFinalizadasCentavos / finalizadas : 0; }
 };
 

@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/mask_utils.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -801,4 +802,75 @@ TEST_F(EscritorioNavegacao, EveryFullWindowPageHasAWayBack) {
       fecharJanelasAbertas();
     }
   }
+}
+
+// Ctrl+K is the whole window's: on the first screen of each group of the menu and on those that
+// once kept it, typed where the screen put the focus; on a few right after a dialog over the
+// screen was closed, with no click in between (the window system then left no window active).
+TEST_F(EscritorioNavegacao, CtrlKOpensTheSearchOnAScreenOfEachGroupAndRightAfterADialogCloses) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  const auto busca = [&f] { return f.dialogo(QStringLiteral("ModuleSearchModal")); };
+  // the key goes where the window system sends it: the active window's focus, else its window
+  const auto teclar = [&f](Qt::Key tecla, Qt::KeyboardModifiers mods = {}) {
+    QWidget* alvo = QApplication::focusWidget();
+    if (!alvo) alvo = QApplication::activeWindow() ? QApplication::activeWindow() : &f.window;
+    QTest::keyClick(alvo, tecla, mods);
+  };
+  // a window opened and closed by Escape once it has the keys, as the user does
+  const auto fecharPorEscape = [&](QWidget* aberta) {
+    QPointer<QWidget> p(aberta);
+    (void)QTest::qWaitFor([&] { return !p || QGuiApplication::focusWindow() == p->windowHandle(); }, 1500);
+    if (!p) return true;
+    teclar(Qt::Key_Escape);
+    return QTest::qWaitFor([&] { return !p || !p->isVisible(); }, 1500);
+  };
+  const QSet<QString> aposDialogo{QStringLiteral("dashboard"), QStringLiteral("rest_atendimento"),
+                                  QStringLiteral("fin_formas"), QStringLiteral("cad_clientes")};
+  QStringList telas{QStringLiteral("rest_atendimento"), QStringLiteral("fin_formas")};
+  for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    const QString primeira = !g.hasSubItems()                        ? g.id
+                             : g.subItems.first().children.isEmpty() ? g.subItems.first().id
+                                                                     : g.subItems.first().children.first().id;
+    if (!telas.contains(primeira)) telas << primeira;
+  }
+  QStringList falhas;
+  int vistas = 0;
+  for (const QString& id : telas) {
+    if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
+    f.layout->navegarPara(id);
+    QWidget* tela = nullptr;
+    if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); }, 5000)) continue;
+    QCoreApplication::processEvents();
+    fecharJanelasAbertas();
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000)) continue;
+    ++vistas;
+    const auto abreBusca = [&](const QString& quando) {
+      teclar(Qt::Key_K, Qt::ControlModifier);
+      if (!QTest::qWaitFor([&] { return busca() != nullptr; }, 1500)) {
+        QWidget* foco = QApplication::focusWidget();
+        falhas << id + QStringLiteral(" (") + quando + QStringLiteral("): foco em ") +
+                      (foco ? QString::fromLatin1(foco->metaObject()->className()) : QStringLiteral("nada"));
+        return;
+      }
+      if (!fecharPorEscape(busca())) falhas << id + QStringLiteral(": Escape não fechou a busca");
+    };
+    if (aposDialogo.contains(id)) {
+      // (the search itself once per screen: a second within half a second is the double click's)
+      auto* conteudo = new QWidget;
+      new QLineEdit(conteudo);
+      auto* d = new AppDialog(f.layout, QStringLiteral("Novo"), conteudo, {});
+      d->openOver();
+      if (!fecharPorEscape(d)) falhas << id + QStringLiteral(": Escape não fechou o diálogo");
+      QTest::qWait(20);  // no hand types sooner
+      abreBusca(QStringLiteral("logo após fechar um diálogo"));
+    } else {
+      abreBusca(QStringLiteral("na tela"));
+    }
+    fecharJanelasAbertas();
+  }
+  EXPECT_GE(vistas, 10);
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
 }

@@ -302,6 +302,171 @@ TEST_F(VendaRascunhoTest, HistoryPagesFiltersAndCounts) {
   EXPECT_EQ(repo().countVendas({}), 122);
 }
 
+// The history's whole filter is the database's: the payment, the search, returns only and the
+// missing NFC-e select the same sales for every page, the count and each card's total.
+TEST_F(VendaRascunhoTest, EveryHistoryCardSumsTheSalesItsWholeFilterSelects) {
+  struct Venda {
+    const char* id;
+    const char* status;
+    qint64 total;
+    int linhas;
+    qint64 devolvido;  // a return row of this value
+    QVariantMap extra;
+  };
+  const QList<Venda> vendas = {
+      {"v1",
+       "FINALIZADA",
+       1000,
+       2,
+       0,
+       {{"forma_pagamento", "PIX"},
+        {"forma_pagamento_id", "fp-pix"},
+        {"cliente_nome", "Maria Souza"},
+        {"status_fiscal", "AUTORIZADO"}}},
+      {"v2",
+       "FINALIZADA",
+       2000,
+       1,
+       0,
+       {{"forma_pagamento", "DINHEIRO"}, {"observacao", "DEVOLUÇÃO parcial no balcão"}}},
+      {"v3",
+       "CANCELADA",
+       3000,
+       1,
+       0,
+       {{"forma_pagamento", "PIX"}, {"forma_pagamento_id", "fp-pix"}, {"status_fiscal", "ERRO_CONFIGURACAO"}}},
+      {"v4", "FINALIZADA", 4000, 3, 500, {{"forma_pagamento", "MÚLTIPLO"}, {"cliente_nome", "João Maria"}}},
+      {"v5",
+       "FINALIZADA",
+       5000,
+       1,
+       0,
+       {{"forma_pagamento", "DINHEIRO"}, {"status_fiscal", "ERRO_COMUNICACAO"}, {"numero_venda", "000105"}}},
+      {"v6", "EM_ABERTO", 700, 1, 0, {{"forma_pagamento", "PIX"}, {"forma_pagamento_id", "fp-pix"}}},
+  };
+  for (const char* forma : {"fp-pix", "fp-din"})
+    db()->insert("formas_pagamento", {{"id", forma},
+                                      {"nome", forma},
+                                      {"tipo", "OUTRO"},
+                                      {"icone", "payments"},
+                                      {"cor_hex", "#16A34A"},
+                                      {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  db()->insert("produtos", {{"id", "p"},
+                            {"codigo_interno", "p"},
+                            {"descricao", "P"},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  int n = 0;
+  for (const Venda& v : vendas) {
+    QVariantMap extra = v.extra;
+    extra.insert("status", v.status);
+    extra.insert("total_centavos", v.total);
+    const QString id = QString::fromLatin1(v.id);
+    ++n;
+    inserirVenda(*db(), id, extra.value("numero_venda", QStringLiteral("00000%1").arg(n)).toString(),
+                 QStringLiteral("2026-01-0%1T10:00:00.000Z").arg(n), extra);
+    for (int i = 0; i < v.linhas; ++i)
+      db()->insert("venda_itens", {{"id", id + QString::number(i)},
+                                   {"venda_id", id},
+                                   {"produto_id", "p"},
+                                   {"codigo_produto", "p"},
+                                   {"descricao_produto", "P"},
+                                   {"quantidade", 1},
+                                   {"preco_unitario_centavos", 1},
+                                   {"total_centavos", 1}});
+    if (v.devolvido > 0)
+      db()->insert("devolucoes_venda", {{"id", id + "-d"},
+                                        {"venda_id", id},
+                                        {"numero_venda", "x"},
+                                        {"data_hora", "2026-01-09T10:00:00.000Z"},
+                                        {"motivo", "troca"},
+                                        {"forma_reembolso", "DINHEIRO"},
+                                        {"valor_total_centavos", v.devolvido}});
+  }
+  // the mixed payment names its methods in its rows only
+  for (const char* forma : {"fp-pix", "fp-din"})
+    db()->insert("venda_pagamentos", {{"id", QStringLiteral("v4-") + forma},
+                                      {"venda_id", "v4"},
+                                      {"forma_pagamento_id", forma},
+                                      {"forma_pagamento_nome", forma},
+                                      {"valor_centavos", 2000},
+                                      {"valor_recebido_centavos", 2000},
+                                      {"data_hora", "2026-01-04T10:00:00.000Z"}});
+  // a discarded draft matching every filter is no sale
+  inserirVenda(*db(), "d1", "000099", "2026-01-09T10:00:00.000Z",
+               {{"status", "CANCELADA"},
+                {"deletado_em", "2026-01-09T10:00:00.000Z"},
+                {"forma_pagamento_id", "fp-pix"},
+                {"cliente_nome", "Maria"},
+                {"observacao", "DEVOLUÇÃO"},
+                {"total_centavos", 9900}});
+
+  const auto filtro = [](auto ajuste) {
+    FiltroVendas f;
+    ajuste(f);
+    return f;
+  };
+  struct Caso {
+    const char* nome;
+    FiltroVendas filtro;
+    QSet<QString> ids;
+  };
+  const QList<Caso> casos = {
+      {"nenhum", {}, {"v1", "v2", "v3", "v4", "v5", "v6"}},
+      {"pagamento pela venda ou por uma parcela",
+       filtro([](FiltroVendas& f) { f.pagamento = "fp-pix"; }),
+       {"v1", "v3", "v4", "v6"}},
+      {"pagamento pelo nome", filtro([](FiltroVendas& f) { f.pagamento = "Dinheiro"; }), {"v2", "v5"}},
+      {"busca no cliente", filtro([](FiltroVendas& f) { f.busca = " maria "; }), {"v1", "v4"}},
+      {"busca no número", filtro([](FiltroVendas& f) { f.busca = "105"; }), {"v5"}},
+      {"busca na observação", filtro([](FiltroVendas& f) { f.busca = "balcão"; }), {"v2"}},
+      {"só devoluções", filtro([](FiltroVendas& f) { f.comDevolucao = true; }), {"v2", "v4"}},
+      {"devoluções pagas com PIX",
+       filtro([](FiltroVendas& f) {
+         f.comDevolucao = true;
+         f.pagamento = "fp-pix";
+       }),
+       {"v4"}},
+      {"NFC-e não emitida", filtro([](FiltroVendas& f) { f.nfceNaoEmitida = true; }), {"v5"}},
+      {"canceladas com PIX",
+       filtro([](FiltroVendas& f) {
+         f.status = "CANCELADA";
+         f.pagamento = "PIX";
+       }),
+       {"v3"}},
+  };
+  for (const Caso& c : casos) {
+    QSet<QString> lidas;
+    for (const VendaModel& v : repo().getAll(2, c.filtro, 0) + repo().getAll(100, c.filtro, 2)) lidas << v.id;
+    EXPECT_EQ(lidas, c.ids) << c.nome;
+    EXPECT_EQ(repo().countVendas(c.filtro), c.ids.size()) << c.nome;
+    ResumoVendas esperado;
+    for (const Venda& v : vendas) {
+      if (!c.ids.contains(QString::fromLatin1(v.id))) continue;
+      const QString status = QString::fromLatin1(v.status);
+      if (status == "FINALIZADA") {
+        ++esperado.finalizadas;
+        esperado.totalFinalizadasCentavos += v.total;
+        esperado.itensFinalizadas += v.linhas;
+      }
+      if (status == "CANCELADA") {
+        ++esperado.canceladas;
+        esperado.estornadoCentavos += v.total;
+      } else if (v.devolvido > 0 || v.extra.value("observacao").toString().contains("DEVOLUÇÃO")) {
+        ++esperado.comDevolucao;
+      }
+      esperado.estornadoCentavos += v.devolvido;
+    }
+    const ResumoVendas r = repo().resumirVendas(c.filtro);
+    EXPECT_EQ(r.finalizadas, esperado.finalizadas) << c.nome;
+    EXPECT_EQ(r.totalFinalizadasCentavos, esperado.totalFinalizadasCentavos) << c.nome;
+    EXPECT_EQ(r.itensFinalizadas, esperado.itensFinalizadas) << c.nome;
+    EXPECT_EQ(r.canceladas, esperado.canceladas) << c.nome;
+    EXPECT_EQ(r.comDevolucao, esperado.comDevolucao) << c.nome;
+    EXPECT_EQ(r.estornadoCentavos, esperado.estornadoCentavos) << c.nome;
+  }
+}
+
 TEST_F(VendaRascunhoTest, OneSaleReadFillsNamesAndAnUnreadableRowFailsClearly) {
   inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z",
                {{"cliente_nome", "  "}, {"observacao", "Cliente:  João da Silva "}});

@@ -87,16 +87,8 @@ TEST(VendasHistoricoLista, LocalFilterAndOrder) {
     for (const auto& v : l) out << v.numeroVenda;
     return out;
   };
-  EXPECT_EQ(numeros(VH::vendasListadas(todas, QStringLiteral("TODOS"), {}, QStringLiteral("TODOS"))),
-            (QStringList{"000002", "000001", "000003"}));
-  EXPECT_EQ(numeros(VH::vendasListadas(todas, QStringLiteral("DEVOLUCOES"), {}, QStringLiteral("TODOS"))),
-            (QStringList{"000002"}));
-  EXPECT_EQ(
-      numeros(VH::vendasListadas(todas, QStringLiteral("TODOS"), QStringLiteral("  maria "), QStringLiteral("TODOS"))),
-      (QStringList{"000001"}));
-  // by a payment row, by the sale's method id
-  EXPECT_EQ(numeros(VH::vendasListadas(todas, QStringLiteral("TODOS"), {}, QStringLiteral("fp-pix"))),
-            (QStringList{"000001", "000003"}));
+  // the filter is the database's (the repository's tests); the page orders what it read
+  EXPECT_EQ(numeros(VH::vendasListadas(todas)), (QStringList{"000002", "000001", "000003"}));
 
   EXPECT_EQ(VH::statusLista(b).texto, QStringLiteral("Estorno Parcial"));
   EXPECT_EQ(VH::tagVenda(b).texto, QStringLiteral("Estorno Parcial"));
@@ -119,21 +111,13 @@ TEST(VendasHistoricoLista, ASaleWhoseNfceWasNotMadeIsTaggedAndFound) {
                         {"000004", StatusVenda::FINALIZADA, "AUTORIZADO", false},
                         {"000005", StatusVenda::FINALIZADA, "CONTINGENCIA", false},
                         {"000006", StatusVenda::CANCELADA, "ERRO_CONFIGURACAO", false}};
-  QList<VendaModel> todas;
-  QStringList esperadas;
   int i = 0;
   for (const Caso& c : casos) {
     VendaModel v = vendaHist(QString::fromLatin1(c.numero), c.status, 1000, base.addSecs(-60 * i++));
     v.statusFiscal = QString::fromLatin1(c.statusFiscal);
     EXPECT_EQ(VH::nfceNaoEmitida(v), c.naoEmitida) << c.numero;
     EXPECT_EQ(VH::fiscalLista(v).texto, c.naoEmitida ? QStringLiteral("NFC-e não emitida") : QString()) << c.numero;
-    if (c.naoEmitida) esperadas << v.numeroVenda;
-    todas << v;
   }
-  QStringList achadas;
-  for (const auto& v : VH::vendasListadas(todas, QStringLiteral("NFCE_NAO_EMITIDA"), {}, QStringLiteral("TODOS")))
-    achadas << v.numeroVenda;
-  EXPECT_EQ(achadas, esperadas);
   EXPECT_EQ(VH::textoStatus(QStringLiteral("NFCE_NAO_EMITIDA")), QStringLiteral("NFC-e Não Emitida"));
 }
 
@@ -184,35 +168,29 @@ TEST(VendasHistoricoLista, CardsUseTheFilterTotalsAndExportWarnsWhenEmpty) {
   ResumoVendas r;
   r.finalizadas = 120;
   r.totalFinalizadasCentavos = 1200000;
-  // one page loaded: the cards must still show the whole filter
+  r.itensFinalizadas = 340;
+  r.canceladas = 1;
+  r.comDevolucao = 2;
+  r.estornadoCentavos = 1500;
+  // one page loaded: the cards show the whole filter
   const QList<VendaModel> carregadas = {vendaHist(QStringLiteral("1"), StatusVenda::FINALIZADA, 10, t),
                                         vendaHist(QStringLiteral("2"), StatusVenda::CANCELADA, 500, t)};
-  const auto c = VH::cartoes(r, carregadas, carregadas, Qt::blue);
+  const auto c = VH::cartoes(r, Qt::blue);
   EXPECT_EQ(c.vendasPeriodo.subtitulo, QStringLiteral("120 vendas finalizadas"));
   EXPECT_EQ(c.vendasPeriodo.valor, CurrencyFormatter::formatCentavos(1200000));
   EXPECT_EQ(c.ticketMedio.valor, CurrencyFormatter::formatCentavos(10000));
-  EXPECT_EQ(c.estornos.valor, QStringLiteral("1"));
+  EXPECT_EQ(c.quantidade.valor, QStringLiteral("340"));
+  EXPECT_EQ(c.estornos.valor, QStringLiteral("3"));
+  EXPECT_EQ(c.estornos.subtitulo, CurrencyFormatter::formatCentavos(1500));
   EXPECT_EQ(c.estornos.cor, QColor(0xDC, 0x26, 0x26));
 
-  // lines sold: those of finished sales only, never of a cancelled sale, a draft or a held sale
-  QList<VendaModel> listadas = carregadas;
-  VendaItemModel linha;
-  linha.quantidade = 3;
-  listadas[0].itens = {linha, linha};
-  listadas[1].itens = {linha, linha, linha};
-  listadas << vendaHist(QStringLiteral("3"), StatusVenda::SUSPENSA, 20, t)
-           << vendaHist(QStringLiteral("4"), StatusVenda::EM_ABERTO, 20, t);
-  listadas[2].itens = {linha};
-  listadas[3].itens = {linha};
-  EXPECT_EQ(VH::cartoes(r, carregadas, listadas, Qt::blue).quantidade.valor, QStringLiteral("2"));
-
-  const auto vazio = VH::cartoes({}, {}, {}, Qt::blue);
+  const auto vazio = VH::cartoes({}, Qt::blue);
   EXPECT_EQ(vazio.vendasPeriodo.subtitulo, QStringLiteral("0 vendas finalizadas"));
   EXPECT_EQ(vazio.ticketMedio.valor, CurrencyFormatter::formatCentavos(0));
   EXPECT_EQ(vazio.estornos.cor, QColor(0x64, 0x74, 0x8B));
 
-  EXPECT_TRUE(VH::listagem(r, carregadas, {}).linhas.isEmpty());
-  const auto l = VH::listagem(r, carregadas, carregadas);
+  EXPECT_TRUE(VH::listagem(r, {}).linhas.isEmpty());
+  const auto l = VH::listagem(r, carregadas);
   ASSERT_EQ(l.linhas.size(), 2);
   EXPECT_EQ(l.linhas.at(1).last(), QStringLiteral("CANCELADA"));
   EXPECT_EQ(l.linhas.at(0).at(2), QStringLiteral("Consumidor Final"));

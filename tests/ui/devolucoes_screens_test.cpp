@@ -257,6 +257,15 @@ TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
   QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(campo, QStringLiteral("2"), Qt::NoModifier, 60);
   QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 2.0);
+
+  // the reason typed and Enter: the return is confirmed, not the focus moved to a button
+  d->escolherMotivo(QStringLiteral("Outro Motivo"));
+  auto* motivo = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
+  motivo->setFocus();
+  QTest::keyClicks(motivo, QStringLiteral("cliente desistiu"));
+  QTest::keyClick(motivo, Qt::Key_Return);
+  QTRY_VERIFY(d->sucesso());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 2);
 }
 
 TEST_F(DevolucoesScreensTest, ARefundLeftOwedIsToldAsPendingAndCashWithoutASessionIsRefused) {

@@ -421,6 +421,24 @@ TEST_F(EmpresaTelas, AddStoreDialogLooksUpAtTheEighthDigitAndCreatesWarehouseAnd
   EXPECT_EQ(dlg->uf(), QStringLiteral("SP"));
   EXPECT_EQ(dlg->cidade(), QStringLiteral("São Paulo"));
   saveScreenshot(dlg, QStringLiteral("adicionar_loja_dialog"));
+  const auto notaDoCep = [&] {
+    QStringList textos;
+    for (auto* l : dlg->campo("cep")->findChildren<QLabel*>())
+      if (l->isVisibleTo(dlg)) textos << l->text();
+    return textos.join(QLatin1Char('|'));
+  };
+  // a CEP the service does not know, then a service not reached: each said under the field,
+  // the address found before kept
+  QTest::keyClick(dlg->campo("cep")->input(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dlg->campo("cep")->input(), QStringLiteral("99999999"));
+  ASSERT_TRUE(esperarEmpresa([&] { return notaDoCep().contains(QStringLiteral("CEP não encontrado")); }))
+      << notaDoCep().toStdString();
+  cep_.stop();
+  QTest::keyClick(dlg->campo("cep")->input(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dlg->campo("cep")->input(), QStringLiteral("01310100"));
+  ASSERT_TRUE(esperarEmpresa([&] { return notaDoCep().contains(QStringLiteral("Sem conexão com o serviço de CEP")); }))
+      << notaDoCep().toStdString();
+  EXPECT_EQ(dlg->campo("logradouro")->text(), QStringLiteral("Avenida Paulista"));
 
   dlg->salvarLoja();
   EXPECT_FALSE(resultado.has_value());

@@ -538,8 +538,11 @@ TEST_F(EntradaScreensTest, AConversionAppliedSettlesTheItemAndTheLinkSearchesThe
   ASSERT_TRUE(s->abrirModalConversaoEmbalagem(s->preEntrada()->itens.first()));
   auto* conversao = QApplication::activeModalWidget();
   ASSERT_TRUE(conversao);
-  conversao->findChild<QLineEdit*>(QStringLiteral("campoFator"))->setText(QStringLiteral("12"));
-  conversao->findChild<AppButton*>(QStringLiteral("botaoAplicarConversao"))->click();
+  // the factor typed and Enter applies it
+  auto* fator = conversao->findChild<QLineEdit*>(QStringLiteral("campoFator"));
+  fator->setText(QStringLiteral("12"));
+  fator->setFocus();
+  QTest::keyClick(fator, Qt::Key_Return);
   QTRY_COMPARE(status(1).value(QStringLiteral("status_item")).toString(), QStringLiteral("OK"));
   EXPECT_DOUBLE_EQ(status(1).value(QStringLiteral("quantidade_estoque")).toDouble(), 24.0);
   EXPECT_EQ(s->preEntrada()->itensConversaoPendente(), 0);

@@ -377,12 +377,15 @@ TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved)
   QDialog* d = tela->abrirAcertoInventario(carregado(QStringLiteral("p1")));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("invSistema"))->text(), QStringLiteral("27 UN"));
-  d->findChild<QLineEdit*>(QStringLiteral("invContagem"))->setText(QStringLiteral("30"));
+  auto* contado = d->findChild<QLineEdit*>(QStringLiteral("invContagem"));
+  contado->setText(QStringLiteral("30"));
   // another till sells 2 meanwhile
   ASSERT_TRUE(EstoqueRepository(db, outbox)
                   .registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 2,
                                                QStringLiteral("venda no caixa 2"), QStringLiteral("filial-matriz")));
-  QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("invGravar")), Qt::LeftButton);
+  // Enter in the filled count records it
+  contado->setFocus();
+  QTest::keyClick(contado, Qt::Key_Return);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 30);
   const DbRow contagem = db->rawQuery(QStringLiteral("SELECT quantidade, saldo_anterior FROM movimentacoes_estoque "
                                                      "WHERE produto_id = 'p1' AND tipo = 'AJUSTE'"))

@@ -568,6 +568,24 @@ TEST_F(NfseTelasTest, DadosDoTomadorComConsultaDeCep) {
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorCidade")->text()), "Parauapebas");
   EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorUf")->text()), "PA");
   saveScreenshot(modal, QStringLiteral("nfse_dados_tomador"));
+  // an unknown CEP, then the service not reached: said under the field, the address kept
+  const auto notaDoCep = [&] {
+    QStringList textos;
+    for (auto* l : cep->findChildren<QLabel*>())
+      if (l->isVisibleTo(modal)) textos << l->text();
+    return textos.join(QLatin1Char('|'));
+  };
+  for (const bool parado : {false, true}) {
+    if (parado) cep_.stop();
+    cep->setText(parado ? QStringLiteral("68515-000") : QStringLiteral("99999-999"));
+    QTest::qWait(AppButton::kGuardMs);
+    clicar(modal, "buscarCep");
+    ASSERT_TRUE(consultado.wait(10000));
+    EXPECT_TRUE(notaDoCep().contains(parado ? QStringLiteral("Sem conexão com o serviço de CEP")
+                                            : QStringLiteral("CEP não encontrado")))
+        << s(notaDoCep());
+    EXPECT_EQ(s(filho<AppTextField>(modal, "tomadorLogradouro")->text()), "Rua Sete");
+  }
   clicar(modal, "salvarTomador");
   EXPECT_EQ(s(p->tomador().nome), "Maria Souza");
   EXPECT_EQ(s(p->tomador().ibge), "1505536");

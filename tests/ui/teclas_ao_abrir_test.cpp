@@ -1,5 +1,6 @@
 // Over every screen of the navigation: F2 opens the screen's form (a page over the list or a
-// dialog), and what is typed at once lands in a field of that form, never on a button.
+// dialog), what is typed at once lands in a field of that form, never on a button, and Tab
+// then reaches every field of it, in order, each drawn with its focus.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "applied_theme.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/security/protecao_segredos.h"
@@ -77,6 +80,60 @@ std::optional<QString> textoDoCampo(QWidget* w) {
   return std::nullopt;
 }
 
+QWidget* alvoDoFoco(QWidget* w) {
+  while (w && w->focusProxy()) w = w->focusProxy();
+  return w;
+}
+
+// Tab from the focused field around the form: every enabled field under `dono` is reached and
+// looks different while it has the focus. Answers what fails.
+QStringList percorrerComTab(QWidget* dono) {
+  QList<QPointer<QWidget>> esperados;
+  for (QWidget* w : dono->findChildren<QWidget*>()) {
+    QWidget* alvo = alvoDoFoco(w);
+    if (alvo != w || !AppKeyboardNavigation::isField(w) || !w->isEnabled() || !w->isVisibleTo(dono)) continue;
+    // the editor inside a number box or an editable drop-down is the box's own
+    if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    esperados << w;
+  }
+  // from the field the form opened on, its fields below that one all come before its footer
+  // (save, cancel): a part built again after a load used to go to the end of the chain,
+  // reached only after "Salvar"
+  const auto altura = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).y(); };
+  QHash<QWidget*, int> alturas;
+  for (const QPointer<QWidget>& w : esperados)
+    if (w) alturas.insert(w, altura(w));
+  const int alturaInicial = QApplication::focusWidget() ? altura(QApplication::focusWidget()) : 0;
+  const AppFormFooter* rodape = dono->findChild<AppFormFooter*>();
+  bool passouDoRodape = false;
+  QList<QWidget*> vistos;
+  QStringList falhas;
+  QPointer<QWidget> atual = QApplication::focusWidget();
+  QWidget* inicio = atual;
+  for (int i = 0; i < 500 && atual; ++i) {
+    const bool novo = !vistos.contains(atual.data());
+    const bool campo = dono->isAncestorOf(atual) && AppKeyboardNavigation::isField(atual);
+    if (novo) {
+      vistos << atual.data();
+      if (rodape && rodape->isAncestorOf(atual)) passouDoRodape = true;
+      if (campo && passouDoRodape && alturas.value(atual, 0) > alturaInicial)
+        falhas << QStringLiteral("Tab chega depois do rodapé a ") + descrever(atual);
+    }
+    const QImage comFoco = campo ? atual->grab().toImage() : QImage();
+    // a date and time box takes Tab from section to section before it lets go
+    QTest::keyClick(atual, Qt::Key_Tab);
+    QPointer<QWidget> proximo = QApplication::focusWidget();
+    if (campo && atual && proximo != atual && atual->grab().toImage() == comFoco)
+      falhas << QStringLiteral("sem foco visível em ") + descrever(atual);
+    if (!proximo || proximo == inicio) break;
+    atual = proximo;
+  }
+  for (const QPointer<QWidget>& w : esperados)
+    if (w && w->isVisibleTo(dono) && w->isEnabled() && !vistos.contains(w.data()))
+      falhas << QStringLiteral("Tab não alcança ") + descrever(w);
+  return falhas;
+}
+
 QString soLetrasEDigitos(const QString& s) {
   QString out;
   for (const QChar c : s)
@@ -100,6 +157,8 @@ class TeclasAoAbrir : public ::testing::Test {
 };
 
 TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
+  // the program's own sheet: the focus frame is drawn by it
+  const AppliedTheme tema;
   QStringList falhas, abertos;
   for (const QString& id : idsComTela()) {
     const ModuleScreenFactory fabrica = ModuleRegistry::factoryOf(id);
@@ -163,6 +222,10 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
         falhas << id + QStringLiteral(": \"") + digitado + QStringLiteral("\" em ") + descrever(foco) +
                       QStringLiteral(" ficou \"") + depois.value_or(QString()) + QStringLiteral("\"");
     }
+    // the user tabs on once the form has loaded its lists (which rebuilds drop-downs)
+    esperarTrabalhos();
+    if (foco && dono->isAncestorOf(foco))
+      for (const QString& f : percorrerComTab(dono)) falhas << id + QStringLiteral(": ") + f;
     if (modal) modal->close();
     janela.reset();
     esperarTrabalhos();

@@ -149,10 +149,24 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
   QTRY_VERIFY(!vendas_->totaisPendentes());
   EXPECT_EQ(screen_->lista()->cartoesTexto().at(0), CurrencyFormatter::formatCentavos(soma));
 
-  // a payment choice hides rows without reloading
+  // a payment choice is read from the database: the list's pages and every card are the PIX
+  // sales, not the PIX rows of the loaded page
   screen_->lista()->escolherPagamento(QStringLiteral("PIX"));
-  EXPECT_EQ(screen_->lista()->listadas().size(), 25);
-  EXPECT_EQ(vendas_->vendas().size(), 50);
+  QTRY_VERIFY(!vendas_->totaisPendentes());
+  EXPECT_EQ(screen_->lista()->listadas().size(), 50);
+  qint64 somaPix = 0;
+  int finalizadasPix = 0;
+  for (int i = 1; i < 120; i += 2) {
+    somaPix += 1000 + i;
+    ++finalizadasPix;
+  }
+  const QStringList pix = screen_->lista()->cartoesTexto();
+  EXPECT_EQ(vendas_->totalVendas(), 60);
+  EXPECT_EQ(pix.at(0), CurrencyFormatter::formatCentavos(somaPix));
+  EXPECT_EQ(pix.at(1), QStringLiteral("%1 vendas finalizadas").arg(finalizadasPix));
+  EXPECT_EQ(pix.at(2), QString::number(finalizadasPix));  // one line each
+  EXPECT_EQ(pix.at(4), QStringLiteral("0"));              // the cancelled sales were paid in cash
+  for (const VendaModel& v : screen_->lista()->listadas()) EXPECT_EQ(v.formaPagamento, QStringLiteral("PIX"));
 
   // the newest sale, with its discount and one fiscal document to emit
   resumo_.podeEmitirNfce = true;

@@ -3,6 +3,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEasingCurve>
+#include <QHash>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -39,7 +41,74 @@ void scrollInto(QScrollArea* area, QWidget* w) {
   anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool entersChain(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); }
+
+void collectWidget(QWidget* w, const QHash<QWidget*, int>& chainPos, QList<QWidget*>& out);
+
+void collectLayout(QLayout* layout, const QHash<QWidget*, int>& chainPos, QList<QWidget*>& out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (!item) continue;
+    if (QWidget* w = item->widget()) {
+      collectWidget(w, chainPos, out);
+    } else if (QLayout* inner = item->layout()) {
+      collectLayout(inner, chainPos, out);
+    }
+  }
+}
+
+void collectWidget(QWidget* w, const QHash<QWidget*, int>& chainPos, QList<QWidget*>& out) {
+  if (w->isWindow()) return;
+  if (entersChain(w)) out << w;
+  if (auto* area = qobject_cast<QScrollArea*>(w)) {
+    if (area->widget()) collectWidget(area->widget(), chainPos, out);
+    return;
+  }
+  if (QLayout* layout = w->layout()) {
+    collectLayout(layout, chainPos, out);
+    return;
+  }
+  // placed by hand: its controls keep the order they have among themselves
+  if (entersChain(w)) return;
+  QList<QWidget*> inner;
+  for (QWidget* c : w->findChildren<QWidget*>())
+    if (!c->isWindow() && entersChain(c) && chainPos.contains(c)) inner << c;
+  std::sort(inner.begin(), inner.end(),
+            [&chainPos](QWidget* a, QWidget* b) { return chainPos.value(a) < chainPos.value(b); });
+  out << inner;
+}
+
 }  // namespace
+
+void orderFocusByLayout(QWidget* scope) {
+  if (!scope) return;
+  QHash<QWidget*, int> chainPos;
+  QWidget* w = scope;
+  for (int i = 0; i < 20000; ++i) {
+    chainPos.insert(w, i);
+    w = w->nextInFocusChain();
+    if (!w || w == scope) break;
+  }
+  QList<QWidget*> order;
+  if (QLayout* layout = scope->layout()) {
+    collectLayout(layout, chainPos, order);
+  } else {
+    for (QObject* o : scope->children())
+      if (o->isWidgetType()) collectWidget(static_cast<QWidget*>(o), chainPos, order);
+  }
+  for (int i = 1; i < order.size(); ++i)
+    if (order[i - 1]->window() == order[i]->window()) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void orderFocusAround(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (p->property(kTabPeloLayoutProperty).toBool()) {
+      orderFocusByLayout(p);
+      return;
+    }
+    if (p->isWindow()) return;
+  }
+}
 
 void ensureVisible(QWidget* widget) {
   if (!widget) return;
@@ -54,6 +123,7 @@ void ensureVisible(QWidget* widget) {
 
 QWidget* findFocusable(QWidget* from, bool forward) {
   if (!from) return nullptr;
+  orderFocusAround(from);
   QWidget* window = from->window();
   QWidget* w = from;
   for (int guard = 0; guard < 10000; ++guard) {

@@ -17,6 +17,15 @@ QWidget* previousFocus(QWidget* from);
 // The next focusable control after `from` in its window's order, without moving focus.
 QWidget* findFocusable(QWidget* from, bool forward);
 
+// A form or dialog whose Tab follows its layout carries this dynamic property (true).
+inline constexpr const char* kTabPeloLayoutProperty = "appTabPeloLayout";
+// Puts the focus chain under `scope` in the order its layouts place the controls (top to
+// bottom, left to right as built): a part built again after a load (a row of drop-downs, a
+// card) keeps its place instead of going to the end of the chain.
+void orderFocusByLayout(QWidget* scope);
+// orderFocusByLayout over the nearest scope above `w` that carries kTabPeloLayoutProperty.
+void orderFocusAround(QWidget* w);
+
 // A dialog whose Enter runs its main action carries this dynamic property (true).
 inline constexpr const char* kEnterConfirmaProperty = "appEnterConfirma";
 // Whether Enter in `field` confirms its dialog instead of moving on: the dialog runs a main

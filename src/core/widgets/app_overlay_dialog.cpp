@@ -20,6 +20,7 @@ AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool
       dismissible_(dismissible) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
+  setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
   barrier_ = QColor(0, 0, 0, qRound(255 * barrierOpacity));
   card_->setObjectName(QStringLiteral("appDialogCard"));
   card_->setAttribute(Qt::WA_StyledBackground);
@@ -114,4 +115,10 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
     setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
   }
   return QDialog::eventFilter(watched, event);
+}
+
+bool AppOverlayDialog::focusNextPrevChild(bool next) {
+  // a part of the card built again after a load keeps its place in the Tab order
+  AppKeyboardNavigation::orderFocusByLayout(this);
+  return QDialog::focusNextPrevChild(next);
 }

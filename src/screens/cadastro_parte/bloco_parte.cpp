@@ -236,7 +236,7 @@ void CadastroParteForm::buscarCep(const QString& digitos) {
           self->reconstruirMantendoFoco();
         } else if (AppTextField* f = self->campo("cep")) {
           // not reached is not "not found"; either way what was typed stays
-          f->setNote(erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço."));
+          f->setNote(CepService::textoSemEndereco(erro));
         }
       });
 }

@@ -592,7 +592,7 @@ void CadastroRapidoClienteDialog::buscarCep(const QString& digitos) {
         if (!r) {
           // not reached is not "not found"; either way what was typed stays
           if (AppTextField* f = self->campos_.value(QStringLiteral("cep")))
-            f->setNote(erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço."));
+            f->setNote(CepService::textoSemEndereco(erro));
           return;
         }
         self->coletar();

@@ -362,6 +362,7 @@ void MainLayout::construirFrame() {
     QPointer<QWidget> frame;
     using QObject::QObject;
     bool eventFilter(QObject* alvo, QEvent* e) override {
+      if (e->type() == QEvent::Hide && frame) devolverAtivacao(qobject_cast<QWidget*>(alvo));
       if (e->type() != QEvent::ShortcutOverride || !frame || !frame->isVisible()) return false;
       const auto* k = static_cast<QKeyEvent*>(e);
       auto* w = qobject_cast<QWidget*>(alvo);
@@ -369,6 +370,19 @@ void MainLayout::construirFrame() {
         return false;
       e->ignore();
       return true;
+    }
+    // A window over this one closed: the window system may leave no window active (none gives
+    // the focus back until a click), and then no key, Ctrl+K included, reaches the program.
+    void devolverAtivacao(QWidget* fechada) {
+      if (!fechada || !fechada->isWindow() || fechada == frame->window() || !fechada->parentWidget() ||
+          fechada->parentWidget()->window() != frame->window())
+        return;
+      QPointer<QWidget> janela = frame->window();
+      QTimer::singleShot(0, janela, [janela] {
+        if (!janela || !janela->isVisible() || QGuiApplication::focusWindow()) return;
+        QWidget* alvo = QApplication::activeModalWidget();
+        (alvo && alvo->isVisible() ? alvo : janela.data())->activateWindow();
+      });
     }
   };
   auto* filtroCtrlK = new CtrlKDaJanela(this);

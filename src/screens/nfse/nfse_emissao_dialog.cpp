@@ -1007,10 +1007,11 @@ void NfseEmissaoDialog::abrirEdicaoTomador() {
     const int tempo = CepService::timeoutSegundos();
     runInBackground<std::optional<CepEndereco>>(
         dp, [base, digitos, tempo] { return CepService::consultar(base, digitos, tempo); },
-        [self, dp, buscar, rua, bairro, cidade, uf, ibge](std::optional<CepEndereco> e, std::exception_ptr) {
+        [self, dp, cep, buscar, rua, bairro, cidade, uf, ibge](std::optional<CepEndereco> e, std::exception_ptr erro) {
           if (!dp) return;
           buscar->setLoading(false);
           buscar->setActionEnabled(true);
+          cep->setNote(e ? QString() : CepService::textoSemEndereco(erro));
           if (e) {
             if (!e->logradouro.isNull()) rua->setText(e->logradouro);
             if (!e->bairro.isNull()) bairro->setText(e->bairro);

@@ -300,6 +300,8 @@ void ModalDevolucaoVenda::construirPrincipal() {
   observacaoEdit_->setObjectName(QStringLiteral("devolucaoObservacao"));
   observacaoEdit_->setMinimumHeight(44);
   connect(observacaoEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { observacao_ = t; });
+  // the reason is the last thing asked: Enter there confirms (its own checks still apply)
+  connect(observacaoEdit_, &QLineEdit::returnPressed, this, [this] { confirmar(); });
   cv->addWidget(observacaoEdit_);
   cv->addWidget(secaoReembolso());
   cv->addStretch(1);

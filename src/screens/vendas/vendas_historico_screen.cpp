@@ -288,12 +288,16 @@ void VendasListPage::escolherStatus(const QString& status) {
 
 void VendasListPage::escolherPagamento(const QString& pagamento) {
   pagamento_ = pagamento;
-  redesenhar();
+  aplicarFiltros();
 }
 
 void VendasListPage::definirBusca(const QString& texto) {
+  if (texto.trimmed() == busca_.trimmed()) {
+    busca_ = texto;
+    return;
+  }
   busca_ = texto;
-  redesenhar();
+  aplicarFiltros();
 }
 
 void VendasListPage::limparFiltros() {
@@ -306,48 +310,49 @@ void VendasListPage::limparFiltros() {
 void VendasListPage::aplicarFiltros() {
   const QDateTime agora = deps_.agora ? deps_.agora() : QDateTime::currentDateTime();
   const VH::Limites l = VH::limitesPeriodo(periodo_, agora, dia_);
-  std::optional<QString> status;
-  // returns and the missing NFC-e are picked from the loaded sales, not by the stored status
-  if (status_ != QStringLiteral("TODOS") && status_ != QStringLiteral("DEVOLUCOES") &&
-      status_ != QStringLiteral("NFCE_NAO_EMITIDA"))
-    status = status_;
-  std::optional<QString> numero;
-  if (!busca_.trimmed().isEmpty()) numero = busca_.trimmed();
-  if (deps_.vendas) deps_.vendas->carregarVendas(l.inicio, l.fim, status, numero);
+  // the whole filter goes to the database: the list, its pages and every card read the same sales
+  FiltroVendas f;
+  f.dataInicio = l.inicio;
+  f.dataFim = l.fim;
+  f.comDevolucao = status_ == QStringLiteral("DEVOLUCOES");
+  f.nfceNaoEmitida = status_ == QStringLiteral("NFCE_NAO_EMITIDA");
+  if (status_ != QStringLiteral("TODOS") && !f.comDevolucao && !f.nfceNaoEmitida) f.status = status_;
+  if (!busca_.trimmed().isEmpty()) f.busca = busca_.trimmed();
+  if (!pagamento_.isEmpty() && pagamento_ != QStringLiteral("TODOS")) f.pagamento = pagamento_;
+  if (deps_.vendas) deps_.vendas->carregarVendas(f);
   redesenhar();
 }
 
 QStringList VendasListPage::cartoesTexto() const {
-  const QList<VendaModel> vazias;
-  const auto c = cartoesDaLista(deps_.vendas ? deps_.vendas->vendas() : vazias);
+  const auto c = cartoesDaLista();
   return {c.vendasPeriodo.valor, c.vendasPeriodo.subtitulo, c.quantidade.valor,
           c.ticketMedio.valor,   c.estornos.valor,          c.estornos.subtitulo};
 }
 
-VH::Cartoes VendasListPage::cartoesDaLista(const QList<VendaModel>& carregadas) const {
-  VH::Cartoes c =
-      VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, carregadas, listadas_, deps_.corPrimaria);
+VH::Cartoes VendasListPage::cartoesDaLista() const {
+  VH::Cartoes c = VH::cartoes(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, deps_.corPrimaria);
   if (deps_.vendas && deps_.vendas->totaisPendentes()) {
     // the list shows before the totals of the whole filter are summed: no figure until then
     c.vendasPeriodo.valor = QStringLiteral("…");
     c.vendasPeriodo.subtitulo = QStringLiteral("calculando os totais");
     c.ticketMedio.valor = QStringLiteral("…");
+    c.quantidade.valor = QStringLiteral("…");
+    c.estornos.valor = QStringLiteral("…");
+    c.estornos.subtitulo = QStringLiteral("calculando");
   }
   return c;
 }
 
 void VendasListPage::exportar() {
   if (deps_.vendas) deps_.vendas->aguardarTotais();
-  const QList<VendaModel> vazias;
-  const auto l = VH::listagem(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{},
-                              deps_.vendas ? deps_.vendas->vendas() : vazias, listadas_);
+  const auto l = VH::listagem(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, listadas_);
   ExportService::exportarListagem(this, l);
 }
 
 void VendasListPage::redesenhar() {
   const QList<VendaModel> vazias;
   const QList<VendaModel>& carregadas = deps_.vendas ? deps_.vendas->vendas() : vazias;
-  listadas_ = VH::vendasListadas(carregadas, status_, busca_, pagamento_);
+  listadas_ = VH::vendasListadas(carregadas);
 
   auto texto = [](QToolButton* b, const QString& t) {
     if (b) b->setText(b->property("legenda").toString() + QStringLiteral("\n") + t);
@@ -363,7 +368,7 @@ void VendasListPage::redesenhar() {
   }
   texto(chipPagamento_, pag);
 
-  const auto c = cartoesDaLista(carregadas);
+  const auto c = cartoesDaLista();
   if (resumo_) {
     // out of the tree at once, so nothing finds the old one; deleted once its events are done
     resumo_->hide();

@@ -59,7 +59,7 @@ class VendasListPage : public QWidget {
 
  private:
   void redesenhar();
-  VendasHistorico::Cartoes cartoesDaLista(const QList<VendaModel>& carregadas) const;
+  VendasHistorico::Cartoes cartoesDaLista() const;
   QWidget* construirFiltros();
   QToolButton* chip(const QString& legenda);
 

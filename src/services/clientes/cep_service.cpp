@@ -5,10 +5,15 @@
 
 #include "core/app_exception.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/run_in_background.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
 
 namespace CepService {
+
+QString textoSemEndereco(const std::exception_ptr& erro) {
+  return erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço.");
+}
 
 QString baseUrl() {
   try {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // What the public postal-code service answers for a known postal code.
@@ -32,5 +33,9 @@ int timeoutSegundos();
 // failure, time-out, another status, a body that is not a JSON object) throws AppException
 // with the text to show: the CEP may well exist.
 std::optional<CepEndereco> consultar(const QString& baseUrl, const QString& cep, int timeoutSeconds = 4);
+
+// What a CEP field says under it when the look-up brought no address: why the service was not
+// reached (the CEP may exist), else that it does not know the CEP. What was typed stays.
+QString textoSemEndereco(const std::exception_ptr& erro);
 
 }  // namespace CepService

@@ -65,26 +65,8 @@ QString textoStatus(const QString& status) {
   return QStringLiteral("Todos");
 }
 
-QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas, const QString& status, const QString& busca,
-                                 const QString& pagamento) {
-  const QString termo = busca.trimmed().toLower();
-  const QString forma = pagamento.toLower();
-  QList<VendaModel> out;
-  for (const VendaModel& v : vendas) {
-    if (status == QStringLiteral("DEVOLUCOES") && !v.hasDevolucao()) continue;
-    if (status == QStringLiteral("NFCE_NAO_EMITIDA") && !nfceNaoEmitida(v)) continue;
-    if (!termo.isEmpty() && !v.numeroVenda.toLower().contains(termo) &&
-        !v.clienteNome.value_or(QString()).toLower().contains(termo) &&
-        !v.observacao.value_or(QString()).toLower().contains(termo))
-      continue;
-    if (pagamento != QStringLiteral("TODOS") && !pagamento.isEmpty()) {
-      const bool porPagamento = std::any_of(v.pagamentos.begin(), v.pagamentos.end(), [&](const auto& p) {
-        return p.formaPagamentoId && *p.formaPagamentoId == pagamento;
-      });
-      if (v.formaPagamentoId != pagamento && !porPagamento && !v.formaPagamento.toLower().contains(forma)) continue;
-    }
-    out << v;
-  }
+QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas) {
+  QList<VendaModel> out = vendas;
   std::stable_sort(out.begin(), out.end(),
                    [](const VendaModel& a, const VendaModel& b) { return a.dataHora > b.dataHora; });
   return out;
@@ -178,38 +160,22 @@ QString operadorLinha(const VendaModel& venda) {
   return ou(venda.usuarioNome, QStringLiteral("Operador")) + QStringLiteral(" • ") + terminal;
 }
 
-Cartoes cartoes(const ResumoVendas& resumo, const QList<VendaModel>& carregadas, const QList<VendaModel>& listadas,
-                const QColor& primaria) {
+Cartoes cartoes(const ResumoVendas& resumo, const QColor& primaria) {
   Cartoes c;
   c.vendasPeriodo = {CurrencyFormatter::formatCentavos(resumo.totalFinalizadasCentavos),
                      QString::number(resumo.finalizadas) + QStringLiteral(" vendas finalizadas"),
                      QColor(0x0F, 0x17, 0x2A)};
-  int linhas = 0;
   // lines actually sold: drafts, held and cancelled sales sold nothing
-  for (const VendaModel& v : listadas)
-    if (v.status == StatusVenda::FINALIZADA) linhas += static_cast<int>(v.itens.size());
-  c.quantidade = {QString::number(linhas), QStringLiteral("itens comercializados"), primaria};
+  c.quantidade = {QString::number(resumo.itensFinalizadas), QStringLiteral("itens comercializados"), primaria};
   c.ticketMedio = {CurrencyFormatter::formatCentavos(resumo.ticketMedioCentavos()), QStringLiteral("por transação"),
                    kVerde};
-  int canceladas = 0;
-  int comEstorno = 0;
-  qint64 valor = 0;
-  for (const VendaModel& v : carregadas) {
-    if (v.status == StatusVenda::CANCELADA) {
-      ++canceladas;
-      valor += v.totalCentavos;
-    } else if (v.hasDevolucao()) {
-      ++comEstorno;
-    }
-    valor += v.totalEstornadoCentavos();
-  }
-  c.estornos = {QString::number(canceladas + comEstorno), CurrencyFormatter::formatCentavos(valor),
-                canceladas + comEstorno > 0 ? kVermelho : kCinza};
+  const int estornos = resumo.canceladas + resumo.comDevolucao;
+  c.estornos = {QString::number(estornos), CurrencyFormatter::formatCentavos(resumo.estornadoCentavos),
+                estornos > 0 ? kVermelho : kCinza};
   return c;
 }
 
-ExportService::Listagem listagem(const ResumoVendas& resumo, const QList<VendaModel>& carregadas,
-                                 const QList<VendaModel>& listadas) {
+ExportService::Listagem listagem(const ResumoVendas& resumo, const QList<VendaModel>& listadas) {
   ExportService::Listagem l;
   l.nomeArquivo = QStringLiteral("vendas");
   l.titulo = QStringLiteral("Histórico de Vendas");
@@ -228,15 +194,12 @@ ExportService::Listagem listagem(const ResumoVendas& resumo, const QList<VendaMo
                             CurrencyFormatter::formatCentavos(v.totalCentavos),
                             StatusVendaTexto::nome(v.status).toUpper()};
   }
-  int canceladas = 0;
   int rascunhos = 0;
-  for (const VendaModel& v : carregadas) {
-    if (v.status == StatusVenda::CANCELADA) ++canceladas;
+  for (const VendaModel& v : listadas)
     if (v.status == StatusVenda::EM_ABERTO || v.status == StatusVenda::SUSPENSA) ++rascunhos;
-  }
   l.totais = {{QStringLiteral("Total de Vendas"), QString::number(listadas.size())},
               {QStringLiteral("Total Faturado"), CurrencyFormatter::formatCentavos(resumo.totalFinalizadasCentavos)},
-              {QStringLiteral("Canceladas"), QString::number(canceladas)},
+              {QStringLiteral("Canceladas"), QString::number(resumo.canceladas)},
               {QStringLiteral("Rascunhos"), QString::number(rascunhos)}};
   return l;
 }

@@ -13,8 +13,8 @@
 #include "services/fiscal/venda_fiscal_service.h"
 #include "services/printing/export_service.h"
 
-// What the sales history shows, apart from its widgets: period bounds, the client-side
-// filter of loaded pages, row texts and colours, totals and the fiscal actions offered.
+// What the sales history shows, apart from its widgets: period bounds, row texts and colours,
+// totals and the fiscal actions offered. The filter itself is the database's (FiltroVendas).
 namespace VendasHistorico {
 
 struct Limites {
@@ -27,9 +27,8 @@ Limites limitesPeriodo(const QString& periodo, const QDateTime& agora, const std
 QString textoPeriodo(const QString& periodo, const QDateTime& agora, const std::optional<QDate>& dia);
 QString textoStatus(const QString& status);
 
-// The loaded sales the page lists: returns only, search text, payment method; newest first.
-QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas, const QString& status, const QString& busca,
-                                 const QString& pagamento);
+// The loaded sales as the page lists them: newest first.
+QList<VendaModel> vendasListadas(const QList<VendaModel>& vendas);
 
 QString subtituloPagamento(const VendaModel& venda);
 
@@ -71,12 +70,10 @@ struct Cartoes {
   Cartao ticketMedio;
   Cartao estornos;
 };
-// The finished-sales cards come from the totals of the whole filter, never the loaded pages.
-Cartoes cartoes(const ResumoVendas& resumo, const QList<VendaModel>& carregadas, const QList<VendaModel>& listadas,
-                const QColor& primaria);
+// Every card comes from the totals of the whole filter, never from the loaded pages.
+Cartoes cartoes(const ResumoVendas& resumo, const QColor& primaria);
 
-ExportService::Listagem listagem(const ResumoVendas& resumo, const QList<VendaModel>& carregadas,
-                                 const QList<VendaModel>& listadas);
+ExportService::Listagem listagem(const ResumoVendas& resumo, const QList<VendaModel>& listadas);
 
 // Detail page.
 struct StatusDetalhe {

@@ -277,6 +277,7 @@ FieldLabel::FieldLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 
 AppFormPage::AppFormPage(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("appPageBody"));
+  setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
   setAttribute(Qt::WA_StyledBackground);
   limit_ = options_.width ? appFormWidthLimit(*options_.width) : options_.maxWidth;
 
@@ -481,4 +482,10 @@ void AppFormPage::focusFirst() {
       return;
     }
   }
+}
+
+bool AppFormPage::focusNextPrevChild(bool next) {
+  // parts built again after a load go to the end of Qt's chain: Tab follows the layout instead
+  AppKeyboardNavigation::orderFocusByLayout(this);
+  return QWidget::focusNextPrevChild(next);
 }

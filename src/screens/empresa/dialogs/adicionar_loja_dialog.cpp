@@ -176,11 +176,15 @@ void AdicionarLojaDialog::buscarCep(const QString& texto) {
   if (digitos.size() != 8) return;
   const QString base = s_->deps.cepBaseUrl();
   QPointer<AdicionarLojaDialog> self(this);
+  if (AppTextField* f = s_->campos.value(QStringLiteral("cep"))) f->setNote(QStringLiteral("Buscando endereço..."));
   runInBackground<std::optional<CepEndereco>>(
       this, [base, digitos] { return CepService::consultar(base, digitos, 4); },
-      [self](std::optional<CepEndereco> r, std::exception_ptr) {
-        if (!self || !r) return;
+      [self](std::optional<CepEndereco> r, std::exception_ptr erro) {
+        if (!self) return;
         Estado& s = *self->s_;
+        AppTextField* campoCep = s.campos.value(QStringLiteral("cep"));
+        if (campoCep) campoCep->setNote(r ? QString() : CepService::textoSemEndereco(erro));
+        if (!r) return;
         if (AppTextField* f = s.campos.value(QStringLiteral("logradouro"))) f->setText(r->logradouro);
         if (AppTextField* f = s.campos.value(QStringLiteral("bairro"))) f->setText(r->bairro);
         if (r->localidade) s.cidade = *r->localidade;
