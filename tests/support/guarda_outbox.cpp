@@ -113,6 +113,10 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
                       "rejections, contingency and attempts stay on this terminal until then"),
        QStringLiteral("COALESCE(R.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO') AND "
                       "COALESCE(ANTES.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO')")},
+      {QStringLiteral("fiscal_documento"),
+       {QStringLiteral("transmissao_reservada_ate")},
+       QStringLiteral("a document's hold during one exchange with the authority (sending, consultation, "
+                      "cancellation) is this database's coordination between its tills, never an edit")},
       {QStringLiteral("fiscal_documento_item"),
        {},
        QStringLiteral("written only by the fiscal document's save, which queues nothing; the table scan sends them")},
