@@ -50,8 +50,7 @@ QVariantMap SeguradoraModel::toMap() const {
                   {QStringLiteral("ativo"), ativo ? 1 : 0},
                   {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
                   {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
-  // the version the form loaded: the base of this edit
-  if (version > 0) row.insert(QStringLiteral("version"), version);
+  TransporteLeitura::comVersaoLida(row, version);
   return row;
 }
 

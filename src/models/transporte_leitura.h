@@ -68,4 +68,10 @@ inline std::optional<QString> ouNada(const QString& t) {
   return a;
 }
 
+// The version the form loaded goes with the saved row: the base of this edit, against which the
+// synchronisation merges what another terminal changed meanwhile. A new record carries none.
+inline void comVersaoLida(QVariantMap& linha, int versao) {
+  if (versao > 0) linha.insert(QStringLiteral("version"), versao);
+}
+
 }  // namespace TransporteLeitura

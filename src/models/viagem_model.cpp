@@ -139,7 +139,6 @@ QVariantMap ViagemModel::toMap() const {
       {QStringLiteral("observacao"), TransporteLeitura::aparado(observacao)},
       {QStringLiteral("criado_em"), TransporteLeitura::isoLocal(criadoEm)},
       {QStringLiteral("atualizado_em"), TransporteLeitura::isoLocal(atualizadoEm)}};
-  // the version the form loaded: the base of this edit
-  if (version > 0) row.insert(QStringLiteral("version"), version);
+  TransporteLeitura::comVersaoLida(row, version);
   return row;
 }

@@ -62,6 +62,8 @@ TEST_P(EngineSuite, RefusedReservationsWriteNothing) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   useFiscalStructure();
   DatabaseMigrations::garantirEstruturaFiscal(*db);
+  // the program's database always holds its settings, where a series still to be set is noted
+  db->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT)"));
   FiscalSequenciaRepository repo(db);
   const QString emp = QStringLiteral("empresa-b");
   const QString amb = QStringLiteral("PRODUCAO");

@@ -22,20 +22,11 @@ namespace {
 // Widths above this count as unbounded.
 int boundedHeaderWidth(int w) { return w <= 0 || w >= QWIDGETSIZE_MAX / 2 ? 1200 : w; }
 
-QLabel* label(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  if (letterSpacing != 0) {
-    QFont f = l->font();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    l->setFont(f);
-  }
-  return l;
-}
-
-// A one-line label that elides its text to the width it gets, the whole text in its tooltip.
-AppElidedLabel* elided(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0) {
-  auto* l = new AppElidedLabel(text, parent);
+// A label of the header, named for its style sheet; AppElidedLabel for one that elides its text to
+// the width it gets, with the whole text in its tooltip.
+template <typename Rotulo = QLabel>
+Rotulo* label(const QString& text, const char* name, QWidget* parent, double letterSpacing = 0) {
+  auto* l = new Rotulo(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   if (letterSpacing != 0) {
     QFont f = l->font();
@@ -178,9 +169,9 @@ AppPageHeader::AppPageHeader(Options options, QWidget* parent) : QWidget(parent)
   }
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  title_ = elided(options_.title, "pageHeaderTitle", titleBlock_, -0.4);
+  title_ = label<AppElidedLabel>(options_.title, "pageHeaderTitle", titleBlock_, -0.4);
   texts->addWidget(title_);
-  subtitle_ = elided(options_.subtitle, "pageHeaderSubtitle", titleBlock_);
+  subtitle_ = label<AppElidedLabel>(options_.subtitle, "pageHeaderSubtitle", titleBlock_);
   subtitle_->setVisible(!options_.subtitle.isEmpty());
   texts->addWidget(subtitle_);
   titleRow->addLayout(texts, 1);
@@ -348,7 +339,7 @@ SummaryHeader::SummaryHeader(QList<SummaryCardItem> items, const QString& title,
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addStretch(1);
-    v->addWidget(elided(item.title, "summaryItemTitle", w, 0.3));
+    v->addWidget(label<AppElidedLabel>(item.title, "summaryItemTitle", w, 0.3));
     v->addSpacing(4);
     auto* value = new FitText(item.value, 20, weight, textColorFor(item.valueColor, QColor(0x0F, 0x17, 0x2A)), w, -0.3);
     value->setObjectName(QStringLiteral("summaryItemValue"));
@@ -399,9 +390,9 @@ AdminTopBar::AdminTopBar(const QString& title, const QString& subtitle, const QS
   backRow->addWidget(label(backLabel, "adminBackLabel", back_));
   backRow->addStretch(1);
   col->addWidget(back_);
-  title_ = elided(title, "adminTitle", text, -0.3);
+  title_ = label<AppElidedLabel>(title, "adminTitle", text, -0.3);
   col->addWidget(title_);
-  subtitle_ = elided(subtitle, "adminSubtitle", text);
+  subtitle_ = label<AppElidedLabel>(subtitle, "adminSubtitle", text);
   col->addWidget(subtitle_);
   // the title keeps a readable width; the actions wrap instead of squeezing it to "Ven..."
   text->setMinimumWidth(240);

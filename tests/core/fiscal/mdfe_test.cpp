@@ -211,7 +211,7 @@ TEST_F(MdfeTest, LinhaSemValoresTomaOsPadroesETextoEmCampoNumericoFalha) {
   EXPECT_EQ(vazio.condutor().nome, QStringLiteral("Motorista"));
   EXPECT_TRUE(vazio.condutores.isEmpty());
   EXPECT_ANY_THROW(MdfeModel::fromMap({{QStringLiteral("numero"), QStringLiteral("sete")}}, {}, {}, {}));
-  EXPECT_EQ(MdfeModel().toMap().size(), 54);
+  EXPECT_EQ(MdfeModel().toMap().size(), 55);
   EXPECT_EQ(MdfeEventoModel().toMap().size(), 18);
 }
 
