@@ -573,11 +573,13 @@ TEST_F(EtiquetasScreenTest, TheAssistantPrintsAtOnceAndHandsItsLayoutBack) {
   vivo = dlg;
   dlg->executarImpressaoDireta();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->imprimindo(); }, 15000));
-  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("não foram impressas"))) << dlg->ultimaMensagem().toStdString();
+  EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("não foram impressas")))
+      << dlg->ultimaMensagem().toStdString();
   EXPECT_TRUE(dlg->ultimaMensagem().contains(QStringLiteral("Sem papel"))) << dlg->ultimaMensagem().toStdString();
   QDialog* aviso = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (aviso = s->window()->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr; }, 3000));
+      [&] { return (aviso = s->window()->findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"))) != nullptr; },
+      3000));
   EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
   EXPECT_FALSE(fim.has_value());
   aviso->reject();

@@ -269,9 +269,8 @@ bool idDeSemente(const QString& tabela, const QString& id) {
 
 bool sementesDaEmpresa(DatabaseExecutor& db) {
   if (!db.hasTable(QStringLiteral("configuracoes"))) return false;
-  return db
-             .rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
-                       {QString::fromLatin1(kChaveSementesDaEmpresa)})
+  return db.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"),
+                     {QString::fromLatin1(kChaveSementesDaEmpresa)})
              .value(0)
              .value(QStringLiteral("valor"))
              .toString() == QLatin1String("1");

@@ -260,8 +260,7 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
     {
       QVariantList args;
       for (const QString& n : nomes) args << n;
-      if (tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE entity IN (%1) LIMIT 1")
-                          .arg(marcas),
+      if (tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE entity IN (%1) LIMIT 1").arg(marcas),
                       args)
               .isEmpty())
         continue;
@@ -282,17 +281,18 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
       for (const Uso& u : usos) {
         const QString t = QString::fromLatin1(u.tabela);
         if (emUso || !_obterColunasTabela(tx, t).contains(QString::fromLatin1(u.coluna))) continue;
-        emUso = !tx.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, QString::fromLatin1(u.coluna)),
-                             {id})
-                     .isEmpty();
+        emUso =
+            !tx.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(t, QString::fromLatin1(u.coluna)),
+                         {id})
+                 .isEmpty();
       }
       if (emUso) continue;
       tx.rawDelete(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela), {id});
       tx.rawDelete(QStringLiteral("DELETE FROM sync_outbox WHERE entity = ? AND entity_id = ? AND status IN "
                                   "('PENDING', 'ERROR')"),
                    {tabela, id});
-      Log::info(QStringLiteral("[BOOTSTRAP] %1 %2: semente deste terminal que a empresa não tem, removida.")
-                    .arg(tabela, id));
+      Log::info(
+          QStringLiteral("[BOOTSTRAP] %1 %2: semente deste terminal que a empresa não tem, removida.").arg(tabela, id));
     }
   }
 }

@@ -219,18 +219,18 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
     const QString terminalId = textoReply(resp, "terminal_id");
     const QString device = terminalId.isEmpty() ? deviceId() : terminalId;
 
-    QList<std::pair<QString, QString>> gravar{{QStringLiteral("saas_terminal_token"), terminal},
-                                              {QStringLiteral("saas_empresa_token"), empresa},
-                                              {QStringLiteral("saas_filial_token"), filial},
-                                              {QStringLiteral("saas_nome_empresa"), nomeEmpresa},
-                                              {QStringLiteral("saas_nome_filial"), nomeFilial},
-                                              {QStringLiteral("saas_tenant_id"), tenant},
-                                              {QStringLiteral("saas_store_id"), store},
-                                              {QStringLiteral("saas_device_id"), device},
-                                              {QStringLiteral("last_server_cursor"), QStringLiteral("0")},
-                                              // a terminal paired into a company takes its seeded rows
-                                              {QString::fromLatin1(DatabaseSeeder::kChaveSementesDaEmpresa),
-                                               QStringLiteral("1")}};
+    QList<std::pair<QString, QString>> gravar{
+        {QStringLiteral("saas_terminal_token"), terminal},
+        {QStringLiteral("saas_empresa_token"), empresa},
+        {QStringLiteral("saas_filial_token"), filial},
+        {QStringLiteral("saas_nome_empresa"), nomeEmpresa},
+        {QStringLiteral("saas_nome_filial"), nomeFilial},
+        {QStringLiteral("saas_tenant_id"), tenant},
+        {QStringLiteral("saas_store_id"), store},
+        {QStringLiteral("saas_device_id"), device},
+        {QStringLiteral("last_server_cursor"), QStringLiteral("0")},
+        // a terminal paired into a company takes its seeded rows
+        {QString::fromLatin1(DatabaseSeeder::kChaveSementesDaEmpresa), QStringLiteral("1")}};
     const struct {
       const char* chave;
       std::initializer_list<std::pair<const RegJson*, const char*>> candidatos;
