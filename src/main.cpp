@@ -173,8 +173,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   SystemUpdateService::instance().verificarPosAtualizacao(arguments);
   FiscalTabelasUpdateService::instance().inicializar();
   // a receipt or closing print that failed on its worker is told on the screen, not only logged
-  ImpressaoService::instance().definirAvisoFalha(
-      [](const FalhaImpressao& falha) { AvisoFalhaImpressao::mostrar(QApplication::activeWindow(), falha); });
+  ImpressaoService::instance().definirAvisoFalha(&AvisoFalhaImpressao::contar);
 
   // the per-machine store holds the protection passphrase, the data folders everything
   // else: earlier versions left them open to every account (also with a server engine)

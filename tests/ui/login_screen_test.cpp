@@ -647,6 +647,13 @@ TEST_F(LoginScreenTest, TheFirstScreensOptionsAreChosenByKeyboard) {
   ASSERT_TRUE(w<QPushButton>(s, "semEmpresaVincular")->hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(s->viewMode(), LoginViewMode::vincularTerminal);
+  // every button of every view the screen built: the kit's draw their focus; the screen's own say
+  // how, and take Enter
+  for (QPushButton* b : s->findChildren<QPushButton*>()) {
+    if (qobject_cast<AppButton*>(b) || b->focusPolicy() == Qt::NoFocus) continue;
+    EXPECT_TRUE(b->styleSheet().contains(QLatin1String(":focus"))) << b->objectName().toStdString();
+    EXPECT_TRUE(b->autoDefault()) << b->objectName().toStdString();
+  }
 }
 
 TEST_F(LoginScreenTest, DemonstrationCardPreparesTheCompanyAndItsLoginLeadsIn) {

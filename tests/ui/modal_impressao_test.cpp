@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -470,6 +472,39 @@ TEST_F(ModalImpressaoTest, SaleDetailReprintOpensTheDialogWithTheSale) {
   EXPECT_EQ(dialogo()->opcaoSelecionada(), T::termica);
   ASSERT_TRUE(dialogo()->documento().contexto);
   EXPECT_EQ(dialogo()->documento().contexto->nomeArquivo, QStringLiteral("venda_000777"));
+}
+
+}  // namespace
+
+namespace {
+
+// The queue's failures: the sale's own copy floats over the counter, whose scan field keeps the
+// keys typed next; a closing's stops the screen with its PDF.
+TEST_F(ModalImpressaoTest, TheSalesFailedCopyLeavesTheKeyboardToTheCounter) {
+  auto* codigo = new QLineEdit(&host_);
+  codigo->show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  codigo->setFocus();
+  FalhaImpressao venda{QStringLiteral("O cupom da venda 000001 não foi impresso"),
+                       QStringLiteral("Nenhuma impressora padrão está configurada no sistema."),
+                       {},
+                       QStringLiteral("cupom_venda_000001.pdf"),
+                       QStringLiteral("CUPOM\nCafe  R$ 7,00\n")};
+  venda.daVenda = true;
+  AvisoFalhaImpressao::contar(venda);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1002"));
+  EXPECT_EQ(codigo->text(), QStringLiteral("1002"));
+  EXPECT_EQ(host_.findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao")), nullptr);
+  EXPECT_TRUE(popups().join(u'\n').contains(QStringLiteral("Reimprimir Cupom"))) << popups().join(u'\n').toStdString();
+
+  FalhaImpressao fechamento = venda;
+  fechamento.oQue = QStringLiteral("O resumo do fechamento de caixa não foi impresso");
+  fechamento.daVenda = false;
+  AvisoFalhaImpressao::contar(fechamento);
+  auto* aviso = host_.findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "providers/usuario_provider.h"
 #include "screens/atualizacao/atualizacao_sistema_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
+#include "screens/login/botoes_login.h"
 #include "screens/login/aviso_instalacao_automatica_dialog.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_side_panel.h"
@@ -85,6 +86,7 @@ QPushButton* link(const QString& nome, const QString& texto, QWidget* parent) {
   b->setStyleSheet(
       QStringLiteral("QPushButton { border:none; color:#2563EB; font-size:13px; font-weight:600; "
                      "background:transparent; padding:2px; } QPushButton:hover { color:#1D4ED8; }"));
+  BotoesLogin::paraTeclado(b, BotoesLogin::Foco::sublinhado);
   return b;
 }
 
@@ -128,6 +130,7 @@ QPushButton* cartao(const QString& nome, const QString& titulo, const QString& d
   seta->setStyleSheet(QStringLiteral("font-size:20px; color:%1; background:transparent;")
                           .arg(recomendado ? QStringLiteral("#2563EB") : QStringLiteral("#94A3B8")));
   row->addWidget(seta);
+  BotoesLogin::paraTeclado(b);
   return b;
 }
 
@@ -260,6 +263,7 @@ void LoginScreen::construir() {
   badgeAtualizacao_->setStyleSheet(
       QStringLiteral("QPushButton { background:#EEF2FF; color:#4338CA; border:1px solid #C7D2FE; border-radius:12px; "
                      "padding:3px 12px; font-size:12px; font-weight:bold; }"));
+  BotoesLogin::paraTeclado(badgeAtualizacao_);
   badgeAtualizacao_->setVisible(false);
   badgeAtualizacao_->setIconSize(QSize(16, 16));
   connect(badgeAtualizacao_, &QPushButton::clicked, this, [this] { abrirTelaAtualizacao(false); });
@@ -274,6 +278,7 @@ void LoginScreen::construir() {
     b->setStyleSheet(QStringLiteral("QPushButton { border:none; color:#475569; font-family:'%1'; font-size:18px; } "
                                     "QPushButton:hover { background:#F1F5F9; border-radius:6px; }")
                          .arg(MaterialIcons::family()));
+    BotoesLogin::paraTeclado(b, BotoesLogin::Foco::fundo);
     connect(b, &QPushButton::clicked, this, std::move(f));
     topo->addWidget(b);
   };
@@ -648,6 +653,7 @@ QWidget* LoginScreen::construirPainelLogin() {
   entrarDiretoPdv_->setStyleSheet(
       QStringLiteral("QPushButton { background:white; color:#047857; border:1px solid #10B981; "
                      "border-radius:8px; font-weight:bold; } QPushButton:hover { background:#ECFDF5; }"));
+  BotoesLogin::paraTeclado(entrarDiretoPdv_);
   connect(entrarDiretoPdv_, &QPushButton::clicked, this, [this] {
     modoPdvCaixa_ = true;
     atualizarPainelLogin();

@@ -15,6 +15,7 @@
 #include "providers/configuracao_provider.h"
 #include "providers/shell_holder_roles.h"
 #include "screens/empresa/cadastrar_empresa_screen.h"
+#include "screens/login/botoes_login.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_screen.h"
 #include "screens/login/recuperar_senha_modal.h"
@@ -73,12 +74,11 @@ QPushButton* botaoTexto(const QString& nome, const QString& t, QWidget* p) {
   auto* b = new QPushButton(t, p);
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
-  // the first screen is chosen by keyboard too: Enter on the focused option opens it
-  b->setAutoDefault(true);
   b->setFlat(true);
   b->setStyleSheet(
       QStringLiteral("QPushButton { border:none; color:#2563EB; font-weight:600; font-size:13px; "
                      "background:transparent; padding:4px; }"));
+  BotoesLogin::paraTeclado(b, BotoesLogin::Foco::sublinhado);
   return b;
 }
 
@@ -106,13 +106,10 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
   }
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
-  // the first screen is chosen by keyboard too: Enter on the focused option opens it
-  b->setAutoDefault(true);
   b->setMinimumHeight(78);
   b->setStyleSheet(
       QStringLiteral("QPushButton { text-align:left; background:%1; border:1px solid %2; border-radius:12px; } "
-                     "QPushButton:hover { background:#F1F5F9; } "
-                     "QPushButton:focus { border:2px solid #2563EB; }")
+                     "QPushButton:hover { background:#F1F5F9; }")
           .arg(recomendado ? QStringLiteral("#EFF6FF") : QStringLiteral("white"),
                recomendado ? QStringLiteral("#60A5FA") : QStringLiteral("#E2E8F0")));
   auto* row = new QHBoxLayout(b);
@@ -144,6 +141,7 @@ QPushButton* opcao(const QString& nome, const QString& titulo, const QString& de
                          .arg(recomendado ? QStringLiteral("#2563EB") : QStringLiteral("#94A3B8")),
                      b));
   for (QLabel* l : b->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+  BotoesLogin::paraTeclado(b);
   return b;
 }
 

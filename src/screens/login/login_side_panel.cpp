@@ -211,6 +211,8 @@ LoginSidePanel::LoginSidePanel(QWidget* parent) : QWidget(parent) {
     b->setObjectName(QStringLiteral("heroBar%1").arg(i));
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedHeight(6);
+    // the phrases turn by themselves: Tab goes straight to the access fields, not through them
+    b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QPushButton::clicked, this, [this, i] { onSelectPhrase(i); });
     barras_.append(b);
     barras->addWidget(b);

@@ -15,3 +15,11 @@ QString FalhaImpressao::oQueFazer() const {
         "imprimir por ele, ou salvo onde você escolher.");
   return t;
 }
+
+QString FalhaImpressao::mensagemDaVenda() const {
+  QString t = mensagem();
+  if (!t.endsWith(QLatin1Char('.'))) t += QLatin1Char('.');
+  return t + QStringLiteral(
+      " Confira a impressora deste terminal (Configurações > Terminais e Equipamentos). A via pode ser impressa "
+      "de novo, ou salva em PDF, em \"Reimprimir Cupom\" no detalhe da venda (Vendas > Histórico de Vendas).");
+}

@@ -13,9 +13,15 @@ struct FalhaImpressao {
   // A receipt's markup, which the notice makes into the PDF on the UI thread: fonts used on
   // a print worker stay in that thread's caches until it ends, after the program's teardown.
   QString cupom;
+  // A print of the sale just finished: told without stopping the counter, whose next scan must
+  // land in its code field and not in a notice.
+  bool daVenda = false;
 
   // "<oQue>: <motivo>"
   QString mensagem() const;
   // What the operator can do, the PDF named only when there is one.
   QString oQueFazer() const;
+  // The whole text of a notice that offers no button: what failed, and that the sale's copy is
+  // printed again, or saved as a PDF, from the sale in the history.
+  QString mensagemDaVenda() const;
 };

@@ -153,10 +153,12 @@ void ImpressaoService::avisarFalha(FalhaImpressao falha) const {
 }
 
 void ImpressaoService::avisarFalhaCupom(const QString& oQue, const ResultadoImpressaoRaw& r, const QString& texto,
-                                        const QString& nomePdf) const {
+                                        const QString& nomePdf, bool daVenda) const {
   // a job still queued may yet print; only a refusal is told
   if (r.aceito()) return;
-  avisarFalha({oQue, r.mensagem, {}, nomePdf, texto});
+  FalhaImpressao f{oQue, r.mensagem, {}, nomePdf, texto};
+  f.daVenda = daVenda;
+  avisarFalha(std::move(f));
 }
 
 void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedido) {
@@ -164,7 +166,8 @@ void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedid
   const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
   enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
     avisarFalhaCupom(QStringLiteral("O resumo do fechamento de caixa não foi impresso"),
-                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"));
+                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"),
+                     false);
   });
 }
 
@@ -197,10 +200,12 @@ void ImpressaoService::imprimirVendaAgora(const PedidoImpressaoVenda& pedido, co
     for (const auto& r : imprimirComprovantesCartao(config, pedido.impressora, pedido.operador, pedido.numeroVenda, *t))
       if (!r.aceito()) {
         // the provider's own texts are not kept here: the failure is told without a PDF
-        avisarFalha({QStringLiteral("O comprovante do cartão da venda %1 não foi impresso").arg(pedido.numeroVenda),
-                     r.mensagem,
-                     {},
-                     {}});
+        FalhaImpressao f{QStringLiteral("O comprovante do cartão da venda %1 não foi impresso").arg(pedido.numeroVenda),
+                         r.mensagem,
+                         {},
+                         {}};
+        f.daVenda = true;
+        avisarFalha(std::move(f));
         break;
       }
     return;

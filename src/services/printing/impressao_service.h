@@ -186,7 +186,7 @@ class ImpressaoService {
   void registrar(const PedidoImpressaoCaixa& pedido, const char* oQue);
   // A receipt the printer refused (a queued one may yet print: not told), with its markup.
   void avisarFalhaCupom(const QString& oQue, const ResultadoImpressaoRaw& r, const QString& texto,
-                        const QString& nomePdf) const;
+                        const QString& nomePdf, bool daVenda = true) const;
   void enfileirar(std::function<void()> trabalho);
   void imprimirVendaAgora(const PedidoImpressaoVenda& pedido, const ConfiguracaoImpressao& config,
                           const std::shared_ptr<Database>& db) const;

@@ -132,6 +132,14 @@ AppConfirmDialog* AvisoFalhaImpressao::mostrar(QWidget* tela, const FalhaImpress
   return d;
 }
 
+void AvisoFalhaImpressao::contar(const FalhaImpressao& falha) {
+  if (falha.daVenda)
+    AppToast::info(QApplication::activeWindow(), falha.mensagemDaVenda(), 12000,
+                   QStringLiteral("Documento não impresso"));
+  else
+    mostrar(QApplication::activeWindow(), falha);
+}
+
 AppConfirmDialog* AvisoFalhaImpressao::mostrarCupom(QWidget* tela, const QString& oQue, const QString& motivo,
                                                     const QString& texto, const QString& nomePdf) {
   return mostrar(tela, {oQue, motivo, {}, nomePdf, texto});

@@ -16,6 +16,10 @@ class AvisoFalhaImpressao {
  public:
   // Opens the notice over `tela` (or the active window); UI thread.
   static AppConfirmDialog* mostrar(QWidget* tela, const FalhaImpressao& falha);
+  // The print queue's failures told on the screen: the sale's own copies as a floating card that
+  // leaves the keyboard to the counter (the next scan must not land in a notice), the others by
+  // mostrar().
+  static void contar(const FalhaImpressao& falha);
   // A receipt of the printer markup that was not printed: its PDF made from the text.
   static AppConfirmDialog* mostrarCupom(QWidget* tela, const QString& oQue, const QString& motivo, const QString& texto,
                                         const QString& nomePdf);
