@@ -261,7 +261,7 @@ TEST_F(ClientesEntreTerminaisTest, AFormSavesOnlyWhatItsUserTypedAndBothTerminal
   struct Caso {
     const char* nome;
     const char* cpf;
-    const char* celular;  // as stored; null: none
+    const char* celular;                   // as stored; null: none
     const char *telefoneEmB, *celularEmB;  // b's edit; null where b leaves the field
     const char *telefoneFica, *celularFica;
   };
