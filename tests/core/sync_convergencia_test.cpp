@@ -93,6 +93,15 @@ quint32 semeDoPapel(const QString& papel) {
   return papel == QLatin1String("a") ? 7u : papel == QLatin1String("b") ? 11u : 13u;
 }
 
+// A step's action from its generator; the check of the shared customer's end asks it too.
+int acaoDoPasso(QRandomGenerator& g, const QString& papel, int passo) {
+  int acao = static_cast<int>(g.bounded(4));
+  if (passo == 1) acao = 3;  // each terminal sells and moves cash at least once
+  // the shared customer is edited by a and b only, so that its end is known
+  if (acao == 1 && papel == QLatin1String("c")) acao = 2;
+  return acao;
+}
+
 int lerPasso(const QString& arquivo) {
   QFile f(arquivo);
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -226,10 +235,7 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         }
       }
     } else {
-      int acao = static_cast<int>(g.bounded(4));
-      if (passo == 1) acao = 3;  // each terminal sells and moves cash at least once
-      // the shared customer is edited by a and b only, so that its end is known
-      if (acao == 1 && papel == QLatin1String("c")) acao = 2;
+      const int acao = acaoDoPasso(g, papel, passo);
       if (acao == 0 || acao == 3) {
         // its own drawer, as the counter looks it up: never another terminal's open session
         const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"), terminal);
@@ -915,16 +921,16 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
   {
     // the shared customer ends with a's last name and b's last telephone on all three: neither
     // edit was lost to the other's
-    auto ultimoPasso = [this](quint32 papel) {
+    auto ultimoPasso = [this](const QString& papel) {
       int ultimo = -1;
       for (int passo = 1; passo < kPassos; ++passo) {
-        QRandomGenerator g(semente_ * 131u + papel + static_cast<quint32>(passo) * 1009u);
-        if (g.bounded(4) == 1) ultimo = passo;
+        QRandomGenerator g(semente_ * 131u + semeDoPapel(papel) + static_cast<quint32>(passo) * 1009u);
+        if (acaoDoPasso(g, papel, passo) == 1) ultimo = passo;
       }
       return ultimo;
     };
-    const int deA = ultimoPasso(7u);
-    const int deB = ultimoPasso(11u);
+    const int deA = ultimoPasso(QStringLiteral("a"));
+    const int deB = ultimoPasso(QStringLiteral("b"));
     const QString nome = deA < 0 ? QStringLiteral("Cliente comum") : QStringLiteral("Cliente comum a-%1").arg(deA);
     // the telephone is kept in digits
     const QString telefone = deB < 0 ? QString() : QStringLiteral("113000%1").arg(deB, 4, 10, QLatin1Char('0'));

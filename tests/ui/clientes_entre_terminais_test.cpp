@@ -254,6 +254,78 @@ TEST_F(ClientesEntreTerminaisTest, AFormOpenedBeforeAPullSavesAndEveryTerminalEn
   }
 }
 
+// a renames the customer in its form while b changes one of the two telephones the form shows
+// in one field: the save carries the name alone, so both edits reach every terminal and the
+// server with nothing listed as a collision.
+TEST_F(ClientesEntreTerminaisTest, AFormSavesOnlyWhatItsUserTypedAndBothTerminalsEditsStay) {
+  struct Caso {
+    const char* nome;
+    const char* cpf;
+    const char* celular;                   // as stored; null: none
+    const char *telefoneEmB, *celularEmB;  // b's edit; null where b leaves the field
+    const char *telefoneFica, *celularFica;
+  };
+  const QList<Caso> casos = {
+      {"fixo-e-celular", "52998224725", "11988880000", "1133339999", nullptr, "1133339999", "11988880000"},
+      {"so-fixo", "11144477735", nullptr, nullptr, "11988880000", "1133330002", "11988880000"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (Terminal* t : {&a_, &b_}) t->guarda.reset();
+    ClienteModel novo;
+    const QString id = UuidUtil::v7();
+    novo.definirIdentidade(id, {});
+    novo.nome = "Rui Barros";
+    novo.cpfCnpj = QString::fromLatin1(c.cpf);
+    novo.cep = "01310100";
+    novo.telefone = "1133330002";
+    if (c.celular) novo.celular = QString::fromLatin1(c.celular);
+    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    for (Terminal* t : {&a_, &b_})
+      t->guarda = std::make_unique<GuardaOutbox>(std::dynamic_pointer_cast<SqliteDatabase>(t->db));
+
+    ClienteFormPage* f = abrirFormulario(id);
+    ASSERT_NE(f, nullptr);
+    ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
+    if (c.telefoneEmB) emB.telefone = QString::fromLatin1(c.telefoneEmB);
+    if (c.celularEmB) emB.celular = QString::fromLatin1(c.celularEmB);
+    ClienteRepository(b_.db, *b_.fila).update(emB);
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+
+    digitar(f->campo("nome"), "Rui Barros Lima");
+    f->salvar();
+    fecharPopups();
+    for (int i = 0; i < 3 && naFila(a_, id) > 0; ++i) ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+
+    const DbRow servidor = clienteNoServidor(id);
+    ASSERT_FALSE(servidor.isEmpty());
+    for (const DbRow& r : {cliente(a_, id), cliente(b_, id), servidor}) {
+      EXPECT_EQ(r.value("nome").toString(), "Rui Barros Lima");
+      EXPECT_EQ(r.value("telefone").toString(), QLatin1String(c.telefoneFica));
+      EXPECT_EQ(r.value("celular").toString(), QLatin1String(c.celularFica));
+      EXPECT_EQ(r.value("version").toLongLong(), servidor.value("version").toLongLong());
+    }
+    for (Terminal* t : {&a_, &b_}) {
+      EXPECT_EQ(naFila(*t, id), 0);
+      EXPECT_EQ(
+          t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id = ?", {id}).value_or(-1),
+          0);
+      const DbRow r = t->db->rawQuery("SELECT cpf_cnpj, cep FROM clientes WHERE id = ?", {id}).value(0);
+      EXPECT_EQ(r.value("cpf_cnpj").toString(), QLatin1String(c.cpf));
+      EXPECT_EQ(r.value("cep").toString(), "01310100");
+    }
+    tela_.reset();
+    for (Terminal* t : {&a_, &b_}) EXPECT_EQ(t->guarda->semEntrada().join('\n').toStdString(), "");
+  }
+}
+
 // The same on a terminal that received the customer by its first load, not by a pull: the form
 // opens on the loaded row, b renames the customer and a pulls it, a telephone is typed and
 // saved. Both edits reach every terminal and the server, with nothing refused or listed.

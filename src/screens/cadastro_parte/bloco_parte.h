@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "services/empresa/receita_ws_service.h"
 #include "services/policy/operation_policy.h"
@@ -27,6 +28,41 @@ struct DadosParte {
   std::optional<qint64> municipioId;
   std::optional<qint64> estadoId;
   bool ativo = true;
+};
+
+// What a party form's save takes from its state: for a new party every field, for a stored one
+// only what the user changed from what the form showed at its load. A field left as shown (a
+// masked document, one telephone field for two columns) keeps the stored value, so the save
+// never counts it as this terminal's edit against another terminal's.
+template <class Estado>
+class MudancasParte {
+ public:
+  // `carregado` null: a new party
+  MudancasParte(const Estado& agora, const Estado* carregado) : agora_(agora), carregado_(carregado) {}
+
+  template <class T, class C>
+  bool mudou(T C::*campo) const {
+    static_assert(std::is_base_of_v<C, Estado>);
+    return !carregado_ || agora_.*campo != carregado_->*campo;
+  }
+  // An optional text column: trimmed, none when empty.
+  template <class C>
+  void texto(QString C::*campo, std::optional<QString>& destino) const {
+    if (mudou(campo)) destino = ouNada(agora_.*campo);
+  }
+  // The place is one choice: its four parts change together.
+  bool lugarMudou() const {
+    return mudou(&DadosParte::estadoSigla) || mudou(&DadosParte::cidadeNome) || mudou(&DadosParte::municipioId) ||
+           mudou(&DadosParte::estadoId);
+  }
+  static std::optional<QString> ouNada(const QString& t) {
+    const QString v = t.trimmed();
+    return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+  }
+
+ private:
+  const Estado& agora_;
+  const Estado* carregado_;
 };
 
 // The look-ups a party form calls; absent entries are the process-wide services.

@@ -21,11 +21,6 @@ namespace {
 
 QString textoDoCampo(const std::optional<QString>& t) { return t.value_or(QString()); }
 
-std::optional<QString> ouNada(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-
 }  // namespace
 
 ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDependencias deps, QWidget* parent)
@@ -58,6 +53,9 @@ ClienteFormPage::ClienteFormPage(std::optional<ClienteModel> cliente, ClientesDe
     e_.ativo = c.ativo;
   }
   construir();
+  // what the form shows of the stored row, as its fields read it back
+  coletar();
+  carregado_ = e_;
 }
 
 ClienteFormPage::~ClienteFormPage() = default;
@@ -289,28 +287,34 @@ void ClienteFormPage::setTipoPessoa(const QString& tipo) {
 ClienteModel ClienteFormPage::montarCliente() {
   coletar();
   ClienteModel c = cliente_ ? *cliente_ : ClienteModel(QString());
-  c.nome = e_.nome.trimmed();
-  c.cpfCnpj = ouNada(e_.doc);
-  c.rgIe = ouNada(e_.rgIe);
-  c.email = ouNada(e_.email);
-  c.cep = ouNada(e_.cep);
-  c.logradouro = ouNada(e_.rua);
-  c.numero = ouNada(e_.num);
-  c.complemento = ouNada(e_.comp);
-  c.bairro = ouNada(e_.bairro);
-  c.observacoes = ouNada(e_.obs);
-  c.codigoMunicipioIbge = ouNada(e_.ibge);
-  c.inscricaoMunicipal = ouNada(e_.im);
-  c.telefone = ouNada(e_.tel);
-  c.celular = ouNada(e_.tel);
-  c.tipoPessoa = e_.tipoPessoa;
-  c.indicadorIe = e_.indicadorIe;
-  c.cidadeNome = e_.cidadeNome.isEmpty() ? std::nullopt : std::optional<QString>(e_.cidadeNome);
-  c.estadoSigla = e_.estadoSigla.isEmpty() ? std::nullopt : std::optional<QString>(e_.estadoSigla);
-  c.municipioId = e_.municipioId;
-  c.estadoId = e_.estadoId;
+  // a save carries what the user changed: a field left as shown (a masked document, the one
+  // telephone field over both columns) keeps the stored value, so it never counts as this
+  // terminal's edit
+  const MudancasParte<Estado> m(e_, cliente_ ? &carregado_ : nullptr);
+  if (m.mudou(&Estado::nome)) c.nome = e_.nome.trimmed();
+  m.texto(&Estado::doc, c.cpfCnpj);
+  m.texto(&Estado::rgIe, c.rgIe);
+  m.texto(&Estado::email, c.email);
+  m.texto(&Estado::cep, c.cep);
+  m.texto(&Estado::rua, c.logradouro);
+  m.texto(&Estado::num, c.numero);
+  m.texto(&Estado::comp, c.complemento);
+  m.texto(&Estado::bairro, c.bairro);
+  m.texto(&Estado::obs, c.observacoes);
+  m.texto(&Estado::ibge, c.codigoMunicipioIbge);
+  m.texto(&Estado::im, c.inscricaoMunicipal);
+  m.texto(&Estado::tel, c.telefone);
+  m.texto(&Estado::tel, c.celular);
+  if (m.mudou(&Estado::tipoPessoa)) c.tipoPessoa = e_.tipoPessoa;
+  if (m.mudou(&Estado::indicadorIe)) c.indicadorIe = e_.indicadorIe;
+  if (m.lugarMudou()) {
+    c.cidadeNome = m.ouNada(e_.cidadeNome);
+    c.estadoSigla = m.ouNada(e_.estadoSigla);
+    c.municipioId = e_.municipioId;
+    c.estadoId = e_.estadoId;
+  }
   c.ativo = e_.ativo;
-  c.limiteCreditoCentavos = CurrencyFormatter::parseToCentavos(e_.limite);
+  if (m.mudou(&Estado::limite)) c.limiteCreditoCentavos = CurrencyFormatter::parseToCentavos(e_.limite);
   return c;
 }
 

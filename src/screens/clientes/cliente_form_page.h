@@ -55,6 +55,7 @@ class ClienteFormPage : public CadastroParteForm {
   std::optional<ClienteModel> cliente_;
   ClientesDependencias deps_;
   Estado e_;
+  Estado carregado_;  // as the form showed the stored customer
   AppDropdown* tipoPessoa_ = nullptr;
   AppCurrencyField* limite_ = nullptr;
 };

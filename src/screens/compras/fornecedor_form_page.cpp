@@ -13,11 +13,6 @@ namespace {
 
 QString ffTexto(const std::optional<QString>& t) { return t.value_or(QString()); }
 
-std::optional<QString> ffOuNada(const QString& t) {
-  const QString v = t.trimmed();
-  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-}
-
 }  // namespace
 
 FornecedorFormPage::FornecedorFormPage(std::optional<FornecedorModel> fornecedor, ComprasDependencias deps,
@@ -162,28 +157,23 @@ FornecedorModel FornecedorFormPage::montarFornecedor() {
   FornecedorModel f = fornecedor_ ? *fornecedor_ : FornecedorModel();
   // a save carries what the user changed: a field left as shown (a masked document, a landline
   // shown in the phone field) keeps the stored value, so it never counts as this terminal's edit
-  const bool novo = !fornecedor_;
-  auto texto = [&](const QString& agora, const QString& antes, std::optional<QString>& destino) {
-    if (novo || agora != antes) destino = ffOuNada(agora);
-  };
-  if (novo || e_.razao != carregado_.razao) f.razaoSocial = e_.razao.trimmed();
-  texto(e_.fantasia, carregado_.fantasia, f.nomeFantasia);
-  texto(e_.doc, carregado_.doc, f.cnpjCpf);
-  texto(e_.ie, carregado_.ie, f.ieRg);
-  texto(e_.email, carregado_.email, f.email);
-  texto(e_.tel, carregado_.tel, f.celular);
-  texto(e_.contato, carregado_.contato, f.contatoNome);
-  texto(e_.cep, carregado_.cep, f.cep);
-  texto(e_.rua, carregado_.rua, f.logradouro);
-  texto(e_.num, carregado_.num, f.numero);
-  texto(e_.comp, carregado_.comp, f.complemento);
-  texto(e_.bairro, carregado_.bairro, f.bairro);
-  texto(e_.obs, carregado_.obs, f.observacoes);
-  // the place is one choice: its four parts change together
-  if (novo || e_.estadoSigla != carregado_.estadoSigla || e_.cidadeNome != carregado_.cidadeNome ||
-      e_.municipioId != carregado_.municipioId || e_.estadoId != carregado_.estadoId) {
-    f.estadoSigla = ffOuNada(e_.estadoSigla);
-    f.cidadeNome = ffOuNada(e_.cidadeNome);
+  const MudancasParte<Estado> m(e_, fornecedor_ ? &carregado_ : nullptr);
+  if (m.mudou(&Estado::razao)) f.razaoSocial = e_.razao.trimmed();
+  m.texto(&Estado::fantasia, f.nomeFantasia);
+  m.texto(&Estado::doc, f.cnpjCpf);
+  m.texto(&Estado::ie, f.ieRg);
+  m.texto(&Estado::email, f.email);
+  m.texto(&Estado::tel, f.celular);
+  m.texto(&Estado::contato, f.contatoNome);
+  m.texto(&Estado::cep, f.cep);
+  m.texto(&Estado::rua, f.logradouro);
+  m.texto(&Estado::num, f.numero);
+  m.texto(&Estado::comp, f.complemento);
+  m.texto(&Estado::bairro, f.bairro);
+  m.texto(&Estado::obs, f.observacoes);
+  if (m.lugarMudou()) {
+    f.estadoSigla = m.ouNada(e_.estadoSigla);
+    f.cidadeNome = m.ouNada(e_.cidadeNome);
     f.municipioId = e_.municipioId;
     f.estadoId = e_.estadoId;
   }
