@@ -145,8 +145,8 @@ TEST_P(FilaFiscalReservaTest, TwoDesksOrADeskAndTheQueueReachingOneDocumentAtOnc
 TEST_P(FilaFiscalReservaTest, TheCounterAndAnotherTillsQueueReachingOnePendingDocumentAtOnceOneSendsIt) {
   using A = ReservaDocumentoFiscal::Acao;
   auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
-  const char* pendentes[] = {"CONTINGENCIA", "ERRO_COMUNICACAO", "PENDENTE_TRANSMISSAO",
-                             "PROCESSAMENTO_INDETERMINADO", "CONTINGENCIA", "AGUARDANDO_ENVIO"};
+  const char* pendentes[] = {"CONTINGENCIA", "ERRO_COMUNICACAO", "PENDENTE_TRANSMISSAO", "PROCESSAMENTO_INDETERMINADO",
+                             "CONTINGENCIA", "AGUARDANDO_ENVIO"};
   int rodada = 0;
   for (const char* status : pendentes) {
     ++rodada;

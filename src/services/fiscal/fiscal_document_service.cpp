@@ -51,10 +51,10 @@ ResultadoEmissaoDocumentoFiscal fdsComDocumento(ResultadoEmissaoDocumentoFiscal 
 
 // A document of the sale the authority authorised already: its authorisation, nothing sent.
 ResultadoEmissaoDocumentoFiscal fdsJaAutorizada(const QString& rotulo, const FiscalDocumentoModel& d) {
-  auto r = fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
-                                        QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
-                                            .arg(rotulo, d.protocoloAutorizacao.value_or(QString()))),
-                           d);
+  auto r = fdsComDocumento(
+      fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                     .arg(rotulo, d.protocoloAutorizacao.value_or(QString()))),
+      d);
   r.sucesso = r.autorizado = true;
   r.protocolo = d.protocoloAutorizacao;
   r.xmlAutorizado = d.xmlAutorizado;
@@ -351,7 +351,8 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
   if (!reserva.obtida()) {
     const auto atual = documentos.obterPorId(doc.id);
     if (atual && atual->statusFiscal == StatusDocumentoFiscal::autorizado) return fdsJaAutorizada(m.rotulo, *atual);
-    return fdsComDocumento(fdsResultado(QStringLiteral("PROCESSAMENTO"), reserva.mensagemRecusa()), atual.value_or(doc));
+    return fdsComDocumento(fdsResultado(QStringLiteral("PROCESSAMENTO"), reserva.mensagemRecusa()),
+                           atual.value_or(doc));
   }
 
   // the XML
