@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <thread>
 
 #include "banco_do_programa.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "support/test_env.h"
 
 namespace {
@@ -134,6 +136,39 @@ TEST_P(FilaFiscalReservaTest, TwoDesksOrADeskAndTheQueueReachingOneDocumentAtOnc
     EXPECT_FALSE(
         r.reservarParaEnvioDaMesa(documento(++numero, QString::fromLatin1(status)), kAgora, kAgora.addSecs(600)))
         << status;
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// The counter sending a sale's pending document again while the pending queue of another till
+// reaches it, both released together, each through the hold its send takes: one sends, and the
+// other finds it held for as long as that send lasts; the queue does not take a fresh document.
+TEST_P(FilaFiscalReservaTest, TheCounterAndAnotherTillsQueueReachingOnePendingDocumentAtOnceOneSendsIt) {
+  using A = ReservaDocumentoFiscal::Acao;
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const char* pendentes[] = {"CONTINGENCIA", "ERRO_COMUNICACAO", "PENDENTE_TRANSMISSAO", "PROCESSAMENTO_INDETERMINADO",
+                             "CONTINGENCIA", "AGUARDANDO_ENVIO"};
+  int rodada = 0;
+  for (const char* status : pendentes) {
+    ++rodada;
+    const QString id = documento(600 + rodada, QString::fromLatin1(status));
+    std::atomic<int> envios{0};
+    std::atomic<int> tentaram{0};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      // the counter on one till, the queue on the other, alternating
+      const A acao = (terminal + rodada) % 2 == 0 ? A::emissao : A::envioDaFila;
+      const ReservaDocumentoFiscal reserva(repo(db), id, acao);
+      ++tentaram;
+      if (!reserva.obtida()) return;
+      ++envios;
+      // the send lasts until the other till has tried
+      while (tentaram.load() < 2) std::this_thread::yield();
+    });
+    EXPECT_EQ(envios.load(), 1) << "rodada " << rodada << " " << status;
+    EXPECT_TRUE(reserva(id).isNull()) << "released at the send's end";
+  }
+  const QString rascunho = documento(700, QStringLiteral("RASCUNHO"));
+  EXPECT_FALSE(ReservaDocumentoFiscal(repo(db_), rascunho, A::envioDaFila).obtida());
+  EXPECT_TRUE(ReservaDocumentoFiscal(repo(db_), rascunho, A::emissao).obtida());
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
 }
 

@@ -23,6 +23,7 @@
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/nfce_qrcode_service.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/fiscal/transmissao_fiscal_port.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/fiscal/xsd_validator.h"
@@ -45,6 +46,20 @@ ResultadoEmissaoDocumentoFiscal fdsResultado(const QString& codigo, const QStrin
 ResultadoEmissaoDocumentoFiscal fdsComDocumento(ResultadoEmissaoDocumentoFiscal r, const FiscalDocumentoModel& d) {
   r.documento = d;
   if (!d.chaveAcesso.isEmpty()) r.chaveAcesso = d.chaveAcesso;
+  return r;
+}
+
+// A document of the sale the authority authorised already: its authorisation, nothing sent.
+ResultadoEmissaoDocumentoFiscal fdsJaAutorizada(const QString& rotulo, const FiscalDocumentoModel& d) {
+  auto r = fdsComDocumento(
+      fdsResultado(QStringLiteral("AUTORIZADA"), QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
+                                                     .arg(rotulo, d.protocoloAutorizacao.value_or(QString()))),
+      d);
+  r.sucesso = r.autorizado = true;
+  r.protocolo = d.protocoloAutorizacao;
+  r.xmlAutorizado = d.xmlAutorizado;
+  r.autorizador = d.autorizador;
+  r.endpointUsado = d.endpointUsado;
   return r;
 }
 
@@ -265,16 +280,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
     if (!existente) {
       doc = m.preparar();
     } else if (existente->statusFiscal == StatusDocumentoFiscal::autorizado) {
-      auto r = fdsComDocumento(fdsResultado(QStringLiteral("AUTORIZADA"),
-                                            QStringLiteral("%1 autorizada pela SEFAZ com sucesso! Protocolo: %2")
-                                                .arg(m.rotulo, existente->protocoloAutorizacao.value_or(QString()))),
-                               *existente);
-      r.sucesso = r.autorizado = true;
-      r.protocolo = existente->protocoloAutorizacao;
-      r.xmlAutorizado = existente->xmlAutorizado;
-      r.autorizador = existente->autorizador;
-      r.endpointUsado = existente->endpointUsado;
-      return r;
+      return fdsJaAutorizada(m.rotulo, *existente);
     } else if (existente->statusFiscal == StatusDocumentoFiscal::rejeitado &&
                existente->cstatRejeicao.value_or(QString()) == QLatin1String("539")) {
       // the number is held by the authority under another key: never signed again
@@ -337,6 +343,16 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
     }
     auto r = fdsResultado(QStringLiteral("ERRO_VALIDACAO"), texto);
     return existente ? fdsComDocumento(r, *existente) : r;
+  }
+
+  // Another terminal on this server (its pending queue, its fiscal desk) may be sending this very
+  // document: the server decides who does, from the signature to the authority's answer.
+  const ReservaDocumentoFiscal reserva(documentos, doc.id, ReservaDocumentoFiscal::Acao::emissao);
+  if (!reserva.obtida()) {
+    const auto atual = documentos.obterPorId(doc.id);
+    if (atual && atual->statusFiscal == StatusDocumentoFiscal::autorizado) return fdsJaAutorizada(m.rotulo, *atual);
+    return fdsComDocumento(fdsResultado(QStringLiteral("PROCESSAMENTO"), reserva.mensagemRecusa()),
+                           atual.value_or(doc));
   }
 
   // the XML

@@ -19,6 +19,7 @@
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/fiscal/transmissao_fiscal_port.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -27,34 +28,6 @@ namespace {
 FiscalDocumentoRepository fqDocumentos() {
   return FiscalDocumentoRepository({DatabaseHelper::instance().database(), &SyncOutboxPort::padrao(), nullptr});
 }
-
-// How long a terminal holds a pending document for one transmission: far above a consultation
-// and a send with their time-outs, so that only a terminal killed mid-send leaves one to expire.
-constexpr qint64 kReservaTransmissaoSegundos = 600;
-
-// The document's hold in the database, released however its sending ends.
-struct ReservaDeTransmissao {
-  const FiscalDocumentoRepository& documentos;
-  QString id;
-  QDateTime ate;
-  bool obtida = false;
-  ReservaDeTransmissao(const FiscalDocumentoRepository& repo, QString documentoId, const QDateTime& agora)
-      : documentos(repo), id(std::move(documentoId)), ate(agora.addSecs(kReservaTransmissaoSegundos)) {
-    obtida = documentos.reservarParaTransmissao(id, agora, ate);
-  }
-  ~ReservaDeTransmissao() {
-    if (!obtida) return;
-    try {
-      documentos.liberarReservaDeTransmissao(id, ate);
-    } catch (const std::exception&) {
-      // left to expire
-      Log::warn(QStringLiteral("[FILA FISCAL] Reserva do documento %1 não liberada: %2")
-                    .arg(id, describeException(std::current_exception())));
-    }
-  }
-  ReservaDeTransmissao(const ReservaDeTransmissao&) = delete;
-  ReservaDeTransmissao& operator=(const ReservaDeTransmissao&) = delete;
-};
 
 // Clears the in-progress flag and tells the listeners however the pass ends.
 struct FimDaPassagem {
@@ -229,8 +202,9 @@ int FiscalQueueService::executarPassagem() {
     }
     try {
       // another terminal on this server may be sending it: the server decides who does
-      const ReservaDeTransmissao reserva(documentos, cabecalho.id, agora.now());
-      if (!reserva.obtida) {
+      const ReservaDocumentoFiscal reserva(documentos, cabecalho.id, ReservaDocumentoFiscal::Acao::envioDaFila,
+                                           agora.now());
+      if (!reserva.obtida()) {
         Log::info(QStringLiteral("[FILA FISCAL] Documento nº %1 em envio por outro terminal. Ignorando nesta rodada.")
                       .arg(cabecalho.numero));
         continue;

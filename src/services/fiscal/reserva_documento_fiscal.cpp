@@ -2,13 +2,17 @@
 
 #include "core/utils/log.h"
 
-ReservaDocumentoFiscal::ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao)
+ReservaDocumentoFiscal::ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao,
+                                               const QDateTime& agora)
     : documentos_(std::move(documentos)), id_(std::move(documentoId)), acao_(acao) {
-  const QDateTime agora = QDateTime::currentDateTimeUtc();
   ate_ = agora.addSecs(600);
   switch (acao_) {
+    case Acao::emissao:
     case Acao::envioDaMesa:
       obtida_ = documentos_.reservarParaEnvioDaMesa(id_, agora, ate_);
+      break;
+    case Acao::envioDaFila:
+      obtida_ = documentos_.reservarParaTransmissao(id_, agora, ate_);
       break;
     case Acao::consulta:
       obtida_ = documentos_.reservarParaConsulta(id_, agora, ate_);
@@ -35,7 +39,8 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
   const StatusDocumentoFiscal s = atual->statusFiscal;
   const bool finalParaEnvio = s == StatusDocumentoFiscal::autorizado || s == StatusDocumentoFiscal::cancelado ||
                               s == StatusDocumentoFiscal::denegado || s == StatusDocumentoFiscal::inutilizado;
-  if (acao_ == Acao::envioDaMesa && finalParaEnvio)
+  const bool envio = acao_ == Acao::emissao || acao_ == Acao::envioDaMesa || acao_ == Acao::envioDaFila;
+  if (envio && finalParaEnvio)
     return QStringLiteral("Documento já ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
            QStringLiteral(": não há o que transmitir.");
   if (acao_ == Acao::cancelamento && s != StatusDocumentoFiscal::autorizado)
@@ -44,7 +49,9 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
                : QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
                      QStringLiteral(": só um documento autorizado pode ser cancelado.");
   switch (acao_) {
+    case Acao::emissao:
     case Acao::envioDaMesa:
+    case Acao::envioDaFila:
       return QStringLiteral(
           "Este documento está em comunicação com a SEFAZ por outro terminal. Aguarde e consulte a situação "
           "antes de transmitir de novo.");

@@ -5,15 +5,19 @@
 
 #include "repositories/fiscal_documento_repository.h"
 
-// One exchange with the authority about one document (the desk's sending, a consultation, a
-// cancellation), held in the database for its length: another terminal on the same database
-// reaching the document meanwhile finds it held, as does the pending queue. Released however the
-// exchange ends; one left by a terminal killed mid-exchange expires, far above its time-outs.
+// One exchange with the authority about one document (the emission's sending at the end of a sale
+// or from the NF-e screen, the desk's sending, the pending queue's, a consultation, a cancellation),
+// held in the database for its length: another terminal on the same database reaching the document
+// meanwhile finds it held. Released however the exchange ends; one left by a terminal killed
+// mid-exchange expires, far above its time-outs.
 class ReservaDocumentoFiscal {
  public:
-  enum class Acao { envioDaMesa, consulta, cancelamento };
+  // envioDaFila takes only a pending document; emissao and envioDaMesa any not final yet
+  enum class Acao { emissao, envioDaMesa, envioDaFila, consulta, cancelamento };
 
-  ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao);
+  // `agora` is the caller's clock (the queue's may be set by its tests)
+  ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao,
+                         const QDateTime& agora = QDateTime::currentDateTimeUtc());
   ~ReservaDocumentoFiscal();
   ReservaDocumentoFiscal(const ReservaDocumentoFiscal&) = delete;
   ReservaDocumentoFiscal& operator=(const ReservaDocumentoFiscal&) = delete;

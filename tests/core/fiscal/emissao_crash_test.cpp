@@ -144,6 +144,10 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
     };
     for (const char* sql : duplicados) EXPECT_EQ(db->firstIntValue(sql).value_or(-1), 0) << rodada << ": " << sql;
 
+    // a document the dead process was sending stays held for its expiry (tested with the holds):
+    // the restart settles after it ran out
+    db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = '2000-01-01T00:00:00.000Z' "
+                                 "WHERE transmissao_reservada_ate IS NOT NULL"));
     // the restart settles every sale: its next emission, then the queue
     const DbRows vendas = db->rawQuery(
         "SELECT v.id FROM vendas v WHERE v.status = 'FINALIZADA' AND NOT EXISTS (SELECT 1 FROM fiscal_documento d "

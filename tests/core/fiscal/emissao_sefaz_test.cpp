@@ -19,6 +19,7 @@
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
+#include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
@@ -235,6 +236,58 @@ TEST_F(EmissaoSefazPrazoTest, TempoEsgotadoEConsultadoSemReenvio) {
   EXPECT_EQ(depois.protocoloAutorizacao, "135260000000777");
   EXPECT_EQ(pedidosEm(autorizacao), 1);
   EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "AUTORIZADO");
+}
+
+// A sale's pending NFC-e sent again at the counter while another till on the same file runs its
+// pending queue: the counter holds the document in the database through its exchanges, so the
+// other till's queue cannot take it meanwhile; and a document that till holds is not sent here.
+TEST_F(EmissaoSefazPrazoTest, OBalcaoEAFilaDeOutroTerminalNaoEnviamODocumentoAoMesmoTempo) {
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  const VendaModel v = registrarVenda(db_);
+  servidor_->stop();
+  ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(v).codigo, "CONTINGENCIA");
+  const QString id = documentoDa(v).id;
+  servidor_->start();
+  prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+  const std::shared_ptr<Database> outro = SqliteDatabase::open(dir_.filePath("pdv.db"));
+  const FiscalDocumentoRepository daOutra({outro, nullptr, nullptr});
+
+  // the other till's queue holds it: the counter sends nothing and says so
+  {
+    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila);
+    ASSERT_TRUE(fila.obtida());
+    const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+    EXPECT_EQ(r.codigo, "PROCESSAMENTO") << emTexto(r.mensagem);
+    EXPECT_TRUE(r.mensagem.contains("outro terminal")) << emTexto(r.mensagem);
+    EXPECT_TRUE(servidor_->pedidos().isEmpty());
+    EXPECT_EQ(documentoDa(v).statusFiscal, StatusDocumentoFiscal::contingencia);
+  }
+
+  // the counter sends: in each of its exchanges the other till's queue finds the document held
+  QList<bool> filaObteve;
+  const auto filaTenta = [&] {
+    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila);
+    std::lock_guard lock(mutex_);
+    filaObteve << fila.obtida();
+  };
+  servidor_->responder(consulta, [&](const SefazTestServer::Pedido& p) {
+    filaTenta();
+    return SR::retConsSitNFe(QStringLiteral("217"),
+                             QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                             SR::campoDoPedido(p, QStringLiteral("chNFe")));
+  });
+  servidor_->responder(autorizacao, [&](const SefazTestServer::Pedido& p) {
+    filaTenta();
+    return SR::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+  });
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+  ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+  EXPECT_EQ(filaObteve, (QList<bool>{false, false}));
+  EXPECT_EQ(pedidosEm(autorizacao), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = ? AND transmissao_reservada_ate IS NULL", {id}),
+            1);
+  outro->close();
 }
 
 // Both roads that consult before sending again (the pending queue and a new emission of the
