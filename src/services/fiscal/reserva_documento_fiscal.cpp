@@ -33,6 +33,8 @@ ReservaDocumentoFiscal::~ReservaDocumentoFiscal() {
   }
 }
 
+// The hold names no holder: a send of this terminal cut short (the program closed mid-send) holds the
+// document too until the hold lapses, and the refusal says so.
 QString ReservaDocumentoFiscal::mensagemRecusa() const {
   const auto atual = documentos_.obterCabecalhoPorId(id_);
   if (!atual) return QStringLiteral("Documento fiscal não encontrado.");
@@ -48,20 +50,18 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
                ? QStringLiteral("Documento já cancelado: não há o que cancelar.")
                : QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
                      QStringLiteral(": só um documento autorizado pode ser cancelado.");
+  const QString emCurso = QStringLiteral(
+      "Este documento está em comunicação com a SEFAZ por outro terminal (ou por um envio deste que foi "
+      "interrompido: a reserva expira em até 10 minutos). ");
   switch (acao_) {
     case Acao::emissao:
     case Acao::envioDaMesa:
     case Acao::envioDaFila:
-      return QStringLiteral(
-          "Este documento está em comunicação com a SEFAZ por outro terminal. Aguarde e consulte a situação "
-          "antes de transmitir de novo.");
+      return emCurso + QStringLiteral("Aguarde e consulte a situação antes de transmitir de novo.");
     case Acao::consulta:
-      return QStringLiteral(
-          "Este documento está em comunicação com a SEFAZ por outro terminal. Aguarde e consulte de novo.");
+      return emCurso + QStringLiteral("Aguarde e consulte de novo.");
     case Acao::cancelamento:
       break;
   }
-  return QStringLiteral(
-      "Este documento está em comunicação com a SEFAZ por outro terminal. Aguarde e consulte a situação "
-      "antes de cancelar.");
+  return emCurso + QStringLiteral("Aguarde e consulte a situação antes de cancelar.");
 }
