@@ -497,6 +497,13 @@ TEST_F(ModalImpressaoTest, TheSalesFailedCopyLeavesTheKeyboardToTheCounter) {
   EXPECT_EQ(codigo->text(), QStringLiteral("1002"));
   EXPECT_EQ(host_.findChild<QDialog*>(QStringLiteral("avisoFalhaImpressao")), nullptr);
   EXPECT_TRUE(popups().join(u'\n').contains(QStringLiteral("Reimprimir Cupom"))) << popups().join(u'\n').toStdString();
+  // the card is as tall as its wrapped text at the card's width: no line under the title or cut off
+  auto* texto = host_.findChild<QLabel*>(QStringLiteral("toastMessage"));
+  ASSERT_NE(texto, nullptr);
+  QApplication::processEvents();
+  EXPECT_GE(texto->height(), texto->heightForWidth(texto->width()));
+  if (auto* titulo = host_.findChild<QLabel*>(QStringLiteral("toastTitle")))
+    EXPECT_GE(texto->y(), titulo->geometry().bottom());
 
   FalhaImpressao fechamento = venda;
   fechamento.oQue = QStringLiteral("O resumo do fechamento de caixa não foi impresso");

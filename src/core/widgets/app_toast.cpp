@@ -82,7 +82,11 @@ class CardPlacer : public QObject {
     if (!card_ || !host_) return;
     const int w = std::min(480, std::max(120, host_->width() - 32));
     card_->setFixedWidth(w);
-    card_->adjustSize();
+    // the height the wrapped texts take at this width: adjustSize() measures them at the card's
+    // natural width, and a long message then overlapped its title and lost its last lines
+    QLayout* l = card_->layout();
+    const int h = l && l->hasHeightForWidth() ? l->totalHeightForWidth(w) : card_->sizeHint().height();
+    card_->resize(w, std::max(h, card_->minimumSizeHint().height()));
     card_->move((host_->width() - w) / 2, host_->height() - 24 - card_->height());
     card_->raise();
   }
