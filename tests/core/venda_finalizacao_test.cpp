@@ -5,8 +5,8 @@
 #include "core/app_exception.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/date_formatter.h"
+#include "support/comandos_gravados.h"
 
-#include <sqlite3.h>
 
 #include <map>
 #include <tuple>
@@ -103,18 +103,10 @@ TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   const QString caixa = abrirCaixa();
   VendaModel v = venda({item("p1", 1, 500), item("p2", 1, 1500), item("p1", 1, 500)}, caixa);
   v.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 2500)};
-  QStringList comandos;
-  sqlite3* h = std::dynamic_pointer_cast<SqliteDatabase>(db())->handle();
-  sqlite3_trace_v2(
-      h, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void*, void* x) {
-        static_cast<QStringList*>(ctx)->append(QString::fromUtf8(static_cast<const char*>(x)));
-        return 0;
-      },
-      &comandos);
+  ComandosGravados comandos(std::dynamic_pointer_cast<SqliteDatabase>(db())->handle());
   repo().finalizarVenda(v, false);
-  sqlite3_trace_v2(h, 0, nullptr, nullptr);
-  const auto vezes = [&](const char* trecho) { return comandos.filter(QString::fromLatin1(trecho)).size(); };
+  comandos.parar();
+  const auto vezes = [&](const char* trecho) { return comandos.vezes(trecho); };
   EXPECT_EQ(vezes("FROM produtos WHERE id"), 1);
   EXPECT_EQ(vezes("FROM vendas WHERE id = ?"), 1);
   // two products: each balance judged once and moved per line

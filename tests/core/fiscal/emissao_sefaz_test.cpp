@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <sqlite3.h>
 
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
@@ -22,6 +21,7 @@
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/terminal/terminal_service.h"
+#include "support/comandos_gravados.h"
 #include "support/banco_modelo.h"
 
 using namespace emissao_teste;
@@ -544,19 +544,11 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
   abrirCaixaDaEmissao(db_);
   v = novoVendaRepository(db_).finalizarVenda(v, true);
 
-  QStringList comandos;
-  sqlite3* h = std::dynamic_pointer_cast<SqliteDatabase>(db_)->handle();
-  sqlite3_trace_v2(
-      h, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void*, void* x) {
-        static_cast<QStringList*>(ctx)->append(QString::fromUtf8(static_cast<const char*>(x)));
-        return 0;
-      },
-      &comandos);
+  ComandosGravados comandos(std::dynamic_pointer_cast<SqliteDatabase>(db_)->handle());
   const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
-  sqlite3_trace_v2(h, 0, nullptr, nullptr);
+  comandos.parar();
   ASSERT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
-  const auto vezes = [&](const char* trecho) { return comandos.filter(QString::fromLatin1(trecho)).size(); };
+  const auto vezes = [&](const char* trecho) { return comandos.vezes(trecho); };
   EXPECT_EQ(vezes(" FROM produtos p "), 1);
   EXPECT_EQ(vezes("FROM produto_embalagens"), 1);
   EXPECT_EQ(vezes("FROM empresa_fiscal_config"), 1);
