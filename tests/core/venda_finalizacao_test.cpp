@@ -7,7 +7,6 @@
 #include "core/utils/date_formatter.h"
 #include "support/comandos_gravados.h"
 
-
 #include <map>
 #include <tuple>
 
