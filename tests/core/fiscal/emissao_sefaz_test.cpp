@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/utils/clock.h"
