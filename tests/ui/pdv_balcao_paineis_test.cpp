@@ -219,7 +219,7 @@ TEST_F(PdvPaineisTest, HoldDialogPrefillsTheCustomerAndHoldsWithF6Once) {
   d->openOver();
   QTRY_VERIFY(d->campoIdentificacao()->input()->hasFocus());
   EXPECT_EQ(d->campoIdentificacao()->input()->selectedText(), "Consumidor Final");
-  EXPECT_EQ(d->findChild<QLabel*>("resumoItens")->text(), "1 produtos • 3 unidades");
+  EXPECT_EQ(d->findChild<QLabel*>("resumoItens")->text(), "1 produto • 3 unidades");
   QTest::keyClicks(d->campoIdentificacao()->input(), "Mesa 04");
   QTest::keyClicks(d->campoObservacao()->input(), QString(130, QLatin1Char('x')));
   EXPECT_EQ(d->campoObservacao()->text().size(), 120);

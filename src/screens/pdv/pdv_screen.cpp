@@ -783,8 +783,9 @@ void PDVScreen::redesenhar() {
   const FigurasEconomiaPdv f = calcularFigurasEconomia(linhas, pdv->subtotalCentavos(), pdv->descontoVendaCentavos());
   tituloItens_->setText(QStringLiteral("Itens da venda (%1)").arg(linhas.size()));
   statItens_->setText(Plural::contagem(linhas.size(), QStringLiteral("produto"), QStringLiteral("produtos")));
-  statQuantidade_->setText(CurrencyFormatter::formatQuantity(pdv->quantidadeUnidadesTotal()) +
-                           QStringLiteral(" unidades"));
+  const double unidades = pdv->quantidadeUnidadesTotal();
+  statQuantidade_->setText(CurrencyFormatter::formatQuantity(unidades) + QLatin1Char(' ') +
+                           Plural::daQuantidade(unidades, QStringLiteral("unidade"), QStringLiteral("unidades")));
   statPromocao_->setText(QStringLiteral("%1 %2")
                              .arg(f.linhasComEconomia)
                              .arg(f.linhasComEconomia == 1 ? QStringLiteral("item") : QStringLiteral("itens")));

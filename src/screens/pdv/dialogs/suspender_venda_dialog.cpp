@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/utils/plural.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/mask_utils.h"
@@ -314,7 +315,9 @@ void SuspenderVendaDialog::montarItens() {
   for (const auto& l : linhas) qtd += l.quantidade;
   auto* topo = new QHBoxLayout;
   auto* resumo =
-      texto(QStringLiteral("%1 produtos • %2 unidades").arg(linhas.size()).arg(CurrencyFormatter::formatQuantity(qtd)),
+      texto(Plural::contagem(linhas.size(), QStringLiteral("produto"), QStringLiteral("produtos")) +
+                QStringLiteral(" • ") + CurrencyFormatter::formatQuantity(qtd) + QLatin1Char(' ') +
+                Plural::daQuantidade(qtd, QStringLiteral("unidade"), QStringLiteral("unidades")),
             12, false, kCxCinza);
   resumo->setObjectName(QStringLiteral("resumoItens"));
   topo->addWidget(resumo, 1);
@@ -389,7 +392,9 @@ void SuspenderVendaDialog::montarItens() {
   scroll->setWidget(lista);
   scroll->setFixedHeight(std::min<int>(3, std::max<int>(1, linhas.size())) * kAlturaLinha + 4);
   v->addWidget(scroll);
-  auto* unidades = linhaValor(CurrencyFormatter::formatQuantity(qtd) + QStringLiteral(" unidades"), QString());
+  auto* unidades = linhaValor(CurrencyFormatter::formatQuantity(qtd) + QLatin1Char(' ') +
+                                  Plural::daQuantidade(qtd, QStringLiteral("unidade"), QStringLiteral("unidades")),
+                              QString());
   unidades->setObjectName(QStringLiteral("unidadesItens"));
   v->addWidget(unidades);
   v->addWidget(linhaValor(QStringLiteral("Subtotal da venda"),
