@@ -555,7 +555,8 @@ void FiscalSequenciaRepository::alternarBloqueioSerie(bool bloqueado, const QStr
 
 void FiscalSequenciaRepository::transferirSerie(const QString& ambienteDado, const QString& empresaId,
                                                 const QString& justificativa, const QString& modeloDado,
-                                                const QString& terminalDestinoId, const QString& serieDada) {
+                                                const QString& terminalDestinoId, const QString& serieDada,
+                                                bool paraEsteTerminal) {
   const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
   const QString modelo = modeloDado.trimmed();
   const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
@@ -588,6 +589,7 @@ void FiscalSequenciaRepository::transferirSerie(const QString& ambienteDado, con
       if (!origem.isEmpty())
         tx.rawUpdate(QStringLiteral("UPDATE loja_computadores SET serie_nfce = NULL, atualizado_em = ? WHERE id = ?"),
                      {agora, origem});
+      if (paraEsteTerminal) serieNfceDefinida(tx);
     }
     FiscalAuditOptions o;
     o.entidadeTipo = QStringLiteral("fiscal_sequencia");

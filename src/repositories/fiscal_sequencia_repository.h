@@ -95,9 +95,11 @@ class FiscalSequenciaRepository {
   virtual void alternarBloqueioSerie(bool bloqueado, const QString& sequenciaId);
   // Moves the series (created when missing) to another terminal, with its audit row, in
   // one transaction. Refused while the current terminal holds reserved numbers of the
-  // company. An NFC-e series is also written into both terminals' rows.
+  // company. An NFC-e series is also written into both terminals' rows; one given to this
+  // terminal (`paraEsteTerminal`) answers a pairing's notice to choose its own.
   virtual void transferirSerie(const QString& ambiente, const QString& empresaId, const QString& justificativa,
-                               const QString& modelo, const QString& terminalDestinoId, const QString& serie);
+                               const QString& modelo, const QString& terminalDestinoId, const QString& serie,
+                               bool paraEsteTerminal = false);
 
   // Refuses (AppException) a series from which a terminal on another database of the company,
   // other than `terminalId`, has taken numbers: nothing else keeps the two from one number.

@@ -598,6 +598,23 @@ TEST_F(SyncPullTest, TheSecondWindowPairedByCodeSetsItsOwnNfceSeriesBeforeItsFir
   c.serieNfce = QStringLiteral("2");
   TerminalConfiguracaoService(b.db).salvar({c, std::nullopt, anterior});
   EXPECT_EQ(reservar(b, "2"), 1);
+  // so does a series the numbering screen moves to this terminal, and only to this one
+  ConfiguracaoRepository(b.db).set(QString::fromLatin1(kChaveSerieNfceADefinir), QStringLiteral("Terminal PDV"));
+  FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
+                                                  "65", c.id, "3");
+  auto reservarNoComputador = [&] {
+    return FiscalSequenciaRepository(b.db).reservarProximoNumero("empresa-principal", "HOMOLOGACAO", "65", "3",
+                                                                 std::nullopt, c.id);
+  };
+  try {
+    reservarNoComputador();
+    ADD_FAILURE() << "uma série passada a outro terminal respondeu ao aviso deste";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), "SERIE_NFCE_A_DEFINIR") << e.mensagem().toStdString();
+  }
+  FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
+                                                  "65", c.id, "3", true);
+  EXPECT_EQ(reservarNoComputador(), 1);
 }
 
 // Two terminals of one store open their drawers; once each holds the other's session, each

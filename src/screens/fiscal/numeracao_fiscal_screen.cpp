@@ -19,6 +19,7 @@
 #include "core/widgets/app_toast.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/filial_repository.h"
+#include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -618,10 +619,13 @@ void NumeracaoFiscalScreen::abrirDialogTransferirSerie(const FiscalSequenciaMode
     if (j.size() < 15) return;
     auto database = self->db();
     const QString alvo = *destino;
+    const auto atual = TerminalService::instance().computadorAtual();
+    const bool paraEste = atual && atual->id == alvo;
     runInBackground<int>(
         self,
-        [database, s, alvo, j] {
-          FiscalSequenciaRepository(database).transferirSerie(s.ambiente, s.empresaId, j, s.modelo, alvo, s.serie);
+        [database, s, alvo, j, paraEste] {
+          FiscalSequenciaRepository(database).transferirSerie(s.ambiente, s.empresaId, j, s.modelo, alvo, s.serie,
+                                                              paraEste);
           return 0;
         },
         [self, d](int, std::exception_ptr erro) {
