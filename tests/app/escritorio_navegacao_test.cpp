@@ -46,6 +46,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,13 +202,33 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
     opt.frame = c->hasFrame();
     opt.currentText = c->currentText();
     opt.subControls = QStyle::SC_All;
-    const int espaco = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+    const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
     const int quer = c->fontMetrics().horizontalAdvance(c->currentText());
-    if (quer > espaco + 1)
+    if (quer > campo.width() + 1)
       cortes << QStringLiteral("%1: lista \"%2\" (%3) quer %4 px, tem %5")
                     .arg(onde, c->currentText().left(60), c->objectName())
                     .arg(quer)
-                    .arg(espaco);
+                    .arg(campo.width());
+    // a box held lower than the theme's padding and the line: the accents go first ("Ultimos")
+    if (campo.height() < c->fontMetrics().height())
+      cortes << QStringLiteral("%1: lista \"%2\" (%3) mostra %4 px de altura de um texto de %5")
+                    .arg(onde, c->currentText().left(60), c->objectName())
+                    .arg(campo.height())
+                    .arg(c->fontMetrics().height());
+  }
+  for (QLineEdit* e : raiz->findChildren<QLineEdit*>()) {
+    if (!e->isVisible() || qobject_cast<QComboBox*>(e->parentWidget())) continue;
+    if (aceitos.contains(onde + QLatin1Char('/') + e->objectName())) continue;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QMargins m = e->textMargins();
+    const int altura = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).height() - m.top() - m.bottom();
+    if (altura < e->fontMetrics().height())
+      cortes << QStringLiteral("%1: campo \"%2\" (%3) mostra %4 px de altura de um texto de %5")
+                    .arg(onde, (e->text().isEmpty() ? e->placeholderText() : e->text()).left(40), e->objectName())
+                    .arg(altura)
+                    .arg(e->fontMetrics().height());
   }
   // a control its screen cuts at the side ("Todos os Status" past the page's right border); what a
   // list or area scrolls sideways to, or up and down, is not cut

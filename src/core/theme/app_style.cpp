@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -204,6 +205,11 @@ QString scaleFontSizes(const QString& sheet, double factor) {
 void setTextScale(double factor) { g_textScale = std::clamp(factor, 0.75, 1.5); }
 
 void setThemeSheet(const QString& sheet) { g_themeSheet = sheet; }
+
+void semFolgaVertical(QWidget* campo) {
+  campo->setStyleSheet(campo->styleSheet() + QStringLiteral(" %1 { padding-top: 0px; padding-bottom: 0px; }")
+                                                 .arg(QString::fromLatin1(campo->metaObject()->className())));
+}
 
 void apply() {
   if (!qApp) return;

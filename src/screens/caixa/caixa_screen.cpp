@@ -2,6 +2,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/theme/app_style.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "providers/app_state_registry.h"
@@ -415,6 +416,7 @@ void CaixaScreen::montarFiltros() {
   busca_->setStyleSheet(
       QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;background:white;"
                      "padding-left:8px;}"));
+  AppStyle::semFolgaVertical(busca_);
   auto* f1 = new QLabel(QStringLiteral("F1"));
   f1->setStyleSheet(
       QStringLiteral("color:#64748B;background:#F1F5F9;border-radius:4px;padding:1px 5px;font-size:10px;"));

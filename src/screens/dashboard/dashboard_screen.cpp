@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/constants/app_colors.h"
+#include "core/theme/app_style.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -206,6 +207,7 @@ DashboardScreen::DashboardScreen(DashboardScreenDeps deps, QWidget* parent) : QW
   seletor_ = new QComboBox;
   seletor_->setObjectName(QStringLiteral("dashboardPeriodo"));
   seletor_->setFixedHeight(36);
+  AppStyle::semFolgaVertical(seletor_);
   for (DashboardPeriodo p : {DashboardPeriodo::hoje, DashboardPeriodo::dias7, DashboardPeriodo::dias30,
                              DashboardPeriodo::dias90, DashboardPeriodo::todos})
     seletor_->addItem(rotuloPeriodoDashboard(p), int(p));

@@ -1,6 +1,7 @@
 #include "screens/entrada/historico_entradas_screen.h"
 
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/theme/app_style.h"
 #include "core/widgets/app_dialog.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
@@ -166,6 +167,7 @@ void HistoricoEntradasScreen::reconstruir() {
   busca->setObjectName(QStringLiteral("buscaHistoricoEntradas"));
   busca->setPlaceholderText(QStringLiteral("Buscar por fornecedor, número da nota ou chave de acesso..."));
   busca->setMinimumHeight(36);
+  AppStyle::semFolgaVertical(busca);
   connect(busca, &QLineEdit::returnPressed, this, [this, busca] {
     const QString t = busca->text();
     QMetaObject::invokeMethod(this, [this, t] { setBusca(t); }, Qt::QueuedConnection);

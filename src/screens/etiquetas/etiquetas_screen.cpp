@@ -30,6 +30,7 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/navigation/app_shortcuts_help_dialog.h"
+#include "core/theme/app_style.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -1418,6 +1419,7 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   busca_->setPlaceholderText(
       QStringLiteral("Buscar produto por nome, código ou código de barras... (F1 / Enter adiciona)"));
   busca_->setMinimumHeight(38);
+  AppStyle::semFolgaVertical(busca_);
   busca_->installEventFilter(this);
   connect(busca_, &QLineEdit::textChanged, this, [self](const QString& t) {
     if (self) self->buscarProdutos(t);

@@ -27,6 +27,7 @@
 
 #include "core/app_exception.h"
 #include "core/operation/operation_progress_controller.h"
+#include "core/theme/app_style.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -115,6 +116,7 @@ QComboBox* nfeOpcoes(const QStringList& itens, const QString& atual, const QStri
   auto* c = new QComboBox;
   c->setObjectName(nome);
   c->setFixedHeight(38);
+  AppStyle::semFolgaVertical(c);
   c->addItems(itens);
   const int i = itens.indexOf(atual);
   c->setCurrentIndex(i < 0 ? 0 : i);
@@ -384,6 +386,7 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   auto* nat = new QComboBox;
   nat->setObjectName(QStringLiteral("nfeNatureza"));
   nat->setFixedHeight(38);
+  AppStyle::semFolgaVertical(nat);
   nat->setPlaceholderText(QStringLiteral("Selecione a natureza..."));
   for (const auto& n : e.naturezas) nat->addItem(n.cfopPadraoEstadual + QStringLiteral(" - ") + n.descricao, n.id);
   nat->setCurrentIndex(e.naturezaSelecionada ? nat->findData(e.naturezaSelecionada->id) : -1);
