@@ -364,3 +364,10 @@ TEST_F(PdvScreenTest, AManualDiscountIsShownAsADiscountNotAPromotion) {
     if (l != valor) rotulos << l->text();
   EXPECT_EQ(rotulos, QStringList{QStringLiteral("Descontos")});
 }
+
+// The user's chip takes the initials the other screens show: marks are no letters.
+TEST(PdvIniciais, TheUsersChipReadsTheInitialsOfItsWords) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"Administrador (Teste)", "AT"}, {"maria  da silva", "MD"}, {"Caixa", "CA"}, {"", "AD"}, {"(-)", "AD"}};
+  for (const auto& [nome, esperado] : casos) EXPECT_EQ(pdvIniciaisUsuario(QString::fromUtf8(nome)), esperado) << nome;
+}

@@ -32,6 +32,7 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/iniciais.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -160,11 +161,8 @@ QFrame* cartaoEstatistica(QWidget* parent, const QString& legenda, QLabel** valo
 }  // namespace
 
 QString pdvIniciaisUsuario(const QString& nome) {
-  static const QRegularExpression espacos(QStringLiteral("\\s+"));
-  const QStringList partes = nome.trimmed().split(espacos, Qt::SkipEmptyParts);
-  if (partes.isEmpty()) return QStringLiteral("AD");
-  if (partes.size() >= 2) return (partes.at(0).left(1) + partes.at(1).left(1)).toUpper();
-  return partes.at(0).left(2).toUpper();
+  const QString iniciais = Iniciais::de(nome);
+  return iniciais.isEmpty() ? QStringLiteral("AD") : iniciais;
 }
 
 PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* parent)
