@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "banco_do_programa.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/guard_state.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "repositories/fiscal_documento_repository.h"
@@ -294,6 +296,20 @@ TEST_P(FilaFiscalReservaTest, ARestartedTillTakesBackItsOwnLeftoverHoldWhileAnot
   for (int t = 0; t < 2; ++t)
     EXPECT_FALSE(r.reservarParaTransmissao(semNome, reinicio, reinicio.addSecs(600), caixa(t))) << t;
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// A database from before the holder's column (a server's as well as a file's): the fiscal guard adds
+// it, the hold stored keeps naming no terminal, and the next hold names its own.
+TEST_P(FilaFiscalReservaTest, AnOlderDatabaseGetsTheHoldersColumn) {
+  const QString id = documento(950);
+  ASSERT_TRUE(repo(db_).reservarParaTransmissao(id, kAgora, kAgora.addSecs(600)));
+  db_->execute(QStringLiteral("ALTER TABLE fiscal_documento DROP COLUMN transmissao_reservada_por"));
+  DatabaseMigrations::GuardState::resetFiscalMemo();
+  DatabaseMigrations::garantirEstruturaFiscal(*db_);
+  EXPECT_FALSE(reserva(id).isNull());
+  EXPECT_TRUE(detentor(id).isNull());
+  ASSERT_TRUE(repo(db_).reservarParaTransmissao(id, kAgora.addSecs(601), kAgora.addSecs(1200), caixa(0)));
+  EXPECT_EQ(detentor(id).toString(), caixa(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,
