@@ -5,6 +5,7 @@
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -89,13 +90,20 @@ std::optional<CobrancaIntegracaoModel> CobrancaIntegracaoRepository::getProvedor
 void CobrancaIntegracaoRepository::save(const CobrancaIntegracaoModel& model) const {
   QVariantMap row = model.toMap();
   row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+  const auto database = db();
+  // the plain fields by their columns' widths; a secret by what is stored of it, once sealed
+  QVariantMap claros = row;
+  for (const QString& coluna : colunasSecretas()) claros.remove(coluna);
+  LimitesRetaguarda::validarLinha(*database, kCiTabela, claros);
   const auto& cifra = CredentialEncryptionService::instance();
   for (const QString& coluna : colunasSecretas()) {
     const QVariant v = row.value(coluna);
     if (v.isNull() || v.toString().isEmpty()) continue;
-    row.insert(coluna, cifra.encrypt(v.toString(), contexto(coluna, model.id)));
+    const QString guardado = cifra.encrypt(v.toString(), contexto(coluna, model.id));
+    LimitesRetaguarda::validarSegredo(*database, kCiTabela, coluna, v.toString(), guardado);
+    row.insert(coluna, guardado);
   }
-  db()->insert(kCiTabela, row, ConflictAlgorithm::Replace);
+  database->insert(kCiTabela, row, ConflictAlgorithm::Replace);
 }
 
 void CobrancaIntegracaoRepository::setPadraoModalidade(const QString& empresaId, const QString& modalidade,

@@ -121,46 +121,51 @@ namespace {
 QString fdrReserva(const QDateTime& d) { return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
 }  // namespace
 
-bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const QDateTime& agora,
-                                                        const QDateTime& ate) const {
-  return database()->rawUpdate(
-             QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
-                 kCondicaoPendentes +
-                 QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
-             {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
-}
-
 namespace {
+// One conditional update decides: free, lapsed, or held by the same terminal (a hold it left when its
+// program closed mid-exchange). A hold naming no terminal is taken back by none.
 bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, const QString& id,
-                 const QDateTime& agora, const QDateTime& ate) {
-  return db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
+                 const QDateTime& agora, const QDateTime& ate, const QString& detentor) {
+  const QVariant por = detentor.isEmpty() ? QVariant() : QVariant(detentor);
+  return db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ?, "
+                                      "transmissao_reservada_por = ? WHERE id = ? AND ") +
                            condicao +
-                           QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
-                       {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+                           QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ? "
+                                          "OR transmissao_reservada_por = ?)"),
+                       {fdrReserva(ate), por, id, fdrReserva(agora), por}) == 1;
 }
 }  // namespace
 
-bool FiscalDocumentoRepository::reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora,
-                                                        const QDateTime& ate) const {
-  return fdrReservar(database(),
-                     QStringLiteral("status_fiscal NOT IN ('AUTORIZADO', 'CANCELADO', 'DENEGADO', 'INUTILIZADO')"), id,
-                     agora, ate);
+bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                                                        const QString& detentor) const {
+  return fdrReservar(database(), kCondicaoPendentes, id, agora, ate, detentor);
 }
 
-bool FiscalDocumentoRepository::reservarParaConsulta(const QString& id, const QDateTime& agora,
-                                                     const QDateTime& ate) const {
-  return fdrReservar(database(), QStringLiteral("1 = 1"), id, agora, ate);
+bool FiscalDocumentoRepository::reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                                                        const QString& detentor) const {
+  return fdrReservar(database(),
+                     QStringLiteral("status_fiscal NOT IN ('AUTORIZADO', 'CANCELADO', 'DENEGADO', 'INUTILIZADO')"), id,
+                     agora, ate, detentor);
+}
+
+bool FiscalDocumentoRepository::reservarParaConsulta(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                                                     const QString& detentor) const {
+  return fdrReservar(database(), QStringLiteral("1 = 1"), id, agora, ate, detentor);
 }
 
 bool FiscalDocumentoRepository::reservarParaCancelamento(const QString& id, const QDateTime& agora,
-                                                         const QDateTime& ate) const {
-  return fdrReservar(database(), QStringLiteral("status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"), id, agora, ate);
+                                                         const QDateTime& ate, const QString& detentor) const {
+  return fdrReservar(database(), QStringLiteral("status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"), id, agora, ate,
+                     detentor);
 }
 
-void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const {
-  database()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ? AND "
-                                       "transmissao_reservada_ate = ?"),
-                        {id, fdrReserva(ate)});
+void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate,
+                                                            const QString& detentor) const {
+  database()->rawUpdate(
+      QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL, "
+                     "transmissao_reservada_por = NULL WHERE id = ? AND transmissao_reservada_ate = ? "
+                     "AND COALESCE(transmissao_reservada_por, '') = ?"),
+      {id, fdrReserva(ate), detentor});
 }
 
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {

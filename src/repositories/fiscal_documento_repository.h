@@ -109,19 +109,25 @@ class FiscalDocumentoRepository {
 
   // Takes a pending document for one transmission until `ate`, decided by the server: false when
   // it is no longer pending or another terminal holds it and its hold has not expired at `agora`.
-  // `ate` is also the mark that releases it.
-  bool reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  // `ate` is also the mark that releases it. `detentor` names the terminal taking it (its device
+  // id): a hold the same terminal left (its program closed mid-exchange) it takes back at once;
+  // an empty one names none, and such a hold only lapses.
+  bool reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                               const QString& detentor = {}) const;
   // The same hold for the fiscal desk's own sending of one document: any document not final
   // (authorised, cancelled, denied, voided), a rejected one to resend included; the pending
   // queue's hold and the desk's exclude each other.
-  bool reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
+  bool reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                               const QString& detentor = {}) const;
   // The same hold for a consultation of the document's situation (any document) and for its
   // cancellation (an authorised one only, so one already cancelled is not sent again): no two
   // exchanges with the authority about one document run at once on one database.
-  bool reservarParaConsulta(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
-  bool reservarParaCancelamento(const QString& id, const QDateTime& agora, const QDateTime& ate) const;
-  // Clears the hold taken until `ate`; a hold taken since by another terminal stays.
-  void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const;
+  bool reservarParaConsulta(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                            const QString& detentor = {}) const;
+  bool reservarParaCancelamento(const QString& id, const QDateTime& agora, const QDateTime& ate,
+                                const QString& detentor = {}) const;
+  // Clears the hold `detentor` took until `ate`; a hold taken since by another terminal stays.
+  void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate, const QString& detentor = {}) const;
 
   // Oldest emission first, without children.
   QList<FiscalDocumentoModel> buscarPendentesDeTransmissao(const QString& empresaId) const;

@@ -8,6 +8,7 @@
 
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/security/protecao_segredos.h"
 
 namespace {
 
@@ -81,8 +82,29 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("forma_pagamento_nome"), QStringLiteral("A forma de pagamento")},
       {QStringLiteral("usuario_nome"), QStringLiteral("O nome do usuário")},
       {QStringLiteral("numero_pedido"), QStringLiteral("O número do pedido")},
+      // a payment gateway's settings
+      {QStringLiteral("provedor"), QStringLiteral("O provedor")},
+      {QStringLiteral("ambiente"), QStringLiteral("O ambiente")},
+      {QStringLiteral("api_key"), QStringLiteral("A chave de API")},
+      {QStringLiteral("client_secret"), QStringLiteral("O segredo do cliente (client secret)")},
+      {QStringLiteral("webhook_token"), QStringLiteral("O token do webhook")},
+      {QStringLiteral("certificado_path"), QStringLiteral("O caminho do certificado")},
+      // a company's digital certificate
+      {QStringLiteral("nome_arquivo"), QStringLiteral("O nome do arquivo do certificado")},
+      {QStringLiteral("tipo_certificado"), QStringLiteral("O tipo de certificado")},
+      {QStringLiteral("certificado_hash"), QStringLiteral("A impressão digital do certificado")},
+      {QStringLiteral("titular"), QStringLiteral("O titular do certificado")},
+      {QStringLiteral("status"), QStringLiteral("A situação")},
   };
   return rotulos.value(coluna, QStringLiteral("O campo \"%1\"").arg(coluna));
+}
+
+// The width a text column declares where this executor writes (0: unbounded): on a server its
+// catalogue's, elsewhere (the local file, a transaction) the one the program builds on both servers.
+int lrLargura(DatabaseExecutor& db, const QString& tabela, const QString& coluna) {
+  if (auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db))
+    return lrLarguras(*servidor, tabela).value(coluna.toLower(), 0);
+  return LargurasTextoServidor::largura(tabela, coluna.toLower());
 }
 
 using Tipo = LimitesRetaguarda::TipoColuna;
@@ -190,14 +212,12 @@ void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap
 
 void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<CampoTexto>& campos) {
   if (campos.isEmpty()) return;
-  auto* servidor = dynamic_cast<ServerDatabaseProxy*>(&db);
-  const QHash<QString, int> larguras = servidor ? lrLarguras(*servidor, tabela) : QHash<QString, int>();
   for (const CampoTexto& c : campos) {
     const QString coluna = c.coluna.toLower();
     // a reference cut short would point at another row: identifiers are not texts typed here
     if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id")))
       continue;
-    const int largura = servidor ? larguras.value(coluna, 0) : LargurasTextoServidor::largura(tabela, coluna);
+    const int largura = lrLargura(db, tabela, coluna);
     if (largura <= 0) continue;
     const qsizetype tem = LargurasTextoServidor::caracteres(c.texto);
     if (tem > largura)
@@ -206,6 +226,20 @@ void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<Camp
                              .arg(tem)
                              .arg(largura));
   }
+}
+
+void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& coluna, const QString& claro,
+                    const QString& guardado) {
+  const int largura = lrLargura(db, tabela, coluna);
+  if (largura <= 0 || guardado.size() <= largura) return;
+  // the longest secret whose sealed form fits, in single-byte characters
+  qsizetype cabe = largura;
+  while (cabe > 0 && ProtecaoSegredos::tamanhoGuardado(cabe) > largura) --cabe;
+  throw AppException(QStringLiteral("%1 tem %2 caracteres e é longo demais para ser guardado protegido: o banco de "
+                                    "dados aceita até %3 (menos com acentos ou símbolos).")
+                         .arg(lrRotulo(coluna.toLower()))
+                         .arg(LargurasTextoServidor::caracteres(claro))
+                         .arg(cabe));
 }
 
 TipoColuna tipoDaColuna(const QString& coluna) { return lrTipo(coluna.toLower()); }

@@ -73,6 +73,12 @@ struct CampoTexto {
 // through a transaction's executor, whose catalogue is not asked).
 void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<CampoTexto>& campos);
 
+// A secret stored sealed (ProtecaoSegredos) in a text column: what is stored (`guardado`) within
+// the width its column declares, refused before anything is written with a message in the terms
+// of the typed secret (`claro`): how many characters of it fit once sealed.
+void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& coluna, const QString& claro,
+                    const QString& guardado);
+
 // The shared step every repository writer takes with the row it is about to write: each value
 // checked by its kind, known by its column's name, and refused with a Portuguese message naming
 // the field before anything is written:

@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include "repositories/cargo_repository.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/cobranca_integracao_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -54,6 +56,7 @@
 #include "repositories/usuario_repository.h"
 #include "repositories/veiculo_repository.h"
 #include "scratch_databases.h"
+#include "services/fiscal/fiscal_config_service.h"
 #include "support/banco_modelo.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
@@ -67,6 +70,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/cargo_repository.cpp"),
     QStringLiteral("src/repositories/categoria_repository.cpp"),
     QStringLiteral("src/repositories/cliente_repository.cpp"),
+    QStringLiteral("src/repositories/cobranca_integracao_repository.cpp"),
     QStringLiteral("src/repositories/compra_configuracao_repository.cpp"),
     QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
     QStringLiteral("src/repositories/conta_receber_repository.cpp"),
@@ -93,6 +97,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/transportadora_repository.cpp"),
     QStringLiteral("src/repositories/usuario_repository.cpp"),
     QStringLiteral("src/repositories/veiculo_repository.cpp"),
+    QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
 };
 
 // Writers of such columns left out of the table, and why. Each still must not be a back-office
@@ -161,10 +166,6 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("the authority's download state")},
     {QStringLiteral("src/repositories/fiscal_inutilizacao_repository.cpp"),
      QStringLiteral("an accepted voiding as the authority answered it")},
-    {QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
-     QStringLiteral("the certificate's record, read from the certificate itself")},
-    {QStringLiteral("src/repositories/cobranca_integracao_repository.cpp"),
-     QStringLiteral("a gateway's settings: not yet taken through the shared step")},
     {QStringLiteral("src/repositories/pagamento_integracao_repository.cpp"), QStringLiteral("no declared width")},
     {QStringLiteral("src/repositories/pagamento_terminal_repository.cpp"), QStringLiteral("no declared width")},
     {QStringLiteral("src/repositories/autorizacao_supervisor_repository.cpp"),
@@ -324,6 +325,29 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
     c.formaPagamentoNome = QStringLiteral("Fiado");
     ContaReceberRepository(db_, fila_).insert(c);
     return c.id;
+  }
+
+  // A company of its own (the certificate's audit names it).
+  QString empresa() {
+    const QString id = novoId("emp");
+    const QString cnpj = QString::number(QRandomGenerator::global()->bounded(Q_INT64_C(10000000000000)))
+                             .rightJustified(14, QLatin1Char('1'));
+    db_->execute(QStringLiteral("INSERT INTO empresa (id, cnpj, razao_social, uf, codigo_uf_ibge, criado_em, "
+                                "atualizado_em) VALUES (?, ?, 'Mercado Limites', 'PA', '15', ?, ?)"),
+                 {id, cnpj, kDia.toString(Qt::ISODate), kDia.toString(Qt::ISODate)});
+    return id;
+  }
+  // A payment gateway's settings, its secrets as typed.
+  static CobrancaIntegracaoModel gateway() {
+    CobrancaIntegracaoModel g;
+    g.provedor = CobrancaProvedor::ASAAS;
+    g.ambiente = QStringLiteral("SANDBOX");
+    g.clientId = QStringLiteral("cliente-1");
+    g.clientSecret = QStringLiteral("segredo-do-cliente");
+    g.certificadoPath = QStringLiteral("/certificados/gateway.pem");
+    g.webhookToken = QStringLiteral("token-do-webhook");
+    g.criadoEm = kDia;
+    return g;
   }
 
   QList<Escritor> escritores();
@@ -725,6 +749,50 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("impressora_danfe_nfe"), QStringLiteral("natureza_operacao_padrao_nfe")},
                   {},
                   {QStringLiteral("empresa_fiscal_config")},
+                  {}};
+    // the path before the secrets: 200 emoji are tried on the first text wide enough, and a
+    // sealed secret holds fewer
+    e << Escritor{QStringLiteral("cobranca_integracoes.save"),
+                  QStringLiteral("src/repositories/cobranca_integracao_repository.cpp"),
+                  QStringLiteral("cobranca_integracoes"),
+                  gateway().toMap(),
+                  peloModelo<CobrancaIntegracaoModel>(),
+                  [=, this](const QVariantMap& m) {
+                    CobrancaIntegracaoModel x = CobrancaIntegracaoModel::fromMap(m);
+                    x.id = novoId("gw");
+                    x.empresaId = novoId("emp");
+                    CobrancaIntegracaoRepository(d).save(x);
+                    return x.id;
+                  },
+                  {QStringLiteral("certificado_path"), QStringLiteral("ambiente"), QStringLiteral("client_secret"),
+                   QStringLiteral("webhook_token")},
+                  {},
+                  {QStringLiteral("cobranca_integracoes")},
+                  {}};
+    EmpresaCertificadoDigitalModel cert;
+    cert.nomeArquivo = QStringLiteral("loja.pfx");
+    cert.certificadoBlob = QByteArray("\x30\x01", 2);
+    cert.certificadoHash = QString(64, QLatin1Char('a'));
+    cert.titular = QStringLiteral("MERCADO LIMITES");
+    cert.dataValidade = kDia.addDays(300);
+    cert.status = QStringLiteral("VALIDO");
+    cert.criadoEm = cert.atualizadoEm = kDia;
+    e << Escritor{QStringLiteral("empresa_certificado_digital.salvar"),
+                  QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
+                  QStringLiteral("empresa_certificado_digital"),
+                  cert.toMap(),
+                  peloModelo<EmpresaCertificadoDigitalModel>(),
+                  [=, this](const QVariantMap& m) {
+                    EmpresaCertificadoDigitalModel x = EmpresaCertificadoDigitalModel::fromMap(m);
+                    x.id = novoId("cert");
+                    x.empresaId = empresa();
+                    FiscalConfigService::instance().salvarCertificadoDigital(x, d.get());
+                    return x.id;
+                  },
+                  {QStringLiteral("nome_arquivo"), QStringLiteral("tipo_certificado"),
+                   QStringLiteral("certificado_hash"), QStringLiteral("status"), QStringLiteral("titular")},
+                  {},
+                  {QStringLiteral("empresa_certificado_digital")},
                   {}};
     MotoristaModel mo;
     mo.nome = QStringLiteral("João Condutor");
@@ -1188,6 +1256,54 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
   // no file is listed without a writer driven here
   for (const QString& a : kArquivosDosEscritores) EXPECT_TRUE(arquivos.contains(a)) << a.toStdString();
   EXPECT_GT(recusas, 200);
+}
+
+// A gateway's secret is stored sealed: what fits its column is the sealed text, so the typed
+// secret is bounded by what fits once sealed (142 single-byte characters in 255), counted in
+// bytes; one past it is refused naming the field, nothing written; one at the bound reads back.
+TEST_P(EscritoresLimitadosTest, AGatewaySecretIsBoundedByItsSealedFormInItsColumn) {
+  ASSERT_EQ(largura(QStringLiteral("cobranca_integracoes"), QStringLiteral("client_secret")), 255);
+  const QString c = QString::fromUtf8("\xC3\xA7");  // two bytes
+  const std::pair<QString, bool> segredos[] = {{QString(142, QLatin1Char('s')), true},
+                                               {QString(143, QLatin1Char('s')), false},
+                                               {c.repeated(71), true},
+                                               {c.repeated(72), false}};
+  // each secret sealed costs a key derivation: one secret per save
+  for (const char* coluna : {"client_secret", "webhook_token"}) {
+    for (const auto& [segredo, cabe] : segredos) {
+      // the other column takes the same step: its refusal is enough
+      if (QLatin1String(coluna) == QLatin1String("webhook_token") && (cabe || segredo.size() != 143)) continue;
+      const std::string caso = std::string(coluna) + " " + std::to_string(segredo.size());
+      CobrancaIntegracaoModel g = gateway();
+      g.id = novoId("gw");
+      g.empresaId = novoId("emp");
+      g.apiKey.reset();
+      g.clientSecret.reset();
+      g.webhookToken.reset();
+      (QLatin1String(coluna) == QLatin1String("client_secret") ? g.clientSecret : g.webhookToken) = segredo;
+      if (cabe) {
+        ASSERT_NO_THROW(CobrancaIntegracaoRepository(db_).save(g)) << caso;
+        const auto lido = CobrancaIntegracaoRepository(db_).getByProvedor(g.empresaId, g.provedor);
+        ASSERT_TRUE(lido.has_value()) << caso;
+        EXPECT_EQ(QLatin1String(coluna) == QLatin1String("client_secret") ? lido->clientSecret : lido->webhookToken,
+                  segredo)
+            << caso;
+        continue;
+      }
+      try {
+        CobrancaIntegracaoRepository(db_).save(g);
+        ADD_FAILURE() << "aceito: " << caso;
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(LimitesRetaguarda::rotuloDaColuna(QString::fromLatin1(coluna))))
+            << caso << ": " << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("até 142"))) << caso << ": " << e.mensagem().toStdString();
+      }
+      EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cobranca_integracoes WHERE id = ?"), {g.id})
+                    .value_or(-1),
+                0)
+          << caso;
+    }
+  }
 }
 
 // An account's stored balance stays within the money bound: an entry, a transfer or a

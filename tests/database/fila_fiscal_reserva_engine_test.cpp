@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "banco_do_programa.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/guard_state.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "repositories/fiscal_documento_repository.h"
@@ -48,6 +50,12 @@ class FilaFiscalReservaTest : public ::testing::TestWithParam<MotorReserva> {
                                 "'1', ?, ?, 'HOMOLOGACAO', 'x', ?, 'x', 'x')"),
                  {id, empresa_, numero, id + QStringLiteral("-chave"), status});
     return id;
+  }
+  static QString caixa(int terminal) { return QStringLiteral("caixa-%1").arg(terminal + 1); }
+  QVariant detentor(const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT transmissao_reservada_por FROM fiscal_documento WHERE id = ?"), {id})
+        .value(0)
+        .value(QStringLiteral("transmissao_reservada_por"));
   }
   QVariant reserva(const QString& id) {
     return db_->rawQuery(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {id})
@@ -156,7 +164,7 @@ TEST_P(FilaFiscalReservaTest, TheCounterAndAnotherTillsQueueReachingOnePendingDo
     emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
       // the counter on one till, the queue on the other, alternating
       const A acao = (terminal + rodada) % 2 == 0 ? A::emissao : A::envioDaFila;
-      const ReservaDocumentoFiscal reserva(repo(db), id, acao);
+      const ReservaDocumentoFiscal reserva(repo(db), id, acao, QDateTime::currentDateTimeUtc(), caixa(terminal));
       ++tentaram;
       if (!reserva.obtida()) return;
       ++envios;
@@ -219,6 +227,89 @@ TEST_P(FilaFiscalReservaTest, AConsultationOrCancellationMeetingAnotherExchangeO
   for (const char* status : {"CANCELADO", "AUTORIZADO", "REJEITADO"})
     EXPECT_TRUE(r.reservarParaConsulta(documento(++numero, QString::fromLatin1(status)), kAgora, fim)) << status;
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// A till killed mid-exchange restarts: it takes back at once the hold it left on the document,
+// whatever the exchange, while another till reaching it at the same moment still finds it held;
+// two exchanges of one till exclude each other in its process.
+TEST_P(FilaFiscalReservaTest, ARestartedTillTakesBackItsOwnLeftoverHoldWhileAnotherTillWaits) {
+  using A = ReservaDocumentoFiscal::Acao;
+  struct Rodada {
+    A acao;
+    const char* status;
+    bool mesmoCaixa;  // both threads are the restarted till
+  };
+  const Rodada rodadas[] = {{A::envioDaFila, "PENDENTE_TRANSMISSAO", false},
+                            {A::emissao, "CONTINGENCIA", false},
+                            {A::envioDaMesa, "REJEITADO", false},
+                            {A::consulta, "AUTORIZADO", false},
+                            {A::cancelamento, "AUTORIZADO", false},
+                            {A::envioDaFila, "ERRO_COMUNICACAO", true}};
+  const QDateTime reinicio = kAgora.addSecs(30);
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int rodada = 0;
+  for (const Rodada& c : rodadas) {
+    ++rodada;
+    const QString id = documento(800 + rodada, QString::fromLatin1(c.status));
+    // the hold caixa-1 left when it was killed
+    ASSERT_TRUE(repo(db_).reservarParaConsulta(id, kAgora, kAgora.addSecs(600), caixa(0)));
+    std::atomic<int> tentaram{0};
+    std::atomic<int> obtidas[2] = {0, 0};
+    QString recusas[2];
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      const ReservaDocumentoFiscal r(repo(db), id, c.acao, reinicio, caixa(c.mesmoCaixa ? 0 : terminal));
+      ++tentaram;
+      if (r.obtida()) {
+        ++obtidas[terminal];
+        while (tentaram.load() < 2) std::this_thread::yield();
+      } else {
+        recusas[terminal] = r.mensagemRecusa();
+      }
+    });
+    const std::string caso = "rodada " + std::to_string(rodada) + " " + c.status;
+    if (c.mesmoCaixa) {
+      ASSERT_EQ(obtidas[0] + obtidas[1], 1) << caso;
+      EXPECT_TRUE(recusas[obtidas[0] ? 1 : 0].contains(QStringLiteral("neste terminal"))) << caso;
+    } else {
+      EXPECT_EQ(obtidas[0].load(), 1) << caso;
+      EXPECT_EQ(obtidas[1].load(), 0) << caso;
+      EXPECT_TRUE(recusas[1].contains(QStringLiteral("por outro terminal"))) << caso << " " << recusas[1].toStdString();
+    }
+    EXPECT_TRUE(reserva(id).isNull()) << caso << ": released at the exchange's end";
+    EXPECT_TRUE(detentor(id).isNull()) << caso;
+  }
+
+  // once lapsed another till takes it, and the restarted one then waits for that till; a hold
+  // that names no terminal (an older program's) is taken back by none before it lapses
+  const auto r = repo(db_);
+  const QString lapsa = documento(900);
+  ASSERT_TRUE(r.reservarParaTransmissao(lapsa, kAgora, kAgora.addSecs(600), caixa(0)));
+  const QDateTime depois = kAgora.addSecs(601);
+  ASSERT_TRUE(r.reservarParaTransmissao(lapsa, depois, depois.addSecs(600), caixa(1)));
+  EXPECT_EQ(detentor(lapsa).toString(), caixa(1));
+  EXPECT_FALSE(r.reservarParaTransmissao(lapsa, depois.addSecs(1), depois.addSecs(601), caixa(0)));
+  r.liberarReservaDeTransmissao(lapsa, depois.addSecs(600), caixa(0));
+  EXPECT_FALSE(reserva(lapsa).isNull()) << "only its holder releases it";
+  const QString semNome = documento(901);
+  ASSERT_TRUE(r.reservarParaTransmissao(semNome, kAgora, kAgora.addSecs(600)));
+  EXPECT_TRUE(detentor(semNome).isNull());
+  for (int t = 0; t < 2; ++t)
+    EXPECT_FALSE(r.reservarParaTransmissao(semNome, reinicio, reinicio.addSecs(600), caixa(t))) << t;
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// A database from before the holder's column (a server's as well as a file's): the fiscal guard adds
+// it, the hold stored keeps naming no terminal, and the next hold names its own.
+TEST_P(FilaFiscalReservaTest, AnOlderDatabaseGetsTheHoldersColumn) {
+  const QString id = documento(950);
+  ASSERT_TRUE(repo(db_).reservarParaTransmissao(id, kAgora, kAgora.addSecs(600)));
+  db_->execute(QStringLiteral("ALTER TABLE fiscal_documento DROP COLUMN transmissao_reservada_por"));
+  DatabaseMigrations::GuardState::resetFiscalMemo();
+  DatabaseMigrations::garantirEstruturaFiscal(*db_);
+  EXPECT_FALSE(reserva(id).isNull());
+  EXPECT_TRUE(detentor(id).isNull());
+  ASSERT_TRUE(repo(db_).reservarParaTransmissao(id, kAgora.addSecs(601), kAgora.addSecs(1200), caixa(0)));
+  EXPECT_EQ(detentor(id).toString(), caixa(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,

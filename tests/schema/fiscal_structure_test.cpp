@@ -88,7 +88,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 100},
+  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 101},
                                                  {"fiscal_documento_item", 40},
                                                  {"fiscal_documento_pagamento", 10},
                                                  {"fiscal_documento_evento", 15}};
@@ -97,8 +97,9 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     EXPECT_TRUE(nomes.remove(QStringLiteral("sync_id"))) << tabela;  // the synchronised tables' identity
     EXPECT_EQ(nomes.size(), colunas) << tabela;
   }
-  for (const char* c : {"usuario_id", "usuario_nome", "terminal_id", "terminal_nome", "filial_id", "deletado_em",
-                        "transp_valor_frete", "transp_valor_seguro", "transmissao_reservada_ate"})
+  for (const char* c :
+       {"usuario_id", "usuario_nome", "terminal_id", "terminal_nome", "filial_id", "deletado_em", "transp_valor_frete",
+        "transp_valor_seguro", "transmissao_reservada_ate", "transmissao_reservada_por"})
     EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), QString::fromLatin1(c))) << c;
   const DbRow item = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_item WHERE id = 'i1'")).value(0);
   EXPECT_EQ(item.value(QStringLiteral("descricao")).toString(), QStringLiteral("CAFE"));
@@ -114,6 +115,31 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
   EXPECT_THROW(inserir(QStringLiteral("d2"), QStringLiteral("chave-1"), 2), DatabaseException);
   EXPECT_THROW(inserir(QStringLiteral("d3"), QStringLiteral("chave-3"), 1), DatabaseException);
   inserir(QStringLiteral("d4"), QStringLiteral("chave-4"), 4);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+// A file whose documents' holds named no terminal: the next open adds the holder's column and
+// keeps the document and its hold as they were.
+TEST_F(FiscalStructureTest, OlderFileGetsTheHoldersColumnOfTheDocuments) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE fiscal_documento DROP COLUMN transmissao_reservada_por"));
+    raw->execute(QStringLiteral(
+        "INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, ambiente, data_emissao, "
+        "criado_em, atualizado_em, transmissao_reservada_ate) VALUES ('d1', 'emp', '65', '1', 7, 'chave-7', "
+        "'HOMOLOGACAO', 'x', 'x', 'x', '2026-12-20T10:10:00.000Z')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  ASSERT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), QStringLiteral("transmissao_reservada_por")));
+  const DbRow d = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = 'd1'")).value(0);
+  EXPECT_EQ(d.value(QStringLiteral("transmissao_reservada_ate")).toString(),
+            QStringLiteral("2026-12-20T10:10:00.000Z"));
+  EXPECT_TRUE(d.value(QStringLiteral("transmissao_reservada_por")).isNull());
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }

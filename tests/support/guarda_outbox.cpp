@@ -114,7 +114,7 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
        QStringLiteral("COALESCE(R.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO') AND "
                       "COALESCE(ANTES.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO')")},
       {QStringLiteral("fiscal_documento"),
-       {QStringLiteral("transmissao_reservada_ate")},
+       {QStringLiteral("transmissao_reservada_ate"), QStringLiteral("transmissao_reservada_por")},
        QStringLiteral("a document's hold during one exchange with the authority (sending, consultation, "
                       "cancellation) is this database's coordination between its tills, never an edit")},
       {QStringLiteral("fiscal_documento_item"),

@@ -85,6 +85,11 @@ void setPassphrase(const QString& value) {
 
 bool isEncrypted(const QString& stored) { return stored.startsWith(kPrefix); }
 
+qsizetype tamanhoGuardado(qsizetype bytesClaros) {
+  const qsizetype blob = kSalt + AesGcm::kNonceBytes + bytesClaros + AesGcm::kTagBytes;
+  return kPrefix.size() + 4 * ((blob + 2) / 3);
+}
+
 namespace {
 
 QString sealWith(const QByteArray& salt, const QByteArray& key, const QString& plain, const QByteArray& context) {

@@ -23,6 +23,9 @@ QString encrypt(const QString& plain, const QByteArray& context);
 // The clear text, or nullopt when it cannot be decrypted (other passphrase, damaged).
 std::optional<QString> decrypt(const QString& stored, const QByteArray& context);
 
+// How long the stored form of a secret of `bytesClaros` UTF-8 bytes is (what its column must take).
+qsizetype tamanhoGuardado(qsizetype bytesClaros);
+
 // As above under a given passphrase instead of this machine's (re-encryption on a change).
 QString encryptWith(const QString& passphrase, const QString& plain, const QByteArray& context);
 std::optional<QString> decryptWith(const QString& passphrase, const QString& stored, const QByteArray& context);

@@ -5,6 +5,7 @@
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/limites_retaguarda.h"
 #include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 
@@ -105,6 +106,7 @@ void FiscalConfigService::salvarCertificadoDigital(const EmpresaCertificadoDigit
     DatabaseMigrations::garantirEstruturaFiscal(ex);
     QVariantMap row = certificado.toMap();
     row.insert(QStringLiteral("deletado_em"), QVariant());
+    LimitesRetaguarda::validarLinha(ex, QStringLiteral("empresa_certificado_digital"), row);
     QVariantMap semId = row;
     semId.remove(QStringLiteral("id"));
     // one certificate per company: the stored one is replaced in place

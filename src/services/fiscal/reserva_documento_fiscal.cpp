@@ -1,40 +1,90 @@
 #include "services/fiscal/reserva_documento_fiscal.h"
 
+#include <QSet>
+#include <QSettings>
+
+#include <mutex>
+
 #include "core/utils/log.h"
+#include "services/sync_service/dispositivo_local.h"
+
+namespace {
+
+// The holds this process's exchanges have, by terminal and document: the database takes back the
+// same terminal's hold, so two exchanges of one process are kept apart here.
+std::mutex& travaNesteProcesso() {
+  static std::mutex m;
+  return m;
+}
+QSet<QString>& reservasNesteProcesso() {
+  static QSet<QString> s;
+  return s;
+}
+
+}  // namespace
+
+QString ReservaDocumentoFiscal::esteTerminal() {
+  // only read: the terminal's start-up makes it, and an exchange writes no settings
+  const QString id = QSettings().value(DispositivoLocal::kChavePreferencia).toString().trimmed().toLower();
+  return DispositivoLocal::ehUuid(id) ? id : QString();
+}
 
 ReservaDocumentoFiscal::ReservaDocumentoFiscal(FiscalDocumentoRepository documentos, QString documentoId, Acao acao,
-                                               const QDateTime& agora)
-    : documentos_(std::move(documentos)), id_(std::move(documentoId)), acao_(acao) {
-  ate_ = agora.addSecs(600);
-  switch (acao_) {
-    case Acao::emissao:
-    case Acao::envioDaMesa:
-      obtida_ = documentos_.reservarParaEnvioDaMesa(id_, agora, ate_);
-      break;
-    case Acao::envioDaFila:
-      obtida_ = documentos_.reservarParaTransmissao(id_, agora, ate_);
-      break;
-    case Acao::consulta:
-      obtida_ = documentos_.reservarParaConsulta(id_, agora, ate_);
-      break;
-    case Acao::cancelamento:
-      obtida_ = documentos_.reservarParaCancelamento(id_, agora, ate_);
-      break;
+                                               const QDateTime& agora, QString detentor)
+    : documentos_(std::move(documentos)), id_(std::move(documentoId)), acao_(acao), detentor_(std::move(detentor)) {
+  if (!detentor_.isEmpty()) {
+    std::lock_guard lock(travaNesteProcesso());
+    const QString chave = detentor_ + QLatin1Char('|') + id_;
+    if (reservasNesteProcesso().contains(chave)) {
+      emCursoNesteProcesso_ = true;
+      return;
+    }
+    reservasNesteProcesso().insert(chave);
+    marcadaNesteProcesso_ = true;
   }
+  ate_ = agora.addSecs(600);
+  try {
+    switch (acao_) {
+      case Acao::emissao:
+      case Acao::envioDaMesa:
+        obtida_ = documentos_.reservarParaEnvioDaMesa(id_, agora, ate_, detentor_);
+        break;
+      case Acao::envioDaFila:
+        obtida_ = documentos_.reservarParaTransmissao(id_, agora, ate_, detentor_);
+        break;
+      case Acao::consulta:
+        obtida_ = documentos_.reservarParaConsulta(id_, agora, ate_, detentor_);
+        break;
+      case Acao::cancelamento:
+        obtida_ = documentos_.reservarParaCancelamento(id_, agora, ate_, detentor_);
+        break;
+    }
+  } catch (...) {
+    soltarNesteProcesso();
+    throw;
+  }
+  if (!obtida_) soltarNesteProcesso();
 }
 
 ReservaDocumentoFiscal::~ReservaDocumentoFiscal() {
-  if (!obtida_) return;
-  try {
-    documentos_.liberarReservaDeTransmissao(id_, ate_);
-  } catch (const std::exception& e) {
-    Log::warn(
-        QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id_, QString::fromUtf8(e.what())));
+  if (obtida_) {
+    try {
+      documentos_.liberarReservaDeTransmissao(id_, ate_, detentor_);
+    } catch (const std::exception& e) {
+      Log::warn(
+          QStringLiteral("[FISCAL] Reserva do documento %1 não liberada: %2").arg(id_, QString::fromUtf8(e.what())));
+    }
   }
+  soltarNesteProcesso();
 }
 
-// The hold names no holder: a send of this terminal cut short (the program closed mid-send) holds the
-// document too until the hold lapses, and the refusal says so.
+void ReservaDocumentoFiscal::soltarNesteProcesso() {
+  if (!marcadaNesteProcesso_) return;
+  std::lock_guard lock(travaNesteProcesso());
+  reservasNesteProcesso().remove(detentor_ + QLatin1Char('|') + id_);
+  marcadaNesteProcesso_ = false;
+}
+
 QString ReservaDocumentoFiscal::mensagemRecusa() const {
   const auto atual = documentos_.obterCabecalhoPorId(id_);
   if (!atual) return QStringLiteral("Documento fiscal não encontrado.");
@@ -50,9 +100,16 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
                ? QStringLiteral("Documento já cancelado: não há o que cancelar.")
                : QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
                      QStringLiteral(": só um documento autorizado pode ser cancelado.");
-  const QString emCurso = QStringLiteral(
-      "Este documento está em comunicação com a SEFAZ por outro terminal (ou por um envio deste que foi "
-      "interrompido: a reserva expira em até 10 minutos). ");
+  // a terminal without its device id cannot tell its own interrupted exchange from another's
+  const QString emCurso =
+      emCursoNesteProcesso_ ? QStringLiteral("Este documento já está em comunicação com a SEFAZ neste terminal. ")
+      : detentor_.isEmpty()
+          ? QStringLiteral(
+                "Este documento está em comunicação com a SEFAZ por outro terminal (ou por um envio deste "
+                "que foi interrompido: a reserva expira em até 10 minutos). ")
+          : QStringLiteral(
+                "Este documento está em comunicação com a SEFAZ por outro terminal (se ele foi fechado no "
+                "meio da comunicação, a reserva expira em até 10 minutos). ");
   switch (acao_) {
     case Acao::emissao:
     case Acao::envioDaMesa:

@@ -16,6 +16,7 @@
 #endif
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -30,11 +31,16 @@
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "support/banco_modelo.h"
 
 namespace {
 
 const char* const kEmissaoCrashDbEnv = "BALCORA_EMISSAO_CRASH_DB";
+// the till's device id: the child and the restart are one terminal (the id lives in per-machine
+// preferences, which each test process keeps apart)
+const char* const kEmissaoCrashTerminalEnv = "BALCORA_EMISSAO_CRASH_TERMINAL";
+const QString kTerminalDoCaixa = QStringLiteral("0193f1c2-7a3b-7c4d-8e5f-000000000001");
 namespace SR = SefazRespostas;
 
 #if defined(__has_feature)
@@ -56,6 +62,7 @@ TEST(EmissaoCrashChild, EmiteAteSerMorto) {
   const QString path = qEnvironmentVariable(kEmissaoCrashDbEnv);
   if (path.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de queda";
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
+  QSettings().setValue(DispositivoLocal::kChavePreferencia, qEnvironmentVariable(kEmissaoCrashTerminalEnv));
   XsdValidator::definirPastasSchemas(emissao_teste::pastaSchemasPl010(), {});
   BancoModelo::usarCopia(path);
   auto db = DatabaseHelper::instance().database();
@@ -73,6 +80,7 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("pdv.db"));
+  QSettings().setValue(DispositivoLocal::kChavePreferencia, kTerminalDoCaixa);
   SefazTestServer sefaz;
   sefaz.start();
   {
@@ -122,6 +130,7 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kEmissaoCrashDbEnv), path);
+    env.insert(QString::fromLatin1(kEmissaoCrashTerminalEnv), kTerminalDoCaixa);
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EmissaoCrashChild.*")});
     ASSERT_TRUE(filho.waitForStarted(10000));
@@ -144,11 +153,8 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
     };
     for (const char* sql : duplicados) EXPECT_EQ(db->firstIntValue(sql).value_or(-1), 0) << rodada << ": " << sql;
 
-    // a document the dead process was sending stays held for its expiry (tested with the holds):
-    // the restart settles after it ran out
-    db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = '2000-01-01T00:00:00.000Z' "
-                                 "WHERE transmissao_reservada_ate IS NOT NULL"));
-    // the restart settles every sale: its next emission, then the queue
+    // the restart settles every sale at once: its next emission, then the queue; a document the
+    // dead process was sending is held by this same till, which takes it back
     const DbRows vendas = db->rawQuery(
         "SELECT v.id FROM vendas v WHERE v.status = 'FINALIZADA' AND NOT EXISTS (SELECT 1 FROM fiscal_documento d "
         "WHERE d.venda_id = v.id AND d.status_fiscal = 'AUTORIZADO')");
@@ -181,6 +187,7 @@ TEST(EmissaoCrashTest, ProcessoMortoNaoDeixaDoisDocumentosNemReenvioDoAutorizado
   // process do: a worker cut off at exit leaves its TLS objects behind
   QThreadPool::globalInstance()->waitForDone();
   sefaz.stop();
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
 }
 
 }  // namespace

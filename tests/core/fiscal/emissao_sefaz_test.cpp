@@ -251,10 +251,12 @@ TEST_F(EmissaoSefazPrazoTest, OBalcaoEAFilaDeOutroTerminalNaoEnviamODocumentoAoM
   prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
   const std::shared_ptr<Database> outro = SqliteDatabase::open(dir_.filePath("pdv.db"));
   const FiscalDocumentoRepository daOutra({outro, nullptr, nullptr});
+  const QString outroCaixa = QStringLiteral("outro-caixa");
 
   // the other till's queue holds it: the counter sends nothing and says so
   {
-    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila);
+    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila,
+                                      QDateTime::currentDateTimeUtc(), outroCaixa);
     ASSERT_TRUE(fila.obtida());
     const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
     EXPECT_EQ(r.codigo, "PROCESSAMENTO") << emTexto(r.mensagem);
@@ -266,7 +268,8 @@ TEST_F(EmissaoSefazPrazoTest, OBalcaoEAFilaDeOutroTerminalNaoEnviamODocumentoAoM
   // the counter sends: in each of its exchanges the other till's queue finds the document held
   QList<bool> filaObteve;
   const auto filaTenta = [&] {
-    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila);
+    const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila,
+                                      QDateTime::currentDateTimeUtc(), outroCaixa);
     std::lock_guard lock(mutex_);
     filaObteve << fila.obtida();
   };

@@ -387,6 +387,8 @@ const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
     {"chave_referenciada", "TEXT"},
     // until when one terminal's queue holds the document for its transmission (UTC ISO text)
     {"transmissao_reservada_ate", "TEXT"},
+    // which terminal holds it (its device id): the same terminal takes back a hold it left behind
+    {"transmissao_reservada_por", "TEXT"},
     {"idempotency_key", "TEXT"},
     {"filial_id", "TEXT"},
     {"deletado_em", "TEXT"},
