@@ -100,6 +100,12 @@ void VendaProvider::carregarVendas(const FiltroVendas& filtro) {
   emit changed();
 }
 
+QList<VendaModel> VendaProvider::todasDoFiltro() const {
+  FiltroVendas f = filtro_;
+  f.filialId = filialId_;
+  return repo_->todasDoFiltro(f);
+}
+
 void VendaProvider::carregarMaisVendas() {
   if (carregandoMais_ || fimDaLista_ || carregando_) return;
   carregandoMais_ = true;

@@ -69,6 +69,8 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   // First page of the whole filter (its store is this holder's); the list and every total read it.
   void carregarVendas(const FiltroVendas& filtro);
   const FiltroVendas& filtro() const { return filtro_; }
+  // Every sale of the last load's filter in its store, not only the pages read (throws on a read failure).
+  QList<VendaModel> todasDoFiltro() const;
   // Next page with the stored filters; ignored while loading or at the end.
   void carregarMaisVendas();
   void atualizarFilial(const std::optional<QString>& filialId) override;

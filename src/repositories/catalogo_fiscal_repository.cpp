@@ -6,6 +6,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 
 namespace {
 
@@ -58,29 +59,6 @@ QString likeEscaped(const QString& text) {
   return out;
 }
 
-// A column in lower case without accents, the same on every engine (SQLite's LOWER leaves accented
-// capitals alone, so both cases are listed).
-QString semAcentoSql(const QString& coluna) {
-  static const char* const kPares[][2] = {
-      {"á", "a"}, {"à", "a"}, {"â", "a"}, {"ã", "a"}, {"Á", "a"}, {"À", "a"}, {"Â", "a"}, {"Ã", "a"}, {"é", "e"},
-      {"ê", "e"}, {"É", "e"}, {"Ê", "e"}, {"í", "i"}, {"Í", "i"}, {"ó", "o"}, {"ô", "o"}, {"õ", "o"}, {"Ó", "o"},
-      {"Ô", "o"}, {"Õ", "o"}, {"ú", "u"}, {"ü", "u"}, {"Ú", "u"}, {"ç", "c"}, {"Ç", "c"}};
-  QString e = QStringLiteral("LOWER(") + coluna + QLatin1Char(')');
-  for (const auto& par : kPares)
-    e = QStringLiteral("REPLACE(") + e + QStringLiteral(", '") + QString::fromUtf8(par[0]) + QStringLiteral("', '") +
-        QString::fromLatin1(par[1]) + QStringLiteral("')");
-  return e;
-}
-
-QString semAcento(const QString& s) {
-  const QString d = s.normalized(QString::NormalizationForm_D);
-  QString out;
-  out.reserve(d.size());
-  for (const QChar c : d)
-    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-  return out.toLower();
-}
-
 // The part of a word its singular and plural share ("mineral" and "minerais" both hold "minera",
 // "feijão" and "feijões" "feij"), so that either finds the other; short words stay whole.
 QString radical(const QString& palavra) {
@@ -107,6 +85,7 @@ std::shared_ptr<Database> CatalogoFiscalRepository::db() const {
 
 QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalogo, const QString& termo, int limite,
                                                           int offset, const FiltroCatalogo& filtro) const {
+  auto d = db();
   const QString code = codeColumn(catalogo);
   QString sql = selectOf(catalogo) + QStringLiteral(" WHERE ativo = 1");
   QVariantList args;
@@ -141,8 +120,9 @@ QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalog
     QString digits = t;
     digits.remove(QRegularExpression(QStringLiteral("[.\\-/\\s]")));
     // the words of a description in any order, with or without accents ("agua mineral")
-    const QStringList termos = semAcento(t).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    const QString descricao = semAcentoSql(descriptionColumn(catalogo));
+    const QStringList termos =
+        TextoDobradoSql::termo(t).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QString descricao = TextoDobradoSql::coluna(*d, descriptionColumn(catalogo));
     QStringList palavras;
     for (qsizetype i = 0; i < termos.size(); ++i) palavras << descricao + QStringLiteral(" LIKE ? ESCAPE '\\'");
     sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\' OR REPLACE(%1, '.', '') LIKE ? ESCAPE '\\' OR (%2))")
@@ -153,7 +133,7 @@ QList<CatalogoItemModel> CatalogoFiscalRepository::buscar(CatalogoFiscal catalog
   sql += QStringLiteral(" ORDER BY %1, id LIMIT ? OFFSET ?").arg(code);
   args << std::max(0, limite) << std::max(0, offset);
   QList<CatalogoItemModel> out;
-  for (const DbRow& row : db()->rawQuery(sql, args)) out.append(CatalogoItemModel::fromMap(row));
+  for (const DbRow& row : d->rawQuery(sql, args)) out.append(CatalogoItemModel::fromMap(row));
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
@@ -164,19 +165,23 @@ VrFiltroSql vrCondicoes(DatabaseExecutor& d, const FiltroVendas& f, bool semDesc
     out.args << QStringLiteral("%") + f.numeroVenda->trimmed() + QStringLiteral("%");
   }
   if (f.busca && !f.busca->trimmed().isEmpty()) {
-    c << QStringLiteral(
-        "(LOWER(numero_venda) LIKE ? OR LOWER(COALESCE(cliente_nome, '')) LIKE ? OR "
-        "LOWER(COALESCE(observacao, '')) LIKE ?)");
-    const QString termo = QStringLiteral("%") + f.busca->trimmed().toLower() + QStringLiteral("%");
+    // accents and case aside, as the counter's and the catalogues' searches
+    c << QStringLiteral("(numero_venda LIKE ?%1 OR %2 LIKE ?%1 OR %3 LIKE ?%1)")
+             .arg(QLatin1String(TextoDobradoSql::kEscape),
+                  TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(cliente_nome, '')")),
+                  TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(observacao, '')")));
+    const QString termo = TextoDobradoSql::contendo(*f.busca);
     out.args << termo << termo << termo;
   }
   if (f.pagamento && !f.pagamento->trimmed().isEmpty()) {
     // the sale's own method, one of its payments', or the name it was stored with
     c << QStringLiteral(
-        "(forma_pagamento_id = ? OR EXISTS (SELECT 1 FROM venda_pagamentos vpf WHERE vpf.venda_id = vendas.id AND "
-        "vpf.forma_pagamento_id = ?) OR LOWER(COALESCE(forma_pagamento, '')) LIKE ?)");
+             "(forma_pagamento_id = ? OR EXISTS (SELECT 1 FROM venda_pagamentos vpf WHERE vpf.venda_id = vendas.id AND "
+             "vpf.forma_pagamento_id = ?) OR %1 LIKE ?%2)")
+             .arg(TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(forma_pagamento, '')")),
+                  QLatin1String(TextoDobradoSql::kEscape));
     const QString forma = f.pagamento->trimmed();
-    out.args << forma << forma << QStringLiteral("%") + forma.toLower() + QStringLiteral("%");
+    out.args << forma << forma << TextoDobradoSql::contendo(forma);
   }
   if (f.comDevolucao) c << vrComDevolucao(d);
   if (f.nfceNaoEmitida) {
@@ -1355,44 +1360,67 @@ std::optional<VendaModel> VendaRepository::getById(const QString& id) const {
   return VendaModel::fromMap(row, vrItens(itens), vrPagamentos(pags), getDevolucoesPorVenda(id));
 }
 
+namespace {
+
+// The sales of `rows` with their lines, payments and returns, read a block of sales at a time
+// (a whole filter may hold more sales than a statement takes parameters).
+QList<VendaModel> vrComLinhas(DatabaseExecutor& d, const DbRows& rows) {
+  constexpr qsizetype kBloco = 500;
+  QList<VendaModel> out;
+  out.reserve(rows.size());
+  const bool comDevolucoes = d.hasTable(QStringLiteral("devolucoes_venda"));
+  for (qsizetype inicio = 0; inicio < rows.size(); inicio += kBloco) {
+    const DbRows bloco = rows.mid(inicio, kBloco);
+    QVariantList ids;
+    for (const DbRow& r : bloco) ids << r.value(QStringLiteral("id"));
+    const QString in = vrPlaceholders(static_cast<int>(ids.size()));
+    QHash<QString, QList<VendaItemModel>> itens;
+    for (const DbRow& r : d.rawQuery(vrSqlItensComFoto(QStringLiteral("vi.venda_id IN (%1)").arg(in)), ids)) {
+      VendaItemModel i = VendaItemModel::fromMap(r);
+      if (!vrVazio(i.vendaId)) itens[*i.vendaId] << i;
+    }
+    QHash<QString, QList<VendaPagamentoModel>> pags;
+    for (const DbRow& r :
+         d.rawQuery(QStringLiteral("SELECT * FROM venda_pagamentos WHERE venda_id IN (%1)").arg(in), ids)) {
+      VendaPagamentoModel p = VendaPagamentoModel::fromMap(r);
+      if (!vrVazio(p.vendaId)) pags[*p.vendaId] << p;
+    }
+    QHash<QString, QList<DevolucaoVendaModel>> devs;
+    if (comDevolucoes) {
+      for (const DbRow& r :
+           d.rawQuery(QStringLiteral("SELECT * FROM devolucoes_venda WHERE venda_id IN (%1)").arg(in), ids)) {
+        DevolucaoVendaModel dv = DevolucaoVendaModel::fromMap(r);
+        devs[dv.vendaId] << dv;
+      }
+    }
+    for (DbRow r : bloco) {
+      vrNomeDaObservacao(r);
+      const QString id = r.value(QStringLiteral("id")).toString();
+      out << VendaModel::fromMap(r, itens.value(id), pags.value(id), devs.value(id));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 QList<VendaModel> VendaRepository::getAll(int limite, const FiltroVendas& filtro, int offset) const {
   auto d = database();
   const VrFiltroSql f = vrCondicoes(*d, filtro);
-  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM vendas %1 ORDER BY data_hora DESC LIMIT %2 OFFSET %3")
-                                      .arg(f.where)
-                                      .arg(std::max(limite, 0))
-                                      .arg(std::max(offset, 0)),
-                                  f.args);
-  QList<VendaModel> out;
-  if (rows.isEmpty()) return out;
-  QVariantList ids;
-  for (const DbRow& r : rows) ids << r.value(QStringLiteral("id"));
-  const QString in = vrPlaceholders(static_cast<int>(ids.size()));
-  QHash<QString, QList<VendaItemModel>> itens;
-  for (const DbRow& r : d->rawQuery(vrSqlItensComFoto(QStringLiteral("vi.venda_id IN (%1)").arg(in)), ids)) {
-    VendaItemModel i = VendaItemModel::fromMap(r);
-    if (!vrVazio(i.vendaId)) itens[*i.vendaId] << i;
-  }
-  QHash<QString, QList<VendaPagamentoModel>> pags;
-  for (const DbRow& r :
-       d->rawQuery(QStringLiteral("SELECT * FROM venda_pagamentos WHERE venda_id IN (%1)").arg(in), ids)) {
-    VendaPagamentoModel p = VendaPagamentoModel::fromMap(r);
-    if (!vrVazio(p.vendaId)) pags[*p.vendaId] << p;
-  }
-  QHash<QString, QList<DevolucaoVendaModel>> devs;
-  if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
-    for (const DbRow& r :
-         d->rawQuery(QStringLiteral("SELECT * FROM devolucoes_venda WHERE venda_id IN (%1)").arg(in), ids)) {
-      DevolucaoVendaModel dv = DevolucaoVendaModel::fromMap(r);
-      devs[dv.vendaId] << dv;
-    }
-  }
-  for (DbRow r : rows) {
-    vrNomeDaObservacao(r);
-    const QString id = r.value(QStringLiteral("id")).toString();
-    out << VendaModel::fromMap(r, itens.value(id), pags.value(id), devs.value(id));
-  }
-  return out;
+  return vrComLinhas(*d,
+                     d->rawQuery(QStringLiteral("SELECT * FROM vendas %1 ORDER BY data_hora DESC LIMIT %2 OFFSET %3")
+                                     .arg(f.where)
+                                     .arg(std::max(limite, 0))
+                                     .arg(std::max(offset, 0)),
+                                 f.args));
+}
+
+QList<VendaModel> VendaRepository::todasDoFiltro(const FiltroVendas& filtro) const {
+  // one statement for the sales: pages read apart could skip or repeat a sale written between them
+  auto d = database();
+  const VrFiltroSql f = vrCondicoes(*d, filtro);
+  return vrComLinhas(
+      *d, d->rawQuery(QStringLiteral("SELECT * FROM vendas %1 ORDER BY data_hora DESC").arg(f.where), f.args));
 }
 
 int VendaRepository::countVendas(const FiltroVendas& filtro) const {

@@ -129,6 +129,8 @@ class VendaRepository {
 
   std::optional<VendaModel> getById(const QString& id) const;
   QList<VendaModel> getAll(int limite, const FiltroVendas& filtro = {}, int offset = 0) const;
+  // Every sale of the filter, newest first, with its lines (an export of the whole filter).
+  QList<VendaModel> todasDoFiltro(const FiltroVendas& filtro) const;
   int countVendas(const FiltroVendas& filtro = {}) const;
   ResumoVendas resumirVendas(const FiltroVendas& filtro = {}) const;
   QList<DevolucaoVendaModel> getDevolucoesPorVenda(const QString& vendaId) const;

@@ -9,6 +9,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "providers/configuracao_provider.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
@@ -21,6 +22,8 @@
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/pdv/pdv_screen.h"
+#include "screens/pdv/pdv_status_badges.h"
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -649,6 +652,67 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
 
   EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
                                 << cortes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The counter is the menu's one screen of its own (the walk above leaves it out): its top bar at
+// 1366 x 768 under the same rule: a short name whole, one that does not fit cut with an ellipsis
+// and read whole in its tooltip.
+TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
+  AppliedTheme tema;
+  auto db = DatabaseHelper::instance().database();
+  PDVProvider::Dependencias d;
+  d.database = db;
+  d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>(); };
+  d.clientePadrao = [db] { return ClientePadraoService(db).ensureClientePadrao(); };
+  d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+  d.notificarSync = [] {};
+  d.verificarComandos = [] {};
+  d.carregarAoCriar = false;
+  PDVProvider pdv(d);
+  ConfiguracaoProvider config;
+  guarda_.semVigiar([&] { config.carregarConfiguracoes(); });
+  for (const char* nome :
+       {"Ana Souza", "Administrador (Teste)", "Administrador (Terminal do Caixa Principal da Loja)"}) {
+    config.aplicarGravadas({{QStringLiteral("usuario_atual"), QString::fromUtf8(nome)}});
+    QWidget janela;
+    janela.setFixedSize(1366, 768);
+    PDVScreen::Dependencias pd;
+    pd.pdv = &pdv;
+    pd.configuracao = &config;
+    pd.iniciarAoExibir = false;
+    auto* tela = new PDVScreen([] {}, pd, &janela);
+    // the chips of a new shop: its scale on COM1 and NFC-e in the test environment
+    PDVScreen::Acoes acoes = tela->acoes();
+    acoes.chipsDeStatus = [] {
+      ComputadorModel terminal(QStringLiteral("emp-1"), QStringLiteral("filial-1"), QStringLiteral("Caixa 01"));
+      terminal.balancaHabilitada = true;
+      terminal.balancaPorta = QStringLiteral("COM1");
+      PdvEntradaBadgeFiscal fiscal;
+      fiscal.temRelatorio = true;
+      fiscal.config = EmpresaFiscalConfigModel();
+      fiscal.config->emitirNfce = true;
+      return QList<QWidget*>{new PdvStatusChip(*pdvBadgeBalanca(terminal, std::nullopt), false, {}),
+                             new PdvStatusChip(pdvBadgeFiscal(fiscal), true, {})};
+    };
+    tela->setAcoes(acoes);
+    tela->redesenharChips();
+    tela->resize(janela.size());
+    janela.show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QWidget* barra = visivel(tela, QStringLiteral("pdvCabecalho"));
+    ASSERT_NE(barra, nullptr);
+    QStringList cortes;
+    cortesEm(barra, QStringLiteral("pdv"), {}, cortes);
+    EXPECT_TRUE(cortes.isEmpty()) << nome << ": " << cortes.join(QLatin1Char('\n')).toStdString();
+    auto* rotulo = barra->findChild<QLabel*>(QStringLiteral("pdvUsuarioNome"));
+    ASSERT_NE(rotulo, nullptr);
+    // what it shows is the name, whole or cut with an ellipsis, and the tooltip holds it whole
+    const QString mostrado = rotulo->text();
+    EXPECT_TRUE(mostrado == QString::fromUtf8(nome) ||
+                (mostrado.endsWith(QChar(0x2026)) && rotulo->toolTip() == QString::fromUtf8(nome)))
+        << mostrado.toStdString() << " | " << rotulo->toolTip().toStdString();
+    pdv.aguardarGravacoes();
+  }
 }
 
 // Every text of the open windows: labels, buttons, field captions and hints, switches, list entries,

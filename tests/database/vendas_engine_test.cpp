@@ -383,6 +383,77 @@ TEST_P(EngineSuite, UmaVendaSuspensaERetomadaGuardaUmaLinhaEUmNumero) {
   EXPECT_EQ(r.countVendas(canceladas), 0);
 }
 
+// The history's search and payment name find a customer, a note or a method with accents and
+// case aside, the same on every engine; what is typed is literal ("%" and "_" are no wildcards).
+TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
+  VENDA_BANCO();
+  struct Venda {
+    const char* id;
+    const char* cliente;
+    const char* observacao;
+    const char* forma;
+    const char* status;
+    qint64 total;
+  };
+  const Venda vendas[] = {
+      {"v1", "João da Silva", nullptr, "DINHEIRO", "FINALIZADA", 1000},
+      {"v2", "MARIA DA CONCEIÇÃO", nullptr, "CARTÃO DE CRÉDITO", "FINALIZADA", 2000},
+      {"v3", nullptr, "Pediu ÁGUA gelada; 50% pago", "PIX", "CANCELADA", 500},
+      {"v4", "Joana Paes", "entregar às 18h", "PIX", "FINALIZADA", 700},
+  };
+  int n = 0;
+  for (const Venda& v : vendas) {
+    QVariantMap row{{"id", v.id},
+                    {"numero_venda", QStringLiteral("%1").arg(++n, 6, 10, QLatin1Char('0'))},
+                    {"data_hora", QStringLiteral("2026-01-0%1T10:00:00.000Z").arg(n)},
+                    {"subtotal_centavos", v.total},
+                    {"total_centavos", v.total},
+                    {"forma_pagamento", QString::fromUtf8(v.forma)},
+                    {"status", v.status}};
+    if (v.cliente) row.insert("cliente_nome", QString::fromUtf8(v.cliente));
+    if (v.observacao) row.insert("observacao", QString::fromUtf8(v.observacao));
+    db->insert("vendas", row);
+  }
+  VendaRepository r = b.repo();
+  struct Caso {
+    const char* busca;
+    const char* pagamento;
+    QSet<QString> ids;
+  };
+  const Caso casos[] = {
+      {"JOÃO", nullptr, {"v1"}},
+      {"joao", nullptr, {"v1"}},
+      {"Conceição", nullptr, {"v2"}},
+      {"conceicao", nullptr, {"v2"}},
+      {"água", nullptr, {"v3"}},
+      {"AGUA GELADA", nullptr, {"v3"}},
+      {"ÀS 18", nullptr, {"v4"}},
+      {" jo ", nullptr, {"v1", "v4"}},
+      {"000002", nullptr, {"v2"}},
+      {"50%", nullptr, {"v3"}},
+      {"%", nullptr, {"v3"}},
+      {"_", nullptr, {}},
+      {nullptr, "cartao de credito", {"v2"}},
+      {nullptr, "CRÉDITO", {"v2"}},
+      {"jo", "pix", {"v4"}},
+  };
+  for (const Caso& c : casos) {
+    FiltroVendas f;
+    if (c.busca) f.busca = QString::fromUtf8(c.busca);
+    if (c.pagamento) f.pagamento = QString::fromUtf8(c.pagamento);
+    const QString nome = QString::fromUtf8(c.busca ? c.busca : c.pagamento);
+    QSet<QString> lidas;
+    for (const VendaModel& v : r.getAll(50, f)) lidas << v.id;
+    EXPECT_EQ(lidas, c.ids) << nome.toStdString();
+    EXPECT_EQ(r.countVendas(f), c.ids.size()) << nome.toStdString();
+    qint64 total = 0;
+    for (const Venda& v : vendas)
+      if (c.ids.contains(QString::fromLatin1(v.id)) && QLatin1String(v.status) == QLatin1String("FINALIZADA"))
+        total += v.total;
+    EXPECT_EQ(r.resumirVendas(f).totalFinalizadasCentavos, total) << nome.toStdString();
+  }
+}
+
 namespace {
 
 // Sales each seller records in the concurrency test: enough for the two to meet many times

@@ -834,6 +834,12 @@ TEST_F(LoginScreenTest, SignUpLookUpsKeepWhatIsTypedAndTheAddressIsTakenApart) {
   ASSERT_TRUE(waitUntil([&] { return avisoCep->isVisible(); }));
   EXPECT_EQ(avisoCep->text(), QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado. "
                                              "Informe a cidade e escolha o estado (UF)."));
+  // said right under the CEP field, not beside it under another one
+  const QRect noCep(campo("cadastroCep")->mapTo(s, QPoint()), campo("cadastroCep")->size());
+  const QRect noAviso(avisoCep->mapTo(s, QPoint()), avisoCep->size());
+  EXPECT_GE(noAviso.top(), noCep.bottom()) << noAviso.top() << " " << noCep.bottom();
+  EXPECT_LT(noAviso.top() - noCep.bottom(), 16);
+  EXPECT_LE(qAbs(noAviso.left() - noCep.left()), 2) << noAviso.left() << " " << noCep.left();
   campo("cadastroCidade")->setText("São Paulo");
   s->findChild<EstadoSelectDropdown*>("cadastroUf")->setSigla("SP");
   digitar(campo("cadastroEndereco"), "Rua das Flores, 123 - Centro");

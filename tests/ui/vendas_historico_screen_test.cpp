@@ -187,6 +187,41 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
   EXPECT_EQ(screen_->lista()->periodo(), QStringLiteral("TODOS"));
 }
 
+// The export writes every sale the filter selects, not the pages read, with the cards' totals.
+TEST_F(VendasHistoricoScreenTest, TheExportListsTheWholeFilterWithTheCardsTotals) {
+  inserirVendas(120);
+  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  ASSERT_EQ(vendas_->vendas().size(), 50);
+  const auto total = [](const ExportService::Listagem& l, const char* nome) {
+    for (const auto& t : l.totais)
+      if (t.first == QLatin1String(nome)) return t.second;
+    return QString();
+  };
+  struct Caso {
+    const char* pagamento;
+    int vendas;
+    int canceladas;
+  };
+  for (const Caso& c : {Caso{"TODOS", 120, 6}, Caso{"PIX", 60, 0}}) {
+    screen_->lista()->escolherPagamento(QString::fromLatin1(c.pagamento));
+    const ExportService::Listagem l = screen_->lista()->listagemDoFiltro();
+    ASSERT_FALSE(vendas_->totaisPendentes());
+    const QStringList cartoes = screen_->lista()->cartoesTexto();
+    ASSERT_EQ(l.linhas.size(), c.vendas) << c.pagamento;
+    QSet<QString> numeros;
+    for (const QStringList& linha : l.linhas) numeros << linha.first();
+    EXPECT_EQ(numeros.size(), c.vendas) << c.pagamento;
+    EXPECT_EQ(l.linhas.first().first(), QStringLiteral("#000120")) << c.pagamento;
+    EXPECT_EQ(l.linhas.last().first(), c.vendas == 120 ? QStringLiteral("#000001") : QStringLiteral("#000002"));
+    EXPECT_EQ(total(l, "Total de Vendas"), QString::number(c.vendas)) << c.pagamento;
+    EXPECT_EQ(total(l, "Total Faturado"), cartoes.at(0)) << c.pagamento;
+    EXPECT_EQ(total(l, "Canceladas"), QString::number(c.canceladas)) << c.pagamento;
+  }
+}
+
 // A sale whose NFC-e attempt left no document is still findable: its row carries the tag and
 // the "NFC-e Não Emitida" status lists it alone.
 TEST_F(VendasHistoricoScreenTest, ASaleWhoseNfceWasNotMadeIsTaggedAndFiltered) {

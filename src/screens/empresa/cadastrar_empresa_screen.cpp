@@ -302,10 +302,11 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
     uf_ = new EstadoSelectDropdown(QString(), {}, w);
     uf_->setObjectName(QStringLiteral("cadastroUf"));
     g->addWidget(uf_, 5, 0);
+    // the look-up's answer under the CEP field itself
     avisoCep_ = rotuloCadastro(QString(), QStringLiteral("font-size:12px; color:#B45309;"), w);
     avisoCep_->setObjectName(QStringLiteral("cadastroAvisoCep"));
     avisoCep_->setVisible(false);
-    g->addWidget(avisoCep_, 5, 1);
+    if (auto* caixaCep = qobject_cast<QVBoxLayout*>(g->itemAtPosition(4, 0)->layout())) caixaCep->addWidget(avisoCep_);
     form->addWidget(secao(4, QStringLiteral("Informações complementares"),
                           QStringLiteral("Informe os dados de contato e endereço da empresa."), w));
   }
@@ -601,15 +602,16 @@ void CadastrarEmpresaScreen::consultarCep() {
       [this, digitos](std::optional<CepEndereco> r, std::exception_ptr erro) {
         // a later CEP was typed meanwhile: its own answer decides
         if (DocumentNormalizer::normalizeDigits(cep_->text()) != digitos) return;
+        static const QString oQueFazer = QStringLiteral("informe a cidade e escolha o estado (UF)");
         if (erro) {
           cepConsultado_.clear();  // asked again once the service can be reached
-          avisoCep_->setText(describeException(erro) + QStringLiteral(" Informe a cidade e escolha o estado (UF)."));
+          avisoCep_->setText(CepService::textoSemEndereco(erro, oQueFazer));
           avisoCep_->setVisible(true);
           return;
         }
         const QString uf = r ? r->uf.value_or(QString()).trimmed().toUpper() : QString();
         if (EmpresaModel::codigoUfIbgeDe(uf).isEmpty()) {
-          avisoCep_->setText(QStringLiteral("CEP não encontrado: informe a cidade e escolha o estado (UF)."));
+          avisoCep_->setText(CepService::textoSemEndereco(nullptr, oQueFazer));
           avisoCep_->setVisible(true);
           return;
         }

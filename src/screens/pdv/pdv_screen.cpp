@@ -55,6 +55,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/leitor_codigo_guarda.h"
+#include "widgets/page/app_elided_label.h"
 
 namespace {
 
@@ -434,9 +435,17 @@ QWidget* PDVScreen::construirCabecalho() {
   cl->addWidget(usuarioIniciais_);
   auto* nomes = new QVBoxLayout;
   nomes->setSpacing(0);
-  usuarioNome_ = rotuloPdv(QString(), QStringLiteral("font-weight:600; color:#0F172A; border:none;"), chip);
+  // the name and role give way first when the bar is short: cut with an ellipsis, whole in the tooltip
+  usuarioNome_ = new AppElidedLabel(QString(), chip);
+  usuarioNome_->setStyleSheet(QStringLiteral("font-weight:600; color:#0F172A; border:none;"));
   usuarioNome_->setObjectName(QStringLiteral("pdvUsuarioNome"));
-  usuarioCargo_ = rotuloPdv(QString(), QStringLiteral("font-size:11px; color:#64748B; border:none;"), chip);
+  usuarioNome_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // whole while it fits
+  usuarioNome_->setMaximumWidth(200);
+  usuarioCargo_ = new AppElidedLabel(QString(), chip);
+  usuarioCargo_->setStyleSheet(QStringLiteral("font-size:11px; color:#64748B; border:none;"));
+  usuarioCargo_->setObjectName(QStringLiteral("pdvUsuarioCargo"));
+  usuarioCargo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // whole while it fits
+  usuarioCargo_->setMaximumWidth(200);
   nomes->addWidget(usuarioNome_);
   nomes->addWidget(usuarioCargo_);
   cl->addLayout(nomes);
@@ -845,10 +854,9 @@ void PDVScreen::redesenhar() {
   } else {
     nome = QStringLiteral("Administrador");
   }
-  // a long name would push the chip out of a 1366-pixel header: shortened, whole in the hint
-  usuarioNome_->setText(usuarioNome_->fontMetrics().elidedText(nome, Qt::ElideRight, 150));
-  usuarioNome_->setToolTip(nome);
-  usuarioCargo_->setText(usuario && !usuario->cargo.isEmpty() ? usuario->cargo : QStringLiteral("Administrador Geral"));
+  usuarioNome_->setFullText(nome);
+  usuarioCargo_->setFullText(usuario && !usuario->cargo.isEmpty() ? usuario->cargo
+                                                                  : QStringLiteral("Administrador Geral"));
   usuarioIniciais_->setText(pdvIniciaisUsuario(nome));
   const bool voltarErp = usuario && !usuario->somentePdv && usuario->podeSincronizarOuAdministrar();
   botaoSair_->setLabel(voltarErp ? QStringLiteral("Voltar ao ERP") : QStringLiteral("Sair do Caixa"));

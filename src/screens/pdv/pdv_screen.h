@@ -15,6 +15,7 @@
 #include "services/produtos/produto_busca_inteligente_service.h"
 
 class AppButton;
+class AppElidedLabel;
 class AppScreenShortcuts;
 class CaixaProvider;
 class ConfiguracaoProvider;
@@ -206,8 +207,8 @@ class PDVScreen : public QWidget {
   AppButton* botaoCaixa_ = nullptr;
   AppButton* botaoTelaCheia_ = nullptr;
   QLabel* relogio_ = nullptr;
-  QLabel* usuarioNome_ = nullptr;
-  QLabel* usuarioCargo_ = nullptr;
+  AppElidedLabel* usuarioNome_ = nullptr;
+  AppElidedLabel* usuarioCargo_ = nullptr;
   QLabel* usuarioIniciais_ = nullptr;
   AppButton* botaoLimparCliente_ = nullptr;
   AppButton* botaoCpf_ = nullptr;

@@ -343,9 +343,22 @@ VH::Cartoes VendasListPage::cartoesDaLista() const {
   return c;
 }
 
+ExportService::Listagem VendasListPage::listagemDoFiltro() {
+  if (!deps_.vendas) return VH::listagem({}, {});
+  // the cards' totals and the rows of the same filter: every sale it selects, not the pages read
+  deps_.vendas->aguardarTotais();
+  return VH::listagem(deps_.vendas->resumo(), VH::vendasListadas(deps_.vendas->todasDoFiltro()));
+}
+
 void VendasListPage::exportar() {
-  if (deps_.vendas) deps_.vendas->aguardarTotais();
-  const auto l = VH::listagem(deps_.vendas ? deps_.vendas->resumo() : ResumoVendas{}, listadas_);
+  ExportService::Listagem l;
+  try {
+    l = listagemDoFiltro();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[VendasHistorico] exportação: ") + QString::fromUtf8(e.what()));
+    AppToast::error(this, QStringLiteral("Não foi possível ler as vendas do filtro para exportar. Tente de novo."));
+    return;
+  }
   ExportService::exportarListagem(this, l);
 }
 

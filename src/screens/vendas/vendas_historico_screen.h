@@ -50,6 +50,8 @@ class VendasListPage : public QWidget {
   void limparFiltros();
   void aplicarFiltros();
   void exportar();
+  // What the export writes: every sale of the filter, with the totals the cards show.
+  ExportService::Listagem listagemDoFiltro();
 
   QString periodo() const { return periodo_; }
   QString textoPeriodo() const;

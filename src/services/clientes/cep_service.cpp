@@ -11,8 +11,13 @@
 
 namespace CepService {
 
-QString textoSemEndereco(const std::exception_ptr& erro) {
-  return erro ? describeException(erro) : QStringLiteral("CEP não encontrado: preencha o endereço.");
+QString textoSemEndereco(const std::exception_ptr& erro, const QString& oQueFazer) {
+  if (!erro)
+    return QStringLiteral("CEP não encontrado: ") +
+           (oQueFazer.isEmpty() ? QStringLiteral("preencha o endereço") : oQueFazer) + QLatin1Char('.');
+  const QString motivo = describeException(erro);
+  if (oQueFazer.isEmpty()) return motivo;
+  return motivo + QLatin1Char(' ') + oQueFazer.left(1).toUpper() + oQueFazer.mid(1) + QLatin1Char('.');
 }
 
 QString baseUrl() {

@@ -35,7 +35,8 @@ int timeoutSegundos();
 std::optional<CepEndereco> consultar(const QString& baseUrl, const QString& cep, int timeoutSeconds = 4);
 
 // What a CEP field says under it when the look-up brought no address: why the service was not
-// reached (the CEP may exist), else that it does not know the CEP. What was typed stays.
-QString textoSemEndereco(const std::exception_ptr& erro);
+// reached (the CEP may exist), else that it does not know the CEP; then what the user may do
+// instead (`oQueFazer`, in lower case; none: fill in the address). What was typed stays.
+QString textoSemEndereco(const std::exception_ptr& erro, const QString& oQueFazer = {});
 
 }  // namespace CepService

@@ -1,5 +1,6 @@
 #include "core/database/adapters/sqlite_connection.h"
 
+#include "core/database/sqlite/sqlite_texto_dobrado.h"
 #include "core/storage/app_storage_service.h"
 
 #include <sqlite3.h>
@@ -32,6 +33,7 @@ void SqliteConnection::open(const DatabaseConfiguration& c) {
   }
   sqlite3_busy_timeout(db, 5000);
   sqlite3_exec(db, "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+  SqliteTextoDobrado::registrar(db);
   db_ = db;
 }
 
