@@ -271,8 +271,8 @@ struct VrSemFaixa {
 };
 
 VrSemFaixa vrSemFaixa(DatabaseExecutor& ex, bool comConfiguracoes) {
-  const QString token = comConfiguracoes ? QStringLiteral("(SELECT valor FROM configuracoes WHERE chave = ?)")
-                                         : QStringLiteral("NULL");
+  const QString token =
+      comConfiguracoes ? QStringLiteral("(SELECT valor FROM configuracoes WHERE chave = ?)") : QStringLiteral("NULL");
   const DbRow r = ex.rawQuery(QStringLiteral("SELECT (SELECT MAX(fim) FROM vendas_numeracao_faixas) AS maior_fim, "
                                              "%1 AS token")
                                   .arg(token),

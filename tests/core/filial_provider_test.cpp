@@ -6,8 +6,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/uuid_util.h"
-#include "support/comandos_gravados.h"
 #include "providers/filial_provider.h"
+#include "support/comandos_gravados.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +151,7 @@ TEST_F(FilialProviderTest, AStoreArrivingBetweenReadsGetsItsRowsAndAQuietReadOnl
                    "WHERE f.id = ? AND a.is_padrao = 1",
                    {nova}),
             1);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens WHERE filial_id = ? AND is_padrao = 1",
-                   {QStringLiteral("b-centro")}),
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens WHERE filial_id = ? AND is_padrao = 1", {QStringLiteral("b-centro")}),
             1);
 }
 
