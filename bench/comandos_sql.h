@@ -1,10 +1,12 @@
 // Statements a piece of work runs on one SQLite connection, counted only when
-// BALCORA_BENCH_COMANDOS is set (the timed runs go without the trace); the texts of the first
-// round are then printed with their counts, to see where a figure's statements come from.
+// BALCORA_BENCH_COMANDOS is set (the timed runs go without the trace); the texts of one round
+// are then printed with their counts, to see where a figure's statements come from: the first
+// round's, or those of round N when it is set to a number N (a round past the first-use reads).
 #pragma once
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +18,7 @@ namespace bench {
 class ComandosSql {
  public:
   explicit ComandosSql(sqlite3* h) : h_(h), ligado_(std::getenv("BALCORA_BENCH_COMANDOS") != nullptr) {
+    if (ligado_) rodadaImpressa_ = std::max(1, std::atoi(std::getenv("BALCORA_BENCH_COMANDOS")));
     if (ligado_) sqlite3_trace_v2(h_, SQLITE_TRACE_STMT, &ComandosSql::contar, this);
   }
   ~ComandosSql() {
@@ -28,8 +31,9 @@ class ComandosSql {
   // a round is done: its texts are printed once when asked
   void fimDaRodada(const char* nome) {
     ++rodadas_;
-    if (impresso_ || !ligado_) {
+    if (impresso_ || !ligado_ || rodadas_ < rodadaImpressa_) {
       textos_.clear();
+      totalAntes_ = total_;
       return;
     }
     impresso_ = true;
@@ -39,7 +43,7 @@ class ComandosSql {
       textos_.clear();
       return;
     }
-    std::fprintf(stderr, "== %s: %ld comandos numa rodada\n", nome, total_);
+    std::fprintf(stderr, "== %s: %ld comandos na rodada %d\n", nome, total_ - totalAntes_, rodadas_);
     for (const auto& [texto, n] : textos_) std::fprintf(stderr, "%4d  %s\n", n, texto.c_str());
     textos_.clear();
   }
@@ -60,6 +64,8 @@ class ComandosSql {
   sqlite3* h_;
   bool ligado_;
   long total_ = 0;
+  long totalAntes_ = 0;  // before the printed round
+  int rodadaImpressa_ = 1;
   int rodadas_ = 0;
   bool impresso_ = false;
   bool pausado_ = false;

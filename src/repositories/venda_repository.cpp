@@ -16,6 +16,7 @@
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -247,6 +248,14 @@ QString vrFormatarNumero(qint64 n) { return QStringLiteral("%1").arg(n, 6, 10, Q
 // The numbering row raised by one statement: on a server the row stays locked until the
 // sale commits, so the next take waits for it and reads the raised value.
 std::optional<qint64> vrElevarNumeracao(DatabaseExecutor& ex) {
+  // a file reads the raised value in the same statement
+  if (isSqliteExecutor(ex)) {
+    const DbRows r = ex.rawQuery(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ultimo_numero + 1 "
+                                                "WHERE id = ? RETURNING ultimo_numero"),
+                                 {kVrChaveNumeracao});
+    if (r.isEmpty()) return std::nullopt;
+    return r.first().value(QStringLiteral("ultimo_numero")).toLongLong();
+  }
   if (ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ultimo_numero + 1 WHERE id = ?"),
                    {kVrChaveNumeracao}) == 0)
     return std::nullopt;
@@ -258,16 +267,24 @@ bool vrNumeroUsado(DatabaseExecutor& ex, const QString& numero) {
   return !ex.rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE numero_venda = ? LIMIT 1"), {numero}).isEmpty();
 }
 
-// A terminal registered with the central server: the other terminals of its company hold
-// blocks of numbers it cannot see.
-bool vrTerminalPareado(DatabaseExecutor& ex) {
-  return !ex.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"),
-                      {QStringLiteral("saas_terminal_token")})
-              .value(0)
-              .value(QStringLiteral("valor"))
-              .toString()
-              .trimmed()
-              .isEmpty();
+// Read together when no block was found: whether blocks were leased before (now used up), and
+// whether the terminal is registered with the central server (the other terminals of its
+// company hold blocks of numbers it cannot see).
+struct VrSemFaixa {
+  bool esgotada = false;
+  bool pareado = false;
+};
+
+VrSemFaixa vrSemFaixa(DatabaseExecutor& ex, bool comConfiguracoes) {
+  const QString token =
+      comConfiguracoes ? QStringLiteral("(SELECT valor FROM configuracoes WHERE chave = ?)") : QStringLiteral("NULL");
+  const DbRow r = ex.rawQuery(QStringLiteral("SELECT (SELECT MAX(fim) FROM vendas_numeracao_faixas) AS maior_fim, "
+                                             "%1 AS token")
+                                  .arg(token),
+                              comConfiguracoes ? QVariantList{QStringLiteral("saas_terminal_token")} : QVariantList{})
+                      .value(0);
+  const QVariant fim = r.value(QStringLiteral("maior_fim"));
+  return {fim.isValid() && !fim.isNull(), !r.value(QStringLiteral("token")).toString().trimmed().isEmpty()};
 }
 
 QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, bool comConfiguracoes) {
@@ -278,8 +295,9 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, b
   // as this file holds that terminal's sales. A sale is never held back for want of a block.
   if (comFaixas) {
     if (const auto n = NumeracaoVendas::tomarDaFaixa(ex)) return vrFormatarNumero(*n);
-    const bool esgotada = comNumeracao && NumeracaoVendas::maiorFimConcedido(ex).has_value();
-    if (esgotada || (comNumeracao && comConfiguracoes && vrTerminalPareado(ex))) {
+    const VrSemFaixa sem = comNumeracao ? vrSemFaixa(ex, comConfiguracoes) : VrSemFaixa{};
+    const bool esgotada = sem.esgotada;
+    if (esgotada || sem.pareado) {
       const QString numero = NumeracaoVendas::tomarDaSerieDoTerminal(ex);
       Log::warn(QStringLiteral("[VENDAS] Faixa de numeração do servidor %1: a venda recebe o número %2, da "
                                "série própria deste terminal.")
@@ -301,8 +319,12 @@ QString vrTomarNumero(DatabaseExecutor& ex, bool comNumeracao, bool comFaixas, b
     }
     // a number stored by another road (a caller's number, a sale from the server) is never
     // given twice: the row moves past it
-    for (int passo = 0; passo < 1000 && vrNumeroUsado(ex, vrFormatarNumero(*n)); ++passo) n = vrElevarNumeracao(ex);
-    if (vrNumeroUsado(ex, vrFormatarNumero(*n))) {
+    bool usado = vrNumeroUsado(ex, vrFormatarNumero(*n));
+    for (int passo = 0; passo < 1000 && usado; ++passo) {
+      n = vrElevarNumeracao(ex);
+      usado = vrNumeroUsado(ex, vrFormatarNumero(*n));
+    }
+    if (usado) {
       const qint64 maior = vrMaiorNumeroGuardado(ex).value_or(0);
       ex.rawUpdate(QStringLiteral("UPDATE vendas_numeracao SET ultimo_numero = ? WHERE id = ?"),
                    {maior + 1, kVrChaveNumeracao});
@@ -711,9 +733,6 @@ void vrGravarVenda(VrFinalizacao& f) {
 void vrGravarItensEEstoque(VrFinalizacao& f) {
   DatabaseTransaction& tx = f.tx;
   const VendaModel& resolvida = *f.resolvida;
-  Log::info(QStringLiteral("[VENDA] Iniciando inserção de %1 itens para venda %2...")
-                .arg(resolvida.itens.size())
-                .arg(resolvida.id));
   QList<VendaItemModel>& itensGravados = f.itensGravados;
   itensGravados.reserve(resolvida.itens.size());
   for (const VendaItemModel& original : resolvida.itens) {
@@ -751,7 +770,6 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     mov.usuarioId = f.usuarioId;
     MovimentacaoEstoqueRepository::lancar(tx, *f.deps.outbox, mov, f.agoraIso);
   }
-  Log::info(QStringLiteral("[VENDA] %1 itens inseridos com sucesso.").arg(itensGravados.size()));
 }
 
 // An integrated payment names the approved charge that paid it, of its amount, which no other
@@ -842,7 +860,6 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     QVariantMap row = p.toMap();
     vrComSyncId(f, kVrPagamentos, row);
     tx.insert(kVrPagamentos, row);
-    Log::info(QStringLiteral("[VENDA] Pagamento inserido: %1 = %2").arg(p.formaPagamentoNome).arg(p.valorCentavos));
     if (!vrVazio(p.paymentTransactionId)) vrVincularTransacao(f, p, temTransacoes);
     if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) f.fiadoCentavos += p.valorCentavos;
     f.pagamentosGravados << p;

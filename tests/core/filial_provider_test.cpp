@@ -4,8 +4,10 @@
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/uuid_util.h"
 #include "providers/filial_provider.h"
+#include "support/comandos_gravados.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,39 @@ TEST_F(FilialProviderTest, SwitchRulesAndTheRememberedStoreSurvivesARestart) {
   EXPECT_FALSE(depois.isMultiLoja());
   depois.carregar(empresa_, QStringLiteral("a-matriz"), usuario({{ScopeType::FILIAL, "a-matriz", true}}));
   EXPECT_EQ(depois.filialAtualId(), QStringLiteral("a-matriz"));
+}
+
+// A read of the stores asks once whether a store lacks its first computer or its default
+// warehouse, and writes nothing when none does; a store that arrives by another road (a pull
+// of the server's rows) gets both at the next read, and so does one whose default was undone.
+TEST_F(FilialProviderTest, AStoreArrivingBetweenReadsGetsItsRowsAndAQuietReadOnlyAsks) {
+  auto db = DatabaseHelper::instance().database();
+  FilialRepository repo(db);
+  repo.listarAtivas(empresa_);
+  {
+    ComandosGravados comandos(std::dynamic_pointer_cast<SqliteDatabase>(db)->handle());
+    EXPECT_EQ(repo.listarAtivas(empresa_).size(), 3);
+    comandos.parar();
+    EXPECT_EQ(comandos.textos().size(), 2) << comandos.textos().join('\n').toStdString();
+  }
+  const auto contar = [&](const QString& sql, const QVariantList& args) {
+    return db->firstIntValue(sql, args).value_or(-1);
+  };
+  const QString nova = QStringLiteral("d-chegou");
+  db->insert("filiais", {{"id", nova},
+                         {"empresa_id", empresa_},
+                         {"nome", "Chegou"},
+                         {"codigo", "04"},
+                         {"criado_em", "2026-01-01T00:00:00.000"}});
+  db->rawUpdate("UPDATE armazens SET is_padrao = 0 WHERE filial_id = ?", {QStringLiteral("b-centro")});
+  EXPECT_EQ(repo.listarAtivas(empresa_).size(), 4);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM loja_computadores WHERE filial_id = ?", {nova}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens a JOIN filiais f ON f.default_warehouse_id = a.id "
+                   "WHERE f.id = ? AND a.is_padrao = 1",
+                   {nova}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens WHERE filial_id = ? AND is_padrao = 1", {QStringLiteral("b-centro")}),
+            1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -497,3 +498,47 @@ TEST_F(SyncServiceTest, LogKeepsItsLimitsAndTheTypedEntriesSurviveARestart) {
 }
 
 }  // namespace
+
+// A queued payload kept by the file is read by this release and by the previous one, whose reader
+// is zlib's default inflate with the payload dictionary: a row the previous release kept reads
+// back here, and a row kept now is a stream that reader takes (a window it accepts, the same
+// dictionary), whatever its size.
+TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
+  // kept by the previous release (level 6, the default window), as it lies in an older file
+  static const char kAnterior[] =
+      "\x01\x78\xbb\x6b\x99\xe8\xb0\xab\x86\xd0\xc0\xa8\xd3\x35\x44\xb7\x03\xc4\x01\x8b\x22\xdb\xa4\x6b\xa4\x67\x8a"
+      "\x1c\x87\xa0\x00\x52\x50\x36\x00\x02\x13\x23\xf4\x22\xb8\x54\xd7\x5c\x09\x92\xa2\x8b\x32\xc1\xe5\x91\x52\xc0"
+      "\xe1\xc5\xf9\x0a\x29\xa9\x0a\x89\x87\x97\x1f\xde\x95\x9c\x58\x84\xee\x6d\x23\x03\x23\x33\x5d\x03\x43\x5d\x03"
+      "\xa3\x10\x03\x63\x2b\x03\x13\x2b\x03\x53\x3d\xa0\xd1\x51\x4a\xb5\x00\x9d\xf6\x34\x10";
+  const QString texto = QString::fromUtf8(
+      R"({"id":"mov-1","produto_id":"prod-1","quantidade":-2.5,"motivo":"Venda #000042","usuario_id":"u-7",)"
+      R"("descricao":"Pão de açúcar","created_at":"2026-01-02T03:04:05.000Z"})");
+  const QByteArray anterior(kAnterior, sizeof(kAnterior) - 1);
+  EXPECT_EQ(SyncPayloadCodec::texto(anterior), texto);
+
+  // the dictionary the previous release's stream names (zlib header, then its id)
+  const QByteArray idDicionario = anterior.mid(3, 4);
+  for (const QString& json : {texto, texto.repeated(3), texto.repeated(40)}) {
+    const QByteArray novo = SyncPayloadCodec::compactar(json);
+    ASSERT_TRUE(SyncPayloadCodec::compactado(novo));
+    const auto cmf = static_cast<unsigned char>(novo.at(1));
+    const auto flg = static_cast<unsigned char>(novo.at(2));
+    EXPECT_EQ(cmf & 0x0f, 8) << "deflate";
+    EXPECT_LE(cmf >> 4, 7) << "a window the default reader takes";
+    EXPECT_TRUE(flg & 0x20) << "deflated against the dictionary";
+    EXPECT_EQ(novo.mid(3, 4), idDicionario);
+    EXPECT_EQ((cmf * 256 + flg) % 31, 0);
+    // the previous release's reader: inflateInit's default window, the dictionary when asked
+    z_stream z{};
+    ASSERT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(novo.constData()) + 1);
+    z.avail_in = static_cast<uInt>(novo.size() - 1);
+    QByteArray saida(json.toUtf8().size() + 16, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(saida.data());
+    z.avail_out = static_cast<uInt>(saida.size());
+    EXPECT_EQ(inflate(&z, Z_NO_FLUSH), Z_NEED_DICT);
+    inflateEnd(&z);
+    EXPECT_EQ(SyncPayloadCodec::texto(novo), json);
+    EXPECT_LT(novo.size(), json.toUtf8().size());
+  }
+}

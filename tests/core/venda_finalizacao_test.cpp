@@ -7,6 +7,8 @@
 #include "core/utils/date_formatter.h"
 #include "support/comandos_gravados.h"
 
+#include <QRegularExpression>
+
 #include <map>
 #include <tuple>
 
@@ -115,6 +117,20 @@ TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {v.id}), 3);
   EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 8);
   EXPECT_DOUBLE_EQ(real("SELECT estoque FROM produtos WHERE id = 'p1'"), 8);
+
+  // the next sale's number: the blocks looked for, what their absence means read in one
+  // statement, the raise that reads its own value, the number checked once
+  VendaModel seguinte = venda({item("p3", 1, 700)}, caixa);
+  seguinte.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 700)};
+  ComandosGravados numeracao(std::dynamic_pointer_cast<SqliteDatabase>(db())->handle());
+  EXPECT_EQ(repo().finalizarVenda(seguinte, false).numeroVenda, QStringLiteral("000002"));
+  numeracao.parar();
+  const QStringList blocos =
+      numeracao.textos().filter(QRegularExpression(QStringLiteral("FROM (vendas_numeracao_faixas|configuracoes)")));
+  EXPECT_EQ(blocos.size(), 2) << blocos.join('\n').toStdString();
+  EXPECT_EQ(numeracao.vezes("UPDATE vendas_numeracao SET"), 1);
+  EXPECT_EQ(numeracao.vezes("SELECT ultimo_numero"), 0);
+  EXPECT_EQ(numeracao.vezes("WHERE numero_venda = ?"), 1);
 }
 
 TEST_F(VendaFinalizacaoTest, AClosedSessionOrShortStockAbortsWithNothingWritten) {

@@ -53,6 +53,29 @@ TEST_F(DateFormatterTest, ToIsoStringWritesUtcWithMilliseconds) {
   EXPECT_EQ(DateFormatter::toIsoStringOrNull(utc(2024, 1, 2)), QStringLiteral("2024-01-02T00:00:00.000Z"));
 }
 
+// The stamp is written digit by digit: it must be Qt's own form of the same instant, for every
+// kind of time the program holds, each field at its widest and narrowest.
+TEST_F(DateFormatterTest, ToIsoStringIsQtsFormOfTheInstant) {
+  const QList<QDateTime> casos = {
+      local(2024, 5, 1, 10, 45, 12, 345),
+      local(2024, 1, 1, 0, 0, 0, 1),
+      utc(1999, 12, 31, 23, 59, 59, 999),
+      utc(1, 1, 1, 0, 0, 0, 0),
+      utc(9999, 12, 31, 23, 59, 59, 999),
+      QDateTime(QDate(2026, 3, 9), QTime(7, 8, 9, 10), QTimeZone(5 * 3600 + 1800)),
+      QDateTime(QDate(2026, 10, 20), QTime(21, 30), QTimeZone("America/Manaus")),
+      QDateTime::currentDateTime(),
+      QDateTime::currentDateTimeUtc(),
+  };
+  for (const QDateTime& d : casos)
+    EXPECT_EQ(DateFormatter::toIsoString(d),
+              d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'))
+        << d.toString(Qt::ISODateWithMs).toStdString();
+  // past four digits of year the stamp is Qt's as it was
+  EXPECT_EQ(DateFormatter::toIsoString(utc(12345, 6, 7, 8, 9, 10, 11)),
+            utc(12345, 6, 7, 8, 9, 10, 11).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'));
+}
+
 TEST_F(DateFormatterTest, ParseIsoStringReadsEachFormAsTheRightInstant) {
   struct Case {
     const char* text;

@@ -71,10 +71,18 @@ QString inflar(const QByteArray& bytes) {
 
 }  // namespace
 
-QByteArray SyncPayloadCodec::compactar(const QString& json) {
-  const QByteArray texto = json.toUtf8();
+namespace {
+
+// A payload is a few KB: an 8 KB window still reaches the whole dictionary from the whole
+// text, and its tables are a quarter of the default ones, whose set-up (not the compression)
+// was most of the time. The stream is the same zlib stream with the same dictionary: a reader
+// with the default window takes it.
+constexpr int kJanelaBits = 13;
+constexpr int kMemoriaNivel = 6;
+
+QByteArray compactarUtf8(const QByteArray& texto) {
   z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK ||
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kJanelaBits, kMemoriaNivel, Z_DEFAULT_STRATEGY) != Z_OK ||
       deflateSetDictionary(&z, dicionario(), kTamanhoDicionario) != Z_OK) {
     deflateEnd(&z);
     throw AppException(QStringLiteral("Não foi possível compactar a alteração para sincronização."));
@@ -95,10 +103,15 @@ QByteArray SyncPayloadCodec::compactar(const QString& json) {
   return out;
 }
 
+}  // namespace
+
+QByteArray SyncPayloadCodec::compactar(const QString& json) { return compactarUtf8(json.toUtf8()); }
+
 QVariant SyncPayloadCodec::paraGravar(DatabaseExecutor& ex, const QString& json) {
   if (!isSqliteExecutor(ex)) return json;
-  QByteArray bytes = compactar(json);
-  if (bytes.size() >= json.toUtf8().size()) return json;
+  const QByteArray texto = json.toUtf8();
+  QByteArray bytes = compactarUtf8(texto);
+  if (bytes.size() >= texto.size()) return json;
   return bytes;
 }
 

@@ -86,7 +86,35 @@ QString formatLocal(const QDateTime& date, const QString& pattern) {
 QString DateFormatter::toIsoString(const QDateTime& date) {
   if (!date.isValid()) return QString(QLatin1String(""));
   // QDateTime keeps milliseconds only, so the microsecond digits never apply
-  return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  const QDateTime utc = date.toUTC();
+  const QDate dia = utc.date();
+  const QTime hora = utc.time();
+  // written digit by digit: every stored row and queued change takes a stamp, and the
+  // format-string path costs more than the rest of a small write; other years keep Qt's form
+  if (dia.year() < 0 || dia.year() > 9999)
+    return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+  QString out(24, Qt::Uninitialized);
+  QChar* p = out.data();
+  const auto digitos = [&p](int v, int largura) {
+    for (int i = largura - 1; i >= 0; --i, v /= 10) p[i] = QLatin1Char(static_cast<char>('0' + v % 10));
+    p += largura;
+  };
+  const auto sinal = [&p](char c) { *p++ = QLatin1Char(c); };
+  digitos(dia.year(), 4);
+  sinal('-');
+  digitos(dia.month(), 2);
+  sinal('-');
+  digitos(dia.day(), 2);
+  sinal('T');
+  digitos(hora.hour(), 2);
+  sinal(':');
+  digitos(hora.minute(), 2);
+  sinal(':');
+  digitos(hora.second(), 2);
+  sinal('.');
+  digitos(hora.msec(), 3);
+  sinal('Z');
+  return out;
 }
 
 QString DateFormatter::toIsoStringOrNull(const QDateTime& date) {

@@ -30,7 +30,23 @@ using Json = nlohmann::ordered_json;
 
 std::string utf8Std(const QString& s) { return s.toUtf8().toStdString(); }
 
-Json toJson(const QVariant& v, const QString& campo) {
+// The name of the field being written, for the refusal only: spelt out when refused, never
+// built for each value.
+struct Campo {
+  const Campo* pai = nullptr;
+  const QString* chave = nullptr;
+  QString texto() const {
+    const QString proprio = chave ? *chave : QString();
+    return pai ? pai->texto() + QLatin1Char('.') + proprio : proprio;
+  }
+};
+
+[[noreturn]] void recusarCampo(const Campo& campo) { recusarCampo(campo.texto()); }
+
+// An object of distinct keys (a map's), in the map's order: appended, never looked up.
+void preencherObjeto(Json& out, const QVariantMap& m, const Campo* pai);
+
+Json toJson(const QVariant& v, const Campo& campo) {
   if (!v.isValid()) return nullptr;
   switch (v.typeId()) {
     case QMetaType::Nullptr:
@@ -85,9 +101,7 @@ Json toJson(const QVariant& v, const QString& campo) {
     }
     case QMetaType::QVariantMap: {
       Json out = Json::object();
-      const QVariantMap m = v.toMap();
-      for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-        out[utf8Std(it.key())] = toJson(it.value(), campo + QLatin1Char('.') + it.key());
+      preencherObjeto(out, v.toMap(), &campo);
       return out;
     }
     case QMetaType::QVariantHash: {
@@ -99,6 +113,13 @@ Json toJson(const QVariant& v, const QString& campo) {
     default:
       recusarCampo(campo);
   }
+}
+
+void preencherObjeto(Json& out, const QVariantMap& m, const Campo* pai) {
+  auto& itens = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  itens.reserve(itens.size() + static_cast<std::size_t>(m.size()));
+  for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+    itens.emplace_back(utf8Std(it.key()), toJson(it.value(), Campo{pai, &it.key()}));
 }
 
 // After its creation a product's stock travels only in its ledger rows: an edit merged into the
@@ -150,8 +171,7 @@ bool SyncOutboxRepository::isAppendOnly(const QString& entity) {
 
 Json SyncOutboxRepository::payloadJson(const QVariantMap& payload) {
   Json root = Json::object();
-  for (auto it = payload.constBegin(); it != payload.constEnd(); ++it)
-    root[utf8Std(it.key())] = toJson(it.value(), it.key());
+  preencherObjeto(root, payload, nullptr);
   return root;
 }
 

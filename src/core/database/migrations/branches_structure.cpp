@@ -179,6 +179,25 @@ void semearArmazensDasFiliais(DatabaseExecutor& db) {
   }
 }
 
+// Whether semearFiliais or semearArmazensDasFiliais would write: no store at all, a store
+// without a computer, or a store in use without a default warehouse of its own or without its
+// default named. A read that fails is taken as a need, as the seeds were run on every call.
+bool faltaSemente(DatabaseExecutor& db) {
+  try {
+    return db
+               .firstIntValue(QStringLiteral(
+                   "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM filiais) THEN 1 "
+                   "WHEN EXISTS (SELECT 1 FROM filiais f WHERE NOT EXISTS (SELECT 1 FROM loja_computadores c "
+                   "WHERE c.filial_id = f.id)) THEN 1 "
+                   "WHEN EXISTS (SELECT 1 FROM filiais f WHERE f.deletado_em IS NULL AND (f.default_warehouse_id IS "
+                   "NULL OR f.default_warehouse_id = '' OR NOT EXISTS (SELECT 1 FROM armazens a WHERE a.filial_id = "
+                   "f.id AND a.deletado_em IS NULL AND a.is_padrao = 1))) THEN 1 ELSE 0 END AS falta"))
+               .value_or(1) != 0;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 // The database objects whose branch and terminal tables and columns are made. Held weakly: an
 // object that took the place of a closed one, even at its address, is not taken for it.
 struct EstruturaFeita {
@@ -497,6 +516,9 @@ void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
     }
     marcarEstruturaFeita(db);
   }
+  // asked in one statement, without the lock: the seeds run (in turn with the other terminals)
+  // only when a store lacks what they give
+  if (!faltaSemente(*db)) return;
   const TravaDaEstrutura trava(*db);
   semearFiliais(*db);
   semearArmazensDasFiliais(*db);
