@@ -1,6 +1,7 @@
 // The shop day's back office, walked by the owner of the demonstration store: a supplier's NF-e imported through the
-// wizard with its instalments, a table's bill split between two people, a work order invoiced by NFS-e at the national
-// API's stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
+// wizard with its instalments, a boxed line converted and a line linked by hand, the tables (table 4 empty, a closing
+// with the cash closed, a bill split between two people), a work order invoiced by NFS-e at the national API's
+// stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
 // screen takes it, and the file read back against figures summed here.
 #include "core/database/database_helper.h"
 #include "core/nfe_entrada_xml.h"
