@@ -59,6 +59,48 @@ QDateTime dlrFimDoDia() { return QDateTime(QDate::currentDate(), QTime(23, 59, 5
 const char* const kDlrCustoDaLinha =
     "vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)";
 
+// The day's net figures worked out from the rows: the goods less the discounts, less what the
+// day's returns gave back; the lines' stored costs less the returned units' own.
+struct DiaLiquido {
+  qint64 devolvido = 0;
+  qint64 receita = 0;
+  qint64 lucro = 0;
+  double vendidas = 0;
+  double devolvidas = 0;
+};
+
+DiaLiquido dlrDiaLiquido() {
+  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
+  const char* const finalizada = "v.status = 'FINALIZADA' AND v.deletado_em IS NULL";
+  const qint64 devolvido = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) FROM devolucoes_venda d JOIN vendas v ON v.id = "
+                     "d.venda_id WHERE %1 AND d.data_hora >= ? AND d.data_hora <= ?")
+          .arg(QLatin1String(finalizada)),
+      dia);
+  const qint64 receita =
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos - v.desconto_centavos), 0) FROM vendas v WHERE "
+                              "%1 AND v.data_hora >= ? AND v.data_hora <= ?")
+                   .arg(QLatin1String(finalizada)),
+               dia) -
+      devolvido;
+  const auto custoEUnidades = [&](const char* sql) {
+    const DbRows r = dlrBanco()->rawQuery(QString::fromUtf8(sql).arg(QLatin1String(finalizada)), dia);
+    return std::pair{std::llround(r.value(0).value(QStringLiteral("custo")).toDouble()),
+                     r.value(0).value(QStringLiteral("unidades")).toDouble()};
+  };
+  const auto [custoVendido, vendidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)), "
+      "0) AS custo, COALESCE(SUM(vi.quantidade), 0) AS unidades FROM venda_itens vi JOIN vendas v ON v.id = "
+      "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE %1 AND v.data_hora >= ? AND v.data_hora <= ?");
+  const auto [custoDevolvido, devolvidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+      "p.preco_custo_centavos, 0)), 0) AS custo, COALESCE(SUM(di.quantidade_devolver), 0) AS unidades FROM "
+      "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT "
+      "JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE %1 AND "
+      "d.data_hora >= ? AND d.data_hora <= ?");
+  return {devolvido, receita, receita - (custoVendido - custoDevolvido), vendidas, devolvidas};
+}
+
 }  // namespace
 
 namespace DiaDaLojaResumos {
@@ -153,6 +195,16 @@ void conferirPainel(DashboardScreen* painel) {
   ASSERT_NE(recarregar, nullptr);
   recarregar->click();
   EXPECT_TRUE(waitUntil(mostra, 15000)) << "the stock card does not show " << estoque.toStdString();
+  // the day's one profit on the panel's own line, the partial return in it (the purchase since
+  // changed a cost, not what was sold)
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const auto linha = [&](const char* rotulo) {
+    const auto* l = painel->conteudo()->findChild<QLabel*>(QStringLiteral("dashboardFin_") + QString::fromUtf8(rotulo));
+    return l ? l->text() : QString();
+  };
+  EXPECT_EQ(linha("Receita Líquida").toStdString(), CurrencyFormatter::formatCentavos(dia.receita).toStdString());
+  EXPECT_EQ(linha("(=) Lucro Bruto").toStdString(), CurrencyFormatter::formatCentavos(dia.lucro).toStdString());
 }
 
 void conferirFechamentoERelatorios(const QString& caixaId) {
@@ -249,39 +301,12 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
 }
 
 void conferirLucroDoDia() {
-  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
-  const char* const finalizada = "v.status = 'FINALIZADA' AND v.deletado_em IS NULL";
-  // by hand: the goods less the discounts, less what the day's returns gave back; the lines'
-  // stored costs less the returned units' own
-  const qint64 devolvido = dlrValor(
-      QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) FROM devolucoes_venda d JOIN vendas v ON v.id = "
-                     "d.venda_id WHERE %1 AND d.data_hora >= ? AND d.data_hora <= ?")
-          .arg(QLatin1String(finalizada)),
-      dia);
-  ASSERT_GT(devolvido, 0);
-  const qint64 receita =
-      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos - v.desconto_centavos), 0) FROM vendas v WHERE "
-                              "%1 AND v.data_hora >= ? AND v.data_hora <= ?")
-                   .arg(QLatin1String(finalizada)),
-               dia) -
-      devolvido;
-  const auto custoEUnidades = [&](const char* sql) {
-    const DbRows r = dlrBanco()->rawQuery(QString::fromUtf8(sql).arg(QLatin1String(finalizada)), dia);
-    return std::pair{std::llround(r.value(0).value(QStringLiteral("custo")).toDouble()),
-                     r.value(0).value(QStringLiteral("unidades")).toDouble()};
-  };
-  const auto [custoVendido, vendidas] = custoEUnidades(
-      "SELECT COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)), "
-      "0) AS custo, COALESCE(SUM(vi.quantidade), 0) AS unidades FROM venda_itens vi JOIN vendas v ON v.id = "
-      "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE %1 AND v.data_hora >= ? AND v.data_hora <= ?");
-  const auto [custoDevolvido, devolvidas] = custoEUnidades(
-      "SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
-      "p.preco_custo_centavos, 0)), 0) AS custo, COALESCE(SUM(di.quantidade_devolver), 0) AS unidades FROM "
-      "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT "
-      "JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE %1 AND "
-      "d.data_hora >= ? AND d.data_hora <= ?");
-  const qint64 lucro = receita - (custoVendido - custoDevolvido);
-  const QString esperado = CurrencyFormatter::formatCentavos(lucro);
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const qint64 receita = dia.receita;
+  const double vendidas = dia.vendidas;
+  const double devolvidas = dia.devolvidas;
+  const QString esperado = CurrencyFormatter::formatCentavos(dia.lucro);
 
   const DreDemonstrativoModel dre =
       DreService(dlrBanco()).calcularDre(dlrInicioDoDia(), dlrFimDoDia(), QStringLiteral("COMPETENCIA"));

@@ -18,7 +18,7 @@ void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId)
 // draft not among them.
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas);
 // The dashboard's stock card, before and after a refresh: the stock each product holds now at
-// its cost.
+// its cost; and its revenue and gross profit lines, the day's net ones.
 void conferirPainel(DashboardScreen* painel);
 // After the closing: the closed session's totals, today's cash-flow opening, the income
 // statement's cost and gross profit, the sales by product (screen rows and PDF text) and the
