@@ -21,7 +21,10 @@
 #include "providers/relatorio_provider.h"
 #include "repositories/relatorio_repository.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/financeiro/dre_screen.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "services/dashboard/dashboard_dados_service.h"
@@ -342,6 +345,43 @@ void conferirLucroDoDia() {
           .calcularCurvaAbcProdutos(std::nullopt, QStringLiteral("FATURAMENTO"), dlrInicioDoDia(), dlrFimDoDia());
   EXPECT_EQ(abc.faturamentoTotalFormatado(), CurrencyFormatter::formatCentavos(receita));
   EXPECT_EQ(abc.lucroTotalFormatado(), esperado);
+}
+
+void conferirLucroNasTelas(MainLayout* layout) {
+  ASSERT_NE(layout, nullptr);
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const QString esperado = CurrencyFormatter::formatCentavos(dia.lucro);
+  // this month's screens, as they open: the file holds this day's sales only
+  layout->navegarPara(QStringLiteral("rel_curva_abc"));
+  CurvaAbcScreen* abc = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        abc = layout->findChild<CurvaAbcScreen*>();
+        return abc && abc->isVisible() && !abc->carregando() && abc->resumo();
+      },
+      15000));
+  const QString lucroAbc = QStringLiteral("Lucro Total: ") + esperado + QStringLiteral(" (");
+  const auto mostra = [](QWidget* raiz, const QString& trecho) {
+    for (const QLabel* l : raiz->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().contains(trecho)) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil([&] { return mostra(abc, lucroAbc); })) << lucroAbc.toStdString();
+  layout->navegarPara(QStringLiteral("fin_dre"));
+  DreScreen* dre = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        dre = layout->findChild<DreScreen*>();
+        return dre && dre->isVisible() && !dre->carregando() && dre->demonstrativo();
+      },
+      15000));
+  const auto valorBruto = [&] {
+    const auto* l = dre->findChild<QLabel*>(QStringLiteral("dreKpiBrutoValor"));
+    return l && l->isVisible() ? l->text() : QString();
+  };
+  EXPECT_TRUE(waitUntil([&] { return valorBruto() == esperado; }))
+      << valorBruto().toStdString() << " / " << esperado.toStdString();
 }
 
 void conferirFluxoDeDoisMeses() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DashboardScreen;
+class MainLayout;
 class PdvResumoCaixaDialog;
 class VendasHistoricoScreen;
 
@@ -29,6 +30,9 @@ void conferirFechamentoERelatorios(const QString& caixaId);
 // sales, the returns and the lines' stored costs, is the dashboard's, the sales by product's
 // (its header and its lines) and the ABC curve's.
 void conferirLucroDoDia();
+// The same profit on the screens: the ABC curve's "Lucro Total" and the income statement's
+// gross profit card, each screen opened as its menu entry opens it.
+void conferirLucroNasTelas(MainLayout* layout);
 // The cash flow of this month and the next: the next one opens where this one closes.
 void conferirFluxoDeDoisMeses();
 
