@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
 #include <QHash>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "repositories/relatorio_repository.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/financeiro/dre_screen.h"
+#include "screens/financeiro/fluxo_caixa_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/relatorios/curva_abc_screen.h"
@@ -32,6 +34,7 @@
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "shell_test_support.h"
+#include "widgets/form/app_choice_fields.h"
 
 namespace {
 
@@ -384,7 +387,8 @@ void conferirLucroNasTelas(MainLayout* layout) {
       << valorBruto().toStdString() << " / " << esperado.toStdString();
 }
 
-void conferirFluxoDeDoisMeses() {
+void conferirFluxoDeDoisMeses(MainLayout* layout) {
+  ASSERT_NE(layout, nullptr);
   const QDate hoje = QDate::currentDate();
   const QDate primeiro(hoje.year(), hoje.month(), 1);
   FluxoCaixaService fluxo(dlrBanco());
@@ -394,8 +398,43 @@ void conferirFluxoDeDoisMeses() {
       fluxo.calcularFluxoCaixa(primeiro.addMonths(1), primeiro.addMonths(2).addDays(-1), std::nullopt);
   // the day's refund from the drawer is in no account: in neither month's rows nor openings
   EXPECT_GT(dlrValor(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IS NULL")), 0);
-  EXPECT_EQ(CurrencyFormatter::formatCentavos(seguinte.saldoInicialCentavos),
-            CurrencyFormatter::formatCentavos(mes.saldoFinalProjetadoCentavos()));
+  const QString fechamento = CurrencyFormatter::formatCentavos(mes.saldoFinalProjetadoCentavos());
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(seguinte.saldoInicialCentavos), fechamento);
+
+  // and on the screen: this month's projected close, then "Mês Seguinte" picked in its period
+  // drop-down opens at it
+  layout->navegarPara(QStringLiteral("fin_fluxo_caixa"));
+  FluxoCaixaScreen* tela = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        tela = layout->findChild<FluxoCaixaScreen*>();
+        return tela && tela->isVisible() && !tela->carregando() && tela->resultado();
+      },
+      15000));
+  const auto cartao = [&](const char* nome) {
+    const auto* l = tela->findChild<QLabel*>(QString::fromLatin1(nome));
+    return l && l->isVisible() ? l->text() : QString();
+  };
+  const auto periodo = [&](const QDate& inicio) {
+    const QString trecho = QStringLiteral("Período: ") + inicio.toString(QStringLiteral("dd/MM/yyyy"));
+    for (const QLabel* l : tela->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().startsWith(trecho)) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return periodo(primeiro); }));
+  EXPECT_TRUE(waitUntil([&] { return cartao("fluxoSaldoFinalValor") == fechamento; }))
+      << cartao("fluxoSaldoFinalValor").toStdString() << " / " << fechamento.toStdString();
+  auto* escolha = tela->findChild<AppDropdown*>(QStringLiteral("fluxoPeriodo"));
+  ASSERT_NE(escolha, nullptr);
+  auto* combo = escolha->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < combo->count() && combo->currentData().toString() != QLatin1String("MES_SEGUINTE"); ++i)
+    QTest::keyClick(combo, Qt::Key_Down);
+  ASSERT_TRUE(waitUntil([&] { return periodo(primeiro.addMonths(1)) && !tela->carregando(); }))
+      << combo->currentData().toString().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return cartao("fluxoSaldoInicialValor") == fechamento; }))
+      << cartao("fluxoSaldoInicialValor").toStdString() << " / " << fechamento.toStdString();
 }
 
 }  // namespace DiaDaLojaResumos

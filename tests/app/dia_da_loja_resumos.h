@@ -33,7 +33,8 @@ void conferirLucroDoDia();
 // The same profit on the screens: the ABC curve's "Lucro Total" and the income statement's
 // gross profit card, each screen opened as its menu entry opens it.
 void conferirLucroNasTelas(MainLayout* layout);
-// The cash flow of this month and the next: the next one opens where this one closes.
-void conferirFluxoDeDoisMeses();
+// The cash flow of this month and the next: the next one opens where this one closes, by the
+// service and on the cash-flow screen ("Mês Seguinte" picked in its drop-down).
+void conferirFluxoDeDoisMeses(MainLayout* layout);
 
 }  // namespace DiaDaLojaResumos

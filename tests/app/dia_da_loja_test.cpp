@@ -669,7 +669,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   // dashboard, the sales by product and the ABC curve, and on the ABC and income statement screens
   DiaDaLojaResumos::conferirLucroDoDia();
   DiaDaLojaResumos::conferirLucroNasTelas(layout);
-  DiaDaLojaResumos::conferirFluxoDeDoisMeses();
+  DiaDaLojaResumos::conferirFluxoDeDoisMeses(layout);
 
   // ---- the day in the back office: the stock movements and the dashboard say what the counter did
   const auto abrirModulo = [&](const char* grupoId, const char* itemId) {
