@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
 #include <QHash>
 #include <QLabel>
@@ -21,7 +22,11 @@
 #include "providers/relatorio_provider.h"
 #include "repositories/relatorio_repository.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/financeiro/dre_screen.h"
+#include "screens/financeiro/fluxo_caixa_screen.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screens/relatorios/curva_abc_screen.h"
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "services/dashboard/dashboard_dados_service.h"
@@ -29,6 +34,7 @@
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "shell_test_support.h"
+#include "widgets/form/app_choice_fields.h"
 
 namespace {
 
@@ -58,6 +64,48 @@ QDateTime dlrFimDoDia() { return QDateTime(QDate::currentDate(), QTime(23, 59, 5
 // A sale line's cost as the line stored it, the product's only when the line kept none.
 const char* const kDlrCustoDaLinha =
     "vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)";
+
+// The day's net figures worked out from the rows: the goods less the discounts, less what the
+// day's returns gave back; the lines' stored costs less the returned units' own.
+struct DiaLiquido {
+  qint64 devolvido = 0;
+  qint64 receita = 0;
+  qint64 lucro = 0;
+  double vendidas = 0;
+  double devolvidas = 0;
+};
+
+DiaLiquido dlrDiaLiquido() {
+  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
+  const char* const finalizada = "v.status = 'FINALIZADA' AND v.deletado_em IS NULL";
+  const qint64 devolvido = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) FROM devolucoes_venda d JOIN vendas v ON v.id = "
+                     "d.venda_id WHERE %1 AND d.data_hora >= ? AND d.data_hora <= ?")
+          .arg(QLatin1String(finalizada)),
+      dia);
+  const qint64 receita =
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos - v.desconto_centavos), 0) FROM vendas v WHERE "
+                              "%1 AND v.data_hora >= ? AND v.data_hora <= ?")
+                   .arg(QLatin1String(finalizada)),
+               dia) -
+      devolvido;
+  const auto custoEUnidades = [&](const char* sql) {
+    const DbRows r = dlrBanco()->rawQuery(QString::fromUtf8(sql).arg(QLatin1String(finalizada)), dia);
+    return std::pair{std::llround(r.value(0).value(QStringLiteral("custo")).toDouble()),
+                     r.value(0).value(QStringLiteral("unidades")).toDouble()};
+  };
+  const auto [custoVendido, vendidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)), "
+      "0) AS custo, COALESCE(SUM(vi.quantidade), 0) AS unidades FROM venda_itens vi JOIN vendas v ON v.id = "
+      "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE %1 AND v.data_hora >= ? AND v.data_hora <= ?");
+  const auto [custoDevolvido, devolvidas] = custoEUnidades(
+      "SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
+      "p.preco_custo_centavos, 0)), 0) AS custo, COALESCE(SUM(di.quantidade_devolver), 0) AS unidades FROM "
+      "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT "
+      "JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE %1 AND "
+      "d.data_hora >= ? AND d.data_hora <= ?");
+  return {devolvido, receita, receita - (custoVendido - custoDevolvido), vendidas, devolvidas};
+}
 
 }  // namespace
 
@@ -153,6 +201,16 @@ void conferirPainel(DashboardScreen* painel) {
   ASSERT_NE(recarregar, nullptr);
   recarregar->click();
   EXPECT_TRUE(waitUntil(mostra, 15000)) << "the stock card does not show " << estoque.toStdString();
+  // the day's one profit on the panel's own line, the partial return in it (the purchase since
+  // changed a cost, not what was sold)
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const auto linha = [&](const char* rotulo) {
+    const auto* l = painel->conteudo()->findChild<QLabel*>(QStringLiteral("dashboardFin_") + QString::fromUtf8(rotulo));
+    return l ? l->text() : QString();
+  };
+  EXPECT_EQ(linha("Receita Líquida").toStdString(), CurrencyFormatter::formatCentavos(dia.receita).toStdString());
+  EXPECT_EQ(linha("(=) Lucro Bruto").toStdString(), CurrencyFormatter::formatCentavos(dia.lucro).toStdString());
 }
 
 void conferirFechamentoERelatorios(const QString& caixaId) {
@@ -249,39 +307,12 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
 }
 
 void conferirLucroDoDia() {
-  const QVariantList dia{DateFormatter::toIsoString(dlrInicioDoDia()), DateFormatter::toIsoString(dlrFimDoDia())};
-  const char* const finalizada = "v.status = 'FINALIZADA' AND v.deletado_em IS NULL";
-  // by hand: the goods less the discounts, less what the day's returns gave back; the lines'
-  // stored costs less the returned units' own
-  const qint64 devolvido = dlrValor(
-      QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) FROM devolucoes_venda d JOIN vendas v ON v.id = "
-                     "d.venda_id WHERE %1 AND d.data_hora >= ? AND d.data_hora <= ?")
-          .arg(QLatin1String(finalizada)),
-      dia);
-  ASSERT_GT(devolvido, 0);
-  const qint64 receita =
-      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos - v.desconto_centavos), 0) FROM vendas v WHERE "
-                              "%1 AND v.data_hora >= ? AND v.data_hora <= ?")
-                   .arg(QLatin1String(finalizada)),
-               dia) -
-      devolvido;
-  const auto custoEUnidades = [&](const char* sql) {
-    const DbRows r = dlrBanco()->rawQuery(QString::fromUtf8(sql).arg(QLatin1String(finalizada)), dia);
-    return std::pair{std::llround(r.value(0).value(QStringLiteral("custo")).toDouble()),
-                     r.value(0).value(QStringLiteral("unidades")).toDouble()};
-  };
-  const auto [custoVendido, vendidas] = custoEUnidades(
-      "SELECT COALESCE(SUM(vi.quantidade * COALESCE(NULLIF(vi.preco_custo_centavos, 0), p.preco_custo_centavos, 0)), "
-      "0) AS custo, COALESCE(SUM(vi.quantidade), 0) AS unidades FROM venda_itens vi JOIN vendas v ON v.id = "
-      "vi.venda_id LEFT JOIN produtos p ON p.id = vi.produto_id WHERE %1 AND v.data_hora >= ? AND v.data_hora <= ?");
-  const auto [custoDevolvido, devolvidas] = custoEUnidades(
-      "SELECT COALESCE(SUM(di.quantidade_devolver * COALESCE(NULLIF(vi.preco_custo_centavos, 0), "
-      "p.preco_custo_centavos, 0)), 0) AS custo, COALESCE(SUM(di.quantidade_devolver), 0) AS unidades FROM "
-      "devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id JOIN vendas v ON v.id = d.venda_id LEFT "
-      "JOIN venda_itens vi ON vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE %1 AND "
-      "d.data_hora >= ? AND d.data_hora <= ?");
-  const qint64 lucro = receita - (custoVendido - custoDevolvido);
-  const QString esperado = CurrencyFormatter::formatCentavos(lucro);
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const qint64 receita = dia.receita;
+  const double vendidas = dia.vendidas;
+  const double devolvidas = dia.devolvidas;
+  const QString esperado = CurrencyFormatter::formatCentavos(dia.lucro);
 
   const DreDemonstrativoModel dre =
       DreService(dlrBanco()).calcularDre(dlrInicioDoDia(), dlrFimDoDia(), QStringLiteral("COMPETENCIA"));
@@ -319,7 +350,45 @@ void conferirLucroDoDia() {
   EXPECT_EQ(abc.lucroTotalFormatado(), esperado);
 }
 
-void conferirFluxoDeDoisMeses() {
+void conferirLucroNasTelas(MainLayout* layout) {
+  ASSERT_NE(layout, nullptr);
+  const DiaLiquido dia = dlrDiaLiquido();
+  ASSERT_GT(dia.devolvido, 0);
+  const QString esperado = CurrencyFormatter::formatCentavos(dia.lucro);
+  // this month's screens, as they open: the file holds this day's sales only
+  layout->navegarPara(QStringLiteral("rel_curva_abc"));
+  CurvaAbcScreen* abc = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        abc = layout->findChild<CurvaAbcScreen*>();
+        return abc && abc->isVisible() && !abc->carregando() && abc->resumo();
+      },
+      15000));
+  const QString lucroAbc = QStringLiteral("Lucro Total: ") + esperado + QStringLiteral(" (");
+  const auto mostra = [](QWidget* raiz, const QString& trecho) {
+    for (const QLabel* l : raiz->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().contains(trecho)) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitUntil([&] { return mostra(abc, lucroAbc); })) << lucroAbc.toStdString();
+  layout->navegarPara(QStringLiteral("fin_dre"));
+  DreScreen* dre = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        dre = layout->findChild<DreScreen*>();
+        return dre && dre->isVisible() && !dre->carregando() && dre->demonstrativo();
+      },
+      15000));
+  const auto valorBruto = [&] {
+    const auto* l = dre->findChild<QLabel*>(QStringLiteral("dreKpiBrutoValor"));
+    return l && l->isVisible() ? l->text() : QString();
+  };
+  EXPECT_TRUE(waitUntil([&] { return valorBruto() == esperado; }))
+      << valorBruto().toStdString() << " / " << esperado.toStdString();
+}
+
+void conferirFluxoDeDoisMeses(MainLayout* layout) {
+  ASSERT_NE(layout, nullptr);
   const QDate hoje = QDate::currentDate();
   const QDate primeiro(hoje.year(), hoje.month(), 1);
   FluxoCaixaService fluxo(dlrBanco());
@@ -329,8 +398,43 @@ void conferirFluxoDeDoisMeses() {
       fluxo.calcularFluxoCaixa(primeiro.addMonths(1), primeiro.addMonths(2).addDays(-1), std::nullopt);
   // the day's refund from the drawer is in no account: in neither month's rows nor openings
   EXPECT_GT(dlrValor(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id IS NULL")), 0);
-  EXPECT_EQ(CurrencyFormatter::formatCentavos(seguinte.saldoInicialCentavos),
-            CurrencyFormatter::formatCentavos(mes.saldoFinalProjetadoCentavos()));
+  const QString fechamento = CurrencyFormatter::formatCentavos(mes.saldoFinalProjetadoCentavos());
+  EXPECT_EQ(CurrencyFormatter::formatCentavos(seguinte.saldoInicialCentavos), fechamento);
+
+  // and on the screen: this month's projected close, then "Mês Seguinte" picked in its period
+  // drop-down opens at it
+  layout->navegarPara(QStringLiteral("fin_fluxo_caixa"));
+  FluxoCaixaScreen* tela = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        tela = layout->findChild<FluxoCaixaScreen*>();
+        return tela && tela->isVisible() && !tela->carregando() && tela->resultado();
+      },
+      15000));
+  const auto cartao = [&](const char* nome) {
+    const auto* l = tela->findChild<QLabel*>(QString::fromLatin1(nome));
+    return l && l->isVisible() ? l->text() : QString();
+  };
+  const auto periodo = [&](const QDate& inicio) {
+    const QString trecho = QStringLiteral("Período: ") + inicio.toString(QStringLiteral("dd/MM/yyyy"));
+    for (const QLabel* l : tela->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().startsWith(trecho)) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return periodo(primeiro); }));
+  EXPECT_TRUE(waitUntil([&] { return cartao("fluxoSaldoFinalValor") == fechamento; }))
+      << cartao("fluxoSaldoFinalValor").toStdString() << " / " << fechamento.toStdString();
+  auto* escolha = tela->findChild<AppDropdown*>(QStringLiteral("fluxoPeriodo"));
+  ASSERT_NE(escolha, nullptr);
+  auto* combo = escolha->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < combo->count() && combo->currentData().toString() != QLatin1String("MES_SEGUINTE"); ++i)
+    QTest::keyClick(combo, Qt::Key_Down);
+  ASSERT_TRUE(waitUntil([&] { return periodo(primeiro.addMonths(1)) && !tela->carregando(); }))
+      << combo->currentData().toString().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return cartao("fluxoSaldoInicialValor") == fechamento; }))
+      << cartao("fluxoSaldoInicialValor").toStdString() << " / " << fechamento.toStdString();
 }
 
 }  // namespace DiaDaLojaResumos

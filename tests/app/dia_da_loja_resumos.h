@@ -6,6 +6,7 @@
 #include <QString>
 
 class DashboardScreen;
+class MainLayout;
 class PdvResumoCaixaDialog;
 class VendasHistoricoScreen;
 
@@ -18,7 +19,7 @@ void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId)
 // draft not among them.
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas);
 // The dashboard's stock card, before and after a refresh: the stock each product holds now at
-// its cost.
+// its cost; and its revenue and gross profit lines, the day's net ones.
 void conferirPainel(DashboardScreen* painel);
 // After the closing: the closed session's totals, today's cash-flow opening, the income
 // statement's cost and gross profit, the sales by product (screen rows and PDF text) and the
@@ -29,7 +30,11 @@ void conferirFechamentoERelatorios(const QString& caixaId);
 // sales, the returns and the lines' stored costs, is the dashboard's, the sales by product's
 // (its header and its lines) and the ABC curve's.
 void conferirLucroDoDia();
-// The cash flow of this month and the next: the next one opens where this one closes.
-void conferirFluxoDeDoisMeses();
+// The same profit on the screens: the ABC curve's "Lucro Total" and the income statement's
+// gross profit card, each screen opened as its menu entry opens it.
+void conferirLucroNasTelas(MainLayout* layout);
+// The cash flow of this month and the next: the next one opens where this one closes, by the
+// service and on the cash-flow screen ("Mês Seguinte" picked in its drop-down).
+void conferirFluxoDeDoisMeses(MainLayout* layout);
 
 }  // namespace DiaDaLojaResumos

@@ -1,6 +1,7 @@
 // The shop day's back office, walked by the owner of the demonstration store: a supplier's NF-e imported through the
-// wizard with its instalments, a table's bill split between two people, a work order invoiced by NFS-e at the national
-// API's stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
+// wizard with its instalments, a boxed line converted and a line linked by hand, the tables (table 4 empty, a closing
+// with the cash closed, a bill split between two people), a work order invoiced by NFS-e at the national API's
+// stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
 // screen takes it, and the file read back against figures summed here.
 #include "core/database/database_helper.h"
 #include "core/nfe_entrada_xml.h"
@@ -55,6 +56,7 @@
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_product_search_autocomplete.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
@@ -159,8 +161,9 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
                    {QString::fromLatin1(interno)});
   };
 
-  // ---- the supplier's NF-e through the import wizard: the file from the picker (F2), its two
-  // products found by their barcodes, the supplier registered from the note, three instalments
+  // ---- the supplier's NF-e through the import wizard: the file from the picker (F2), three of its
+  // products found by their barcodes, one of them in boxes of twelve converted into units, the
+  // fourth, with no barcode, linked by hand; the supplier registered from the note, three instalments
   const QDate hoje = QDate::currentDate();
   const QList<QDate> vencimentos{hoje.addDays(30), hoje.addDays(60), hoje.addDays(90)};
   SefazTestServer sefaz;
@@ -168,15 +171,19 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   NfeEntradaXml::Nota nota;
   nota.numero = QStringLiteral("8812");
   nota.cnpjEmitente = QStringLiteral("12345678000195");
-  // the lines: 12 coffees at R$ 8,50 and 6 rice at R$ 23,00
+  // the lines: 12 coffees at R$ 8,50, 6 rice at R$ 23,00, 2 boxes of 12 chocolates at R$ 46,80
+  // the box and 5 beans at R$ 5,50 under the supplier's own code only
   struct Linha {
     const char* interno;
     const char* ean;
-    const char* unidade;  // the product's own: nothing to convert
+    const char* unidade;  // the note's: the product's own but for the chocolates' box
     int quantidade;
     qint64 unitario;
   };
-  const Linha linhas[] = {{"1004", "7891000000045", "UN", 12, 850}, {"1005", "7891000000052", "PAC", 6, 2300}};
+  const Linha linhas[] = {{"1004", "7891000000045", "UN", 12, 850},
+                          {"1005", "7891000000052", "PAC", 6, 2300},
+                          {"1007", "7891000000076", "CX", 2, 4680},
+                          {"1006", "SEM GTIN", "PAC", 5, 550}};
   qint64 totalNota = 0;
   nota.itens.clear();
   for (const Linha& l : linhas) {
@@ -253,6 +260,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   }
   const qint64 cafeAntes = estoque("1004");
   const qint64 arrozAntes = estoque("1005");
+  const qint64 chocolateAntes = estoque("1007");
+  const qint64 feijaoAntes = estoque("1006");
   ASSERT_TRUE(abrirModulo({"navGrupo_estoque", "navItem_estoque_entrada_hub", "navItem_entrada_importar"}));
   ImportarNfeScreen* importacao = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -276,9 +285,9 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_EQ(importacao->parcelas().size(), 3);
   dlTeclarAtalho(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 2; })) << dlOndeEstaOFoco().toStdString();
-  // both lines found their products by barcode
+  // the lines with a barcode found their products by it; the beans wait for a hand
   ASSERT_TRUE(importacao->preEntrada().has_value());
-  EXPECT_EQ(importacao->preEntrada()->itensSemVinculo(), 0) << [&] {
+  ASSERT_EQ(importacao->preEntrada()->itensSemVinculo(), 1) << [&] {
     QStringList l;
     for (const PreEntradaItemModel& i : importacao->preEntrada()->itens)
       l << i.descricaoXml + QLatin1Char('/') + i.eanXml.value_or(QString()) + QLatin1Char('/') +
@@ -295,6 +304,79 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   EXPECT_EQ(dlTexto("SELECT razao_social FROM fornecedores WHERE id = ?", {fornecedorId}),
             QStringLiteral("Distribuidora Boa Safra Ltda"));
   dlFecharAvisos();
+  {
+    const QString preId = importacao->preEntrada()->id;
+    const auto doItem = [&](const char* coluna, int numero) {
+      return dlTexto(QStringLiteral("SELECT %1 FROM pre_entrada_itens WHERE pre_entrada_id = ? AND numero_item = ?")
+                         .arg(QLatin1String(coluna)),
+                     {preId, numero});
+    };
+    // the box of chocolates: linked by its barcode, its conversion pending, counted and shown so
+    ASSERT_EQ(doItem("status_item", 3), QStringLiteral("CONVERSAO_PENDENTE"));
+    const auto contadorConversoes = [&] {
+      const auto* l = qobject_cast<QLabel*>(dlVisivel(importacao, "contadorConversoes"));
+      return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return contadorConversoes() == QStringLiteral("Conversões: 1"); }))
+        << contadorConversoes().toStdString() << "\n"
+        << dlTextosVisiveis().toStdString();
+    EXPECT_NE(dlVisivel(importacao, "conversaoPendente3"), nullptr);
+    // the list's own keys reach it, F4 opens its conversion, twelve units a box and Enter
+    QWidget* lista = dlVisivel(importacao, "listaItensNfe");
+    ASSERT_NE(lista, nullptr);
+    dlComoGerenciadorDeJanelas();
+    lista->setFocus(Qt::TabFocusReason);
+    const auto selecionar = [&](int indice) {
+      for (int i = 0; i < 4 && importacao->itemSelecionado() != indice; ++i)
+        dlTeclar(importacao->itemSelecionado() < indice ? Qt::Key_Down : Qt::Key_Up);
+      return importacao->itemSelecionado() == indice;
+    };
+    ASSERT_TRUE(waitUntil([&] { return lista->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+    ASSERT_TRUE(selecionar(2)) << importacao->itemSelecionado();
+    dlTeclar(Qt::Key_F4);
+    QLineEdit* fator = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (d && d->objectName() != QLatin1String("dialogoConversao")) d = nullptr;
+      fator = d ? d->findChild<QLineEdit*>(QStringLiteral("campoFator")) : nullptr;
+      return fator && fator->hasFocus();
+    })) << dlOndeEstaOFoco().toStdString();
+    dlDigitar(QStringLiteral("12"));
+    dlTeclar(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return doItem("status_item", 3) == QStringLiteral("OK"); }))
+        << doItem("status_item", 3).toStdString() << " " << dlTextosVisiveis().toStdString();
+    EXPECT_EQ(doItem("quantidade_estoque", 3).toDouble(), 24.0);
+    EXPECT_EQ(importacao->preEntrada()->itensConversaoPendente(), 0);
+    EXPECT_TRUE(waitUntil([&] { return dlVisivel(importacao, "conversaoPendente3") == nullptr; }));
+    dlFecharAvisos();
+    // the beans, by hand: ↓ to them, F3, the product searched by its name in the catalogue
+    ASSERT_TRUE(waitUntil([&] {
+      dlComoGerenciadorDeJanelas();
+      return (lista = dlVisivel(importacao, "listaItensNfe")) && lista->hasFocus();
+    })) << dlOndeEstaOFoco().toStdString();
+    ASSERT_TRUE(selecionar(3)) << importacao->itemSelecionado();
+    dlTeclar(Qt::Key_F3);
+    AppProductSearchAutocomplete* busca = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (d && d->objectName() != QLatin1String("dialogoVincularProduto")) d = nullptr;
+      busca = d ? d->findChild<AppProductSearchAutocomplete*>(QStringLiteral("buscaProdutoVinculo")) : nullptr;
+      return busca && busca->input()->hasFocus();
+    })) << dlOndeEstaOFoco().toStdString();
+    const QString feijaoId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1006'");
+    dlDigitar(QStringLiteral("Feij"));
+    ASSERT_TRUE(waitUntil([&] { return busca->sugestoes().size() == 1; })) << busca->sugestoes().size();
+    EXPECT_EQ(busca->sugestoes().first().id, feijaoId);
+    dlTeclar(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return doItem("produto_id", 4) == feijaoId; })) << dlTextosVisiveis().toStdString();
+    EXPECT_EQ(doItem("status_item", 4), QStringLiteral("OK"));
+    EXPECT_TRUE(waitUntil([&] { return importacao->preEntrada()->itensSemVinculo() == 0; }));
+    // the supplier's code is kept for the next note of this supplier
+    EXPECT_EQ(dlTexto("SELECT produto_id FROM produto_fornecedor WHERE fornecedor_id = ? AND codigo_no_fornecedor = ?",
+                      {fornecedorId, QStringLiteral("BS-1006")}),
+              feijaoId);
+    dlFecharAvisos();
+  }
   dlTeclarAtalho(Qt::Key_S, Qt::ControlModifier);
   ASSERT_TRUE(waitUntil([&] { return importacao->etapa() == 3; })) << dlTextosVisiveis().toStdString();
   // the review shows the note's instalments as they came
@@ -329,7 +411,156 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   }
   EXPECT_EQ(estoque("1004"), cafeAntes + 12);
   EXPECT_EQ(estoque("1005"), arrozAntes + 6);
+  EXPECT_EQ(estoque("1007"), chocolateAntes + 24);  // two boxes of twelve
+  EXPECT_EQ(estoque("1006"), feijaoAntes + 5);
   dlFecharAvisos();
+
+  // ---- the evening's tables: the store turned restaurant; table 4 opens empty (the sample lines
+  // are the demonstration's, and this store has its own CNPJ); table 2 orders three coffees and a
+  // soda, the kitchen gets them; its closing, with the cash still closed, says so before any payment
+  // is typed; once the cash is open two people split the bill with its 10 % service, one share in
+  // cash, one by Pix, the shares shown adding up to the bill
+  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
+  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
+  AppRadio* opcaoRestaurante = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
+      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;  // retail is the one chosen
+    return opcaoRestaurante != nullptr;
+  }));
+  dlComoGerenciadorDeJanelas();
+  opcaoRestaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  ASSERT_EQ(configEmpresa->estado().tipoEstabelecimento, QStringLiteral("RESTAURANTE"));
+  AppButton* salvarEmpresa = nullptr;
+  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
+  dlPressionar(salvarEmpresa);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
+           QStringLiteral("RESTAURANTE");
+  }));
+  dlFecharAvisos();
+  MapaMesasScreen* mapa = nullptr;
+  const auto abrirMapa = [&] {
+    mapa = nullptr;
+    return abrirModulo({"navGrupo_rest_atendimento"}) && waitUntil([&] {
+             return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && mapa->isVisible() &&
+                    !mapa->mesas().isEmpty();
+           });
+  };
+  // a table chosen by a touch on its card, its bill as the file has it
+  const auto tocarMesa = [&](int numero) {
+    QWidget* cartao = nullptr;
+    if (!waitUntil([&] {
+          for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+            if (c->isVisible() && c->property("numero").toInt() == numero) cartao = c;
+          return cartao != nullptr;
+        }))
+      return false;
+    QWidget* toque = cartao->childAt(cartao->rect().center());
+    while (toque && toque->parentWidget() != cartao) toque = toque->parentWidget();
+    if (!toque) return false;
+    QSignalSpy comanda(mapa, &MapaMesasScreen::comandaCarregada);
+    dlComoGerenciadorDeJanelas();
+    QTest::mouseClick(toque, Qt::LeftButton, {}, toque->mapFrom(cartao, cartao->rect().center()));
+    return waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == numero; }) &&
+           (comanda.count() > 0 || comanda.wait(5000));
+  };
+  ASSERT_TRUE(abrirMapa());
+  {
+    ASSERT_EQ(dlTexto("SELECT cnpj FROM empresa WHERE id = ?", {empresaId}), kCnpjLoja);
+    ASSERT_TRUE(tocarMesa(4));
+    const QString mesa4 = mapa->mesaSelecionada()->id;
+    EXPECT_TRUE(mapa->itens().isEmpty()) << mapa->itens().size();
+    EXPECT_EQ(mapa->subtotalCentavos(), 0);
+    EXPECT_TRUE(waitUntil([&] { return dlVisivel(mapa, "comandaVazia") != nullptr; }))
+        << dlTextosVisiveis().toStdString();
+    EXPECT_EQ(dlVisivel(mapa, "linhaComanda"), nullptr);
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ?", {mesa4}), 0);
+    EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesa4}), QStringLiteral("LIVRE"));
+  }
+  ASSERT_TRUE(tocarMesa(2));
+  const QString mesaId = mapa->mesaSelecionada()->id;
+  const QString cafeId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
+  const qint64 precoCafe = dlValor("SELECT preco_venda_centavos FROM produtos WHERE id = ?", {cafeId});
+  ASSERT_GT(precoCafe, 0);
+  const QString refriId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1001'");
+  const qint64 precoRefri = dlValor("SELECT preco_venda_centavos FROM produtos WHERE id = ?", {refriId});
+  ASSERT_GT(precoRefri, 0);
+  const qint64 cafeAntesDaMesa = estoque("1004");
+  const qint64 refriAntesDaMesa = estoque("1001");
+  const auto botaoMais = [&](const QString& produtoId) {
+    QToolButton* mais = nullptr;
+    waitUntil([&] {
+      for (QWidget* linha : mapa->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
+        if (linha->isVisible() && linha->property("produtoId").toString() == produtoId)
+          mais = linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
+      return mais != nullptr;
+    });
+    return mais;
+  };
+  QToolButton* maisCafe = botaoMais(cafeId);
+  ASSERT_NE(maisCafe, nullptr);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(maisCafe, Qt::LeftButton);
+  QToolButton* maisRefri = botaoMais(refriId);
+  ASSERT_NE(maisRefri, nullptr);
+  QTest::mouseClick(maisRefri, Qt::LeftButton);
+  ASSERT_EQ(mapa->itens().size(), 2);
+  const qint64 itensMesa = 3 * precoCafe + precoRefri;
+  EXPECT_EQ(mapa->subtotalCentavos(), itensMesa);
+  AppButton* enviarCozinha = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    enviarCozinha = nullptr;
+    int botoes = 0;
+    for (AppButton* b : mapa->findChildren<AppButton*>(QStringLiteral("botaoEnviarCozinha")))
+      if (++botoes == 1 && b->isVisible() && b->isEnabled()) enviarCozinha = b;
+    return botoes == 1 && enviarCozinha != nullptr;
+  }));
+  QSignalSpy enviado(mapa, &MapaMesasScreen::pedidoEnviado);
+  dlPressionar(enviarCozinha);
+  const auto pedidos = [&](const QString& produtoId) {
+    return dlValor(
+        "SELECT COALESCE(SUM(i.quantidade), 0) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p "
+        "ON p.id = i.pedido_id WHERE p.mesa_id = ? AND i.produto_id = ?",
+        {mesaId, produtoId});
+  };
+  ASSERT_TRUE(waitUntil([&] { return pedidos(cafeId) == 3 && pedidos(refriId) == 1; }))
+      << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return enviado.count() == 1 && !mapa->enviando(); }));
+  dlFecharAvisos();
+  const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
+  FechamentoMesaDialog* conta = nullptr;
+  {
+    // the cash is still closed: said as the closing opens, and a typed payment is not taken
+    ASSERT_EQ(dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'"), 0);
+    dlComoGerenciadorDeJanelas();
+    dlTeclar(Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return (conta = dlModal<FechamentoMesaDialog>()) && !conta->carregando(); }))
+        << dlOndeEstaOFoco().toStdString();
+    const QString fechado =
+        QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos.");
+    const auto banner = [&] {
+      const auto* l = qobject_cast<QLabel*>(dlVisivel(conta, "bannerErro"));
+      return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return banner().contains(fechado); })) << dlTextosVisiveis().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return conta->campoValor() && conta->campoValor()->input()->hasFocus(); }))
+        << dlOndeEstaOFoco().toStdString();
+    QTest::keyClick(dlAlvoDoTeclado(), Qt::Key_A, Qt::ControlModifier);
+    dlDigitar(QStringLiteral("10,00"));
+    dlTeclar(Qt::Key_Return);
+    EXPECT_TRUE(conta->parcelas().isEmpty());
+    EXPECT_EQ(conta->erro().value_or(QString()), fechado);
+    EXPECT_TRUE(waitUntil([&] { return banner().contains(fechado); })) << banner().toStdString();
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas"), vendasAntesDaMesa);
+    EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
+    dlTeclar(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
+    dlFecharAvisos();
+  }
 
   // ---- the cash opened at the counter for the evening's tables (F11, R$ 50,00), and back
   QWidget* irPdv = nullptr;
@@ -362,100 +593,35 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   sair->click();
   ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000)) << dlTextosVisiveis().toStdString();
 
-  // ---- the evening's tables: the store turned restaurant; table 2 orders three coffees, the
-  // kitchen gets them, and two people split the bill with its 10 % service: one in cash, one by Pix
-  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
-  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
-  AppRadio* opcaoRestaurante = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
-      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;  // retail is the one chosen
-    return opcaoRestaurante != nullptr;
-  }));
-  dlComoGerenciadorDeJanelas();
-  opcaoRestaurante->setFocus(Qt::TabFocusReason);
-  dlTeclar(Qt::Key_Space);
-  ASSERT_EQ(configEmpresa->estado().tipoEstabelecimento, QStringLiteral("RESTAURANTE"));
-  AppButton* salvarEmpresa = nullptr;
-  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
-    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
-  dlPressionar(salvarEmpresa);
-  ASSERT_TRUE(waitUntil([] {
-    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
-           QStringLiteral("RESTAURANTE");
-  }));
-  dlFecharAvisos();
-  ASSERT_TRUE(abrirModulo({"navGrupo_rest_atendimento"}));
-  MapaMesasScreen* mapa = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && !mapa->mesas().isEmpty(); }));
-  QWidget* mesa2 = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
-      if (c->isVisible() && c->property("numero").toInt() == 2) mesa2 = c;
-    return mesa2 != nullptr;
-  }));
-  QWidget* toqueMesa2 = mesa2->childAt(mesa2->rect().center());
-  while (toqueMesa2 && toqueMesa2->parentWidget() != mesa2) toqueMesa2 = toqueMesa2->parentWidget();
-  ASSERT_NE(toqueMesa2, nullptr);
-  QSignalSpy comandaDaMesa(mapa, &MapaMesasScreen::comandaCarregada);
-  QTest::mouseClick(toqueMesa2, Qt::LeftButton, {}, toqueMesa2->mapFrom(mesa2, mesa2->rect().center()));
-  ASSERT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == 2; }));
-  ASSERT_TRUE(comandaDaMesa.count() > 0 || comandaDaMesa.wait(5000));
-  const QString mesaId = mapa->mesaSelecionada()->id;
-  const QString cafeId = dlTexto("SELECT id FROM produtos WHERE codigo_interno = '1004'");
-  const qint64 precoCafe = dlValor("SELECT preco_venda_centavos FROM produtos WHERE id = ?", {cafeId});
-  ASSERT_GT(precoCafe, 0);
-  const qint64 cafeAntesDaMesa = estoque("1004");
-  QToolButton* maisCafe = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (QWidget* linha : mapa->findChildren<QWidget*>(QStringLiteral("linhaProduto")))
-      if (linha->isVisible() && linha->property("produtoId").toString() == cafeId)
-        maisCafe = linha->findChild<QToolButton*>(QStringLiteral("adicionarProduto"));
-    return maisCafe != nullptr;
-  }));
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(maisCafe, Qt::LeftButton);
-  ASSERT_EQ(mapa->itens().size(), 1);
-  const qint64 itensMesa = 3 * precoCafe;
-  EXPECT_EQ(mapa->subtotalCentavos(), itensMesa);
-  AppButton* enviarCozinha = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    enviarCozinha = nullptr;
-    int botoes = 0;
-    for (AppButton* b : mapa->findChildren<AppButton*>(QStringLiteral("botaoEnviarCozinha")))
-      if (++botoes == 1 && b->isVisible() && b->isEnabled()) enviarCozinha = b;
-    return botoes == 1 && enviarCozinha != nullptr;
-  }));
-  QSignalSpy enviado(mapa, &MapaMesasScreen::pedidoEnviado);
-  dlPressionar(enviarCozinha);
-  ASSERT_TRUE(waitUntil([&] {
-    return dlValor(
-               "SELECT COALESCE(SUM(i.quantidade), 0) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p "
-               "ON p.id = i.pedido_id WHERE p.mesa_id = ? AND i.produto_id = ?",
-               {mesaId, cafeId}) == 3;
-  })) << dlTextosVisiveis().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return enviado.count() == 1 && !mapa->enviando(); }));
-  dlFecharAvisos();
-  const qint64 vendasAntesDaMesa = dlValor("SELECT COUNT(*) FROM vendas");
+  // ---- back to the tables: table 2's bill, now with the cash open
+  ASSERT_TRUE(abrirMapa());
+  ASSERT_TRUE(tocarMesa(2));
+  ASSERT_TRUE(waitUntil([&] { return mapa->subtotalCentavos() == itensMesa; })) << mapa->subtotalCentavos();
   const qint64 esperadoAntesDaMesa = dlValor("SELECT valor_esperado_centavos FROM caixas WHERE status = 'ABERTO'");
-  dlComoGerenciadorDeJanelas();
-  dlTeclar(Qt::Key_F5);
-  FechamentoMesaDialog* conta = nullptr;
+  // the bill's own button this time (the menu's click left the keyboard in the sidebar)
+  AppButton* receber = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (receber = qobject_cast<AppButton*>(dlVisivel(mapa, "botaoReceber"))); }));
+  dlPressionar(receber);
   ASSERT_TRUE(waitUntil([&] { return (conta = dlModal<FechamentoMesaDialog>()) && !conta->carregando(); }))
       << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(dlVisivel(conta, "bannerErro"), nullptr) << dlTextosVisiveis().toStdString();
   const qint64 servico = (itensMesa * 10 + 50) / 100;
   const qint64 totalMesa = itensMesa + servico;
   EXPECT_EQ(conta->totalContaCentavos(), totalMesa);
-  // two people: the control shows each one's part and changes no amount
+  // two people: the control shows each one's share, the odd centavo on the first, and changes no
+  // amount; the shares shown add up to the bill
+  ASSERT_EQ(totalMesa % 2, 1) << "the bill must not split evenly";
   ASSERT_TRUE(dlPressionarBotao(conta, QStringLiteral("+"))) << dlTextosVisiveis().toStdString();
   const qint64 parte = (totalMesa + 1) / 2;
-  const QString cada = QStringLiteral("2 pessoas (%1 cada)").arg(CurrencyFormatter::formatCentavos(parte));
+  const QString partes =
+      QStringLiteral("2 pessoas (%1 + %2)")
+          .arg(CurrencyFormatter::formatCentavos(parte), CurrencyFormatter::formatCentavos(totalMesa - parte));
   ASSERT_TRUE(waitUntil([&] {
     auto* l = conta->findChild<QLabel*>(QStringLiteral("pessoas"));
-    return l && l->text() == cada;
-  })) << dlTextosVisiveis().toStdString();
+    return l && l->isVisible() && l->text() == partes;
+  })) << partes.toStdString()
+      << "\n"
+      << dlTextosVisiveis().toStdString();
   EXPECT_TRUE(conta->parcelas().isEmpty());
   // the first part in cash, typed
   const auto formaPorTipo = [&](const char* tipo) {
@@ -501,6 +667,8 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {vendaMesa}), QStringLiteral("FINALIZADA"));
   EXPECT_EQ(dlValor("SELECT COALESCE(SUM(total_centavos), 0) FROM venda_itens WHERE venda_id = ? AND produto_id = ?",
                     {vendaMesa, cafeId}),
+            3 * precoCafe);
+  EXPECT_EQ(dlValor("SELECT COALESCE(SUM(total_centavos), 0) FROM venda_itens WHERE venda_id = ?", {vendaMesa}),
             itensMesa);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), 2);
   EXPECT_EQ(dlValor("SELECT SUM(valor_centavos) FROM venda_pagamentos WHERE venda_id = ?", {vendaMesa}), totalMesa);
@@ -514,6 +682,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     return dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}) == QStringLiteral("LIVRE");
   }));
   EXPECT_EQ(estoque("1004"), cafeAntesDaMesa - 3);
+  EXPECT_EQ(estoque("1001"), refriAntesDaMesa - 1);
   ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
 

@@ -666,9 +666,10 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   DiaDaLojaResumos::conferirContadoresDoHistorico(vendas);
 
   // ---- after the partial return: one gross profit for the day in the income statement, the
-  // dashboard, the sales by product and the ABC curve
+  // dashboard, the sales by product and the ABC curve, and on the ABC and income statement screens
   DiaDaLojaResumos::conferirLucroDoDia();
-  DiaDaLojaResumos::conferirFluxoDeDoisMeses();
+  DiaDaLojaResumos::conferirLucroNasTelas(layout);
+  DiaDaLojaResumos::conferirFluxoDeDoisMeses(layout);
 
   // ---- the day in the back office: the stock movements and the dashboard say what the counter did
   const auto abrirModulo = [&](const char* grupoId, const char* itemId) {

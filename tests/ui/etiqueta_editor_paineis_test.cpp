@@ -6,18 +6,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "applied_theme.h"
@@ -516,7 +518,21 @@ TEST_F(EditorPaineisTest, ImpressaoDeTesteVaiAoSpoolerEConfirmaSoDepois) {
   msg.reset();
   t->imprimirTeste([&](const QString& m) { msg = m; });
   QTRY_VERIFY_WITH_TIMEOUT(msg.has_value(), 20000);
-  EXPECT_TRUE(msg->startsWith("Falha no teste: ")) << msg->toStdString();
+  // told as every failed print is: the printer's words, what to do, the label's PDF
+  EXPECT_TRUE(msg->startsWith("A etiqueta de teste não foi impressa em \"")) << msg->toStdString();
+  EXPECT_TRUE(msg->endsWith("sem papel")) << msg->toStdString();
+  QPointer<QDialog> aviso;
+  QTRY_VERIFY([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("avisoFalhaImpressao") && w->isVisible()) aviso = qobject_cast<QDialog*>(w);
+    return aviso != nullptr;
+  }());
+  QStringList textos;
+  for (const QLabel* l : aviso->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("Terminais e Equipamentos")))
+      << textos.join('\n').toStdString();
+  EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
+  aviso->reject();
 }
 
 TEST_F(EditorPaineisTest, CalibracaoGravadaNasConfiguracoesEFalhaAparece) {

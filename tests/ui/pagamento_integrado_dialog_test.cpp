@@ -102,6 +102,7 @@ class PagamentoIntegradoDialogTest : public ::testing::Test {
     };
     p.imprimir = [this](const std::optional<QString>&, const PagamentoTransacaoModel& t) {
       impressos << t.id;
+      if (erroImprimir) throw std::runtime_error(erroImprimir->toStdString());
       return impressao;
     };
     p.operador = [] { return QStringLiteral("Ana Caixa"); };
@@ -175,6 +176,7 @@ class PagamentoIntegradoDialogTest : public ::testing::Test {
   bool aceitaCancelar = false;
   StPi verificada = StPi::PROCESSING;
   ResultadoImpressaoRaw impressao;
+  std::optional<QString> erroImprimir;
   int fecharMs = 30;
   QStringList cobrancas, canceladas, seguidas, conciliacoes, impressos;
   QList<std::optional<PagamentoTransacaoModel>> retornos;
@@ -414,15 +416,19 @@ TEST_F(PagamentoIntegradoDialogTest, PrintingTheReceiptReportsWhatThePrinterDid)
   struct Caso {
     ResultadoImpressaoRaw::Situacao situacao;
     QString texto;
+    std::optional<QString> excecao;  // the print itself threw
   };
   const Caso casos[] = {
-      {ResultadoImpressaoRaw::Situacao::falhou, "O comprovante do pagamento não foi impresso: Impressora offline"},
-      {ResultadoImpressaoRaw::Situacao::concluido, "Comprovante enviado para a impressora."}};
+      {ResultadoImpressaoRaw::Situacao::falhou, "O comprovante do pagamento não foi impresso: Impressora offline", {}},
+      {ResultadoImpressaoRaw::Situacao::concluido, "O comprovante do pagamento não foi impresso: porta USB fechada",
+       QStringLiteral("porta USB fechada")},
+      {ResultadoImpressaoRaw::Situacao::concluido, "Comprovante enviado para a impressora.", {}}};
   for (const Caso& c : casos) {
     retornos.clear();
     impressos.clear();
     impressao.situacao = c.situacao;
     impressao.mensagem = c.situacao == ResultadoImpressaoRaw::Situacao::falhou ? "Impressora offline" : "";
+    erroImprimir = c.excecao;
     respostas = {cobrancaPi("tx-p", StPi::APPROVED)};
     PagamentoIntegradoDialog::Entrada e{"Cartão de Crédito", "CREDITO", 4590, QStringLiteral("caixa-1"),
                                         QStringLiteral("venda-1")};
@@ -436,8 +442,8 @@ TEST_F(PagamentoIntegradoDialogTest, PrintingTheReceiptReportsWhatThePrinterDid)
     QTRY_COMPARE(d->fluxo(), FluxoPi::approved);
     tocar(botao(d, "imprimirComprovante"));
     QTRY_COMPARE(impressos.size(), 1);
-    QTRY_VERIFY2(naTela(c.texto), qPrintable(c.texto));
-    if (c.situacao == ResultadoImpressaoRaw::Situacao::falhou) {
+    QTRY_VERIFY(naTela(c.texto)) << c.texto.toStdString();
+    if (c.situacao == ResultadoImpressaoRaw::Situacao::falhou || c.excecao) {
       EXPECT_FALSE(naTela("Comprovante enviado para a impressora."));
     }
     fecharAlerta();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -90,6 +91,7 @@ class PixMercadoPagoDialogTest : public ::testing::Test {
     };
     p.imprimir = [this](const QString& codigo, const std::optional<QString>&, qint64 valor) {
       impressoes << QStringLiteral("%1|%2").arg(codigo).arg(valor);
+      if (erroImprimir) throw std::runtime_error(erroImprimir->toStdString());
       return impressao;
     };
     p.seguir = [this](const PagamentoTransacaoModel& t) { seguidas << t.id; };
@@ -123,6 +125,7 @@ class PixMercadoPagoDialogTest : public ::testing::Test {
   std::optional<PagamentoTransacaoModel> recuperada;
   QList<PagamentoTransacaoModel> criacoes;
   std::optional<QString> erroCriar;
+  std::optional<QString> erroImprimir;
   StPx proximoStatus = StPx::WAITING_TERMINAL;
   int consultas = 0;
   int atrasoCriarMs = 0;
@@ -309,13 +312,44 @@ TEST_F(PixMercadoPagoDialogTest, CopyAndPrint) {
   EXPECT_TRUE(d->copiado());
   QTRY_VERIFY(!d->copiado());
 
-  impressao.situacao = ResultadoImpressaoRaw::Situacao::falhou;
-  d->imprimirQrCode();
-  EXPECT_TRUE(d->imprimindo());
-  QTRY_VERIFY(!d->imprimindo());
-  EXPECT_EQ(impressoes, QStringList{"00020126PIX|2590"});
-  QTRY_VERIFY(naTela("Aviso: Não foi possível imprimir. Verifique a impressora configurada."));
-  EXPECT_FALSE(naTela("QR Code enviado para a impressora com sucesso!"));
+  // a print refused, or one that threw, is the failed-print notice: what was not printed, the
+  // printer's words, what to do, and the charge's PDF
+  const struct {
+    ResultadoImpressaoRaw::Situacao situacao;
+    const char* mensagem;
+    const char* excecao;
+  } casos[] = {
+      {ResultadoImpressaoRaw::Situacao::falhou, "A impressora Termica-80mm recusou o trabalho: sem papel", nullptr},
+      {ResultadoImpressaoRaw::Situacao::concluido, "", "impressora desconectada"},
+  };
+  for (const auto& c : casos) {
+    impressao.situacao = c.situacao;
+    impressao.mensagem = QString::fromUtf8(c.mensagem);
+    erroImprimir = c.excecao ? std::optional(QString::fromUtf8(c.excecao)) : std::nullopt;
+    impressoes.clear();
+    d->imprimirQrCode();
+    EXPECT_TRUE(d->imprimindo());
+    QTRY_VERIFY(!d->imprimindo());
+    EXPECT_EQ(impressoes, QStringList{"00020126PIX|2590"});
+    QPointer<QDialog> aviso;
+    QTRY_VERIFY([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("avisoFalhaImpressao") && w->isVisible())
+          aviso = qobject_cast<QDialog*>(w);
+      return aviso != nullptr;
+    }());
+    QStringList textos;
+    for (const QLabel* l : aviso->findChildren<QLabel*>()) textos << l->text();
+    const QString tela = textos.join('\n');
+    for (const QString& parte :
+         {QStringLiteral("O QR Code da cobrança Pix não foi impresso"),
+          QString::fromUtf8(c.excecao ? c.excecao : "sem papel"), QStringLiteral("Terminais e Equipamentos")})
+      EXPECT_TRUE(tela.contains(parte)) << parte.toStdString() << "\n" << tela.toStdString();
+    EXPECT_NE(aviso->findChild<QPushButton*>(QStringLiteral("abrirPdfImpressao")), nullptr);
+    EXPECT_FALSE(naTela("QR Code enviado para a impressora com sucesso!"));
+    aviso->reject();
+    QTRY_VERIFY(!aviso || !aviso->isVisible());
+  }
 }
 
 TEST(PixFormatosTest, ElapsedTime) {

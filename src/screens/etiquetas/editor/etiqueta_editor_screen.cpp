@@ -57,6 +57,7 @@
 #include "services/labels/etiqueta_canvas_painter.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -897,6 +898,8 @@ void EtiquetaEditorScreen::imprimirTeste(std::function<void(const QString&)> pro
   struct Saida {
     std::optional<ResultadoDespachoEtiquetas> r;
     QString erro;
+    QString impressora;
+    QByteArray pdf;
   };
   QPointer<EtiquetaEditorScreen> self(this);
   runInBackground<Saida>(
@@ -911,26 +914,33 @@ void EtiquetaEditorScreen::imprimirTeste(std::function<void(const QString&)> pro
           const auto rend = EtiquetaRenderService::atual();
           const QByteArray pdf = rend ? rend->gerarRoloTermicoPdf(modelo, {item}) : EtiquetaRenderService().gerarRoloTermicoPdf(modelo, {item});
           const QStringList impressoras = listar ? listar() : QStringList{};
-          const QString impressora =
-              impressoras.isEmpty() ? ImpressoraBackend::nomePadraoSistema() : impressoras.first();
+          s.impressora = impressoras.isEmpty() ? ImpressoraBackend::nomePadraoSistema() : impressoras.first();
+          s.pdf = pdf;
           EtiquetaItemImpressaoModel j;
           j.produtoId = produtoId;
           j.quantidade = 1;
           j.dados = dados;
-          s.r = despachar(impressora, {j}, pdf, modelo);
+          s.r = despachar(s.impressora, {j}, pdf, modelo);
         } catch (const std::exception& e) {
           s.erro = textoErro(e);
         }
         return s;
       },
-      [self, avisar](Saida s, std::exception_ptr e) {
+      [self, avisar, pronto](Saida s, std::exception_ptr e) {
         if (!self) return;
         if (e) s.erro = describeException(e);
-        if (!s.erro.isEmpty())
+        if (!s.erro.isEmpty()) {
           avisar(false, QStringLiteral("Erro ao gerar teste: ") + s.erro);
-        else if (s.r && s.r->sucesso)
+        } else if (s.r && s.r->sucesso) {
           avisar(true, QStringLiteral("Impressão de teste enviada!"));
-        else
-          avisar(false, QStringLiteral("Falha no teste: ") + (s.r ? s.r->mensagemErro.value_or(QString()) : QString()));
+        } else {
+          // told as every print that failed is: the printer's words, what to do, the label's PDF
+          const FalhaImpressao falha{QStringLiteral("A etiqueta de teste não foi impressa em \"%1\"").arg(s.impressora),
+                                     s.r ? s.r->mensagemErro.value_or(QString()) : QString(), s.pdf,
+                                     QStringLiteral("etiqueta_teste.pdf")};
+          self->ultimaMensagem_ = falha.mensagem();
+          AvisoFalhaImpressao::mostrar(self, falha);
+          if (pronto) pronto(self->ultimaMensagem_);
+        }
       });
 }

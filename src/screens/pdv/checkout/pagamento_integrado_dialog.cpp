@@ -659,19 +659,19 @@ void PagamentoIntegradoDialog::imprimirComprovante() {
         self->imprimindo_ = false;
         if (!self->fechado_) self->redesenhar();
         // what the printer did, not merely that the text was handed over
-        if (erro) {
-          AppToast::error(self, QStringLiteral("Erro ao imprimir comprovante: ") + describeException(erro));
-        } else if (r.sucesso()) {
+        if (!erro && r.sucesso()) {
           AppToast::success(self, QStringLiteral("Comprovante enviado para a impressora."));
-        } else if (r.aceito()) {
+        } else if (!erro && r.aceito()) {
           AppToast::warning(self, QStringLiteral("Comprovante na fila da impressora; confira se foi impresso."));
         } else {
-          AvisoFalhaImpressao::mostrarCupom(
-              self, QStringLiteral("O comprovante do pagamento não foi impresso"),
-              r.mensagem.isEmpty() ? QStringLiteral("a impressora não concluiu a impressão.") : r.mensagem,
-              ImpressaoService::gerarTextoComprovantePagamentoEletronico(
-                  ImpressaoService::instance().configuracaoAtual(), venda, t),
-              QStringLiteral("comprovante_pagamento.pdf"));
+          AvisoFalhaImpressao::mostrarCupom(self, QStringLiteral("O comprovante do pagamento não foi impresso"),
+                                            erro ? describeException(erro)
+                                            : r.mensagem.isEmpty()
+                                                ? QStringLiteral("a impressora não concluiu a impressão.")
+                                                : r.mensagem,
+                                            ImpressaoService::gerarTextoComprovantePagamentoEletronico(
+                                                ImpressaoService::instance().configuracaoAtual(), venda, t),
+                                            QStringLiteral("comprovante_pagamento.pdf"));
         }
       });
 }

@@ -25,6 +25,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/printing/impressao_service.h"
 #include "widgets/button/app_button.h"
+#include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
 
@@ -380,18 +381,23 @@ void ModalPixMercadoPagoDialog::imprimirQrCode() {
   const qint64 valor = entrada_.valorCentavos;
   runInBackground<ResultadoImpressaoRaw>(
       this, [imprimir, codigo, venda, valor] { return imprimir(codigo, venda, valor); },
-      [self](ResultadoImpressaoRaw r, std::exception_ptr erro) {
+      [self, codigo, venda, valor](ResultadoImpressaoRaw r, std::exception_ptr erro) {
         if (erro) Log::warn(QStringLiteral("[PIX_MP] Erro ao imprimir QR Code: ") + describeException(erro));
         if (!self || self->fechado_) return;
-        if (!erro) {
-          if (r.sucesso())
-            AppToast::success(self, QStringLiteral("QR Code enviado para a impressora com sucesso!"));
-          else
-            AppToast::warning(self, QStringLiteral("Aviso: Não foi possível imprimir. Verifique a impressora "
-                                                   "configurada."));
-        }
         self->imprimindo_ = false;
         self->redesenhar();
+        if (!erro && r.sucesso()) {
+          AppToast::success(self, QStringLiteral("QR Code enviado para a impressora com sucesso!"));
+        } else if (!erro && r.aceito()) {
+          AppToast::warning(self, QStringLiteral("QR Code na fila da impressora; confira se foi impresso."));
+        } else {
+          const ConfiguracaoImpressao cfg = ImpressaoService::instance().configuracaoAtual();
+          AvisoFalhaImpressao::mostrarCupom(
+              self, QStringLiteral("O QR Code da cobrança Pix não foi impresso"),
+              erro ? describeException(erro) : r.mensagem,
+              ImpressaoService::instance().formatarComprovanteCobrancaPix(cfg, cfg.papel80mm(), codigo, venda, valor),
+              QStringLiteral("cobranca_pix.pdf"));
+        }
       });
 }
 
