@@ -15,6 +15,12 @@
 #define BALCORA_QTRY_ESPERA 15000
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, BALCORA_QTRY_ESPERA)
+#undef QTRY_VERIFY2_WITH_TIMEOUT
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, message, timeout)                                           \
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return static_cast<bool>(expr); }, static_cast<int>(timeout))) \
+      << "a espera acabou: " #expr " — " << (message)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT(expr, message, BALCORA_QTRY_ESPERA)
 #undef QTRY_COMPARE_WITH_TIMEOUT
 #define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                    \
   do {                                                                                          \
