@@ -133,6 +133,14 @@ const QString kEmpresaConv = QStringLiteral("empresa-principal");
 const QString kContado = QStringLiteral("CONV-CONTADO");
 const QString kArmazemConv = QStringLiteral("ARMCONV");
 
+// A check a terminal process failed, kept where the test reads it at the end (the process may be
+// killed and run again before it ends).
+void falhaDoFilho(const QString& texto) {
+  QFile f(qEnvironmentVariable(kConvPasso) + QStringLiteral("-falhas"));
+  if (f.open(QIODevice::Append)) f.write(texto.toUtf8() + '\n');
+  ADD_FAILURE() << texto.toStdString();
+}
+
 bool existe(Database& db, const QString& sql, const QVariantList& args) {
   return db.firstIntValue(sql, args).value_or(0) > 0;
 }
@@ -281,9 +289,9 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
   // a's series came with a's numbers: refused before a number is taken
   try {
     numero("55", "1");
-    ADD_FAILURE() << "série de outro terminal aceita";
+    falhaDoFilho(QStringLiteral("b tomou um número da série 1 da NF-e, que é de a"));
   } catch (const AppException& e) {
-    EXPECT_EQ(e.codigo(), QStringLiteral("SERIE_DE_OUTRO_TERMINAL")) << e.mensagem().toStdString();
+    if (e.codigo() != QLatin1String("SERIE_DE_OUTRO_TERMINAL")) falhaDoFilho(e.mensagem());
   }
   numero("55", "2");
   numero("65", "2");
@@ -1025,6 +1033,11 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
   for (const TerminalConv& t : terminais_)
     ASSERT_TRUE(t.terminou) << "terminal " << t.nome.toStdString() << " não terminou a tempo:\n"
                             << (t.saida + t.processo->readAll()).right(20000).toStdString();
+  for (const TerminalConv& t : terminais_) {
+    QFile falhas(t.prefs + QStringLiteral("-passo-falhas"));
+    EXPECT_FALSE(falhas.exists()) << "terminal " << t.nome.toStdString() << ": "
+                                  << (falhas.open(QIODevice::ReadOnly) ? falhas.readAll().toStdString() : "");
+  }
   std::printf("[convergência] %d mortes de terminal em %lld s (aos %lld s); falhas: %s\n", mortes,
               static_cast<long long>(total.elapsed() / 1000), static_cast<long long>(desdeOInicio.elapsed() / 1000),
               qPrintable(registro.join(", ")));
