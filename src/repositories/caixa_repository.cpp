@@ -1,5 +1,7 @@
 #include "repositories/caixa_repository.h"
 
+#include "repositories/caixa_do_terminal.h"
+
 #include "core/audit/audit_service.h"
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
@@ -97,6 +99,15 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
   });
 }
 
+QString CaixaDoTerminal::condicao(DatabaseExecutor& ex) {
+  // (a file that never synchronised holds no received session)
+  if (!ex.hasTable(QStringLiteral("sync_processed_events")))
+    return QStringLiteral("(terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+  return QStringLiteral(
+      "(terminal_id = ? OR ((terminal_id IS NULL OR terminal_id = '') AND NOT EXISTS (SELECT 1 FROM "
+      "sync_processed_events e WHERE e.entity_id = caixas.id AND e.entity IN ('caixas', 'cash_register'))))");
+}
+
 std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QString>& filialId,
                                                           const std::optional<QString>& terminalId,
                                                           const std::optional<QString>& operadorId,
@@ -112,7 +123,7 @@ std::optional<CaixaModel> CaixaRepository::getCaixaAberto(const std::optional<QS
     args << *filial;
   }
   if (terminal) {
-    condicoes += QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+    condicoes += QStringLiteral(" AND ") + CaixaDoTerminal::condicao(ex);
     args << *terminal;
   }
   if (const auto operador = textoAparado(operadorId)) {

@@ -7,8 +7,12 @@
 // The third terminal joins late: its first load is killed during its batches and resumed, then
 // it sells like the others. Then the faults stop, cycles run until nothing waits, and every
 // synchronised table must hold the same rows, column for column, on the three files and on the
-// server (its rows as its change log leaves them). The seed is printed;
-// BALCORA_CONVERGENCIA_SEMENTE replays one.
+// server (its rows as its change log leaves them). The first two also do back office in their
+// first step, each before it pulls the other's (a count and a loss of one product, a warehouse and
+// a transfer into it, settlements of one title on both, cash-book entries, a voiding, fiscal
+// numbers): every file and the server must end with the same stock per warehouse, title figures
+// and account balances, each its ledger's sum, and no fiscal number taken twice. The seed is
+// printed; BALCORA_CONVERGENCIA_SEMENTE replays one.
 #include "services/sync_service/sync_service.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
@@ -40,18 +45,25 @@
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "models/ajuste_estoque_model.h"
+#include "models/armazem_model.h"
 #include "models/cliente_model.h"
+#include "models/fiscal_inutilizacao_model.h"
 #include "models/livro_caixa_model.h"
 #include "models/local_conta_model.h"
 #include "models/movimentacao_caixa_model.h"
 #include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
+#include "models/transferencia_armazem_model.h"
 #include "models/usuario_model.h"
 #include "repositories/ajuste_estoque_repository.h"
+#include "repositories/armazem_repository.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/fiscal_inutilizacao_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
@@ -114,6 +126,175 @@ void gravarPasso(const QString& arquivo, int passo) {
   f.close();
   QFile::remove(arquivo);
   QFile::rename(arquivo + ".novo", arquivo);
+}
+
+const QString kContaConv2 = QStringLiteral("conta-conv-2");
+const QString kEmpresaConv = QStringLiteral("empresa-principal");
+const QString kContado = QStringLiteral("CONV-CONTADO");
+const QString kArmazemConv = QStringLiteral("ARMCONV");
+
+// A check a terminal process failed, kept where the test reads it at the end (the process may be
+// killed and run again before it ends).
+void falhaDoFilho(const QString& texto) {
+  QFile f(qEnvironmentVariable(kConvPasso) + QStringLiteral("-falhas"));
+  if (f.open(QIODevice::Append)) f.write(texto.toUtf8() + '\n');
+  ADD_FAILURE() << texto.toStdString();
+}
+
+bool existe(Database& db, const QString& sql, const QVariantList& args) {
+  return db.firstIntValue(sql, args).value_or(0) > 0;
+}
+
+// What a and b do in the back office in their first step, each in its own process before it
+// pulls the other's: a counts the product b takes a loss of, moves some of it into a warehouse
+// made in the same cycle, settles more of its receivable, posts into the account and moves part
+// of it to a new one, stores a voiding; b finishes a's receivable, reverses a's first settlement
+// of it and posts into the account. Each takes fiscal numbers of its own series, and b is
+// refused a's. Every action is looked up first: a killed step is run again.
+void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& fila, const QString& papel,
+                               const QString& terminal) {
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  const QString contado =
+      db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {kContado}).value(0).value("id").toString();
+  ASSERT_FALSE(contado.isEmpty());
+  const QString titulo = QStringLiteral("cr-conv-a");
+  ContaReceberRepository receber(db, fila);
+  auto baixa = [&](qint64 valor, const QString& marca) {
+    if (existe(*db, "SELECT COUNT(*) FROM titulo_baixas WHERE observacao = ?", {marca})) return;
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo;
+    p.valorCentavos = valor;
+    p.formaPagamentoNome = QStringLiteral("PIX");
+    p.localContaId = kContaConv;
+    p.dataBaixa = agora;
+    p.observacao = marca;
+    receber.baixarRecebimento(p);
+  };
+  auto lancar = [&](const QString& tipo, qint64 valor, const QString& descricao) {
+    if (existe(*db, "SELECT COUNT(*) FROM livro_caixa WHERE descricao = ?", {descricao})) return;
+    LivroCaixaModel l;
+    l.dataMovimento = agora;
+    l.tipo = tipo;
+    l.descricao = descricao;
+    l.valorCentavos = valor;
+    l.localContaId = kContaConv;
+    l.criadoEm = agora;
+    LivroCaixaRepository(db, fila).insert(l);
+  };
+  FiscalSequenciaRepository numeros(db);
+  auto numero = [&](const char* modelo, const char* serie) {
+    return numeros.reservarProximoNumero(kEmpresaConv, QStringLiteral("HOMOLOGACAO"), QString::fromLatin1(modelo),
+                                         QString::fromLatin1(serie), QStringLiteral("filial-matriz"), terminal);
+  };
+  if (papel == QLatin1String("a")) {
+    if (!existe(*db, "SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'AJUSTE'", {contado}))
+      EstoqueRepository(db, fila).registrarContagem(contado, 40, QStringLiteral("Contagem da convergência"),
+                                                    QStringLiteral("filial-matriz"));
+    ArmazemRepository armazens(db, fila);
+    QString deposito =
+        db->rawQuery("SELECT id FROM armazens WHERE codigo = ?", {kArmazemConv}).value(0).value("id").toString();
+    if (deposito.isEmpty()) {
+      ArmazemModel novo;
+      novo.empresaId = kEmpresaConv;
+      novo.filialId = QStringLiteral("filial-matriz");
+      novo.codigo = kArmazemConv;
+      novo.nome = QStringLiteral("Depósito da convergência");
+      novo.tipo = TipoArmazem::DEPOSITO;
+      deposito = armazens.criar(novo).id;
+    }
+    if (!existe(*db, "SELECT COUNT(*) FROM transferencias_armazem WHERE armazem_destino_id = ?", {deposito})) {
+      const QString principal =
+          db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+              .value(0)
+              .value("id")
+              .toString();
+      TransferenciaArmazemItemModel item;
+      item.produtoId = contado;
+      item.quantidade = 4;
+      armazens.executarTransferencia(deposito, principal, kEmpresaConv, QStringLiteral("filial-matriz"),
+                                     QStringLiteral("filial-matriz"), {item}, QStringLiteral("Reposição"));
+    }
+    baixa(1000, QStringLiteral("Segunda parcela em a"));
+    if (!existe(*db, "SELECT COUNT(*) FROM locais_conta WHERE id = ?", {kContaConv2})) {
+      LocalContaModel cofre;
+      cofre.id = kContaConv2;
+      cofre.nome = QStringLiteral("Cofre da convergência");
+      cofre.tipo = QStringLiteral("CAIXA_FISICO");
+      cofre.criadoEm = agora;
+      LocalContaRepository(db, fila).insert(cofre);
+    }
+    lancar(QStringLiteral("ENTRADA"), 80000, QStringLiteral("Aporte em a"));
+    if (!existe(*db, "SELECT COUNT(*) FROM livro_caixa WHERE descricao = 'Para o cofre'", {}))
+      LivroCaixaRepository(db, fila).realizarTransferencia({.dataMovimento = agora,
+                                                            .descricao = QStringLiteral("Para o cofre"),
+                                                            .origemId = kContaConv,
+                                                            .destinoId = kContaConv2,
+                                                            .usuarioNome = QStringLiteral("Ana"),
+                                                            .valorCentavos = 30000});
+    if (!existe(*db, "SELECT COUNT(*) FROM fiscal_inutilizacao WHERE justificativa LIKE 'Convergência:%'", {})) {
+      FiscalInutilizacaoModel inut;
+      inut.empresaId = kEmpresaConv;
+      inut.filialId = QStringLiteral("filial-matriz");
+      inut.modelo = QStringLiteral("55");
+      inut.serie = QStringLiteral("1");
+      inut.numeroInicial = 10;
+      inut.numeroFinal = 12;
+      inut.justificativa = QStringLiteral("Convergência: números pulados por falha na emissão");
+      inut.protocolo = QStringLiteral("135260000000077");
+      inut.cstat = QStringLiteral("102");
+      inut.xmlProc = QStringLiteral("<procInutNFe versao=\"4.00\"><inutNFe/><retInutNFe/></procInutNFe>");
+      FiscalInutilizacaoRepository({db, &fila, nullptr}).registrar(inut);
+    }
+    numero("55", "1");
+    numero("65", "1");
+    return;
+  }
+  // b: a loss of the product a counts, as its register records one
+  if (!existe(*db,
+              "SELECT COUNT(*) FROM ajustes_estoque a JOIN ajuste_estoque_itens i ON i.adjustment_id = a.id WHERE "
+              "i.product_id = ?",
+              {contado})) {
+    AjusteEstoqueRepository ajustes(db, fila);
+    RegistroAjusteEstoque r;
+    r.armazemId = db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+                      .value(0)
+                      .value("id")
+                      .toString();
+    r.empresaId = kEmpresaConv;
+    r.filialId = QStringLiteral("filial-matriz");
+    for (const MotivoAjusteEstoqueModel& m : ajustes.listarMotivos())
+      if (m.id == QLatin1String("motivo-conv-PERDA")) r.motivo = m;
+    ASSERT_EQ(r.motivo.id, QStringLiteral("motivo-conv-PERDA"));
+    r.tipo = TipoAjusteEstoque::PERDA;
+    AjusteEstoqueItemModel item(1);
+    item.produtoId = contado;
+    item.lote = QStringLiteral("L-1");
+    r.itens = {item};
+    UsuarioModel gerente;
+    gerente.id = QStringLiteral("usr-gerente");
+    gerente.isAdmin = true;
+    ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED);
+  }
+  baixa(3000, QStringLiteral("Parcela final em b"));
+  const QString primeira =
+      db->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ? AND observacao IS NULL", {titulo})
+          .value(0)
+          .value("id")
+          .toString();
+  ASSERT_FALSE(primeira.isEmpty()) << "a primeira baixa de a não chegou a b";
+  if (!existe(*db, "SELECT COUNT(*) FROM titulo_baixas WHERE id = ? AND status = 'ESTORNADA'", {primeira}))
+    ASSERT_TRUE(receber.estornarBaixa(titulo, primeira, QStringLiteral("Lançada em dobro"),
+                                      {terminal, QStringLiteral("usr-gerente")}));
+  lancar(QStringLiteral("SAIDA"), 5000, QStringLiteral("Frete em b"));
+  // a's series came with a's numbers: refused before a number is taken
+  try {
+    numero("55", "1");
+    falhaDoFilho(QStringLiteral("b tomou um número da série 1 da NF-e, que é de a"));
+  } catch (const AppException& e) {
+    if (e.codigo() != QLatin1String("SERIE_DE_OUTRO_TERMINAL")) falhaDoFilho(e.mensagem());
+  }
+  numero("55", "2");
+  numero("65", "2");
 }
 
 // One terminal process: the workload's steps with a cycle after each, or cycles alone.
@@ -233,6 +414,10 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
           item.precoPromocionalCentavos = 350;
           PromotionService(db, fila).salvarPromocao(promocao, {}, {item}, QStringLiteral("teste"));
         }
+      }
+      if (papel != QLatin1String("c")) {
+        retaguardaDoPrimeiroPasso(db, fila, papel, terminal);
+        if (HasFatalFailure()) return;
       }
     } else {
       const int acao = acaoDoPasso(g, papel, passo);
@@ -463,6 +648,14 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     recebido.quantidadeRecebida = 6;
     recebido.precoCustoAplicadoCentavos = 340;
     ASSERT_TRUE(PedidoCompraRecebimentoRepository(db, fila).registrarRecebimento({recebido}, *lido, recebimento));
+
+    // the product a counts and b takes a loss of, once both hold it; a's first NF-e number
+    ProdutoModel contado(kContado, QStringLiteral("Produto contado"), 100, 250);
+    contado.estoque = 50;
+    ProdutoRepository(db, fila).insert(contado, QStringLiteral("filial-matriz"));
+    FiscalSequenciaRepository(db).reservarProximoNumero(
+        kEmpresaConv, QStringLiteral("HOMOLOGACAO"), QStringLiteral("55"), QStringLiteral("1"),
+        QStringLiteral("filial-matriz"), DispositivoLocal::obterOuCriar(db));
   } else {
     // the trip sent before, cancelled now
     bool cancelada = false;
@@ -840,6 +1033,11 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
   for (const TerminalConv& t : terminais_)
     ASSERT_TRUE(t.terminou) << "terminal " << t.nome.toStdString() << " não terminou a tempo:\n"
                             << (t.saida + t.processo->readAll()).right(20000).toStdString();
+  for (const TerminalConv& t : terminais_) {
+    QFile falhas(t.prefs + QStringLiteral("-passo-falhas"));
+    EXPECT_FALSE(falhas.exists()) << "terminal " << t.nome.toStdString() << ": "
+                                  << (falhas.open(QIODevice::ReadOnly) ? falhas.readAll().toStdString() : "");
+  }
   std::printf("[convergência] %d mortes de terminal em %lld s (aos %lld s); falhas: %s\n", mortes,
               static_cast<long long>(total.elapsed() / 1000), static_cast<long long>(desdeOInicio.elapsed() / 1000),
               qPrintable(registro.join(", ")));
@@ -1066,7 +1264,8 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
       const QString nomeReferencia = comServidor ? QStringLiteral("o servidor") : QStringLiteral("a");
       // what only its writer sends (the cash book, settlements) is compared between each terminal
       // and the server: every server row on one terminal, every terminal's row on the server
-      const bool soDoEscritor = def.direction == SyncDirection::envio;
+      // (the cash book, settlements and voidings reach every terminal: there every row is compared)
+      const bool soDoEscritor = def.direction == SyncDirection::envio && !def.todosRecebem;
       // a terminal wrote the rows its outbox sent; the copies the others pulled are theirs alone
       std::array<QSet<QString>, 3> escritas;
       if (soDoEscritor) {
@@ -1131,12 +1330,12 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
     for (Database* d : {da.get(), db.get(), dc.get()}) {
       EXPECT_EQ(
           d->firstIntValue("SELECT COUNT(*) FROM ajustes_estoque WHERE motivo_id LIKE 'motivo-conv-%'").value_or(-1),
-          2 * static_cast<qint64>(AjusteEnums::tipos().size()));
+          // (and b's loss of the counted product)
+          2 * static_cast<qint64>(AjusteEnums::tipos().size()) + 1);
       EXPECT_EQ(d->firstIntValue(
-                     "SELECT COUNT(*) FROM contas_receber WHERE id LIKE 'cr-conv-%' AND valor_recebido_centavos = "
-                     "2000")
+                     "SELECT COUNT(*) FROM contas_receber WHERE id = 'cr-conv-b' AND valor_recebido_centavos = 2000")
                     .value_or(-1),
-                2);
+                1);
       // (the register may keep names in capitals)
       EXPECT_EQ(d->rawQuery("SELECT nome_fantasia FROM transportadoras WHERE deletado_em IS NULL")
                     .value(0)
@@ -1165,50 +1364,186 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
                     .value_or(-1),
                 340);
     }
-    // stock is its ledger everywhere: each product of the workload holds the sum of its movements,
-    // an exit counted by its kind or by its sign, and its warehouse balance the same
+    // stock is its ledger everywhere: each product of the workload holds, in each warehouse and in
+    // all, the sum of its movements' effects (an exit negative, by its kind or its sign, an entry
+    // positive, a count the difference from the balance it found), and so do the server's rows
+    const QStringList nomes = {"a", "b", "c"};
+    const std::array<Database*, 3> arquivos = {da.get(), db.get(), dc.get()};
+    auto porArmazem = [](const QMap<QString, double>& m) {
+      QStringList out;
+      for (auto it = m.cbegin(); it != m.cend(); ++it) out << it.key() + "=" + QString::number(it.value());
+      return out.join(", ").toStdString();
+    };
     const QSet<QString>& saidas = MovimentacaoEstoqueModel::tiposDeSaida();
+    auto efeito = [&saidas](const QString& tipo, const QVariant& quantidade, const QVariant& anterior) {
+      const double q = quantidade.toDouble();
+      if (tipo.toUpper() == QLatin1String("AJUSTE")) {
+        EXPECT_TRUE(SyncCampos::temValor(anterior)) << "contagem sem o saldo que encontrou";
+        return q - anterior.toDouble();
+      }
+      return saidas.contains(tipo.toUpper()) || q < 0 ? -std::fabs(q) : std::fabs(q);
+    };
+    const QString idContado =
+        da->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {kContado}).value(0).value("id").toString();
+    ASSERT_FALSE(idContado.isEmpty());
+    // the counted product's balance per warehouse code, on each terminal and on the server
+    std::array<QMap<QString, double>, 4> contadoPorArmazem;
     for (int i = 0; i < 3; ++i) {
-      Database* d = i == 0 ? da.get() : i == 1 ? db.get() : dc.get();
+      Database* d = arquivos[i];
       for (const DbRow& p : d->rawQuery("SELECT id, codigo_interno, estoque FROM produtos WHERE codigo_interno LIKE "
                                         "'CONV-%' AND deletado_em IS NULL")) {
-        double livro = 0;
-        for (const DbRow& m :
-             d->rawQuery("SELECT tipo, quantidade FROM movimentacoes_estoque WHERE produto_id = ?", {p.value("id")})) {
-          const double q = m.value("quantidade").toDouble();
-          const bool saida = saidas.contains(m.value("tipo").toString().toUpper()) || q < 0;
-          livro += saida ? -std::fabs(q) : std::fabs(q);
-        }
         const std::string quem =
-            "terminal " + std::to_string(i) + " " + p.value("codigo_interno").toString().toStdString();
-        EXPECT_DOUBLE_EQ(p.value("estoque").toDouble(), livro) << quem;
-        EXPECT_DOUBLE_EQ(d->rawQuery("SELECT COALESCE(SUM(quantidade), 0) AS q FROM armazem_estoque_saldos WHERE "
-                                     "produto_id = ?",
-                                     {p.value("id")})
-                             .value(0)
-                             .value("q")
-                             .toDouble(),
-                         livro)
-            << quem;
+            "terminal " + nomes[i].toStdString() + " " + p.value("codigo_interno").toString().toStdString();
+        QMap<QString, double> livro;
+        for (const DbRow& m : d->rawQuery("SELECT COALESCE(a.codigo, m.armazem_id) AS armazem, m.tipo, m.quantidade, "
+                                          "m.saldo_anterior FROM movimentacoes_estoque m LEFT JOIN armazens a ON a.id "
+                                          "= m.armazem_id WHERE m.produto_id = ?",
+                                          {p.value("id")}))
+          livro[m.value("armazem").toString()] +=
+              efeito(m.value("tipo").toString(), m.value("quantidade"), m.value("saldo_anterior"));
+        QMap<QString, double> saldos;
+        for (const DbRow& s : d->rawQuery("SELECT COALESCE(a.codigo, s.armazem_id) AS armazem, s.quantidade FROM "
+                                          "armazem_estoque_saldos s LEFT JOIN armazens a ON a.id = s.armazem_id WHERE "
+                                          "s.produto_id = ? AND s.quantidade <> 0",
+                                          {p.value("id")}))
+          saldos[s.value("armazem").toString()] += s.value("quantidade").toDouble();
+        double total = 0;
+        for (auto it = livro.begin(); it != livro.end();) {
+          total += it.value();
+          it = it.value() == 0 ? livro.erase(it) : std::next(it);
+        }
+        EXPECT_DOUBLE_EQ(p.value("estoque").toDouble(), total) << quem;
+        EXPECT_EQ(porArmazem(saldos), porArmazem(livro)) << quem;
+        if (p.value("id").toString() == idContado) contadoPorArmazem[i] = saldos;
       }
-      // the account's balance is its opening plus the postings held here, each with its account:
-      // the two selling terminals hold both's (the late one's first load does not take the cash
-      // book, so only its own count there, and it posted nothing)
-      const DbRow conta =
-          d->rawQuery("SELECT saldo_inicial_centavos, saldo_atual_centavos FROM locais_conta WHERE id = ?",
-                      {kContaConv})
-              .value(0);
-      const qint64 postado =
-          d->firstIntValue(
-               "SELECT COALESCE(SUM(CASE WHEN tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA') THEN "
-               "valor_centavos ELSE -valor_centavos END), 0) FROM livro_caixa WHERE local_conta_id = ? AND "
-               "deletado_em IS NULL",
-               {kContaConv})
-              .value_or(-1);
-      EXPECT_EQ(conta.value("saldo_inicial_centavos").toLongLong(), 100000) << i;
-      EXPECT_EQ(conta.value("saldo_atual_centavos").toLongLong(), 100000 + postado) << i;
-      if (i < 2) EXPECT_EQ(postado, (2000 - 1234) + (2000 - 4321)) << i;
     }
+    {
+      QHash<QString, QString> codigoDoArmazem;
+      for (const QVariant& v : servidor_->linhas(tenant_, "armazens"))
+        codigoDoArmazem.insert(v.toMap().value("id").toString(), v.toMap().value("codigo").toString());
+      for (const QVariant& v : servidor_->linhas(tenant_, "movimentacoes_estoque")) {
+        const QVariantMap m = v.toMap();
+        if (m.value("produto_id").toString() != idContado || m.value("__apagada").toBool()) continue;
+        const QString arm = m.value("armazem_id").toString();
+        contadoPorArmazem[3][codigoDoArmazem.value(arm, arm)] +=
+            efeito(m.value("tipo").toString(), m.value("quantidade"), m.value("saldo_anterior"));
+      }
+    }
+    // 50, counted 40 on a (4 of them moved into the new warehouse) while b lost 1
+    const QString padrao =
+        da->rawQuery("SELECT codigo FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
+            .value(0)
+            .value("codigo")
+            .toString();
+    const QMap<QString, double> contadoEsperado{{padrao, 35}, {kArmazemConv, 4}};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(porArmazem(contadoPorArmazem[i]), porArmazem(contadoEsperado))
+          << (i < 3 ? nomes[i].toStdString() : "servidor");
+
+    // the accounts' balances are their opening plus the entries held here, each with its account,
+    // the same on the three and on the server
+    const QHash<QString, qint64> esperadoNaConta{
+        // opening, a's and b's settlements and expenses before, a's second settlement, deposit and
+        // transfer out, b's last settlement, its reversal of a's first and its freight
+        {kContaConv, 100000 + (2000 - 1234) + (2000 - 4321) + 1000 + 80000 - 30000 + 3000 - 2000 - 5000},
+        {kContaConv2, 30000}};
+    const QString efeitoSql = QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN tipo IN ('ENTRADA', 'TRANSFERENCIA_ENTRADA') THEN valor_centavos ELSE "
+        "-valor_centavos END), 0) FROM livro_caixa WHERE local_conta_id = ? AND deletado_em IS NULL");
+    for (int i = 0; i < 3; ++i) {
+      for (auto it = esperadoNaConta.cbegin(); it != esperadoNaConta.cend(); ++it) {
+        const std::string quem = nomes[i].toStdString() + " " + it.key().toStdString();
+        const DbRow conta =
+            arquivos[i]
+                ->rawQuery("SELECT saldo_inicial_centavos, saldo_atual_centavos FROM locais_conta WHERE id = ?",
+                           {it.key()})
+                .value(0);
+        const qint64 abertura = it.key() == kContaConv ? 100000 : 0;
+        EXPECT_EQ(conta.value("saldo_inicial_centavos").toLongLong(), abertura) << quem;
+        EXPECT_EQ(conta.value("saldo_atual_centavos").toLongLong(), it.value()) << quem;
+        EXPECT_EQ(abertura + arquivos[i]->firstIntValue(efeitoSql, {it.key()}).value_or(-1), it.value()) << quem;
+      }
+    }
+    QHash<QString, qint64> noServidor;
+    for (const QVariant& v : servidor_->linhas(tenant_, "locais_conta"))
+      noServidor[v.toMap().value("id").toString()] += v.toMap().value("saldo_inicial_centavos").toLongLong();
+    for (const QVariant& v : servidor_->linhas(tenant_, "livro_caixa")) {
+      const QVariantMap l = v.toMap();
+      if (l.value("__apagada").toBool() || SyncCampos::temValor(l.value("deletado_em"))) continue;
+      const QString tipo = l.value("tipo").toString();
+      const qint64 valor = l.value("valor_centavos").toLongLong();
+      noServidor[l.value("local_conta_id").toString()] +=
+          tipo == "ENTRADA" || tipo == "TRANSFERENCIA_ENTRADA" ? valor : -valor;
+    }
+    for (auto it = esperadoNaConta.cbegin(); it != esperadoNaConta.cend(); ++it)
+      EXPECT_EQ(noServidor.value(it.key()), it.value()) << "servidor " << it.key().toStdString();
+
+    // a's receivable, 50,00: 20,00 on a (reversed on b), 10,00 more on a and 30,00 on b, those
+    // two before either pulled the other's; its figures are its settlements in force, everywhere
+    auto confereTitulo = [](const QVariantMap& t, const std::string& onde) {
+      EXPECT_EQ(t.value("valor_recebido_centavos").toLongLong(), 4000) << onde;
+      EXPECT_EQ(t.value("status").toString(), QStringLiteral("PARCIALMENTE_RECEBIDO")) << onde;
+      if (t.contains("saldo_centavos")) EXPECT_EQ(t.value("saldo_centavos").toLongLong(), 1000) << onde;
+    };
+    for (int i = 0; i < 3; ++i) {
+      confereTitulo(arquivos[i]->rawQuery("SELECT * FROM contas_receber WHERE id = 'cr-conv-a'").value(0),
+                    nomes[i].toStdString());
+      EXPECT_EQ(arquivos[i]
+                    ->firstIntValue("SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id "
+                                    "= 'cr-conv-a' AND status <> 'ESTORNADA'")
+                    .value_or(-1),
+                4000)
+          << nomes[i].toStdString();
+      EXPECT_EQ(
+          arquivos[i]->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = 'cr-conv-a'").value_or(-1),
+          3)
+          << nomes[i].toStdString();
+    }
+    for (const QVariant& v : servidor_->linhas(tenant_, "contas_receber"))
+      if (v.toMap().value("id").toString() == QLatin1String("cr-conv-a")) confereTitulo(v.toMap(), "servidor");
+
+    // a's voiding, with its stored document, on the three and on the server
+    const QString inutSql = QStringLiteral(
+        "SELECT modelo, serie, numero_inicial, numero_final, protocolo, xml_proc FROM fiscal_inutilizacao WHERE "
+        "justificativa LIKE 'Convergência:%'");
+    const QStringList inutDeA = texto(*da, inutSql);
+    ASSERT_EQ(inutDeA.size(), 1);
+    EXPECT_TRUE(inutDeA.first().contains("procInutNFe")) << inutDeA.first().toStdString();
+    for (int i = 1; i < 3; ++i)
+      EXPECT_EQ(texto(*arquivos[i], inutSql).join('\n').toStdString(), inutDeA.join('\n').toStdString())
+          << nomes[i].toStdString();
+    int inutNoServidor = 0;
+    for (const QVariant& v : servidor_->linhas(tenant_, "fiscal_inutilizacao"))
+      inutNoServidor += v.toMap().value("xml_proc").toString().contains("procInutNFe");
+    EXPECT_EQ(inutNoServidor, 1);
+
+    // no model, series and number taken twice on the terminals' files (a's 55/1 and 65/1, b's
+    // 55/2 and 65/2), nor in what the server received
+    QHash<QString, QString> numeroFiscal;
+    for (int i = 0; i < 3; ++i)
+      for (const DbRow& r : arquivos[i]->rawQuery(
+               "SELECT ambiente, modelo, serie, numero FROM fiscal_reserva_numero WHERE empresa_id = ?",
+               {kEmpresaConv})) {
+        const QString chave = QStringList{r.value("ambiente").toString(), r.value("modelo").toString(),
+                                          r.value("serie").toString(), r.value("numero").toString()}
+                                  .join('/');
+        EXPECT_FALSE(numeroFiscal.contains(chave))
+            << chave.toStdString() << " em " << numeroFiscal.value(chave).toStdString() << " e em "
+            << nomes[i].toStdString();
+        numeroFiscal.insert(chave, nomes[i]);
+      }
+    EXPECT_GE(numeroFiscal.size(), 5);
+    QSet<QString> noServidorFiscal;
+    int reservasNoServidor = 0;
+    for (const QVariant& v : servidor_->linhas(tenant_, "fiscal_reserva_numero")) {
+      const QVariantMap r = v.toMap();
+      ++reservasNoServidor;
+      noServidorFiscal.insert(QStringList{r.value("ambiente").toString(), r.value("modelo").toString(),
+                                          r.value("serie").toString(), r.value("numero").toString()}
+                                  .join('/'));
+    }
+    EXPECT_EQ(noServidorFiscal.size(), reservasNoServidor);
+    EXPECT_EQ(reservasNoServidor, numeroFiscal.size());
   }
   const QString carga = "SELECT COUNT(*) FROM produtos WHERE codigo_interno LIKE 'CARGA-%' AND estoque = 5";
   EXPECT_EQ(db->firstIntValue(carga).value_or(-1), kProdutosDeCarga);

@@ -20,6 +20,7 @@
 #include "models/fiscal_inutilizacao_model.h"
 #include "models/transferencia_armazem_model.h"
 #include "repositories/armazem_repository.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/fiscal_inutilizacao_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
@@ -270,6 +271,59 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
     }
   EXPECT_EQ(total, 4);
   EXPECT_EQ(numeros.size(), total);
+}
+
+// A cash session that names no terminal is an older release's: the counter still takes this file's
+// own one as its drawer, never one received from another terminal, pulled or by a first load,
+// though it is the newest open session of the store.
+TEST_P(SyncConvergenciaTerminaisEngineTest, ASessionReceivedWithoutItsTerminalIsNeverThisTerminalsDrawer) {
+  CaixaRepository caixasA(a_.db, *a_.fila);
+  const QString propria = caixasA.abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-a", a_.sync->deviceId()).id;
+  guardaA_.semVigiar([&] {
+    a_.db->rawUpdate("UPDATE caixas SET terminal_id = NULL, data_abertura = '2026-12-01T08:00:00.000Z' WHERE id = ?",
+                     {propria});
+  });
+  // another terminal's, sent by a release that named neither the terminal nor the sender
+  const QString alheia = UuidUtil::v7();
+  const QVariantMap sessao{{"id", alheia},
+                           {"numero_sessao", "SESSAO-0042"},
+                           {"data_abertura", "2099-01-01T08:00:00.000Z"},
+                           {"valor_abertura_centavos", 5000},
+                           {"status", "ABERTO"},
+                           {"filial_id", loja_},
+                           {"usuario_id", "u-outro"}};
+  a_.sync->aplicarPagina(*a_.db,
+                         {QVariantMap{{"entity", "caixas"},
+                                      {"entity_id", alheia},
+                                      {"operation", "INSERT"},
+                                      {"event_id", UuidUtil::v4()},
+                                      {"server_sequence", 1},
+                                      {"payload", sessao}}},
+                         1);
+  ASSERT_EQ(
+      a_.db->firstIntValue("SELECT COUNT(*) FROM caixas WHERE id = ? AND terminal_id IS NULL", {alheia}).value_or(-1),
+      1);
+  auto aberta = [&](TerminalNaCentral& t) {
+    const auto c = CaixaRepository(t.db, *t.fila).getCaixaAberto(loja_, t.sync->deviceId());
+    return c ? c->id : QStringLiteral("nenhuma");
+  };
+  EXPECT_EQ(aberta(a_).toStdString(), propria.toStdString());
+
+  // the same session on the server: a terminal joining now loads it and has no drawer open
+  a_.db->transaction(
+      [&](DatabaseTransaction& tx) { a_.fila->adicionarOutbox(tx, "caixas", alheia, "INSERT", sessao, 1); });
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  ASSERT_EQ(c_.db
+                ->firstIntValue("SELECT COUNT(*) FROM caixas WHERE id = ? AND (terminal_id IS NULL OR terminal_id = "
+                                "'')",
+                                {alheia})
+                .value_or(-1),
+            1);
+  EXPECT_EQ(aberta(c_).toStdString(), "nenhuma");
+  const QString deC =
+      CaixaRepository(c_.db, *c_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-c", c_.sync->deviceId()).id;
+  EXPECT_EQ(aberta(c_).toStdString(), deC.toStdString());
 }
 
 // A terminal that joins a company by its first load takes the company's seeded rows: the steps

@@ -407,6 +407,9 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
       a_.db->rawQuery("SELECT descricao, valor_recebido_centavos FROM contas_receber WHERE id = ?", {titulo.id});
   EXPECT_EQ(aposEdicao.value(0).value("descricao").toString().toStdString(), "Fiado renegociado");
   EXPECT_EQ(aposEdicao.value(0).value("valor_recebido_centavos").toLongLong(), 7000);
+  // and the server, which now holds that edit's figures, gets this terminal's again
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  EXPECT_EQ(doServidor("contas_receber").value(titulo.id).value("valor_recebido_centavos").toLongLong(), 7000);
 
   // a terminal joining now holds the settlements, the reversal and the title's figures
   ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));

@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -276,7 +277,8 @@ struct CentralServerSync::Impl {
     std::vector<std::string> ids;
     std::vector<bool> apagadas;
     std::vector<std::size_t> vivas;  // positions in `ids` of the rows not deleted
-    std::map<std::string, std::vector<std::pair<std::int64_t, double>>> movimentos;  // product -> (seq, quantity)
+    // product -> (seq, what it does to the stock, whether it sets it instead)
+    std::map<std::string, std::vector<std::tuple<std::int64_t, double, bool>>> movimentos;
   };
   std::shared_ptr<const IndiceCarga> indiceCarga(const std::string& tenant, const std::string& entidade,
                                                  std::int64_t cursor);
@@ -692,7 +694,14 @@ std::shared_ptr<const CentralServerSync::Impl::IndiceCarga> CentralServerSync::I
           texto(mov, "produto_id").empty() ? texto(mov, "product_id") : texto(mov, "produto_id");
       const Json& qtd = mov.contains("quantidade") ? mov["quantidade"] : mov.value("quantity", Json());
       if (produto.empty() || !qtd.is_number()) continue;
-      indice->movimentos[produto].emplace_back((*m)["seq"].get<std::int64_t>(), qtd.get<double>());
+      // a count moves the stock by the difference from the balance it found; one of an older
+      // release, without that figure, sets it
+      const bool contagem = texto(mov, "tipo") == "AJUSTE";
+      const Json anterior = mov.value("saldo_anterior", Json());
+      const bool define = contagem && !anterior.is_number();
+      const double efeito =
+          contagem && anterior.is_number() ? qtd.get<double>() - anterior.get<double>() : qtd.get<double>();
+      indice->movimentos[produto].emplace_back((*m)["seq"].get<std::int64_t>(), efeito, define);
     }
   }
   if (porCursor.size() >= 2) porCursor.erase(porCursor.begin());
@@ -703,8 +712,9 @@ std::shared_ptr<const CentralServerSync::Impl::IndiceCarga> CentralServerSync::I
 std::vector<Json> CentralServerSync::Impl::linhasDoIndice(const std::string& tenant, const std::string& entidade,
                                                           std::int64_t cursor, const IndiceCarga& indice,
                                                           const std::vector<std::size_t>& posicoes, bool comApagadas) {
-  static const std::vector<std::pair<std::int64_t, double>> kSemMovimentos;
-  const auto movimentosDe = [&](const std::string& produto) -> const std::vector<std::pair<std::int64_t, double>>& {
+  static const std::vector<std::tuple<std::int64_t, double, bool>> kSemMovimentos;
+  const auto movimentosDe =
+      [&](const std::string& produto) -> const std::vector<std::tuple<std::int64_t, double, bool>>& {
     const auto it = indice.movimentos.find(produto);
     return it == indice.movimentos.end() ? kSemMovimentos : it->second;
   };
@@ -736,7 +746,7 @@ std::vector<Json> CentralServerSync::Impl::linhasDoIndice(const std::string& ten
       // (named by the entity id or by the row's own id), in the log's order
       if (seqEstoque) linha["estoque"] = estoqueCriado;
       const std::string idDaLinha = texto(linha, "id");
-      std::vector<std::pair<std::int64_t, double>> movimentos = movimentosDe(id);
+      std::vector<std::tuple<std::int64_t, double, bool>> movimentos = movimentosDe(id);
       if (!idDaLinha.empty() && idDaLinha != id) {
         const auto& outros = movimentosDe(idDaLinha);
         movimentos.insert(movimentos.end(), outros.begin(), outros.end());
@@ -746,12 +756,12 @@ std::vector<Json> CentralServerSync::Impl::linhasDoIndice(const std::string& ten
       // before the product (an edit merged into the pending insert sends it later); a product
       // that arrived with stock already holds what came before it
       const bool criadoSemEstoque = !estoqueCriado.is_number() || estoqueCriado.get<double>() == 0.0;
-      for (const auto& [seq, qtd] : movimentos) {
+      for (const auto& [seq, qtd, define] : movimentos) {
         if (!criadoSemEstoque && seq <= *seqEstoque) continue;
         // a product its writer sent without stock starts at 0
         const Json estoque = linha.value("estoque", Json(0.0));
         const double atual = estoque.is_number() ? estoque.get<double>() : 0.0;
-        linha["estoque"] = atual + qtd;
+        linha["estoque"] = define ? qtd : atual + qtd;
       }
     }
     if (!linha.contains("id") || linha["id"].is_null()) linha["id"] = id;

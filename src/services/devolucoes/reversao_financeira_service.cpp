@@ -17,6 +17,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "models/tipo_forma_pagamento.h"
 #include "models/venda_model.h"
+#include "repositories/caixa_do_terminal.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
@@ -49,7 +50,7 @@ void rfEnfileirarLinha(DatabaseExecutor& tx, OutboxPort& outbox, const QString& 
 }
 
 // The session the refund is paid from: the caller's while open, else this terminal's newest
-// open one (or one that names no terminal); another terminal's drawer never pays it.
+// open one (or one of this file that names no terminal); another terminal's drawer never pays it.
 std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<QString>& caixaId,
                                       const std::optional<QString>& terminalId) {
   if (!rfVazio(caixaId)) {
@@ -61,7 +62,7 @@ std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<
   QString doTerminal;
   QVariantList args;
   if (!rfVazio(terminalId)) {
-    doTerminal = QStringLiteral(" AND (terminal_id = ? OR terminal_id IS NULL OR terminal_id = '')");
+    doTerminal = QStringLiteral(" AND ") + CaixaDoTerminal::condicao(tx);
     args << terminalId->trimmed();
   }
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA')%1 "

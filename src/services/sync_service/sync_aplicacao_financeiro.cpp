@@ -148,6 +148,10 @@ bool SyncService::aplicarBaixaTitulo(DatabaseTransaction& tx, const AlteracaoSer
     linha.insert(QStringLiteral("titulo_id"), t->value(QStringLiteral("id")));
   if (!SyncCampos::temValor(linha.value(QStringLiteral("status"))))
     linha.insert(QStringLiteral("status"), QStringLiteral("EFETIVADA"));
+  // the id it travels by, as its writer's row has it once sent (a copy sent on by another
+  // terminal may carry none)
+  if (cols.contains(QStringLiteral("sync_id")))
+    linha.insert(QStringLiteral("sync_id"), a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId);
   if (!SyncCampos::temValor(linha.value(QStringLiteral("criado_em"))))
     linha.insert(QStringLiteral("criado_em"), a.agora);
   if (!local) {
@@ -186,26 +190,52 @@ void SyncService::derivarFigurasDoTitulo(DatabaseTransaction& tx, const Alteraca
   }
   if (titulo.trimmed().isEmpty()) return;
   try {
-    tx.nested([&](DatabaseTransaction& n) {
-      if (!TituloBaixaEscrita::recalcularTitulo(n, lado, titulo, a.agora) || !daBaixa) return;
-      // the server's row of the title came from a terminal that did not hold this settlement yet
-      // (two terminals settled it before either pulled): the figures worked out here go to it
-      const std::optional<QVariantMap> acordada = lerVersaoBase(n, tabela, titulo);
-      if (!acordada) return;
-      const DbRows r = n.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {titulo});
-      if (r.isEmpty()) return;
-      const QVariantMap atual = r.first();
-      bool difere = false;
-      for (const char* c : {"valor_pago_centavos", "valor_recebido_centavos", "saldo_centavos", "status"}) {
-        const QString coluna = QString::fromLatin1(c);
-        if (atual.contains(coluna) && acordada->contains(coluna) &&
-            chaveFigura(atual.value(coluna)) != chaveFigura(acordada->value(coluna)))
-          difere = true;
-      }
-      if (difere) adicionarOutbox(n, tabela, titulo, QStringLiteral("UPDATE"), atual, OutboxPort::versaoDaLinha(atual));
-    });
+    bool recalculado = false;
+    tx.nested(
+        [&](DatabaseTransaction& n) { recalculado = TituloBaixaEscrita::recalcularTitulo(n, lado, titulo, a.agora); });
+    if (!recalculado) return;
+    // in a page, the title's own settlements may come after it: its figures are compared at the end
+    if (aplicandoPagina_) {
+      const QPair<QString, QString> chave{tabela, titulo};
+      if (!titulosDaPagina_.contains(chave)) titulosDaPagina_.append(chave);
+      return;
+    }
+    reenviarTituloSeDivergir(tx, tabela, titulo);
   } catch (const std::exception& e) {
     log(QStringLiteral("[PULL][TITULO] Valores do título %1 não recalculados: %2")
             .arg(titulo, QString::fromUtf8(e.what())));
+  }
+}
+
+void SyncService::reenviarTituloSeDivergir(DatabaseTransaction& tx, const QString& tabela, const QString& titulo) {
+  tx.nested([&](DatabaseTransaction& n) {
+    // the server's row of the title came from a terminal that did not hold every settlement held
+    // here (two terminals settled it before either pulled, or one sent it on from a partial
+    // view): the figures worked out here go to it
+    const std::optional<QVariantMap> acordada = lerVersaoBase(n, tabela, titulo);
+    if (!acordada) return;
+    const DbRows r = n.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {titulo});
+    if (r.isEmpty()) return;
+    const QVariantMap atual = r.first();
+    bool difere = false;
+    for (const char* c : {"valor_pago_centavos", "valor_recebido_centavos", "saldo_centavos", "status"}) {
+      const QString coluna = QString::fromLatin1(c);
+      if (atual.contains(coluna) && acordada->contains(coluna) &&
+          chaveFigura(atual.value(coluna)) != chaveFigura(acordada->value(coluna)))
+        difere = true;
+    }
+    if (difere) adicionarOutbox(n, tabela, titulo, QStringLiteral("UPDATE"), atual, OutboxPort::versaoDaLinha(atual));
+  });
+}
+
+void SyncService::reenviarTitulosDaPagina(DatabaseTransaction& tx) {
+  const QList<QPair<QString, QString>> titulos = std::exchange(titulosDaPagina_, {});
+  for (const auto& [tabela, titulo] : titulos) {
+    try {
+      reenviarTituloSeDivergir(tx, tabela, titulo);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[PULL][TITULO] Título %1 não comparado com o do servidor: %2")
+              .arg(titulo, QString::fromUtf8(e.what())));
+    }
   }
 }

@@ -393,6 +393,15 @@ struct CargaLegada {
       sync.safeUpdate(db, QStringLiteral("caixas"), v, QStringLiteral("id = ?"), {id});
     else
       sync.safeInsert(db, QStringLiteral("caixas"), v, ConflictAlgorithm::Ignore);
+    // received: this answer names no terminal, and the session is never this terminal's drawer
+    if (db.hasTable(QStringLiteral("sync_processed_events")))
+      db.insert(QStringLiteral("sync_processed_events"),
+                {{QStringLiteral("event_id"), QStringLiteral("bootstrap:caixas:") + id},
+                 {QStringLiteral("entity"), QStringLiteral("caixas")},
+                 {QStringLiteral("entity_id"), id},
+                 {QStringLiteral("operation"), QStringLiteral("INSERT")},
+                 {QStringLiteral("processed_at"), agora}},
+                ConflictAlgorithm::Ignore);
     return id;
   }
 

@@ -125,6 +125,15 @@ void SyncBootstrapService::mapearCaixas(Lote& l) {
         {QStringLiteral("atualizado_em"), l.agora},
     };
     _safeInsertOrReplace(l.tx, QStringLiteral("caixas"), row, item);
+    // received, as a pulled one is: one that names no terminal is never this terminal's drawer
+    if (l.tx.hasTable(QStringLiteral("sync_processed_events")))
+      l.tx.insert(QStringLiteral("sync_processed_events"),
+                  {{QStringLiteral("event_id"), QStringLiteral("bootstrap:caixas:") + id},
+                   {QStringLiteral("entity"), QStringLiteral("caixas")},
+                   {QStringLiteral("entity_id"), id},
+                   {QStringLiteral("operation"), QStringLiteral("INSERT")},
+                   {QStringLiteral("processed_at"), l.agora}},
+                  ConflictAlgorithm::Ignore);
   }
 }
 

@@ -285,6 +285,8 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
   try {
     db.transaction([&](DatabaseTransaction& tx) {
       QList<QVariantMap> aguardando;  // rows whose parent had not arrived when their turn came
+      titulosDaPagina_.clear();
+      aplicandoPagina_ = true;
       for (const QVariantMap& c : ordenadas) {
         const QString origem = SyncCampos::texto(c.value(QStringLiteral("origin_device_id"))).trimmed();
         if (!origem.isEmpty() && origem == device) continue;
@@ -309,12 +311,16 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
         }
       }
       aplicarAguardandoPai(tx, aguardando);
+      aplicandoPagina_ = false;
+      reenviarTitulosDaPagina(tx);
       tx.insert(QStringLiteral("configuracoes"),
                 {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
                  {QStringLiteral("valor"), QString::number(novoCursor)}},
                 ConflictAlgorithm::Replace);
     });
   } catch (const std::exception&) {
+    aplicandoPagina_ = false;
+    titulosDaPagina_.clear();
     chaveEstrangeira(true);
     throw;
   }

@@ -450,6 +450,12 @@ class SyncService : public QObject {
   // A title's paid total, balance and status come from every settlement of it held here, so a
   // title settled on several terminals shows the same figures on each (sync_aplicacao_financeiro.cpp).
   void derivarFigurasDoTitulo(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // A title whose figures worked out here differ from the server's row of it goes to the server
+  // again (a terminal sent it without a settlement this one holds).
+  void reenviarTituloSeDivergir(DatabaseTransaction& tx, const QString& tabela, const QString& titulo);
+  // At a page's end: the titles it touched, compared once their settlements are in too (a page
+  // applies a title before its settlements).
+  void reenviarTitulosDaPagina(DatabaseTransaction& tx);
   bool aplicarReservaNumero(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarIntegracaoPagamento(DatabaseTransaction& tx, const AlteracaoServidor& a);
@@ -531,6 +537,10 @@ class SyncService : public QObject {
 
   // columns of the tables pages write, read before a page's transaction (pull thread only)
   QHash<QString, QSet<QString>> colunas_;
+  // the titles the page being applied touched, as (table, id), and whether a page is being applied
+  // (pull thread only)
+  QList<QPair<QString, QString>> titulosDaPagina_;
+  bool aplicandoPagina_ = false;
 
   QTimer* debounceTimer_ = nullptr;
   QTimer* timerAdaptativo_ = nullptr;
