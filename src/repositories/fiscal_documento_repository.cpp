@@ -56,8 +56,7 @@ QString fdrChaveNormalizada(const QString& chave) {
 
 // One outcome of the authority, as the writers describe it to registrarDesfecho.
 struct FiscalDocumentoRepository::Desfecho {
-  // The columns set, given the row as it was.
-  std::function<QVariantMap(const DbRow& antes)> colunas;
+  std::function<QVariantMap()> colunas;  // the columns set
   std::optional<QString> statusVenda;  // none: the sale is left alone
   bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
   bool marcarReserva = false;
@@ -114,6 +113,29 @@ std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterCabecalhoPor
   const DbRows cab = database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
   if (cab.isEmpty()) return std::nullopt;
   return FiscalDocumentoModel::fromMap(cab.first(), {}, {}, {});
+}
+
+FiscalDocumentoModel FiscalDocumentoRepository::comCabecalhoGravado(
+    const QVariantMap& cabecalho, const QList<FiscalDocumentoItemModel>& itensConhecidos) const {
+  auto db = database();
+  const QString id = fdrTexto(cabecalho, "id");
+  QList<FiscalDocumentoItemModel> itens = itensConhecidos;
+  if (itens.isEmpty())
+    for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_item WHERE documento_fiscal_id "
+                                                      "= ? ORDER BY numero_item ASC"),
+                                       {id}))
+      itens << FiscalDocumentoItemModel::fromMap(r);
+  QList<FiscalDocumentoPagamentoModel> pagamentos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_pagamento WHERE documento_fiscal_id = ?"), {id}))
+    pagamentos << FiscalDocumentoPagamentoModel::fromMap(r);
+  QList<FiscalDocumentoEventoModel> eventos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral(
+                        "SELECT * FROM fiscal_documento_evento WHERE documento_fiscal_id = ? ORDER BY data_evento ASC"),
+                    {id}))
+    eventos << FiscalDocumentoEventoModel::fromMap(r);
+  return FiscalDocumentoModel::fromMap(cabecalho, itens, pagamentos, eventos);
 }
 
 namespace {
@@ -322,14 +344,14 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
       tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {doc.id});
     }
     tx.remove(kTabelaItem, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
-    QList<QVariantMap> itens;
+    QList<QVariantList> itens;
     itens.reserve(doc.itens.size());
     for (FiscalDocumentoItemModel& i : doc.itens) {
       if (i.id.isEmpty()) i.id = UuidUtil::v7();
       i.documentoFiscalId = doc.id;
-      itens << i.toMap();
+      itens << i.valores();
     }
-    inserirLinhas(tx, kTabelaItem, itens);
+    inserirLinhas(tx, kTabelaItem, FiscalDocumentoItemModel::colunas(), itens);
     tx.remove(kTabelaPagamento, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
     for (FiscalDocumentoPagamentoModel& p : doc.pagamentos) {
       if (p.id.isEmpty()) p.id = UuidUtil::v7();
@@ -385,7 +407,7 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocum
 
 // --- outcomes ---------------------------------------------------------------------------
 
-void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
   if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
   auto db = database();
   VendaRepository::Dependencias dv;
@@ -393,14 +415,19 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
   dv.outbox = outbox_;
   const VendaRepository vendas(dv);
   FiscalSequenciaRepository sequencias(db);
+  std::optional<QVariantMap> escrita;
   db->transaction([&](DatabaseTransaction& tx) {
-    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
-    if (antes.isEmpty()) return;  // an unknown document: nothing changes
-    QVariantMap colunas = d.colunas(antes.first());
+    escrita.reset();  // a transaction run again starts over
+    // only whether it exists: the row read after the write is the one that counts, and a signed
+    // note's row carries its XML (a megabyte for 990 items)
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).isEmpty())
+      return;  // an unknown document: nothing changes
+    QVariantMap colunas = d.colunas();
     colunas.insert(QStringLiteral("atualizado_em"), fdrAgora());
     tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
     const DbRow linha =
         tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).value(0);
+    escrita = linha;
     const QString vendaId = fdrTexto(linha, "venda_id");
     const QString chave = fdrTexto(linha, "chave_acesso");
     const QString modelo = fdrTexto(linha, "modelo");
@@ -458,13 +485,14 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
       auditoria().registrar(tx, d.categoria, d.detalhes, empresaId, d.operacao, d.resultado, o);
     }
   });
+  return escrita;
 }
 
-void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id,
-                                                     const QString& protocolo, const QString& xmlAutorizado,
-                                                     const OpcoesAutorizacaoFiscal& opcoes) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoAutorizado(
+    const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo, const QString& xmlAutorizado,
+    const OpcoesAutorizacaoFiscal& opcoes) const {
   Desfecho d;
-  d.colunas = [&](const DbRow& /*antes*/) {
+  d.colunas = [&] {
     // stored as the caller read it from the authority's answer (the nfeProc built by the XML
     // library): no code or reason is made up here
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("AUTORIZADO")},
@@ -486,19 +514,18 @@ void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutori
   d.operacao = QStringLiteral("AUTORIZACAO");
   d.resultado = QStringLiteral("SUCESSO");
   d.detalhes = QStringLiteral("Documento fiscal autorizado. Protocolo: ") + protocolo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarComoRejeitado(const QString& cstat, const QString& id,
-                                                    const std::optional<QString>& xmlResposta, const QString& motivo,
-                                                    const std::optional<QString>& autorizador,
-                                                    const std::optional<QString>& endpointUsado) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoRejeitado(
+    const QString& cstat, const QString& id, const std::optional<QString>& xmlResposta, const QString& motivo,
+    const std::optional<QString>& autorizador, const std::optional<QString>& endpointUsado) const {
   // The answer is kept in the log: the cancellation column is for cancellations alone.
   if (xmlResposta && !xmlResposta->isEmpty())
     Log::warn(QStringLiteral("[FISCAL][XML] Rejeição %1 do documento %2. Resposta da SEFAZ: %3")
                   .arg(cstat, id, *xmlResposta));
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -513,15 +540,14 @@ void FiscalDocumentoRepository::marcarComoRejeitado(const QString& cstat, const 
   d.operacao = QStringLiteral("REJEICAO");
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
-                                                   const std::optional<QString>& protocolo,
-                                                   const std::optional<QString>& xmlResposta,
-                                                   const std::optional<QDateTime>& dataDenegacao) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoDenegado(
+    const QString& cstat, const QString& id, const QString& motivo, const std::optional<QString>& protocolo,
+    const std::optional<QString>& xmlResposta, const std::optional<QDateTime>& dataDenegacao) const {
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("DENEGADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -541,19 +567,18 @@ void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const Q
   d.operacao = QStringLiteral("DENEGACAO");
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal denegado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
-                                                        const std::optional<QString>& chaveExistente,
-                                                        const std::optional<QString>& autorizador,
-                                                        const std::optional<QString>& endpointUsado) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarNumeroJaUtilizado(
+    const QString& cstat, const QString& id, const QString& motivo, const std::optional<QString>& chaveExistente,
+    const std::optional<QString>& autorizador, const std::optional<QString>& endpointUsado) const {
   const QString outraChave =
       chaveExistente && !chaveExistente->isEmpty()
           ? QStringLiteral("Número já utilizado na SEFAZ pela chave de acesso ") + *chaveExistente
           : QStringLiteral("Número já utilizado na SEFAZ por outra chave de acesso");
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -571,13 +596,13 @@ void FiscalDocumentoRepository::marcarNumeroJaUtilizado(const QString& cstat, co
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo +
                QStringLiteral(". ") + outraChave + QLatin1Char('.');
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
 void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntrada, const QString& id,
                                                        const QString& motivo, const QString& xmlEnvio) const {
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     return QVariantMap{{QStringLiteral("status_fiscal"), QStringLiteral("CONTINGENCIA")},
                        {QStringLiteral("tipo_emissao"), QStringLiteral("9")},
                        {QStringLiteral("motivo_contingencia"), motivo},
@@ -600,7 +625,7 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
                                                     const std::optional<FiscalDocumentoEventoModel>& evento) const {
   Desfecho d;
   d.evento = evento;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{
         {QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
         {QStringLiteral("cstat"), cstat.value_or(QStringLiteral("135"))},
