@@ -1,5 +1,7 @@
 #include "repositories/fiscal_documento_repository.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 #include <functional>
@@ -60,6 +62,7 @@ struct FiscalDocumentoRepository::Desfecho {
   std::optional<QString> statusVenda;  // none: the sale is left alone
   bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
   bool marcarReserva = false;
+  bool final = false;  // no exchange with the authority follows: this terminal's hold ends with it
   std::optional<QString> operacaoOutbox;
   std::optional<FiscalDocumentoEventoModel> evento;  // an event row written with the outcome
   QString categoria;                                 // empty: no audit row
@@ -141,26 +144,30 @@ FiscalDocumentoModel FiscalDocumentoRepository::comCabecalhoGravado(
 namespace {
 // fixed width UTC text, so that the servers compare holds as text in time order
 QString fdrReserva(const QDateTime& d) { return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
+
+// The holds this thread took and has not released, by database object (another one is another
+// terminal) and document: a final outcome written under one clears it in its own write.
+QHash<QPair<const Database*, QString>, QString>& fdrReservasDesteFio() {
+  thread_local QHash<QPair<const Database*, QString>, QString> h;
+  return h;
+}
+
+bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, const QString& id,
+                 const QDateTime& agora, const QDateTime& ate) {
+  const bool obtida =
+      db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
+                        condicao +
+                        QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
+                    {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+  if (obtida) fdrReservasDesteFio().insert({db.get(), id}, fdrReserva(ate));
+  return obtida;
+}
 }  // namespace
 
 bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const QDateTime& agora,
                                                         const QDateTime& ate) const {
-  return database()->rawUpdate(
-             QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
-                 kCondicaoPendentes +
-                 QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
-             {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
+  return fdrReservar(database(), kCondicaoPendentes, id, agora, ate);
 }
-
-namespace {
-bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, const QString& id,
-                 const QDateTime& agora, const QDateTime& ate) {
-  return db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ? AND ") +
-                           condicao +
-                           QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ?)"),
-                       {fdrReserva(ate), id, fdrReserva(agora)}) == 1;
-}
-}  // namespace
 
 bool FiscalDocumentoRepository::reservarParaEnvioDaMesa(const QString& id, const QDateTime& agora,
                                                         const QDateTime& ate) const {
@@ -180,9 +187,12 @@ bool FiscalDocumentoRepository::reservarParaCancelamento(const QString& id, cons
 }
 
 void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate) const {
-  database()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ? AND "
-                                       "transmissao_reservada_ate = ?"),
-                        {id, fdrReserva(ate)});
+  auto db = database();
+  fdrReservasDesteFio().remove({db.get(), id});
+  // nothing left to clear when a final outcome took the hold with it
+  db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ? AND "
+                               "transmissao_reservada_ate = ?"),
+                {id, fdrReserva(ate)});
 }
 
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {
@@ -424,7 +434,24 @@ std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QS
       return;  // an unknown document: nothing changes
     QVariantMap colunas = d.colunas();
     colunas.insert(QStringLiteral("atualizado_em"), fdrAgora());
-    tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+    const QString reserva = d.final ? fdrReservasDesteFio().value({db.get(), id}) : QString();
+    if (reserva.isEmpty()) {
+      tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+    } else {
+      // this terminal's hold ends in the same write: each update rewrites the whole row, which
+      // carries the signed XML (a megabyte for 990 items); a hold another terminal took since stays
+      QString sql = QStringLiteral("UPDATE fiscal_documento SET ");
+      QVariantList args;
+      for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
+        sql += it.key() + QStringLiteral(" = ?, ");
+        args << it.value();
+      }
+      sql += QStringLiteral(
+          "transmissao_reservada_ate = CASE WHEN transmissao_reservada_ate = ? THEN NULL ELSE "
+          "transmissao_reservada_ate END WHERE id = ?");
+      args << reserva << id;
+      tx.rawUpdate(sql, args);
+    }
     const DbRow linha =
         tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).value(0);
     escrita = linha;
@@ -509,6 +536,7 @@ std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoAutorizado(
   d.statusVenda = QStringLiteral("AUTORIZADO");
   d.vendaComReferencia = true;
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("INSERT");
   d.categoria = QStringLiteral("FISCAL_EMISSAO");
   d.operacao = QStringLiteral("AUTORIZACAO");
@@ -562,6 +590,7 @@ std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoDenegado(
   d.statusVenda = QStringLiteral("DENEGADO");
   d.vendaComReferencia = true;
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("INSERT");
   d.categoria = QStringLiteral("FISCAL_EMISSAO");
   d.operacao = QStringLiteral("DENEGACAO");
@@ -636,6 +665,7 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
   };
   d.statusVenda = QStringLiteral("CANCELADO");
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("UPDATE");
   d.categoria = QStringLiteral("FISCAL_CANCELAMENTO");
   d.operacao = QStringLiteral("CANCELAMENTO");
