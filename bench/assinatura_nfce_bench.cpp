@@ -508,6 +508,7 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
     return;
   }
   bench::ComandosSql comandos(sqlite->handle());
+  const std::chrono::nanoseconds substitutoAntes = sefaz.tempoAtendendo();
   for (auto _ : state) {
     state.PauseTiming();
     comandos.pausar(true);
@@ -541,10 +542,15 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
     return std::chrono::duration<double, std::milli>(d).count() / std::max(1, iteracoes);
   };
   state.counters["ms_por_documento"] = ms(total);
+  // the stand-in answers on the same core: its own time is the authority's, not the path's
+  const auto substituto = sefaz.tempoAtendendo() - substitutoAntes;
+  state.counters["ms_no_substituto"] = ms(substituto);
   state.counters["ms_ate_o_envio"] = ms(antesDoEnvio);
   state.counters["ms_do_envio_em_diante"] = ms(total - antesDoEnvio);
   if (tresPassosMs > 0) {
     state.counters["vezes_os_tres_passos"] = ms(total) / tresPassosMs;
+    state.counters["vezes_sem_o_substituto"] =
+        ms(total - std::chrono::duration_cast<std::chrono::steady_clock::duration>(substituto)) / tresPassosMs;
     state.counters["ms_proprios_ate_o_envio"] = ms(antesDoEnvio) - tresPassosMs;
   }
   sefaz.stop();

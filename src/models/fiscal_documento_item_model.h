@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -56,4 +57,8 @@ struct FiscalDocumentoItemModel {
   static FiscalDocumentoItemModel fromMap(const QVariantMap& row);
   // The 40 columns, in the table's order.
   QVariantMap toMap() const;
+  // The same columns as a list of names and this item's values in that order: a note's 990 rows
+  // written without a map each.
+  static const QStringList& colunas();
+  QVariantList valores() const;
 };

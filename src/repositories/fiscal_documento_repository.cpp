@@ -1,5 +1,7 @@
 #include "repositories/fiscal_documento_repository.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 #include <functional>
@@ -56,11 +58,11 @@ QString fdrChaveNormalizada(const QString& chave) {
 
 // One outcome of the authority, as the writers describe it to registrarDesfecho.
 struct FiscalDocumentoRepository::Desfecho {
-  // The columns set, given the row as it was.
-  std::function<QVariantMap(const DbRow& antes)> colunas;
+  std::function<QVariantMap()> colunas;  // the columns set
   std::optional<QString> statusVenda;  // none: the sale is left alone
   bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
   bool marcarReserva = false;
+  bool final = false;  // no exchange with the authority follows: this terminal's hold ends with it
   std::optional<QString> operacaoOutbox;
   std::optional<FiscalDocumentoEventoModel> evento;  // an event row written with the outcome
   QString categoria;                                 // empty: no audit row
@@ -116,23 +118,55 @@ std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterCabecalhoPor
   return FiscalDocumentoModel::fromMap(cab.first(), {}, {}, {});
 }
 
+FiscalDocumentoModel FiscalDocumentoRepository::comCabecalhoGravado(
+    const QVariantMap& cabecalho, const QList<FiscalDocumentoItemModel>& itensConhecidos) const {
+  auto db = database();
+  const QString id = fdrTexto(cabecalho, "id");
+  QList<FiscalDocumentoItemModel> itens = itensConhecidos;
+  if (itens.isEmpty())
+    for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_item WHERE documento_fiscal_id "
+                                                      "= ? ORDER BY numero_item ASC"),
+                                       {id}))
+      itens << FiscalDocumentoItemModel::fromMap(r);
+  QList<FiscalDocumentoPagamentoModel> pagamentos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_pagamento WHERE documento_fiscal_id = ?"), {id}))
+    pagamentos << FiscalDocumentoPagamentoModel::fromMap(r);
+  QList<FiscalDocumentoEventoModel> eventos;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral(
+                        "SELECT * FROM fiscal_documento_evento WHERE documento_fiscal_id = ? ORDER BY data_evento ASC"),
+                    {id}))
+    eventos << FiscalDocumentoEventoModel::fromMap(r);
+  return FiscalDocumentoModel::fromMap(cabecalho, itens, pagamentos, eventos);
+}
+
 namespace {
 // fixed width UTC text, so that the servers compare holds as text in time order
 QString fdrReserva(const QDateTime& d) { return d.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
-}  // namespace
 
-namespace {
+// The holds this thread took and has not released, by database object (another one is another
+// terminal) and document, with their time: a final outcome written under one clears it in its
+// own write.
+QHash<QPair<const Database*, QString>, QString>& fdrReservasDesteFio() {
+  thread_local QHash<QPair<const Database*, QString>, QString> h;
+  return h;
+}
+
 // One conditional update decides: free, lapsed, or held by the same terminal (a hold it left when its
 // program closed mid-exchange). A hold naming no terminal is taken back by none.
 bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, const QString& id,
                  const QDateTime& agora, const QDateTime& ate, const QString& detentor) {
   const QVariant por = detentor.isEmpty() ? QVariant() : QVariant(detentor);
-  return db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ?, "
-                                      "transmissao_reservada_por = ? WHERE id = ? AND ") +
-                           condicao +
-                           QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ? "
-                                          "OR transmissao_reservada_por = ?)"),
-                       {fdrReserva(ate), por, id, fdrReserva(agora), por}) == 1;
+  const bool obtida =
+      db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ?, "
+                                   "transmissao_reservada_por = ? WHERE id = ? AND ") +
+                        condicao +
+                        QStringLiteral(" AND (transmissao_reservada_ate IS NULL OR transmissao_reservada_ate <= ? "
+                                       "OR transmissao_reservada_por = ?)"),
+                    {fdrReserva(ate), por, id, fdrReserva(agora), por}) == 1;
+  if (obtida) fdrReservasDesteFio().insert({db.get(), id}, fdrReserva(ate));
+  return obtida;
 }
 }  // namespace
 
@@ -161,11 +195,13 @@ bool FiscalDocumentoRepository::reservarParaCancelamento(const QString& id, cons
 
 void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, const QDateTime& ate,
                                                             const QString& detentor) const {
-  database()->rawUpdate(
-      QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL, "
-                     "transmissao_reservada_por = NULL WHERE id = ? AND transmissao_reservada_ate = ? "
-                     "AND COALESCE(transmissao_reservada_por, '') = ?"),
-      {id, fdrReserva(ate), detentor});
+  auto db = database();
+  fdrReservasDesteFio().remove({db.get(), id});
+  // nothing left to clear when a final outcome took the hold with it
+  db->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL, "
+                               "transmissao_reservada_por = NULL WHERE id = ? AND transmissao_reservada_ate = ? "
+                               "AND COALESCE(transmissao_reservada_por, '') = ?"),
+                {id, fdrReserva(ate), detentor});
 }
 
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {
@@ -327,14 +363,14 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
       tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {doc.id});
     }
     tx.remove(kTabelaItem, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
-    QList<QVariantMap> itens;
+    QList<QVariantList> itens;
     itens.reserve(doc.itens.size());
     for (FiscalDocumentoItemModel& i : doc.itens) {
       if (i.id.isEmpty()) i.id = UuidUtil::v7();
       i.documentoFiscalId = doc.id;
-      itens << i.toMap();
+      itens << i.valores();
     }
-    inserirLinhas(tx, kTabelaItem, itens);
+    inserirLinhas(tx, kTabelaItem, FiscalDocumentoItemModel::colunas(), itens);
     tx.remove(kTabelaPagamento, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
     for (FiscalDocumentoPagamentoModel& p : doc.pagamentos) {
       if (p.id.isEmpty()) p.id = UuidUtil::v7();
@@ -390,7 +426,7 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocum
 
 // --- outcomes ---------------------------------------------------------------------------
 
-void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
   if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
   auto db = database();
   VendaRepository::Dependencias dv;
@@ -398,14 +434,39 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
   dv.outbox = outbox_;
   const VendaRepository vendas(dv);
   FiscalSequenciaRepository sequencias(db);
+  std::optional<QVariantMap> escrita;
   db->transaction([&](DatabaseTransaction& tx) {
-    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
-    if (antes.isEmpty()) return;  // an unknown document: nothing changes
-    QVariantMap colunas = d.colunas(antes.first());
+    escrita.reset();  // a transaction run again starts over
+    // only whether it exists: the row read after the write is the one that counts, and a signed
+    // note's row carries its XML (a megabyte for 990 items)
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).isEmpty())
+      return;  // an unknown document: nothing changes
+    QVariantMap colunas = d.colunas();
     colunas.insert(QStringLiteral("atualizado_em"), fdrAgora());
-    tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+    const QString reserva = d.final ? fdrReservasDesteFio().value({db.get(), id}) : QString();
+    if (reserva.isEmpty()) {
+      tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+    } else {
+      // this terminal's hold ends in the same write: each update rewrites the whole row, which
+      // carries the signed XML (a megabyte for 990 items); a hold another terminal took since stays
+      QString sql = QStringLiteral("UPDATE fiscal_documento SET ");
+      QVariantList args;
+      for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
+        sql += it.key() + QStringLiteral(" = ?, ");
+        args << it.value();
+      }
+      // the hold is known by its time (to the millisecond; a hold taken since has another); the
+      // holder first: MariaDB assigns left to right, so the time it tests is still the old one
+      sql += QStringLiteral(
+          "transmissao_reservada_por = CASE WHEN transmissao_reservada_ate = ? THEN NULL ELSE "
+          "transmissao_reservada_por END, transmissao_reservada_ate = CASE WHEN transmissao_reservada_ate = ? "
+          "THEN NULL ELSE transmissao_reservada_ate END WHERE id = ?");
+      args << reserva << reserva << id;
+      tx.rawUpdate(sql, args);
+    }
     const DbRow linha =
         tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).value(0);
+    escrita = linha;
     const QString vendaId = fdrTexto(linha, "venda_id");
     const QString chave = fdrTexto(linha, "chave_acesso");
     const QString modelo = fdrTexto(linha, "modelo");
@@ -463,13 +524,14 @@ void FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfe
       auditoria().registrar(tx, d.categoria, d.detalhes, empresaId, d.operacao, d.resultado, o);
     }
   });
+  return escrita;
 }
 
-void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id,
-                                                     const QString& protocolo, const QString& xmlAutorizado,
-                                                     const OpcoesAutorizacaoFiscal& opcoes) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoAutorizado(
+    const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo, const QString& xmlAutorizado,
+    const OpcoesAutorizacaoFiscal& opcoes) const {
   Desfecho d;
-  d.colunas = [&](const DbRow& /*antes*/) {
+  d.colunas = [&] {
     // stored as the caller read it from the authority's answer (the nfeProc built by the XML
     // library): no code or reason is made up here
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("AUTORIZADO")},
@@ -486,24 +548,24 @@ void FiscalDocumentoRepository::marcarComoAutorizado(const QDateTime& dataAutori
   d.statusVenda = QStringLiteral("AUTORIZADO");
   d.vendaComReferencia = true;
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("INSERT");
   d.categoria = QStringLiteral("FISCAL_EMISSAO");
   d.operacao = QStringLiteral("AUTORIZACAO");
   d.resultado = QStringLiteral("SUCESSO");
   d.detalhes = QStringLiteral("Documento fiscal autorizado. Protocolo: ") + protocolo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarComoRejeitado(const QString& cstat, const QString& id,
-                                                    const std::optional<QString>& xmlResposta, const QString& motivo,
-                                                    const std::optional<QString>& autorizador,
-                                                    const std::optional<QString>& endpointUsado) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoRejeitado(
+    const QString& cstat, const QString& id, const std::optional<QString>& xmlResposta, const QString& motivo,
+    const std::optional<QString>& autorizador, const std::optional<QString>& endpointUsado) const {
   // The answer is kept in the log: the cancellation column is for cancellations alone.
   if (xmlResposta && !xmlResposta->isEmpty())
     Log::warn(QStringLiteral("[FISCAL][XML] Rejeição %1 do documento %2. Resposta da SEFAZ: %3")
                   .arg(cstat, id, *xmlResposta));
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -518,15 +580,14 @@ void FiscalDocumentoRepository::marcarComoRejeitado(const QString& cstat, const 
   d.operacao = QStringLiteral("REJEICAO");
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
-                                                   const std::optional<QString>& protocolo,
-                                                   const std::optional<QString>& xmlResposta,
-                                                   const std::optional<QDateTime>& dataDenegacao) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarComoDenegado(
+    const QString& cstat, const QString& id, const QString& motivo, const std::optional<QString>& protocolo,
+    const std::optional<QString>& xmlResposta, const std::optional<QDateTime>& dataDenegacao) const {
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("DENEGADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -541,24 +602,24 @@ void FiscalDocumentoRepository::marcarComoDenegado(const QString& cstat, const Q
   d.statusVenda = QStringLiteral("DENEGADO");
   d.vendaComReferencia = true;
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("INSERT");
   d.categoria = QStringLiteral("FISCAL_EMISSAO");
   d.operacao = QStringLiteral("DENEGACAO");
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal denegado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo;
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
-void FiscalDocumentoRepository::marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
-                                                        const std::optional<QString>& chaveExistente,
-                                                        const std::optional<QString>& autorizador,
-                                                        const std::optional<QString>& endpointUsado) const {
+std::optional<QVariantMap> FiscalDocumentoRepository::marcarNumeroJaUtilizado(
+    const QString& cstat, const QString& id, const QString& motivo, const std::optional<QString>& chaveExistente,
+    const std::optional<QString>& autorizador, const std::optional<QString>& endpointUsado) const {
   const QString outraChave =
       chaveExistente && !chaveExistente->isEmpty()
           ? QStringLiteral("Número já utilizado na SEFAZ pela chave de acesso ") + *chaveExistente
           : QStringLiteral("Número já utilizado na SEFAZ por outra chave de acesso");
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{{QStringLiteral("status_fiscal"), QStringLiteral("REJEITADO")},
                   {QStringLiteral("cstat"), cstat},
                   {QStringLiteral("xmotivo"), motivo},
@@ -576,13 +637,13 @@ void FiscalDocumentoRepository::marcarNumeroJaUtilizado(const QString& cstat, co
   d.resultado = QStringLiteral("FALHA");
   d.detalhes = QStringLiteral("Documento fiscal rejeitado pela SEFAZ: [") + cstat + QStringLiteral("] ") + motivo +
                QStringLiteral(". ") + outraChave + QLatin1Char('.');
-  registrarDesfecho(id, d);
+  return registrarDesfecho(id, d);
 }
 
 void FiscalDocumentoRepository::marcarComoContingencia(const QDateTime& dataEntrada, const QString& id,
                                                        const QString& motivo, const QString& xmlEnvio) const {
   Desfecho d;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     return QVariantMap{{QStringLiteral("status_fiscal"), QStringLiteral("CONTINGENCIA")},
                        {QStringLiteral("tipo_emissao"), QStringLiteral("9")},
                        {QStringLiteral("motivo_contingencia"), motivo},
@@ -605,7 +666,7 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
                                                     const std::optional<FiscalDocumentoEventoModel>& evento) const {
   Desfecho d;
   d.evento = evento;
-  d.colunas = [&](const DbRow&) {
+  d.colunas = [&] {
     QVariantMap c{
         {QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
         {QStringLiteral("cstat"), cstat.value_or(QStringLiteral("135"))},
@@ -616,6 +677,7 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
   };
   d.statusVenda = QStringLiteral("CANCELADO");
   d.marcarReserva = true;
+  d.final = true;
   d.operacaoOutbox = QStringLiteral("UPDATE");
   d.categoria = QStringLiteral("FISCAL_CANCELAMENTO");
   d.operacao = QStringLiteral("CANCELAMENTO");

@@ -58,6 +58,11 @@ class FiscalDocumentoRepository {
   std::optional<FiscalDocumentoModel> obterPorId(const QString& id) const;
   // The header row alone: no items, payments or events (a check of its status before a send).
   std::optional<FiscalDocumentoModel> obterCabecalhoPorId(const QString& id) const;
+  // The document from a header row an outcome writer read back after its write, with its payments
+  // and events read and `itens` as the caller holds them (no outcome changes a document's items; a
+  // 990-item note read again costs more than its signature); no items given: they are read too.
+  FiscalDocumentoModel comCabecalhoGravado(const QVariantMap& cabecalho,
+                                           const QList<FiscalDocumentoItemModel>& itens) const;
   // Inserts or replaces the header and replaces its items and payments. A stored
   // "AUTORIZADO" document is refused (AppException). Returns the document as stored.
   FiscalDocumentoModel salvarDocumento(const FiscalDocumentoModel& documento) const;
@@ -73,26 +78,31 @@ class FiscalDocumentoRepository {
   void atualizarStatus(const QString& id, StatusDocumentoFiscal status, const std::optional<QString>& cstat = {},
                        const std::optional<QString>& xmotivo = {},
                        const std::optional<QString>& erroTecnico = {}) const;
+  // The four answers to a send below return the header row as written, read back in their
+  // transaction (none: no such document, nothing written).
   // `xmlAutorizado`: the nfeProc, our signed XML with the authority's own protNFe (built by the
   // transmission from the answer it read), stored as given; the code and reason are the
   // authority's, from `opcoes`.
-  void marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id, const QString& protocolo,
-                            const QString& xmlAutorizado, const OpcoesAutorizacaoFiscal& opcoes = {}) const;
+  std::optional<QVariantMap> marcarComoAutorizado(const QDateTime& dataAutorizacao, const QString& id,
+                                                  const QString& protocolo, const QString& xmlAutorizado,
+                                                  const OpcoesAutorizacaoFiscal& opcoes = {}) const;
   // The answer goes to the log; its code and reason to the document.
-  void marcarComoRejeitado(const QString& cstat, const QString& id, const std::optional<QString>& xmlResposta,
-                           const QString& motivo, const std::optional<QString>& autorizador = {},
-                           const std::optional<QString>& endpointUsado = {}) const;
+  std::optional<QVariantMap> marcarComoRejeitado(const QString& cstat, const QString& id,
+                                                 const std::optional<QString>& xmlResposta, const QString& motivo,
+                                                 const std::optional<QString>& autorizador = {},
+                                                 const std::optional<QString>& endpointUsado = {}) const;
   // A use denied by the authority: final, the number is spent. `xmlResposta`: the nfeProc
   // with the authority's protNFe, when it sent one.
-  void marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
-                          const std::optional<QString>& protocolo = {}, const std::optional<QString>& xmlResposta = {},
-                          const std::optional<QDateTime>& dataDenegacao = {}) const;
+  std::optional<QVariantMap> marcarComoDenegado(const QString& cstat, const QString& id, const QString& motivo,
+                                                const std::optional<QString>& protocolo = {},
+                                                const std::optional<QString>& xmlResposta = {},
+                                                const std::optional<QDateTime>& dataDenegacao = {}) const;
   // The number was already used at the authority under another key (539): rejected for good,
   // the number spent (its reservation marked used) and the other key kept for the operator.
-  void marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
-                               const std::optional<QString>& chaveExistente,
-                               const std::optional<QString>& autorizador = {},
-                               const std::optional<QString>& endpointUsado = {}) const;
+  std::optional<QVariantMap> marcarNumeroJaUtilizado(const QString& cstat, const QString& id, const QString& motivo,
+                                                     const std::optional<QString>& chaveExistente,
+                                                     const std::optional<QString>& autorizador = {},
+                                                     const std::optional<QString>& endpointUsado = {}) const;
   void marcarComoContingencia(const QDateTime& dataEntrada, const QString& id, const QString& motivo,
                               const QString& xmlEnvio) const;
   // `cstat`/`xmotivo`: the authority's own answer when it is not the plain homologation
@@ -152,7 +162,7 @@ class FiscalDocumentoRepository {
  private:
   struct Desfecho;
   // Runs one outcome: the update, the sale, the reservation, the outbox and the audit.
-  void registrarDesfecho(const QString& id, const Desfecho& desfecho) const;
+  std::optional<QVariantMap> registrarDesfecho(const QString& id, const Desfecho& desfecho) const;
   FiscalAuditService& auditoria() const;
   std::shared_ptr<Database> database_;
   OutboxPort* outbox_ = nullptr;

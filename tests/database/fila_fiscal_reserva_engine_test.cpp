@@ -14,6 +14,7 @@
 #include "core/database/migrations/guard_state.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "support/test_env.h"
@@ -310,6 +311,60 @@ TEST_P(FilaFiscalReservaTest, AnOlderDatabaseGetsTheHoldersColumn) {
   EXPECT_TRUE(detentor(id).isNull());
   ASSERT_TRUE(repo(db_).reservarParaTransmissao(id, kAgora.addSecs(601), kAgora.addSecs(1200), caixa(0)));
   EXPECT_EQ(detentor(id).toString(), caixa(0));
+}
+
+
+// A final answer (authorised, denied, cancelled) written under this till's own hold ends the hold
+// in that one write, the signed row rewritten once; a hold another till took after this one's
+// lapsed stays, and so does this till's own under an answer that is not final.
+TEST_P(FilaFiscalReservaTest, AFinalAnswerWrittenUnderThisTillsHoldEndsItInTheSameWrite) {
+  using A = ReservaDocumentoFiscal::Acao;
+  OutboxDeTeste fila;
+  const auto comFila = [&fila](const std::shared_ptr<Database>& db) {
+    return FiscalDocumentoRepository({db, &fila, nullptr});
+  };
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const auto autorizar = [&](const QString& id) {
+    return comFila(db_).marcarComoAutorizado(kAgora, id, QStringLiteral("135260000000001"),
+                                             QStringLiteral("<nfeProc/>"));
+  };
+  struct Caso {
+    const char* nome;
+    std::function<std::optional<QVariantMap>(const QString&)> escrever;
+    bool final;
+  };
+  const Caso casos[] = {
+      {"autorizada", autorizar, true},
+      {"denegada",
+       [&](const QString& id) { return comFila(db_).marcarComoDenegado(QStringLiteral("302"), id, "Denegado"); }, true},
+      {"rejeitada",
+       [&](const QString& id) {
+         return comFila(db_).marcarComoRejeitado(QStringLiteral("225"), id, std::nullopt, "Falha no schema");
+       },
+       false},
+  };
+  qint64 numero = 800;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString id = documento(++numero);
+    const ReservaDocumentoFiscal envio(comFila(db_), id, A::emissao);
+    ASSERT_TRUE(envio.obtida());
+    const auto escrita = c.escrever(id);
+    ASSERT_TRUE(escrita);
+    // the row the writer read back (the outbox's) is the row as stored
+    EXPECT_EQ(escrita->value(QStringLiteral("transmissao_reservada_ate")).isNull(), c.final);
+    EXPECT_EQ(reserva(id).isNull(), c.final);
+  }
+  // this till's hold lapsed and another till's consultation took the document: it keeps its hold
+  const QString id = documento(++numero);
+  ASSERT_TRUE(comFila(db_).reservarParaTransmissao(id, kAgora, kAgora.addSecs(600)));
+  ASSERT_TRUE(comFila(outro).reservarParaConsulta(id, kAgora.addSecs(700), kAgora.addSecs(1300)));
+  ASSERT_TRUE(autorizar(id));
+  EXPECT_FALSE(reserva(id).isNull());
+  EXPECT_FALSE(comFila(db_).reservarParaConsulta(id, kAgora.addSecs(800), kAgora.addSecs(1400)));
+  comFila(db_).liberarReservaDeTransmissao(id, kAgora.addSecs(600));
+  EXPECT_FALSE(reserva(id).isNull());
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FilaFiscalReservaTest,

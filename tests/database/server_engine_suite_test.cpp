@@ -276,6 +276,32 @@ TEST_P(EngineSuite, RowsInsertedTogetherKeepEveryValueAcrossStatementsAndColumnS
   outras << item("050", "g", "x", "Repetido");
   EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) { inserirLinhas(tx, t, outras); }), DatabaseException);
   EXPECT_EQ(all(*db, t).size(), 400);
+
+  // rows given as values in one column order: full statements (199 rows of five) and the rest
+  const QStringList colunas{"id", "empresa_id", "loja_id", "nome", "valor"};
+  QList<QVariantList> valores;
+  for (int i = 0; i < 450; ++i)
+    valores << QVariantList{QStringLiteral("v%1").arg(i, 3, 10, QLatin1Char('0')), "h", QString::number(i),
+                            QStringLiteral("Pão 'nº %1'").arg(i), i % 5 == 0 ? QVariant() : QVariant(qlonglong(i))};
+  db->transaction([&](DatabaseTransaction& tx) { inserirLinhas(tx, t, colunas, valores); });
+  const DbRows deValores =
+      db->rawQuery(QStringLiteral("SELECT id, loja_id, nome, valor FROM %1 WHERE empresa_id = 'h' ORDER BY id").arg(t));
+  ASSERT_EQ(deValores.size(), valores.size());
+  for (int i = 0; i < deValores.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DbRow& l = deValores.at(i);
+    EXPECT_EQ(l.value(QStringLiteral("loja_id")).toString(), QString::number(i));
+    EXPECT_EQ(l.value(QStringLiteral("nome")).toString(), QStringLiteral("Pão 'nº %1'").arg(i));
+    EXPECT_EQ(l.value(QStringLiteral("valor")).isNull(), i % 5 == 0);
+    if (i % 5 != 0) EXPECT_EQ(l.value(QStringLiteral("valor")).toLongLong(), i);
+  }
+  // a row short of a value fails the call, and its transaction keeps none of the list
+  QList<QVariantList> curtas;
+  for (int i = 0; i < 250; ++i) curtas << QVariantList{QStringLiteral("k%1").arg(i), "k", QString::number(i), "K", 1};
+  curtas << QVariantList{"k-curta", "k", "x"};
+  EXPECT_THROW(db->transaction([&](DatabaseTransaction& tx) { inserirLinhas(tx, t, colunas, curtas); }),
+               DatabaseException);
+  EXPECT_EQ(all(*db, t).size(), 850);
 }
 
 TEST_P(EngineSuite, QueryOptionsLimitOffsetAliasAndFunctions) {

@@ -104,6 +104,7 @@ struct SefazTestServer::Impl {
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   std::atomic<bool> parando{false};
+  std::atomic<long long> nanosAtendendo{0};
   int port = 0;
 };
 
@@ -144,6 +145,7 @@ void SefazTestServer::start() {
   if (!d->server->is_valid()) throw std::runtime_error("SefazTestServer: TLS context");
 
   d->server->Post(R"(.*)", [d](const httplib::Request& req, httplib::Response& res) {
+    const auto inicio = std::chrono::steady_clock::now();
     Pedido p;
     p.path = QString::fromStdString(req.path);
     p.body = QByteArray::fromStdString(req.body);
@@ -186,6 +188,8 @@ void SefazTestServer::start() {
                                                "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo>"
                                                "</retConsStatServ></nfeResultMsg>"));
     }
+    d->nanosAtendendo +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - inicio).count();
     // a delay ends early when the server stops, so that no test waits on it
     for (int esperado = 0; esperado < r.delayMs && !d->parando; esperado += 20) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -210,6 +214,9 @@ void SefazTestServer::stop() {
 }
 
 int SefazTestServer::port() const { return d_->port; }
+std::chrono::nanoseconds SefazTestServer::tempoAtendendo() const {
+  return std::chrono::nanoseconds(d_->nanosAtendendo.load());
+}
 QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(d_->port); }
 QString SefazTestServer::baseUrl() const { return QStringLiteral("https://") + host(); }
 

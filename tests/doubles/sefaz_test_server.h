@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,9 @@ class SefazTestServer {
   void clearScript(const QString& path);
 
   QList<Pedido> pedidos() const;
+  // The time this server spent on the requests it answered, from reading one to answering it
+  // (the TLS and the network not counted): a measurement on one core subtracts it.
+  std::chrono::nanoseconds tempoAtendendo() const;
 
  private:
   struct Impl;

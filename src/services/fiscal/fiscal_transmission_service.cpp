@@ -261,9 +261,14 @@ SefazTransmissaoResultado FiscalTransmissionService::autorizarDocumentoFiscal(
   }
 
   const QString idLote = gerarIdLote(d.agora());
-  const QString enviNFe =
-      QStringLiteral("<enviNFe xmlns=\"") + kNamespaceNfe + QStringLiteral("\" versao=\"4.00\"><idLote>") + idLote +
-      QStringLiteral("</idLote><indSinc>1</indSinc>") + semDeclaracao(xmlAssinado) + QStringLiteral("</enviNFe>");
+  // appended into one buffer: the signed note may be a megabyte
+  const QString nota = semDeclaracao(xmlAssinado);
+  QString enviNFe;
+  enviNFe.reserve(nota.size() + 160);
+  enviNFe += QStringLiteral("<enviNFe xmlns=\"") + kNamespaceNfe + QStringLiteral("\" versao=\"4.00\"><idLote>") +
+             idLote + QStringLiteral("</idLote><indSinc>1</indSinc>");
+  enviNFe += nota;
+  enviNFe += QLatin1String("</enviNFe>");
   Log::info(QStringLiteral("[SEFAZ TRANSMISSAO] ==================================================="));
   Log::info(QStringLiteral("[SEFAZ TRANSMISSAO] Lote %1 | %2 nº %3").arg(idLote, tipo).arg(documento.numero));
   Log::info(QStringLiteral("[SEFAZ TRANSMISSAO] Chave: ") + documento.chaveAcesso);
@@ -367,10 +372,13 @@ SefazTransmissaoResultado FiscalTransmissionService::Impl::registrarDesfecho(
     const QString empresaId = !empresa.id.isEmpty() ? empresa.id : documento.empresaId;
     auditoria().registrar(*db(), categoria, detalhes, empresaId, operacao, resultado, o);
   };
+  // the header row the outcome's writer read back after its write, when it went through one
+  std::optional<QVariantMap> gravado;
   auto recarregar = [&](StatusDocumentoFiscal status) {
     std::optional<FiscalDocumentoModel> lido;
     try {
-      lido = repo.obterPorId(documento.id);
+      // an outcome changes the header alone: the items sent stand as they are
+      lido = gravado ? repo.comCabecalhoGravado(*gravado, documento.itens) : repo.obterPorId(documento.id);
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[SEFAZ TRANSMISSAO] Documento não pôde ser relido: ") + textoExcecao(e));
     }
@@ -395,7 +403,7 @@ SefazTransmissaoResultado FiscalTransmissionService::Impl::registrarDesfecho(
       o.cstat = r.cStat;
       o.xmotivo = r.xMotivo;
       const QDateTime data = (r.dataAutorizacao ? *r.dataAutorizacao : agora()).toLocalTime();
-      repo.marcarComoAutorizado(data, documento.id, r.protocolo.value_or(QString()), *r.xmlAutorizado, o);
+      gravado = repo.marcarComoAutorizado(data, documento.id, r.protocolo.value_or(QString()), *r.xmlAutorizado, o);
       r.status = StatusDocumentoFiscal::autorizado;
       Log::info(QStringLiteral("[SEFAZ TRANSMISSAO] %1 autorizada pela SEFAZ (%2). Protocolo: %3")
                     .arg(tipo, autorizador, r.protocolo.value_or(QString())));
@@ -405,7 +413,7 @@ SefazTransmissaoResultado FiscalTransmissionService::Impl::registrarDesfecho(
       if (r.protNFe) xml = montarNfeProc(xmlAssinado, *r.protNFe);
       std::optional<QDateTime> data;
       if (r.dataAutorizacao) data = r.dataAutorizacao->toLocalTime();
-      repo.marcarComoDenegado(r.cStat, documento.id, r.xMotivo, r.protocolo, xml, data);
+      gravado = repo.marcarComoDenegado(r.cStat, documento.id, r.xMotivo, r.protocolo, xml, data);
       r.status = StatusDocumentoFiscal::denegado;
     } else if (cStatProcessando(r.cStat) || r.cStat == QLatin1String("204")) {
       // received but not answered yet (or a duplicity whose situation could not be read): the
@@ -421,8 +429,8 @@ SefazTransmissaoResultado FiscalTransmissionService::Impl::registrarDesfecho(
       r.status = StatusDocumentoFiscal::processamentoIndeterminado;
     } else if (r.cStat == QLatin1String("539")) {
       r.chaveJaUtilizada = chaveCitada(r.xMotivo);
-      repo.marcarNumeroJaUtilizado(r.cStat, documento.id, r.xMotivo, r.chaveJaUtilizada, r.autorizador,
-                                   r.endpointUsado);
+      gravado = repo.marcarNumeroJaUtilizado(r.cStat, documento.id, r.xMotivo, r.chaveJaUtilizada, r.autorizador,
+                                             r.endpointUsado);
       r.status = StatusDocumentoFiscal::rejeitado;
     } else if (cStatParalisado(r.cStat)) {
       // nothing was received: like an authoriser out of reach, eligible for contingency
@@ -440,7 +448,8 @@ SefazTransmissaoResultado FiscalTransmissionService::Impl::registrarDesfecho(
       repo.atualizarStatus(documento.id, StatusDocumentoFiscal::erroComunicacao, r.cStat, r.xMotivo, diagnostico);
       r.status = StatusDocumentoFiscal::erroComunicacao;
     } else {
-      repo.marcarComoRejeitado(r.cStat, documento.id, r.xmlRetorno, r.xMotivo, r.autorizador, r.endpointUsado);
+      gravado =
+          repo.marcarComoRejeitado(r.cStat, documento.id, r.xmlRetorno, r.xMotivo, r.autorizador, r.endpointUsado);
       r.status = StatusDocumentoFiscal::rejeitado;
     }
   } catch (const std::exception& e) {

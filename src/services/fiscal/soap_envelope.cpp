@@ -11,9 +11,24 @@ QString abertura() {
 
 QString compacto(const QString& cabecalho, const QString& elemento, const QString& espacoNomes,
                  const QString& mensagem) {
-  return abertura() + cabecalho + QStringLiteral("<soap12:Body><") + elemento + QStringLiteral(" xmlns=\"") +
-         espacoNomes + QStringLiteral("\">") + mensagem + QStringLiteral("</") + elemento +
-         QStringLiteral("></soap12:Body>") + QLatin1String(kFechamento);
+  // one buffer: a 990-item note's message is a megabyte, copied once instead of at every piece
+  const QString inicio = abertura();
+  QString r;
+  r.reserve(inicio.size() + cabecalho.size() + 2 * elemento.size() + espacoNomes.size() + mensagem.size() + 64 +
+            static_cast<qsizetype>(qstrlen(kFechamento)));
+  r += inicio;
+  r += cabecalho;
+  r += QLatin1String("<soap12:Body><");
+  r += elemento;
+  r += QLatin1String(" xmlns=\"");
+  r += espacoNomes;
+  r += QLatin1String("\">");
+  r += mensagem;
+  r += QLatin1String("</");
+  r += elemento;
+  r += QLatin1String("></soap12:Body>");
+  r += QLatin1String(kFechamento);
+  return r;
 }
 
 QString recuado(const QString& elemento, const QString& espacoNomes, const QString& corpo) {

@@ -559,6 +559,11 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
   // the rules of the two NCMs and of the nature, the company's default profile: once each
   EXPECT_LE(vezes("AS p_nome"), 3);
   EXPECT_LE(vezes("FROM perfis_fiscais_ibscbs"), 2);
+  // the items written in one statement and never read back; the signed row read whole twice: its
+  // situation before the send and the authorisation as written, in the write's transaction
+  EXPECT_EQ(vezes("INSERT INTO fiscal_documento_item"), 1);
+  EXPECT_EQ(vezes("SELECT * FROM fiscal_documento_item"), 0);
+  EXPECT_EQ(vezes("SELECT * FROM fiscal_documento WHERE"), 2);
 
   const FiscalDocumentoModel d = documentoDa(v);
   ASSERT_EQ(d.itens.size(), 6);
@@ -568,6 +573,14 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
     EXPECT_EQ(i.ncm, n % 2 == 0 ? "22021000" : "09012100") << n;
     EXPECT_EQ(i.unidadeComercial, n % 3 == 0 ? "KG" : "UN") << n;
   }
+  // what the emission answers is the document as stored, the authorisation's row read back
+  ASSERT_TRUE(r.documento);
+  EXPECT_EQ(r.documento->toMap(), d.toMap());
+  EXPECT_EQ(r.documento->statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(r.documento->xmlAutorizado, d.xmlAutorizado);
+  ASSERT_EQ(r.documento->itens.size(), d.itens.size());
+  for (qsizetype k = 0; k < d.itens.size(); ++k) EXPECT_EQ(r.documento->itens.at(k).toMap(), d.itens.at(k).toMap());
+  ASSERT_EQ(r.documento->pagamentos.size(), d.pagamentos.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,

@@ -198,10 +198,32 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
   return rawInsert(sql, args);
 }
 
+namespace {
+
+// under the smallest bound-parameter limit of the engines (SQLite's 999 of older builds)
+constexpr qsizetype kMaxArgsPorInsercao = 999;
+
+// "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)..." for `linhas` rows of `columns`
+QString textoInsercao(const QString& table, const QList<QString>& columns, qsizetype linhas) {
+  QString sql;
+  sql.reserve(table.size() + columns.size() * 24 + linhas * columns.size() * 3 + 32);
+  sql += QStringLiteral("INSERT INTO ") + checkedIdentifier(table) + QStringLiteral(" (");
+  for (qsizetype c = 0; c < columns.size(); ++c) {
+    if (c > 0) sql += QStringLiteral(", ");
+    sql += columnName(columns.at(c));
+  }
+  sql += QStringLiteral(") VALUES ");
+  for (qsizetype r = 0; r < linhas; ++r) {
+    sql += r == 0 ? QStringLiteral("(?") : QStringLiteral(", (?");
+    for (qsizetype c = 1; c < columns.size(); ++c) sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')');
+  }
+  return sql;
+}
+
+}  // namespace
+
 void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVariantMap>& rows) {
-  // under the smallest bound-parameter limit of the engines (SQLite's 999 of older builds)
-  constexpr qsizetype kMaxArgs = 999;
-  const QString prefix = QStringLiteral("INSERT INTO ") + checkedIdentifier(table);
   qsizetype i = 0;
   while (i < rows.size()) {
     const QVariantMap& first = rows.at(i);
@@ -213,7 +235,7 @@ void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVari
     // the run of rows with the same columns as this one, in the same order (a QMap's order)
     const QList<QString> columns = first.keys();
     qsizetype end = i + 1;
-    const qsizetype perStatement = std::max<qsizetype>(1, kMaxArgs / columns.size());
+    const qsizetype perStatement = std::max<qsizetype>(1, kMaxArgsPorInsercao / columns.size());
     const auto sameColumns = [&columns](const QVariantMap& row) {
       if (row.size() != columns.size()) return false;
       qsizetype c = 0;
@@ -222,24 +244,39 @@ void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVari
       return true;
     };
     while (end < rows.size() && end - i < perStatement && sameColumns(rows.at(end))) ++end;
-    QString sql;
-    sql.reserve(prefix.size() + columns.size() * 24 + (end - i) * columns.size() * 3);
-    sql += prefix + QStringLiteral(" (");
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-      if (c > 0) sql += QStringLiteral(", ");
-      sql += columnName(columns.at(c));
-    }
-    sql += QStringLiteral(") VALUES ");
+    QVariantList args;
+    args.reserve((end - i) * columns.size());
+    for (qsizetype r = i; r < end; ++r)
+      for (auto it = rows.at(r).cbegin(); it != rows.at(r).cend(); ++it) args << it.value();
+    db.rawInsert(textoInsercao(table, columns, end - i), args);
+    i = end;
+  }
+}
+
+void inserirLinhas(DatabaseExecutor& db, const QString& table, const QStringList& columns,
+                   const QList<QVariantList>& rows) {
+  if (columns.isEmpty()) throw DatabaseException(QStringLiteral("Nenhuma coluna informada para inserir."));
+  const qsizetype perStatement = std::max<qsizetype>(1, kMaxArgsPorInsercao / columns.size());
+  // full statements share one text (and the connection's prepared statement)
+  QString cheio;
+  for (qsizetype i = 0; i < rows.size(); i += perStatement) {
+    const qsizetype end = std::min(rows.size(), i + perStatement);
     QVariantList args;
     args.reserve((end - i) * columns.size());
     for (qsizetype r = i; r < end; ++r) {
-      sql += r == i ? QStringLiteral("(?") : QStringLiteral(", (?");
-      for (qsizetype c = 1; c < columns.size(); ++c) sql += QStringLiteral(", ?");
-      sql += QLatin1Char(')');
-      for (auto it = rows.at(r).cbegin(); it != rows.at(r).cend(); ++it) args << it.value();
+      if (rows.at(r).size() != columns.size())
+        throw DatabaseException(QStringLiteral("Linha com %1 valores para %2 colunas em %3.")
+                                    .arg(rows.at(r).size())
+                                    .arg(columns.size())
+                                    .arg(table));
+      args += rows.at(r);
     }
-    db.rawInsert(sql, args);
-    i = end;
+    if (end - i == perStatement) {
+      if (cheio.isEmpty()) cheio = textoInsercao(table, columns, perStatement);
+      db.rawInsert(cheio, args);
+    } else {
+      db.rawInsert(textoInsercao(table, columns, end - i), args);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 class DatabaseExecutor;
@@ -11,3 +13,6 @@ class DatabaseExecutor;
 // are about 40 statements, not 990). A failing row fails the call; run it inside a transaction
 // to keep the rows all or nothing.
 void inserirLinhas(DatabaseExecutor& db, const QString& table, const QList<QVariantMap>& rows);
+// The same for rows given as their values in the order of `columns`, all with those columns.
+void inserirLinhas(DatabaseExecutor& db, const QString& table, const QStringList& columns,
+                   const QList<QVariantList>& rows);
