@@ -347,13 +347,14 @@ TEST_P(FilaFiscalReservaTest, AFinalAnswerWrittenUnderThisTillsHoldEndsItInTheSa
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const QString id = documento(++numero);
-    const ReservaDocumentoFiscal envio(comFila(db_), id, A::emissao);
+    const ReservaDocumentoFiscal envio(comFila(db_), id, A::emissao, QDateTime::currentDateTimeUtc(), caixa(0));
     ASSERT_TRUE(envio.obtida());
     const auto escrita = c.escrever(id);
     ASSERT_TRUE(escrita);
-    // the row the writer read back (the outbox's) is the row as stored
+    // the row the writer read back (the outbox's) is the row as stored; the holder goes with the hold
     EXPECT_EQ(escrita->value(QStringLiteral("transmissao_reservada_ate")).isNull(), c.final);
     EXPECT_EQ(reserva(id).isNull(), c.final);
+    EXPECT_EQ(detentor(id).isNull(), c.final);
   }
   // this till's hold lapsed and another till's consultation took the document: it keeps its hold
   const QString id = documento(++numero);
