@@ -22,8 +22,8 @@ struct FiltroHistorico {
   QVariantList args;
 };
 
-FiltroHistorico filtroHistorico(const DatabaseExecutor& d, const std::optional<QString>& filialId,
-                                const QString& busca, const QString& filtroTipo) {
+FiltroHistorico filtroHistorico(const DatabaseExecutor& d, const std::optional<QString>& filialId, const QString& busca,
+                                const QString& filtroTipo) {
   QStringList conds;
   FiltroHistorico f;
   if (filialId && !filialId->trimmed().isEmpty()) {

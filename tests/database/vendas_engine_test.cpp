@@ -808,9 +808,8 @@ class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
 TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const QString empresa = tag_ + "-emp";
   const QString agora = QStringLiteral("2026-01-01T00:00:00.000Z");
-  for (const auto& [d, descricao, fornecedor] :
-       {std::tuple{"d1", "Aluguel do Galpão", "Imobiliária São José"},
-        std::tuple{"d2", "ENERGIA ELÉTRICA 100% VERDE", ""}}) {
+  for (const auto& [d, descricao, fornecedor] : {std::tuple{"d1", "Aluguel do Galpão", "Imobiliária São José"},
+                                                 std::tuple{"d2", "ENERGIA ELÉTRICA 100% VERDE", ""}}) {
     DespesaRecorrenteModel m;
     m.id = id(d);
     m.empresaId = empresa;
@@ -833,17 +832,17 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                                                    {"proximo_vencimento", agora},
                                                    {"criado_em", agora}});
   }
-  for (const auto& [p, descricao, codigo] : {std::tuple{"p1", "Açúcar Cristal Ñandu", "AÇ_01"},
-                                             std::tuple{"p2", "Feijão Carioca", "FJ-02"},
-                                             std::tuple{"p3", "Pão de Queijo 50% Off", "PQ-03"}})
+  for (const auto& [p, descricao, codigo] :
+       {std::tuple{"p1", "Açúcar Cristal Ñandu", "AÇ_01"}, std::tuple{"p2", "Feijão Carioca", "FJ-02"},
+        std::tuple{"p3", "Pão de Queijo 50% Off", "PQ-03"}})
     db_->insert("produtos", {{"id", id(p)},
                              {"codigo_interno", id(codigo)},
                              {"descricao", QString::fromUtf8(descricao)},
                              {"estoque", 5},
                              {"criado_em", agora},
                              {"atualizado_em", agora}});
-  for (const auto& [m, p, motivo] : {std::tuple{"m1", "p1", "Avaria na prateleira"},
-                                     std::tuple{"m2", "p2", "CORREÇÃO DE CONTAGEM"}})
+  for (const auto& [m, p, motivo] :
+       {std::tuple{"m1", "p1", "Avaria na prateleira"}, std::tuple{"m2", "p2", "CORREÇÃO DE CONTAGEM"}})
     db_->insert("movimentacoes_estoque", {{"id", id(m)},
                                           {"produto_id", id(p)},
                                           {"tipo", "AJUSTE"},
@@ -852,8 +851,9 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                                           {"data_hora", agora},
                                           {"filial_id", tag_}});
   int nsu = 0;
-  for (const auto& [chave, emitente] : {std::pair{"35261212345678000195550010000000011123456780", "Distribuidora Água Viva"},
-                                        std::pair{"35261212345678000195550010000000021123456780", "PANIFICAÇÃO_SUL LTDA"}}) {
+  for (const auto& [chave, emitente] :
+       {std::pair{"35261212345678000195550010000000011123456780", "Distribuidora Água Viva"},
+        std::pair{"35261212345678000195550010000000021123456780", "PANIFICAÇÃO_SUL LTDA"}}) {
     DfeDocumentoModel d;
     d.empresaId = empresa;
     d.ambiente = QStringLiteral("PRODUCAO");
@@ -948,8 +948,7 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"emitente", documentos(true), "a_v", {}},
       {"chave", documentos(false), "0000000021", {"n2"}},
   };
-  for (const Caso& c : casos)
-    EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
+  for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, BuscasDobradasEngineTest,
