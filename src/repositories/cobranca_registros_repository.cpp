@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 
 namespace {
@@ -46,10 +47,13 @@ QList<CobrancaContratoRecorrenteModel> CobrancaContratoRecorrenteRepository::lis
     condicoes << QStringLiteral("r.status = ?");
     args << status;
   }
-  const QString termo = busca.trimmed();
-  if (!termo.isEmpty()) {
-    condicoes << QStringLiteral("(LOWER(r.titulo) LIKE ? OR LOWER(c.nome) LIKE ?)");
-    const QString padrao = QLatin1Char('%') + termo.toLower() + QLatin1Char('%');
+  if (!busca.trimmed().isEmpty()) {
+    const Database& d = *db();
+    condicoes << QStringLiteral("(%1 LIKE ?%3 OR %2 LIKE ?%3)")
+                     .arg(TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(r.titulo, '')")),
+                          TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(c.nome, '')")),
+                          QLatin1String(TextoDobradoSql::kEscape));
+    const QString padrao = TextoDobradoSql::contendo(busca);
     args << padrao << padrao;
   }
   const QString sql = QStringLiteral(

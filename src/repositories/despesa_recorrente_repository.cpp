@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/log.h"
 #include "repositories/limites_retaguarda.h"
 
@@ -45,10 +46,13 @@ QList<DespesaRecorrenteModel> DespesaRecorrenteRepository::listar(bool apenasAti
   QString sql = QStringLiteral("SELECT * FROM despesas_recorrentes WHERE deletado_em IS NULL");
   QVariantList args;
   if (apenasAtivas) sql += QStringLiteral(" AND status = 'ATIVO'");
-  const QString b = busca.trimmed();
-  if (!b.isEmpty()) {
-    sql += QStringLiteral(" AND (LOWER(descricao) LIKE ? OR LOWER(fornecedor_nome) LIKE ?)");
-    const QString termo = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+  if (!busca.trimmed().isEmpty()) {
+    const Database& d = *db();
+    sql += QStringLiteral(" AND (%1 LIKE ?%3 OR %2 LIKE ?%3)")
+               .arg(TextoDobradoSql::coluna(d, QStringLiteral("descricao")),
+                    TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(fornecedor_nome, '')")),
+                    QLatin1String(TextoDobradoSql::kEscape));
+    const QString termo = TextoDobradoSql::contendo(busca);
     args << termo << termo;
   }
   sql += QStringLiteral(" ORDER BY descricao ASC");

@@ -4,6 +4,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/outbox_port.h"
 
@@ -26,22 +27,26 @@ QList<DfeDocumentoModel> DfeDocumentRepository::listarDocumentos(const Filtro& f
     condicoes << QStringLiteral("situacao_fiscal = ?");
     args << DfeTextos::situacao(*f.situacaoFiscal);
   }
+  const Database& d = *db();
+  const QString esc = QLatin1String(TextoDobradoSql::kEscape);
   if (const QString b = f.buscaChaveOuNumero.trimmed(); !b.isEmpty()) {
-    condicoes << QStringLiteral("(LOWER(chave_acesso) LIKE ? OR numero_nfe LIKE ?)");
-    const QString p = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+    condicoes << QStringLiteral("(%1 LIKE ?%2 OR numero_nfe LIKE ?%2)")
+                     .arg(TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(chave_acesso, '')")), esc);
+    const QString p = TextoDobradoSql::contendo(b);
     args << p << p;
   }
   if (const QString b = f.buscaEmitente.trimmed(); !b.isEmpty()) {
-    const QString nome = QLatin1Char('%') + b.toLower() + QLatin1Char('%');
+    const QString emitente = TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(nome_emitente, '')"));
+    const QString nome = TextoDobradoSql::contendo(b);
     // a CNPJ is searched in its canonical characters, letters kept
     const QString documento = DocumentNormalizer::documentCharacters(b);
     bool temDigito = false;
     for (QChar c : documento) temDigito = temDigito || c.isDigit();
     if (temDigito) {
-      condicoes << QStringLiteral("(LOWER(nome_emitente) LIKE ? OR cnpj_emitente LIKE ?)");
+      condicoes << QStringLiteral("(%1 LIKE ?%2 OR cnpj_emitente LIKE ?)").arg(emitente, esc);
       args << nome << QLatin1Char('%') + documento + QLatin1Char('%');
     } else {
-      condicoes << QStringLiteral("LOWER(nome_emitente) LIKE ?");
+      condicoes << QStringLiteral("%1 LIKE ?%2").arg(emitente, esc);
       args << nome;
     }
   }

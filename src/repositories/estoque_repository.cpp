@@ -6,6 +6,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
@@ -21,7 +22,7 @@ struct FiltroHistorico {
   QVariantList args;
 };
 
-FiltroHistorico filtroHistorico(const std::optional<QString>& filialId, const QString& busca,
+FiltroHistorico filtroHistorico(const DatabaseExecutor& d, const std::optional<QString>& filialId, const QString& busca,
                                 const QString& filtroTipo) {
   QStringList conds;
   FiltroHistorico f;
@@ -34,10 +35,12 @@ FiltroHistorico filtroHistorico(const std::optional<QString>& filialId, const QS
     f.args << filtroTipo;
   }
   if (!busca.trimmed().isEmpty()) {
-    const QString padrao = QStringLiteral("%") + busca.trimmed().toLower() + QStringLiteral("%");
-    conds << QStringLiteral(
-        "(LOWER(p.descricao) LIKE ? OR LOWER(p.codigo_interno) LIKE ? OR LOWER(p.codigo_barras) LIKE ? OR "
-        "LOWER(m.motivo) LIKE ?)");
+    QStringList campos;
+    for (const char* c : {"p.descricao", "p.codigo_interno", "p.codigo_barras", "m.motivo"})
+      campos << TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c))) +
+                    QStringLiteral(" LIKE ?") + QLatin1String(TextoDobradoSql::kEscape);
+    conds << QLatin1Char('(') + campos.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const QString padrao = TextoDobradoSql::contendo(busca);
     f.args << padrao << padrao << padrao << padrao;
   }
   if (!conds.isEmpty()) f.where = QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
@@ -150,7 +153,7 @@ bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId
 QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::optional<QString>& filialId, int offset,
                                                                      const QString& busca,
                                                                      const QString& filtroTipo) const {
-  const FiltroHistorico f = filtroHistorico(filialId, busca, filtroTipo);
+  const FiltroHistorico f = filtroHistorico(*db(), filialId, busca, filtroTipo);
   QVariantList args = f.args;
   args << kTamanhoPagina << offset;
   const DbRows rows = db()->rawQuery(
@@ -169,7 +172,7 @@ QList<MovimentacaoEstoqueModel> EstoqueRepository::getHistoricoGeral(const std::
 
 int EstoqueRepository::countHistoricoGeral(const std::optional<QString>& filialId, const QString& busca,
                                            const QString& filtroTipo) const {
-  const FiltroHistorico f = filtroHistorico(filialId, busca, filtroTipo);
+  const FiltroHistorico f = filtroHistorico(*db(), filialId, busca, filtroTipo);
   const DbRows r = db()->rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM movimentacoes_estoque m LEFT JOIN "
                                                  "produtos p ON m.produto_id = p.id") +
                                       f.where,

@@ -39,8 +39,10 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -656,7 +658,7 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
 
 // The counter is the menu's one screen of its own (the walk above leaves it out): its top bar at
 // 1366 x 768 under the same rule: a short name whole, one that does not fit cut with an ellipsis
-// and read whole in its tooltip.
+// and read whole in its tooltip; with the widest status chips the buttons keep their texts whole.
 TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
   AppliedTheme tema;
   auto db = DatabaseHelper::instance().database();
@@ -671,8 +673,19 @@ TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
   PDVProvider pdv(d);
   ConfiguracaoProvider config;
   guarda_.semVigiar([&] { config.carregarConfiguracoes(); });
-  for (const char* nome :
-       {"Ana Souza", "Administrador (Teste)", "Administrador (Terminal do Caixa Principal da Loja)"}) {
+  // the chips of a new shop: its scale on COM1 and NFC-e in the test environment; then the two
+  // widest, a silent scale and NFC-e switched on with its setup incomplete
+  struct Caso {
+    const char* nome;
+    bool largos;
+  };
+  const Caso casos[] = {{"Ana Souza", false},
+                        {"Administrador (Teste)", false},
+                        {"Administrador (Terminal do Caixa Principal da Loja)", false},
+                        {"Ana Souza", true},
+                        {"Administrador (Terminal do Caixa Principal da Loja)", true}};
+  for (const Caso& caso : casos) {
+    const char* nome = caso.nome;
     config.aplicarGravadas({{QStringLiteral("usuario_atual"), QString::fromUtf8(nome)}});
     QWidget janela;
     janela.setFixedSize(1366, 768);
@@ -681,17 +694,20 @@ TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
     pd.configuracao = &config;
     pd.iniciarAoExibir = false;
     auto* tela = new PDVScreen([] {}, pd, &janela);
-    // the chips of a new shop: its scale on COM1 and NFC-e in the test environment
     PDVScreen::Acoes acoes = tela->acoes();
-    acoes.chipsDeStatus = [] {
+    acoes.chipsDeStatus = [largos = caso.largos] {
       ComputadorModel terminal(QStringLiteral("emp-1"), QStringLiteral("filial-1"), QStringLiteral("Caixa 01"));
       terminal.balancaHabilitada = true;
       terminal.balancaPorta = QStringLiteral("COM1");
+      std::optional<BalancaLeituraResultado> leitura;
+      if (largos) leitura = BalancaLeituraResultado{.status = BalancaStatus::semResposta};
       PdvEntradaBadgeFiscal fiscal;
       fiscal.temRelatorio = true;
       fiscal.config = EmpresaFiscalConfigModel();
       fiscal.config->emitirNfce = true;
-      return QList<QWidget*>{new PdvStatusChip(*pdvBadgeBalanca(terminal, std::nullopt), false, {}),
+      fiscal.bloqueante = largos;
+      fiscal.totalBloqueantes = largos ? 2 : 0;
+      return QList<QWidget*>{new PdvStatusChip(*pdvBadgeBalanca(terminal, leitura), false, {}),
                              new PdvStatusChip(pdvBadgeFiscal(fiscal), true, {})};
     };
     tela->setAcoes(acoes);
@@ -711,6 +727,21 @@ TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
     EXPECT_TRUE(mostrado == QString::fromUtf8(nome) ||
                 (mostrado.endsWith(QChar(0x2026)) && rotulo->toolTip() == QString::fromUtf8(nome)))
         << mostrado.toStdString() << " | " << rotulo->toolTip().toStdString();
+    // a chip cut to make room says its whole text first where the cashier points at it
+    QList<PdvStatusChip*> chips = barra->findChildren<PdvStatusChip*>();
+    chips.removeIf([](const PdvStatusChip* c) { return !c->isVisible(); });  // the first drawing's, going
+    ASSERT_EQ(chips.size(), 2);
+    for (PdvStatusChip* chip : chips) {
+      auto* texto = chip->findChild<QLabel*>(QStringLiteral("pdvChipTexto"));
+      ASSERT_NE(texto, nullptr);
+      if (!texto->text().endsWith(QChar(0x2026))) {
+        EXPECT_EQ(texto->text(), chip->visual().texto);
+        continue;
+      }
+      QHelpEvent dica(QEvent::ToolTip, texto->mapTo(chip, texto->rect().center()), QCursor::pos());
+      QCoreApplication::sendEvent(chip, &dica);
+      EXPECT_TRUE(chip->toolTip().startsWith(chip->visual().texto)) << chip->toolTip().toStdString();
+    }
     pdv.aguardarGravacoes();
   }
 }

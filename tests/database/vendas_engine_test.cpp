@@ -3,23 +3,34 @@
 // tolerated failure (the audit row) that never spoils the sale where a failed statement
 // aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
+#include "banco_do_programa.h"
 #include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
 #include "core/app_exception.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "repositories/cobranca_registros_repository.h"
+#include "repositories/despesa_recorrente_repository.h"
+#include "repositories/dfe_document_repository.h"
+#include "repositories/estoque_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/venda_repository.h"
+#include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
+#include "support/test_env.h"
 
 #include <QJsonDocument>
 
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -752,3 +763,196 @@ TEST_P(EngineSuite, DoisCarrinhosDaMesmaSessaoTemRascunhosProprios) {
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque"), 4);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 2);
 }
+
+namespace {
+
+struct MotorBusca {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorBusca& m, std::ostream* os) { *os << m.nome; }
+
+// The program's own database on each engine: the searches of the back office's other lists.
+class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    tag_ = UuidUtil::v4().left(8);
+    db_->insert("empresa", {{"id", tag_ + "-emp"},
+                            {"cnpj", "11222333000181"},
+                            {"razao_social", "Mercado " + tag_},
+                            {"criado_em", "2026-01-01T00:00:00"},
+                            {"atualizado_em", "2026-01-01T00:00:00"}});
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  QString id(const char* nome) const { return tag_ + QLatin1Char('-') + QString::fromUtf8(nome); }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste fila_;
+  QString tag_;
+};
+
+}  // namespace
+
+// Recurring expenses, billing contracts, the stock history, the label product choice and the
+// received fiscal documents find what is typed with accents and case aside on every engine,
+// "%" and "_" taken literally. A server's database is shared: only this test's rows are looked at.
+TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
+  const QString empresa = tag_ + "-emp";
+  const QString agora = QStringLiteral("2026-01-01T00:00:00.000Z");
+  for (const auto& [d, descricao, fornecedor] : {std::tuple{"d1", "Aluguel do Galpão", "Imobiliária São José"},
+                                                 std::tuple{"d2", "ENERGIA ELÉTRICA 100% VERDE", ""}}) {
+    DespesaRecorrenteModel m;
+    m.id = id(d);
+    m.empresaId = empresa;
+    m.descricao = QString::fromUtf8(descricao);
+    if (*fornecedor) m.fornecedorNome = QString::fromUtf8(fornecedor);
+    DespesaRecorrenteRepository(db_).salvar(m);
+  }
+  for (const auto& [c, titulo, cliente] : {std::tuple{"c1", "Mensalidade Academia", "José da Conceição"},
+                                           std::tuple{"c2", "MANUTENÇÃO DO PORTÃO", "Ana Lúcia"}}) {
+    db_->insert("clientes", {{"id", id(c) + "-cli"}, {"nome", QString::fromUtf8(cliente)}, {"criado_em", agora}});
+    db_->insert("cobranca_contratos_recorrentes", {{"id", id(c)},
+                                                   {"empresa_id", empresa},
+                                                   {"cliente_id", id(c) + "-cli"},
+                                                   {"titulo", QString::fromUtf8(titulo)},
+                                                   {"provedor", "OUTROS"},
+                                                   {"metodo", "PIX"},
+                                                   {"periodicidade", "MENSAL"},
+                                                   {"valor_centavos", 1000},
+                                                   {"data_inicio", agora},
+                                                   {"proximo_vencimento", agora},
+                                                   {"criado_em", agora}});
+  }
+  for (const auto& [p, descricao, codigo] :
+       {std::tuple{"p1", "Açúcar Cristal Ñandu", "AÇ_01"}, std::tuple{"p2", "Feijão Carioca", "FJ-02"},
+        std::tuple{"p3", "Pão de Queijo 50% Off", "PQ-03"}})
+    db_->insert("produtos", {{"id", id(p)},
+                             {"codigo_interno", id(codigo)},
+                             {"descricao", QString::fromUtf8(descricao)},
+                             {"estoque", 5},
+                             {"criado_em", agora},
+                             {"atualizado_em", agora}});
+  for (const auto& [m, p, motivo] :
+       {std::tuple{"m1", "p1", "Avaria na prateleira"}, std::tuple{"m2", "p2", "CORREÇÃO DE CONTAGEM"}})
+    db_->insert("movimentacoes_estoque", {{"id", id(m)},
+                                          {"produto_id", id(p)},
+                                          {"tipo", "AJUSTE"},
+                                          {"quantidade", 1},
+                                          {"motivo", QString::fromUtf8(motivo)},
+                                          {"data_hora", agora},
+                                          {"filial_id", tag_}});
+  int nsu = 0;
+  for (const auto& [chave, emitente] :
+       {std::pair{"35261212345678000195550010000000011123456780", "Distribuidora Água Viva"},
+        std::pair{"35261212345678000195550010000000021123456780", "PANIFICAÇÃO_SUL LTDA"}}) {
+    DfeDocumentoModel d;
+    d.empresaId = empresa;
+    d.ambiente = QStringLiteral("PRODUCAO");
+    d.nsu = QString::number(++nsu);
+    d.tipoDocumento = QStringLiteral("NFE");
+    d.chaveAcesso = QString::fromLatin1(chave);
+    d.nomeEmitente = QString::fromUtf8(emitente);
+    d.numeroNfe = QString::fromLatin1(chave).mid(25, 9);
+    d.dataEmissao = QDateTime(QDate(2026, 12, 10), QTime(10, 0), Qt::UTC);
+    d.xmlOriginal = QByteArray("<nfeProc/>");
+    DfeDocumentRepository(db_, fila_).salvarLoteIdempotente({d});
+  }
+
+  // each list read as its screen reads it, kept to this test's rows
+  using Busca = std::function<QStringList(const QString&)>;
+  const auto meus = [this](QStringList ids) {
+    ids = ids.filter(tag_ + QLatin1Char('-'));
+    for (QString& i : ids) i = i.mid(tag_.size() + 1);
+    ids.sort();
+    return ids;
+  };
+  const Busca despesas = [&](const QString& t) {
+    QStringList ids;
+    for (const auto& d : DespesaRecorrenteRepository(db_).listar(false, t)) ids << d.id;
+    return meus(ids);
+  };
+  const Busca contratos = [&](const QString& t) {
+    QStringList ids;
+    for (const auto& c : CobrancaContratoRecorrenteRepository(db_).listarPorEmpresa(empresa, t, "TODOS")) ids << c.id;
+    return meus(ids);
+  };
+  const Busca estoque = [&](const QString& t) {
+    const EstoqueRepository r(db_, fila_);
+    QStringList ids;
+    for (const auto& m : r.getHistoricoGeral(tag_, 0, t, "TODOS")) ids << m.id;
+    EXPECT_EQ(r.countHistoricoGeral(tag_, t, "TODOS"), ids.size()) << t.toStdString();
+    return meus(ids);
+  };
+  const auto etiquetas = [&](const char* chave, LabelProductSource criterio) {
+    return Busca([&, chave, criterio](const QString& t) {
+      QStringList ids;
+      const QVariantMap f{{QString::fromLatin1(chave), t}, {"tipoEstoque", "TODOS"}};
+      for (const auto& i : EtiquetaSelecaoProdutoService(db_).buscarProdutos(f, criterio)) ids << i.produtoId;
+      return meus(ids);
+    });
+  };
+  const auto documentos = [&](bool porEmitente) {
+    return Busca([&, porEmitente](const QString& t) {
+      DfeDocumentRepository::Filtro f;
+      f.empresaId = empresa;
+      (porEmitente ? f.buscaEmitente : f.buscaChaveOuNumero) = t;
+      QStringList ids;
+      for (const auto& d : DfeDocumentRepository(db_, fila_).listarDocumentos(f)) ids << tag_ + "-n" + d.nsu.right(1);
+      return meus(ids);
+    });
+  };
+  struct Caso {
+    const char* lista;
+    Busca busca;
+    const char* termo;
+    QStringList ids;
+  };
+  const Caso casos[] = {
+      {"despesas", despesas, "galpao", {"d1"}},
+      {"despesas", despesas, "SÃO JOSÉ", {"d1"}},
+      {"despesas", despesas, "imobiliaria sao", {"d1"}},
+      {"despesas", despesas, "elétrica", {"d2"}},
+      {"despesas", despesas, "100%", {"d2"}},
+      {"despesas", despesas, "_", {}},
+      {"contratos", contratos, "conceicao", {"c1"}},
+      {"contratos", contratos, "ACADEMIA", {"c1"}},
+      {"contratos", contratos, "manutencao do portao", {"c2"}},
+      {"contratos", contratos, "LÚCIA", {"c2"}},
+      {"estoque", estoque, "acucar", {"m1"}},
+      {"estoque", estoque, "ÑANDU", {"m1"}},
+      {"estoque", estoque, "FEIJAO", {"m2"}},
+      {"estoque", estoque, "correcao", {"m2"}},
+      {"estoque", estoque, "AVARIA", {"m1"}},
+      {"estoque", estoque, "aç_01", {"m1"}},
+      {"estoque", estoque, "%", {}},
+      {"etiquetas", etiquetas("termoBusca", LabelProductSource::stock), "AÇUCAR", {"p1"}},
+      {"etiquetas", etiquetas("termoBusca", LabelProductSource::stock), "feijao carioca", {"p2"}},
+      {"etiquetas", etiquetas("termoBusca", LabelProductSource::stock), "PÃO", {"p3"}},
+      {"etiquetas", etiquetas("termoBusca", LabelProductSource::stock), "50%", {"p3"}},
+      {"etiquetas", etiquetas("termoBusca", LabelProductSource::stock), "FJ_02", {}},
+      {"marca", etiquetas("marca", LabelProductSource::brand), "ÑANDÚ", {"p1"}},
+      {"marca", etiquetas("marca", LabelProductSource::brand), "carioca", {"p2"}},
+      {"marca", etiquetas("marca", LabelProductSource::brand), "%", {"p3"}},
+      {"emitente", documentos(true), "agua viva", {"n1"}},
+      {"emitente", documentos(true), "panificacao_", {"n2"}},
+      {"emitente", documentos(true), "DISTRIBUIDORA", {"n1"}},
+      {"emitente", documentos(true), "a_v", {}},
+      {"chave", documentos(false), "0000000021", {"n2"}},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, BuscasDobradasEngineTest,
+                         ::testing::Values(MotorBusca{"sqlite", DatabaseType::sqlite},
+                                           MotorBusca{"postgresql", DatabaseType::postgresql},
+                                           MotorBusca{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });

@@ -435,7 +435,8 @@ QWidget* PDVScreen::construirCabecalho() {
   cl->addWidget(usuarioIniciais_);
   auto* nomes = new QVBoxLayout;
   nomes->setSpacing(0);
-  // the name and role give way first when the bar is short: cut with an ellipsis, whole in the tooltip
+  // the name and role give way with the status chips when the bar is short, never the buttons: cut with
+  // an ellipsis, whole in the tooltip
   usuarioNome_ = new AppElidedLabel(QString(), chip);
   usuarioNome_->setStyleSheet(QStringLiteral("font-weight:600; color:#0F172A; border:none;"));
   usuarioNome_->setObjectName(QStringLiteral("pdvUsuarioNome"));

@@ -8,6 +8,7 @@
 
 #include "core/icons/material_icons.h"
 #include "core/widgets/app_spinner.h"
+#include "widgets/page/app_elided_label.h"
 
 PdvCoresBadge pdvCoresBadge(PdvEsquemaBadge e) {
   switch (e) {
@@ -124,10 +125,14 @@ PdvStatusChip::PdvStatusChip(const PdvBadgeVisual& visual, bool chevron, std::fu
     ic->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(c.texto.name()));
     h->addWidget(ic);
   }
-  auto* t = new QLabel(visual.texto);
-  t->setStyleSheet(
+  texto_ = new AppElidedLabel(visual.texto);
+  texto_->setObjectName(QStringLiteral("pdvChipTexto"));
+  texto_->setStyleSheet(
       QStringLiteral("color:%1;font-weight:700;font-size:12px;background:transparent;").arg(c.texto.name()));
-  h->addWidget(t);
+  texto_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // whole while it fits
+  // the chip's own tooltip shows over its text too
+  texto_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(texto_);
   if (chevron && !visual.carregando) {
     auto* ch = new QLabel(MaterialIcons::glyph(QStringLiteral("expand_more")));
     ch->setFont(MaterialIcons::font(16));
@@ -145,6 +150,16 @@ PdvStatusChip::PdvStatusChip(const PdvBadgeVisual& visual, bool chevron, std::fu
 
 void PdvStatusChip::clicar() {
   if (!visual_.carregando && onClick_) onClick_();
+}
+
+bool PdvStatusChip::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !visual_.carregando) {
+    const bool cortado = texto_ && texto_->text() != texto_->fullText();
+    setToolTip(cortado && !visual_.tooltip.isEmpty() ? visual_.texto + QLatin1Char('\n') + visual_.tooltip
+               : cortado                             ? visual_.texto
+                                                     : visual_.tooltip);
+  }
+  return QWidget::event(event);
 }
 
 void PdvStatusChip::mouseReleaseEvent(QMouseEvent* event) {

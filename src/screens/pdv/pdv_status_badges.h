@@ -11,6 +11,7 @@
 #include "models/empresa_fiscal_config_model.h"
 #include "services/hardware/balanca/balanca_service.h"
 
+class AppElidedLabel;
 class AppSpinner;
 
 // The colour schemes of the counter's status chips; the colour is the status.
@@ -50,7 +51,8 @@ bool pdvEmissaoNfceLigada(const PdvEntradaBadgeFiscal& entrada);
 QString pdvAvisoDemonstracaoNaoFiscal();
 PdvBadgeVisual pdvBadgeFiscal(const PdvEntradaBadgeFiscal& entrada);
 
-// A rounded clickable chip: icon (or a spinner), bold text, optional chevron.
+// A rounded clickable chip: icon (or a spinner), bold text, optional chevron. On a short bar
+// its text gives way first, cut with an ellipsis; the tooltip then starts with it whole.
 class PdvStatusChip : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(PdvStatusChip)
@@ -61,11 +63,13 @@ class PdvStatusChip : public QWidget {
   void clicar();
 
  protected:
+  bool event(QEvent* event) override;
   void mouseReleaseEvent(class QMouseEvent* event) override;
   void paintEvent(class QPaintEvent* event) override;
 
  private:
   PdvBadgeVisual visual_;
+  AppElidedLabel* texto_ = nullptr;
   std::function<void()> onClick_;
 };
 

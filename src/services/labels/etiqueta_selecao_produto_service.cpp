@@ -6,10 +6,10 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/outbox_port.h"
-#include "repositories/produto_repository.h"
 #include "repositories/promocao_repository.h"
 #include "services/pricing/price_resolver.h"
 
@@ -82,17 +82,17 @@ struct SelConsulta {
   }
 };
 
-SelConsulta selBase(const QVariantMap& f, const QString& alias = QStringLiteral("p")) {
+SelConsulta selBase(const DatabaseExecutor& d, const QVariantMap& f, const QString& alias = QStringLiteral("p")) {
   SelConsulta c;
   c.where = QStringLiteral("%1.deletado_em IS NULL AND %1.ativo = 1").arg(alias);
-  const QString termo = selTexto(f, "termoBusca").trimmed().toLower();
-  if (!termo.isEmpty()) {
-    const QString like = QLatin1Char('%') + ProdutoRepository::escaparLike(termo) + QLatin1Char('%');
-    const QString esc = QString::fromLatin1(ProdutoRepository::kLikeEscape);
-    c.e(QStringLiteral("(LOWER(%1.descricao) LIKE ?%2 OR LOWER(%1.codigo_barras) LIKE ?%2 OR LOWER(%1.codigo_interno) "
-                       "LIKE ?%2)")
-            .arg(alias, esc),
-        {like, like, like});
+  const QString termo = selTexto(f, "termoBusca");
+  if (!termo.trimmed().isEmpty()) {
+    const QString like = TextoDobradoSql::contendo(termo);
+    QStringList campos;
+    for (const char* coluna : {"descricao", "codigo_barras", "codigo_interno"})
+      campos << TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(%1.%2, '')").arg(alias, QLatin1String(coluna))) +
+                    QStringLiteral(" LIKE ?") + QLatin1String(TextoDobradoSql::kEscape);
+    c.e(QLatin1Char('(') + campos.join(QStringLiteral(" OR ")) + QLatin1Char(')'), {like, like, like});
   }
   return c;
 }
@@ -157,7 +157,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
         inicio = limite("dataInicio", inicio);
         fim = limite("dataFim", fim);
       }
-      SelConsulta c = selBase(f);
+      SelConsulta c = selBase(*db(), f);
       c.e(QStringLiteral("h.changed_at >= ? AND h.changed_at <= ?"), {inicio, fim});
       const QVariant pendentes = f.value(QStringLiteral("somentePendentes"));
       const bool somentePendentes = !(pendentes.metaType().id() == QMetaType::Bool && !pendentes.toBool());
@@ -219,7 +219,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
       const QString promocaoId = selTexto(f, "promocaoId");
       const QString filialId = selTexto(f, "filialId").trimmed();
       const bool encerradas = tipo == u"ENCERRADAS";
-      SelConsulta c = selBase(f);
+      SelConsulta c = selBase(*db(), f);
       c.e(QStringLiteral("pi.deletado_em IS NULL AND pr.deletado_em IS NULL"));
       const QDate hoje = agora.date();
       if (!promocaoId.isEmpty()) {
@@ -308,7 +308,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
     }
 
     case LabelProductSource::purchaseEntry: {
-      SelConsulta c = selBase(f);
+      SelConsulta c = selBase(*db(), f);
       const QString preEntradaId = selTexto(f, "preEntradaId");
       if (!preEntradaId.isEmpty())
         c.e(QStringLiteral("e.id = ?"), {preEntradaId});
@@ -356,7 +356,7 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
   }
 
   // the criteria that read the product table alone
-  SelConsulta c = selBase(f);
+  SelConsulta c = selBase(*db(), f);
   QString from = QStringLiteral("produtos p");
   QString select = QStringLiteral("p.*");
   QString ordem = QStringLiteral("p.descricao ASC");
@@ -419,8 +419,9 @@ QList<EtiquetaSelecaoProdutoItem> EtiquetaSelecaoProdutoService::buscarProdutos(
     case LabelProductSource::brand: {
       const QString marca = selTexto(f, "marca");
       if (!marca.isEmpty()) {
-        c.e(QStringLiteral("LOWER(p.descricao) LIKE ?%1").arg(QString::fromLatin1(ProdutoRepository::kLikeEscape)),
-            {QLatin1Char('%') + ProdutoRepository::escaparLike(marca.toLower()) + QLatin1Char('%')});
+        c.e(TextoDobradoSql::coluna(*db(), QStringLiteral("p.descricao")) + QStringLiteral(" LIKE ?") +
+                QLatin1String(TextoDobradoSql::kEscape),
+            {TextoDobradoSql::contendo(marca)});
       }
       break;
     }
