@@ -91,25 +91,9 @@ FiscalAuditService& FiscalDocumentoRepository::auditoria() const {
 // --- reading ----------------------------------------------------------------------------
 
 std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterPorId(const QString& id) const {
-  auto db = database();
-  const DbRows cab = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+  const DbRows cab = database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
   if (cab.isEmpty()) return std::nullopt;
-  QList<FiscalDocumentoItemModel> itens;
-  for (const DbRow& r : db->rawQuery(
-           QStringLiteral("SELECT * FROM fiscal_documento_item WHERE documento_fiscal_id = ? ORDER BY numero_item ASC"),
-           {id}))
-    itens << FiscalDocumentoItemModel::fromMap(r);
-  QList<FiscalDocumentoPagamentoModel> pagamentos;
-  for (const DbRow& r :
-       db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_pagamento WHERE documento_fiscal_id = ?"), {id}))
-    pagamentos << FiscalDocumentoPagamentoModel::fromMap(r);
-  QList<FiscalDocumentoEventoModel> eventos;
-  for (const DbRow& r :
-       db->rawQuery(QStringLiteral(
-                        "SELECT * FROM fiscal_documento_evento WHERE documento_fiscal_id = ? ORDER BY data_evento ASC"),
-                    {id}))
-    eventos << FiscalDocumentoEventoModel::fromMap(r);
-  return FiscalDocumentoModel::fromMap(cab.first(), itens, pagamentos, eventos);
+  return comCabecalhoGravado(cab.first(), {});
 }
 
 std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterCabecalhoPorId(const QString& id) const {

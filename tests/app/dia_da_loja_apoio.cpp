@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "shell_test_support.h"
 #include "widgets/button/app_button.h"
 
@@ -196,4 +197,20 @@ bool dlPressionarBotao(QWidget* raiz, const QString& rotulo) {
   if (!waitUntil([&] { return (b = dlBotao(raiz, rotulo)) != nullptr; })) return false;
   dlPressionar(b);
   return true;
+}
+
+bool dlAbrirCaixaPorF11(const QString& valor) {
+  dlTeclar(Qt::Key_F11);
+  AbrirCaixaDialog* abertura = nullptr;
+  if (!waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; })) {
+    ADD_FAILURE() << "F11 não abriu o caixa; " << dlOndeEstaOFoco().toStdString();
+    return false;
+  }
+  if (!waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); })) {
+    ADD_FAILURE() << "o valor da abertura não recebeu o foco";
+    return false;
+  }
+  dlDigitar(valor);
+  dlTeclar(Qt::Key_Return);
+  return waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; });
 }

@@ -50,6 +50,10 @@ void dlPreencher(QLineEdit* campo, const QString& texto);
 void dlDigitarAoAbrir(QLineEdit* campo, const QString& texto);
 QWidget* dlVisivel(QWidget* raiz, const char* nome);
 
+// At the counter, with its code field focused: F11 opens the cash, `valor` typed and Enter; true once
+// the database holds the open session.
+bool dlAbrirCaixaPorF11(const QString& valor);
+
 template <typename T>
 T* dlModal() {
   return qobject_cast<T*>(QApplication::activeModalWidget());

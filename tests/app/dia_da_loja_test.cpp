@@ -1517,14 +1517,7 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
   dlFecharAvisos();
   dlComoGerenciadorDeJanelas();
   ASSERT_TRUE(waitUntil([&] { return tela->campoCodigo()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
-  dlTeclar(Qt::Key_F11);
-  AbrirCaixaDialog* abertura = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (abertura = dlModal<AbrirCaixaDialog>()) != nullptr; }))
-      << dlOndeEstaOFoco().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return abertura->campoValor()->input()->hasFocus(); }));
-  dlDigitar(QStringLiteral("5000"));
-  dlTeclar(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; }));
+  ASSERT_TRUE(dlAbrirCaixaPorF11(QStringLiteral("5000")));
   ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
   dlLerCodigo(QStringLiteral("7891000315507"));
   ASSERT_TRUE(waitUntil([&] { return pdv->cart().size() == 1; }));

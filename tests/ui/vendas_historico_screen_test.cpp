@@ -52,6 +52,14 @@ class VendasHistoricoScreenTest : public ::testing::Test {
   }
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
 
+  // the screen over `n` sales, its first page read
+  void abrirComVendas(int n) {
+    inserirVendas(n);
+    screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
+    screen_->resize(host_.size());
+    screen_->show();
+    QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  }
   void inserirVendas(int n) {
     db()->insert(QStringLiteral("produtos"), {{"id", "p1"},
                                               {"codigo_interno", "789100"},
@@ -114,11 +122,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
 };
 
 TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADetail) {
-  inserirVendas(120);
-  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
-  screen_->resize(host_.size());
-  screen_->show();
-  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  abrirComVendas(120);
   ASSERT_EQ(vendas_->vendas().size(), 50);
 
   qint64 soma = 0;
@@ -189,11 +193,7 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
 
 // The export writes every sale the filter selects, not the pages read, with the cards' totals.
 TEST_F(VendasHistoricoScreenTest, TheExportListsTheWholeFilterWithTheCardsTotals) {
-  inserirVendas(120);
-  screen_ = std::make_unique<VendasHistoricoScreen>(deps(), &host_);
-  screen_->resize(host_.size());
-  screen_->show();
-  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  abrirComVendas(120);
   ASSERT_EQ(vendas_->vendas().size(), 50);
   const auto total = [](const ExportService::Listagem& l, const char* nome) {
     for (const auto& t : l.totais)
