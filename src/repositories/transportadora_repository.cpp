@@ -23,8 +23,9 @@ QList<TransportadoraModel> TransportadoraRepository::listar(std::optional<bool> 
     // the canonical document: digits, or the letters of an alphanumeric CNPJ
     const QString doc = DocumentNormalizer::documentCharacters(termo);
     const bool temDigito = std::any_of(termo.begin(), termo.end(), [](QChar c) { return c.isDigit(); });
-    const QString nomes = QStringLiteral("%1 OR %2").arg(TextoDobradoSql::contem(*db, QStringLiteral("razao_social")),
-                                                          TextoDobradoSql::contem(*db, QStringLiteral("nome_fantasia")));
+    const QString nomes = QStringLiteral("%1 OR %2")
+                              .arg(TextoDobradoSql::contem(*db, QStringLiteral("razao_social")),
+                                   TextoDobradoSql::contem(*db, QStringLiteral("nome_fantasia")));
     const QString dobrado = TextoDobradoSql::contendo(termo);
     if (temDigito) {
       cond << QStringLiteral("(%1 OR cnpj_cpf LIKE ? OR placa_veiculo LIKE ?)").arg(nomes);

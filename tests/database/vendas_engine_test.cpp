@@ -1001,10 +1001,12 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
     });
   };
   const TransporteDependencias transporte{db_, &fila_};
-  const Busca clientes = lista([&](const QString& t) { return ClienteRepository(db_, fila_).getClientes(1000, {}, t); });
+  const Busca clientes =
+      lista([&](const QString& t) { return ClienteRepository(db_, fila_).getClientes(1000, {}, t); });
   const Busca transportadoras =
       lista([&](const QString& t) { return TransportadoraRepository(transporte).listar(std::nullopt, t); });
-  const Busca motoristas = lista([&](const QString& t) { return MotoristaRepository(transporte).listar(std::nullopt, t); });
+  const Busca motoristas =
+      lista([&](const QString& t) { return MotoristaRepository(transporte).listar(std::nullopt, t); });
   const Busca veiculos = lista([&](const QString& t) { return VeiculoRepository(transporte).listar(std::nullopt, t); });
   const Busca pedidos = lista([&](const QString& t) {
     PedidoCompraRepository::Filtro f;
