@@ -13,6 +13,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/dfe_document_repository.h"
 #include "repositories/estoque_repository.h"
@@ -21,8 +22,12 @@
 #include "repositories/nfse_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pedido_compra_repository.h"
+#include "repositories/relatorio_repository.h"
+#include "repositories/rota_repository.h"
+#include "repositories/seguradora_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "repositories/veiculo_repository.h"
+#include "repositories/viagem_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -810,8 +815,8 @@ class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
 }  // namespace
 
 // Recurring expenses, billing contracts, the stock history, the label product choice, the
-// received fiscal documents, customers, carriers, drivers, vehicles, purchase orders, NFS-e and the
-// ledger find what is typed with accents and case aside on every engine,
+// received fiscal documents, customers, carriers, drivers, vehicles, insurers, routes, trips, purchase
+// orders, NFS-e, the ledger, payables and the reports' filters find what is typed with accents and case aside on every engine,
 // "%" and "_" taken literally. A server's database is shared: only this test's rows are looked at.
 TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const QString empresa = tag_ + "-emp";
@@ -944,6 +949,45 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                               {"plano_conta_id", id("pl1")},
                               {"origem", "MANUAL"},
                               {"criado_em", agora}});
+  db_->insert("contas_pagar", {{"id", id("cp1")},
+                               {"descricao", QString::fromUtf8("Conta de água")},
+                               {"fornecedor_nome", QString::fromUtf8("SANEAMENTO BÁSICO")},
+                               {"documento_numero", "BOL-77"},
+                               {"valor_centavos", 100},
+                               {"data_emissao", "2000-01-01"},
+                               {"data_vencimento", "2000-01-01"},
+                               {"status", "PENDENTE"},
+                               {"criado_em", agora}});
+  db_->insert("seguradoras", {{"id", id("s1")},
+                              {"razao_social", QString::fromUtf8("Proteção Móvel Seguros")},
+                              {"cnpj", "55444333000122"},
+                              {"criado_em", agora},
+                              {"atualizado_em", agora}});
+  db_->insert("rotas", {{"id", id("r1")},
+                        {"descricao", QString::fromUtf8("Litoral Norte")},
+                        {"origem_municipio_nome", QString::fromUtf8("São Sebastião")},
+                        {"origem_uf", "SP"},
+                        {"destino_municipio_nome", QString::fromUtf8("UBATUBA")},
+                        {"destino_uf", "SP"},
+                        {"criado_em", agora},
+                        {"atualizado_em", agora}});
+  db_->insert("viagens", {{"id", id("vg1")},
+                          {"numero", 987},
+                          {"status", "RASCUNHO"},
+                          {"tipo_transporte", "CARGA_PROPRIA"},
+                          {"municipio_carregamento_nome", QString::fromUtf8("Ribeirão Preto")},
+                          {"municipio_destino_nome", QString::fromUtf8("GOIÂNIA")},
+                          {"criado_em", agora},
+                          {"atualizado_em", agora}});
+  db_->insert("vendas", {{"id", id("ve1")},
+                         {"numero_venda", id("V-555")},
+                         {"data_hora", agora},
+                         {"cliente_nome", QString::fromUtf8("Márcia Simões")},
+                         {"subtotal_centavos", 100},
+                         {"total_centavos", 100},
+                         {"forma_pagamento", "DINHEIRO"},
+                         {"status", "FINALIZADA"},
+                         {"status_fiscal", "NAO_FISCAL"}});
 
   // each list read as its screen reads it, kept to this test's rows
   using Busca = std::function<QStringList(const QString&)>;
@@ -1019,6 +1063,16 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
     f.busca = t;
     return LivroCaixaRepository(db_, fila_).getAll(f);
   });
+  const Busca pagar = lista([&](const QString& t) { return ContaPagarRepository(db_, fila_).getAll(0, t); });
+  const Busca seguradoras = lista([&](const QString& t) { return SeguradoraRepository(transporte).listar(t); });
+  const Busca rotas = lista([&](const QString& t) { return RotaRepository(transporte).listar(std::nullopt, t); });
+  const Busca viagens = lista([&](const QString& t) { return ViagemRepository(transporte).listar(t); });
+  const Busca vendasRelatorio = lista([&](const QString& t) {
+    return RelatorioRepository(db_).getRelatorioVendas(std::nullopt, std::nullopt, 1000, std::nullopt, std::nullopt,
+                                                       std::nullopt, std::nullopt, t);
+  });
+  const Busca produtosRelatorio =
+      lista([&](const QString& t) { return RelatorioRepository(db_).getListagemGeralProdutos(t); });
   struct Caso {
     const char* lista;
     Busca busca;
@@ -1079,6 +1133,21 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"livro", livro, "SERVICOS de terceiros", {"l1"}},
       {"livro", livro, "economica", {"l1"}},
       {"livro", livro, "NF-123", {"l1"}},
+      {"pagar", pagar, "conta de agua", {"cp1"}},
+      {"pagar", pagar, "saneamento basico", {"cp1"}},
+      {"pagar", pagar, "BOL-77", {"cp1"}},
+      {"pagar", pagar, "água_", {}},
+      {"seguradoras", seguradoras, "protecao movel", {"s1"}},
+      {"seguradoras", seguradoras, "55444", {"s1"}},
+      {"rotas", rotas, "litoral", {"r1"}},
+      {"rotas", rotas, "sao sebastiao", {"r1"}},
+      {"rotas", rotas, "ubatuba", {"r1"}},
+      {"viagens", viagens, "ribeirao preto", {"vg1"}},
+      {"viagens", viagens, "goiania", {"vg1"}},
+      {"relatório de vendas", vendasRelatorio, "marcia simoes", {"ve1"}},
+      {"relatório de vendas", vendasRelatorio, "V-555", {"ve1"}},
+      {"relatório de produtos", produtosRelatorio, "acucar cristal", {"p1"}},
+      {"relatório de produtos", produtosRelatorio, "PAO DE QUEIJO 50%", {"p3"}},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }
