@@ -173,7 +173,8 @@ QList<RelatorioVendaDetalheItem> RelatorioRepository::getRelatorioVendas(
   if (rrFiltra(status, "TODOS")) c.add(QStringLiteral("v.status = ?"), *status);
   if (busca) {
     if (const auto p = rrPadrao(*busca)) {
-      c.add(QStringLiteral("(v.numero_venda LIKE ? OR %1)").arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
+      c.add(QStringLiteral("(v.numero_venda LIKE ? OR %1)")
+                .arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
             *p);
       c.args << TextoDobradoSql::contendo(*busca);
     }
@@ -247,7 +248,8 @@ QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorClien
   if (const auto p = rrPadrao(busca)) {
     // a document is compared in the register's canonical form (letters of a CNPJ kept)
     const QString doc = DocumentNormalizer::normalizeCpfCnpj(busca.trimmed());
-    c.add(QStringLiteral("(%1 OR c.cpf_cnpj LIKE ?)").arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
+    c.add(QStringLiteral("(%1 OR c.cpf_cnpj LIKE ?)")
+              .arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
           TextoDobradoSql::contendo(busca));
     c.args << (doc.isEmpty() ? *p : QStringLiteral("%") + doc + QStringLiteral("%"));
   }
@@ -384,7 +386,8 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
   CondicoesRelatorio c;
   c.args = l.args;
   if (const auto p = rrPadrao(busca)) {
-    c.add(QStringLiteral("(%1 OR p.codigo_interno LIKE ?)").arg(TextoDobradoSql::contem(*d, QStringLiteral("p.descricao"))),
+    c.add(QStringLiteral("(%1 OR p.codigo_interno LIKE ?)")
+              .arg(TextoDobradoSql::contem(*d, QStringLiteral("p.descricao"))),
           TextoDobradoSql::contendo(busca));
     c.args << *p;
   }

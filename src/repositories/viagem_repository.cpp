@@ -54,8 +54,9 @@ QList<ViagemModel> ViagemRepository::listar(const std::optional<QString>& busca,
   if (!termo.isEmpty()) {
     const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
     // the towns accents and case aside; the number and the plate as typed
-    cond << QStringLiteral("(CAST(v.numero AS TEXT) LIKE ? OR %1 OR %2 OR v.veiculo_tracao_id IN (SELECT id FROM "
-                           "veiculos WHERE placa LIKE ?))")
+    cond << QStringLiteral(
+                "(CAST(v.numero AS TEXT) LIKE ? OR %1 OR %2 OR v.veiculo_tracao_id IN (SELECT id FROM "
+                "veiculos WHERE placa LIKE ?))")
                 .arg(TextoDobradoSql::contem(*db, QStringLiteral("v.municipio_carregamento_nome")),
                      TextoDobradoSql::contem(*db, QStringLiteral("v.municipio_destino_nome")));
     const QString dobrado = TextoDobradoSql::contendo(termo);

@@ -27,8 +27,8 @@
 #include "repositories/seguradora_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "repositories/veiculo_repository.h"
-#include "repositories/viagem_repository.h"
 #include "repositories/venda_repository.h"
+#include "repositories/viagem_repository.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/test_env.h"
@@ -816,7 +816,8 @@ class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
 
 // Recurring expenses, billing contracts, the stock history, the label product choice, the
 // received fiscal documents, customers, carriers, drivers, vehicles, insurers, routes, trips, purchase
-// orders, NFS-e, the ledger, payables and the reports' filters find what is typed with accents and case aside on every engine,
+// orders, NFS-e, the ledger, payables and the reports' filters find what is typed with accents and case aside on every
+// engine,
 // "%" and "_" taken literally. A server's database is shared: only this test's rows are looked at.
 TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const QString empresa = tag_ + "-emp";
