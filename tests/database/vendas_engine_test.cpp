@@ -21,6 +21,7 @@
 #include "repositories/motorista_repository.h"
 #include "repositories/nfse_repository.h"
 #include "repositories/numeracao_vendas.h"
+#include "repositories/ordem_servico_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/relatorio_repository.h"
 #include "repositories/rota_repository.h"
@@ -989,6 +990,15 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                          {"forma_pagamento", "DINHEIRO"},
                          {"status", "FINALIZADA"},
                          {"status_fiscal", "NAO_FISCAL"}});
+  const OrdemServicoRepository ordens({db_, &fila_});
+  ordens.listar();  // makes the service tables
+  db_->insert("ordens_servico", {{"id", id("os1")},
+                                 {"empresa_id", empresa},
+                                 {"numero", 4321},
+                                 {"cliente_nome", QString::fromUtf8("Cláudia Guimarães")},
+                                 {"cliente_documento", "12345678909"},
+                                 {"status", "ABERTA"},
+                                 {"criado_em", agora}});
 
   // each list read as its screen reads it, kept to this test's rows
   using Busca = std::function<QStringList(const QString&)>;
@@ -1074,6 +1084,7 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   });
   const Busca produtosRelatorio =
       lista([&](const QString& t) { return RelatorioRepository(db_).getListagemGeralProdutos(t); });
+  const Busca ordensServico = lista([&](const QString& t) { return ordens.listar(t, empresa); });
   struct Caso {
     const char* lista;
     Busca busca;
@@ -1149,6 +1160,8 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"relatório de vendas", vendasRelatorio, "V-555", {"ve1"}},
       {"relatório de produtos", produtosRelatorio, "acucar cristal", {"p1"}},
       {"relatório de produtos", produtosRelatorio, "PAO DE QUEIJO 50%", {"p3"}},
+      {"ordens de serviço", ordensServico, "claudia guimaraes", {"os1"}},
+      {"ordens de serviço", ordensServico, "4321", {"os1"}},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }
