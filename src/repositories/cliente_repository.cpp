@@ -5,6 +5,7 @@
 #include "core/audit/audit_service.h"
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
@@ -78,10 +79,15 @@ QList<ClienteModel> ClienteRepository::getClientes(int limite, std::optional<int
   QVariantList args;
   const QString termo = busca.trimmed();
   if (!termo.isEmpty()) {
-    where +=
-        QStringLiteral(" AND (nome LIKE ? OR cpf_cnpj LIKE ? OR email LIKE ? OR celular LIKE ? OR cidade_nome LIKE ?)");
+    // names accents and case aside; the document and the phone as typed
+    const auto d = db();
+    where += QStringLiteral(" AND (%1 OR cpf_cnpj LIKE ? OR %2 OR celular LIKE ? OR %3)")
+                 .arg(TextoDobradoSql::contem(*d, QStringLiteral("nome")),
+                      TextoDobradoSql::contem(*d, QStringLiteral("email")),
+                      TextoDobradoSql::contem(*d, QStringLiteral("cidade_nome")));
     const QString padrao = QLatin1Char('%') + termo + QLatin1Char('%');
-    for (int i = 0; i < 5; ++i) args << padrao;
+    const QString dobrado = TextoDobradoSql::contendo(termo);
+    args << dobrado << padrao << dobrado << padrao << dobrado;
   }
   // page figures are our own integers, written in so every engine reads them alike
   QString sql = QStringLiteral("SELECT * FROM clientes WHERE %1 ORDER BY is_padrao DESC, nome ASC LIMIT %2")

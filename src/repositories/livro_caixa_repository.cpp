@@ -8,6 +8,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -79,10 +80,15 @@ QList<LivroCaixaModel> LivroCaixaRepository::getAll(const Filtro& f) const {
   }
   const QString busca = f.busca.trimmed();
   if (!busca.isEmpty()) {
-    onde << QStringLiteral(
-        "(lc.descricao LIKE ? OR lc.documento_numero LIKE ? OR lc.observacao LIKE ? OR pc.nome "
-        "LIKE ? OR loc.nome LIKE ?)");
-    for (int i = 0; i < 5; ++i) args << QStringLiteral("%") + busca + QStringLiteral("%");
+    // the document's number as typed, the words accents and case aside
+    const auto d = db();
+    onde << QStringLiteral("(%1 OR lc.documento_numero LIKE ? OR %2 OR %3 OR %4)")
+                .arg(TextoDobradoSql::contem(*d, QStringLiteral("lc.descricao")),
+                     TextoDobradoSql::contem(*d, QStringLiteral("lc.observacao")),
+                     TextoDobradoSql::contem(*d, QStringLiteral("pc.nome")),
+                     TextoDobradoSql::contem(*d, QStringLiteral("loc.nome")));
+    const QString dobrado = TextoDobradoSql::contendo(busca);
+    args << dobrado << QStringLiteral("%") + busca + QStringLiteral("%") << dobrado << dobrado << dobrado;
   }
   const DbRows rows = db()->rawQuery(
       QStringLiteral("SELECT lc.*, loc.nome AS local_conta_nome, loc.cor_hex AS local_conta_cor_hex, loc.icone AS "

@@ -1,6 +1,7 @@
 #include "repositories/motorista_repository.h"
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
@@ -18,12 +19,13 @@ QList<MotoristaModel> MotoristaRepository::listar(std::optional<bool> ativo, con
   if (!termo.isEmpty()) {
     const QString like = QLatin1Char('%') + termo + QLatin1Char('%');
     const QString digitos = DocumentNormalizer::normalizeDigits(termo);
+    const QString nome = TextoDobradoSql::contem(*db, QStringLiteral("nome"));
     if (!digitos.isEmpty()) {
-      cond << QStringLiteral("(nome LIKE ? OR cpf LIKE ? OR cnh LIKE ?)");
-      args << like << QLatin1Char('%') + digitos + QLatin1Char('%') << like;
+      cond << QStringLiteral("(%1 OR cpf LIKE ? OR cnh LIKE ?)").arg(nome);
+      args << TextoDobradoSql::contendo(termo) << QLatin1Char('%') + digitos + QLatin1Char('%') << like;
     } else {
-      cond << QStringLiteral("(nome LIKE ? OR cnh LIKE ?)");
-      args << like << like;
+      cond << QStringLiteral("(%1 OR cnh LIKE ?)").arg(nome);
+      args << TextoDobradoSql::contendo(termo) << like;
     }
   }
   QueryOptions o;

@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/outbox_port.h"
 
@@ -76,10 +77,14 @@ QList<NfseModel> NfseRepository::listar(const std::optional<QString>& empresaId,
     const QString termo = QLatin1Char('%') + busca->trimmed() + QLatin1Char('%');
     const QString documento = DocumentNormalizer::documentCharacters(*busca);
     const QString termoDocumento = documento.isEmpty() ? termo : QLatin1Char('%') + documento + QLatin1Char('%');
+    const auto db = database();
+    const QString dobrado = TextoDobradoSql::contendo(*busca);
     sql += QStringLiteral(
-        " AND (n.chave_acesso LIKE ? OR CAST(n.numero_nfse AS TEXT) LIKE ? OR d.tomador_razao LIKE ? OR "
-        "d.tomador_cnpj_cpf LIKE ? OR d.tomador_cnpj_cpf LIKE ? OR d.discriminacao_servico LIKE ?)");
-    args << termo << termo << termo << termo << termoDocumento << termo;
+               " AND (n.chave_acesso LIKE ? OR CAST(n.numero_nfse AS TEXT) LIKE ? OR %1 OR "
+               "d.tomador_cnpj_cpf LIKE ? OR d.tomador_cnpj_cpf LIKE ? OR %2)")
+               .arg(TextoDobradoSql::contem(*db, QStringLiteral("d.tomador_razao")),
+                    TextoDobradoSql::contem(*db, QStringLiteral("d.discriminacao_servico")));
+    args << termo << termo << dobrado << termo << termoDocumento << dobrado;
   }
   sql += QStringLiteral(" ORDER BY n.data_emissao DESC, n.numero_nfse DESC LIMIT ? OFFSET ?");
   args << limite << 0;

@@ -8,6 +8,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "models/leitura_linha.h"
 #include "models/nfse_colunas.h"
 #include "repositories/limites_retaguarda.h"
@@ -80,9 +81,10 @@ QList<OrdemServicoModel> OrdemServicoRepository::listar(const std::optional<QStr
   }
   if (busca && !busca->trimmed().isEmpty()) {
     // CHAR, not TEXT: the one cast of a number to text every engine takes
-    condicoes << QStringLiteral("(cliente_nome LIKE ? OR cliente_documento LIKE ? OR CAST(numero AS CHAR(20)) LIKE ?)");
+    condicoes << QStringLiteral("(%1 OR cliente_documento LIKE ? OR CAST(numero AS CHAR(20)) LIKE ?)")
+                     .arg(TextoDobradoSql::contem(*db, QStringLiteral("cliente_nome")));
     const QString termo = QLatin1Char('%') + busca->trimmed() + QLatin1Char('%');
-    args << termo << termo << termo;
+    args << TextoDobradoSql::contendo(*busca) << termo << termo;
   }
   QueryOptions o;
   o.where = condicoes.join(QStringLiteral(" AND "));

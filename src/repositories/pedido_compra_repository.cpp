@@ -7,6 +7,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
@@ -102,8 +103,12 @@ QList<PedidoCompraModel> PedidoCompraRepository::getPedidos(const Filtro& f) con
   }
   if (f.query && !f.query->trimmed().isEmpty()) {
     const QString padrao = QLatin1Char('%') + f.query->trimmed() + QLatin1Char('%');
-    conds << QStringLiteral("(numero_pedido LIKE ? OR fornecedor_nome LIKE ? OR observacoes LIKE ?)");
-    args << padrao << padrao << padrao;
+    const QString dobrado = TextoDobradoSql::contendo(*f.query);
+    const auto d = db();
+    conds << QStringLiteral("(numero_pedido LIKE ? OR %1 OR %2)")
+                 .arg(TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_nome")),
+                      TextoDobradoSql::contem(*d, QStringLiteral("observacoes")));
+    args << padrao << dobrado << dobrado;
   }
   QList<PedidoCompraModel> out;
   // the list holds orders without their lines, but shows how many each has

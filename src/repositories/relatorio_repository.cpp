@@ -8,6 +8,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/venda_liquida_sql.h"
@@ -172,8 +173,10 @@ QList<RelatorioVendaDetalheItem> RelatorioRepository::getRelatorioVendas(
   if (rrFiltra(status, "TODOS")) c.add(QStringLiteral("v.status = ?"), *status);
   if (busca) {
     if (const auto p = rrPadrao(*busca)) {
-      c.add(QStringLiteral("(v.numero_venda LIKE ? OR v.cliente_nome LIKE ?)"), *p);
-      c.args << *p;
+      c.add(QStringLiteral("(v.numero_venda LIKE ? OR %1)")
+                .arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
+            *p);
+      c.args << TextoDobradoSql::contendo(*busca);
     }
   }
   QVariantList args = c.args;
@@ -245,7 +248,9 @@ QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorClien
   if (const auto p = rrPadrao(busca)) {
     // a document is compared in the register's canonical form (letters of a CNPJ kept)
     const QString doc = DocumentNormalizer::normalizeCpfCnpj(busca.trimmed());
-    c.add(QStringLiteral("(v.cliente_nome LIKE ? OR c.cpf_cnpj LIKE ?)"), *p);
+    c.add(QStringLiteral("(%1 OR c.cpf_cnpj LIKE ?)")
+              .arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
+          TextoDobradoSql::contendo(busca));
     c.args << (doc.isEmpty() ? *p : QStringLiteral("%") + doc + QStringLiteral("%"));
   }
   const QString nome = QStringLiteral("COALESCE(v.cliente_nome, 'Consumidor Final')");
@@ -381,7 +386,9 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
   CondicoesRelatorio c;
   c.args = l.args;
   if (const auto p = rrPadrao(busca)) {
-    c.add(QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ?)"), *p);
+    c.add(QStringLiteral("(%1 OR p.codigo_interno LIKE ?)")
+              .arg(TextoDobradoSql::contem(*d, QStringLiteral("p.descricao"))),
+          TextoDobradoSql::contendo(busca));
     c.args << *p;
   }
   const QString lucro = QStringLiteral("(COALESCE(SUM(l.receita_centavos), 0) - COALESCE(SUM(l.custo_centavos), 0))");
@@ -406,7 +413,9 @@ QList<RelatorioProdutoItem> RelatorioRepository::getListagemGeralProdutos(const 
   c.add(QStringLiteral("p.deletado_em IS NULL"));
   c.add(QStringLiteral("p.ativo = 1"));
   if (const auto p = rrPadrao(busca)) {
-    c.add(QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ? OR p.codigo_barras LIKE ?)"), *p);
+    c.add(QStringLiteral("(%1 OR p.codigo_interno LIKE ? OR p.codigo_barras LIKE ?)")
+              .arg(TextoDobradoSql::contem(*db(), QStringLiteral("p.descricao"))),
+          TextoDobradoSql::contendo(busca));
     c.args << *p << *p;
   }
   const DbRows rows = db()->rawQuery(

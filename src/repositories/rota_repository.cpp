@@ -1,6 +1,7 @@
 #include "repositories/rota_repository.h"
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
 
@@ -16,9 +17,12 @@ QList<RotaModel> RotaRepository::listar(std::optional<bool> apenasAtivos, const 
   if (apenasAtivos) cond << (*apenasAtivos ? QStringLiteral("ativo = 1") : QStringLiteral("ativo = 0"));
   const QString termo = busca.value_or(QString()).trimmed();
   if (!termo.isEmpty()) {
-    const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
-    cond << QStringLiteral("(descricao LIKE ? OR origem_municipio_nome LIKE ? OR destino_municipio_nome LIKE ?)");
-    args << like << like << like;
+    cond << QStringLiteral("(%1 OR %2 OR %3)")
+                .arg(TextoDobradoSql::contem(*db, QStringLiteral("descricao")),
+                     TextoDobradoSql::contem(*db, QStringLiteral("origem_municipio_nome")),
+                     TextoDobradoSql::contem(*db, QStringLiteral("destino_municipio_nome")));
+    const QString dobrado = TextoDobradoSql::contendo(termo);
+    args << dobrado << dobrado << dobrado;
   }
   QueryOptions o;
   o.where = cond.join(QStringLiteral(" AND "));

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
@@ -21,12 +22,14 @@ QList<SeguradoraModel> SeguradoraRepository::listar(const std::optional<QString>
   if (!termo.isEmpty()) {
     const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
     const bool temDigito = std::any_of(termo.begin(), termo.end(), [](QChar c) { return c.isDigit(); });
+    const QString razao = TextoDobradoSql::contem(*db, QStringLiteral("razao_social"));
     if (temDigito) {
-      cond << QStringLiteral("(razao_social LIKE ? OR cnpj LIKE ?)");
-      args << like << QLatin1Char('%') + DocumentNormalizer::documentCharacters(termo) + QLatin1Char('%');
+      cond << QStringLiteral("(%1 OR cnpj LIKE ?)").arg(razao);
+      args << TextoDobradoSql::contendo(termo)
+           << QLatin1Char('%') + DocumentNormalizer::documentCharacters(termo) + QLatin1Char('%');
     } else {
-      cond << QStringLiteral("razao_social LIKE ?");
-      args << like;
+      cond << razao;
+      args << TextoDobradoSql::contendo(termo);
     }
   }
   QueryOptions o;

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/outbox_port.h"
@@ -30,18 +31,20 @@ QVariantMap filtrado(DatabaseExecutor& db, const QString& tabela, QVariantMap ro
   return row;
 }
 
-QString clausulaBusca(const Tabela& t, const QString& busca, QVariantList& args) {
+QString clausulaBusca(DatabaseExecutor& db, const Tabela& t, const QString& busca, QVariantList& args) {
   const QString b = busca.trimmed();
   if (b.isEmpty()) return {};
-  const QString padrao = QLatin1Char('%') + b + QLatin1Char('%');
-  args << padrao << padrao << padrao;
-  return QStringLiteral(" AND (%1.descricao LIKE ? OR %1.%2 LIKE ? OR %1.documento_numero LIKE ?)")
-      .arg(t.alias, t.colunaParte);
+  // the words accents and case aside, the document's number as typed
+  const QString dobrado = TextoDobradoSql::contendo(b);
+  args << dobrado << dobrado << QLatin1Char('%') + b + QLatin1Char('%');
+  return QStringLiteral(" AND (%1 OR %2 OR %3.documento_numero LIKE ?)")
+      .arg(TextoDobradoSql::contem(db, t.alias + QStringLiteral(".descricao")),
+           TextoDobradoSql::contem(db, t.alias + QLatin1Char('.') + t.colunaParte), t.alias);
 }
 
 DbRows pagina(DatabaseExecutor& db, const Tabela& t, int offset, const QString& busca) {
   QVariantList args;
-  const QString filtro = clausulaBusca(t, busca, args);
+  const QString filtro = clausulaBusca(db, t, busca, args);
   args << std::max(offset, 0);
   return db.rawQuery(
       QStringLiteral("SELECT %1.*, pc.nome AS pc_nome, pc.codigo AS pc_codigo, pc.tipo AS pc_tipo, pc.cor_hex AS "
@@ -56,7 +59,7 @@ DbRows pagina(DatabaseExecutor& db, const Tabela& t, int offset, const QString& 
 
 int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca) {
   QVariantList args;
-  const QString filtro = clausulaBusca(t, busca, args);
+  const QString filtro = clausulaBusca(db, t, busca, args);
   return static_cast<int>(
       db.firstIntValue(QStringLiteral("SELECT COUNT(*) AS total FROM %1 %2 WHERE %2.deletado_em IS NULL%3")
                            .arg(t.nome, t.alias, filtro),

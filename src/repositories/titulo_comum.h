@@ -26,7 +26,7 @@ QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela);
 // The keys the table has (all of them when the columns cannot be read).
 QVariantMap filtrado(DatabaseExecutor& db, const QString& tabela, QVariantMap row);
 // " AND (...)" with its three arguments, or nothing for a blank search.
-QString clausulaBusca(const Tabela& t, const QString& busca, QVariantList& args);
+QString clausulaBusca(DatabaseExecutor& db, const Tabela& t, const QString& busca, QVariantList& args);
 DbRows pagina(DatabaseExecutor& db, const Tabela& t, int offset, const QString& busca);
 int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca);
 // The row as it now stands, queued under `operacao`.

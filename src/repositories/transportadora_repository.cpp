@@ -1,6 +1,7 @@
 #include "repositories/transportadora_repository.h"
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
@@ -22,13 +23,16 @@ QList<TransportadoraModel> TransportadoraRepository::listar(std::optional<bool> 
     // the canonical document: digits, or the letters of an alphanumeric CNPJ
     const QString doc = DocumentNormalizer::documentCharacters(termo);
     const bool temDigito = std::any_of(termo.begin(), termo.end(), [](QChar c) { return c.isDigit(); });
+    const QString nomes = QStringLiteral("%1 OR %2")
+                              .arg(TextoDobradoSql::contem(*db, QStringLiteral("razao_social")),
+                                   TextoDobradoSql::contem(*db, QStringLiteral("nome_fantasia")));
+    const QString dobrado = TextoDobradoSql::contendo(termo);
     if (temDigito) {
-      cond << QStringLiteral(
-          "(razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ? OR placa_veiculo LIKE ?)");
-      args << like << like << QLatin1Char('%') + doc + QLatin1Char('%') << like;
+      cond << QStringLiteral("(%1 OR cnpj_cpf LIKE ? OR placa_veiculo LIKE ?)").arg(nomes);
+      args << dobrado << dobrado << QLatin1Char('%') + doc + QLatin1Char('%') << like;
     } else {
-      cond << QStringLiteral("(razao_social LIKE ? OR nome_fantasia LIKE ? OR placa_veiculo LIKE ?)");
-      args << like << like << like;
+      cond << QStringLiteral("(%1 OR placa_veiculo LIKE ?)").arg(nomes);
+      args << dobrado << dobrado << like;
     }
   }
   QueryOptions o;

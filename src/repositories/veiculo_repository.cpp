@@ -1,6 +1,7 @@
 #include "repositories/veiculo_repository.h"
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
 
@@ -19,8 +20,11 @@ QList<VeiculoModel> VeiculoRepository::listar(std::optional<bool> filtroTracao,
   const QString termo = busca.value_or(QString()).trimmed();
   if (!termo.isEmpty()) {
     const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
-    cond << QStringLiteral("(placa LIKE ? OR renavam LIKE ? OR proprietario_nome LIKE ? OR rntrc LIKE ?)");
-    args << QLatin1Char('%') + VeiculoModel::formatarPlaca(termo) + QLatin1Char('%') << like << like << like;
+    // the owner's name accents and case aside; the plate and the registrations are codes
+    cond << QStringLiteral("(placa LIKE ? OR renavam LIKE ? OR %1 OR rntrc LIKE ?)")
+                .arg(TextoDobradoSql::contem(*db, QStringLiteral("proprietario_nome")));
+    args << QLatin1Char('%') + VeiculoModel::formatarPlaca(termo) + QLatin1Char('%') << like
+         << TextoDobradoSql::contendo(termo) << like;
   }
   QueryOptions o;
   o.where = cond.join(QStringLiteral(" AND "));

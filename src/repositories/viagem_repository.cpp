@@ -4,6 +4,7 @@
 #include "core/audit/audit_service.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
 
@@ -52,10 +53,14 @@ QList<ViagemModel> ViagemRepository::listar(const std::optional<QString>& busca,
   const QString termo = busca.value_or(QString()).trimmed();
   if (!termo.isEmpty()) {
     const QString like = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
-    cond << QStringLiteral("(CAST(v.numero AS TEXT) LIKE ? OR v.municipio_carregamento_nome LIKE ? OR "
-                           "v.municipio_destino_nome LIKE ? OR v.veiculo_tracao_id IN (SELECT id FROM veiculos "
-                           "WHERE placa LIKE ?))");
-    args << like << like << like << like;
+    // the towns accents and case aside; the number and the plate as typed
+    cond << QStringLiteral(
+                "(CAST(v.numero AS TEXT) LIKE ? OR %1 OR %2 OR v.veiculo_tracao_id IN (SELECT id FROM "
+                "veiculos WHERE placa LIKE ?))")
+                .arg(TextoDobradoSql::contem(*db, QStringLiteral("v.municipio_carregamento_nome")),
+                     TextoDobradoSql::contem(*db, QStringLiteral("v.municipio_destino_nome")));
+    const QString dobrado = TextoDobradoSql::contendo(termo);
+    args << like << dobrado << dobrado << like;
   }
   QueryOptions o;
   o.alias = QStringLiteral("v");

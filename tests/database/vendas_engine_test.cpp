@@ -11,12 +11,25 @@
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/dfe_document_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/motorista_repository.h"
+#include "repositories/nfse_repository.h"
 #include "repositories/numeracao_vendas.h"
+#include "repositories/ordem_servico_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/relatorio_repository.h"
+#include "repositories/rota_repository.h"
+#include "repositories/seguradora_repository.h"
+#include "repositories/transportadora_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "repositories/venda_repository.h"
+#include "repositories/viagem_repository.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/test_env.h"
@@ -802,8 +815,10 @@ class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
 
 }  // namespace
 
-// Recurring expenses, billing contracts, the stock history, the label product choice and the
-// received fiscal documents find what is typed with accents and case aside on every engine,
+// Recurring expenses, billing contracts, the stock history, the label product choice, the
+// received fiscal documents, customers, carriers, drivers, vehicles, insurers, routes, trips, purchase
+// orders, NFS-e, the ledger, payables and the reports' filters find what is typed with accents and case aside on every
+// engine,
 // "%" and "_" taken literally. A server's database is shared: only this test's rows are looked at.
 TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const QString empresa = tag_ + "-emp";
@@ -867,6 +882,124 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
     DfeDocumentRepository(db_, fila_).salvarLoteIdempotente({d});
   }
 
+  for (const auto& [t, razao, fantasia, cnpj] :
+       {std::tuple{"t1", "Transportes Ágil Ltda", "RÁPIDO SUL", "11222333000181"},
+        std::tuple{"t2", "Logística São Paulo", "", "99888777000166"}})
+    db_->insert("transportadoras", {{"id", id(t)},
+                                    {"razao_social", QString::fromUtf8(razao)},
+                                    {"nome_fantasia", QString::fromUtf8(fantasia)},
+                                    {"cnpj_cpf", cnpj},
+                                    {"tipo_pessoa", "PJ"},
+                                    {"criado_em", agora},
+                                    {"atualizado_em", agora}});
+  db_->insert("motoristas", {{"id", id("mo1")},
+                             {"nome", QString::fromUtf8("João Gonçalves")},
+                             {"cpf", "12345678909"},
+                             {"criado_em", agora},
+                             {"atualizado_em", agora}});
+  db_->insert("veiculos", {{"id", id("v1")},
+                           {"placa", "ABC1D23"},
+                           {"proprietario_nome", QString::fromUtf8("Frota Irmãos Ávila")},
+                           {"tipo_veiculo", "TRAÇÃO"},
+                           {"tipo_classificacao", "tracao"},
+                           {"tipo_rodado", "01"},
+                           {"tipo_carroceria", "00"},
+                           {"proprietario_tipo", "PROPRIO"},
+                           {"criado_em", agora},
+                           {"atualizado_em", agora}});
+  db_->insert("fornecedores", {{"id", id("f1")},
+                               {"razao_social", QString::fromUtf8("Laticínios Serra Azul")},
+                               {"criado_em", agora},
+                               {"atualizado_em", agora}});
+  db_->insert("pedidos_compra", {{"id", id("pc1")},
+                                 {"numero_pedido", id("PC-0001")},
+                                 {"fornecedor_id", id("f1")},
+                                 {"fornecedor_nome", QString::fromUtf8("Laticínios Serra Azul")},
+                                 {"observacoes", QString::fromUtf8("Entrega às terças")},
+                                 {"status", "RASCUNHO"},
+                                 {"data_emissao", agora},
+                                 {"criado_em", agora},
+                                 {"atualizado_em", agora}});
+  const NfseRepository nfses({db_, &fila_});
+  nfses.listar(empresa);  // makes the fiscal tables
+  db_->insert("nfse_dps", {{"id", id("dps1")},
+                           {"empresa_id", empresa},
+                           {"dps_id_tag", id("dps1")},
+                           {"tomador_razao", QString::fromUtf8("Clínica Odontológica Sorriso")},
+                           {"discriminacao_servico", QString::fromUtf8("Manutenção de AR-CONDICIONADO")}});
+  db_->insert("nfse", {{"id", id("nf1")},
+                       {"empresa_id", empresa},
+                       {"dps_id", id("dps1")},
+                       {"chave_acesso", id("chave1")},
+                       {"xml_nfse", "<NFSe/>"},
+                       {"data_emissao", agora}});
+  // TEXT defaults are not the MariaDB server's: every required column given
+  const QVariantMap aparencia{{"cor_hex", "#16A34A"}, {"icone", "category"}, {"criado_em", agora}};
+  QVariantMap local = aparencia, plano = aparencia;
+  local.insert({{"id", id("loc1")}, {"nome", QString::fromUtf8("Caixa Econômica")}, {"tipo", "CAIXA_FISICO"}});
+  plano.insert({{"id", id("pl1")}, {"nome", QString::fromUtf8("Serviços de Terceiros")}, {"tipo", "DESPESA"}});
+  db_->insert("locais_conta", local);
+  db_->insert("plano_contas", plano);
+  db_->insert("livro_caixa", {{"id", id("l1")},
+                              {"data_movimento", agora},
+                              {"tipo", "SAIDA"},
+                              {"descricao", QString::fromUtf8("Conserto do balcão")},
+                              {"observacao", QString::fromUtf8("Pagamento À VISTA")},
+                              {"documento_numero", "NF-123"},
+                              {"valor_centavos", 100},
+                              {"local_conta_id", id("loc1")},
+                              {"plano_conta_id", id("pl1")},
+                              {"origem", "MANUAL"},
+                              {"criado_em", agora}});
+  db_->insert("contas_pagar", {{"id", id("cp1")},
+                               {"descricao", QString::fromUtf8("Conta de água")},
+                               {"fornecedor_nome", QString::fromUtf8("SANEAMENTO BÁSICO")},
+                               {"documento_numero", "BOL-77"},
+                               {"valor_centavos", 100},
+                               {"data_emissao", "2000-01-01"},
+                               {"data_vencimento", "2000-01-01"},
+                               {"status", "PENDENTE"},
+                               {"criado_em", agora}});
+  db_->insert("seguradoras", {{"id", id("s1")},
+                              {"razao_social", QString::fromUtf8("Proteção Móvel Seguros")},
+                              {"cnpj", "55444333000122"},
+                              {"criado_em", agora},
+                              {"atualizado_em", agora}});
+  db_->insert("rotas", {{"id", id("r1")},
+                        {"descricao", QString::fromUtf8("Litoral Norte")},
+                        {"origem_municipio_nome", QString::fromUtf8("São Sebastião")},
+                        {"origem_uf", "SP"},
+                        {"destino_municipio_nome", QString::fromUtf8("UBATUBA")},
+                        {"destino_uf", "SP"},
+                        {"criado_em", agora},
+                        {"atualizado_em", agora}});
+  db_->insert("viagens", {{"id", id("vg1")},
+                          {"numero", 987},
+                          {"status", "RASCUNHO"},
+                          {"tipo_transporte", "CARGA_PROPRIA"},
+                          {"municipio_carregamento_nome", QString::fromUtf8("Ribeirão Preto")},
+                          {"municipio_destino_nome", QString::fromUtf8("GOIÂNIA")},
+                          {"criado_em", agora},
+                          {"atualizado_em", agora}});
+  db_->insert("vendas", {{"id", id("ve1")},
+                         {"numero_venda", id("V-555")},
+                         {"data_hora", agora},
+                         {"cliente_nome", QString::fromUtf8("Márcia Simões")},
+                         {"subtotal_centavos", 100},
+                         {"total_centavos", 100},
+                         {"forma_pagamento", "DINHEIRO"},
+                         {"status", "FINALIZADA"},
+                         {"status_fiscal", "NAO_FISCAL"}});
+  const OrdemServicoRepository ordens({db_, &fila_});
+  ordens.listar();  // makes the service tables
+  db_->insert("ordens_servico", {{"id", id("os1")},
+                                 {"empresa_id", empresa},
+                                 {"numero", 4321},
+                                 {"cliente_nome", QString::fromUtf8("Cláudia Guimarães")},
+                                 {"cliente_documento", "12345678909"},
+                                 {"status", "ABERTA"},
+                                 {"criado_em", agora}});
+
   // each list read as its screen reads it, kept to this test's rows
   using Busca = std::function<QStringList(const QString&)>;
   const auto meus = [this](QStringList ids) {
@@ -910,6 +1043,48 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       return meus(ids);
     });
   };
+  const auto lista = [&](auto ler) {
+    return Busca([&, ler](const QString& t) {
+      QStringList ids;
+      for (const auto& m : ler(t)) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(m.id)>, QString>)
+          ids << m.id;
+        else
+          ids << m.id.value_or(QString());
+      }
+      return meus(ids);
+    });
+  };
+  const TransporteDependencias transporte{db_, &fila_};
+  const Busca clientes =
+      lista([&](const QString& t) { return ClienteRepository(db_, fila_).getClientes(1000, {}, t); });
+  const Busca transportadoras =
+      lista([&](const QString& t) { return TransportadoraRepository(transporte).listar(std::nullopt, t); });
+  const Busca motoristas =
+      lista([&](const QString& t) { return MotoristaRepository(transporte).listar(std::nullopt, t); });
+  const Busca veiculos = lista([&](const QString& t) { return VeiculoRepository(transporte).listar(std::nullopt, t); });
+  const Busca pedidos = lista([&](const QString& t) {
+    PedidoCompraRepository::Filtro f;
+    f.query = t;
+    return PedidoCompraRepository(db_, fila_).getPedidos(f);
+  });
+  const Busca notas = lista([&](const QString& t) { return nfses.listar(empresa, t); });
+  const Busca livro = lista([&](const QString& t) {
+    LivroCaixaRepository::Filtro f;
+    f.busca = t;
+    return LivroCaixaRepository(db_, fila_).getAll(f);
+  });
+  const Busca pagar = lista([&](const QString& t) { return ContaPagarRepository(db_, fila_).getAll(0, t); });
+  const Busca seguradoras = lista([&](const QString& t) { return SeguradoraRepository(transporte).listar(t); });
+  const Busca rotas = lista([&](const QString& t) { return RotaRepository(transporte).listar(std::nullopt, t); });
+  const Busca viagens = lista([&](const QString& t) { return ViagemRepository(transporte).listar(t); });
+  const Busca vendasRelatorio = lista([&](const QString& t) {
+    return RelatorioRepository(db_).getRelatorioVendas(std::nullopt, std::nullopt, 1000, std::nullopt, std::nullopt,
+                                                       std::nullopt, std::nullopt, t);
+  });
+  const Busca produtosRelatorio =
+      lista([&](const QString& t) { return RelatorioRepository(db_).getListagemGeralProdutos(t); });
+  const Busca ordensServico = lista([&](const QString& t) { return ordens.listar(t, empresa); });
   struct Caso {
     const char* lista;
     Busca busca;
@@ -947,6 +1122,46 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"emitente", documentos(true), "DISTRIBUIDORA", {"n1"}},
       {"emitente", documentos(true), "a_v", {}},
       {"chave", documentos(false), "0000000021", {"n2"}},
+      {"clientes", clientes, "conceicao", {"c1-cli"}},
+      {"clientes", clientes, "LÚCIA", {"c2-cli"}},
+      {"clientes", clientes, "_", {}},
+      {"transportadoras", transportadoras, "agil", {"t1"}},
+      {"transportadoras", transportadoras, "rapido sul", {"t1"}},
+      {"transportadoras", transportadoras, "SAO PAULO", {"t2"}},
+      {"transportadoras", transportadoras, "99888", {"t2"}},
+      {"motoristas", motoristas, "joao goncalves", {"mo1"}},
+      {"motoristas", motoristas, "123456", {"mo1"}},
+      {"motoristas", motoristas, "ç_", {}},
+      {"veiculos", veiculos, "irmaos avila", {"v1"}},
+      {"veiculos", veiculos, "abc1d23", {"v1"}},
+      {"pedidos", pedidos, "laticinios", {"pc1"}},
+      {"pedidos", pedidos, "ENTREGA AS TERCAS", {"pc1"}},
+      {"pedidos", pedidos, "PC-0001", {"pc1"}},
+      {"nfse", notas, "clinica odontologica", {"nf1"}},
+      {"nfse", notas, "ar-condicionado", {"nf1"}},
+      {"nfse", notas, "ar_condicionado", {}},
+      {"livro", livro, "balcao", {"l1"}},
+      {"livro", livro, "a vista", {"l1"}},
+      {"livro", livro, "SERVICOS de terceiros", {"l1"}},
+      {"livro", livro, "economica", {"l1"}},
+      {"livro", livro, "NF-123", {"l1"}},
+      {"pagar", pagar, "conta de agua", {"cp1"}},
+      {"pagar", pagar, "saneamento basico", {"cp1"}},
+      {"pagar", pagar, "BOL-77", {"cp1"}},
+      {"pagar", pagar, "água_", {}},
+      {"seguradoras", seguradoras, "protecao movel", {"s1"}},
+      {"seguradoras", seguradoras, "55444", {"s1"}},
+      {"rotas", rotas, "litoral", {"r1"}},
+      {"rotas", rotas, "sao sebastiao", {"r1"}},
+      {"rotas", rotas, "ubatuba", {"r1"}},
+      {"viagens", viagens, "ribeirao preto", {"vg1"}},
+      {"viagens", viagens, "goiania", {"vg1"}},
+      {"relatório de vendas", vendasRelatorio, "marcia simoes", {"ve1"}},
+      {"relatório de vendas", vendasRelatorio, "V-555", {"ve1"}},
+      {"relatório de produtos", produtosRelatorio, "acucar cristal", {"p1"}},
+      {"relatório de produtos", produtosRelatorio, "PAO DE QUEIJO 50%", {"p3"}},
+      {"ordens de serviço", ordensServico, "claudia guimaraes", {"os1"}},
+      {"ordens de serviço", ordensServico, "4321", {"os1"}},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }

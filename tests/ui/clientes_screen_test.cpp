@@ -207,6 +207,8 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
   EXPECT_EQ(s.tabela()->emptyTitle(), QStringLiteral("Nenhum cliente cadastrado"));
   s.setFiltroStatus(QStringLiteral("ATIVOS"));
   EXPECT_TRUE(s.limparFiltrosVisivel());
+  s.setBusca(QStringLiteral("BELEM"));  // accents and case aside
+  EXPECT_EQ(s.exportacao().linhas.size(), 1);
   s.setBusca(QStringLiteral("belém"));
   const auto e = s.exportacao();
   ASSERT_EQ(e.linhas.size(), 1);

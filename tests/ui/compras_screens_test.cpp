@@ -358,6 +358,7 @@ TEST_F(ComprasScreensTest, ASupplierSaveChangesOnlyTheFieldsTheUserTyped) {
 TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExports) {
   const QString comPedido = fornecedor(QStringLiteral("Bebidas Norte"), QStringLiteral("f-norte"));
   fornecedor(QStringLiteral("Sem Pedido Ltda"), QStringLiteral("f-livre"));
+  fornecedor(QStringLiteral("Laticínios São Jorge"), QStringLiteral("f-sj"));
   produto(QStringLiteral("p1"), QStringLiteral("Água 500ml"), 150);
   PedidoCompraModel p;
   p.numeroPedido = QStringLiteral("PC-2026-0001");
@@ -422,6 +423,11 @@ TEST_F(ComprasScreensTest, SupplierWithAnOrderIsOfferedInactivationAndTheListExp
   const QString texto = QString::fromUtf8(csv.readAll());
   EXPECT_TRUE(texto.contains(QStringLiteral("\"Sem Pedido Ltda\"")));
   EXPECT_FALSE(texto.contains(QStringLiteral("Bebidas Norte")));  // inactive ones leave the list
+
+  // the search sets accents and case aside, as the other lists
+  s.setBusca(QStringLiteral("LATICINIOS sao"));
+  ASSERT_EQ(s.filtrados().size(), 1);
+  EXPECT_EQ(s.filtrados().first().id, QStringLiteral("f-sj"));
 }
 
 TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {

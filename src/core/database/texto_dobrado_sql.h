@@ -54,4 +54,10 @@ inline QString contendo(const QString& texto) {
   return out + QLatin1Char('%');
 }
 
+// "<expressao folded> LIKE ? ESCAPE '!'" (a NULL reads as ''): bind contendo() of the typed text.
+inline QString contem(const DatabaseExecutor& d, const QString& expressao) {
+  return coluna(d, QStringLiteral("COALESCE(") + expressao + QStringLiteral(", '')")) + QStringLiteral(" LIKE ?") +
+         QLatin1String(kEscape);
+}
+
 }  // namespace TextoDobradoSql

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/database/texto_dobrado.h"
 #include "models/cliente_model.h"
 #include "models/fornecedor_model.h"
 #include "providers/app_state_holder.h"
@@ -145,7 +146,7 @@ void ListaPartesTela<Parte, Form>::construir(ListaPartesTextos textos, QList<App
 template <class Parte, class Form>
 QList<Parte> ListaPartesTela<Parte, Form>::filtrados() const {
   QList<Parte> out;
-  const QString q = busca_.trimmed().toLower();
+  const QString q = TextoDobrado::dobrar(busca_.trimmed());
   for (const Parte& p : carregados()) {
     if (filtroStatus_ == QLatin1String("ATIVOS") && !p.ativo) continue;
     if (filtroStatus_ == QLatin1String("INATIVOS") && p.ativo) continue;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
+#include "core/database/texto_dobrado.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
@@ -116,8 +117,10 @@ QList<ClienteModel> ClientesScreen::carregados() const {
 }
 
 bool ClientesScreen::passaBusca(const ClienteModel& c, const QString& q) const {
-  return c.nome.toLower().contains(q) || c.cpfCnpj.value_or(QString()).toLower().contains(q) ||
-         c.cidadeNome.value_or(QString()).toLower().contains(q) || c.contato().toLower().contains(q);
+  // q is folded (lista_partes): the names accents and case aside as the other lists
+  using TextoDobrado::dobrar;
+  return dobrar(c.nome).contains(q) || c.cpfCnpj.value_or(QString()).toLower().contains(q) ||
+         dobrar(c.cidadeNome.value_or(QString())).contains(q) || c.contato().toLower().contains(q);
 }
 
 QVariantMap ClientesScreen::linha(const ClienteModel& c) const {

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "core/database/texto_dobrado.h"
 #include "core/utils/mask_utils.h"
 #include "providers/fornecedor_provider.h"
 #include "screens/compras/fornecedor_form_page.h"
@@ -58,10 +59,10 @@ QList<FornecedorModel> FornecedoresScreen::carregados() const {
 }
 
 bool FornecedoresScreen::passaBusca(const FornecedorModel& f, const QString& q) const {
-  return f.razaoSocial.toLower().contains(q) || f.nomeFantasia.value_or(QString()).toLower().contains(q) ||
-         f.cnpjCpf.value_or(QString()).toLower().contains(q) ||
-         f.cidadeNome.value_or(QString()).toLower().contains(q) ||
-         f.contatoNome.value_or(QString()).toLower().contains(q);
+  using TextoDobrado::dobrar;
+  return dobrar(f.razaoSocial).contains(q) || dobrar(f.nomeFantasia.value_or(QString())).contains(q) ||
+         f.cnpjCpf.value_or(QString()).toLower().contains(q) || dobrar(f.cidadeNome.value_or(QString())).contains(q) ||
+         dobrar(f.contatoNome.value_or(QString())).contains(q);
 }
 
 QVariantMap FornecedoresScreen::linha(const FornecedorModel& f) const {

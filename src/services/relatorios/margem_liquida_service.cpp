@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "models/categoria_model.h"
@@ -150,9 +151,9 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   }
   const QString termo = busca.trimmed();
   if (!termo.isEmpty()) {
-    condicoes << QStringLiteral("(p.descricao LIKE ? OR p.codigo_interno LIKE ?)");
-    const QString padrao = QStringLiteral("%") + termo + QStringLiteral("%");
-    args << padrao << padrao;
+    condicoes << QStringLiteral("(%1 OR p.codigo_interno LIKE ?)")
+                     .arg(TextoDobradoSql::contem(*d, QStringLiteral("p.descricao")));
+    args << TextoDobradoSql::contendo(termo) << QStringLiteral("%") + termo + QStringLiteral("%");
   }
   const QString where =
       condicoes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
