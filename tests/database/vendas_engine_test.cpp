@@ -11,16 +11,21 @@
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "models/usuario_model.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_pagar_repository.h"
+#include "repositories/cte_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/dfe_document_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/lista_servico_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/motorista_repository.h"
 #include "repositories/natureza_operacao_repository.h"
+#include "repositories/nbs_repository.h"
 #include "repositories/nfse_repository.h"
+#include "repositories/notificacao_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/pedido_compra_repository.h"
@@ -1041,6 +1046,38 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                                      {"tipo_movimento", "SAIDA"},
                                      {"finalidade", "1"},
                                      {"criado_em", agora}});
+  UsuarioModel admin;
+  admin.id = id("u1");
+  admin.isAdmin = true;
+  const NotificacaoRepository avisos(db_);
+  avisos.listarParaUsuario(empresa, std::nullopt, std::nullopt, admin, 10, false);  // makes its tables
+  db_->insert("notificacoes", {{"id", id("av1")},
+                               {"empresa_id", empresa},
+                               {"categoria", NotificacaoRepository::obterCategoriasAutorizadas(admin).first()},
+                               {"tipo", "info"},
+                               {"titulo", QString::fromUtf8("Estoque crítico")},
+                               {"mensagem", QString::fromUtf8("Reposição do AÇAÍ pendente")},
+                               {"prioridade", "media"},
+                               {"origem", "Sistema"},
+                               {"status_resolucao", "pendente"},
+                               {"criado_em", agora},
+                               {"atualizado_em", agora}});
+  CteModel cte;
+  cte.id = id("ct1");
+  cte.empresaId = empresa;
+  cte.numero = 4455;
+  cte.chaveAcesso = id("chave-ct1");
+  cte.naturezaOperacao = QString::fromUtf8("Prestação de Serviço");
+  cte.municipioInicioNome = QString::fromUtf8("Jundiaí");
+  cte.municipioFimNome = QString::fromUtf8("MACEIÓ");
+  CteRepository({db_, &fila_}).salvar(cte);
+  NbsRepository(db_).listarTodos();  // makes the fiscal tables
+  db_->insert("nbs",
+              {{"id", id("nb1")}, {"codigo", id("nb1")}, {"descricao", QString::fromUtf8("Serviços de CONSTRUÇÃO")}});
+  db_->insert("lista_servicos_lc116", {{"id", id("ls1")},
+                                       {"codigo", id("ls1")},
+                                       {"subitem", id("ls1.01")},
+                                       {"descricao", QString::fromUtf8("Análise e desenvolvimento de sistemas")}});
 
   // each list read as its screen reads it, kept to this test's rows
   using Busca = std::function<QStringList(const QString&)>;
@@ -1131,6 +1168,14 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const Busca preEntradas =
       lista([&](const QString& t) { return PreEntradaRepository(db_, fila_).listarPorEmpresa(empresa, "TODOS", t); });
   const Busca listaServicos = lista([&](const QString& t) { return servicos.listar(false, empresa, t); });
+  const Busca notificacoes = lista([&](const QString& t) {
+    FiltroNotificacoes f;
+    f.filtroTexto = t;
+    return avisos.listarParaUsuario(empresa, std::nullopt, std::nullopt, admin, 100, false, f);
+  });
+  const Busca ctes = lista([&](const QString& t) { return CteRepository({db_, &fila_}).listar(t); });
+  const Busca nbs = lista([&](const QString& t) { return NbsRepository(db_).listarTodos(t); });
+  const Busca lc116 = lista([&](const QString& t) { return ListaServicoRepository(db_).listarTodos(t); });
   const Busca naturezas =
       lista([&](const QString& t) { return NaturezaOperacaoRepository(db_).buscar(t, std::nullopt); });
   struct Caso {
@@ -1222,6 +1267,16 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"naturezas", naturezas, "bonificacao da fabrica", {"no1"}},
       {"naturezas", naturezas, "ZE OMEGA", {"no1"}},
       {"naturezas", naturezas, "BZ-1", {"no1"}},
+      {"notificações", notificacoes, "estoque critico", {"av1"}},
+      {"notificações", notificacoes, "reposicao do acai", {"av1"}},
+      {"CT-e", ctes, "prestacao de servico", {"ct1"}},
+      {"CT-e", ctes, "jundiai", {"ct1"}},
+      {"CT-e", ctes, "maceio", {"ct1"}},
+      {"CT-e", ctes, "4455", {"ct1"}},
+      {"NBS", nbs, "servicos de construcao", {"nb1"}},
+      {"NBS", nbs, "-nb1", {"nb1"}},
+      {"LC 116", lc116, "ANALISE e desenvolvimento", {"ls1"}},
+      {"LC 116", lc116, "ls1.01", {"ls1"}},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }
