@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "repositories/outbox_port.h"
 
 #include <QSet>
@@ -116,11 +117,13 @@ QList<CteModel> CteRepository::listar(const std::optional<QString>& busca,
   }
   const QString termo = busca.value_or(QString()).trimmed();
   if (!termo.isEmpty()) {
-    condicoes << QStringLiteral(
-        "(CAST(c.numero AS TEXT) LIKE ? OR c.chave_acesso LIKE ? OR c.natureza_operacao LIKE ? OR "
-        "c.municipio_inicio_nome LIKE ? OR c.municipio_fim_nome LIKE ?)");
+    condicoes << QStringLiteral("(CAST(c.numero AS TEXT) LIKE ? OR c.chave_acesso LIKE ? OR %1 OR %2 OR %3)")
+                     .arg(TextoDobradoSql::contem(*db, QStringLiteral("c.natureza_operacao")),
+                          TextoDobradoSql::contem(*db, QStringLiteral("c.municipio_inicio_nome")),
+                          TextoDobradoSql::contem(*db, QStringLiteral("c.municipio_fim_nome")));
     const QString padrao = QLatin1Char('%') + termo.toUpper() + QLatin1Char('%');
-    for (int i = 0; i < 5; ++i) args << padrao;
+    const QString dobrado = TextoDobradoSql::contendo(termo);
+    args << padrao << padrao << dobrado << dobrado << dobrado;
   }
   QString sql = QStringLiteral("SELECT c.* FROM cte c");
   if (!condicoes.isEmpty()) sql += QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 
 ListaServicoRepository::ListaServicoRepository(std::shared_ptr<Database> database) : database_(std::move(database)) {}
 
@@ -13,8 +14,9 @@ QList<ListaServicoModel> ListaServicoRepository::listarTodos(const std::optional
   o.orderBy = QStringLiteral("subitem ASC");
   if (query && !query->trimmed().isEmpty()) {
     const QString termo = QLatin1Char('%') + query->trimmed() + QLatin1Char('%');
-    o.where = QStringLiteral("codigo LIKE ? OR subitem LIKE ? OR descricao LIKE ?");
-    o.whereArgs = {termo, termo, termo};
+    o.where = QStringLiteral("codigo LIKE ? OR subitem LIKE ? OR ") +
+              TextoDobradoSql::contem(*db, QStringLiteral("descricao"));
+    o.whereArgs = {termo, termo, TextoDobradoSql::contendo(*query)};
   }
   QList<ListaServicoModel> itens;
   for (const DbRow& r : db->query(QStringLiteral("lista_servicos_lc116"), o)) itens << ListaServicoModel::fromMap(r);

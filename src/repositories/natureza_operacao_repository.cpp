@@ -6,6 +6,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/trava_da_estrutura.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
 
 namespace {
@@ -83,9 +84,10 @@ QList<NaturezaOperacaoModel> NaturezaOperacaoRepository::buscar(const QString& t
   QVariantList args;
   const QString termo = termoDado.trimmed();
   if (!termo.isEmpty()) {
-    partes << QStringLiteral("(codigo LIKE ? ESCAPE '!' OR descricao LIKE ? ESCAPE '!')");
+    partes << QStringLiteral("(codigo LIKE ? ESCAPE '!' OR %1)")
+                  .arg(TextoDobradoSql::contem(*db(), QStringLiteral("descricao")));
     const QString padrao = QLatin1Char('%') + escaparLikeNatureza(termo) + QLatin1Char('%');
-    args << padrao << padrao;
+    args << padrao << TextoDobradoSql::contendo(termo);
   }
   if (tipoMovimento && !tipoMovimento->isEmpty() && *tipoMovimento != QLatin1String("TODOS")) {
     partes << QStringLiteral("tipo_movimento = ?");

@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/uuid_util.h"
 #include "models/usuario_model.h"
 
@@ -117,8 +118,11 @@ QList<NotificacaoModel> NotificacaoRepository::listarParaUsuario(const QString& 
   const QString texto = filtro.filtroTexto.value_or(QString()).trimmed();
   if (!texto.isEmpty()) {
     const QString padrao = QLatin1Char('%') + texto + QLatin1Char('%');
-    c.add(QStringLiteral("(n.titulo LIKE ? OR n.mensagem LIKE ? OR n.origem LIKE ?)"));
-    c.args << padrao << padrao << padrao;
+    const auto d = db();
+    c.add(QStringLiteral("(%1 OR %2 OR n.origem LIKE ?)")
+              .arg(TextoDobradoSql::contem(*d, QStringLiteral("n.titulo")),
+                   TextoDobradoSql::contem(*d, QStringLiteral("n.mensagem"))));
+    c.args << TextoDobradoSql::contendo(texto) << TextoDobradoSql::contendo(texto) << padrao;
   }
   QVariantList args = comUsuario(usuario, c.args);
   args << limite;

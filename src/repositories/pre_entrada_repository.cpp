@@ -3,6 +3,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/compras_outbox.h"
 
@@ -67,11 +68,12 @@ QList<PreEntradaModel> PreEntradaRepository::listarPorEmpresa(const QString& emp
   }
   const QString b = busca.trimmed();
   if (!b.isEmpty()) {
-    sql += QStringLiteral(
-        " AND (numero_nfe LIKE ? OR chave_nfe LIKE ? OR fornecedor_razao_social LIKE ? OR "
-        "fornecedor_nome_fantasia LIKE ?)");
+    const auto d = db();
+    sql += QStringLiteral(" AND (numero_nfe LIKE ? OR chave_nfe LIKE ? OR %1 OR %2)")
+               .arg(TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_razao_social")),
+                    TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_nome_fantasia")));
     const QString padrao = QLatin1Char('%') + b + QLatin1Char('%');
-    args << padrao << padrao << padrao << padrao;
+    args << padrao << padrao << TextoDobradoSql::contendo(b) << TextoDobradoSql::contendo(b);
   }
   sql += QStringLiteral(" ORDER BY criado_em DESC, id DESC LIMIT ?");
   args << (limit > 0 ? limit : 50);

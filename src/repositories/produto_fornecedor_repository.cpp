@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/compras_outbox.h"
@@ -54,10 +55,15 @@ QList<ProdutoFornecedorModel> ProdutoFornecedorRepository::getTodos(const std::o
   QVariantList args;
   if (busca && !busca->trimmed().isEmpty()) {
     const QString padrao = QLatin1Char('%') + busca->trimmed() + QLatin1Char('%');
+    const QString dobrado = TextoDobradoSql::contendo(*busca);
+    const auto d = db();
     sql += QStringLiteral(
-        " AND (p.descricao LIKE ? OR p.codigo_barras LIKE ? OR p.codigo_interno LIKE ? OR f.razao_social LIKE ? OR "
-        "f.nome_fantasia LIKE ? OR pf.codigo_no_fornecedor LIKE ?)");
-    for (int i = 0; i < 6; ++i) args << padrao;
+               " AND (%1 OR p.codigo_barras LIKE ? OR p.codigo_interno LIKE ? OR %2 OR %3 OR "
+               "pf.codigo_no_fornecedor LIKE ?)")
+               .arg(TextoDobradoSql::contem(*d, QStringLiteral("p.descricao")),
+                    TextoDobradoSql::contem(*d, QStringLiteral("f.razao_social")),
+                    TextoDobradoSql::contem(*d, QStringLiteral("f.nome_fantasia")));
+    args << dobrado << padrao << padrao << dobrado << dobrado << padrao;
   }
   sql += QStringLiteral(" ORDER BY p.descricao ASC, pf.preferencial DESC, pf.id ASC");
   return vinculosDe(db()->rawQuery(sql, args));

@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "models/leitura_linha.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
@@ -69,9 +70,10 @@ QList<ServicoModel> ServicoRepository::listar(bool apenasAtivos, const std::opti
   }
   if (busca && !busca->trimmed().isEmpty()) {
     condicoes << QStringLiteral(
-        "(codigo_interno LIKE ? OR descricao LIKE ? OR codigo_tributacao_nacional LIKE ? OR nbs_codigo LIKE ?)");
+                     "(codigo_interno LIKE ? OR %1 OR codigo_tributacao_nacional LIKE ? OR nbs_codigo LIKE ?)")
+                     .arg(TextoDobradoSql::contem(*database(), QStringLiteral("descricao")));
     const QString termo = QLatin1Char('%') + busca->trimmed() + QLatin1Char('%');
-    args << termo << termo << termo << termo;
+    args << termo << TextoDobradoSql::contendo(*busca) << termo << termo;
   }
   QueryOptions o;
   o.where = condicoes.join(QStringLiteral(" AND "));

@@ -11,21 +11,30 @@
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "models/usuario_model.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_pagar_repository.h"
+#include "repositories/cte_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
 #include "repositories/dfe_document_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/lista_servico_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/motorista_repository.h"
+#include "repositories/natureza_operacao_repository.h"
+#include "repositories/nbs_repository.h"
 #include "repositories/nfse_repository.h"
+#include "repositories/notificacao_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/pedido_compra_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
 #include "repositories/relatorio_repository.h"
 #include "repositories/rota_repository.h"
 #include "repositories/seguradora_repository.h"
+#include "repositories/servico_repository.h"
 #include "repositories/transportadora_repository.h"
 #include "repositories/veiculo_repository.h"
 #include "repositories/venda_repository.h"
@@ -999,6 +1008,76 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
                                  {"cliente_documento", "12345678909"},
                                  {"status", "ABERTA"},
                                  {"criado_em", agora}});
+  db_->insert("produto_fornecedor", {{"id", id("pf1")},
+                                     {"produto_id", id("p2")},
+                                     {"fornecedor_id", id("f1")},
+                                     {"codigo_no_fornecedor", id("FORN-9")},
+                                     {"criado_em", agora},
+                                     {"atualizado_em", agora}});
+  db_->insert("pre_entradas", {{"id", id("pe1")},
+                               {"empresa_id", empresa},
+                               {"fornecedor_razao_social", QString::fromUtf8("Cerâmica São Bento")},
+                               {"fornecedor_nome_fantasia", QString::fromUtf8("TELHAS ÁGUIA")},
+                               {"chave_nfe", id("chave-pe1")},
+                               {"numero_nfe", "778"},
+                               {"serie", "1"},
+                               {"status", "RECEBIDA"},
+                               {"status_fiscal_nfe", "AUTORIZADA"},
+                               {"status_manifestacao", "SEM_MANIFESTACAO"},
+                               {"deposito_padrao_id", "PADRAO"},
+                               {"data_emissao", agora},
+                               {"criado_em", agora},
+                               {"atualizado_em", agora}});
+  const ServicoRepository servicos({db_, &fila_});
+  servicos.listar(false, empresa);  // makes the fiscal tables
+  db_->insert("servicos", {{"id", id("sv1")},
+                           {"empresa_id", empresa},
+                           {"codigo_interno", id("SV-01")},
+                           {"descricao", QString::fromUtf8("Instalação Elétrica Predial")},
+                           {"unidade", "UN"},
+                           {"natureza_operacao", "1"},
+                           {"criado_em", agora},
+                           {"atualizado_em", agora}});
+  db_->insert("naturezas_operacao", {{"id", id("no1")},
+                                     {"codigo", id("BZ-1")},
+                                     {"descricao", QString::fromUtf8("Bonificação da Fábrica Zé Ômega")},
+                                     {"cfop_padrao_estadual", "5910"},
+                                     {"cfop_padrao_interestadual", "6910"},
+                                     {"tipo_movimento", "SAIDA"},
+                                     {"finalidade", "1"},
+                                     {"criado_em", agora}});
+  UsuarioModel admin;
+  admin.id = id("u1");
+  admin.isAdmin = true;
+  const NotificacaoRepository avisos(db_);
+  avisos.listarParaUsuario(empresa, std::nullopt, std::nullopt, admin, 10, false);  // makes its tables
+  db_->insert("notificacoes", {{"id", id("av1")},
+                               {"empresa_id", empresa},
+                               {"categoria", NotificacaoRepository::obterCategoriasAutorizadas(admin).first()},
+                               {"tipo", "info"},
+                               {"titulo", QString::fromUtf8("Estoque crítico")},
+                               {"mensagem", QString::fromUtf8("Reposição do AÇAÍ pendente")},
+                               {"prioridade", "media"},
+                               {"origem", "Sistema"},
+                               {"status_resolucao", "pendente"},
+                               {"criado_em", agora},
+                               {"atualizado_em", agora}});
+  CteModel cte;
+  cte.id = id("ct1");
+  cte.empresaId = empresa;
+  cte.numero = 4455;
+  cte.chaveAcesso = id("chave-ct1");
+  cte.naturezaOperacao = QString::fromUtf8("Prestação de Serviço");
+  cte.municipioInicioNome = QString::fromUtf8("Jundiaí");
+  cte.municipioFimNome = QString::fromUtf8("MACEIÓ");
+  CteRepository({db_, &fila_}).salvar(cte);
+  NbsRepository(db_).listarTodos();  // makes the fiscal tables
+  db_->insert("nbs",
+              {{"id", id("nb1")}, {"codigo", id("nb1")}, {"descricao", QString::fromUtf8("Serviços de CONSTRUÇÃO")}});
+  db_->insert("lista_servicos_lc116", {{"id", id("ls1")},
+                                       {"codigo", id("ls1")},
+                                       {"subitem", id("ls1.01")},
+                                       {"descricao", QString::fromUtf8("Análise e desenvolvimento de sistemas")}});
 
   // each list read as its screen reads it, kept to this test's rows
   using Busca = std::function<QStringList(const QString&)>;
@@ -1085,6 +1164,20 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
   const Busca produtosRelatorio =
       lista([&](const QString& t) { return RelatorioRepository(db_).getListagemGeralProdutos(t); });
   const Busca ordensServico = lista([&](const QString& t) { return ordens.listar(t, empresa); });
+  const Busca vinculos = lista([&](const QString& t) { return ProdutoFornecedorRepository(db_, fila_).getTodos(t); });
+  const Busca preEntradas =
+      lista([&](const QString& t) { return PreEntradaRepository(db_, fila_).listarPorEmpresa(empresa, "TODOS", t); });
+  const Busca listaServicos = lista([&](const QString& t) { return servicos.listar(false, empresa, t); });
+  const Busca notificacoes = lista([&](const QString& t) {
+    FiltroNotificacoes f;
+    f.filtroTexto = t;
+    return avisos.listarParaUsuario(empresa, std::nullopt, std::nullopt, admin, 100, false, f);
+  });
+  const Busca ctes = lista([&](const QString& t) { return CteRepository({db_, &fila_}).listar(t); });
+  const Busca nbs = lista([&](const QString& t) { return NbsRepository(db_).listarTodos(t); });
+  const Busca lc116 = lista([&](const QString& t) { return ListaServicoRepository(db_).listarTodos(t); });
+  const Busca naturezas =
+      lista([&](const QString& t) { return NaturezaOperacaoRepository(db_).buscar(t, std::nullopt); });
   struct Caso {
     const char* lista;
     Busca busca;
@@ -1162,6 +1255,28 @@ TEST_P(BuscasDobradasEngineTest, TheBackOfficeListsSetAccentsAndCaseAside) {
       {"relatório de produtos", produtosRelatorio, "PAO DE QUEIJO 50%", {"p3"}},
       {"ordens de serviço", ordensServico, "claudia guimaraes", {"os1"}},
       {"ordens de serviço", ordensServico, "4321", {"os1"}},
+      {"produtos por fornecedor", vinculos, "feijao", {"pf1"}},
+      {"produtos por fornecedor", vinculos, "LATICINIOS serra", {"pf1"}},
+      {"produtos por fornecedor", vinculos, "FORN-9", {"pf1"}},
+      {"pré-entradas", preEntradas, "ceramica sao bento", {"pe1"}},
+      {"pré-entradas", preEntradas, "telhas aguia", {"pe1"}},
+      {"pré-entradas", preEntradas, "chave-pe1", {"pe1"}},
+      {"serviços", listaServicos, "instalacao eletrica", {"sv1"}},
+      {"serviços", listaServicos, "PREDIAL", {"sv1"}},
+      {"serviços", listaServicos, "SV-01", {"sv1"}},
+      {"naturezas", naturezas, "bonificacao da fabrica", {"no1"}},
+      {"naturezas", naturezas, "ZE OMEGA", {"no1"}},
+      {"naturezas", naturezas, "BZ-1", {"no1"}},
+      {"notificações", notificacoes, "estoque critico", {"av1"}},
+      {"notificações", notificacoes, "reposicao do acai", {"av1"}},
+      {"CT-e", ctes, "prestacao de servico", {"ct1"}},
+      {"CT-e", ctes, "jundiai", {"ct1"}},
+      {"CT-e", ctes, "maceio", {"ct1"}},
+      {"CT-e", ctes, "4455", {"ct1"}},
+      {"NBS", nbs, "servicos de construcao", {"nb1"}},
+      {"NBS", nbs, "-nb1", {"nb1"}},
+      {"LC 116", lc116, "ANALISE e desenvolvimento", {"ls1"}},
+      {"LC 116", lc116, "ls1.01", {"ls1"}},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.busca(QString::fromUtf8(c.termo)), c.ids) << c.lista << ": " << c.termo;
 }

@@ -9,6 +9,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server.h"
@@ -55,6 +56,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -723,6 +725,31 @@ TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {
   EXPECT_EQ(ImportarNfeScreen::cfopPadrao(QStringLiteral("sp"), QStringLiteral("SP")), QStringLiteral("1.102"));
   EXPECT_EQ(ImportarNfeScreen::cfopPadrao(QString(), QString()), QStringLiteral("2.102"));
   EXPECT_EQ(ImportarNfeScreen::lerCentavos(QStringLiteral("12,5")), 1250);
+}
+
+TEST_F(EntradaScreensTest, TheSupplierLookUpSetsAccentsAndCaseAside) {
+  const QString agora = QStringLiteral("2026-01-01T00:00:00.000Z");
+  DatabaseHelper::instance().database()->insert(QStringLiteral("fornecedores"),
+                                                {{"id", "forn-acento"},
+                                                 {"razao_social", QStringLiteral("Laticínios Serra Azul")},
+                                                 {"nome_fantasia", QStringLiteral("LEITE DA SERRA")},
+                                                 {"criado_em", agora},
+                                                 {"atualizado_em", agora}});
+  auto s = assistente();
+  const QString xml = NfeEntradaXml::xml(tresItens());
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  AppOverlayDialog* d = s->vincularFornecedorExistente();
+  ASSERT_TRUE(d);
+  auto* campo = d->findChild<QLineEdit*>(QStringLiteral("campoBuscaFornecedor"));
+  auto* area = d->findChild<QScrollArea*>();
+  ASSERT_TRUE(campo && area);
+  for (const auto& [termo, linhas] : {std::pair{"laticinios SERRA", 1}, std::pair{"leite da serra", 1},
+                                      std::pair{"LATICÍNIOS", 1}, std::pair{"latic_nios", 0}}) {
+    campo->setText(QString::fromUtf8(termo));
+    QTest::keyClick(campo, Qt::Key_Return);
+    EXPECT_EQ(area->widget()->findChildren<QFrame*>(QStringLiteral("linhaFornecedor")).size(), linhas) << termo;
+  }
+  d->reject();
 }
 
 TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {

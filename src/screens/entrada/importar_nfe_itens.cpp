@@ -3,6 +3,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -1025,11 +1026,15 @@ AppOverlayDialog* ImportarNfeScreen::vincularFornecedorExistente() {
       // the term goes as a bound argument; a document typed with its mask still finds the
       // supplier through its canonical form
       const QString like = QStringLiteral("%") + termo + QStringLiteral("%");
+      const QString nome = TextoDobradoSql::contendo(termo);
       const QString doc = DocumentNormalizer::documentCharacters(termo);
-      const auto linhas = DatabaseHelper::instance().database()->rawQuery(
-          QStringLiteral("SELECT * FROM fornecedores WHERE (razao_social LIKE ? OR nome_fantasia LIKE ? OR cnpj_cpf LIKE ?) "
-                         "AND deletado_em IS NULL LIMIT 20"),
-          {like, like, doc.isEmpty() ? like : QStringLiteral("%") + doc + QStringLiteral("%")});
+      const auto db = DatabaseHelper::instance().database();
+      const auto linhas = db->rawQuery(
+          QStringLiteral(
+              "SELECT * FROM fornecedores WHERE (%1 OR %2 OR cnpj_cpf LIKE ?) AND deletado_em IS NULL LIMIT 20")
+              .arg(TextoDobradoSql::contem(*db, QStringLiteral("razao_social")),
+                   TextoDobradoSql::contem(*db, QStringLiteral("nome_fantasia"))),
+          {nome, nome, doc.isEmpty() ? like : QStringLiteral("%") + doc + QStringLiteral("%")});
       for (const QVariantMap& l : linhas) r << FornecedorModel::fromMap(l);
     } catch (const std::exception& e) {
       qWarning().noquote() << "[PRE-ENTRADA] busca de fornecedor:" << inItTexto(e);
