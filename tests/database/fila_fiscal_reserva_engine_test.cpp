@@ -313,7 +313,6 @@ TEST_P(FilaFiscalReservaTest, AnOlderDatabaseGetsTheHoldersColumn) {
   EXPECT_EQ(detentor(id).toString(), caixa(0));
 }
 
-
 // A final answer (authorised, denied, cancelled) written under this till's own hold ends the hold
 // in that one write, the signed row rewritten once; a hold another till took after this one's
 // lapsed stays, and so does this till's own under an answer that is not final.
