@@ -5,6 +5,7 @@
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "shell_test_support.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 
