@@ -108,6 +108,15 @@ class ClientesEntreTerminaisTest : public ::testing::Test {
     return d;
   }
   // The register's form on a, open on the customer as a holds it now.
+  // the form on a saved, its rows sent until none waits, and both terminals pulled to the end
+  void salvarEEspalhar(ClienteFormPage* f, const QString& id) {
+    f->salvar();
+    fecharPopups();
+    for (int i = 0; i < 3 && naFila(a_, id) > 0; ++i) ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  }
   ClienteFormPage* abrirFormulario(const QString& id) {
     tela_ = std::make_unique<ClientesScreen>(deps());
     tela_->resize(1366, 800);
@@ -297,12 +306,7 @@ TEST_F(ClientesEntreTerminaisTest, AFormSavesOnlyWhatItsUserTypedAndBothTerminal
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
 
     digitar(f->campo("nome"), "Rui Barros Lima");
-    f->salvar();
-    fecharPopups();
-    for (int i = 0; i < 3 && naFila(a_, id) > 0; ++i) ASSERT_NO_FATAL_FAILURE(empurrar(a_));
-    EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
-    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
-    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    ASSERT_NO_FATAL_FAILURE(salvarEEspalhar(f, id));
 
     const DbRow servidor = clienteNoServidor(id);
     ASSERT_FALSE(servidor.isEmpty());
@@ -354,12 +358,7 @@ TEST_F(ClientesEntreTerminaisTest, AFormOnATerminalLoadedByTheFirstLoadKeepsBoth
   ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias Ramos");
 
   digitar(f->campo("tel"), "11977776666");
-  f->salvar();
-  fecharPopups();
-  for (int i = 0; i < 3 && naFila(a_, id) > 0; ++i) ASSERT_NO_FATAL_FAILURE(empurrar(a_));
-  EXPECT_EQ(naFila(a_, id), 0) << a_.sync->logs().join('\n').toStdString();
-  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
-  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  ASSERT_NO_FATAL_FAILURE(salvarEEspalhar(f, id));
 
   const DbRow servidor = clienteNoServidor(id);
   ASSERT_FALSE(servidor.isEmpty());
