@@ -14,12 +14,16 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 // Under the sanitizers the first report ends the test with a failure; the build stops at the first
 // undefined behaviour already, these make the address and leak checks as strict.
@@ -149,9 +153,35 @@ class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   }
 };
 
+// The threads of this process, as the system lists them.
+int threadsVivas() {
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return -1;
+  int n = 0;
+  while (const dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  ::closedir(d);
+  return n;
+}
+
+// A QThread waited for and deleted at the end (a pool's workers, when the application or a
+// service kept until exit goes) has finished its work, but its system thread may still be on
+// its way out with Qt's record of it in its thread-local storage, which the leak check does not
+// see: checked at that moment, the record showed as a leak of Qt's own. Registered at the start
+// of main, this runs after what was kept until exit is gone, before the check, and lets them end.
+int threadsNoInicio = 0;
+void esperarThreadsSairem() {
+  if (threadsNoInicio <= 0) return;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (threadsVivas() > threadsNoInicio && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  threadsNoInicio = threadsVivas();
+  std::atexit(esperarThreadsSairem);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // a test run keeps every data folder in the temporary folder, never in the user's own
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_RUN")) qputenv("BALCORA_TEST_RUN", "1");
