@@ -620,11 +620,11 @@ void vrConferirEstoque(const VrFinalizacao& f) {
     QVariantList args;
     if (saldosLidos) args << *f.armazemId;
     for (const QString& id : parte) args << id;
-    const QString sql =
-        saldosLidos ? QStringLiteral("SELECT p.id AS id, s.quantidade AS quantidade FROM produtos p LEFT JOIN "
-                                     "armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ? WHERE "
-                                     "p.id IN (%1)")
-                    : QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)");
+    const QString sql = saldosLidos ? QStringLiteral(
+                                          "SELECT p.id AS id, s.quantidade AS quantidade FROM produtos p LEFT JOIN "
+                                          "armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ? WHERE "
+                                          "p.id IN (%1)")
+                                    : QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)");
     for (const DbRow& r : tx.rawQuery(sql.arg(vrPlaceholders(parte.size())), args)) {
       const QString id = r.value(QStringLiteral("id")).toString();
       existentes.insert(id);

@@ -556,7 +556,8 @@ TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
       QStringLiteral(""),
       QStringLiteral("aspas \" barra \\ e /"),
       QString::fromUtf8("\b\t\n\f\r\x01\x1f\x7f"),
-      QString::fromUtf8("P\xc3\xa3o de a\xc3\xa7\xc3\xba" "car \"doce\"\n\\"),  // escapes after a non-ASCII character
+      QString::fromUtf8("P\xc3\xa3o de a\xc3\xa7\xc3\xba"
+                        "car \"doce\"\n\\"),  // escapes after a non-ASCII character
       comEmoji,
       1.0,
       0.25,
@@ -597,7 +598,8 @@ TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
   }
   // a whole payload of every case at once, nested in lists and maps
   QVariantMap todos;
-  for (int i = 0; i < casos.size(); ++i) todos.insert(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), casos.at(i));
+  for (int i = 0; i < casos.size(); ++i)
+    todos.insert(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), casos.at(i));
   todos.insert(QStringLiteral("lista"), QVariantList{todos, casos});
   EXPECT_EQ(SyncOutboxRepository::encodePayloadUtf8(todos), SyncOutboxRepository::payloadJson(todos).dump());
 }
