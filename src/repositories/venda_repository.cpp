@@ -608,16 +608,28 @@ void vrConferirEstoque(const VrFinalizacao& f) {
   }
   // in the order the stock rows are locked below: two sales wait in turn, never for each other
   std::sort(ordem.begin(), ordem.end());
+  // a file is held whole by its writer from the transaction's start: the balances read with the
+  // products are the ones this sale moves, no row needs locking; a server locks each row below
+  const bool saldosLidos = f.armazemId && isSqliteExecutor(tx);
+  QHash<QString, QVariant> saldoLido;  // per product read: its balance in the warehouse, null without a row
   // the products of all lines in one read (in parts for a very long sale)
   QSet<QString> existentes;
   constexpr int kPorConsulta = 400;
   for (qsizetype i = 0; i < ordem.size(); i += kPorConsulta) {
     const QStringList parte = ordem.mid(i, kPorConsulta);
     QVariantList args;
+    if (saldosLidos) args << *f.armazemId;
     for (const QString& id : parte) args << id;
-    for (const DbRow& r : tx.rawQuery(
-             QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)").arg(vrPlaceholders(parte.size())), args))
-      existentes.insert(r.value(QStringLiteral("id")).toString());
+    const QString sql = saldosLidos ? QStringLiteral(
+                                          "SELECT p.id AS id, s.quantidade AS quantidade FROM produtos p LEFT JOIN "
+                                          "armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ? WHERE "
+                                          "p.id IN (%1)")
+                                    : QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)");
+    for (const DbRow& r : tx.rawQuery(sql.arg(vrPlaceholders(parte.size())), args)) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      existentes.insert(id);
+      if (saldosLidos) saldoLido.insert(id, r.value(QStringLiteral("quantidade")));
+    }
   }
   for (const QString& produtoId : ordem) {
     // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
@@ -626,7 +638,13 @@ void vrConferirEstoque(const VrFinalizacao& f) {
       throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
     double disponivel = 0;
     bool curto = false;
-    if (f.armazemId) {
+    if (saldosLidos && saldoLido.contains(produtoId)) {
+      const QVariant q = saldoLido.value(produtoId);
+      const bool comSaldo = q.isValid() && !q.isNull();
+      if (comSaldo && q.toDouble() >= pedido.value(produtoId) - 1e-9) continue;
+      disponivel = comSaldo ? q.toDouble() : 0.0;
+      curto = true;
+    } else if (f.armazemId) {
       // the balance row is locked and judged in one statement on its newest value: a read
       // and a later update would let two sales of the last units at once on a server both
       // pass (the lock holds until this sale ends, its own update comes below)

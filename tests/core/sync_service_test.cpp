@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
 
 #include <sqlite3.h>
 #include <zlib.h>
@@ -18,6 +21,7 @@
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_repository.h"
 #include "support/banco_modelo.h"
 
 namespace {
@@ -541,4 +545,61 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
     EXPECT_EQ(SyncPayloadCodec::texto(novo), json);
     EXPECT_LT(novo.size(), json.toUtf8().size());
   }
+}
+
+// The payload text is written straight out, as the JSON library writes the document of the same
+// payload: every escape, number form and nesting as the server and the older rows have them.
+TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
+  const QString comEmoji = QStringLiteral("caf\u00e9 \U0001F600 fim");
+  const QVariantList casos{
+      QString(),
+      QStringLiteral(""),
+      QStringLiteral("aspas \" barra \\ e /"),
+      QString::fromUtf8("\b\t\n\f\r\x01\x1f\x7f"),
+      QString::fromUtf8("P\xc3\xa3o de a\xc3\xa7\xc3\xba"
+                        "car \"doce\"\n\\"),  // escapes after a non-ASCII character
+      comEmoji,
+      1.0,
+      0.25,
+      -0.0,
+      1e20,
+      1e-7,
+      123456789.125,
+      1e9,
+      -2.5,
+      static_cast<float>(0.1f),
+      std::numeric_limits<qint64>::min(),
+      std::numeric_limits<qint64>::max(),
+      std::numeric_limits<quint64>::max(),
+      0,
+      -7,
+      true,
+      false,
+      QVariant(),
+      QVariant::fromValue(nullptr),
+      QVariantMap{},
+      QVariantList{},
+      QVariantMap{{"b", 2}, {"a", QVariantList{1, "x", QVariant(), QVariantMap{{"z", 0.5}}}}},
+      QStringList{"um", "dois\"", "tr\u00eas"},
+      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC),
+      QDate(2026, 2, 3),
+      QUuid(QStringLiteral("0b4f8c2e-1d2a-4c3b-9e8f-7a6b5c4d3e2f")),
+      QByteArray("texto de blob \xc3\xa7"),
+      QVariantHash{{"k", 1}, {"j", "v"}},
+      QVariant(QChar(u'\u00e7')),
+  };
+  for (int i = 0; i < casos.size(); ++i) {
+    const QVariantMap payload{{QStringLiteral("campo"), casos.at(i)},
+                              {QStringLiteral("chave \"com\" escape\u00e7"), casos.at(i)},
+                              {QStringLiteral("id"), QStringLiteral("x")}};
+    const std::string esperado = SyncOutboxRepository::payloadJson(payload).dump();
+    EXPECT_EQ(SyncOutboxRepository::encodePayloadUtf8(payload), esperado) << "caso " << i;
+    EXPECT_EQ(SyncOutboxRepository::encodePayload(payload), QString::fromStdString(esperado)) << "caso " << i;
+  }
+  // a whole payload of every case at once, nested in lists and maps
+  QVariantMap todos;
+  for (int i = 0; i < casos.size(); ++i)
+    todos.insert(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), casos.at(i));
+  todos.insert(QStringLiteral("lista"), QVariantList{todos, casos});
+  EXPECT_EQ(SyncOutboxRepository::encodePayloadUtf8(todos), SyncOutboxRepository::payloadJson(todos).dump());
 }

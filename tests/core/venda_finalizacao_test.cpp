@@ -95,8 +95,9 @@ TEST_F(VendaFinalizacaoTest, ASaleWritesEveryRowInOneGo) {
   EXPECT_EQ(contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = ?", {caixa}), 1000);
 }
 
-// What one sale asks the file: its products together, its stored row once, each balance judged
-// and moved (the move holds the row) and never read back, the rows written with their sync identity.
+// What one sale asks the file: its products together with their balances (the file is the sale's
+// alone until it commits), its stored row once, each balance moved per line and never read back,
+// the rows written with their sync identity.
 TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   produto("p1", 10);
   produto("p2", 10);
@@ -108,10 +109,11 @@ TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   repo().finalizarVenda(v, false);
   comandos.parar();
   const auto vezes = [&](const char* trecho) { return comandos.vezes(trecho); };
-  EXPECT_EQ(vezes("FROM produtos WHERE id"), 1);
+  EXPECT_EQ(vezes("FROM produtos WHERE id"), 0);
+  EXPECT_EQ(vezes("FROM produtos p LEFT JOIN armazem_estoque_saldos"), 1);
   EXPECT_EQ(vezes("FROM vendas WHERE id = ?"), 1);
-  // two products: each balance judged once and moved per line
-  EXPECT_EQ(vezes("UPDATE armazem_estoque_saldos"), 2 + 3);
+  // two products: each balance judged from that read, and moved per line
+  EXPECT_EQ(vezes("UPDATE armazem_estoque_saldos"), 3);
   EXPECT_EQ(vezes("SELECT quantidade FROM armazem_estoque_saldos"), 0);
   EXPECT_EQ(vezes("SET sync_id = id"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND sync_id = id", {v.id}), 3);

@@ -80,7 +80,7 @@ namespace {
 constexpr int kJanelaBits = 13;
 constexpr int kMemoriaNivel = 6;
 
-QByteArray compactarUtf8(const QByteArray& texto) {
+QByteArray compactarUtf8(const QByteArrayView texto) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kJanelaBits, kMemoriaNivel, Z_DEFAULT_STRATEGY) != Z_OK ||
       deflateSetDictionary(&z, dicionario(), kTamanhoDicionario) != Z_OK) {
@@ -90,7 +90,7 @@ QByteArray compactarUtf8(const QByteArray& texto) {
   QByteArray out;
   out.resize(1 + static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(texto.size()))));
   out[0] = kTagDeflate;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.constData()));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(texto.data()));
   z.avail_in = static_cast<uInt>(texto.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data() + 1);
   z.avail_out = static_cast<uInt>(out.size() - 1);
@@ -112,6 +112,14 @@ QVariant SyncPayloadCodec::paraGravar(DatabaseExecutor& ex, const QString& json)
   const QByteArray texto = json.toUtf8();
   QByteArray bytes = compactarUtf8(texto);
   if (bytes.size() >= texto.size()) return json;
+  return bytes;
+}
+
+QVariant SyncPayloadCodec::paraGravarUtf8(DatabaseExecutor& ex, QByteArrayView json) {
+  // the text goes as text (a string), never as a blob
+  if (!isSqliteExecutor(ex)) return QString::fromUtf8(json);
+  QByteArray bytes = compactarUtf8(json);
+  if (bytes.size() >= json.size()) return QString::fromUtf8(json);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +17,8 @@ namespace SyncPayloadCodec {
 // The value to store for `json` through `ex`: the tagged deflated bytes on a SQLite file when
 // they are shorter than the text, else the text itself.
 QVariant paraGravar(DatabaseExecutor& ex, const QString& json);
+// The same for the text as UTF-8 bytes.
+QVariant paraGravarUtf8(DatabaseExecutor& ex, QByteArrayView json);
 // The tagged deflated bytes of `json` (whatever their size), for callers that choose the form.
 QByteArray compactar(const QString& json);
 

@@ -10,7 +10,9 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
@@ -28,7 +30,16 @@ using Json = nlohmann::ordered_json;
                      QStringLiteral("\" tem um valor que não pode ser enviado ao servidor."));
 }
 
-std::string utf8Std(const QString& s) { return s.toUtf8().toStdString(); }
+// plain ASCII (nearly every key and value) is narrowed in place, without the byte array between
+std::string utf8Std(const QString& s) {
+  std::string out(static_cast<std::size_t>(s.size()), '\0');
+  const auto* u = s.utf16();
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (u[i] >= 0x80) return s.toUtf8().toStdString();
+    out[static_cast<std::size_t>(i)] = static_cast<char>(u[i]);
+  }
+  return out;
+}
 
 // The name of the field being written, for the refusal only: spelt out when refused, never
 // built for each value.
@@ -122,6 +133,145 @@ void preencherObjeto(Json& out, const QVariantMap& m, const Campo* pai) {
     itens.emplace_back(utf8Std(it.key()), toJson(it.value(), Campo{pai, &it.key()}));
 }
 
+// The compact text of the value toJson() makes, written straight out: the same text the JSON
+// library's dump() gives for it (its escapes, its numbers), without building the document first.
+void escreverCaractere(std::string& out, char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += esc;
+      } else {
+        out += c;  // the bytes of a longer character are all above 0x7f: copied as they are
+      }
+  }
+}
+
+void escreverTexto(std::string& out, const QString& s) {
+  out += '"';
+  const auto* u = s.utf16();
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (u[i] >= 0x80) {
+      // from the first character beyond ASCII on, as UTF-8 bytes
+      for (const char c : QStringView(s).mid(i).toUtf8()) escreverCaractere(out, c);
+      break;
+    }
+    escreverCaractere(out, static_cast<char>(u[i]));
+  }
+  out += '"';
+}
+
+template <typename N>
+void escreverInteiro(std::string& out, N n) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+void escreverObjeto(std::string& out, const QVariantMap& m, const Campo* pai);
+
+void escreverJson(std::string& out, const QVariant& v, const Campo& campo) {
+  if (!v.isValid()) {
+    out += "null";
+    return;
+  }
+  switch (v.typeId()) {
+    case QMetaType::Nullptr:
+      out += "null";
+      return;
+    case QMetaType::Bool:
+      out += v.toBool() ? "true" : "false";
+      return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+      escreverInteiro(out, static_cast<std::int64_t>(v.toLongLong()));
+      return;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+      escreverInteiro(out, static_cast<std::uint64_t>(v.toULongLong()));
+      return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) recusarCampo(campo);
+      out += Json(d).dump();  // the library's shortest form, "1.0" and "1e+20" alike
+      return;
+    }
+    case QMetaType::QString:
+      escreverTexto(out, v.toString());
+      return;
+    case QMetaType::QVariantMap:
+      escreverObjeto(out, v.toMap(), &campo);
+      return;
+    case QMetaType::QVariantList: {
+      out += '[';
+      bool primeiro = true;
+      for (const QVariant& item : v.toList()) {
+        if (!primeiro) out += ',';
+        primeiro = false;
+        escreverJson(out, item, campo);
+      }
+      out += ']';
+      return;
+    }
+    case QMetaType::QStringList: {
+      out += '[';
+      bool primeiro = true;
+      for (const QString& item : v.toStringList()) {
+        if (!primeiro) out += ',';
+        primeiro = false;
+        escreverTexto(out, item);
+      }
+      out += ']';
+      return;
+    }
+    default:
+      // the rarer types as toJson() reads them (a string, or a refusal)
+      out += toJson(v, campo).dump();
+  }
+}
+
+void escreverObjeto(std::string& out, const QVariantMap& m, const Campo* pai) {
+  out += '{';
+  bool primeiro = true;
+  for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+    if (!primeiro) out += ',';
+    primeiro = false;
+    escreverTexto(out, it.key());
+    out += ':';
+    escreverJson(out, it.value(), Campo{pai, &it.key()});
+  }
+  out += '}';
+}
+
 // After its creation a product's stock travels only in its ledger rows: an edit merged into the
 // still pending insert keeps the insert's stock, or a terminal that pulls both counts the ledger twice.
 QString comEstoqueDaCriacao(const QString& entity, const QString& pendente, const QString& novo) {
@@ -176,13 +326,19 @@ Json SyncOutboxRepository::payloadJson(const QVariantMap& payload) {
 }
 
 QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
-  const Json root = payloadJson(payload);
+  return QString::fromStdString(encodePayloadUtf8(payload));
+}
+
+std::string SyncOutboxRepository::encodePayloadUtf8(const QVariantMap& payload) {
+  std::string out;
+  out.reserve(1024);
   try {
-    return QString::fromStdString(root.dump());
+    escreverObjeto(out, payload, nullptr);
   } catch (const Json::exception&) {
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: os dados têm texto inválido."));
   }
+  return out;
 }
 
 QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
@@ -195,7 +351,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: a operação é obrigatória."));
   }
-  QString json = encodePayload(e.payload);
+  std::string json = encodePayloadUtf8(e.payload);
   const QString now = agora();
   if (!isAppendOnly(e.entity)) {
     // compared again here: a case-insensitive collation (MariaDB) would match other spellings
@@ -216,8 +372,9 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
             e.operation == QLatin1String("UPDATE")) {
           operation = QStringLiteral("INSERT");
-          json =
-              comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), json);
+          json = comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))),
+                                     QString::fromStdString(json))
+                     .toStdString();
         }
         break;
       }
@@ -226,7 +383,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
-                   {operation, e.baseVersion, SyncPayloadCodec::paraGravar(tx, json), now, now, waitingId});
+                   {operation, e.baseVersion, SyncPayloadCodec::paraGravarUtf8(tx, json), now, now, waitingId});
       return {};
     }
   }
@@ -240,7 +397,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
              {QStringLiteral("entity_id"), e.entityId},
              {QStringLiteral("operation"), e.operation},
              {QStringLiteral("base_version"), e.baseVersion},
-             {QStringLiteral("payload"), SyncPayloadCodec::paraGravar(tx, json)},
+             {QStringLiteral("payload"), SyncPayloadCodec::paraGravarUtf8(tx, json)},
              {QStringLiteral("status"), QStringLiteral("PENDING")},
              {QStringLiteral("attempts"), 0},
              {QStringLiteral("created_at"), now},

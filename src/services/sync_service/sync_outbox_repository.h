@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <string>
+
 #include "core/database/interfaces/database_executor.h"
 
 class Clock;
@@ -67,6 +69,8 @@ class SyncOutboxRepository {
   // The payload as compact JSON text. Throws AppException naming the field whose value has
   // no JSON form (a non-finite number, bytes that are not text, an unknown type).
   static QString encodePayload(const QVariantMap& payload);
+  // The same text as UTF-8.
+  static std::string encodePayloadUtf8(const QVariantMap& payload);
   // The same payload as a JSON value, for a caller that puts it inside a larger document: the
   // text it writes equals encodePayload's.
   static nlohmann::ordered_json payloadJson(const QVariantMap& payload);

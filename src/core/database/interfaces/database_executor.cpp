@@ -2,6 +2,7 @@
 #include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/sqlite/sqlite_executor.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -158,14 +159,13 @@ DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
   return rawQuery(sql, o.whereArgs);
 }
 
-qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
-  // built in one pass: inserts are the hottest path of the database object
+namespace {
+
+QString textoDeInsert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
   QString sql;
   sql.reserve(64 + values.size() * 24);
   sql += conflict == ConflictAlgorithm::Upsert ? QStringLiteral("INSERT INTO ") : conflictPrefix(conflict);
   sql += checkedIdentifier(table);
-  QVariantList args;
-  args.reserve(values.size());
   if (values.isEmpty()) {
     sql += QStringLiteral(" DEFAULT VALUES");
   } else {
@@ -174,7 +174,6 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
       if (!first) sql += QStringLiteral(", ");
       sql += columnName(it.key());
-      args << it.value();
       first = false;
     }
     sql += QStringLiteral(") VALUES (?");
@@ -195,6 +194,49 @@ qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values,
     sql += sets.isEmpty() ? QStringLiteral(" ON CONFLICT(id) DO NOTHING")
                           : QStringLiteral(" ON CONFLICT(id) DO UPDATE SET ") + sets.join(QStringLiteral(", "));
   }
+  return sql;
+}
+
+// The texts of the latest inserts of each table, by their columns: the same few rows are
+// written again and again (a sale's lines, the outbox), and the text depends on nothing else.
+class TextosDeInsert {
+ public:
+  const QString& de(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
+    QList<Texto>& daTabela = porTabela_[table];
+    for (const Texto& t : daTabela)
+      if (t.conflito == conflict && mesmasColunas(t.colunas, values)) return t.sql;
+    QString sql = textoDeInsert(table, values, conflict);  // a name refused here is never kept
+    if (daTabela.size() >= kPorTabela) daTabela.removeFirst();
+    daTabela.append(Texto{conflict, values.keys(), std::move(sql)});
+    return daTabela.last().sql;
+  }
+
+ private:
+  static constexpr qsizetype kPorTabela = 8;
+  struct Texto {
+    ConflictAlgorithm conflito;
+    QList<QString> colunas;
+    QString sql;
+  };
+  static bool mesmasColunas(const QList<QString>& colunas, const QVariantMap& values) {
+    if (colunas.size() != values.size()) return false;
+    auto c = colunas.cbegin();
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++c)
+      if (*c != it.key()) return false;
+    return true;
+  }
+  QHash<QString, QList<Texto>> porTabela_;
+};
+
+}  // namespace
+
+qint64 DatabaseExecutor::insert(const QString& table, const QVariantMap& values, ConflictAlgorithm conflict) {
+  thread_local TextosDeInsert textos;
+  // a copy: the text must outlive a later insert of this thread that drops it from the memo
+  const QString sql = textos.de(table, values, conflict);
+  QVariantList args;
+  args.reserve(values.size());
+  for (auto it = values.cbegin(); it != values.cend(); ++it) args << it.value();
   return rawInsert(sql, args);
 }
 
