@@ -587,6 +587,11 @@ TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
       QByteArray("texto de blob \xc3\xa7"),
       QVariantHash{{"k", 1}, {"j", "v"}},
       QVariant(QChar(u'\u00e7')),
+      // past the length a text is copied in spans: escapes at its ends, in its middle and after accents
+      QStringLiteral("\"<NFe>") + QString(80, QLatin1Char('a')) + QStringLiteral("\n\t\\") +
+          QString(70, QLatin1Char('b')) + QStringLiteral("\x01\""),
+      QString::fromUtf8("<xNome>Jos\xc3\xa9 \"Ara\xc3\xbajo\"</xNome>\r\n") + QString(90, QChar(u'\u00e3')) +
+          QStringLiteral("\\"),
   };
   for (int i = 0; i < casos.size(); ++i) {
     const QVariantMap payload{{QStringLiteral("campo"), casos.at(i)},

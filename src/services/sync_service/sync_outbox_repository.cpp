@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
@@ -169,16 +170,38 @@ void escreverCaractere(std::string& out, char c) {
   }
 }
 
+// UTF-8 bytes escaped, the spans between escapes copied whole: a signed fiscal document's
+// XML is a megabyte or two, and a byte at a time cost milliseconds.
+void escreverBytes(std::string& out, std::string_view s) {
+  const char* inicio = s.data();
+  const char* const fim = s.data() + s.size();
+  for (const char* p = inicio; p != fim; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(inicio, static_cast<std::size_t>(p - inicio));
+    inicio = p + 1;
+    escreverCaractere(out, *p);
+  }
+  out.append(inicio, static_cast<std::size_t>(fim - inicio));
+}
+
 void escreverTexto(std::string& out, const QString& s) {
   out += '"';
-  const auto* u = s.utf16();
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (u[i] >= 0x80) {
-      // from the first character beyond ASCII on, as UTF-8 bytes
-      for (const char c : QStringView(s).mid(i).toUtf8()) escreverCaractere(out, c);
-      break;
+  constexpr qsizetype kCurto = 64;
+  if (s.size() > kCurto) {
+    const QByteArray utf8 = s.toUtf8();
+    escreverBytes(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  } else {
+    const auto* u = s.utf16();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      if (u[i] >= 0x80) {
+        // from the first character beyond ASCII on, as UTF-8 bytes
+        const QByteArray resto = QStringView(s).mid(i).toUtf8();
+        escreverBytes(out, std::string_view(resto.constData(), static_cast<std::size_t>(resto.size())));
+        break;
+      }
+      escreverCaractere(out, static_cast<char>(u[i]));
     }
-    escreverCaractere(out, static_cast<char>(u[i]));
   }
   out += '"';
 }
