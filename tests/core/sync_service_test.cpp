@@ -518,7 +518,7 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
 
   // the dictionary the previous release's stream names (zlib header, then its id)
   const QByteArray idDicionario = anterior.mid(3, 4);
-  for (const QString& json : {texto, texto.repeated(3), texto.repeated(40)}) {
+  for (const QString& json : {texto, texto.repeated(3), texto.repeated(40), texto.repeated(600)}) {
     const QByteArray novo = SyncPayloadCodec::compactar(json);
     ASSERT_TRUE(SyncPayloadCodec::compactado(novo));
     const auto cmf = static_cast<unsigned char>(novo.at(1));
