@@ -120,6 +120,13 @@ QVariant SyncPayloadCodec::paraGravar(DatabaseExecutor& ex, const QString& json)
   return bytes;
 }
 
+QVariant SyncPayloadCodec::paraGravarUtf8(DatabaseExecutor& ex, const QByteArray& json) {
+  if (!isSqliteExecutor(ex)) return QString::fromUtf8(json);
+  QByteArray bytes = compactarUtf8(json);
+  if (bytes.size() >= json.size()) return QString::fromUtf8(json);
+  return bytes;
+}
+
 bool SyncPayloadCodec::compactado(const QVariant& armazenado) {
   if (armazenado.typeId() != QMetaType::QByteArray) return false;
   const QByteArray b = armazenado.toByteArray();

@@ -175,14 +175,21 @@ Json SyncOutboxRepository::payloadJson(const QVariantMap& payload) {
   return root;
 }
 
-QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
-  const Json root = payloadJson(payload);
+namespace {
+// The payload's JSON text in UTF-8, as the queue keeps it.
+QByteArray jsonUtf8(const QVariantMap& payload) {
+  const Json root = SyncOutboxRepository::payloadJson(payload);
   try {
-    return QString::fromStdString(root.dump());
+    return QByteArray::fromStdString(root.dump());
   } catch (const Json::exception&) {
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: os dados têm texto inválido."));
   }
+}
+}  // namespace
+
+QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
+  return QString::fromUtf8(jsonUtf8(payload));
 }
 
 QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
@@ -195,7 +202,8 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: a operação é obrigatória."));
   }
-  QString json = encodePayload(e.payload);
+  // kept in UTF-8 from the encoding to the store: a signed fiscal document's row is megabytes
+  QByteArray json = jsonUtf8(e.payload);
   const QString now = agora();
   if (!isAppendOnly(e.entity)) {
     // compared again here: a case-insensitive collation (MariaDB) would match other spellings
@@ -216,8 +224,9 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         if (c.value(QStringLiteral("operation")).toString() == QLatin1String("INSERT") &&
             e.operation == QLatin1String("UPDATE")) {
           operation = QStringLiteral("INSERT");
-          json =
-              comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), json);
+          json = comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))),
+                                     QString::fromUtf8(json))
+                     .toUtf8();
         }
         break;
       }
@@ -226,7 +235,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
                                   "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
                        .arg(t_.outbox),
-                   {operation, e.baseVersion, SyncPayloadCodec::paraGravar(tx, json), now, now, waitingId});
+                   {operation, e.baseVersion, SyncPayloadCodec::paraGravarUtf8(tx, json), now, now, waitingId});
       return {};
     }
   }
@@ -240,7 +249,7 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
              {QStringLiteral("entity_id"), e.entityId},
              {QStringLiteral("operation"), e.operation},
              {QStringLiteral("base_version"), e.baseVersion},
-             {QStringLiteral("payload"), SyncPayloadCodec::paraGravar(tx, json)},
+             {QStringLiteral("payload"), SyncPayloadCodec::paraGravarUtf8(tx, json)},
              {QStringLiteral("status"), QStringLiteral("PENDING")},
              {QStringLiteral("attempts"), 0},
              {QStringLiteral("created_at"), now},
