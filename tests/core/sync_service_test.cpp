@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -18,6 +20,7 @@
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_repository.h"
 #include "support/banco_modelo.h"
 
 namespace {
@@ -540,5 +543,37 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
     inflateEnd(&z);
     EXPECT_EQ(SyncPayloadCodec::texto(novo), json);
     EXPECT_LT(novo.size(), json.toUtf8().size());
+  }
+}
+
+// The queued text is the JSON library's own compact text of the payload, byte for byte, whatever
+// the strings hold: every control character, quotes, backslashes, DEL, accents and emoji, text
+// read from a blob, nested rows and lists, empty ones, numbers of every kind; and a large XML
+// text such as a signed fiscal document's row carries.
+TEST(SyncPayloadTextTest, IsTheJsonLibrarysCompactText) {
+  QString controles;
+  for (char16_t c = 0; c < 0x20; ++c) controles += QChar(c);
+  const QString xml = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35\">"
+                                     "<xProd>CAFÉ \\ \"ESPECIAL\"\t500g</xProd></infNFe></NFe>\r\n")
+                          .repeated(3000);
+  const QVariantMap casos[] = {
+      {{"controles", controles}, {"aspas", "\"a\" \\ b / c"}, {"del", QString(QChar(0x7f))}},
+      {{"acentos", QString::fromUtf8("Pão de açúcar — 😀 ñ 中")}, {"vazio", ""}, {"nulo", QVariant()}},
+      {{"blob", QByteArray("texto \"de\" blob\n")}, {"linhas", QVariantList{1, "dois", QVariantMap{{"x", 3.5}}}},
+       {"sem_linhas", QVariantList{}}, {"sem_campos", QVariantMap{}}},
+      {{"inteiro", 42},
+       {"negativo", -9007199254740993LL},
+       {"sem_sinal", 18446744073709551615ULL},
+       {"real", 0.1},
+       {"grande", 1e300},
+       {"zero_negativo", -0.0},
+       {"verdade", true},
+       {"falso", false}},
+      {{"xml_envio", xml}, {"id", "doc-1"}, {"itens", QVariantList{QVariantMap{{"descricao", controles + xml.left(90)}}}}},
+      {},
+  };
+  for (const QVariantMap& payload : casos) {
+    const QByteArray esperado = QByteArray::fromStdString(SyncOutboxRepository::payloadJson(payload).dump());
+    EXPECT_EQ(SyncOutboxRepository::encodePayload(payload).toUtf8(), esperado) << esperado.left(200).toStdString();
   }
 }

@@ -176,16 +176,99 @@ Json SyncOutboxRepository::payloadJson(const QVariantMap& payload) {
 }
 
 namespace {
+
+// A string as the JSON library writes it in compact form without forcing ASCII: quote,
+// backslash and the control characters escaped (\u with lower-case hex where there is no short
+// form), every other byte as it is. The library reads a signed fiscal document's XML (a megabyte
+// or two) byte by byte through its UTF-8 decoder; here the spans between escapes are copied
+// whole. The text is valid UTF-8: every string of the tree came from QString::toUtf8.
+void escreverTexto(QByteArray& out, const std::string& s) {
+  out += '"';
+  const char* inicio = s.data();
+  const char* const fim = s.data() + s.size();
+  for (const char* p = inicio; p != fim; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(inicio, p - inicio);
+    inicio = p + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default: {
+        static const char kHex[] = "0123456789abcdef";
+        const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0f]};
+        out.append(u, sizeof u);
+      }
+    }
+  }
+  out.append(inicio, fim - inicio);
+  out += '"';
+}
+
+// The compact text the library's dump() gives, written straight into the bytes that are kept;
+// numbers, booleans and null are left to the library.
+void escreverJson(QByteArray& out, const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      for (auto it = j.cbegin(); it != j.cend(); ++it) {
+        if (it != j.cbegin()) out += ',';
+        escreverTexto(out, it.key());
+        out += ':';
+        escreverJson(out, it.value());
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      for (auto it = j.cbegin(); it != j.cend(); ++it) {
+        if (it != j.cbegin()) out += ',';
+        escreverJson(out, *it);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      escreverTexto(out, j.get_ref<const std::string&>());
+      return;
+    default:
+      out += QByteArray::fromStdString(j.dump());
+  }
+}
+
 // The payload's JSON text in UTF-8, as the queue keeps it.
 QByteArray jsonUtf8(const QVariantMap& payload) {
   const Json root = SyncOutboxRepository::payloadJson(payload);
+  QByteArray out;
   try {
-    return QByteArray::fromStdString(root.dump());
+    escreverJson(out, root);
   } catch (const Json::exception&) {
     throw AppException(
         QStringLiteral("Não foi possível registrar a alteração para sincronização: os dados têm texto inválido."));
   }
+  return out;
 }
+
 }  // namespace
 
 QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
