@@ -553,14 +553,17 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
 TEST(SyncPayloadTextTest, IsTheJsonLibrarysCompactText) {
   QString controles;
   for (char16_t c = 0; c < 0x20; ++c) controles += QChar(c);
-  const QString xml = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35\">"
-                                     "<xProd>CAFÉ \\ \"ESPECIAL\"\t500g</xProd></infNFe></NFe>\r\n")
+  const QString xml = QStringLiteral(
+                          "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35\">"
+                          "<xProd>CAFÉ \\ \"ESPECIAL\"\t500g</xProd></infNFe></NFe>\r\n")
                           .repeated(3000);
   const QVariantMap casos[] = {
       {{"controles", controles}, {"aspas", "\"a\" \\ b / c"}, {"del", QString(QChar(0x7f))}},
       {{"acentos", QString::fromUtf8("Pão de açúcar — 😀 ñ 中")}, {"vazio", ""}, {"nulo", QVariant()}},
-      {{"blob", QByteArray("texto \"de\" blob\n")}, {"linhas", QVariantList{1, "dois", QVariantMap{{"x", 3.5}}}},
-       {"sem_linhas", QVariantList{}}, {"sem_campos", QVariantMap{}}},
+      {{"blob", QByteArray("texto \"de\" blob\n")},
+       {"linhas", QVariantList{1, "dois", QVariantMap{{"x", 3.5}}}},
+       {"sem_linhas", QVariantList{}},
+       {"sem_campos", QVariantMap{}}},
       {{"inteiro", 42},
        {"negativo", -9007199254740993LL},
        {"sem_sinal", 18446744073709551615ULL},
@@ -569,7 +572,9 @@ TEST(SyncPayloadTextTest, IsTheJsonLibrarysCompactText) {
        {"zero_negativo", -0.0},
        {"verdade", true},
        {"falso", false}},
-      {{"xml_envio", xml}, {"id", "doc-1"}, {"itens", QVariantList{QVariantMap{{"descricao", controles + xml.left(90)}}}}},
+      {{"xml_envio", xml},
+       {"id", "doc-1"},
+       {"itens", QVariantList{QVariantMap{{"descricao", controles + xml.left(90)}}}}},
       {},
   };
   for (const QVariantMap& payload : casos) {

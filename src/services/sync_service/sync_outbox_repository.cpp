@@ -271,9 +271,7 @@ QByteArray jsonUtf8(const QVariantMap& payload) {
 
 }  // namespace
 
-QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
-  return QString::fromUtf8(jsonUtf8(payload));
-}
+QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) { return QString::fromUtf8(jsonUtf8(payload)); }
 
 QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const SyncOutboxEvento& e) {
   if (e.entity.trimmed().isEmpty() || e.entityId.trimmed().isEmpty()) {
