@@ -461,10 +461,10 @@ TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn)
   const QString itens = table("itens");
   db->insert(itens, item(QStringLiteral("b"), QStringLiteral("e1"), QStringLiteral("l1"), QStringLiteral("Bolo")));
   db->insert(itens, item(QStringLiteral("a"), QStringLiteral("e2"), QStringLiteral("l2"), QStringLiteral("Arroz")));
-  const QString sql =
-      QStringLiteral("SELECT nome, id, loja_id AS z_loja, empresa_id AS b_empresa, 'x' AS dup, id AS dup FROM %1 "
-                     "ORDER BY id")
-          .arg(itens);
+  const QString sql = QStringLiteral(
+                          "SELECT nome, id, loja_id AS z_loja, empresa_id AS b_empresa, 'x' AS dup, id AS dup FROM %1 "
+                          "ORDER BY id")
+                          .arg(itens);
   const DbRows rows = db->rawQuery(sql);
   ASSERT_EQ(rows.size(), 2);
   struct Esperado {
@@ -493,7 +493,8 @@ TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn)
       SCOPED_TRACE(n);
       ASSERT_LT(n, rows.size());
       const DbRow& esperado = rows[n++];
-      for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) EXPECT_EQ(r.value(it.key()), it.value()) << it.key();
+      for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+        EXPECT_EQ(r.value(it.key()), it.value()) << it.key();
       EXPECT_EQ(r.value("dup"), esperado.value(QStringLiteral("dup")));
       EXPECT_EQ(r.value("nome"), esperado.value(QStringLiteral("nome")));
       EXPECT_FALSE(r.value("ausente").isValid());

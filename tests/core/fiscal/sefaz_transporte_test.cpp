@@ -265,7 +265,8 @@ TEST_F(SefazTransporteTest, EachSendAuthenticatesWithTheCertificateItIsGiven) {
         << txtSoap(pedidos[i].certificadoCliente);
   }
   // the file just used, with a wrong password: refused here, nothing reaches the server
-  const auto [codigo, mensagem] = falha<SefazTransportException>([&] { enviar(c.clientPkcs12, QStringLiteral("errada")); });
+  const auto [codigo, mensagem] =
+      falha<SefazTransportException>([&] { enviar(c.clientPkcs12, QStringLiteral("errada")); });
   EXPECT_EQ(txtSoap(codigo), "TRANSPORT_ERROR");
   EXPECT_TRUE(mensagem.contains("senha incorreta")) << txtSoap(mensagem);
   EXPECT_EQ(servidor_.pedidos().size(), 4);
