@@ -494,7 +494,7 @@ TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn)
       ASSERT_LT(n, rows.size());
       const DbRow& esperado = rows[n++];
       for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
-        EXPECT_EQ(r.value(it.key()), it.value()) << it.key();
+        EXPECT_EQ(r.value(it.key()), it.value()) << it.key().toStdString();
       EXPECT_EQ(r.value("dup"), esperado.value(QStringLiteral("dup")));
       EXPECT_EQ(r.value("nome"), esperado.value(QStringLiteral("nome")));
       EXPECT_FALSE(r.value("ausente").isValid());
