@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/app_exception.h"
+#include "core/database/interfaces/result_row.h"
 #include "core/utils/date_formatter.h"
 
 // Typed reads of a row value for the catalogue records: a value that is not what its
@@ -32,6 +33,11 @@ inline QVariant valor(const QVariantMap& row, const char* coluna, const char* ch
   const QVariant v = row.value(chave(coluna));
   if (presente(v) || !chaveServidor) return v;
   return row.value(chave(chaveServidor));
+}
+inline QVariant valor(const ResultRow& row, const char* coluna, const char* chaveServidor = nullptr) {
+  const QVariant v = row.value(coluna);
+  if (presente(v) || !chaveServidor) return v;
+  return row.value(chaveServidor);
 }
 
 inline std::optional<QString> texto(const QVariant& v) {

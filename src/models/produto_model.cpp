@@ -29,6 +29,10 @@ ProdutoModel::ProdutoModel(const QString& codigoInterno_, const QString& descric
       atualizadoEm(criadoEm) {}
 
 ProdutoModel ProdutoModel::fromMap(const QVariantMap& row, const QList<ProdutoEmbalagemModel>& embalagens_) {
+  return fromRow(ResultRow(row), embalagens_);
+}
+
+ProdutoModel ProdutoModel::fromRow(const ResultRow& row, const QList<ProdutoEmbalagemModel>& embalagens_) {
   using namespace LeituraLinha;
   constexpr const char* reg = "produto";
   const QString idLido = texto(valor(row, "id")).value_or(QString());
@@ -56,7 +60,7 @@ ProdutoModel ProdutoModel::fromMap(const QVariantMap& row, const QList<ProdutoEm
   p.estoqueMinimo = real(valor(row, "estoque_minimo", "min_stock"), "estoque_minimo", reg).value_or(0);
 
   const auto unidadeColuna = texto(valor(row, "unidade"));
-  const auto unidadeServidor = texto(row.value(QStringLiteral("unit")));
+  const auto unidadeServidor = texto(row.value("unit"));
   if (unidadeColuna && !unidadeColuna->trimmed().isEmpty())
     p.unidade = unidadeColuna->trimmed().toUpper();
   else if (unidadeServidor && !unidadeServidor->trimmed().isEmpty())

@@ -9,6 +9,8 @@
 
 #include "models/produto_embalagem_model.h"
 
+class ResultRow;
+
 // The product row of `produtos` as the whole system sees it. Money in centavos.
 struct ProdutoModel {
   ProdutoModel();
@@ -79,6 +81,8 @@ struct ProdutoModel {
   // A local row (column keys win) or a central-server payload. Throws AppException naming
   // the column when a number is not numeric or a date is not ISO-8601.
   static ProdutoModel fromMap(const QVariantMap& row, const QList<ProdutoEmbalagemModel>& embalagens = {});
+  // The same record from a result row as it is read (no map per row for a large result).
+  static ProdutoModel fromRow(const ResultRow& row, const QList<ProdutoEmbalagemModel>& embalagens = {});
   // The 56 column keys.
   QVariantMap toMap() const;
   ProdutoModel copyWith(const QDateTime& novoAtualizadoEm) const;

@@ -102,6 +102,12 @@ std::optional<FiscalDocumentoModel> FiscalDocumentoRepository::obterCabecalhoPor
   return FiscalDocumentoModel::fromMap(cab.first(), {}, {}, {});
 }
 
+QString FiscalDocumentoRepository::cstatRejeicaoPorId(const QString& id) const {
+  const DbRows r =
+      database()->rawQuery(QStringLiteral("SELECT cstat_rejeicao FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+  return r.isEmpty() ? QString() : fdrTexto(r.first(), "cstat_rejeicao");
+}
+
 FiscalDocumentoModel FiscalDocumentoRepository::comCabecalhoGravado(
     const QVariantMap& cabecalho, const QList<FiscalDocumentoItemModel>& itensConhecidos) const {
   auto db = database();

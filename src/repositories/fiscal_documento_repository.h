@@ -58,6 +58,9 @@ class FiscalDocumentoRepository {
   std::optional<FiscalDocumentoModel> obterPorId(const QString& id) const;
   // The header row alone: no items, payments or events (a check of its status before a send).
   std::optional<FiscalDocumentoModel> obterCabecalhoPorId(const QString& id) const;
+  // The rejection code stored for the document, read alone (a signed note's row carries its XML,
+  // a megabyte for 990 items); empty when there is none or the id is unknown.
+  QString cstatRejeicaoPorId(const QString& id) const;
   // The document from a header row an outcome writer read back after its write, with its payments
   // and events read and `itens` as the caller holds them (no outcome changes a document's items; a
   // 990-item note read again costs more than its signature); no items given: they are read too.

@@ -328,18 +328,22 @@ QHash<QString, ProdutoModel> ProdutoRepository::getByIds(const QStringList& ids)
     const QStringList parte = unicos.mid(i, kPorConsulta);
     QVariantList args;
     for (const QString& id : parte) args << id;
-    const DbRows linhas =
-        d->rawQuery(selectProduto() + QStringLiteral("WHERE p.id IN (%1) AND p.deletado_em IS NULL")
+    // each row straight into its record: a 990-item note's products as maps cost more than its
+    // signature
+    QList<std::pair<QString, ProdutoModel>> lidos;
+    d->rawQueryEach(selectProduto() + QStringLiteral("WHERE p.id IN (%1) AND p.deletado_em IS NULL")
                                           .arg(QStringList(parte.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                    args);
-    if (linhas.isEmpty()) continue;
+                    args, [&lidos](const ResultRow& r) {
+                      lidos.append({r.value("id").toString(), ProdutoModel::fromRow(r)});
+                    });
+    if (lidos.isEmpty()) continue;
     QStringList achados;
-    for (const DbRow& r : linhas) achados << r.value(QStringLiteral("id")).toString();
+    for (const auto& [id, p] : lidos) achados << id;
     const QHash<QString, QList<ProdutoEmbalagemModel>> embalagens =
         ProdutoEmbalagemRepository::getByProdutoIds(*d, achados);
-    for (const DbRow& r : linhas) {
-      const QString id = r.value(QStringLiteral("id")).toString();
-      out.insert(id, ProdutoModel::fromMap(r, embalagens.value(id)));
+    for (auto& [id, p] : lidos) {
+      p.embalagens = embalagens.value(id);
+      out.insert(id, std::move(p));
     }
   }
   return out;

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -522,7 +524,7 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
 
   // the dictionary the previous release's stream names (zlib header, then its id)
   const QByteArray idDicionario = anterior.mid(3, 4);
-  for (const QString& json : {texto, texto.repeated(3), texto.repeated(40)}) {
+  for (const QString& json : {texto, texto.repeated(3), texto.repeated(40), texto.repeated(600)}) {
     const QByteArray novo = SyncPayloadCodec::compactar(json);
     ASSERT_TRUE(SyncPayloadCodec::compactado(novo));
     const auto cmf = static_cast<unsigned char>(novo.at(1));
@@ -592,6 +594,10 @@ TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
           QString(70, QLatin1Char('b')) + QStringLiteral("\x01\""),
       QString::fromUtf8("<xNome>Jos\xc3\xa9 \"Ara\xc3\xbajo\"</xNome>\r\n") + QString(90, QChar(u'\u00e3')) +
           QStringLiteral("\\"),
+      // a signed fiscal document's row carries a megabyte or two of such text
+      QString::fromUtf8("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe35\">"
+                        "<xProd>CAF\xc3\x89 \\ \"ESPECIAL\"\t500g</xProd></infNFe></NFe>\r\n")
+          .repeated(3000),
   };
   for (int i = 0; i < casos.size(); ++i) {
     const QVariantMap payload{{QStringLiteral("campo"), casos.at(i)},

@@ -461,10 +461,11 @@ TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn)
   const QString itens = table("itens");
   db->insert(itens, item(QStringLiteral("b"), QStringLiteral("e1"), QStringLiteral("l1"), QStringLiteral("Bolo")));
   db->insert(itens, item(QStringLiteral("a"), QStringLiteral("e2"), QStringLiteral("l2"), QStringLiteral("Arroz")));
-  const DbRows rows = db->rawQuery(
-      QStringLiteral("SELECT nome, id, loja_id AS z_loja, empresa_id AS b_empresa, 'x' AS dup, id AS dup FROM %1 "
-                     "ORDER BY id")
-          .arg(itens));
+  const QString sql = QStringLiteral(
+                          "SELECT nome, id, loja_id AS z_loja, empresa_id AS b_empresa, 'x' AS dup, id AS dup FROM %1 "
+                          "ORDER BY id")
+                          .arg(itens);
+  const DbRows rows = db->rawQuery(sql);
   ASSERT_EQ(rows.size(), 2);
   struct Esperado {
     const char* id;
@@ -483,6 +484,26 @@ TEST_P(EngineSuite, RowsHoldEveryColumnByNameAndARepeatedNameKeepsItsLastColumn)
     EXPECT_EQ(rows[i].value(QStringLiteral("z_loja")).toString(), QString::fromLatin1(esperados[i].loja));
     EXPECT_EQ(rows[i].value(QStringLiteral("dup")).toString(), QString::fromLatin1(esperados[i].id));
   }
+
+  // handed out row by row, on the database and inside a transaction: the same values by name, a
+  // name written as a literal read alike, an absent column NULL
+  const auto porLinha = [&](DatabaseExecutor& ex) {
+    int n = 0;
+    ex.rawQueryEach(sql, {}, [&](const ResultRow& r) {
+      SCOPED_TRACE(n);
+      ASSERT_LT(n, rows.size());
+      const DbRow& esperado = rows[n++];
+      for (auto it = esperado.cbegin(); it != esperado.cend(); ++it)
+        EXPECT_EQ(r.value(it.key()), it.value()) << it.key().toStdString();
+      EXPECT_EQ(r.value("dup"), esperado.value(QStringLiteral("dup")));
+      EXPECT_EQ(r.value("nome"), esperado.value(QStringLiteral("nome")));
+      EXPECT_FALSE(r.value("ausente").isValid());
+      EXPECT_FALSE(r.value(QStringLiteral("ausente")).isValid());
+    });
+    EXPECT_EQ(n, rows.size());
+  };
+  porLinha(*db);
+  db->transaction([&](DatabaseTransaction& tx) { porLinha(tx); });
 }
 
 TEST_P(EngineSuite, BackslashesInLiteralsAndDefaultsAreKeptAsInSqlite) {

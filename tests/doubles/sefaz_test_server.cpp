@@ -9,8 +9,9 @@
 
 #include <QMap>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -42,39 +43,78 @@ EVP_PKEY* chaveDePem(const QByteArray& pem) {
 }
 
 // Fills the envelope fields of a request; `envelopeValido` only for a well-formed SOAP 1.2
-// envelope whose body holds an element.
-void lerEnvelope(SefazTestServer::Pedido& p) {
-  QXmlStreamReader xml(p.body);
+// envelope whose body holds an element. Read by libxml2's SAX parser: a signed 990-item note
+// is a megabyte, and a pull parser building text for every node took most of the answer's time.
+struct LeituraEnvelope {
+  SefazTestServer::Pedido* p = nullptr;
   int profundidade = 0;
   bool raizOk = false;
   bool dentroBody = false;
   bool dentroCabecalho = false;
-  while (!xml.atEnd()) {
-    const auto t = xml.readNext();
-    if (t == QXmlStreamReader::StartElement) {
-      ++profundidade;
-      const bool soap = xml.namespaceUri() == QLatin1String(kSoap12);
-      if (profundidade == 1) {
-        raizOk = soap && xml.name() == QLatin1String("Envelope");
-      } else if (profundidade == 2 && soap) {
-        dentroBody = xml.name() == QLatin1String("Body");
-        dentroCabecalho = xml.name() == QLatin1String("Header");
-      } else if (profundidade == 3 && dentroBody && p.elementoDados.isEmpty()) {
-        p.elementoDados = xml.name().toString();
-        p.namespaceDados = xml.namespaceUri().toString();
-      } else if (profundidade == 3 && dentroCabecalho && p.elementoCabecalho.isEmpty()) {
-        p.elementoCabecalho = xml.name().toString();
-        p.namespaceCabecalho = xml.namespaceUri().toString();
-      } else if (dentroCabecalho && xml.name() == QLatin1String("cUF")) {
-        p.cUF = xml.readElementText();
-        --profundidade;
-      }
-    } else if (t == QXmlStreamReader::EndElement) {
-      if (profundidade == 2) dentroBody = dentroCabecalho = false;
-      --profundidade;
-    }
+  int profundidadeCuf = 0;  // inside the header's cUF: its depth, its text gathered
+  QByteArray cuf;
+  bool erro = false;
+};
+
+QString textoXml(const xmlChar* t) { return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString(); }
+
+void inicioElemento(void* dados, const xmlChar* nome, const xmlChar*, const xmlChar* uri, int, const xmlChar**, int,
+                    int, const xmlChar**) {
+  auto* l = static_cast<LeituraEnvelope*>(dados);
+  if (l->profundidadeCuf) {
+    l->erro = true;  // an element inside cUF, whose text is read alone
+    return;
   }
-  p.envelopeValido = !xml.hasError() && raizOk && !p.elementoDados.isEmpty();
+  SefazTestServer::Pedido& p = *l->p;
+  ++l->profundidade;
+  const bool soap = uri && qstrcmp(reinterpret_cast<const char*>(uri), kSoap12) == 0;
+  const auto eh = [nome](const char* n) { return qstrcmp(reinterpret_cast<const char*>(nome), n) == 0; };
+  if (l->profundidade == 1) {
+    l->raizOk = soap && eh("Envelope");
+  } else if (l->profundidade == 2 && soap) {
+    l->dentroBody = eh("Body");
+    l->dentroCabecalho = eh("Header");
+  } else if (l->profundidade == 3 && l->dentroBody && p.elementoDados.isEmpty()) {
+    p.elementoDados = textoXml(nome);
+    p.namespaceDados = textoXml(uri);
+  } else if (l->profundidade == 3 && l->dentroCabecalho && p.elementoCabecalho.isEmpty()) {
+    p.elementoCabecalho = textoXml(nome);
+    p.namespaceCabecalho = textoXml(uri);
+  } else if (l->dentroCabecalho && eh("cUF")) {
+    l->profundidadeCuf = l->profundidade;
+    l->cuf.clear();
+  }
+}
+
+void fimElemento(void* dados, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* l = static_cast<LeituraEnvelope*>(dados);
+  if (l->profundidadeCuf && l->profundidadeCuf == l->profundidade) {
+    l->p->cUF = QString::fromUtf8(l->cuf);
+    l->profundidadeCuf = 0;
+  }
+  if (l->profundidade == 2) l->dentroBody = l->dentroCabecalho = false;
+  --l->profundidade;
+}
+
+void texto(void* dados, const xmlChar* t, int n) {
+  auto* l = static_cast<LeituraEnvelope*>(dados);
+  if (l->profundidadeCuf) l->cuf.append(reinterpret_cast<const char*>(t), n);
+}
+
+void semMensagem(void*, xmlErrorPtr) {}
+
+void lerEnvelope(SefazTestServer::Pedido& p) {
+  LeituraEnvelope l;
+  l.p = &p;
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = &inicioElemento;
+  sax.endElementNs = &fimElemento;
+  sax.characters = &texto;
+  sax.cdataBlock = &texto;
+  sax.serror = &semMensagem;
+  const int rc = xmlSAXUserParseMemory(&sax, &l, p.body.constData(), static_cast<int>(p.body.size()));
+  p.envelopeValido = rc == 0 && !l.erro && l.raizOk && !p.elementoDados.isEmpty();
 }
 
 }  // namespace

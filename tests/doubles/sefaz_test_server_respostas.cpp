@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 namespace SefazRespostas {
@@ -21,15 +23,22 @@ Resposta noServico(const char* servico, const QByteArray& conteudo) {
 }  // namespace
 
 QString campoDoPedido(const Pedido& pedido, const QString& elemento) {
+  // a match names the element after its "<" (and a prefix): it starts at the last "<" before
+  // the name's first occurrence or later, so the text before that is never read (a signed
+  // 990-item note is a megabyte, its signature's digest at the end)
+  const qsizetype nome = pedido.body.indexOf(elemento.toUtf8());
+  if (nome < 0) return {};
+  const qsizetype inicio = std::max<qsizetype>(0, pedido.body.lastIndexOf('<', nome));
   const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1(?:\\s[^>]*)?>([^<]*)</").arg(elemento));
-  const auto m = re.match(QString::fromUtf8(pedido.body));
+  const auto m = re.match(QString::fromUtf8(pedido.body.mid(inicio)));
   return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 NfeEnviada nfeDoPedido(const Pedido& pedido) {
   NfeEnviada n;
   static const QRegularExpression id(QStringLiteral("<infNFe[^>]*Id=\"NFe([0-9A-Za-z]{44})\""));
-  const auto m = id.match(QString::fromUtf8(pedido.body));
+  const qsizetype infNFe = pedido.body.indexOf("<infNFe");
+  const auto m = infNFe < 0 ? QRegularExpressionMatch() : id.match(QString::fromUtf8(pedido.body.mid(infNFe)));
   if (m.hasMatch()) n.chave = m.captured(1);
   n.digestValue = campoDoPedido(pedido, QStringLiteral("DigestValue"));
   return n;

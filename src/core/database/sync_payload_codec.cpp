@@ -79,10 +79,15 @@ namespace {
 // with the default window takes it.
 constexpr int kJanelaBits = 13;
 constexpr int kMemoriaNivel = 6;
+// A large payload (a signed fiscal document's row, a megabyte or two of XML) at the default
+// level took longer than the write it goes with; the fastest level still shrinks XML several
+// times, and readers take any level.
+constexpr qsizetype kGrande = 64 * 1024;
 
 QByteArray compactarUtf8(const QByteArrayView texto) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kJanelaBits, kMemoriaNivel, Z_DEFAULT_STRATEGY) != Z_OK ||
+  const int nivel = texto.size() >= kGrande ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+  if (deflateInit2(&z, nivel, Z_DEFLATED, kJanelaBits, kMemoriaNivel, Z_DEFAULT_STRATEGY) != Z_OK ||
       deflateSetDictionary(&z, dicionario(), kTamanhoDicionario) != Z_OK) {
     deflateEnd(&z);
     throw AppException(QStringLiteral("Não foi possível compactar a alteração para sincronização."));

@@ -17,7 +17,7 @@ namespace SyncPayloadCodec {
 // The value to store for `json` through `ex`: the tagged deflated bytes on a SQLite file when
 // they are shorter than the text, else the text itself.
 QVariant paraGravar(DatabaseExecutor& ex, const QString& json);
-// The same for the text as UTF-8 bytes.
+// As paraGravar, from the JSON text already in UTF-8 (a large row's text is not converted twice).
 QVariant paraGravarUtf8(DatabaseExecutor& ex, QByteArrayView json);
 // The tagged deflated bytes of `json` (whatever their size), for callers that choose the form.
 QByteArray compactar(const QString& json);

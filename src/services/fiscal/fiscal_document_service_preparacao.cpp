@@ -1,6 +1,7 @@
 // Preparation of a fiscal document from a sale, and its rebuild: the recipient, the number
 // and key, the nature, the items with their taxes, the payments and the validation.
 #include <QHash>
+#include <QSet>
 #include <QSysInfo>
 
 #include "core/app_exception.h"
@@ -355,8 +356,16 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   // carries the amount tendered (vPag) and the change apart (vTroco).
   for (VendaPagamentoModel& pg : pagamentos)
     if (pg.trocoCentavos > 0) pg.valorCentavos += pg.trocoCentavos;
-  d.pagamentos = FiscalPaymentResolver::instance().resolverPagamentos(
-      FiscalPaymentResolver::formasPorId(formas.getAll(false)), pagamentos, transacoes);
+  // only the forms the payments name: the whole list was the largest read of a small note
+  QList<FormaPagamentoModel> usadas;
+  QSet<QString> lidas;
+  for (const VendaPagamentoModel& pg : pagamentos) {
+    if (!pg.formaPagamentoId || lidas.contains(*pg.formaPagamentoId)) continue;
+    lidas.insert(*pg.formaPagamentoId);
+    if (auto f = formas.getById(*pg.formaPagamentoId)) usadas << *f;
+  }
+  d.pagamentos = FiscalPaymentResolver::instance().resolverPagamentos(FiscalPaymentResolver::formasPorId(usadas),
+                                                                      pagamentos, transacoes);
   const FiscalPaymentValidationResult validacaoPagamentos =
       FiscalPaymentValidator::instance().validar(d.pagamentos, venda.totalCentavos, venda.trocoCentavos);
   if (!validacaoPagamentos.valido)

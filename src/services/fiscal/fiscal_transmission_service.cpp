@@ -236,7 +236,10 @@ SefazTransmissaoResultado FiscalTransmissionService::autorizarDocumentoFiscal(
   const FiscalDocumentoRepository repo = d.documentos();
   // A number the authority holds under another key is never sent again.
   try {
-    const auto armazenado = repo.obterCabecalhoPorId(documento.id);  // its status only, not its lines
+    // the stored rejection first, alone: the header row is read only when it says so
+    const auto armazenado = repo.cstatRejeicaoPorId(documento.id) == QLatin1String("539")
+                                ? repo.obterCabecalhoPorId(documento.id)
+                                : std::nullopt;
     if (armazenado && armazenado->cstatRejeicao.value_or(QString()) == QLatin1String("539")) {
       SefazTransmissaoResultado r = comEndpoint(falhaLocal(QString()));
       r.cStat = QStringLiteral("539");

@@ -9,12 +9,16 @@
 #include "services/fiscal/sefaz_raizes_confianca.h"
 #include "services/fiscal/xmlsec_inicio.h"
 
+#include <QCryptographicHash>
 #include <QXmlStreamReader>
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -26,17 +30,58 @@ size_t juntarRespostaSefaz(char* dados, size_t tamanho, size_t n, void* destino)
   return tamanho * n;
 }
 
-// Adds the authorities' roots to the store curl has already filled from the system's.
-CURLcode acrescentarRaizes(CURL*, void* sslCtx, void*) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-  for (const QByteArray& der : SefazRaizesConfianca::embarcadas()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    if (!cert) continue;
-    X509_STORE_add_cert(store, cert);  // a root already there is not an error worth stopping for
-    X509_free(cert);
+// What the TLS set-up adds to the context curl made: the client certificate already open, and
+// the authorities' roots when no trust file is configured.
+struct ContextoTls {
+  const CertificadoAssinatura* certificado = nullptr;
+  bool acrescentarRaizes = false;
+};
+
+CURLcode prepararContextoTls(CURL*, void* sslCtx, void* dados) {
+  auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+  const auto* c = static_cast<const ContextoTls*>(dados);
+  if (c->acrescentarRaizes) {
+    // added to the store curl has already filled from the system's
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    for (const QByteArray& der : SefazRaizesConfianca::embarcadas()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+      X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+      if (!cert) continue;
+      X509_STORE_add_cert(store, cert);  // a root already there is not an error worth stopping for
+      X509_free(cert);
+    }
   }
+  if (SSL_CTX_use_certificate(ctx, c->certificado->certificado()) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, c->certificado->chavePrivada()) != 1 || SSL_CTX_check_private_key(ctx) != 1)
+    return CURLE_SSL_CERTPROBLEM;
+  for (X509* emissor : c->certificado->cadeia())
+    if (SSL_CTX_add1_chain_cert(ctx, emissor) != 1) return CURLE_SSL_CERTPROBLEM;
   return CURLE_OK;
+}
+
+// Opening a PFX (its password's key derivations, its decryption) cost more than the rest of a
+// small note's send: a file already opened in this session is used as it was. The key covers
+// the file and its password, so a replaced certificate or password opens anew.
+CertificadoAssinatura certificadoAberto(const QByteArray& pfx, const QString& senha) {
+  static std::mutex mutex;
+  static std::vector<std::pair<QByteArray, CertificadoAssinatura>> abertos;
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(pfx);
+  QByteArray s = senha.toUtf8();
+  h.addData(QByteArray::number(s.size()) + ':');
+  h.addData(s);
+  OPENSSL_cleanse(s.data(), static_cast<size_t>(s.size()));
+  const QByteArray chave = h.result();
+  {
+    std::lock_guard trava(mutex);
+    for (const auto& [k, c] : abertos)
+      if (k == chave) return c;
+  }
+  const CertificadoAssinatura aberto = CertificadoAssinatura::abrirPkcs12(pfx, senha);
+  std::lock_guard trava(mutex);
+  abertos.emplace_back(chave, aberto);
+  if (abertos.size() > 4) abertos.erase(abertos.begin());
+  return aberto;
 }
 
 QString textoFalhaCurl(CURLcode codigo, int timeoutSegundos) {
@@ -121,14 +166,21 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
     Log::info(QStringLiteral("[SEFAZ-SOAP] Chamada SOAP 1.2 | Endpoint: ") + url + QStringLiteral(" | Ação: ") +
               soapAction + QStringLiteral(" | Certificado: ") + certificado.origem);
 
-    assinaturaxml::carregarProvedorLegadoOpenSsl();
+    std::optional<CertificadoAssinatura> aberto;
+    try {
+      aberto = certificadoAberto(certificado.pkcs12, certificado.senha);
+    } catch (const CertificadoAssinaturaException& e) {
+      // refused here as the TLS library refused it: nothing reaches the server
+      r.erro = textoFalhaCurl(CURLE_SSL_CERTPROBLEM, timeout) + QStringLiteral(" | Detalhe: ") + e.mensagem();
+      Log::warn(QStringLiteral("[SEFAZ-SOAP] Falha: ") + *r.erro);
+      return r;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init");
     char erroCurl[CURL_ERROR_SIZE] = {0};
     QByteArray resposta;
     const QByteArray u = url.toUtf8();
     const QByteArray corpo = envelope.toUtf8();
-    QByteArray senha = certificado.senha.toUtf8();
     const QByteArray tipoConteudo =
         QByteArrayLiteral("Content-Type: application/soap+xml; charset=utf-8; action=\"") + soapAction.toUtf8() + '"';
     const QString caBundle = caBundleConfigurado();
@@ -138,7 +190,6 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
     cabecalhos = curl_slist_append(cabecalhos, tipoConteudo.constData());
     cabecalhos = curl_slist_append(cabecalhos, "Expect:");  // no 100-continue
     cabecalhos = curl_slist_append(cabecalhos, "Connection: close");
-    curl_blob blob{certificado.pkcs12.data(), static_cast<size_t>(certificado.pkcs12.size()), CURL_BLOB_NOCOPY};
 
     curl_easy_setopt(curl, CURLOPT_URL, u.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -150,15 +201,15 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    ContextoTls contexto;
+    contexto.certificado = &*aberto;
+    contexto.acrescentarRaizes = caBundleLocal.isEmpty();
     if (!caBundleLocal.isEmpty()) {
       curl_easy_setopt(curl, CURLOPT_CAINFO, caBundleLocal.constData());
       curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    } else {
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &acrescentarRaizes);
     }
-    curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &blob);
-    curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "P12");
-    curl_easy_setopt(curl, CURLOPT_KEYPASSWD, senha.constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &prepararContextoTls);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &contexto);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
@@ -177,7 +228,6 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
     if (codigo == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(cabecalhos);
     curl_easy_cleanup(curl);
-    OPENSSL_cleanse(senha.data(), static_cast<size_t>(senha.size()));
 
     if (codigo != CURLE_OK) {
       QString erro = textoFalhaCurl(codigo, timeout);

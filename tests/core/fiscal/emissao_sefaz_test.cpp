@@ -559,11 +559,12 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
   // the rules of the two NCMs and of the nature, the company's default profile: once each
   EXPECT_LE(vezes("AS p_nome"), 3);
   EXPECT_LE(vezes("FROM perfis_fiscais_ibscbs"), 2);
-  // the items written in one statement and never read back; the signed row read whole twice: its
-  // situation before the send and the authorisation as written, in the write's transaction
+  // the items written in one statement and never read back; the signed row read whole once, the
+  // authorisation as written, in the write's transaction; before the send only its stored rejection
   EXPECT_EQ(vezes("INSERT INTO fiscal_documento_item"), 1);
   EXPECT_EQ(vezes("SELECT * FROM fiscal_documento_item"), 0);
-  EXPECT_EQ(vezes("SELECT * FROM fiscal_documento WHERE"), 2);
+  EXPECT_EQ(vezes("SELECT * FROM fiscal_documento WHERE"), 1);
+  EXPECT_EQ(vezes("SELECT cstat_rejeicao FROM fiscal_documento WHERE"), 1);
 
   const FiscalDocumentoModel d = documentoDa(v);
   ASSERT_EQ(d.itens.size(), 6);

@@ -250,6 +250,28 @@ TEST_F(SefazTransporteTest, CertificateAndTrustFailuresAreTransportErrors) {
   EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
 }
 
+// A certificate opened once is used as it was for the next sends; another file, or the same file
+// with another password, is opened anew: each send authenticates with what it is given.
+TEST_F(SefazTransporteTest, EachSendAuthenticatesWithTheCertificateItIsGiven) {
+  const auto& c = TestCertificates::instance();
+  const QByteArray outra = TestCertificates::clientPkcs12Para(QStringLiteral("OUTRA LOJA LTDA:99888777000161"));
+  for (const QByteArray& pfx : {c.clientPkcs12, outra, c.clientPkcs12, outra})
+    EXPECT_TRUE(enviar(pfx, c.clientPkcs12Senha).xml.contains("<cStat>107</cStat>"));
+  const QList<SefazTestServer::Pedido> pedidos = servidor_.pedidos();
+  ASSERT_EQ(pedidos.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pedidos[i].certificadoCliente.contains("OUTRA LOJA LTDA:99888777000161"), i % 2 == 1)
+        << txtSoap(pedidos[i].certificadoCliente);
+  }
+  // the file just used, with a wrong password: refused here, nothing reaches the server
+  const auto [codigo, mensagem] =
+      falha<SefazTransportException>([&] { enviar(c.clientPkcs12, QStringLiteral("errada")); });
+  EXPECT_EQ(txtSoap(codigo), "TRANSPORT_ERROR");
+  EXPECT_TRUE(mensagem.contains("senha incorreta")) << txtSoap(mensagem);
+  EXPECT_EQ(servidor_.pedidos().size(), 4);
+}
+
 // Older issuers' A1 files (RC2/3DES bags, SHA-1 MAC) still authenticate. The file is made by
 // the openssl tool so that this process has not loaded the legacy algorithms itself.
 TEST_F(SefazTransporteTest, OlderPfxFilesStillAuthenticate) {

@@ -141,6 +141,11 @@ QString conflictPrefix(ConflictAlgorithm c) {
 
 }  // namespace
 
+void DatabaseExecutor::rawQueryEach(const QString& sql, const QVariantList& args,
+                                    const std::function<void(const ResultRow&)>& eachRow) {
+  for (const DbRow& row : rawQuery(sql, args)) eachRow(ResultRow(row));
+}
+
 DbRows DatabaseExecutor::query(const QString& table, const QueryOptions& o) {
   QString sql = o.distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
   sql +=

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/app_exception.h"
+#include "core/database/interfaces/result_row.h"
 
 // One row: column name (or alias) -> value. NULL is an invalid QVariant. Integers come
 // back as qlonglong, reals as double, text as QString, blobs as QByteArray, on every engine.
@@ -58,6 +59,11 @@ class DatabaseExecutor {
   virtual ~DatabaseExecutor() = default;
 
   virtual DbRows rawQuery(const QString& sql, const QVariantList& args = {}) = 0;
+  // The rows of rawQuery one at a time, for a caller that turns each straight into a record: an
+  // engine may hand them out without building a map per row. `eachRow` must not use this
+  // executor.
+  virtual void rawQueryEach(const QString& sql, const QVariantList& args,
+                            const std::function<void(const ResultRow&)>& eachRow);
   // Returns the id of the inserted row (0 when none was written).
   virtual qint64 rawInsert(const QString& sql, const QVariantList& args = {}) = 0;
   // Returns the number of rows changed.

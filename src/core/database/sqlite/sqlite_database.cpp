@@ -195,6 +195,10 @@ class SqliteTransaction : public DatabaseTransaction {
   void end() { active_ = false; }
 
   DbRows rawQuery(const QString& sql, const QVariantList& args) override { return live().rawQuery(sql, args); }
+  void rawQueryEach(const QString& sql, const QVariantList& args,
+                    const std::function<void(const ResultRow&)>& eachRow) override {
+    live().rawQueryEach(sql, args, eachRow);
+  }
   qint64 rawInsert(const QString& sql, const QVariantList& args) override { return live().rawInsert(sql, args); }
   int rawUpdate(const QString& sql, const QVariantList& args) override { return live().rawUpdate(sql, args); }
   void execute(const QString& sql, const QVariantList& args) override { live().execute(sql, args); }
@@ -299,6 +303,40 @@ DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   }
   sqlite3_reset(st);
   return rows;
+}
+
+void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
+                                  const std::function<void(const ResultRow&)>& eachRow) {
+  std::lock_guard lock(mutex_);
+  if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
+  sqlite3_stmt* st = impl_->statement(sql);
+  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  // the names once a row is there, as rawQuery reads them
+  std::optional<ResultColumns> columns;
+  std::vector<QVariant> values;
+  int rc;
+  try {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (!columns) {
+        const int n = sqlite3_column_count(st);
+        QStringList names;
+        names.reserve(n);
+        for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+        columns.emplace(names);
+        values.resize(static_cast<size_t>(n));
+      }
+      for (size_t i = 0; i < values.size(); ++i) values[i] = columnValue(st, static_cast<int>(i));
+      eachRow(ResultRow(*columns, values));
+    }
+  } catch (...) {
+    sqlite3_reset(st);
+    throw;
+  }
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(st);
+    fail(db_, rc, sql);
+  }
+  sqlite3_reset(st);
 }
 
 qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {

@@ -46,6 +46,8 @@ class SqliteDatabase : public Database {
   Q_DISABLE_COPY_MOVE(SqliteDatabase)
 
   DbRows rawQuery(const QString& sql, const QVariantList& args = {}) override;
+  void rawQueryEach(const QString& sql, const QVariantList& args,
+                    const std::function<void(const ResultRow&)>& eachRow) override;
   qint64 rawInsert(const QString& sql, const QVariantList& args = {}) override;
   int rawUpdate(const QString& sql, const QVariantList& args = {}) override;
   // Without arguments the text may hold several statements.
