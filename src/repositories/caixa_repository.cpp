@@ -185,25 +185,25 @@ void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExec
        grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras), caixaId});
 }
 
-void CaixaRepository::somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,
-                                         DatabaseExecutor& tx) const {
-  const auto grupo = [&pagamentos](GrupoFormaCaixa g) { return totalDoGrupo(pagamentos, g); };
-  const qint64 outros = grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
-  tx.rawUpdate(
-      QStringLiteral("UPDATE caixas SET total_pix_centavos = COALESCE(total_pix_centavos, 0) + ?, "
-                     "total_debito_centavos = COALESCE(total_debito_centavos, 0) + ?, "
-                     "total_credito_centavos = COALESCE(total_credito_centavos, 0) + ?, "
-                     "total_outros_centavos = COALESCE(total_outros_centavos, 0) + ? WHERE id = ?"),
-      {grupo(GrupoFormaCaixa::pix), grupo(GrupoFormaCaixa::debito), grupo(GrupoFormaCaixa::credito), outros, caixaId});
-}
-
-bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const {
-  const int alteradas = tx.rawUpdate(
-      QStringLiteral("UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + ?, "
-                     "valor_esperado_centavos = valor_esperado_centavos + ? WHERE id = ? AND "
-                     "valor_esperado_centavos IS NOT NULL"),
-      {dinheiroCentavos, dinheiroCentavos, caixaId});
-  if (alteradas > 0) return true;
+bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx,
+                                        const QList<TotalFormaPagamentoModel>* pagamentos) const {
+  QString sql = QStringLiteral(
+      "UPDATE caixas SET total_dinheiro_centavos = COALESCE(total_dinheiro_centavos, 0) + ?, "
+      "valor_esperado_centavos = valor_esperado_centavos + ?");
+  QVariantList args{dinheiroCentavos, dinheiroCentavos};
+  if (pagamentos) {
+    const auto grupo = [pagamentos](GrupoFormaCaixa g) { return totalDoGrupo(*pagamentos, g); };
+    sql += QStringLiteral(
+        ", total_pix_centavos = COALESCE(total_pix_centavos, 0) + ?, "
+        "total_debito_centavos = COALESCE(total_debito_centavos, 0) + ?, "
+        "total_credito_centavos = COALESCE(total_credito_centavos, 0) + ?, "
+        "total_outros_centavos = COALESCE(total_outros_centavos, 0) + ?");
+    args << grupo(GrupoFormaCaixa::pix) << grupo(GrupoFormaCaixa::debito) << grupo(GrupoFormaCaixa::credito)
+         << grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
+  }
+  sql += QStringLiteral(" WHERE id = ? AND valor_esperado_centavos IS NOT NULL");
+  args << caixaId;
+  if (tx.rawUpdate(sql, args) > 0) return true;
   recalcularTotaisCaixa(caixaId, &tx);
   return false;
 }

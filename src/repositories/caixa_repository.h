@@ -75,11 +75,10 @@ class CaixaRepository {
   // the session's row on a server until the sale commits: sales at once never overwrite
   // each other's totals. A session whose expected cash was never kept is recomputed whole.
   // False when the session was recomputed whole (its sale already counted in every figure).
-  bool somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx) const;
-  // The same for the per-group totals (Pix, debit, credit, others) of a finished sale's
-  // payments, one line per payment: each added in the same one statement.
-  void somarFormasAoCaixa(const QString& caixaId, const QList<TotalFormaPagamentoModel>& pagamentos,
-                          DatabaseExecutor& tx) const;
+  // With `pagamentos` (one line per payment) the per-group totals (Pix, debit, credit,
+  // others) are added in the same statement.
+  bool somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx,
+                         const QList<TotalFormaPagamentoModel>* pagamentos = nullptr) const;
   QList<MovimentacaoCaixaModel> getMovimentacoes(const QString& caixaId) const;
   QString addMovimentacao(const MovimentacaoCaixaModel& mov) const;
   // The same inside the caller's transaction: movement, session totals and outbox entry.

@@ -1063,21 +1063,20 @@ void vrRegistrarAuditoria(const VrFinalizacao& f) {
 void vrLancarNoCaixa(const VrFinalizacao& f) {
   if (vrVazio(f.resolvida->caixaId)) return;
   const CaixaRepository caixas(f.deps.database, *f.deps.outbox);
-  // the sale's cash read back by the rule the session's recompute uses: the stored figure and
-  // the recomputed one never part; a session recomputed whole counted this sale's payments already
-  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, CaixaSomas::dinheiroDaVenda(f.tx, f.resolvida->id), f.tx))
-    return;
   // the card and Pix figures follow the session as its cash does, not only at its closing
-  if (!f.tem(QStringLiteral("caixas"), QStringLiteral("total_pix_centavos"))) return;
   QList<TotalFormaPagamentoModel> formas;
-  for (int i = 0; i < f.pagamentosGravados.size(); ++i) {
+  const bool porForma = f.tem(QStringLiteral("caixas"), QStringLiteral("total_pix_centavos"));
+  for (int i = 0; porForma && i < f.pagamentosGravados.size(); ++i) {
     TotalFormaPagamentoModel t;
     t.nome = f.pagamentosGravados.at(i).formaPagamentoNome;
     t.tipo = f.tiposGravados.at(i);
     t.totalCentavos = f.pagamentosGravados.at(i).valorCentavos;
     formas << t;
   }
-  caixas.somarFormasAoCaixa(*f.resolvida->caixaId, formas, f.tx);
+  // the sale's cash read back by the rule the session's recompute uses: the stored figure and
+  // the recomputed one never part; a session recomputed whole counted this sale's payments already
+  caixas.somarVendaAoCaixa(*f.resolvida->caixaId, CaixaSomas::dinheiroDaVenda(f.tx, f.resolvida->id), f.tx,
+                           porForma ? &formas : nullptr);
 }
 
 }  // namespace

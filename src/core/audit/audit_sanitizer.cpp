@@ -2,7 +2,10 @@
 
 #include "core/audit/audit_json.h"
 
+#include <QHash>
 #include <QVariantList>
+
+#include <mutex>
 
 namespace {
 
@@ -125,14 +128,33 @@ const QStringList& AuditSanitizer::sensitiveWords() {
   return words;
 }
 
-bool AuditSanitizer::isSensitiveKey(const QString& key) {
+namespace {
+
+bool chaveSensivel(const QString& key) {
   QString normalized = key.toLower();
   normalized.replace(QLatin1Char('-'), QLatin1Char('_'));
   normalized = normalized.trimmed();
-  for (const QString& word : sensitiveWords()) {
+  for (const QString& word : AuditSanitizer::sensitiveWords()) {
     if (normalized.contains(word)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool AuditSanitizer::isSensitiveKey(const QString& key) {
+  // the same few keys (columns, detail names) come back on every event: each judged once
+  constexpr qsizetype kChavesGuardadas = 4096;
+  static std::mutex mutex;
+  static QHash<QString, bool> vistas;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = vistas.constFind(key); it != vistas.constEnd()) return it.value();
+  }
+  const bool sensivel = chaveSensivel(key);
+  std::lock_guard lock(mutex);
+  if (vistas.size() < kChavesGuardadas) vistas.insert(key, sensivel);
+  return sensivel;
 }
 
 AuditDetails AuditSanitizer::sanitize(const AuditDetails& details) {

@@ -5,6 +5,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/audit/audit_sanitizer.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/log.h"
 
 #include <QDateTime>
@@ -79,9 +80,10 @@ void AuditService::recordEvent(AuditAction action, const QString& entidadeTipo, 
       return;
     }
     const QVariantMap row = record.toMap();
-    if (auto* tx = dynamic_cast<DatabaseTransaction*>(o.executor)) {
+    if (auto* tx = dynamic_cast<DatabaseTransaction*>(o.executor); tx && !isSqliteExecutor(*tx)) {
       // A savepoint: on engines where a failed statement spoils the whole transaction,
-      // a failing audit row must not take the caller's rows with it.
+      // a failing audit row must not take the caller's rows with it. SQLite undoes a failed
+      // statement alone and keeps the transaction: the row goes straight in.
       tx->nested([&](DatabaseTransaction& inner) { inner.insert(QStringLiteral("audit_logs"), row); });
     } else {
       o.executor->insert(QStringLiteral("audit_logs"), row);

@@ -34,10 +34,10 @@ using Json = nlohmann::ordered_json;
 // plain ASCII (nearly every key and value) is narrowed in place, without the byte array between
 std::string utf8Std(const QString& s) {
   std::string out(static_cast<std::size_t>(s.size()), '\0');
-  const auto* u = s.utf16();
+  const QChar* u = s.constData();
   for (qsizetype i = 0; i < s.size(); ++i) {
-    if (u[i] >= 0x80) return s.toUtf8().toStdString();
-    out[static_cast<std::size_t>(i)] = static_cast<char>(u[i]);
+    if (u[i].unicode() >= 0x80) return s.toUtf8().toStdString();
+    out[static_cast<std::size_t>(i)] = static_cast<char>(u[i].unicode());
   }
   return out;
 }
@@ -192,15 +192,19 @@ void escreverTexto(std::string& out, const QString& s) {
     const QByteArray utf8 = s.toUtf8();
     escreverBytes(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   } else {
-    const auto* u = s.utf16();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-      if (u[i] >= 0x80) {
-        // from the first character beyond ASCII on, as UTF-8 bytes
-        const QByteArray resto = QStringView(s).mid(i).toUtf8();
-        escreverBytes(out, std::string_view(resto.constData(), static_cast<std::size_t>(resto.size())));
-        break;
-      }
-      escreverCaractere(out, static_cast<char>(u[i]));
+    // the ASCII head narrowed on the stack (no copy of a literal's text, as utf16() makes),
+    // then from the first character beyond ASCII on, as UTF-8 bytes
+    const QChar* u = s.constData();
+    char ascii[kCurto];
+    qsizetype n = 0;
+    while (n < s.size() && u[n].unicode() < 0x80) {
+      ascii[n] = static_cast<char>(u[n].unicode());
+      ++n;
+    }
+    escreverBytes(out, std::string_view(ascii, static_cast<std::size_t>(n)));
+    if (n < s.size()) {
+      const QByteArray resto = QStringView(s).mid(n).toUtf8();
+      escreverBytes(out, std::string_view(resto.constData(), static_cast<std::size_t>(resto.size())));
     }
   }
   out += '"';

@@ -6,6 +6,7 @@
 
 #include "core/app_exception.h"
 #include "core/utils/date_formatter.h"
+#include "models/leitura_linha.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ class Row {
   QVariantMap take() { return std::move(m_); }
 
  private:
-  static QString key(const char* k) { return QString::fromLatin1(k); }
+  // the keys are literals: each made into text once, not on every look-up
+  static const QString& key(const char* k) { return LeituraLinha::chave(k); }
   QVariantMap m_;
 };
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cstdio>
@@ -34,7 +35,18 @@ QString sqliteErrorText(sqlite3* db, int rc) {
   throw DatabaseException(message, QStringLiteral("SQLITE_%1").arg(ext));
 }
 
-void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, const QString& sql) {
+// The bytes of a bound text or blob, held by the caller until the statement is done with them
+// (bound without a copy of their own).
+using BytesVinculados = QVarLengthArray<QByteArray, 32>;
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, const QString& sql,
+               BytesVinculados& bytes) {
+  const auto texto = [&](QByteArray t) {
+    bytes.append(std::move(t));
+    const QByteArray& b = bytes.last();
+    return sqlite3_bind_text64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC,
+                               SQLITE_UTF8);
+  };
   int rc = SQLITE_OK;
   if (!v.isValid() || v.isNull()) {
     rc = sqlite3_bind_null(st, index);
@@ -63,32 +75,46 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const QVariant& v, cons
         rc = sqlite3_bind_double(st, index, v.toDouble());
         break;
       case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+        bytes.append(v.toByteArray());
+        const QByteArray& b = bytes.last();
+        rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_STATIC);
         break;
       }
       case QMetaType::QDateTime: {
-        const QByteArray t = v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8();
-        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = texto(v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toUtf8());
         break;
       }
       case QMetaType::QDate: {
-        const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
-        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = texto(v.toDate().toString(Qt::ISODate).toUtf8());
         break;
       }
       default: {
-        const QByteArray t = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st, index, t.constData(), static_cast<sqlite3_uint64>(t.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = texto(v.toString().toUtf8());
         break;
       }
     }
   }
   if (rc != SQLITE_OK) fail(db, rc, sql);
 }
+
+// A statement's arguments bound for one run; its bindings are cleared when it is left, so no
+// cached statement keeps pointers to bytes that are gone.
+class Vinculos {
+ public:
+  explicit Vinculos(sqlite3_stmt* st) : st_(st) {}
+  ~Vinculos() { sqlite3_clear_bindings(st_); }
+  Vinculos(const Vinculos&) = delete;
+  Vinculos& operator=(const Vinculos&) = delete;
+
+  void ligar(sqlite3* db, const QVariantList& args, const QString& sql) {
+    bytes_.reserve(args.size());
+    for (int i = 0; i < args.size(); ++i) bindValue(db, st_, i + 1, args[i], sql, bytes_);
+  }
+
+ private:
+  sqlite3_stmt* st_;
+  BytesVinculados bytes_;
+};
 
 QVariant columnValue(sqlite3_stmt* st, int i) {
   switch (sqlite3_column_type(st, i)) {
@@ -116,14 +142,14 @@ class SqliteDatabase::Impl {
   explicit Impl(sqlite3* db) : db_(db) {}
   ~Impl() { clear(); }
 
-  // A prepared statement, reset and with no bindings. The cache keeps ownership.
+  // A prepared statement, reset; its bindings were cleared by its last user. The cache keeps
+  // ownership.
   sqlite3_stmt* statement(const QString& sql) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
       order_.splice(order_.begin(), order_, it->second);
       sqlite3_stmt* st = it->second->st;
       sqlite3_reset(st);
-      sqlite3_clear_bindings(st);
       return st;
     }
     const QByteArray utf8 = sql.toUtf8();
@@ -287,7 +313,8 @@ DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  Vinculos vinculos(st);
+  vinculos.ligar(db_, args, sql);
   DbRows rows;
   // the names are read once a row is there: a statement SQLite prepares again after a schema
   // change only shows its new columns from its first step on
@@ -343,7 +370,8 @@ qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  Vinculos vinculos(st);
+  vinculos.ligar(db_, args, sql);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }
@@ -357,7 +385,8 @@ int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  Vinculos vinculos(st);
+  vinculos.ligar(db_, args, sql);
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
   }
@@ -560,7 +589,9 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   // inside a running transaction of this thread: a savepoint, so the inner work can fail alone
   const bool nested = transactionDepth_ > 0;
   const QString savepoint = QStringLiteral("sp_%1").arg(transactionDepth_);
-  execute(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QString::fromLatin1(begin));
+  // these few texts repeat on every write: kept prepared, not parsed again each time
+  const auto fixo = [this](const QString& sql) { rawUpdate(sql, {}); };
+  fixo(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QString::fromLatin1(begin));
   ++transactionDepth_;
   SqliteTransaction tx(*this);
   try {
@@ -570,10 +601,10 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
     --transactionDepth_;
     try {
       if (nested) {
-        execute(QStringLiteral("ROLLBACK TO ") + savepoint);
-        execute(QStringLiteral("RELEASE ") + savepoint);
+        fixo(QStringLiteral("ROLLBACK TO ") + savepoint);
+        fixo(QStringLiteral("RELEASE ") + savepoint);
       } else if (!sqlite3_get_autocommit(db_)) {
-        execute(QStringLiteral("ROLLBACK"));
+        fixo(QStringLiteral("ROLLBACK"));
       }
     } catch (...) {
       // the original failure is what the caller needs to see
@@ -583,11 +614,11 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   tx.end();
   --transactionDepth_;
   try {
-    execute(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT"));
+    fixo(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT"));
   } catch (...) {
     if (!nested && !sqlite3_get_autocommit(db_)) {
       try {
-        execute(QStringLiteral("ROLLBACK"));
+        fixo(QStringLiteral("ROLLBACK"));
       } catch (...) {
       }
     }
