@@ -337,7 +337,8 @@ void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
-  for (int i = 0; i < args.size(); ++i) bindValue(db_, st, i + 1, args[i], sql);
+  Vinculos vinculos(st);
+  vinculos.ligar(db_, args, sql);
   // the names once a row is there, as rawQuery reads them
   std::optional<ResultColumns> columns;
   std::vector<QVariant> values;
