@@ -47,8 +47,10 @@
 
 namespace {
 
+// Each step waits on a server stand-in and the background pool, which a loaded machine running
+// the whole list (the start of a run, its longest suites together) kept past 8 s.
 template <typename F>
-bool waitUntil(F cond, int ms = 8000) {
+bool waitUntil(F cond, int ms = 20000) {
   QElapsedTimer t;
   t.start();
   while (!cond()) {
