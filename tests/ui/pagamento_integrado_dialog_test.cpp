@@ -198,9 +198,10 @@ TEST_F(PagamentoIntegradoDialogTest, EnterChargesTheMachineAndAnApprovalOnBothSt
   QTest::keyClick(d, Qt::Key_Return);
   QTRY_COMPARE(cobrancas.size(), 1);
   EXPECT_EQ(cobrancas.first(), "4590|CREDITO|venda-1|m1");
-  QTRY_COMPARE(d->etapa(), 4);
+  // the provider's own progress text shows first (step 4 already), then the charge's answer
+  QTRY_COMPARE(d->status(), QStringLiteral("Aguardando pagamento na maquininha..."));
+  EXPECT_EQ(d->etapa(), 4);
   EXPECT_EQ(d->fluxo(), FluxoPi::processing);
-  EXPECT_EQ(d->status(), "Aguardando pagamento na maquininha...");
   QTest::keyClick(d, Qt::Key_Return);  // ignored while the charge runs
   QCoreApplication::processEvents();
   EXPECT_EQ(cobrancas.size(), 1);
@@ -313,7 +314,8 @@ TEST_F(PagamentoIntegradoDialogTest, AnUndeterminedOutcomeNeverChargesTwiceAndIs
 TEST_F(PagamentoIntegradoDialogTest, ARefusedCancellationKeepsTheChargeFollowedAndAnAcceptedOneEndsIt) {
   auto* d = abrir();
   QTest::keyClick(d, Qt::Key_Return);
-  QTRY_COMPARE(d->etapa(), 4);
+  // the charge's answer in (the provider's progress text alone shows step 4 before it)
+  QTRY_COMPARE(d->status(), QStringLiteral("Aguardando pagamento na maquininha..."));
   tocar(botao(d, "cancelarCobranca"));
   QDialog* pergunta = dialogo("confirmarCancelamentoCobranca");
   ASSERT_NE(pergunta, nullptr);
