@@ -3,6 +3,8 @@
 // status, so that a run never reports a figure for work that was not done.
 #pragma once
 
+#include "platform/fuso_horario.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -45,6 +47,8 @@ inline void falhar(benchmark::State& state, const QString& mensagem) {
 }
 
 inline int executar(int argc, char** argv) {
+  // the process's environment as the launcher leaves it
+  FusoHorario::lerDoSistemaUmaVez();
   // a bench speaks only to this machine: a request to any other host (the start-up's update
   // check) goes to a proxy that is not there and fails at once, without a name look-up
   for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})

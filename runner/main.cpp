@@ -1,6 +1,7 @@
 // balcora: opens the main window, loads the application module and runs the event loop.
 #include "arguments.h"
 #include "launcher.h"
+#include "platform/fuso_horario.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ std::vector<std::string> wideArguments() {
 #endif
 
 int main(int argc, char** argv) {
+  FusoHorario::lerDoSistemaUmaVez();
 #ifdef Q_OS_WIN
   attachConsole();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
