@@ -382,7 +382,9 @@ TEST_P(EngineSuite, OutboxPayloadsReadBackAsGivenAndAreDeflatedOnlyOnTheLocalFil
             QStringLiteral(R"({"descricao":"%1","estoque":7})").arg(QString(300, QLatin1Char('y'))));
 }
 
-// The stored forms apart from any engine: untagged bytes are text, damaged deflated bytes are refused.
+// The stored forms apart from any engine: untagged bytes are text, a zstd frame against the
+// payload dictionary (the form a later release writes) reads back, and damaged compressed bytes
+// of either tag are refused.
 TEST(SyncPayloadCodecTest, ReadsEveryStoredFormAndRefusesDamagedBytes) {
   const QString json = SyncOutboxRepository::encodePayload(vendaDeExemplo());
   const QByteArray compacto = SyncPayloadCodec::compactar(json);
@@ -392,11 +394,33 @@ TEST(SyncPayloadCodecTest, ReadsEveryStoredFormAndRefusesDamagedBytes) {
   EXPECT_EQ(SyncPayloadCodec::texto(QVariant()), QString());
   EXPECT_FALSE(SyncPayloadCodec::compactado(json.toUtf8()));
 
-  QByteArray virado = compacto;
-  virado[virado.size() / 2] = static_cast<char>(virado.at(virado.size() / 2) ^ 0x55);
-  for (const QByteArray& ruim : {virado, compacto.left(compacto.size() - 3), QByteArray("\x01", 1)}) {
-    EXPECT_THROW(SyncPayloadCodec::texto(ruim), AppException);
-    EXPECT_EQ(SyncPayloadCodec::textoOuVazio(ruim), QString());
+  // level 3, checksum, no dictionary id: as the zstd library writes it against the dictionary
+  const QByteArray zstd(
+      "\x02\x28\xb5\x2f\xfd\x24\x6a\xd5\x01\x00\xf8\x7b\x22\x31\x32\x35\x30\x64\x65\x73\x63\x72\x69\x22\x50"
+      "\xc3\xa3\x6f\x20\x64\x65\x20\x61\xc3\xa7\xc3\xba\x63\x61\x72\x22\x7d\x08\x00\x7c\xa4\xa8\x0c\xba\x01"
+      "\x4a\x79\xa3\xce\x02\x81\xa3\x02\x01\x1c\x49\x40\x44\x07\xcc\x5b\x8a\x05\x4d\xfb\xb7\x50",
+      72);
+  EXPECT_TRUE(SyncPayloadCodec::compactado(zstd));
+  EXPECT_EQ(SyncPayloadCodec::texto(zstd),
+            QString::fromUtf8(R"({"id":"nova","status":"FINALIZADA","total_centavos":1250,"cliente_id":null,)"
+                              R"("descricao":"Pão de açúcar"})"));
+
+  // the same blocks under a header that claims a terabyte: refused before anything is allocated
+  QByteArray enorme = zstd.left(5) + QByteArray("\xe4", 1);
+  for (int i = 0; i < 8; ++i) enorme += static_cast<char>(i == 5 ? 0x01 : 0x00);
+  enorme += zstd.mid(7);
+  EXPECT_THROW(SyncPayloadCodec::texto(enorme), AppException);
+
+  for (const QByteArray& bom : {compacto, zstd}) {
+    QByteArray virado = bom;
+    virado[virado.size() / 2] = static_cast<char>(virado.at(virado.size() / 2) ^ 0x55);
+    QList<QByteArray> ruins{virado, bom.left(bom.size() - 3), bom.left(1)};
+    // a frame is the whole value: nothing may follow it
+    if (bom.at(0) == '\x02') ruins << bom + QByteArray("\x00", 1);
+    for (const QByteArray& ruim : ruins) {
+      EXPECT_THROW(SyncPayloadCodec::texto(ruim), AppException) << ruim.toHex().toStdString();
+      EXPECT_EQ(SyncPayloadCodec::textoOuVazio(ruim), QString());
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "core/database/sync_payload_codec.h"
 
 #include <zlib.h>
+#include <zstd.h>
+
+#include <memory>
 
 #include "core/database/sqlite/sqlite_executor.h"
 
@@ -8,6 +11,12 @@ namespace {
 
 // zlib stream (checksummed) deflated against kDicionario
 constexpr char kTagDeflate = '\x01';
+// zstd frame (with its content size and checksum) against kDicionario as raw content: read
+// here so that the release which writes it, about three times quicker than deflate, leaves
+// files the one before it reads
+constexpr char kTagZstd = '\x02';
+// what a frame may claim to hold before it is taken as damaged instead of allocated
+constexpr unsigned long long kMaiorTextoZstd = 512ULL * 1024 * 1024;
 
 // Fragments the queued payloads share (sales and their lines, stock and cash movements), the
 // most frequent last, where deflate reaches them cheapest. Never edit it: stored payloads were
@@ -66,6 +75,25 @@ QString inflar(const QByteArray& bytes) {
   inflateEnd(&z);
   if (rc != Z_STREAM_END) danificado();
   out.truncate(escritos);
+  return QString::fromUtf8(out);
+}
+
+QString descompactarZstd(const QByteArray& bytes) {
+  const char* quadro = bytes.constData() + 1;
+  const auto tamanho = static_cast<size_t>(bytes.size() - 1);
+  // one whole frame: cut short or followed by anything is damage
+  if (ZSTD_findFrameCompressedSize(quadro, tamanho) != tamanho) danificado();
+  const unsigned long long conteudo = ZSTD_getFrameContentSize(quadro, tamanho);
+  if (conteudo == ZSTD_CONTENTSIZE_UNKNOWN || conteudo == ZSTD_CONTENTSIZE_ERROR || conteudo > kMaiorTextoZstd)
+    danificado();
+  static const std::unique_ptr<ZSTD_DDict, size_t (*)(ZSTD_DDict*)> dicionarioDigerido(
+      ZSTD_createDDict(kDicionario, kTamanhoDicionario), ZSTD_freeDDict);
+  const std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> leitor(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!dicionarioDigerido || !leitor) danificado();
+  QByteArray out(static_cast<qsizetype>(conteudo), Qt::Uninitialized);
+  const size_t n = ZSTD_decompress_usingDDict(leitor.get(), out.data(), static_cast<size_t>(out.size()), quadro,
+                                              tamanho, dicionarioDigerido.get());
+  if (ZSTD_isError(n) || n != conteudo) danificado();
   return QString::fromUtf8(out);
 }
 
@@ -131,13 +159,14 @@ QVariant SyncPayloadCodec::paraGravarUtf8(DatabaseExecutor& ex, QByteArrayView j
 bool SyncPayloadCodec::compactado(const QVariant& armazenado) {
   if (armazenado.typeId() != QMetaType::QByteArray) return false;
   const QByteArray b = armazenado.toByteArray();
-  return !b.isEmpty() && b.at(0) == kTagDeflate;
+  return !b.isEmpty() && (b.at(0) == kTagDeflate || b.at(0) == kTagZstd);
 }
 
 QString SyncPayloadCodec::texto(const QVariant& armazenado) {
   if (!armazenado.isValid() || armazenado.isNull()) return {};
   if (armazenado.typeId() != QMetaType::QByteArray) return armazenado.toString();
   const QByteArray b = armazenado.toByteArray();
+  if (!b.isEmpty() && b.at(0) == kTagZstd) return descompactarZstd(b);
   if (b.isEmpty() || b.at(0) != kTagDeflate) return QString::fromUtf8(b);
   return inflar(b);
 }
