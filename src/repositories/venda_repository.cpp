@@ -1491,11 +1491,13 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
   if (rows.isEmpty()) return r;
   r.finalizadas = rows.first().value(QStringLiteral("quantidade")).toInt();
   r.totalFinalizadasCentavos = rows.first().value(QStringLiteral("total")).toLongLong();
+  // each sale's lines counted through the lines' sale index as the sales are walked: a list of
+  // every finished sale's id, probed line by line, cost more than the rest of the cards together
   r.itensFinalizadas = static_cast<int>(
-      d->firstIntValue(
-           QStringLiteral("SELECT COUNT(*) AS n FROM venda_itens WHERE venda_id IN (SELECT id FROM vendas %1)")
-               .arg(e(finalizada)),
-           f.args)
+      d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM((SELECT COUNT(*) FROM venda_itens vi WHERE vi.venda_id = "
+                                      "vendas.id)), 0) AS n FROM vendas %1")
+                           .arg(e(finalizada)),
+                       f.args)
           .value_or(0));
   // the cards of cancellations and returns: every sale of the filter but the discarded drafts
   const VrFiltroSql todas = vrCondicoes(*d, filtro);
@@ -1516,11 +1518,13 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
                                             t(QStringLiteral("status <> 'CANCELADA' AND ") + vrComDevolucao(*d)),
                                         todas.args)
                            .value_or(0));
+  // from the returns, few, each looked up among the filter's sales (not every sale of the filter
+  // listed first)
   if (d->hasTable(QStringLiteral("devolucoes_venda")))
     r.estornadoCentavos +=
-        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_total_centavos), 0) AS n FROM devolucoes_venda "
-                                        "WHERE venda_id IN (SELECT id FROM vendas %1)")
-                             .arg(todas.where),
+        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(dv.valor_total_centavos), 0) AS n FROM devolucoes_venda dv "
+                                        "WHERE EXISTS (SELECT 1 FROM vendas %1)")
+                             .arg(t(QStringLiteral("vendas.id = dv.venda_id"))),
                          todas.args)
             .value_or(0);
   return r;

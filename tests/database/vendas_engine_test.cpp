@@ -447,6 +447,31 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
     if (v.observacao) row.insert("observacao", QString::fromUtf8(v.observacao));
     db->insert("vendas", row);
   }
+  // lines and returns for the cards that count them; the returns' own sale number and date
+  // must not stand in for the sale's in the filter
+  const QMap<QString, int> linhas{{"v1", 2}, {"v2", 1}, {"v3", 3}, {"v4", 1}};
+  int l = 0;
+  for (auto it = linhas.begin(); it != linhas.end(); ++it)
+    for (int k = 0; k < it.value(); ++k)
+      db->insert("venda_itens", {{"id", QStringLiteral("i%1").arg(++l)},
+                                 {"venda_id", it.key()},
+                                 {"produto_id", "p1"},
+                                 {"codigo_produto", "p1"},
+                                 {"descricao_produto", "Produto p1"},
+                                 {"quantidade", 1},
+                                 {"preco_unitario_centavos", 100},
+                                 {"total_centavos", 100}});
+  db->execute(
+      "CREATE TABLE devolucoes_venda (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, numero_venda TEXT NOT NULL, "
+      "data_hora TEXT NOT NULL, valor_total_centavos INTEGER NOT NULL)");
+  created.prepend(QStringLiteral("devolucoes_venda"));
+  const QMap<QString, qint64> devolvido{{"v2", 300}, {"v4", 250}};
+  for (auto it = devolvido.begin(); it != devolvido.end(); ++it)
+    db->insert("devolucoes_venda", {{"id", "d-" + it.key()},
+                                    {"venda_id", it.key()},
+                                    {"numero_venda", "000001"},
+                                    {"data_hora", "2026-01-01T10:00:00.000Z"},
+                                    {"valor_total_centavos", it.value()}});
   VendaRepository r = b.repo();
   struct Caso {
     const char* busca;
@@ -480,10 +505,21 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
     EXPECT_EQ(lidas, c.ids) << nome.toStdString();
     EXPECT_EQ(r.countVendas(f), c.ids.size()) << nome.toStdString();
     qint64 total = 0;
-    for (const Venda& v : vendas)
-      if (c.ids.contains(QString::fromLatin1(v.id)) && QLatin1String(v.status) == QLatin1String("FINALIZADA"))
-        total += v.total;
-    EXPECT_EQ(r.resumirVendas(f).totalFinalizadasCentavos, total) << nome.toStdString();
+    qint64 estornado = 0;
+    int itens = 0;
+    for (const Venda& v : vendas) {
+      const QString id = QString::fromLatin1(v.id);
+      if (!c.ids.contains(id)) continue;
+      const bool finalizada = QLatin1String(v.status) == QLatin1String("FINALIZADA");
+      if (finalizada) total += v.total;
+      if (finalizada) itens += linhas.value(id);
+      if (!finalizada) estornado += v.total;
+      estornado += devolvido.value(id);
+    }
+    const ResumoVendas resumo = r.resumirVendas(f);
+    EXPECT_EQ(resumo.totalFinalizadasCentavos, total) << nome.toStdString();
+    EXPECT_EQ(resumo.itensFinalizadas, itens) << nome.toStdString();
+    EXPECT_EQ(resumo.estornadoCentavos, estornado) << nome.toStdString();
   }
 }
 
