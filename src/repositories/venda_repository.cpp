@@ -1522,10 +1522,11 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
   // listed first)
   if (d->hasTable(QStringLiteral("devolucoes_venda")))
     r.estornadoCentavos +=
-        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(dv.valor_total_centavos), 0) AS n FROM devolucoes_venda dv "
-                                        "WHERE EXISTS (SELECT 1 FROM vendas %1)")
-                             .arg(t(QStringLiteral("vendas.id = dv.venda_id"))),
-                         todas.args)
+        d->firstIntValue(
+             QStringLiteral("SELECT COALESCE(SUM(dv.valor_total_centavos), 0) AS n FROM devolucoes_venda dv "
+                            "WHERE EXISTS (SELECT 1 FROM vendas %1)")
+                 .arg(t(QStringLiteral("vendas.id = dv.venda_id"))),
+             todas.args)
             .value_or(0);
   return r;
 }
