@@ -553,7 +553,7 @@ TEST(SyncPayloadCodecTest, RowsKeptByEitherReleaseReadInBoth) {
 // payload: every escape, number form and nesting as the server and the older rows have them.
 TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
   const QString comEmoji = QStringLiteral("caf\u00e9 \U0001F600 fim");
-  const QVariantList casos{
+  QVariantList casos{
       QString(),
       QStringLiteral(""),
       QStringLiteral("aspas \" barra \\ e /"),
@@ -599,6 +599,15 @@ TEST(SyncPayloadTextTest, WritesWhatTheJsonDocumentOfThePayloadDumps) {
                         "<xProd>CAF\xc3\x89 \\ \"ESPECIAL\"\t500g</xProd></infNFe></NFe>\r\n")
           .repeated(3000),
   };
+  // long texts are scanned eight bytes at a time: each character that needs an escape, and the
+  // neighbours that do not (0x20, 0x7f, the bytes of an accent), at every place in a block
+  for (const QChar c : {QChar(u'"'), QChar(u'\\'), QChar(u'\x01'), QChar(u'\x1f'), QChar(u'\n'), QChar(u' '),
+                        QChar(u'\x7f'), QChar(u'\u00e9')}) {
+    QString texto;
+    for (int posicao = 0; posicao < 16; ++posicao)
+      texto += QString(posicao, QLatin1Char('x')) + c + QString(80 - posicao, QLatin1Char('y')) + c + c;
+    casos << texto;
+  }
   for (int i = 0; i < casos.size(); ++i) {
     const QVariantMap payload{{QStringLiteral("campo"), casos.at(i)},
                               {QStringLiteral("chave \"com\" escape\u00e7"), casos.at(i)},

@@ -12,7 +12,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "core/database/sync_payload_codec.h"
@@ -170,17 +172,40 @@ void escreverCaractere(std::string& out, char c) {
   }
 }
 
-// UTF-8 bytes escaped, the spans between escapes copied whole: a signed fiscal document's
-// XML is a megabyte or two, and a byte at a time cost milliseconds.
+// Whether none of eight bytes needs an escape (a control character, a quote or a backslash);
+// bytes above 0x7f never do.
+bool semEscape(std::uint64_t v) {
+  constexpr std::uint64_t kUns = 0x0101010101010101ULL;
+  constexpr std::uint64_t kAltos = 0x8080808080808080ULL;
+  const auto temZero = [](std::uint64_t x) { return (x - kUns) & ~x & kAltos; };
+  const std::uint64_t controle = (v - kUns * 0x20) & ~v & kAltos;
+  return (controle | temZero(v ^ (kUns * '"')) | temZero(v ^ (kUns * '\\'))) == 0;
+}
+
+// UTF-8 bytes escaped, the spans between escapes copied whole and scanned eight bytes at a
+// time: a signed fiscal document's XML is a megabyte or two, and a byte at a time cost
+// milliseconds.
 void escreverBytes(std::string& out, std::string_view s) {
   const char* inicio = s.data();
   const char* const fim = s.data() + s.size();
-  for (const char* p = inicio; p != fim; ++p) {
+  const char* p = inicio;
+  while (p != fim) {
+    if (fim - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      if (semEscape(v)) {
+        p += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++p;
+      continue;
+    }
     out.append(inicio, static_cast<std::size_t>(p - inicio));
-    inicio = p + 1;
     escreverCaractere(out, *p);
+    inicio = ++p;
   }
   out.append(inicio, static_cast<std::size_t>(fim - inicio));
 }
@@ -358,7 +383,14 @@ QString SyncOutboxRepository::encodePayload(const QVariantMap& payload) {
 
 std::string SyncOutboxRepository::encodePayloadUtf8(const QVariantMap& payload) {
   std::string out;
-  out.reserve(1024);
+  // room for the texts at once: a row with a megabyte of XML grew its buffer a dozen times
+  std::size_t estimativa = 1024;
+  for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+    estimativa += static_cast<std::size_t>(it.key().size()) + 4;
+    if (it.value().typeId() == QMetaType::QString)
+      estimativa += static_cast<std::size_t>(static_cast<const QString*>(it.value().constData())->size());
+  }
+  out.reserve(estimativa);
   try {
     escreverObjeto(out, payload, nullptr);
   } catch (const Json::exception&) {

@@ -255,8 +255,10 @@ SqliteDatabase::~SqliteDatabase() { close(); }
 std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const OpenOptions& options) {
   sqlite3* handle = nullptr;
   const QByteArray p = path.toUtf8();
+  // every use of the connection holds this object's own lock: SQLite's lock on top of it was
+  // taken again for each bound value and each column read (tens of thousands for a large note)
   const int rc = sqlite3_open_v2(p.constData(), &handle,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = sqliteErrorText(handle, rc);
     const int ext = handle ? sqlite3_extended_errcode(handle) : rc;
