@@ -461,16 +461,25 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
                                  {"quantidade", 1},
                                  {"preco_unitario_centavos", 100},
                                  {"total_centavos", 100}});
-  db->execute(
-      "CREATE TABLE devolucoes_venda (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, numero_venda TEXT NOT NULL, "
-      "data_hora TEXT NOT NULL, valor_total_centavos INTEGER NOT NULL)");
-  created.prepend(QStringLiteral("devolucoes_venda"));
+  // a database the server migrations built has the table already: its rows are this test's
+  const bool migrada = db->hasTable(QStringLiteral("devolucoes_venda"));
+  if (migrada) {
+    db->execute("DELETE FROM devolucoes_venda");
+  } else {
+    db->execute(
+        "CREATE TABLE devolucoes_venda (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, numero_venda TEXT NOT NULL, "
+        "data_hora TEXT NOT NULL, motivo TEXT NOT NULL, forma_reembolso TEXT NOT NULL, "
+        "valor_total_centavos INTEGER NOT NULL)");
+    created.prepend(QStringLiteral("devolucoes_venda"));
+  }
   const QMap<QString, qint64> devolvido{{"v2", 300}, {"v4", 250}};
   for (auto it = devolvido.begin(); it != devolvido.end(); ++it)
     db->insert("devolucoes_venda", {{"id", "d-" + it.key()},
                                     {"venda_id", it.key()},
                                     {"numero_venda", "000001"},
                                     {"data_hora", "2026-01-01T10:00:00.000Z"},
+                                    {"motivo", "Defeito"},
+                                    {"forma_reembolso", "DINHEIRO"},
                                     {"valor_total_centavos", it.value()}});
   VendaRepository r = b.repo();
   struct Caso {
@@ -521,6 +530,7 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
     EXPECT_EQ(resumo.itensFinalizadas, itens) << nome.toStdString();
     EXPECT_EQ(resumo.estornadoCentavos, estornado) << nome.toStdString();
   }
+  if (migrada) db->execute("DELETE FROM devolucoes_venda");
 }
 
 namespace {
