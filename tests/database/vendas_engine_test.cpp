@@ -469,7 +469,8 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
     db->execute(
         "CREATE TABLE devolucoes_venda (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, numero_venda TEXT NOT NULL, "
         "data_hora TEXT NOT NULL, motivo TEXT NOT NULL, forma_reembolso TEXT NOT NULL, "
-        "valor_total_centavos INTEGER NOT NULL)");
+        "valor_total_centavos INTEGER NOT NULL, valor_reembolsado_centavos INTEGER, valor_pendente_centavos INTEGER, "
+        "status_reembolso TEXT, devolver_ao_caixa INTEGER, is_total INTEGER)");
     created.prepend(QStringLiteral("devolucoes_venda"));
   }
   const QMap<QString, qint64> devolvido{{"v2", 300}, {"v4", 250}};
@@ -480,7 +481,12 @@ TEST_P(EngineSuite, AHistorySearchSetsAccentsAndCaseAside) {
                                     {"data_hora", "2026-01-01T10:00:00.000Z"},
                                     {"motivo", "Defeito"},
                                     {"forma_reembolso", "DINHEIRO"},
-                                    {"valor_total_centavos", it.value()}});
+                                    {"valor_total_centavos", it.value()},
+                                    {"valor_reembolsado_centavos", it.value()},
+                                    {"valor_pendente_centavos", 0},
+                                    {"status_reembolso", "CONCLUIDO"},
+                                    {"devolver_ao_caixa", 1},
+                                    {"is_total", 0}});
   VendaRepository r = b.repo();
   struct Caso {
     const char* busca;
