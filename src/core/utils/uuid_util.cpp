@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+
+#if defined(Q_OS_LINUX)
+#include <sys/random.h>
+#endif
 
 namespace {
 
@@ -20,13 +25,39 @@ UuidUtil::V7State& processState() {
   return state;
 }
 
-// The system generator reads the operating system's secure source: once per id, not once
-// per byte (a cart of thousands of lines makes ids at every scan).
+constexpr int kReserva = 512;
+
+// The operating system's secure source, in one call for the whole buffer. Qt's system generator
+// prefers the processor's instruction, about half a microsecond per 32-bit word on the machines
+// measured; a note of a thousand lines makes two thousand ids.
+void encherDoSistema(quint8* destino, int tamanho) {
+#if defined(Q_OS_LINUX)
+  int lidos = 0;
+  while (lidos < tamanho) {
+    const ssize_t n = getrandom(destino + lidos, static_cast<size_t>(tamanho - lidos), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    lidos += static_cast<int>(n);
+  }
+  if (lidos == tamanho) return;
+#endif
+  std::array<quint32, kReserva / 4> palavras{};
+  QRandomGenerator::system()->fillRange(palavras.data(), static_cast<qsizetype>((tamanho + 3) / 4));
+  std::memcpy(destino, palavras.data(), static_cast<size_t>(tamanho));
+}
+
+// Each byte is handed out once, from a reserve of this thread's own.
 void fillRandom(quint8* out, int count) {
-  std::array<quint32, 4> palavras{};
-  const int n = std::min<int>((count + 3) / 4, static_cast<int>(palavras.size()));
-  QRandomGenerator::system()->fillRange(palavras.data(), n);
-  std::memcpy(out, palavras.data(), static_cast<size_t>(std::min(count, n * 4)));
+  thread_local std::array<quint8, kReserva> reserva{};
+  thread_local int usados = kReserva;
+  if (usados + count > kReserva) {
+    encherDoSistema(reserva.data(), kReserva);
+    usados = 0;
+  }
+  std::memcpy(out, reserva.data() + usados, static_cast<size_t>(count));
+  usados += count;
 }
 
 qint64 nowMillis() {
@@ -56,7 +87,9 @@ QString UuidUtil::v7At(qint64 nowMs, V7State& state) {
     if (state.counter == 0) ++state.lastMs;
   } else {
     state.lastMs = nowMs;
-    state.counter = static_cast<int>(QRandomGenerator::system()->bounded(4096u));
+    std::array<quint8, 2> sorteio{};
+    fillRandom(sorteio.data(), 2);
+    state.counter = ((sorteio[0] << 8) | sorteio[1]) & 0x0FFF;
   }
   state.aheadMs = state.lastMs - nowMs;
   const qint64 timeMs = state.lastMs;
@@ -81,12 +114,12 @@ QString UuidUtil::v4() {
 
 QString UuidUtil::formatBytesAsUuid(const std::array<quint8, 16>& bytes) {
   static const char kHex[] = "0123456789abcdef";
-  QString out;
-  out.reserve(36);
+  QString out(36, Qt::Uninitialized);
+  QChar* c = out.data();
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += QLatin1Char('-');
-    out += QLatin1Char(kHex[bytes[i] >> 4]);
-    out += QLatin1Char(kHex[bytes[i] & 0x0F]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) *c++ = QLatin1Char('-');
+    *c++ = QLatin1Char(kHex[bytes[i] >> 4]);
+    *c++ = QLatin1Char(kHex[bytes[i] & 0x0F]);
   }
   return out;
 }

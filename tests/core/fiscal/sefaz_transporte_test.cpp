@@ -20,12 +20,15 @@
 
 #include "test_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <tuple>
 
@@ -248,6 +251,37 @@ TEST_F(SefazTransporteTest, CertificateAndTrustFailuresAreTransportErrors) {
   ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, dir_.filePath("nao-existe.pem"));
   const auto semArquivo = falha<SefazTransportException>([&] { enviarComCliente(); });
   EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
+}
+
+// The roots are read once and kept for the next sends; a trust file rewritten in place (its
+// time changes, here not its size) counts from the next send, and so does its removal.
+TEST_F(SefazTransporteTest, ATrustFileRewrittenInPlaceCountsFromTheNextSend) {
+  const auto& c = TestCertificates::instance();
+  // both roots padded to one size: only the file's time tells the rewrite
+  const qsizetype tamanho = std::max(c.caPem.size(), c.otherCaPem.size()) + 1;
+  const QByteArray nossa = c.caPem + QByteArray(tamanho - c.caPem.size(), '\n');
+  const QByteArray outra = c.otherCaPem + QByteArray(tamanho - c.otherCaPem.size(), '\n');
+  const QString arquivo = dir_.filePath("raizes.pem");
+  int gravacoes = 0;
+  const auto gravar = [&](const QByteArray& pem) {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(pem);
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + 10 * ++gravacoes),
+                              QFileDevice::FileModificationTime));
+  };
+  ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, arquivo);
+  gravar(nossa);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(enviarComCliente().xml.contains("<cStat>107</cStat>")) << i;
+  gravar(outra);
+  const auto outraRaiz = falha<SefazTransportException>([&] { enviarComCliente(); });
+  EXPECT_TRUE(outraRaiz.second.contains("não é confiável")) << txtSoap(outraRaiz.second);
+  gravar(nossa);
+  EXPECT_TRUE(enviarComCliente().xml.contains("<cStat>107</cStat>"));
+  ASSERT_TRUE(QFile::remove(arquivo));
+  const auto semArquivo = falha<SefazTransportException>([&] { enviarComCliente(); });
+  EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
+  EXPECT_EQ(servidor_.pedidos().size(), 3);
 }
 
 // A certificate opened once is used as it was for the next sends; another file, or the same file
