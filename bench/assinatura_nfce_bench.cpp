@@ -19,6 +19,7 @@
 #include <openssl/x509.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -32,6 +33,7 @@
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/produto_repository.h"
@@ -430,8 +432,9 @@ VendaModel vendaDeItens(const std::shared_ptr<Database>& db, int quantos) {
 // settings and certificate read, the number reserved, the document made from the sale and stored,
 // the XML built, checked, signed and checked again, the QR code, the send to the authority (its
 // stand-in on 127.0.0.1) and the authorisation recorded. Reports the whole call against the three
-// steps alone (goal for 990 items: within 1.3 times), and the path's own work before the send
-// beyond those steps (goal for a small note: under 3 ms), each from the same run.
+// steps alone (goal for 990 items: within 1.3 times), both those of the reference note and those
+// of the note the path made, and the path's own work before the send beyond those steps (goal for
+// a small note: under 3 ms), each from the same run.
 void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassosMs) {
   AmbienteAssinatura& a = ambienteAssinatura();
   DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("completo-%1.db").arg(quantos)));
@@ -509,6 +512,8 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
   }
   bench::ComandosSql comandos(sqlite->handle());
   const std::chrono::nanoseconds substitutoAntes = sefaz.tempoAtendendo();
+  const std::chrono::nanoseconds cpuSubstitutoAntes = sefaz.tempoDeCpu();
+  std::optional<FiscalDocumentoModel> emitido;
   for (auto _ : state) {
     state.PauseTiming();
     comandos.pausar(true);
@@ -535,8 +540,10 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
       return;
     }
     ++iteracoes;
+    emitido = r.documento;
     comandos.fimDaRodada("peloCaminhoCompleto");
   }
+  const auto cpuSubstituto = sefaz.tempoDeCpu() - cpuSubstitutoAntes;
   if (comandos.ligado()) state.counters["comandos"] = comandos.porRodada();
   const auto ms = [&](std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count() / std::max(1, iteracoes);
@@ -552,6 +559,32 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
     state.counters["vezes_sem_o_substituto"] =
         ms(total - std::chrono::duration_cast<std::chrono::steady_clock::duration>(substituto)) / tresPassosMs;
     state.counters["ms_proprios_ate_o_envio"] = ms(antesDoEnvio) - tresPassosMs;
+  }
+  // The three steps of the very note the path made, by the calls the path makes: its items carry
+  // texts the reference above lacks, so each step takes longer here than there.
+  state.counters["ms_cpu_do_substituto"] = ms(std::chrono::duration_cast<std::chrono::steady_clock::duration>(cpuSubstituto));
+  if (emitido) {
+    const auto empresaLida = EmpresaRepository(db).getPorId(emitido->empresaId);
+    constexpr int kRodadas = 8;
+    const auto p0 = std::chrono::steady_clock::now();
+    for (int i = 0; empresaLida && i < kRodadas; ++i) {
+      const QByteArray xml = FiscalXmlBuilder::instance().construirXmlUtf8(*emitido, *empresaLida, config);
+      QString digest;
+      const QByteArray assinado =
+          FiscalSignerService::instance().assinarDocumentoNfeUtf8(registro, emitido->chaveAcesso, xml, &digest);
+      if (!XsdValidator::instance().validarUtf8(assinado, TipoDocumentoFiscalXml::nfce65).valido) {
+        state.SkipWithError("a nota do caminho não passou na conferência");
+        return;
+      }
+    }
+    const double passosMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count() / kRodadas;
+    state.counters["ms_passos_da_propria_nota"] = passosMs;
+    state.counters["vezes_os_passos_da_propria_nota"] = ms(total) / passosMs;
+    // the stand-in's whole work (handshake, reading, answering) taken out: what is left is the
+    // path's own, measured on one core with the authority beside it
+    state.counters["vezes_os_passos_sem_o_substituto"] =
+        ms(total - std::chrono::duration_cast<std::chrono::steady_clock::duration>(cpuSubstituto)) / passosMs;
   }
   sefaz.stop();
   DatabaseHelper::instance().close();

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -145,8 +146,37 @@ struct SefazTestServer::Impl {
   std::thread thread;
   std::atomic<bool> parando{false};
   std::atomic<long long> nanosAtendendo{0};
+  std::atomic<long long> nanosCpu{0};
   int port = 0;
 };
+
+namespace {
+
+long long cpuDestaThread() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// httplib's own pool, each connection's work on it counted in CPU time
+class FilaMedida : public httplib::TaskQueue {
+ public:
+  explicit FilaMedida(std::atomic<long long>& nanos) : nanos_(nanos), pool_(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+  void enqueue(std::function<void()> fn) override {
+    pool_.enqueue([this, fn = std::move(fn)] {
+      const long long inicio = cpuDestaThread();
+      fn();
+      nanos_ += cpuDestaThread() - inicio;
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  std::atomic<long long>& nanos_;
+  httplib::ThreadPool pool_;
+};
+
+}  // namespace
 
 SefazTestServer::SefazTestServer(CertificadoServidor certificado) : d_(std::make_unique<Impl>()) {
   d_->certificado = certificado;
@@ -183,6 +213,7 @@ void SefazTestServer::start() {
     return true;
   });
   if (!d->server->is_valid()) throw std::runtime_error("SefazTestServer: TLS context");
+  d->server->new_task_queue = [d] { return new FilaMedida(d->nanosCpu); };
 
   d->server->Post(R"(.*)", [d](const httplib::Request& req, httplib::Response& res) {
     const auto inicio = std::chrono::steady_clock::now();
@@ -257,6 +288,7 @@ int SefazTestServer::port() const { return d_->port; }
 std::chrono::nanoseconds SefazTestServer::tempoAtendendo() const {
   return std::chrono::nanoseconds(d_->nanosAtendendo.load());
 }
+std::chrono::nanoseconds SefazTestServer::tempoDeCpu() const { return std::chrono::nanoseconds(d_->nanosCpu.load()); }
 QString SefazTestServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(d_->port); }
 QString SefazTestServer::baseUrl() const { return QStringLiteral("https://") + host(); }
 

@@ -70,6 +70,9 @@ class SefazTestServer {
   // The time this server spent on the requests it answered, from reading one to answering it
   // (the TLS and the network not counted): a measurement on one core subtracts it.
   std::chrono::nanoseconds tempoAtendendo() const;
+  // The CPU time of the threads that served its connections, the TLS handshakes and the
+  // reading and answering included: on one core it is the authority's work, not the client's.
+  std::chrono::nanoseconds tempoDeCpu() const;
 
  private:
   struct Impl;
