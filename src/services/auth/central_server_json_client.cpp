@@ -1,5 +1,7 @@
 #include "services/auth/central_server_json_client.h"
 
+#include "platform/confianca_tls.h"
+
 #include <QStringDecoder>
 
 #include <curl/curl.h>
@@ -111,7 +113,8 @@ Resposta post(const QString& url, const Campos& campos, const Opcoes& opcoes) {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opcoes.timeoutMs));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+  const ConfiancaTls::Origem confianca = ConfiancaTls::preparar(curl, ca, ConfiancaTls::Pasta::doSistema);
+  ConfiancaTls::usar(curl, confianca);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());

@@ -1,5 +1,7 @@
 #include "services/email/email_service.h"
 
+#include "platform/confianca_tls.h"
+
 #include <curl/curl.h>
 
 #include <QDateTime>
@@ -153,12 +155,14 @@ ResultadoEnvioEmail EmailService::enviar(const Pedido& p) {
   curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, lerResposta);
   curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &respostaServidor);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  ConfiancaTls::Origem confianca;
   if (p.ssl) {
     curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    confianca = ConfiancaTls::preparar(curl, ca, ConfiancaTls::Pasta::doSistema);
+    ConfiancaTls::usar(curl, confianca);
   }
 
   // the blind copy goes only into the envelope

@@ -11,6 +11,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
+#include "platform/confianca_tls.h"
 #include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 
@@ -54,7 +55,8 @@ JsonCnpj obterJson(const QString& url, const ReceitaWsService::Opcoes& op, const
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(op.conexaoMs + op.respostaMs));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+  const ConfiancaTls::Origem confianca = ConfiancaTls::preparar(curl, ca, ConfiancaTls::Pasta::doSistema);
+  ConfiancaTls::usar(curl, confianca);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, juntarCorpoCnpj);

@@ -1,6 +1,7 @@
 #include "services/fiscal/sefaz_soap_service.h"
 
 #include "core/utils/log.h"
+#include "platform/confianca_tls.h"
 #include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/certificado_assinatura.h"
@@ -10,8 +11,6 @@
 #include "services/fiscal/xmlsec_inicio.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 
 #include <curl/curl.h>
@@ -32,114 +31,18 @@ size_t juntarRespostaSefaz(char* dados, size_t tamanho, size_t n, void* destino)
   return tamanho * n;
 }
 
-void acrescentarRaizes(X509_STORE* store) {
-  for (const QByteArray& der : SefazRaizesConfianca::embarcadas()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    if (!cert) continue;
-    X509_STORE_add_cert(store, cert);  // a root already there is not an error worth stopping for
-    X509_free(cert);
-  }
-}
-
-// The roots a send trusts, read once per process: the system's bundle (about 140 roots) took
-// 22-25 ms to read, more than a small note's whole emission, and was read again on every send.
-// A file whose size or time changed since is read again, so an edited trust file counts from
-// the next send. The store is shared by the sends' contexts, which only read it.
-class RepositorioConfianca {
- public:
-  struct Origem {
-    QByteArray arquivo;  // a bundle of roots (PEM)
-    QByteArray pasta;    // a folder of hashed roots, looked up as needed
-    bool raizesEmbarcadas = false;
-  };
-
-  static RepositorioConfianca& instancia() {
-    static RepositorioConfianca r;
-    return r;
-  }
-  // made after the TLS library started, so gone before its own clean-up at exit
-  ~RepositorioConfianca() {
-    for (const Guardado& g : guardados_) X509_STORE_free(g.store);
-  }
-
-  // A reference the caller frees; nullptr when the file cannot be read.
-  X509_STORE* obter(const Origem& o) {
-    const QByteArray chave = o.arquivo + '\n' + o.pasta + (o.raizesEmbarcadas ? "\n1" : "\n0");
-    const QByteArray selo = seloDe(o.arquivo) + '|' + seloDe(o.pasta);
-    std::lock_guard trava(mutex_);
-    for (Guardado& g : guardados_) {
-      if (g.chave != chave) continue;
-      if (g.selo != selo) {
-        X509_STORE_free(g.store);
-        g.store = montar(o);
-        g.selo = selo;
-      }
-      if (!g.store) return nullptr;
-      X509_STORE_up_ref(g.store);
-      return g.store;
-    }
-    X509_STORE* novo = montar(o);
-    guardados_.push_back({chave, selo, novo});
-    if (!novo) return nullptr;
-    X509_STORE_up_ref(novo);
-    return novo;
-  }
-
- private:
-  struct Guardado {
-    QByteArray chave;
-    QByteArray selo;
-    X509_STORE* store = nullptr;
-  };
-
-  static QByteArray seloDe(const QByteArray& caminho) {
-    if (caminho.isEmpty()) return {};
-    const QFileInfo f(QString::fromLocal8Bit(caminho));
-    if (!f.exists()) return QByteArrayLiteral("-");
-    return QByteArray::number(f.size()) + ':' + QByteArray::number(f.lastModified().toMSecsSinceEpoch());
-  }
-
-  static X509_STORE* montar(const Origem& o) {
-    X509_STORE* store = X509_STORE_new();
-    if (!store) return nullptr;
-    const bool lido = (o.arquivo.isEmpty() || X509_STORE_load_file(store, o.arquivo.constData()) == 1) &&
-                      (o.pasta.isEmpty() || X509_STORE_load_path(store, o.pasta.constData()) == 1);
-    if (!lido) {
-      X509_STORE_free(store);
-      return nullptr;
-    }
-    if (o.raizesEmbarcadas) acrescentarRaizes(store);
-    // as the transfer library sets its own store: the trusted issuers first (a server's legacy
-    // intermediates do not lead the chain astray), and a trusted intermediate ends the chain
-    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    return store;
-  }
-
-  std::mutex mutex_;
-  std::vector<Guardado> guardados_;
-};
-
 // What the TLS set-up adds to the context curl made: the client certificate already open, and
-// the roots to trust (or, where curl knows no default place of the system's roots, the
-// authorities' roots added to what it read).
+// the roots to trust.
 struct ContextoTls {
   const CertificadoAssinatura* certificado = nullptr;
-  const RepositorioConfianca::Origem* confianca = nullptr;
-  bool acrescentarRaizes = false;
+  const ConfiancaTls::Origem* confianca = nullptr;
 };
 
 CURLcode prepararContextoTls(CURL*, void* sslCtx, void* dados) {
   auto* ctx = static_cast<SSL_CTX*>(sslCtx);
   const auto* c = static_cast<const ContextoTls*>(dados);
-  if (c->confianca) {
-    X509_STORE* store = RepositorioConfianca::instancia().obter(*c->confianca);
-    if (!store) return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set1_cert_store(ctx, store);
-    X509_STORE_free(store);
-  } else if (c->acrescentarRaizes) {
-    acrescentarRaizes(SSL_CTX_get_cert_store(ctx));  // added to the store curl filled
-  }
+  if (const CURLcode confianca = ConfiancaTls::aplicar(sslCtx, *c->confianca); confianca != CURLE_OK)
+    return confianca;
   if (SSL_CTX_use_certificate(ctx, c->certificado->certificado()) != 1 ||
       SSL_CTX_use_PrivateKey(ctx, c->certificado->chavePrivada()) != 1 || SSL_CTX_check_private_key(ctx) != 1)
     return CURLE_SSL_CERTPROBLEM;
@@ -290,29 +193,13 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // a configured trust file alone; otherwise the system's roots and the authorities' own
+    const ConfiancaTls::Origem confianca =
+        ConfiancaTls::preparar(curl, caBundleLocal, ConfiancaTls::Pasta::nenhuma,
+                               caBundleLocal.isEmpty() ? SefazRaizesConfianca::embarcadas() : QList<QByteArray>());
     ContextoTls contexto;
     contexto.certificado = &*aberto;
-    RepositorioConfianca::Origem confianca;
-    if (!caBundleLocal.isEmpty()) {
-      confianca.arquivo = caBundleLocal;
-    } else {
-      // the system's roots where curl would read them, and the authorities' own
-      char* arquivoPadrao = nullptr;
-      char* pastaPadrao = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_CAINFO, &arquivoPadrao);
-      curl_easy_getinfo(curl, CURLINFO_CAPATH, &pastaPadrao);
-      confianca.arquivo = QByteArray(arquivoPadrao);
-      confianca.pasta = QByteArray(pastaPadrao);
-      confianca.raizesEmbarcadas = true;
-    }
-    if (!confianca.arquivo.isEmpty() || !confianca.pasta.isEmpty()) {
-      // the context gets the store kept for it: curl reads no file of its own
-      contexto.confianca = &confianca;
-      curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    } else {
-      contexto.acrescentarRaizes = true;
-    }
+    contexto.confianca = &confianca;
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &prepararContextoTls);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &contexto);
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
 #include "models/empresa_certificado_digital_model.h"
+#include "platform/confianca_tls.h"
 #include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/certificado_carregamento.h"
@@ -15,8 +16,6 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <zlib.h>
 
 namespace {
@@ -26,18 +25,6 @@ const QString kTagApiNfse = QStringLiteral("[NationalNFSeApiClient]");
 size_t juntarRespostaNfse(char* dados, size_t tamanho, size_t n, void* destino) {
   static_cast<QByteArray*>(destino)->append(dados, static_cast<qsizetype>(tamanho * n));
   return tamanho * n;
-}
-
-CURLcode acrescentarRaizesNfse(CURL*, void* sslCtx, void*) {
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-  for (const QByteArray& der : SefazRaizesConfianca::embarcadas()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
-    if (!cert) continue;
-    X509_STORE_add_cert(store, cert);
-    X509_free(cert);
-  }
-  return CURLE_OK;
 }
 
 // Failures that happen before any byte of the request can have reached the server.
@@ -218,12 +205,11 @@ NationalNFSeHttpResposta NationalNFSeApiClient::executar(const EmpresaCertificad
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caBundleLocal.isEmpty()) {
-      curl_easy_setopt(curl, CURLOPT_CAINFO, caBundleLocal.constData());
-      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    } else {
-      curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &acrescentarRaizesNfse);
-    }
+    // a configured trust file alone; otherwise the system's roots and the authorities' own
+    const ConfiancaTls::Origem confianca =
+        ConfiancaTls::preparar(curl, caBundleLocal, ConfiancaTls::Pasta::nenhuma,
+                               caBundleLocal.isEmpty() ? SefazRaizesConfianca::embarcadas() : QList<QByteArray>());
+    ConfiancaTls::usar(curl, confianca);
     curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &blob);
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "P12");
     curl_easy_setopt(curl, CURLOPT_KEYPASSWD, senha.constData());

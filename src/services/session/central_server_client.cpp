@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/utils/log.h"
+#include "platform/confianca_tls.h"
 #include "platform/textos_falha.h"
 #include "repositories/configuracao_repository.h"
 
@@ -85,6 +86,8 @@ CentralServerClient::Resposta CentralServerClient::enviar(const QString& base, c
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const ConfiancaTls::Origem confianca = ConfiancaTls::preparar(curl, {}, ConfiancaTls::Pasta::doSistema);
+  ConfiancaTls::usar(curl, confianca);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, coletar);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resposta);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
