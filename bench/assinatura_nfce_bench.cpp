@@ -562,7 +562,8 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
   }
   // The three steps of the very note the path made, by the calls the path makes: its items carry
   // texts the reference above lacks, so each step takes longer here than there.
-  state.counters["ms_cpu_do_substituto"] = ms(std::chrono::duration_cast<std::chrono::steady_clock::duration>(cpuSubstituto));
+  state.counters["ms_cpu_do_substituto"] =
+      ms(std::chrono::duration_cast<std::chrono::steady_clock::duration>(cpuSubstituto));
   if (emitido) {
     const auto empresaLida = EmpresaRepository(db).getPorId(emitido->empresaId);
     constexpr int kRodadas = 8;

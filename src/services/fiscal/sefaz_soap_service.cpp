@@ -41,8 +41,7 @@ struct ContextoTls {
 CURLcode prepararContextoTls(CURL*, void* sslCtx, void* dados) {
   auto* ctx = static_cast<SSL_CTX*>(sslCtx);
   const auto* c = static_cast<const ContextoTls*>(dados);
-  if (const CURLcode confianca = ConfiancaTls::aplicar(sslCtx, *c->confianca); confianca != CURLE_OK)
-    return confianca;
+  if (const CURLcode confianca = ConfiancaTls::aplicar(sslCtx, *c->confianca); confianca != CURLE_OK) return confianca;
   if (SSL_CTX_use_certificate(ctx, c->certificado->certificado()) != 1 ||
       SSL_CTX_use_PrivateKey(ctx, c->certificado->chavePrivada()) != 1 || SSL_CTX_check_private_key(ctx) != 1)
     return CURLE_SSL_CERTPROBLEM;
