@@ -129,56 +129,37 @@ TEST(UuidUtilTest, ClockGoingBackStartsANewMillisecond) {
   EXPECT_EQ(counterField(id), state.counter);
 }
 
-TEST(UuidUtilTest, EightThreadsMakeNoDuplicates) {
+// Random bytes come from a reserve per thread: a byte handed out twice, or a reserve shared
+// between threads, shows as a repeated v4 or a repeated random part of a v7.
+TEST(UuidUtilTest, EightThreadsAtOnceRepeatNoIdNorRandomPart) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 5000;
   std::vector<QStringList> made(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&made, t] {
-      for (int i = 0; i < kPerThread; ++i) made[t] << UuidUtil::v7();
+      for (int i = 0; i < kPerThread; ++i) made[t] << UuidUtil::v7() << UuidUtil::v4();
     });
   }
   for (auto& th : threads) th.join();
 
-  QSet<QString> all;
-  for (const auto& list : made) {
-    for (const QString& id : list) {
-      ASSERT_TRUE(kV7Shape.match(id).hasMatch()) << id.toStdString();
-      all.insert(id);
-    }
-  }
-  EXPECT_EQ(all.size(), kThreads * kPerThread);
-}
-
-// Random bytes come from a reserve per thread: a byte handed out twice, or a reserve shared
-// between threads, shows as a repeated random part.
-TEST(UuidUtilTest, ThreadsAtOnceNeverRepeatTheRandomPart) {
-  constexpr int kThreads = 8;
-  constexpr int kPerThread = 3000;
-  std::vector<QStringList> made(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&made, t] {
-      for (int i = 0; i < kPerThread; ++i) made[t] << UuidUtil::v4() << UuidUtil::v7();
-    });
-  }
-  for (auto& th : threads) th.join();
-
-  QSet<QString> v4, tails;
+  QSet<QString> v7, tails, v4;
   int zeroTails = 0;
   for (const auto& list : made) {
     for (int i = 0; i < list.size(); i += 2) {
-      v4.insert(list[i]);
-      // v7: the 62 random bits after the variant
-      const QString tail = list[i + 1].mid(20);
+      ASSERT_TRUE(kV7Shape.match(list[i]).hasMatch()) << list[i].toStdString();
+      v7.insert(list[i]);
+      // the 62 random bits after the variant
+      const QString tail = list[i].mid(20);
       tails.insert(tail);
       if (tail.mid(5) == QStringLiteral("000000000000")) ++zeroTails;
+      v4.insert(list[i + 1]);
     }
   }
-  EXPECT_EQ(v4.size(), kThreads * kPerThread);
+  EXPECT_EQ(v7.size(), kThreads * kPerThread);
   EXPECT_EQ(tails.size(), kThreads * kPerThread);
   EXPECT_EQ(zeroTails, 0);
+  EXPECT_EQ(v4.size(), kThreads * kPerThread);
 }
 
 TEST(UuidUtilTest, V4IsRandomVersionFour) {
