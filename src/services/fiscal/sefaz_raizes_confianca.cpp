@@ -72,4 +72,9 @@ const QList<QByteArray>& embarcadas() {
   return raizes;
 }
 
+ConfiancaTls::Origem confiancaDaTransferencia(CURL* curl, const QByteArray& arquivoConfigurado) {
+  return ConfiancaTls::preparar(curl, arquivoConfigurado, ConfiancaTls::Pasta::nenhuma,
+                                arquivoConfigurado.isEmpty() ? embarcadas() : QList<QByteArray>());
+}
+
 }  // namespace SefazRaizesConfianca

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/confianca_tls.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,5 +17,8 @@ QString arquivoPadrao();
 QList<QByteArray> carregar(const QString& arquivo);
 // carregar(arquivoPadrao()), read once per process.
 const QList<QByteArray>& embarcadas();
+// The trust of a transfer to an authority: the configured file alone; without one, the system's
+// roots and these.
+ConfiancaTls::Origem confiancaDaTransferencia(CURL* curl, const QByteArray& arquivoConfigurado);
 
 }  // namespace SefazRaizesConfianca

@@ -192,10 +192,7 @@ SefazSoapResultado SefazSoapService::enviarSoap12(const QString& url, const std:
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // a configured trust file alone; otherwise the system's roots and the authorities' own
-    const ConfiancaTls::Origem confianca =
-        ConfiancaTls::preparar(curl, caBundleLocal, ConfiancaTls::Pasta::nenhuma,
-                               caBundleLocal.isEmpty() ? SefazRaizesConfianca::embarcadas() : QList<QByteArray>());
+    const ConfiancaTls::Origem confianca = SefazRaizesConfianca::confiancaDaTransferencia(curl, caBundleLocal);
     ContextoTls contexto;
     contexto.certificado = &*aberto;
     contexto.confianca = &confianca;

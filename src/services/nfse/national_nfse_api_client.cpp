@@ -205,10 +205,7 @@ NationalNFSeHttpResposta NationalNFSeApiClient::executar(const EmpresaCertificad
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // a configured trust file alone; otherwise the system's roots and the authorities' own
-    const ConfiancaTls::Origem confianca =
-        ConfiancaTls::preparar(curl, caBundleLocal, ConfiancaTls::Pasta::nenhuma,
-                               caBundleLocal.isEmpty() ? SefazRaizesConfianca::embarcadas() : QList<QByteArray>());
+    const ConfiancaTls::Origem confianca = SefazRaizesConfianca::confiancaDaTransferencia(curl, caBundleLocal);
     ConfiancaTls::usar(curl, confianca);
     curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &blob);
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "P12");
