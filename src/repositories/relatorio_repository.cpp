@@ -10,6 +10,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/venda_liquida_sql.h"
 
@@ -168,7 +169,8 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     const VendaLiquida::Totais l = VendaLiquida::totais(*d, venda.texto(), venda.args, rrIso(inicio), rrIsoFim(fim));
     t.receitaItens = l.receitaCentavos;
     t.custo = l.custoCentavos;
-    t.ticket = t.qtd >= 1 ? t.faturamento / t.qtd : 0;
+    // to the centavo, halves away from zero, as every screen rounds the average ticket
+    t.ticket = t.qtd >= 1 ? DinheiroExato::dividirArredondado(t.faturamento, t.qtd) : 0;
     return t;
   };
 

@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct avhVendaLocal {
 // Integer division rounded to the nearest, halves away from zero.
 qint64 avhDivArredondado(qint64 a, qint64 b) {
   if (b == 0) return 0;
-  return std::llround(double(a) / double(b));
+  return DinheiroExato::dividirArredondado(a, b);
 }
 
 double avhVariacao(double atual, double anterior) {
