@@ -73,6 +73,10 @@ QList<ContaPagarModel> ContaPagarRepository::getAll(int offset, const QString& b
   return out;
 }
 
+TituloComum::Totais ContaPagarRepository::totais(const QDate& hoje) const {
+  return TituloComum::totais(*db(), cpTabela(), hoje);
+}
+
 int ContaPagarRepository::countTotal(const QString& busca) const {
   return TituloComum::contar(*db(), cpTabela(), busca);
 }

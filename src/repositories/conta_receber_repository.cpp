@@ -140,6 +140,10 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
   return out;
 }
 
+TituloComum::Totais ContaReceberRepository::totais(const QDate& hoje) const {
+  return TituloComum::totais(*db(), crTabela(), hoje);
+}
+
 int ContaReceberRepository::countTotal(const QString& busca) const {
   return TituloComum::contar(*db(), crTabela(), busca);
 }

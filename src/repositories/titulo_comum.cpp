@@ -207,4 +207,35 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
   return n;
 }
 
+Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
+  const bool receber = t.nome == QLatin1String("contas_receber");
+  const QString colunaData = receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento");
+  const auto inicio = [](const QDate& d) { return DateFormatter::toIsoString(d.startOfDay()); };
+  const QDate mes(hoje.year(), hoje.month(), 1);
+  // the balance as the title's rule reads it: value and interest less discount and what was settled
+  const QString saldo = QStringLiteral(
+                            "(valor_centavos + COALESCE(juros_multa_centavos, 0) - COALESCE(desconto_centavos, 0) - "
+                            "COALESCE(%1, 0))")
+                            .arg(t.colunaPago);
+  const QString aberto =
+      QStringLiteral("COALESCE(status, '') <> 'CANCELADO' AND COALESCE(status, '') <> '%1' AND %2 > 0")
+          .arg(t.quitado, saldo);
+  const DbRows r = db.rawQuery(
+      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0) AS pendente, "
+                     "COALESCE(SUM(CASE WHEN %1 AND data_vencimento >= ? AND data_vencimento < ? THEN %2 ELSE 0 END), "
+                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND data_vencimento < ? THEN %2 ELSE 0 END), 0) AS "
+                     "vencido, COALESCE(SUM(CASE WHEN COALESCE(status, '') <> 'CANCELADO' AND %3 >= ? AND %3 < ? "
+                     "THEN COALESCE(%4, 0) ELSE 0 END), 0) AS mes FROM %5 WHERE deletado_em IS NULL")
+          .arg(aberto, saldo, colunaData, t.colunaPago, t.nome),
+      {inicio(hoje), inicio(hoje.addDays(1)), inicio(hoje), inicio(mes), inicio(mes.addMonths(1))});
+  Totais out;
+  if (r.isEmpty()) return out;
+  const DbRow& x = r.first();
+  out.pendente = x.value(QStringLiteral("pendente")).toLongLong();
+  out.vencendoHoje = x.value(QStringLiteral("hoje")).toLongLong();
+  out.vencido = x.value(QStringLiteral("vencido")).toLongLong();
+  out.quitadoNoMes = x.value(QStringLiteral("mes")).toLongLong();
+  return out;
+}
+
 }  // namespace TituloComum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -34,6 +35,14 @@ void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela,
                 const QString& operacao);
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
 void sanitizar(Database& db, const Tabela& t);
+
+// The list's cards over every title of the table, whatever page the list loaded: what is open
+// (balance of titles neither settled nor cancelled), what falls due today, what is overdue
+// (due before today with a balance), and what was settled this month. Days are the local ones.
+struct Totais {
+  qint64 pendente = 0, vencendoHoje = 0, vencido = 0, quitadoNoMes = 0;
+};
+Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje);
 
 // An edit from the title's form, in the caller's transaction: only what the form edits is
 // written (the paid total, discount, interest, balance, status and payment date come from the

@@ -15,9 +15,11 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "providers/financeiro_provider.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -722,6 +724,53 @@ TEST_P(TitulosBaixaEngineTest, TwoSavesOfOneCopyLandOnce) {
     EXPECT_EQ(linha("contas_pagar", id).value("version").toInt(), copia.value("version").toInt() + 1);
   }
   outro->close();
+}
+
+// The list's cards add every title, not the page the list loaded: 50 settled titles due first and
+// 60 open ones after them, some due today and some overdue.
+TEST_P(TitulosBaixaEngineTest, TheCardsAddEveryTitleWhateverPageIsLoaded) {
+  const QDate hoje = QDate::currentDate();
+  const auto titulo = [&](const QString& tabela, const QDateTime& vencimento, const char* status, qint64 pago) {
+    const bool receber = tabela == QLatin1String("contas_receber");
+    QVariantMap r{{"id", pre_ + UuidUtil::v4().left(12)},
+                  {"descricao", "Título " + pre_},
+                  {"valor_centavos", 10000},
+                  {"data_emissao", DateFormatter::toIsoString(vencimento.addDays(-30))},
+                  {"data_vencimento", DateFormatter::toIsoString(vencimento)},
+                  {"status", status},
+                  {receber ? "valor_recebido_centavos" : "valor_pago_centavos", pago},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"}};
+    if (receber) r.insert("cliente_nome", "Cliente");
+    if (pago > 0) r.insert(receber ? "data_recebimento" : "data_pagamento", DateFormatter::toIsoString(vencimento));
+    // the test's own data, as another terminal's pull would have left it
+    guarda_.semVigiar([&] { db_->insert(tabela, r); });
+  };
+  for (const QString tabela : {QStringLiteral("contas_pagar"), QStringLiteral("contas_receber")}) {
+    SCOPED_TRACE(tabela.toStdString());
+    const bool receber = tabela == QLatin1String("contas_receber");
+    for (int i = 0; i < 50; ++i)
+      titulo(tabela, QDateTime(hoje.addYears(-2), QTime(12, 0)).addDays(i), receber ? "RECEBIDO" : "PAGO", 10000);
+    for (int i = 0; i < 55; ++i) titulo(tabela, QDateTime(hoje.addDays(10 + i), QTime(12, 0)), "PENDENTE", 0);
+    for (int i = 0; i < 2; ++i) titulo(tabela, QDateTime(hoje, QTime(12, 0)), "PENDENTE", 0);
+    for (int i = 0; i < 3; ++i) titulo(tabela, QDateTime(hoje.addDays(-5), QTime(12, 0)), "PENDENTE", 0);
+    titulo(tabela, QDateTime(hoje, QTime(10, 0)), receber ? "RECEBIDO" : "PAGO", 10000);  // settled today
+    FinanceiroProvider f(db_, fila_);
+    if (receber) {
+      f.carregarContasReceber();
+      ASSERT_EQ(f.contasReceber().size(), 50);  // one page
+      EXPECT_EQ(f.totalReceberPendenteCentavos(), 600000);
+      EXPECT_EQ(f.totalReceberVencendoHojeCentavos(), 20000);
+      EXPECT_EQ(f.totalReceberVencidoCentavos(), 30000);
+      EXPECT_EQ(f.totalReceberRecebidoMesCentavos(), 10000);
+    } else {
+      f.carregarContasPagar();
+      ASSERT_EQ(f.contasPagar().size(), 50);
+      EXPECT_EQ(f.totalPagarPendenteCentavos(), 600000);
+      EXPECT_EQ(f.totalPagarVencendoHojeCentavos(), 20000);
+      EXPECT_EQ(f.totalPagarVencidoCentavos(), 30000);
+      EXPECT_EQ(f.totalPagarPagoMesCentavos(), 10000);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TitulosBaixaEngineTest,
