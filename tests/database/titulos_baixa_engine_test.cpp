@@ -748,6 +748,11 @@ TEST_P(TitulosBaixaEngineTest, TheCardsAddEveryTitleWhateverPageIsLoaded) {
   for (const QString tabela : {QStringLiteral("contas_pagar"), QStringLiteral("contas_receber")}) {
     SCOPED_TRACE(tabela.toStdString());
     const bool receber = tabela == QLatin1String("contas_receber");
+    // the titles other tests of this run left on the server's database are out of these sums
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ? WHERE id NOT LIKE ?").arg(tabela),
+                     {QStringLiteral("2026-01-01T00:00:00.000Z"), pre_ + QLatin1Char('%')});
+    });
     for (int i = 0; i < 50; ++i)
       titulo(tabela, QDateTime(hoje.addYears(-2), QTime(12, 0)).addDays(i), receber ? "RECEBIDO" : "PAGO", 10000);
     for (int i = 0; i < 55; ++i) titulo(tabela, QDateTime(hoje.addDays(10 + i), QTime(12, 0)), "PENDENTE", 0);
