@@ -66,6 +66,31 @@ TEST_F(StoneTest, ChargeWaitingForTheMachineWithItsBodyHeadersAndLogAndNoSecretA
   EXPECT_FALSE(console.contains("SEGREDO123"));
 }
 
+// A provider's error that echoes the integration's key is kept masked in the attempt (its
+// stored answer and message) and in every log trace, whatever the request.
+TEST_F(StoneTest, AnErrorEchoingTheKeyIsMaskedWhereverItIsKept) {
+  const QByteArray eco = R"({"message":"chave sk_live_SEGREDO123 inválida para MC-77"})";
+  provedor.enfileirar("POST", "/v1/pos/orders", json(401, eco));
+  const auto recusada = cobrar();
+  EXPECT_EQ(recusada.status, PaymentTransactionStatus::DECLINED);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("t-eco");
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.providerTransactionId = QStringLiteral("stx-9");
+  provedor.enfileirar("POST", "/v1/pos/transactions/stx-9/refund", json(400, eco));
+  provedor.enfileirar("POST", "/v1/pos/transactions/stx-9/refund", json(200, R"({"status":"x sk_live_SEGREDO123"})"));
+  StonePaymentService stone(ctx);
+  const auto estorno1 = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+  const auto estorno2 = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+  for (const auto& a : {recusada, estorno1, estorno2}) {
+    EXPECT_FALSE(a.rawResponseJson.value_or("").contains("SEGREDO123")) << a.rawResponseJson.value_or("").toStdString();
+    EXPECT_FALSE(a.errorMessage.value_or("").contains("SEGREDO123")) << a.errorMessage.value_or("").toStdString();
+  }
+  EXPECT_TRUE(recusada.rawResponseJson.value_or("").contains("[PROTEGIDO]"));
+  EXPECT_FALSE(rastros().contains("SEGREDO123"));
+  EXPECT_TRUE(rastros().contains("[PROTEGIDO]"));
+}
+
 TEST_F(StoneTest, ChargeOutcomesByAnswer) {
   const struct {
     ProvedorPagamentoStandIn::Resposta resposta;

@@ -37,6 +37,7 @@ QString InfinitePayPaymentService::baseUrl(const PagamentoIntegracaoModel& integ
 
 PagamentoHttp::Cabecalhos InfinitePayPaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                                 const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.infinitePayApiKey});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   if (!integracao.infinitePayApiKey.isEmpty())
     h.append({"Authorization", "Bearer " + integracao.infinitePayApiKey.toUtf8()});
@@ -141,7 +142,7 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
                             .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
                             .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu", "authorization_code"}),
                             .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
-                            .rawResponseJson = r.texto(),
+                            .rawResponseJson = PagamentoLoggerService::mascararTexto(r.texto()),
                             .atualizadoEm = ctx_.agora()});
     }
     if (st == QLatin1String("DECLINED") || st == QLatin1String("REJECTED") || st == QLatin1String("FAILED")) {

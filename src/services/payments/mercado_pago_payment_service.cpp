@@ -40,6 +40,7 @@ QString MercadoPagoPaymentService::url(const QString& caminho) const {
 
 PagamentoHttp::Cabecalhos MercadoPagoPaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                                 const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.mpAccessToken});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   if (!integracao.mpAccessToken.isEmpty()) h.append({"Authorization", "Bearer " + integracao.mpAccessToken.toUtf8()});
   if (idempotencia && !idempotencia->isEmpty()) h.append({"X-Idempotency-Key", idempotencia->toUtf8()});
@@ -172,7 +173,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
     a.errorMessage = QStringLiteral(
         "A cobrança está em análise (action_required/check_on_terminal). Confira a maquininha antes de tentar "
         "novamente.");
-  a.rawResponseJson = PagamentoJson::codificarTexto(r);
+  a.rawResponseJson = PagamentoLoggerService::mascararTexto(PagamentoJson::codificarTexto(r));
   a.atualizadoEm = ctx_.agora();
   return t.copyWith(a);
 }

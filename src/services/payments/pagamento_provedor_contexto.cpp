@@ -100,7 +100,9 @@ PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca
 
 PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& logId, int httpStatus,
                                  const QString& resposta, const PagamentoTransacaoModel& t, const QDateTime& agora) {
-  const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, resposta);
+  // a provider's error may echo the credentials it was sent: the attempt keeps it masked
+  const QString mascarada = PagamentoLoggerService::mascararTexto(resposta);
+  const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, mascarada);
   logger.registrarFimRequest({.httpStatus = httpStatus,
                               .logId = logId,
                               .errorCode = QStringLiteral("HTTP_%1").arg(httpStatus),
@@ -108,7 +110,7 @@ PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& 
                               .responsePayload = resposta});
   return t.copyWith({.status = PaymentTransactionStatus::DECLINED,
                      .errorMessage = msg,
-                     .rawResponseJson = resposta,
+                     .rawResponseJson = mascarada,
                      .atualizadoEm = agora});
 }
 
@@ -189,14 +191,14 @@ PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const 
                                           const PagamentoHttp::Resposta& r, const QString& provedor,
                                           const PagamentoTransacaoModel& t, const QDateTime& agora,
                                           const LeituraEstorno& leitura) {
+  const QString texto = PagamentoLoggerService::mascararTexto(r.texto());
   auto estornado = [&](const QString& status) {
     logger.registrarFimRequest({.httpStatus = r.status,
                                 .logId = logId,
                                 .success = true,
                                 .providerStatus = status,
                                 .responsePayload = r.texto()});
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = agora});
+    return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = texto, .atualizadoEm = agora});
   };
   auto recusado = [&](const QString& msg, const QString& codigo) {
     logger.registrarFimRequest({.httpStatus = r.status,
@@ -217,14 +219,14 @@ PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const 
                                 .responsePayload = r.texto()});
     return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
                        .errorMessage = msg,
-                       .rawResponseJson = r.texto(),
+                       .rawResponseJson = texto,
                        .atualizadoEm = agora});
   };
   if (r.status < 200 || r.status > 299) {
     // a retry of a refund that went through is answered as a conflict
     if (r.status >= 400 && r.status <= 499 && prJaEstornado(r.texto())) return estornado(QStringLiteral("REFUNDED"));
     if (r.status >= 500) return incerto(QStringLiteral("HTTP %1").arg(r.status));
-    return recusado(PagamentoErroHelper::formatarErroEstorno(r.status, provedor, r.texto()), QString::number(r.status));
+    return recusado(PagamentoErroHelper::formatarErroEstorno(r.status, provedor, texto), QString::number(r.status));
   }
   const auto corpo = PagamentoJson::decodificar(r.corpo);
   if (!corpo || !corpo->is_object()) return incerto(QStringLiteral("resposta vazia ou não JSON"));

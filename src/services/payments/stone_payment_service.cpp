@@ -29,7 +29,7 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
   a.cardLastFour = cartao ? campo(*cartao, "last_four_digits") : std::nullopt;
   if (!a.cardLastFour) a.cardLastFour = campo(r, "last_four");
   a.cnpjCredenciadora = StonePaymentService::kCnpjCredenciadora;
-  a.rawResponseJson = PagamentoJson::codificarTexto(r);
+  a.rawResponseJson = PagamentoLoggerService::mascararTexto(PagamentoJson::codificarTexto(r));
   a.atualizadoEm = agora;
   return t.copyWith(a);
 }
@@ -68,6 +68,7 @@ QString StonePaymentService::baseUrl(const PagamentoIntegracaoModel& integracao)
 
 PagamentoHttp::Cabecalhos StonePaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                           const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.stoneApiKey});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"},
                               {"Accept", "application/json"},
                               {"X-Stone-Service-Referer", integracao.serviceRefererName.toUtf8()}};
