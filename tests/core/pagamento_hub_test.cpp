@@ -468,6 +468,31 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
          f.computador->maquininhaId = QStringLiteral("m1");
        },
        "DEBITO", QStringLiteral("s1")},
+      {"this computer's machine over the default provider's bound to another till",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.maquina("m1", P::MERCADO_PAGO, "M1");
+         f.configurar("provedor_padrao_debito", "STONE");
+         f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
+         f.computador->maquininhaId = QStringLiteral("m1");
+       },
+       "DEBITO", QStringLiteral("m1")},
+      {"the default provider's only machine is another till's: the operator chooses",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.configurar("provedor_padrao_debito", "STONE");
+       },
+       "DEBITO", std::nullopt},
+      {"the default provider: a machine bound nowhere over another till's",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.maquina("s2", P::STONE, "B", "OFFLINE");
+         f.configurar("provedor_padrao_debito", "STONE");
+       },
+       "DEBITO", QStringLiteral("s2")},
+      {"one provider whose machine is another till's: the operator chooses",
+       [](PagamentoHubTest& f) { f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-9")); }, "DEBITO",
+       std::nullopt},
       {"one provider: the online one",
        [](PagamentoHubTest& f) {
          f.maquina("s1", P::STONE, "A", "OFFLINE");
