@@ -296,6 +296,7 @@ TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
   t.status = PS::PROCESSING;
   t.saleId = v.id;
   t.providerOrderId = QStringLiteral("ord-1");
+  t.providerTransactionId = QStringLiteral("stx-1");
   hub->transacoes().save(t);
   stone.enfileirar("POST", "/v1/pos/orders/ord-1/cancel", json(409, R"({"error":"order already paid"})"));
   stone.enfileirar("GET", "/v1/pos/orders/ord-1",
@@ -326,8 +327,10 @@ TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
 TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClosedSession) {
   const VendaModel v = vender({pagamento(QStringLiteral("Dinheiro"), 2500)});
   CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
-  db()->rawUpdate("UPDATE caixas SET status = 'FECHADO', valor_contado_centavos = valor_esperado_centavos WHERE id = ?",
-                  {caixa});
+  db()->rawUpdate(
+      "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
+      "diferenca_centavos = 0 WHERE id = ?",
+      {caixa});
   const DbRow antes = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
   CancellationOrchestrator o(deps());
   const CancelamentoVendaModel r = o.executarCancelamento(std::nullopt, o.montarPlanoCancelamento(v.id), "x",
@@ -336,7 +339,8 @@ TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClos
   EXPECT_NE(r.status, StatusCancelamentoVenda::COMPLETED);
   EXPECT_EQ(devolucoesCaixa(), 0);
   const DbRow depois = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
-  for (const char* campo : {"status", "valor_esperado_centavos", "valor_contado_centavos", "diferenca_centavos"})
+  for (const char* campo : {"status", "valor_esperado_centavos", "valor_fechamento_informado_centavos",
+                            "diferenca_centavos", "devolucoes_centavos"})
     EXPECT_EQ(depois.value(campo), antes.value(campo)) << campo;
   const DbRow etapa = etapasPorTipo(r.id).value("CASH_REVERSAL");
   EXPECT_EQ(etapa.value("status").toString(), QStringLiteral("FAILED"));

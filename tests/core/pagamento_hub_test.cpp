@@ -237,7 +237,7 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   tentativa("t-stone", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v"));
   tentativa("t-feita", P::STONE, EstadoTeste::REFUNDED, QStringLiteral("v"));
   tentativa("t-cancelada", P::STONE, EstadoTeste::CANCELED, QStringLiteral("v"));
-  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({})"));
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({"status":"REFUNDED"})"));
 
   QList<TransacaoPagamentoResumo> resumos;
   for (const char* id : {"t-tef", "t-stone", "t-feita", "t-cancelada", "t-sumiu"}) {

@@ -119,7 +119,7 @@ TEST_F(InfinitePayTest, StatusCancelAndRefund) {
   provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(200, R"({"status":"REFUNDED"})"));
   EXPECT_EQ(inf.estornarTransacao(std::nullopt, integracao, QString(), t).status, PaymentTransactionStatus::REFUNDED);
   EXPECT_EQ(provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund").first().body, "{}");
-  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(422, "valor inválido"));
+  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(409, "valor inválido"));
   const auto falhou = inf.estornarTransacao(std::nullopt, integracao, QStringLiteral("defeito"), t);
   EXPECT_EQ(falhou.status, PaymentTransactionStatus::UNKNOWN);
   EXPECT_TRUE(falhou.errorMessage.value_or("").contains("valor inválido")) << falhou.errorMessage->toStdString();

@@ -82,6 +82,7 @@ CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const C
                                              CurrencyFormatter::formatCentavos(antes.valorCentavos)));
   if (antes.status == CobrancaStatus::CANCELADO) {
     CobrancaTransacaoModel r = lida.copyWith(CobrancaStatus::CANCELADO, {});
+    r.valorPagoCentavos = antes.valorPagoCentavos;
     r.mensagemErro =
         QStringLiteral(
             "Cobrança cancelada no sistema foi paga no %1 (%2): devolva o valor ao cliente ou "

@@ -200,7 +200,8 @@ PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const 
                                 .responsePayload = r.texto()});
     return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = texto, .atualizadoEm = agora});
   };
-  auto recusado = [&](const QString& msg, const QString& codigo) {
+  auto recusado = [&](const QString& motivo, const QString& codigo) {
+    const QString msg = PagamentoLoggerService::mascararTexto(motivo);
     logger.registrarFimRequest({.httpStatus = r.status,
                                 .logId = logId,
                                 .errorCode = codigo,
@@ -209,9 +210,9 @@ PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const 
     return t.copyWith({.errorMessage = msg, .atualizadoEm = agora});
   };
   auto incerto = [&](const QString& porque) {
-    const QString msg = QStringLiteral("Resposta de estorno da ") + provedor +
-                        QStringLiteral(" não confirma a devolução (") + porque +
-                        QStringLiteral("). É obrigatório reconciliar com a adquirente.");
+    const QString msg = PagamentoLoggerService::mascararTexto(
+        QStringLiteral("Resposta de estorno da ") + provedor + QStringLiteral(" não confirma a devolução (") + porque +
+        QStringLiteral("). É obrigatório reconciliar com a adquirente."));
     logger.registrarFimRequest({.httpStatus = r.status,
                                 .logId = logId,
                                 .errorCode = QStringLiteral("ESTORNO_INCERTO"),
