@@ -84,9 +84,9 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
 
   // ---- the card sale as the counter finishes it: two products, R$ paid by an approved charge
-  const DbRows produtos = db->rawQuery(
-      QStringLiteral("SELECT id, codigo_interno, descricao, preco_venda_centavos, estoque FROM produtos WHERE ativo = 1 AND "
-                     "preco_venda_centavos > 0 AND estoque >= 2 ORDER BY codigo_interno LIMIT 2"));
+  const DbRows produtos = db->rawQuery(QStringLiteral(
+      "SELECT id, codigo_interno, descricao, preco_venda_centavos, estoque FROM produtos WHERE ativo = 1 AND "
+      "preco_venda_centavos > 0 AND estoque >= 2 ORDER BY codigo_interno LIMIT 2"));
   ASSERT_EQ(produtos.size(), 2);
   QList<VendaItemModel> itens;
   qint64 total = 0;
