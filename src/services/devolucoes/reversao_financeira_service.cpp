@@ -556,10 +556,11 @@ void ReversaoFinanceiraService::quitarPendentesPeloEstorno(DatabaseExecutor& tx,
     const QString id = rfTexto(d.value(QStringLiteral("id")));
     const qint64 parte = std::min(resta, rfInteiro(d.value(QStringLiteral("valor_pendente_centavos"))));
     if (tx.rawUpdate(
-            QStringLiteral("UPDATE devolucoes_venda SET valor_pendente_centavos = valor_pendente_centavos - ?, "
-                           "status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 THEN "
-                           "'ESTORNADO_CARTAO' ELSE status_reembolso END WHERE id = ? AND "
-                           "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'"),
+            // the status first: MariaDB reads a column already set in the same statement at its new value
+            QStringLiteral("UPDATE devolucoes_venda SET status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 "
+                           "THEN 'ESTORNADO_CARTAO' ELSE status_reembolso END, valor_pendente_centavos = "
+                           "valor_pendente_centavos - ? WHERE id = ? AND valor_pendente_centavos >= ? AND "
+                           "status_reembolso <> 'CONCLUIDO'"),
             {parte, parte, id, parte}) == 0)
       break;
     for (const DbRow& c :
