@@ -128,13 +128,14 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   venda.pagamentos = {cartao};
   VendaRepository::Dependencias vd;
   vd.database = db;
+  vd.outbox = &SyncOutboxPort::padrao();
   venda = VendaRepository(vd).finalizarVenda(venda, false);
   ASSERT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda.id}), QStringLiteral("FINALIZADA"));
   const qint64 devolucoesDoCaixa = dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'");
 
   // ---- the second product returned: paid on the card, its refund is owed, nothing leaves a drawer
   ModalDevolucaoVenda* devolucao = ModalDevolucaoVenda::abrir(
-      &host.window, UsuarioDevolucao{QStringLiteral("u-dono"), QStringLiteral("Dono"), QStringLiteral("Administrador")},
+      layout, UsuarioDevolucao{QStringLiteral("u-dono"), QStringLiteral("Dono"), QStringLiteral("Administrador")},
       venda);
   ASSERT_TRUE(waitUntil([&] {
     QPushButton* parcial = nullptr;
@@ -168,7 +169,7 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
   ASSERT_TRUE(waitUntil(
       [&] { return dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {venda.id}) == 1; }, 10000))
-      << dlTextosVisiveis().toStdString();
+      << devolucao->erro().toStdString() << " | " << dlTextosVisiveis().toStdString();
   const QString devolucaoId = dlTexto("SELECT id FROM devolucoes_venda WHERE venda_id = ?", {venda.id});
   EXPECT_EQ(dlValor("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucaoId}), devolvido);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_pagar WHERE origem_id = ? AND status = 'PENDENTE'", {devolucaoId}), 1);
@@ -182,7 +183,7 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
       "POST", "/v1/pos/transactions/stx-loja/refund",
       {200, QStringLiteral(R"({"status":"REFUNDED","transaction_id":"stx-loja","amount":%1})").arg(total).toUtf8(),
        "application/json", 0});
-  auto* cancelamento = ModalCancelamentoVendaDialog::abrir(&host.window, venda);
+  auto* cancelamento = ModalCancelamentoVendaDialog::abrir(layout, venda);
   ASSERT_TRUE(waitUntil([&] { return cancelamento->plano() && !cancelamento->carregando(); }))
       << dlTextosVisiveis().toStdString();
   EXPECT_EQ(cancelamento->plano()->pendenteQuitadoPeloEstornoCentavos, devolvido);

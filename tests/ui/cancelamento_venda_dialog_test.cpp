@@ -251,6 +251,8 @@ TEST_F(CancelamentoDialogTest, RefundsAreListedApartFromChargesToCancel) {
             (QStringList{"Total da Venda", "Dinheiro (Saída de Caixa)", "Stone / Ton (CREDITO)"}));
   EXPECT_EQ(textos(d, QStringLiteral("cancelamentoLinhaCobranca")), (QStringList{"InfinitePay (CREDITO)"}));
   EXPECT_EQ(textos(d, QStringLiteral("cancelamentoTituloCobrancas")).size(), 1);
+  d->fechar();
+  QTRY_VERIFY(!d);
 }
 
 TEST_F(CancelamentoDialogTest, TheProgressViewFollowsTheRun) {
