@@ -225,7 +225,7 @@ TEST_F(CancelamentoPeloProvedorTest, AReturnPaidFromTheDrawerBlocksTheCardsWhole
   CancellationOrchestrator o(depsHub());
   const CancellationPlan plano = o.montarPlanoCancelamento(v.id);
   ASSERT_TRUE(plano.isBlocked());
-  EXPECT_TRUE(plano.blockingReasons().join(" ").contains(QStringLiteral("5.00")))
+  EXPECT_TRUE(plano.blockingReasons().join(" ").contains(QStringLiteral("R$ 5,00")))
       << plano.blockingReasons().join(" ").toStdString();
   EXPECT_THROW(o.executarCancelamento(caixa, plano, "x", "Cliente desistiu", operador, std::nullopt, {}),
                OperationPolicyViolationException);

@@ -9,6 +9,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -291,10 +292,11 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     QList<OperationDependencyNode> nos = p.dependencias.nodes();
     nos.append(OperationDependencyNode(
         DependencyType::FINANCIAL_SETTLEMENT, venda.id, QStringLiteral("Reembolso de devolução já pago"),
-        QStringLiteral("Devoluções desta venda já reembolsaram R$ ") + valorPonto(excesso) +
+        QStringLiteral("Devoluções desta venda já reembolsaram ") + CurrencyFormatter::formatCentavos(excesso) +
             QStringLiteral(" que o estorno integral do cartão devolveria de novo."),
         DependencyImpact::BLOCKING, EntityOperationAction::REFUND,
-        QStringLiteral("As devoluções desta venda já reembolsaram em dinheiro R$ ") + valorPonto(excesso) +
+        QStringLiteral("As devoluções desta venda já reembolsaram em dinheiro ") +
+            CurrencyFormatter::formatCentavos(excesso) +
             QStringLiteral(" do valor pago no cartão integrado, e o estorno da adquirente é sempre integral: "
                            "cancelar agora devolveria esse valor duas vezes. Faça novas devoluções em vez de "
                            "cancelar a venda.")));
@@ -711,8 +713,8 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(co
   const std::optional<QString> sessao = sessaoAbertaDesteComputador();
   if (!sessao) {
     falhou = true;
-    const QString texto = QStringLiteral("Nenhum caixa aberto neste computador para devolver R$ ") +
-                          valorPonto(plano.valorCaixaCentavos) +
+    const QString texto = QStringLiteral("Nenhum caixa aberto neste computador para devolver ") +
+                          CurrencyFormatter::formatCentavos(plano.valorCaixaCentavos) +
                           QStringLiteral(" em dinheiro. Abra o caixa e use Reconciliar / Retentar.");
     erro(QStringLiteral("✕ Caixa — ") + texto);
     return fim(e, StEtapa::FAILED, texto);
