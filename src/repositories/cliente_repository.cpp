@@ -69,9 +69,11 @@ std::shared_ptr<Database> ClienteRepository::db() const {
   return database_ ? database_ : DatabaseHelper::instance().database();
 }
 
-QString ClienteRepository::hoje() const {
+// The title's own overdue rule: due before today began, in local time (a title due yesterday
+// at 21:30 is stored with today's UTC date, and is overdue all the same).
+TituloComum::CondicaoSql ClienteRepository::vencidoHoje(const QString& coluna) const {
   const QDateTime agora = (clock_ ? *clock_ : Clock::system()).now();
-  return agora.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+  return TituloComum::venceAntesDoDia(coluna, agora.toLocalTime().date());
 }
 
 QList<ClienteModel> ClienteRepository::getClientes(int limite, std::optional<int> offset, const QString& busca) const {
@@ -183,19 +185,19 @@ QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() c
     if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("celular"), Qt::CaseInsensitive) == 0)
       temCelular = true;
   const QString fone = temCelular ? QStringLiteral("c.celular") : QStringLiteral("c.telefone");
+  const TituloComum::CondicaoSql vencido = vencidoHoje(QStringLiteral("cr.data_vencimento"));
   const QString sql = QStringLiteral(
                           "SELECT c.id, c.nome, c.cpf_cnpj, %1 AS celular, c.limite_credito_centavos, "
                           "COALESCE(SUM(t.aberto), 0) AS total_aberto, COUNT(t.id) AS qtd_titulos, "
-                          "COALESCE(SUM(CASE WHEN t.vencimento < ? THEN t.aberto ELSE 0 END), 0) AS total_vencido, "
-                          "COALESCE(SUM(CASE WHEN t.vencimento < ? THEN 1 ELSE 0 END), 0) AS qtd_vencidos "
+                          "COALESCE(SUM(CASE WHEN t.vencido = 1 THEN t.aberto ELSE 0 END), 0) AS total_vencido, "
+                          "COALESCE(SUM(t.vencido), 0) AS qtd_vencidos "
                           "FROM clientes c LEFT JOIN (SELECT cr.id, cr.cliente_id, %2 AS aberto, "
-                          "SUBSTR(cr.data_vencimento, 1, 10) AS vencimento FROM contas_receber cr WHERE %3) t "
+                          "CASE WHEN %4 THEN 1 ELSE 0 END AS vencido FROM contas_receber cr WHERE %3) t "
                           "ON t.cliente_id = c.id WHERE c.deletado_em IS NULL "
                           "GROUP BY c.id, c.nome, c.cpf_cnpj, %1, c.limite_credito_centavos ORDER BY c.nome ASC")
-                          .arg(fone, QString::fromLatin1(kValorAberto), condicaoTitulosAbertos());
-  const QString dia = hoje();
+                          .arg(fone, QString::fromLatin1(kValorAberto), condicaoTitulosAbertos(), vencido.sql);
   QList<ClienteCreditoResumo> out;
-  for (const DbRow& r : d->rawQuery(sql, {dia, dia})) {
+  for (const DbRow& r : d->rawQuery(sql, vencido.binds)) {
     ClienteCreditoResumo s;
     s.id = r.value(QStringLiteral("id")).toString();
     s.nome = r.value(QStringLiteral("nome")).toString();
@@ -242,12 +244,13 @@ ClienteCreditoResumo ClienteRepository::obterResumoCreditoCliente(const QString&
     s.nome = QStringLiteral("Cliente não encontrado");
     return s;
   }
+  const TituloComum::CondicaoSql vencido = vencidoHoje(QStringLiteral("cr.data_vencimento"));
   const QString sql = QStringLiteral(
                           "SELECT COALESCE(SUM(%1), 0) AS total_aberto, COUNT(*) AS qtd_titulos, "
-                          "COALESCE(SUM(CASE WHEN SUBSTR(cr.data_vencimento, 1, 10) < ? THEN %1 ELSE 0 END), 0) AS "
+                          "COALESCE(SUM(CASE WHEN %3 THEN %1 ELSE 0 END), 0) AS "
                           "total_vencido FROM contas_receber cr WHERE cr.cliente_id = ? AND %2")
-                          .arg(QString::fromLatin1(kValorAberto), condicaoTitulosAbertos());
-  const DbRows rows = db()->rawQuery(sql, {hoje(), id});
+                          .arg(QString::fromLatin1(kValorAberto), condicaoTitulosAbertos(), vencido.sql);
+  const DbRows rows = db()->rawQuery(sql, vencido.binds + QVariantList{id});
   s.nome = cliente->nome;
   s.cpfCnpj = cliente->cpfCnpj;
   s.celular = cliente->celular;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "models/cliente_model.h"
+#include "repositories/titulo_comum.h"
 
 class Clock;
 class Database;
@@ -50,7 +51,7 @@ class ClienteRepository {
 
  private:
   std::shared_ptr<Database> db() const;
-  QString hoje() const;
+  TituloComum::CondicaoSql vencidoHoje(const QString& coluna) const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;
   const Clock* clock_;

@@ -207,6 +207,17 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
   return n;
 }
 
+CondicaoSql venceAntesDoDia(const QString& coluna, const QDate& dia) {
+  CondicaoSql c;
+  c.sql = QStringLiteral(
+              "(CASE WHEN LENGTH(%1) <= 10 THEN %1 < ? WHEN %1 LIKE '%Z' OR %1 LIKE '%+__:__' "
+              "OR %1 LIKE '%-__:__' THEN %1 < ? ELSE %1 < ? END)")
+              .arg(coluna);
+  c.binds = {dia.toString(QStringLiteral("yyyy-MM-dd")), DateFormatter::toIsoString(dia.startOfDay()),
+             dia.startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))};
+  return c;
+}
+
 Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
   const bool receber = t.nome == QLatin1String("contas_receber");
   const QString colunaData = receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento");
@@ -220,14 +231,18 @@ Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
   const QString aberto =
       QStringLiteral("COALESCE(status, '') <> 'CANCELADO' AND COALESCE(status, '') <> '%1' AND %2 > 0")
           .arg(t.quitado, saldo);
+  const CondicaoSql antesDeHoje = venceAntesDoDia(QStringLiteral("data_vencimento"), hoje);
+  const CondicaoSql antesDeAmanha = venceAntesDoDia(QStringLiteral("data_vencimento"), hoje.addDays(1));
+  QVariantList binds = antesDeHoje.binds + antesDeAmanha.binds + antesDeHoje.binds;
+  binds << inicio(mes) << inicio(mes.addMonths(1));
   const DbRows r = db.rawQuery(
       QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0) AS pendente, "
-                     "COALESCE(SUM(CASE WHEN %1 AND data_vencimento >= ? AND data_vencimento < ? THEN %2 ELSE 0 END), "
-                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND data_vencimento < ? THEN %2 ELSE 0 END), 0) AS "
+                     "COALESCE(SUM(CASE WHEN %1 AND NOT %6 AND %7 THEN %2 ELSE 0 END), "
+                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND %6 THEN %2 ELSE 0 END), 0) AS "
                      "vencido, COALESCE(SUM(CASE WHEN COALESCE(status, '') <> 'CANCELADO' AND %3 >= ? AND %3 < ? "
                      "THEN COALESCE(%4, 0) ELSE 0 END), 0) AS mes FROM %5 WHERE deletado_em IS NULL")
-          .arg(aberto, saldo, colunaData, t.colunaPago, t.nome),
-      {inicio(hoje), inicio(hoje.addDays(1)), inicio(hoje), inicio(mes), inicio(mes.addMonths(1))});
+          .arg(aberto, saldo, colunaData, t.colunaPago, t.nome, antesDeHoje.sql, antesDeAmanha.sql),
+      binds);
   Totais out;
   if (r.isEmpty()) return out;
   const DbRow& x = r.first();

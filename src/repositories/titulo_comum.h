@@ -36,6 +36,15 @@ void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela,
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
 void sanitizar(Database& db, const Tabela& t);
 
+// "Due before the local day `dia` began", as the title's own overdue rule reads its due date,
+// for every form the column holds: a bare date is a local day, a stamp with a zone an instant,
+// a stamp without one a local time. `sql` holds three placeholders, bound by `binds`.
+struct CondicaoSql {
+  QString sql;
+  QVariantList binds;
+};
+CondicaoSql venceAntesDoDia(const QString& coluna, const QDate& dia);
+
 // The list's cards over every title of the table, whatever page the list loaded: what is open
 // (balance of titles neither settled nor cancelled), what falls due today, what is overdue
 // (due before today with a balance), and what was settled this month. Days are the local ones.

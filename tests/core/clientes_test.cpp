@@ -1,15 +1,18 @@
 // Customers: the record, the repository's writes and figures, the default customer and
 // the removal policy, on a fresh SQLite file per test.
-#include "support/banco_modelo.h"
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
 #include "doubles/outbox_teste.h"
 #include "models/cliente_model.h"
+#include "models/titulo_regras.h"
 #include "providers/cliente_provider.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/policy/operation_policy_service.h"
@@ -285,6 +288,52 @@ TEST_F(ClientesDbTest, OpenReceivableFigures) {
 
   repo.deleteSoft(ana);
   EXPECT_EQ(repo.obterResumoCreditoCliente(ana).nome, QStringLiteral("Cliente não encontrado"));
+}
+
+// The customer's summary at the counter and the receivables' cards call a title overdue exactly
+// when the title does, on the local day, whatever form its due date was stored in.
+TEST_F(ClientesDbTest, OverdueIsTheTitlesOwnRuleOnTheLocalDay) {
+  const QByteArray tzAntes = qgetenv("TZ");
+  qputenv("TZ", "America/Sao_Paulo");
+  tzset();
+  const QDate hoje(2026, 3, 10);
+  ManualClock relogio(QDateTime(hoje, QTime(12, 0), Qt::LocalTime));
+  ClienteRepository repo = novoClienteRepository(db, &relogio);
+  OutboxDeTeste outbox;
+  ContaReceberRepository receber(db, outbox);
+  const char* vencimentos[] = {
+      "2026-03-10T00:30:00.000Z",  // yesterday 21:30 here: overdue though its UTC day is today
+      "2026-03-10T02:59:59.000Z",  // yesterday's last second
+      "2026-03-10T03:00:00.000Z",  // today's first instant
+      "2026-03-10",                // a bare date is a local day
+      "2026-03-09",
+      "2026-03-09T23:00:00",  // a stamp without a zone is local time
+      "2026-03-10T00:00:00",
+      "2026-03-10T23:30:00-03:00",
+      "2026-03-09T23:30:00-03:00",
+  };
+  for (const char* v : vencimentos) {
+    SCOPED_TRACE(v);
+    db->execute(QStringLiteral("DELETE FROM contas_receber"));
+    const QString ana = inserirCliente(QStringLiteral("Ana %1").arg(QString::fromLatin1(v)));
+    titulo(ana, "PENDENTE", 1000, 0, 0, QVariant(), QString::fromLatin1(v));
+    TituloRegras::Valores t;
+    t.status = QStringLiteral("PENDENTE");
+    t.valorCentavos = 1000;
+    t.dataVencimento = DateFormatter::parseIsoString(QString::fromLatin1(v));
+    t.palavraQuitado = QStringLiteral("RECEBIDO");
+    const qint64 esperado = TituloRegras::isVencido(t, hoje) ? 1000 : 0;
+    EXPECT_EQ(repo.obterResumoCreditoCliente(ana).totalVencidoCentavos, esperado);
+    for (const ClienteCreditoResumo& r : repo.getResumoCreditoTodosClientes())
+      if (r.id == ana) EXPECT_EQ(r.totalVencidoCentavos, esperado);
+    const TituloComum::Totais cards = receber.totais(hoje);
+    EXPECT_EQ(cards.vencido, esperado);
+    const bool hojeVence = t.dataVencimento.toLocalTime().date() == hoje;
+    EXPECT_EQ(cards.vencendoHoje, hojeVence ? 1000 : 0);
+  }
+  qputenv("TZ", tzAntes);
+  if (tzAntes.isEmpty()) qunsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ClientesDbTest, DefaultCustomerPromotesTheOldestLegacyRowAndNeverAnswersAnUnsavedOne) {

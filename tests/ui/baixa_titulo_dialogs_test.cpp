@@ -11,6 +11,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "doubles/outbox_teste.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -18,7 +19,6 @@
 #include "screens/financeiro/historico_baixas_dialog.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
-#include "doubles/outbox_teste.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -141,11 +141,10 @@ TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistor
   QTRY_VERIFY(textosVisiveis().contains(QStringLiteral("Pagamento parcial registrado. Saldo atualizado!")));
   saveScreenshot(&host_, QStringLiteral("baixa_pagar_sucesso"));
 
-  const QString baixa = db()->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = 'cp-aluguel'")
-                            .first()
-                            .value("id")
-                            .toString();
-  QPointer<HistoricoBaixasDialog> h = HistoricoBaixasDialog::abrir(&host_, TituloEmBaixa::de(titulo()), {financeiro_.get(), {}});
+  const QString baixa =
+      db()->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = 'cp-aluguel'").first().value("id").toString();
+  QPointer<HistoricoBaixasDialog> h =
+      HistoricoBaixasDialog::abrir(&host_, TituloEmBaixa::de(titulo()), {financeiro_.get(), {}});
   QTRY_VERIFY(h->isVisible());
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Histórico de Pagamentos — Aluguel de dezembro")));
   AppButton* estornar = h->botaoEstorno(baixa);
@@ -182,6 +181,33 @@ TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistor
   EXPECT_EQ(h->textoSaldo(), QStringLiteral("Original: R$ 100,00 • Saldo Restante: R$ 100,00"));
   QTRY_VERIFY(textosVisiveis().contains(QStringLiteral("Motivo estorno: Pago na conta errada")));
   saveScreenshot(h, QStringLiteral("historico_estornada"));
+}
+
+// The history names what the settlement paid; its interest and discount are shown apart and are
+// not added to it again, in the row nor in the reversal question.
+TEST_F(BaixaTituloDialogsTest, TheHistoryShowsWhatWasPaidWithInterestApart) {
+  QPointer<BaixaTituloDialog> d = BaixaTituloDialog::abrir(&host_, TituloEmBaixa::de(titulo()), deps());
+  QTRY_VERIFY(d->isVisible());
+  digitar(d->campoValor(), QStringLiteral("4000"));
+  digitar(d->campoJuros(), QStringLiteral("500"));
+  QTest::mouseClick(d->botaoConfirmar(), Qt::LeftButton);
+  QTRY_VERIFY(!d);
+  const DbRows baixas = db()->rawQuery("SELECT id, valor_pago_centavos, juros_multa_centavos FROM titulo_baixas");
+  ASSERT_EQ(baixas.size(), 1);
+  ASSERT_EQ(baixas.first().value("valor_pago_centavos").toLongLong(), 4000);
+  ASSERT_EQ(baixas.first().value("juros_multa_centavos").toLongLong(), 500);
+
+  QPointer<HistoricoBaixasDialog> h =
+      HistoricoBaixasDialog::abrir(&host_, TituloEmBaixa::de(titulo()), {financeiro_.get(), {}});
+  QTRY_VERIFY(h->isVisible());
+  const QString textos = textosVisiveis();
+  EXPECT_TRUE(textos.contains(QStringLiteral("R$ 40,00"))) << textos.toStdString();
+  EXPECT_FALSE(textos.contains(QStringLiteral("R$ 45,00")));
+  EXPECT_TRUE(textos.contains(QStringLiteral("Desconto: R$ 0,00 • Juros/Multa: R$ 5,00")));
+  AppButton* estornar = h->botaoEstorno(baixas.first().value("id").toString());
+  ASSERT_NE(estornar, nullptr);
+  QTest::mouseClick(estornar, Qt::LeftButton);
+  QTRY_VERIFY(textosVisiveis().contains(QStringLiteral("Deseja estornar o pagamento de R$ 40,00?")));
 }
 
 TEST_F(BaixaTituloDialogsTest, ZeroAmountIsRefusedAndWritesNothing) {
