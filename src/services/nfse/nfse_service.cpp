@@ -13,6 +13,7 @@
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
 #include "repositories/certificado_digital_repository.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
@@ -20,6 +21,7 @@
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
 #include "services/fiscal/certificado_carregamento.h"
+#include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/nfse/national_nfse_api_client.h"
 #include "services/nfse/national_nfse_provider.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
@@ -418,7 +420,10 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
   nfse.id = UuidUtil::v7();
   nfse.ambiente = dps.ambiente;
   nfse.chaveAcesso = *resposta.chaveAcesso;
-  nfse.codigoVerificacao = resposta.codigoVerificacao;
+  // an answer without its code still leaves one to check the note by: the key's last 8 characters
+  nfse.codigoVerificacao = resposta.codigoVerificacao && !resposta.codigoVerificacao->trimmed().isEmpty()
+                               ? resposta.codigoVerificacao
+                               : std::optional<QString>(QStringLiteral("NFS-") + nfse.chaveAcesso.right(8));
   nfse.competencia = dps.competencia;
   nfse.dataEmissao = resposta.dataProcessamento.isValid() ? resposta.dataProcessamento : clock().now().toLocalTime();
   nfse.dpsId = dps.id;
@@ -427,8 +432,23 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
   nfse.numeroNfse = *resposta.numeroNfse;
   nfse.status = QStringLiteral("AUTORIZADA");
   nfse.xmlNfse = resposta.xmlNfse;
-  // the DANFSe comes with its own service; until then the NFS-e is stored without PDF
-  Log::info(kTagServicoNfse + QStringLiteral(" DANFSe indisponível nesta instalação: NFS-e registrada sem PDF."));
+  ConfiguracaoDanfse danfse;
+  try {
+    danfse.urlConsultaPublica = ConfiguracaoRepository(db).get(NFSeDanfseService::kSettingUrlConsulta);
+  } catch (const std::exception& e) {
+    Log::warn(kTagServicoNfse + QStringLiteral(" Endereço de consulta da NFS-e não lido: ") +
+              QString::fromUtf8(e.what()));
+  }
+  nfse.linkQrcode = NFSeDanfseService::obterUrlQrCodeNacional(nfse.chaveAcesso, danfse.urlConsultaPublica);
+  nfse.linkDanfse = nfse.linkQrcode;
+  // the PDF is a convenience: the note stands without it and the print dialog makes it again
+  try {
+    const std::optional<EmpresaModel> empresa = EmpresaRepository(db).obterPorId(dps.empresaId);
+    if (!empresa) throw AppException(QStringLiteral("empresa da DPS não encontrada"));
+    nfse.danfsePdf = NFSeDanfseService::instance().gerarDanfsePdf(dps, *empresa, nfse, danfse);
+  } catch (const std::exception& e) {
+    Log::warn(kTagServicoNfse + QStringLiteral(" Falha ao gerar PDF do DANFSe: ") + QString::fromUtf8(e.what()));
+  }
 
   const QString numeroTexto = QString::number(nfse.numeroNfse);
   const QDateTime agora = clock().now();

@@ -218,6 +218,17 @@ TEST_F(NfseEmissaoTest, AutorizadaGuardaDpsNfseTituloAuditoriaEReserva) {
               QStringLiteral("AUTORIZADA|%1|%2").arg(chave).arg(r.nfse->numeroNfse));
     EXPECT_TRUE(valor(QStringLiteral("SELECT xml_nfse FROM nfse WHERE id = ?"), {r.nfse->id})
                     .contains(QStringLiteral("<NFSe")));
+    // the DANFSe kept with it, the public consultation link and a code to check it by (the
+    // stand-in's answer carries none: the key's last 8 characters stand in)
+    const DbRows guardada = db_->rawQuery(
+        QStringLiteral("SELECT danfse_pdf, link_danfse, link_qrcode, codigo_verificacao FROM nfse WHERE id = ?"),
+        {r.nfse->id});
+    ASSERT_EQ(guardada.size(), 1);
+    EXPECT_TRUE(guardada.first().value("danfse_pdf").toByteArray().startsWith("%PDF"));
+    const QString link = QStringLiteral("https://www.nfse.gov.br/ConsultaPublica/?tpc=1&chave=") + chave;
+    EXPECT_EQ(guardada.first().value("link_qrcode").toString(), link);
+    EXPECT_EQ(guardada.first().value("link_danfse").toString(), link);
+    EXPECT_EQ(guardada.first().value("codigo_verificacao").toString(), QStringLiteral("NFS-") + chave.right(8));
 
     // one receivable of the net value, found by its origin, with the DPS's company and store
     EXPECT_EQ(
