@@ -14,6 +14,7 @@
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
 #include "core/widgets/roda_com_foco.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "platform/host_bridge.h"
 #include "platform/seletor_arquivos.h"
 #include "screens/compras/compras_telas.h"
@@ -149,6 +150,7 @@ int run(HostBridge* host, const QStringList& arguments) {
   // writes on this thread: a worker compiles them meanwhile
   (void)QtConcurrent::run([] { (void)SanitizadorLog::limpar(QStringLiteral(" ")); });
   checkPlatformFacilities(host);
+  RotulosTextoSimples::instalar(qApp);
   SeletorArquivos::definirHost(host);
   AppRestartService::definirHost(host);
   // the label dispatch renders thermal labels with it

@@ -52,7 +52,7 @@ struct PdvFilaGravacao {
   std::mutex mutex;
   std::optional<QString> rascunhoId;
   std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
-  std::optional<VendaModel> rascunhoPendente;  // the header; its lines are itensPendentes
+  std::optional<VendaModel> rascunhoPendente;    // the header; its lines are itensPendentes
   LinhasVendaPdv itensPendentes;
   bool salvarAgendado = false;
   int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
@@ -218,7 +218,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     return;
   }
   if (it == cart_.end()) {
-    PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesVigentes_);
+    PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesAgora());
     if (descontoEtiqueta) {
       linha.etiquetaDePreco = true;
       linha.descontoCentavos = *descontoEtiqueta;
@@ -231,7 +231,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     const QString atual = it->embalagem ? it->embalagem->id : QString();
     const QString nova = embalagem ? embalagem->id : QString();
     if (it->embalagem.has_value() != embalagem.has_value() || atual != nova) it->embalagem.reset();
-    it->recalcularPrecoUnitario(promocoesVigentes_);
+    it->recalcularPrecoUnitario(promocoesAgora());
     linhaMudou(indice);
   }
   quantityInput_ = 1;
@@ -631,7 +631,7 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
       PDVItemCart linha = linhaDeVendaItem(item, produtos);
       // today's price with the promotions in force, not the list price: a held sale keeps
       // the promotion it was held with while that promotion lasts
-      linha.recalcularPrecoUnitario(promocoesVigentes_, filialId_);
+      linha.recalcularPrecoUnitario(promocoesAgora(), filialId_);
       linhas.append(linha);
     }
     std::optional<QString> rascunhoAtual;
@@ -972,6 +972,17 @@ void PDVProvider::reenviarNfceVenda(const VendaModel& venda,
         }
         if (done) done(r);
       });
+}
+
+// The promotions in force as the next line is priced: one saved in the back office, or one whose
+// period began, while the counter was open counts at once (the service keeps them a few seconds).
+const QList<PromocaoModel>& PDVProvider::promocoesAgora() {
+  try {
+    promocoesVigentes_ = deps_.promocoesVigentes(filialId_);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDVProvider] Erro ao carregar promoções vigentes: %1").arg(QString::fromUtf8(e.what())));
+  }
+  return promocoesVigentes_;
 }
 
 void PDVProvider::carregarPromocoesVigentes(const std::optional<QString>& filialId) {

@@ -159,6 +159,7 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
 
   // --- store and promotions ---
   void carregarPromocoesVigentes(const std::optional<QString>& filialId = std::nullopt);
+  const QList<PromocaoModel>& promocoesAgora();
   void atualizarFilial(const std::optional<QString>& filialId) override;
 
   // CarrinhoPdv

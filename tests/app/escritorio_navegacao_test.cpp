@@ -9,6 +9,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -334,6 +335,26 @@ void numerosComPontoEm(QWidget* raiz, const QString& onde, QStringList& achados)
   }
 }
 
+// Labels that show a stored text as markup, or the program's own markup as text.
+const QString kTextoComMarcacao = QStringLiteral(
+    "Zebra <b>negrito</b> <img src=\"logo.png\"> <a href=\"http://127.0.0.1/\">sitio</a> <h1>titulo</h1>");
+
+void marcacaoEm(QWidget* raiz, const QString& onde, QStringList& achados) {
+  static const QRegularExpression marca(
+      QStringLiteral("</?(b|br|i|u|s|span|font|p|div|small|big|a|img|h[1-6]|table|tr|td|ul|li|center)( [^>]*)?/?>"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (QLabel* l : raiz->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    const QString t = l->text();
+    const bool comoMarcacao = RotulosTextoSimples::mostraComoMarcacao(l);
+    const QString nome = onde + QLatin1Char('/') + (l->objectName().isEmpty() ? QStringLiteral("?") : l->objectName());
+    if (comoMarcacao && t.contains(QLatin1String("<b>negrito")))
+      achados << nome + QStringLiteral(": texto guardado mostrado como marcação: ") + t.left(120);
+    else if (!comoMarcacao && !t.contains(QLatin1String("Zebra")) && marca.match(t).hasMatch())
+      achados << nome + QStringLiteral(": marcação do programa mostrada como texto: ") + t.left(120);
+  }
+}
+
 class EscritorioNavegacao : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -520,6 +541,63 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
                                 << cortes.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(numeros.isEmpty()) << numeros.size() << " números com ponto decimal:\n"
                                  << numeros.join(QLatin1Char('\n')).toStdString();
+}
+
+// A demonstration company whose names, descriptions and notes hold markup: every screen of the
+// menu shows them as typed, and the program's own markup still renders.
+TEST_F(EscritorioNavegacao, StoredTextsAreShownAsTextOnEveryScreen) {
+  guarda_.semVigiar([] {
+    auto db = DatabaseHelper::instance().database();
+    const QVariantList t{kTextoComMarcacao};
+    db->execute(QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, unidade, estoque, "
+                               "estoque_minimo, preco_custo_centavos, preco_venda_centavos, ativo, criado_em, "
+                               "atualizado_em) VALUES ('pm1', ?, 'M1', 'UN', 0, 5, 380, 750, 1, '2026-01-01', "
+                               "'2026-01-01')"),
+                t);
+    db->execute(QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
+                               "('cm1', ?, '52998224725', '2026-01-01', '2026-01-01')"),
+                t);
+    db->execute(QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) "
+                               "VALUES ('fm1', ?, '11222333000181', '2026-01-01', '2026-01-01')"),
+                t);
+    db->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, "
+                               "data_emissao, data_vencimento, status, criado_em, empresa_id) VALUES ('pm1', ?, "
+                               "'fm1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"),
+                t);
+    db->execute(QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
+                               "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rm1', ?, 'cm1', "
+                               "2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"),
+                t);
+    AjudaRepository().inicializarTabelas();
+    db->execute(QStringLiteral("UPDATE ajuda_artigos SET titulo = ?, descricao = ?, visualizacoes = 100000 WHERE id "
+                               "= (SELECT MIN(id) FROM ajuda_artigos)"),
+                {kTextoComMarcacao, kTextoComMarcacao});
+  });
+  QStringList achados;
+  QStringList ids = idsDoMenu();
+  ids.removeAll(QStringLiteral("vendas_pdv"));
+  constexpr qsizetype kTelasPorJanela = 12;
+  for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
+    Shell2Fixture f(1366);
+    f.liberarTudo();
+    for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
+      f.layout->navegarPara(id);
+      QWidget* tela = nullptr;
+      if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      (void)QTest::qWaitFor(
+          [&] {
+            for (AppDataTable* t : tela->findChildren<AppDataTable*>())
+              if (t->isVisible() && t->isLoading()) return false;
+            return true;
+          },
+          1500);
+      QTest::qWait(50);
+      marcacaoEm(&f.window, id, achados);
+    }
+  }
+  achados.removeDuplicates();
+  EXPECT_TRUE(achados.isEmpty()) << achados.size() << " rótulos:\n" << achados.join(QLatin1Char('\n')).toStdString();
 }
 
 // The dialogs the back office opens over its screens, at 1366 x 768, with the same rule: the

@@ -16,11 +16,11 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
-#include "providers/notificacao_provider.h"
-#include "services/empresa/empresa_teste_service.h"
 #include "models/notificacao_model.h"
 #include "models/usuario_model.h"
+#include "providers/notificacao_provider.h"
 #include "repositories/notificacao_repository.h"
+#include "services/empresa/empresa_teste_service.h"
 #include "services/notificacoes/notificacao_service.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,10 @@ class NotificacoesTest : public ::testing::Test {
   }
   void TearDown() override {
     DatabaseHelper::instance().close();
-    if (tzAntigo_.isEmpty()) qunsetenv("TZ"); else qputenv("TZ", tzAntigo_);
+    if (tzAntigo_.isEmpty())
+      qunsetenv("TZ");
+    else
+      qputenv("TZ", tzAntigo_);
     tzset();
   }
 
@@ -77,10 +80,11 @@ class NotificacoesTest : public ::testing::Test {
                         {fp});
   }
   void pagar(const QString& id, qint64 centavos, const QString& vencimento, const QString& status = "PENDENTE") {
-    db->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, "
-                               "data_vencimento, status, criado_em, empresa_id) VALUES (?, 'Conta', ?, '2026-01-01', ?, "
-                               "?, '2026-01-01', ?)"),
-                {id, centavos, vencimento, status, kEmp});
+    db->execute(
+        QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, "
+                       "data_vencimento, status, criado_em, empresa_id) VALUES (?, 'Conta', ?, '2026-01-01', ?, "
+                       "?, '2026-01-01', ?)"),
+        {id, centavos, vencimento, status, kEmp});
   }
 
   QTemporaryDir dir_;
@@ -122,12 +126,15 @@ TEST_F(NotificacoesTest, VisibilityFollowsCategoriesBranchAndRole) {
     std::optional<QString> filial;
     QStringList esperados;
   } casos[] = {
-      {"operador sem permissões, filial F1", usuario("op", false), QStringLiteral("F1"),
-       {"sistema", "vendas F1"}},
-      {"operador com estoque", usuario("op2", false, {"NOTIF_VIEW_ESTOQUE"}), QStringLiteral("F1"),
+      {"operador sem permissões, filial F1", usuario("op", false), QStringLiteral("F1"), {"sistema", "vendas F1"}},
+      {"operador com estoque",
+       usuario("op2", false, {"NOTIF_VIEW_ESTOQUE"}),
+       QStringLiteral("F1"),
        {"estoque", "sistema", "vendas F1"}},
       {"operador sem filial", usuario("op3", false), std::nullopt, {"sistema", "vendas F1", "vendas F2"}},
-      {"administrador em F1", usuario("adm", true), QStringLiteral("F1"),
+      {"administrador em F1",
+       usuario("adm", true),
+       QStringLiteral("F1"),
        {"estoque", "fiscal", "sistema", "vendas F1", "vendas F2"}},
   };
   for (const Caso& c : casos) {
@@ -180,7 +187,8 @@ TEST_F(NotificacoesTest, MarkingAllReadTakesTheNewest500InOneBatch) {
   repo.marcarTodasComoLidas(kEmp, {}, {}, u);
   EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, u), 100);
   // the oldest stay unread
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios WHERE notificacao_id < 'n0100'")),
+  EXPECT_EQ(db->firstIntValue(
+                QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios WHERE notificacao_id < 'n0100'")),
             0);
 }
 
@@ -189,7 +197,8 @@ TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
   const QString fp = QStringLiteral("evento_x");
   const QString id = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "primeira", {}, fp));
   repo.marcarComoLida(kEmp, id, u.id);
-  const QString criado = db->rawQuery(QStringLiteral("SELECT criado_em FROM notificacoes")).first().value("criado_em").toString();
+  const QString criado =
+      db->rawQuery(QStringLiteral("SELECT criado_em FROM notificacoes")).first().value("criado_em").toString();
   EXPECT_EQ(repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "segunda", {}, fp)), id);
   const DbRows rows = pendentes(fp);
   ASSERT_EQ(rows.size(), 1);
@@ -201,7 +210,8 @@ TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
   EXPECT_FALSE(repo.marcarComoResolvida(QStringLiteral("nao-existe"), QStringLiteral("Usuário Manualmente")));
   const QString novo = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "terceira", {}, fp));
   EXPECT_NE(novo, id);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}),
+            2);
 }
 
 TEST_F(NotificacoesTest, StoredRowsReadTolerantly) {
@@ -212,11 +222,17 @@ TEST_F(NotificacoesTest, StoredRowsReadTolerantly) {
     bool temContexto;
   } casos[] = {
       {{{"categoria", "FISCAL"}, {"prioridade", QVariant()}, {"contexto_json", R"({"a":1})"}},
-       NotificacaoCategoria::fiscal, NotificacaoPrioridade::media, true},
+       NotificacaoCategoria::fiscal,
+       NotificacaoPrioridade::media,
+       true},
       {{{"categoria", "qualquer"}, {"prioridade", "ALTA"}, {"contexto_json", "[1,2]"}},
-       NotificacaoCategoria::sistema, NotificacaoPrioridade::alta, false},
+       NotificacaoCategoria::sistema,
+       NotificacaoPrioridade::alta,
+       false},
       {{{"categoria", QVariant()}, {"prioridade", "x"}, {"contexto_json", "{quebrado"}, {"criado_em", "lixo"}},
-       NotificacaoCategoria::sistema, NotificacaoPrioridade::media, false},
+       NotificacaoCategoria::sistema,
+       NotificacaoPrioridade::media,
+       false},
   };
   for (const Caso& c : casos) {
     QVariantMap l = c.linha;
@@ -270,6 +286,7 @@ TEST_F(NotificacoesTest, LowStockCountsAllGoodsButNeverServicesOrInactive) {
   };
   for (int i = 0; i < 12; ++i) produto(QStringLiteral("p%1").arg(i), i, 11.6, "MERCADORIA", 1);
   produto(QStringLiteral("zero"), 0, 0, "MERCADORIA", 1);
+  produto(QStringLiteral("pesado"), -1.495, 10, "MERCADORIA", 1);  // a weighed stock sold below zero
   produto(QStringLiteral("servico"), 0, 5, "SERVICO", 1);
   produto(QStringLiteral("inativo"), 0, 5, "MERCADORIA", 0);
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('produtos') WHERE name = 'empresa_id'"))
@@ -280,11 +297,20 @@ TEST_F(NotificacoesTest, LowStockCountsAllGoodsButNeverServicesOrInactive) {
   const DbRows rows = pendentes(NotificacaoService::fingerprintEstoque(kEmp));
   ASSERT_EQ(rows.size(), 1);
   const NotificacaoModel n = NotificacaoModel::fromMap(rows.first());
-  EXPECT_TRUE(n.mensagem.startsWith(QStringLiteral("13 produtos"))) << n.mensagem.toStdString();
+  EXPECT_TRUE(n.mensagem.startsWith(QStringLiteral("14 produtos"))) << n.mensagem.toStdString();
   const QVariantList itens = n.contexto->value("itens").toList();
   ASSERT_EQ(itens.size(), 10);
+  // the quantities as stored, written the Brazilian way
   EXPECT_EQ(itens.first().toMap().value("id").toString(), QStringLiteral("p0"));
-  EXPECT_EQ(itens.first().toMap().value("estoque_minimo").toString(), QStringLiteral("12"));
+  EXPECT_EQ(itens.first().toMap().value("estoque_minimo").toString(), QStringLiteral("11,6"));
+  bool viuPesado = false;
+  for (const QVariant& v : itens)
+    if (v.toMap().value("id").toString() == QLatin1String("pesado")) {
+      viuPesado = true;
+      EXPECT_EQ(v.toMap().value("estoque_atual").toString(), QStringLiteral("-1,495"));
+      EXPECT_EQ(v.toMap().value("estoque_minimo").toString(), QStringLiteral("10"));
+    }
+  EXPECT_TRUE(viuPesado);
 }
 
 TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
@@ -296,8 +322,10 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   const QString fp = NotificacaoService::fingerprintFinanceiro(kEmp);
   DbRows rows = pendentes(fp);
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_TRUE(rows.first().value("mensagem").toString().startsWith(
-      QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
+  EXPECT_TRUE(rows.first()
+                  .value("mensagem")
+                  .toString()
+                  .startsWith(QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
       << rows.first().value("mensagem").toString().toStdString();
 
   db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b')"));
@@ -313,15 +341,15 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   relogio.advanceSecs(3 * 3600);
   pass();
   EXPECT_EQ(pendentes(fp).size(), 1);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}), 2);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}),
+            2);
 }
 
 TEST_F(NotificacoesTest, TheDemonstrationCompanyGetsItsExamplesOnceAndTheScansTakeThemOver) {
   const auto demo = EmpresaTesteService::prepararAmbiente(db);
   servico.escanearEGerarNotificacoesReais(demo.empresaId, std::nullopt, std::nullopt);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE empresa_id = ?"),
-                              {demo.empresaId}),
-            8);
+  EXPECT_EQ(
+      db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE empresa_id = ?"), {demo.empresaId}), 8);
   // with no document waiting, the fiscal example is resolved by the very first pass
   const DbRows fiscal = db->rawQuery(QStringLiteral("SELECT status_resolucao, resolvido_por, criado_em FROM "
                                                     "notificacoes WHERE event_fingerprint = ?"),
@@ -339,8 +367,7 @@ TEST_F(NotificacoesTest, TheDemonstrationCompanyGetsItsExamplesOnceAndTheScansTa
 
   // a company that has had notifications never gets them again
   servico.escanearEGerarNotificacoesReais(demo.empresaId, std::nullopt, std::nullopt);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE titulo = 'Venda cancelada'")),
-            1);
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE titulo = 'Venda cancelada'")), 1);
 }
 
 // ---------------------------------------------------------------- the state holder
@@ -478,7 +505,8 @@ TEST_F(NotificacaoProviderTest, AnActionOpensItsRouteOnlyWithTheRightAndAfterThe
   QStringList avisos, rotas;
   auto avisar = [&](const QString& t, const QString& m) { avisos << t + " | " + m; };
   auto navegar = [&](const QString& r) { rotas << r; };
-  provider->executarAcaoContextual(avisar, [](const QString&) { return false; }, navegar, n);
+  provider->executarAcaoContextual(
+      avisar, [](const QString&) { return false; }, navegar, n);
   EXPECT_EQ(avisos, QStringList{QStringLiteral(
                         "Acesso Restrito | O usuário \"Usuário ub\" não possui permissão para acessar esta "
                         "funcionalidade.")});
@@ -486,11 +514,13 @@ TEST_F(NotificacaoProviderTest, AnActionOpensItsRouteOnlyWithTheRightAndAfterThe
   EXPECT_TRUE(rotas.isEmpty());
   EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, b), 2);
 
-  provider->executarAcaoContextual(avisar, [](const QString&) { return true; }, navegar, semRota);
+  provider->executarAcaoContextual(
+      avisar, [](const QString&) { return true; }, navegar, semRota);
   QTest::qWait(30);
   EXPECT_TRUE(rotas.isEmpty());
 
-  provider->executarAcaoContextual(avisar, [](const QString& r) { return r == "contas_pagar"; }, navegar, n);
+  provider->executarAcaoContextual(
+      avisar, [](const QString& r) { return r == "contas_pagar"; }, navegar, n);
   ASSERT_TRUE(esperar([&] { return !rotas.isEmpty(); }));
   EXPECT_EQ(rotas, QStringList{"contas_pagar"});
   EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, b), 1);

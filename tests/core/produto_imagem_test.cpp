@@ -1,4 +1,3 @@
-#include "support/banco_modelo.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -7,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -18,6 +18,10 @@
 #include "services/sync_service/sync_service.h"
 
 #include <gtest/gtest.h>
+
+#include <QImageReader>
+
+#include <zlib.h>
 
 namespace {
 
@@ -134,6 +138,19 @@ TEST_F(ImagemProdutoTest, UnusableBytesLeaveNoFileBehind) {
   const QByteArray semFormato("abcdefg");  // seven bytes
   QByteArray riff("RIFF\0\0\0\0WEB", 11);  // a WEBP needs twelve
   QByteArray jpegQuebrado = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(64, 'x');
+  // a valid picture too large to open: its header says 16000 x 16000
+  QByteArray enorme = QByteArray::fromHex("89504e470d0a1a0a");
+  {
+    QByteArray ihdr = QByteArray::fromHex("49484452") + QByteArray::fromHex("00003e8000003e800806000000");
+    const quint32 crc = static_cast<quint32>(
+        crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), static_cast<uInt>(ihdr.size())));
+    enorme += QByteArray::fromHex("0000000d") + ihdr;
+    for (int shift = 24; shift >= 0; shift -= 8) enorme += static_cast<char>((crc >> shift) & 0xFF);
+    const auto crcIdat = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4));
+    enorme += QByteArray::fromHex("00000000") + QByteArray("IDAT");
+    for (int shift = 24; shift >= 0; shift -= 8) enorme += static_cast<char>((crcIdat >> shift) & 0xFF);
+    enorme += QByteArray::fromHex("0000000049454e44ae426082");
+  }
   const struct {
     QByteArray bytes;
     QString erro;
@@ -141,6 +158,9 @@ TEST_F(ImagemProdutoTest, UnusableBytesLeaveNoFileBehind) {
       {semFormato, QStringLiteral("Não foi possível usar esta imagem: formato não suportado ou arquivo corrompido.")},
       {riff, QStringLiteral("Não foi possível usar esta imagem: formato não suportado ou arquivo corrompido.")},
       {jpegQuebrado, QStringLiteral("Não foi possível processar o conteúdo da imagem.")},
+      {enorme, QStringLiteral("Não foi possível usar esta imagem: ela é grande demais (16000 x 16000 pixels). O "
+                              "limite é de %1 megapixels; reduza a imagem e tente novamente.")
+                   .arg(static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024 / 4 / 1000000)},
   };
   for (const auto& c : casos) {
     try {

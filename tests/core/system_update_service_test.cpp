@@ -191,7 +191,7 @@ TEST_F(SystemUpdateServiceTest, FailedChecksForTheUserAndInTheBackground) {
                {200, R"({"update_available": "true"})"},
                {200, R"({"update_available": true, "build_number": "200"})"},
                {200, R"({"update_available": true, "release_notes": "texto"})"}};
-  const auto conferirFalha = [&] {
+  const auto conferirFalha = [&](bool semResposta) {
     const UpdateStep antes = svc().estado().etapa;
     EXPECT_FALSE(verificar(true));
     EXPECT_EQ(svc().estado().etapa, antes);
@@ -200,19 +200,21 @@ TEST_F(SystemUpdateServiceTest, FailedChecksForTheUserAndInTheBackground) {
     EXPECT_FALSE(verificar(false));
     EXPECT_EQ(svc().estado().etapa, UpdateStep::erro);
     EXPECT_EQ(svc().estado().etapaComFalha, UpdateStep::verificandoConexao);
-    EXPECT_EQ(svc().estado().mensagemErro,
-              QStringLiteral("Não foi possível consultar novas versões. Verifique sua internet e tente novamente."));
+    // the message names the cause, as the log does: the connection only when nothing answered
+    const QString m = svc().estado().mensagemErro.value_or(QString());
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Não foi possível consultar novas versões"))) << m.toStdString();
+    EXPECT_EQ(m.contains(QStringLiteral("internet")), semResposta) << m.toStdString();
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.corpo);
     servidor_.definirCheck(c.status, c.corpo);
-    conferirFalha();
+    conferirFalha(false);
   }
   // no answer at all, as at every start without network: the same failure, and no contact counted
   SCOPED_TRACE("sem resposta");
   const std::optional<QDateTime> contato = svc().estado().dataUltimaVerificacao;
   ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"), QStringLiteral("http://127.0.0.1:1"));
-  conferirFalha();
+  conferirFalha(true);
   EXPECT_EQ(svc().estado().dataUltimaVerificacao, contato);
 }
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -28,9 +29,9 @@
 #include "repositories/configuracao_repository.h"
 #include "screens/etiquetas/editor/etiqueta_editor_screen.h"
 #include "screenshot.h"
-#include "support/seletor_arquivos_teste.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "support/seletor_arquivos_teste.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ class EditorPaineisTest : public EtiquetasBancoFixture {
 TEST_F(EditorPaineisTest, PaletaColocaCadaItemAbaixoDoUltimoComSeuTamanho) {
   const struct {
     const char* item;
-    double w, h;                          // label
+    double w, h;                                      // label
     std::optional<std::pair<double, double>> ultimo;  // y and height of the last element
     double x, y, largura, altura, fonte;
     LabelElementType tipo;
@@ -181,8 +182,9 @@ TEST_F(EditorPaineisTest, LinhaViraEMudaEspessuraNosLimites) {
 }
 
 TEST_F(EditorPaineisTest, RetanguloQuadradoBordaEOrdem) {
-  auto* t = abrir(pnModelo(60, 40, {pnElemento("a", LabelElementType::text, 30, 2, 10, 5),
-                                    pnElemento("r", LabelElementType::rectangle, 2, 2, 25, 15)}));
+  auto* t = abrir(pnModelo(60, 40,
+                           {pnElemento("a", LabelElementType::text, 30, 2, 10, 5),
+                            pnElemento("r", LabelElementType::rectangle, 2, 2, 25, 15)}));
   t->estado().selecionar("r");
   t->atualizarTela();
   EXPECT_EQ(valor("bordaValor"), "0,5 mm") << "no border shows 0.5";
@@ -300,9 +302,18 @@ TEST_F(EditorPaineisTest, DialogoDeTamanhoLimitaOsValores) {
   EXPECT_EQ(textos([](T& t) { t.colunas = "0"; }).columns, 1);
   EXPECT_EQ(textos([](T& t) { t.colunas = "12"; }).columns, 10);
   EXPECT_EQ(textos([](T& t) { t.colunas = "dois"; }).columns, 2);
-  EXPECT_DOUBLE_EQ(textos([](T& t) { t.altura = "20"; t.superior = "15"; }).marginTopMm, 10);
+  EXPECT_DOUBLE_EQ(textos([](T& t) {
+                     t.altura = "20";
+                     t.superior = "15";
+                   }).marginTopMm,
+                   10);
   EXPECT_DOUBLE_EQ(textos([](T& t) { t.largura = "60,5"; }).widthMm, 60.5) << "a decimal comma reads";
-  const auto vazio = textos([](T& t) { t.largura = ""; t.esquerda = ""; t.gapColunas = "x"; t.nome = "  "; });
+  const auto vazio = textos([](T& t) {
+    t.largura = "";
+    t.esquerda = "";
+    t.gapColunas = "x";
+    t.nome = "  ";
+  });
   EXPECT_DOUBLE_EQ(vazio.widthMm, 50) << "an emptied width keeps the old one";
   EXPECT_DOUBLE_EQ(vazio.marginLeftMm, 0) << "an emptied margin is 0";
   EXPECT_DOUBLE_EQ(vazio.horizontalGapMm, 3);
@@ -402,15 +413,18 @@ TEST_F(EditorPaineisTest, BarraDeZoomDesfazerEChaves) {
     double zoom;
     const char* botao;
     const char* texto;
-  } casos[] = {{1.0, "diminuirZoom", "100%"}, {5.0, "aumentarZoom", "500%"}, {2.25, "aumentarZoom", "250%"},
+  } casos[] = {{1.0, "diminuirZoom", "100%"},
+               {5.0, "aumentarZoom", "500%"},
+               {2.25, "aumentarZoom", "250%"},
                {1.25, "diminuirZoom", "100%"}};
   for (const auto& c : casos) {
     st.definirZoom(c.zoom);
     achar<QToolButton>(c.botao)->click();
     EXPECT_EQ(valor("rotuloZoom"), c.texto) << c.zoom;
   }
+  st.definirZoom(5.0);
   achar<QToolButton>("ajustarArea")->click();
-  EXPECT_EQ(valor("rotuloZoom"), "150%");
+  EXPECT_LT(st.zoom(), 5.0) << "fitted to the area, not left where it was";
 
   achar<QCheckBox>("chaveGrade")->click();
   achar<QCheckBox>("chaveIma")->click();
@@ -586,3 +600,30 @@ TEST_F(EditorPaineisTest, Capturas) {
 }
 
 }  // namespace
+
+// At 1366 x 768 the label opens whole in the canvas area, beside the panels, and "Ajustar à área"
+// brings it back there from any zoom.
+TEST_F(EditorPaineisTest, TheLabelOpensFittedToTheCanvasAreaAndTheFitButtonFitsIt) {
+  for (const QSizeF mm : {QSizeF(60, 40), QSizeF(100, 50), QSizeF(30, 20)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(mm.width()).arg(mm.height()).toStdString());
+    auto* t = abrir(pnModelo(mm.width(), mm.height()), QSize(1366, 768));
+    auto* area = qobject_cast<QScrollArea*>(t->canvas()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    const auto cabe = [&] {
+      const QSize dica = t->canvas()->sizeHint();
+      return dica.width() <= area->viewport()->width() && dica.height() <= area->viewport()->height();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(cabe, 2000)) << t->estado().zoom();
+    // and no larger zoom step would still fit: the area is used
+    const double aberto = t->estado().zoom();
+    if (aberto < 5.0) {
+      t->estado().definirZoom(aberto + 0.05);
+      EXPECT_FALSE(cabe()) << aberto;
+    }
+    t->estado().definirZoom(5.0);
+    t->atualizarTela();
+    achar<QToolButton>("ajustarArea")->click();
+    EXPECT_DOUBLE_EQ(t->estado().zoom(), aberto);
+    EXPECT_TRUE(cabe());
+  }
+}

@@ -670,3 +670,44 @@ TEST_F(EtiquetasScreenTest, CalibrationReadsADecimalCommaAndReportsAStoreThatDid
 }
 
 }  // namespace
+
+// A code typed at scanner speed and Enter at once adds that code's product, even while the
+// suggestions on screen are still those of an earlier keystroke; a row the arrows chose is taken.
+TEST_F(EtiquetasScreenTest, EnterAddsTheProductOfTheCodeInTheFieldNotAnOlderSuggestion) {
+  guarda_.semVigiar([&] {
+    for (const auto& [id, descricao] : {std::pair{"q4", "Feijão Preto 1kg"}, std::pair{"q5", "Arroz Branco 5kg"},
+                                        std::pair{"q7", "Açúcar Cristal 1kg"}}) {
+      produto(QString::fromLatin1(id), QString::fromUtf8(descricao), 1000);
+      db_->execute(QStringLiteral("UPDATE produtos SET codigo_interno = ? WHERE id = ?"),
+                   {QStringLiteral("100") + QLatin1Char(id[1]), QString::fromLatin1(id)});
+    }
+  });
+  auto s = abrir();
+  s->show();
+  QLineEdit* campo = s->campoBusca();
+  campo->setFocus();
+  for (const char* codigo : {"1004", "1007", "1005"}) {
+    SCOPED_TRACE(codigo);
+    const QString c = QString::fromLatin1(codigo);
+    // the suggestions of "100" are up (all three products, Arroz first) ...
+    QTest::keyClicks(campo, c.left(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->resultadosBusca().size() == 3; }, 5000));
+    // ... when the last digit and Enter come, before the search of the whole code answers
+    QTest::keyClick(campo, c.at(3).toLatin1());
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->submetendoProduto() && campo->text().isEmpty(); }, 5000));
+    ASSERT_FALSE(s->itensImpressao().isEmpty());
+    EXPECT_EQ(s->itensImpressao().last().productId, QStringLiteral("q") + c.at(3));
+  }
+  // the arrows choose a suggestion of the text shown, and Enter takes it
+  QTest::keyClicks(campo, QStringLiteral("kg"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->resultadosBusca().size() == 3; }, 5000));
+  const QString segundo = s->resultadosBusca().at(1).id;
+  QTest::keyClick(campo, Qt::Key_Down);
+  QTest::keyClick(campo, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return campo->text().isEmpty(); }, 5000));
+  int copias = 0;
+  for (const auto& item : s->itensImpressao())
+    if (item.productId == segundo) copias = item.quantity;
+  EXPECT_EQ(copias, 2) << "the chosen product, already listed, takes a second copy";
+}

@@ -10,6 +10,7 @@
 #include "providers/pdv_provider.h"
 #include "repositories/produto_repository.h"
 #include "screens/pdv/pdv_cart_table.h"
+#include "screens/pdv/widgets/tela_descanso_overlay.h"
 #include "screenshot.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
@@ -201,6 +202,39 @@ TEST_F(PdvScreenTest, LinesShowWhatTheySaveAndWhatIsMissingForWholesale) {
             QStringLiteral("R$ 18,00"));
   EXPECT_EQ(pdv_->totalCentavos(), 4 * 300 + 2 * 1500);
   saveScreenshot(screen_.get(), QStringLiteral("pdv_economias"));
+}
+
+// What the back office saves while the counter is open counts at once: a promotion made then
+// prices the next line, and the idle screen's new time is the one counted.
+TEST_F(PdvScreenTest, APromotionAndTheIdleTimeSavedWhileTheCounterIsOpenCountAtOnce) {
+  const ProdutoModel cafe = inserir("61", "Café torrado 250g", 1800, "7891000100615");
+  abrir();
+  ler(QStringLiteral("7891000100615"));
+  ASSERT_EQ(pdv_->totalCentavos(), 1800);
+  PromocaoItemModel item;
+  item.produtoId = cafe.id;
+  item.precoPromocionalCentavos = 1490;
+  PromocaoModel promo;
+  promo.nome = QStringLiteral("Café da tarde");
+  promo.status = StatusPromocao::active;
+  promo.dataInicio = QDateTime::currentDateTime().addDays(-1);
+  promo.dataFim = QDateTime::currentDateTime().addDays(2);
+  promo.itens = {item};
+  promocoes_ = {promo};  // saved elsewhere; the counter is not told to reload
+  // the same code again once it can no longer be the scanner's double delivery
+  QTest::qWait(200);
+  ler(QStringLiteral("7891000100615"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pdv_->cart().size() == 1 && pdv_->cart().first().quantidade == 2; }));
+  EXPECT_EQ(pdv_->totalCentavos(), 2 * 1490) << "the next line takes the promotion in force";
+
+  TelaDescansoOverlay* descanso = screen_->telaDescanso();
+  ASSERT_NE(descanso, nullptr);
+  TelaDescansoConfig nova = descanso->configuracao();
+  ASSERT_NE(nova.tempoInatividadeSeg, 15);
+  nova.ativo = true;
+  nova.tempoInatividadeSeg = 15;
+  config_->salvarTodas(TelaDescansoService::chavesDasConfiguracoes(nova));
+  EXPECT_EQ(descanso->configuracao().tempoInatividadeSeg, 15);
 }
 
 TEST_F(PdvScreenTest, ArrowsSelectLinesAndSuggestionsOpenForANameTyped) {

@@ -22,12 +22,25 @@ constexpr int kMainMax = 1280;
 constexpr int kThumbSide = 256;
 constexpr int kLogoMax = 800;
 
+// A picture whose pixels would not fit the reader's memory limit is refused for its size, with
+// the limit named: it is a valid file, only too large to open.
 QImage decodeUpright(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
+  const QSize tamanho = reader.size();
+  const qint64 limiteBytes = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
+  if (tamanho.isValid() && limiteBytes > 0 &&
+      static_cast<qint64>(tamanho.width()) * tamanho.height() * 4 > limiteBytes) {
+    const qint64 megapixels = limiteBytes / 4 / 1000000;
+    throw AppException(QStringLiteral("Não foi possível usar esta imagem: ela é grande demais (%1 x %2 pixels). O "
+                                      "limite é de %3 megapixels; reduza a imagem e tente novamente.")
+                           .arg(tamanho.width())
+                           .arg(tamanho.height())
+                           .arg(megapixels));
+  }
   return reader.read();
 }
 

@@ -1,4 +1,5 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
@@ -192,8 +193,8 @@ QLabel* linhaResumo(const QString& chave, const QString& valor, const QString& n
   l->setObjectName(nome);
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
-  l->setText(QStringLiteral("<span style=\"color:#64748B;\">%1</span><b style=\"color:#0F172A;\">%2</b>")
-                 .arg(chave.toHtmlEscaped(), valor.toHtmlEscaped()));
+  rico(l)->setText(QStringLiteral("<span style=\"color:#64748B;\">%1</span><b style=\"color:#0F172A;\">%2</b>")
+                       .arg(chave.toHtmlEscaped(), valor.toHtmlEscaped()));
   l->setStyleSheet(QStringLiteral("font-size:13px; background:transparent;"));
   return l;
 }

@@ -1,4 +1,5 @@
 #include "screens/ajuda/ajuda_kit.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
-
 
 QLabel* ajTexto(const QString& t, const QString& estilo, QWidget* parent, bool quebra) {
   auto* l = new QLabel(t, parent);
@@ -27,8 +27,8 @@ QLabel* ajIcone(const QString& glyph, int px, const QColor& cor, QWidget* parent
 QFrame* ajCartao(QWidget* parent, const QString& nome, const QString& fundo, const QString& borda) {
   auto* f = new QFrame(parent);
   f->setObjectName(nome);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background:%2; border:1px solid %3; border-radius:12px; }")
-                       .arg(nome, fundo, borda));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#%1 { background:%2; border:1px solid %3; border-radius:12px; }").arg(nome, fundo, borda));
   return f;
 }
 
@@ -40,13 +40,12 @@ void ajLimpar(QVBoxLayout* l) {
   }
 }
 
-
 QWidget* ajCabecalho(QWidget* parent, const QString& dicaVoltar, const std::function<void()>& voltar,
-                     const QString& glyph, const QString& migalha, const QString& titulo,
-                     const QString& subtitulo) {
+                     const QString& glyph, const QString& migalha, const QString& titulo, const QString& subtitulo) {
   auto* barra = new QFrame(parent);
   barra->setObjectName(QStringLiteral("ajudaCabecalho"));
-  barra->setStyleSheet(QStringLiteral("QFrame#ajudaCabecalho { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"));
+  barra->setStyleSheet(
+      QStringLiteral("QFrame#ajudaCabecalho { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"));
   auto* h = new QHBoxLayout(barra);
   h->setContentsMargins(16, 10, 16, 10);
   auto* volta = new QToolButton(barra);
@@ -70,9 +69,9 @@ QWidget* ajCabecalho(QWidget* parent, const QString& dicaVoltar, const std::func
   auto* v = new QVBoxLayout;
   v->setSpacing(1);
   if (!migalha.isEmpty())
-    v->addWidget(ajTexto(QStringLiteral("Central de Ajuda  ›  <span style='color:%1'>%2</span>")
-                             .arg(kAjPrimaria.name(), migalha.toHtmlEscaped()),
-                         QStringLiteral("font-size:11px; color:#64748B;"), barra));
+    v->addWidget(rico(ajTexto(QStringLiteral("Central de Ajuda  ›  <span style='color:%1'>%2</span>")
+                                  .arg(kAjPrimaria.name(), migalha.toHtmlEscaped()),
+                              QStringLiteral("font-size:11px; color:#64748B;"), barra)));
   auto* t = ajTexto(QString(), QStringLiteral("font-size:17px; font-weight:bold; color:#0F172A;"), barra);
   t->setObjectName(QStringLiteral("ajudaTitulo"));
   t->setText(t->fontMetrics().elidedText(titulo, Qt::ElideRight, 900));
@@ -95,4 +94,3 @@ QScrollArea* ajRolagem(QWidget* parent, QWidget** corpo, QVBoxLayout** layout) {
   r->setWidget(*corpo);
   return r;
 }
-

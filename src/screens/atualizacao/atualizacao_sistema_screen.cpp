@@ -1,4 +1,5 @@
 #include "screens/atualizacao/atualizacao_sistema_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/constants/app_version.h"
 #include "providers/app_state_registry.h"
@@ -406,8 +407,8 @@ void AtualizacaoSistemaScreen::redesenhar() {
   if (falhaConsulta_) {
     auto* f = faixaAtu(QStringLiteral("estadoFalha"), QStringLiteral("⚠"),
                        QStringLiteral("Não foi possível verificar as atualizações."),
-                       QStringLiteral("Verifique sua conexão com a internet e tente novamente."),
-                       QStringLiteral("#FEF2F2"), QStringLiteral("#FECACA"), QStringLiteral("#B91C1C"), dono);
+                       e.mensagemErro.value_or(QStringLiteral("Tente novamente.")), QStringLiteral("#FEF2F2"),
+                       QStringLiteral("#FECACA"), QStringLiteral("#B91C1C"), dono);
     cartao_->addWidget(f);
     auto* b = AppButton::primary(
         QStringLiteral("Tentar novamente"), [this] { executarConsultaInicial(); }, dono);
@@ -433,9 +434,10 @@ void AtualizacaoSistemaScreen::redesenhar() {
       auto* v = new QVBoxLayout(lista);
       v->setContentsMargins(14, 10, 14, 10);
       for (const QString& d : destaques)
-        v->addWidget(rotuloAtu(QStringLiteral("<span style='color:#0066FF'>●</span>&nbsp;&nbsp;") + d.toHtmlEscaped(),
-                               QStringLiteral("font-size:13px; color:%1; border:none;").arg(kAtuTexto), lista,
-                               QStringLiteral("novidade")));
+        v->addWidget(
+            rico(rotuloAtu(QStringLiteral("<span style='color:#0066FF'>●</span>&nbsp;&nbsp;") + d.toHtmlEscaped(),
+                           QStringLiteral("font-size:13px; color:%1; border:none;").arg(kAtuTexto), lista,
+                           QStringLiteral("novidade"))));
       cartao_->addWidget(lista);
     }
     auto* linha = new QHBoxLayout;

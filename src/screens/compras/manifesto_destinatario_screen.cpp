@@ -1,4 +1,5 @@
 #include "screens/compras/manifesto_destinatario_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/fiscal/xml_guardado.h"
 
@@ -75,43 +76,62 @@ AppDataColumn mdColuna(const QString& rotulo, int flex, Qt::Alignment a, const Q
 
 QString mdSituacaoTexto(SituacaoFiscalNfe s) {
   switch (s) {
-    case SituacaoFiscalNfe::autorizada: return QStringLiteral("Autorizada");
-    case SituacaoFiscalNfe::cancelada: return QStringLiteral("Cancelada");
-    case SituacaoFiscalNfe::denegada: return QStringLiteral("Denegada");
-    case SituacaoFiscalNfe::naoIdentificada: return QStringLiteral("Não Identificada");
+    case SituacaoFiscalNfe::autorizada:
+      return QStringLiteral("Autorizada");
+    case SituacaoFiscalNfe::cancelada:
+      return QStringLiteral("Cancelada");
+    case SituacaoFiscalNfe::denegada:
+      return QStringLiteral("Denegada");
+    case SituacaoFiscalNfe::naoIdentificada:
+      return QStringLiteral("Não Identificada");
   }
   return {};
 }
 
 QString mdStatusEventoTexto(StatusEventoManifestacao s) {
   switch (s) {
-    case StatusEventoManifestacao::pendente: return QStringLiteral("Pendente");
-    case StatusEventoManifestacao::preparando: return QStringLiteral("Preparando");
-    case StatusEventoManifestacao::enviando: return QStringLiteral("Enviando...");
-    case StatusEventoManifestacao::registrado: return QStringLiteral("Registrado na SEFAZ");
-    case StatusEventoManifestacao::rejeitado: return QStringLiteral("Rejeitado pela SEFAZ");
-    case StatusEventoManifestacao::erroComunicacao: return QStringLiteral("Erro de Comunicação");
-    case StatusEventoManifestacao::erroProcessamento: return QStringLiteral("Erro de Processamento");
+    case StatusEventoManifestacao::pendente:
+      return QStringLiteral("Pendente");
+    case StatusEventoManifestacao::preparando:
+      return QStringLiteral("Preparando");
+    case StatusEventoManifestacao::enviando:
+      return QStringLiteral("Enviando...");
+    case StatusEventoManifestacao::registrado:
+      return QStringLiteral("Registrado na SEFAZ");
+    case StatusEventoManifestacao::rejeitado:
+      return QStringLiteral("Rejeitado pela SEFAZ");
+    case StatusEventoManifestacao::erroComunicacao:
+      return QStringLiteral("Erro de Comunicação");
+    case StatusEventoManifestacao::erroProcessamento:
+      return QStringLiteral("Erro de Processamento");
   }
   return {};
 }
 
 QString mdTituloEvento(TipoEventoManifestacao t) {
   switch (t) {
-    case TipoEventoManifestacao::ciencia: return QStringLiteral("Ciência da Operação");
-    case TipoEventoManifestacao::confirmacao: return QStringLiteral("Confirmação da Operação");
-    case TipoEventoManifestacao::desconhecimento: return QStringLiteral("Desconhecimento da Operação");
-    case TipoEventoManifestacao::naoRealizada: return QStringLiteral("Operação não Realizada");
+    case TipoEventoManifestacao::ciencia:
+      return QStringLiteral("Ciência da Operação");
+    case TipoEventoManifestacao::confirmacao:
+      return QStringLiteral("Confirmação da Operação");
+    case TipoEventoManifestacao::desconhecimento:
+      return QStringLiteral("Desconhecimento da Operação");
+    case TipoEventoManifestacao::naoRealizada:
+      return QStringLiteral("Operação não Realizada");
   }
   return {};
 }
 
 QColor mdCorEvento(TipoEventoManifestacao t) {
   switch (t) {
-    case TipoEventoManifestacao::ciencia: return AppColors::primary();
-    case TipoEventoManifestacao::confirmacao: return kMdVerde;
-    case TipoEventoManifestacao::desconhecimento: return kMdCeu;
-    case TipoEventoManifestacao::naoRealizada: return kMdVermelho;
+    case TipoEventoManifestacao::ciencia:
+      return AppColors::primary();
+    case TipoEventoManifestacao::confirmacao:
+      return kMdVerde;
+    case TipoEventoManifestacao::desconhecimento:
+      return kMdCeu;
+    case TipoEventoManifestacao::naoRealizada:
+      return kMdVermelho;
   }
   return kMdCinza;
 }
@@ -137,8 +157,8 @@ QRadioButton* mdCartaoEvento(QButtonGroup* grupo, TipoEventoManifestacao tipo, c
 }
 
 const QList<TipoEventoManifestacao> kMdEventos = {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao,
-                                                TipoEventoManifestacao::desconhecimento,
-                                                TipoEventoManifestacao::naoRealizada};
+                                                  TipoEventoManifestacao::desconhecimento,
+                                                  TipoEventoManifestacao::naoRealizada};
 
 }  // namespace
 
@@ -162,9 +182,9 @@ ManifestoDestinatarioScreen::ManifestoDestinatarioScreen(Dependencias deps, QWid
   if (!deps_.importarNaEntrada)
     deps_.importarNaEntrada = [](const DfeDocumentoModel& d, const EmpresaModel& e) {
       const AuditContext ctx = AuditContext::current();
-      return DfeImportacaoEntrada::importar(d, e, ctx.usuarioId(),
-                                            ctx.usuarioNome().isEmpty() ? std::nullopt
-                                                                        : std::optional<QString>(ctx.usuarioNome()));
+      return DfeImportacaoEntrada::importar(
+          d, e, ctx.usuarioId(),
+          ctx.usuarioNome().isEmpty() ? std::nullopt : std::optional<QString>(ctx.usuarioNome()));
     };
   if (!deps_.abrirClassificacao)
     deps_.abrirClassificacao = [](QWidget* tela, const QString& id, std::function<void()> aoFechar) {
@@ -194,10 +214,20 @@ void ManifestoDestinatarioScreen::construir() {
   botaoAmbiente_ = AppButton::secondary(QString(), [self] {
     if (!self) return;
     QMenu m(self);
-    m.addAction((self->producao_ ? QStringLiteral("   ") : QStringLiteral("✓ ")) + QStringLiteral("Homologação (Testes)"),
-                self, [self] { QTimer::singleShot(0, self, [self] { if (self) self->alterarAmbienteFiscal(false); }); });
-    m.addAction((self->producao_ ? QStringLiteral("✓ ") : QStringLiteral("   ")) + QStringLiteral("Produção (Real/SEFAZ)"),
-                self, [self] { QTimer::singleShot(0, self, [self] { if (self) self->alterarAmbienteFiscal(true); }); });
+    m.addAction(
+        (self->producao_ ? QStringLiteral("   ") : QStringLiteral("✓ ")) + QStringLiteral("Homologação (Testes)"), self,
+        [self] {
+          QTimer::singleShot(0, self, [self] {
+            if (self) self->alterarAmbienteFiscal(false);
+          });
+        });
+    m.addAction(
+        (self->producao_ ? QStringLiteral("✓ ") : QStringLiteral("   ")) + QStringLiteral("Produção (Real/SEFAZ)"),
+        self, [self] {
+          QTimer::singleShot(0, self, [self] {
+            if (self) self->alterarAmbienteFiscal(true);
+          });
+        });
     m.exec(QCursor::pos());
   });
   botaoAmbiente_->setObjectName(QStringLiteral("chipAmbiente"));
@@ -210,10 +240,14 @@ void ManifestoDestinatarioScreen::construir() {
     if (!self) return;
     QMenu m(self);
     m.addAction(QStringLiteral("Exportar Lista (CSV)"), self, [self] {
-      QTimer::singleShot(0, self, [self] { if (self) self->exportarListaCsv(); });
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->exportarListaCsv();
+      });
     });
     m.addAction(QStringLiteral("Exportar XMLs Selecionados (ZIP)"), self, [self] {
-      QTimer::singleShot(0, self, [self] { if (self) self->exportarLoteXmlZip(); });
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->exportarLoteXmlZip();
+      });
     });
     m.exec(QCursor::pos());
   });
@@ -243,17 +277,18 @@ void ManifestoDestinatarioScreen::construir() {
   resumo_ = new QVBoxLayout(resumo);
   resumo_->setContentsMargins(0, 0, 0, 0);
 
-  auto* filtroManif = new AppFilterDropdown({QStringLiteral("TODAS"),
-                                             {{QStringLiteral("TODAS"), QStringLiteral("Manifestação: Todas")},
-                                              {QStringLiteral("SEM_MANIFESTACAO"), QStringLiteral("Manifestação: Sem Ação")},
-                                              {QStringLiteral("210210"), QStringLiteral("Ciência da Operação")},
-                                              {QStringLiteral("210200"), QStringLiteral("Confirmação da Operação")},
-                                              {QStringLiteral("210220"), QStringLiteral("Desconhecimento")},
-                                              {QStringLiteral("210240"), QStringLiteral("Operação não Realizada")}},
-                                             [self](const QVariant& v) {
-                                               if (self) self->definirFiltroManifestacao(v.toString());
-                                             },
-                                             QStringLiteral("Manifestação: Todas")});
+  auto* filtroManif =
+      new AppFilterDropdown({QStringLiteral("TODAS"),
+                             {{QStringLiteral("TODAS"), QStringLiteral("Manifestação: Todas")},
+                              {QStringLiteral("SEM_MANIFESTACAO"), QStringLiteral("Manifestação: Sem Ação")},
+                              {QStringLiteral("210210"), QStringLiteral("Ciência da Operação")},
+                              {QStringLiteral("210200"), QStringLiteral("Confirmação da Operação")},
+                              {QStringLiteral("210220"), QStringLiteral("Desconhecimento")},
+                              {QStringLiteral("210240"), QStringLiteral("Operação não Realizada")}},
+                             [self](const QVariant& v) {
+                               if (self) self->definirFiltroManifestacao(v.toString());
+                             },
+                             QStringLiteral("Manifestação: Todas")});
   auto* filtroSit = new AppFilterDropdown({QStringLiteral("TODAS"),
                                            {{QStringLiteral("TODAS"), QStringLiteral("Situação: Todas")},
                                             {QStringLiteral("AUTORIZADA"), QStringLiteral("Situação: Autorizadas")},
@@ -314,9 +349,9 @@ void ManifestoDestinatarioScreen::construir() {
     const bool completo = d.disponibilidadeDocumento == DisponibilidadeDocumento::xmlCompletoDisponivel;
     const bool temEntrada = d.chaveAcesso && self->entradas_.contains(*d.chaveAcesso);
     return {AppRowAction{QStringLiteral("input"),
-                         temEntrada    ? QStringLiteral("Classificar Pré-Entrada")
-                         : completo    ? QStringLiteral("Importar para Entrada")
-                                       : QStringLiteral("XML Completo Necessário"),
+                         temEntrada ? QStringLiteral("Classificar Pré-Entrada")
+                         : completo ? QStringLiteral("Importar para Entrada")
+                                    : QStringLiteral("XML Completo Necessário"),
                          [self](int r) {
                            if (self) self->importarParaEntrada(r);
                          },
@@ -346,8 +381,8 @@ void ManifestoDestinatarioScreen::construir() {
   t.columns.append(acoes);
   t.emptyIcon = QStringLiteral("receipt_long");
   t.emptyTitle = QStringLiteral("Nenhuma NF-e localizada no banco de dados local");
-  t.emptySubtitle = QStringLiteral(
-      "Clique em \"Sincronizar SEFAZ\" para consultar as notas emitidas contra o CNPJ da empresa.");
+  t.emptySubtitle =
+      QStringLiteral("Clique em \"Sincronizar SEFAZ\" para consultar as notas emitidas contra o CNPJ da empresa.");
   t.emptyActionLabel = QStringLiteral("Sincronizar com a SEFAZ");
   t.onEmptyAction = [self] {
     if (self) self->sincronizarComSefazComConfirmacao();
@@ -377,21 +412,33 @@ void ManifestoDestinatarioScreen::construir() {
 QString ManifestoDestinatarioScreen::rotuloEntrada(const std::optional<StatusPreEntrada>& s) {
   if (!s) return QStringLiteral("Não Importada");
   switch (*s) {
-    case StatusPreEntrada::importada: return QStringLiteral("Importada");
-    case StatusPreEntrada::aguardandoMercadoria: return QStringLiteral("Aguardando Mercadoria");
-    case StatusPreEntrada::aguardandoConferencia: return QStringLiteral("Aguardando Conferência");
-    case StatusPreEntrada::emConferencia: return QStringLiteral("Em Conferência");
-    case StatusPreEntrada::conferenciaComDivergencia: return QStringLiteral("Conferência c/ Divergência");
+    case StatusPreEntrada::importada:
+      return QStringLiteral("Importada");
+    case StatusPreEntrada::aguardandoMercadoria:
+      return QStringLiteral("Aguardando Mercadoria");
+    case StatusPreEntrada::aguardandoConferencia:
+      return QStringLiteral("Aguardando Conferência");
+    case StatusPreEntrada::emConferencia:
+      return QStringLiteral("Em Conferência");
+    case StatusPreEntrada::conferenciaComDivergencia:
+      return QStringLiteral("Conferência c/ Divergência");
     case StatusPreEntrada::aguardandoClassificacao:
-    case StatusPreEntrada::emClassificacao: return QStringLiteral("Em Classificação");
-    case StatusPreEntrada::aguardandoAprovacao: return QStringLiteral("Aguardando Aprovação");
+    case StatusPreEntrada::emClassificacao:
+      return QStringLiteral("Em Classificação");
+    case StatusPreEntrada::aguardandoAprovacao:
+      return QStringLiteral("Aguardando Aprovação");
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QStringLiteral("Pronta p/ Entrada");
-    case StatusPreEntrada::entradaParcial: return QStringLiteral("Entrada Parcial");
+    case StatusPreEntrada::classificada:
+      return QStringLiteral("Pronta p/ Entrada");
+    case StatusPreEntrada::entradaParcial:
+      return QStringLiteral("Entrada Parcial");
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return QStringLiteral("Entrada Concluída");
-    case StatusPreEntrada::cancelada: return QStringLiteral("Cancelada");
-    case StatusPreEntrada::comPendencias: return QStringLiteral("Com Pendências");
+    case StatusPreEntrada::processada:
+      return QStringLiteral("Entrada Concluída");
+    case StatusPreEntrada::cancelada:
+      return QStringLiteral("Cancelada");
+    case StatusPreEntrada::comPendencias:
+      return QStringLiteral("Com Pendências");
   }
   return {};
 }
@@ -429,8 +476,8 @@ void ManifestoDestinatarioScreen::redesenharCabecalho() {
                            QStringLiteral("  ▾"));
   botaoManifestar_->setLabel(QStringLiteral("Manifestar (%1)").arg(selecao_.size()));
   botaoManifestar_->setVisible(!selecao_.isEmpty());
-  badgeAutoSync_->setLabel(textoBadgeAutoSync(DfeManifestoBackgroundService::instance().executando(), autoSyncAtivo_,
-                                              autoSyncIntervalo_));
+  badgeAutoSync_->setLabel(
+      textoBadgeAutoSync(DfeManifestoBackgroundService::instance().executando(), autoSyncAtivo_, autoSyncIntervalo_));
   botaoSincronizar_->setLabel(consultando_ ? QStringLiteral("Sincronizando...") : QStringLiteral("Sincronizar SEFAZ"));
   botaoSincronizar_->setIconName(consultando_ ? QStringLiteral("sync") : QStringLiteral("cloud_download"));
   botaoSincronizar_->setEnabled(!consultando_);
@@ -442,14 +489,26 @@ void ManifestoDestinatarioScreen::redesenhar() {
   const Contadores& c = contadores_;
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("Total de Notas"), QString::number(c.total), QStringLiteral("consultadas no banco"), {}, {}},
-       {QStringLiteral("Sem Manifestação"), QString::number(c.semManifestacao), QStringLiteral("pendentes de ação"),
-        QColor(0xEA, 0x58, 0x0C), {}},
-       {QStringLiteral("Manifestadas"), QString::number(c.manifestadas), QStringLiteral("com evento registrado"), kMdVerde,
+       {QStringLiteral("Sem Manifestação"),
+        QString::number(c.semManifestacao),
+        QStringLiteral("pendentes de ação"),
+        QColor(0xEA, 0x58, 0x0C),
         {}},
-       {QStringLiteral("XMLs Baixados"), QString::number(c.xmlCompleto), QStringLiteral("completos armazenados"),
-        AppColors::primary(), {}},
-       {QStringLiteral("Entradas ERP"), QString::number(c.entradas), QStringLiteral("importadas / ativas"),
-        AppColors::primary(), {}}},
+       {QStringLiteral("Manifestadas"),
+        QString::number(c.manifestadas),
+        QStringLiteral("com evento registrado"),
+        kMdVerde,
+        {}},
+       {QStringLiteral("XMLs Baixados"),
+        QString::number(c.xmlCompleto),
+        QStringLiteral("completos armazenados"),
+        AppColors::primary(),
+        {}},
+       {QStringLiteral("Entradas ERP"),
+        QString::number(c.entradas),
+        QStringLiteral("importadas / ativas"),
+        AppColors::primary(),
+        {}}},
       QStringLiteral("TOTALIZADORES")));
 
   QList<QVariantMap> linhas;
@@ -462,10 +521,10 @@ void ManifestoDestinatarioScreen::redesenhar() {
     if (d.chaveAcesso && eventos_.contains(*d.chaveAcesso)) {
       const auto tipo = ManifestacaoTextos::tipoDoCodigo(eventos_.value(*d.chaveAcesso).codigoEvento)
                             .value_or(TipoEventoManifestacao::ciencia);
-      corManif = tipo == TipoEventoManifestacao::confirmacao     ? kMdVerde
+      corManif = tipo == TipoEventoManifestacao::confirmacao       ? kMdVerde
                  : tipo == TipoEventoManifestacao::desconhecimento ? kMdCinza
-                 : tipo == TipoEventoManifestacao::naoRealizada   ? kMdVermelho
-                                                                  : AppColors::primary();
+                 : tipo == TipoEventoManifestacao::naoRealizada    ? kMdVermelho
+                                                                   : AppColors::primary();
     }
     QColor corEntrada = kMdCinza;
     if (entrada) {
@@ -473,16 +532,25 @@ void ManifestoDestinatarioScreen::redesenhar() {
         case StatusPreEntrada::prontaParaEntrada:
         case StatusPreEntrada::classificada:
         case StatusPreEntrada::entradaConcluida:
-        case StatusPreEntrada::processada: corEntrada = kMdVerde; break;
+        case StatusPreEntrada::processada:
+          corEntrada = kMdVerde;
+          break;
         case StatusPreEntrada::cancelada:
-        case StatusPreEntrada::comPendencias: corEntrada = kMdVermelho; break;
+        case StatusPreEntrada::comPendencias:
+          corEntrada = kMdVermelho;
+          break;
         case StatusPreEntrada::aguardandoConferencia:
         case StatusPreEntrada::emConferencia:
         case StatusPreEntrada::aguardandoClassificacao:
-        case StatusPreEntrada::entradaParcial: corEntrada = kMdAmbar; break;
+        case StatusPreEntrada::entradaParcial:
+          corEntrada = kMdAmbar;
+          break;
         case StatusPreEntrada::importada:
-        case StatusPreEntrada::aguardandoMercadoria: corEntrada = AppColors::primary(); break;
-        default: break;
+        case StatusPreEntrada::aguardandoMercadoria:
+          corEntrada = AppColors::primary();
+          break;
+        default:
+          break;
       }
     }
     const QString doc = d.cnpjEmitente ? MaskUtils::formatarCpfCnpj(*d.cnpjEmitente) : QString();
@@ -513,7 +581,8 @@ void ManifestoDestinatarioScreen::redesenhar() {
   tabela_->setTotalCount(contadores_.total >= 1 ? contadores_.total : static_cast<int>(documentos_.size()));
 }
 
-QList<DfeDocumentoModel> ManifestoDestinatarioScreen::filtrarPorManifestacao(const QList<DfeDocumentoModel>& lote) const {
+QList<DfeDocumentoModel> ManifestoDestinatarioScreen::filtrarPorManifestacao(
+    const QList<DfeDocumentoModel>& lote) const {
   if (filtroManifestacao_ == QLatin1String("TODAS")) return lote;
   QList<DfeDocumentoModel> out;
   for (const DfeDocumentoModel& d : lote) {
@@ -562,7 +631,8 @@ void ManifestoDestinatarioScreen::buscar(bool reset, std::function<void()> depoi
         c.pagina = docs.listarDocumentos(f);
         const auto mapa = ManifestacaoEventoRepository(db, semOutbox).obterMapaUltimosEventos(amb, c.empresa->id);
         for (auto it = mapa.eventos.cbegin(); it != mapa.eventos.cend(); ++it) c.eventos.insert(it.key(), it.value());
-        const QList<PreEntradaModel> entradas = PreEntradaRepository(db, semOutbox).listarPorEmpresa(c.empresa->id, {}, {}, 1000);
+        const QList<PreEntradaModel> entradas =
+            PreEntradaRepository(db, semOutbox).listarPorEmpresa(c.empresa->id, {}, {}, 1000);
         for (const PreEntradaModel& p : entradas)
           if (!p.chaveNfe.isEmpty()) c.entradas.insert(p.chaveNfe, p.status);
         const QList<DfeDocumentoModel> todos = docs.listarPorEmpresa(c.empresa->id, amb);
@@ -700,14 +770,17 @@ void ManifestoDestinatarioScreen::sincronizarComSefazComConfirmacao() {
         }
         auto* conteudo = new QWidget;
         auto* col = new QVBoxLayout(conteudo);
-        col->addWidget(mdRotulo(QStringLiteral("A última consulta online à SEFAZ não localizou novos documentos para o "
-                                             "CNPJ da empresa.")));
-        col->addWidget(mdRotulo(QStringLiteral("A regra oficial da SEFAZ exige um intervalo de 1 hora entre consultas para "
-                                             "evitar a rejeição por Consumo Indevido (cStat 656).")));
-        col->addWidget(mdRotulo(QStringLiteral("Tempo restante para nova consulta: %1 minuto(s).").arg(c.minutosRestantes),
-                              QStringLiteral("color:#D97706;font-weight:bold;")));
         col->addWidget(
-            mdRotulo(QStringLiteral("Recomendamos pesquisar diretamente nas notas já salvas no banco de dados local.")));
+            mdRotulo(QStringLiteral("A última consulta online à SEFAZ não localizou novos documentos para o "
+                                    "CNPJ da empresa.")));
+        col->addWidget(
+            mdRotulo(QStringLiteral("A regra oficial da SEFAZ exige um intervalo de 1 hora entre consultas para "
+                                    "evitar a rejeição por Consumo Indevido (cStat 656).")));
+        col->addWidget(
+            mdRotulo(QStringLiteral("Tempo restante para nova consulta: %1 minuto(s).").arg(c.minutosRestantes),
+                     QStringLiteral("color:#D97706;font-weight:bold;")));
+        col->addWidget(mdRotulo(
+            QStringLiteral("Recomendamos pesquisar diretamente nas notas já salvas no banco de dados local.")));
         auto* local = AppButton::secondary(QStringLiteral("Pesquisar no Banco Local"), [] {});
         auto* forcar = AppButton::primary(QStringLiteral("Forçar Consulta SEFAZ"), [] {});
         AppDialog::Options o;
@@ -736,7 +809,10 @@ void ManifestoDestinatarioScreen::executarBuscaSefaz(bool ignorarCooldown, std::
   const QString empresaId = empresa_->id;
   QPointer<ManifestoDestinatarioScreen> self(this);
   runInBackground<DfeSyncResultado>(
-      this, [empresaId, ignorarCooldown] { return DfeSyncService::instance().executarSincronizacao(empresaId, ignorarCooldown); },
+      this,
+      [empresaId, ignorarCooldown] {
+        return DfeSyncService::instance().executarSincronizacao(empresaId, ignorarCooldown);
+      },
       [self, depois](DfeSyncResultado r, std::exception_ptr erro) {
         if (!self) return;
         if (erro) {
@@ -744,7 +820,8 @@ void ManifestoDestinatarioScreen::executarBuscaSefaz(bool ignorarCooldown, std::
           r = {};
           r.mensagem = describeException(erro);
         }
-        Log::info(QStringLiteral("[UI-MANIFESTO] Sincronização finalizada. Sucesso: %1 | Novos docs: %2 | cStat: %3 | Msg: %4")
+        Log::info(QStringLiteral(
+                      "[UI-MANIFESTO] Sincronização finalizada. Sucesso: %1 | Novos docs: %2 | cStat: %3 | Msg: %4")
                       .arg(r.sucesso ? QStringLiteral("true") : QStringLiteral("false"))
                       .arg(r.documentosNovos)
                       .arg(r.cStat.value_or(QString()), r.mensagem));
@@ -760,9 +837,10 @@ void ManifestoDestinatarioScreen::executarBuscaSefaz(bool ignorarCooldown, std::
             AppToast::info(self, QStringLiteral("Consulta SEFAZ concluída. Todos os documentos já estão atualizados no "
                                                 "banco local."));
           else
-            AppToast::success(self, QStringLiteral("Consulta SEFAZ concluída: %1 novo(s) documento(s) recebidos e salvos "
-                                                   "no banco local.")
-                                        .arg(r.documentosNovos));
+            AppToast::success(self,
+                              QStringLiteral("Consulta SEFAZ concluída: %1 novo(s) documento(s) recebidos e salvos "
+                                             "no banco local.")
+                                  .arg(r.documentosNovos));
           if (depois) depois();
         });
       });
@@ -775,7 +853,8 @@ void ManifestoDestinatarioScreen::importarParaEntrada(int linha) {
   if (d.chaveAcesso && entradas_.contains(*d.chaveAcesso)) {
     const QString chave = *d.chaveAcesso;
     runInBackground<std::optional<PreEntradaModel>>(
-        this, [chave] {
+        this,
+        [chave] {
           OutboxNulo semOutbox;
           return PreEntradaRepository(DatabaseHelper::instance().database(), semOutbox).obterPorChave(chave);
         },
@@ -785,9 +864,10 @@ void ManifestoDestinatarioScreen::importarParaEntrada(int linha) {
             Log::warn(QStringLiteral("Erro ao abrir classificação: ") + describeException(erro));
             return;
           }
-          if (p) self->deps_.abrirClassificacao(self, p->id, [self] {
-            if (self) self->recarregarNotasEIndicadores();
-          });
+          if (p)
+            self->deps_.abrirClassificacao(self, p->id, [self] {
+              if (self) self->recarregarNotasEIndicadores();
+            });
         });
     return;
   }
@@ -802,16 +882,16 @@ void ManifestoDestinatarioScreen::importarParaEntrada(int linha) {
     }
     const int l = linha;
     const bool temChave = d.chaveAcesso.has_value();
-    showBlurredPopup(this,
-                     QStringLiteral("Esta NF-e possui apenas o resumo liberado pela SEFAZ.\n\nPara importar para a Entrada e "
-                                    "classificar itens no ERP, é obrigatório possuir o arquivo XML completo (procNFe).\n\n"
-                                    "Efetue a \"Ciência da Operação\" e em seguida clique em \"Sincronizar SEFAZ\" para "
-                                    "realizar o download do XML da nota."),
-                     QStringLiteral("XML Completo Necessário"), PopupType::warning, o,
-                     [self, l, temChave](std::optional<bool> r) {
-                       if (self && temChave && r.value_or(false))
-                         self->abrirDialogManifestacaoIndividual(l, TipoEventoManifestacao::ciencia);
-                     });
+    showBlurredPopup(
+        this,
+        QStringLiteral("Esta NF-e possui apenas o resumo liberado pela SEFAZ.\n\nPara importar para a Entrada e "
+                       "classificar itens no ERP, é obrigatório possuir o arquivo XML completo (procNFe).\n\n"
+                       "Efetue a \"Ciência da Operação\" e em seguida clique em \"Sincronizar SEFAZ\" para "
+                       "realizar o download do XML da nota."),
+        QStringLiteral("XML Completo Necessário"), PopupType::warning, o, [self, l, temChave](std::optional<bool> r) {
+          if (self && temChave && r.value_or(false))
+            self->abrirDialogManifestacaoIndividual(l, TipoEventoManifestacao::ciencia);
+        });
     return;
   }
   const EmpresaModel empresa = *empresa_;
@@ -821,7 +901,8 @@ void ManifestoDestinatarioScreen::importarParaEntrada(int linha) {
       [self](PreEntradaModel p, std::exception_ptr erro) {
         if (!self) return;
         if (erro) {
-          showBlurredPopup(self, describeException(erro), QStringLiteral("Não foi possível importar"), PopupType::error);
+          showBlurredPopup(self, describeException(erro), QStringLiteral("Não foi possível importar"),
+                           PopupType::error);
           return;
         }
         self->deps_.abrirClassificacao(self, p.id, [self] {
@@ -836,18 +917,20 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
   const DfeDocumentoModel d = documentos_.at(linha);
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  auto* resumo = mdRotulo(QStringLiteral("<b>%1</b><br>Chave: %2<br>NF-e: %3 • Série: %4 • Valor: %5")
-                            .arg(d.nomeEmitente.value_or(QStringLiteral("Emitente Não Identificado")).toHtmlEscaped(),
-                                 d.chaveAcesso->toHtmlEscaped(), d.numeroNfe.value_or(QStringLiteral("S/N")),
-                                 d.serie.value_or(QStringLiteral("1")),
-                                 CurrencyFormatter::formatCentavos(d.valorTotalCentavos.value_or(0))),
-                        QStringLiteral("background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;padding:10px;"));
+  auto* resumo =
+      rico(mdRotulo(QStringLiteral("<b>%1</b><br>Chave: %2<br>NF-e: %3 • Série: %4 • Valor: %5")
+                        .arg(d.nomeEmitente.value_or(QStringLiteral("Emitente Não Identificado")).toHtmlEscaped(),
+                             d.chaveAcesso->toHtmlEscaped(), d.numeroNfe.value_or(QStringLiteral("S/N")),
+                             d.serie.value_or(QStringLiteral("1")),
+                             CurrencyFormatter::formatCentavos(d.valorTotalCentavos.value_or(0))),
+                    QStringLiteral("background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;padding:10px;")));
   resumo->setTextFormat(Qt::RichText);
   col->addWidget(resumo);
   col->addWidget(mdRotulo(QStringLiteral("Selecione o Evento da Manifestação:"), QStringLiteral("font-weight:bold;")));
   auto* grupo = new QButtonGroup(conteudo);
   const QHash<TipoEventoManifestacao, QString> descricoes = {
-      {TipoEventoManifestacao::ciencia, QStringLiteral("Declara ter ciência da emissão para liberação do XML completo na SEFAZ.")},
+      {TipoEventoManifestacao::ciencia,
+       QStringLiteral("Declara ter ciência da emissão para liberação do XML completo na SEFAZ.")},
       {TipoEventoManifestacao::confirmacao,
        QStringLiteral("Atesta o recebimento efetivo das mercadorias/serviços descritos na NF-e.")},
       {TipoEventoManifestacao::desconhecimento,
@@ -856,7 +939,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
        QStringLiteral("Operação legalmente solicitada mas que não se concretizou (avaria, devolução, extravio).")}};
   for (TipoEventoManifestacao t : kMdEventos) col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == tipo));
   auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa da Operação Não Realizada * (mínimo 15 caracteres):"),
-                            QStringLiteral("color:#DC2626;font-weight:bold;"));
+                              QStringLiteral("color:#DC2626;font-weight:bold;"));
   auto* just = new QPlainTextEdit;
   just->setObjectName(QStringLiteral("justificativa"));
   just->setPlaceholderText(QStringLiteral("Ex: Mercadorias devolvidas no ato da entrega por avaria de transporte."));
@@ -915,11 +998,12 @@ void ManifestoDestinatarioScreen::transmitirIndividual(const QString& chave, Tip
         }
         self->recarregarNotasEIndicadores([self, r] {
           if (!self) return;
-          showBlurredPopup(self,
-                           QStringLiteral("[cStat %1] %2\nProtocolo: %3")
-                               .arg(r.cStat.value_or(QString()), r.mensagem, r.protocolo.value_or(QStringLiteral("N/A"))),
-                           r.sucesso ? QStringLiteral("Manifestação Registrada na SEFAZ") : QStringLiteral("Aviso SEFAZ"),
-                           r.sucesso ? PopupType::success : PopupType::warning);
+          showBlurredPopup(
+              self,
+              QStringLiteral("[cStat %1] %2\nProtocolo: %3")
+                  .arg(r.cStat.value_or(QString()), r.mensagem, r.protocolo.value_or(QStringLiteral("N/A"))),
+              r.sucesso ? QStringLiteral("Manifestação Registrada na SEFAZ") : QStringLiteral("Aviso SEFAZ"),
+              r.sucesso ? PopupType::success : PopupType::warning);
         });
       });
 }
@@ -931,22 +1015,26 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   const int n = static_cast<int>(chaves.size());
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  col->addWidget(mdRotulo(QStringLiteral("A manifestação será aplicada a todas as %1 notas selecionadas. Cada documento "
-                                       "receberá seu próprio protocolo fiscal oficial da SEFAZ.")
-                            .arg(n),
-                        QStringLiteral("background:#EFF6FF;color:#1E3A8A;border-radius:8px;padding:10px;")));
+  col->addWidget(
+      mdRotulo(QStringLiteral("A manifestação será aplicada a todas as %1 notas selecionadas. Cada documento "
+                              "receberá seu próprio protocolo fiscal oficial da SEFAZ.")
+                   .arg(n),
+               QStringLiteral("background:#EFF6FF;color:#1E3A8A;border-radius:8px;padding:10px;")));
   col->addWidget(mdRotulo(QStringLiteral("Selecione o Evento para o Lote:"), QStringLiteral("font-weight:bold;")));
   auto* grupo = new QButtonGroup(conteudo);
   const QHash<TipoEventoManifestacao, QString> descricoes = {
-      {TipoEventoManifestacao::ciencia, QStringLiteral("Declara conhecimento prévio para baixar o XML completo de todas as notas.")},
-      {TipoEventoManifestacao::confirmacao, QStringLiteral("Atesta a recepção física das mercadorias de todas as notas do lote.")},
+      {TipoEventoManifestacao::ciencia,
+       QStringLiteral("Declara conhecimento prévio para baixar o XML completo de todas as notas.")},
+      {TipoEventoManifestacao::confirmacao,
+       QStringLiteral("Atesta a recepção física das mercadorias de todas as notas do lote.")},
       {TipoEventoManifestacao::desconhecimento,
        QStringLiteral("Rejeita todas as notas selecionadas declarando não terem sido contratadas.")},
-      {TipoEventoManifestacao::naoRealizada, QStringLiteral("Declara que as operações foram canceladas ou frustradas.")}};
+      {TipoEventoManifestacao::naoRealizada,
+       QStringLiteral("Declara que as operações foram canceladas ou frustradas.")}};
   for (TipoEventoManifestacao t : kMdEventos)
     col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == TipoEventoManifestacao::ciencia));
   auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa Obrigatória para o Lote (mínimo 15 caracteres):"),
-                            QStringLiteral("color:#DC2626;font-weight:bold;"));
+                              QStringLiteral("color:#DC2626;font-weight:bold;"));
   auto* just = new QPlainTextEdit;
   just->setObjectName(QStringLiteral("justificativaLote"));
   just->setPlaceholderText(QStringLiteral("Motivo comum a todas as notas não realizadas..."));
@@ -978,58 +1066,59 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
   QPointer<ManifestoDestinatarioScreen> self(this);
   QPointer<AppDialog> dp(dlg);
   const QString empresaId = empresa_->id;
-  connect(confirmar, &AppButton::clicked, dlg,
-          [self, dp, grupo, just, chaves, empresaId, cancelar, confirmar, progresso, n] {
-            const auto t = static_cast<TipoEventoManifestacao>(grupo->checkedId());
-            const QString texto = just->toPlainText().trimmed();
-            if (t == TipoEventoManifestacao::naoRealizada && texto.size() < 15) {
-              AppToast::warning(dp, QStringLiteral("A justificativa deve conter no mínimo 15 caracteres."));
-              return;
-            }
-            cancelar->hide();
-            confirmar->hide();
-            progresso->setText(QStringLiteral("Transmitindo 0 de %1 notas para a SEFAZ...\nAssinando envelopes digitais e "
-                                              "validando protocolos fiscais.")
-                                   .arg(n));
-            progresso->show();
-            QPointer<QLabel> pl(progresso);
-            runInBackground<ManifestacaoLoteResultado>(
-                self,
-                [chaves, empresaId, texto, t, pl] {
-                  return ManifestacaoDestinatarioService::instance().transmitirLoteManifestacao(
-                      chaves, empresaId, texto,
-                      [pl](int feitos, int total) {
-                        QMetaObject::invokeMethod(
-                            qApp,
-                            [pl, feitos, total] {
-                              if (pl)
-                                pl->setText(QStringLiteral("Transmitindo %1 de %2 notas para a SEFAZ...\nAssinando "
-                                                           "envelopes digitais e validando protocolos fiscais.")
-                                                .arg(feitos)
-                                                .arg(total));
-                            },
-                            Qt::QueuedConnection);
-                      },
-                      t);
-                },
-                [self, dp](ManifestacaoLoteResultado r, std::exception_ptr erro) {
-                  if (dp) dp->accept();
-                  if (!self) return;
-                  if (erro) {
-                    showBlurredPopup(self, describeException(erro), QStringLiteral("Erro ao Manifestar"), PopupType::error);
-                    return;
-                  }
-                  self->recarregarNotasEIndicadores([self, r] {
-                    if (!self) return;
-                    QString msg = QStringLiteral("Sucessos: %1 de %2.\n").arg(r.sucessos).arg(r.total);
-                    msg += r.falhas == 0 ? QStringLiteral("Todas as notas foram manifestadas com sucesso.")
-                                         : QStringLiteral("Falhas/Rejeições: %1\n").arg(r.falhas) +
-                                               r.erros.mid(0, 3).join(QLatin1Char('\n'));
-                    showBlurredPopup(self, msg, QStringLiteral("Manifestação em Lote Concluída"),
-                                     r.falhas == 0 ? PopupType::success : PopupType::warning);
-                  });
-                });
-          });
+  connect(
+      confirmar, &AppButton::clicked, dlg,
+      [self, dp, grupo, just, chaves, empresaId, cancelar, confirmar, progresso, n] {
+        const auto t = static_cast<TipoEventoManifestacao>(grupo->checkedId());
+        const QString texto = just->toPlainText().trimmed();
+        if (t == TipoEventoManifestacao::naoRealizada && texto.size() < 15) {
+          AppToast::warning(dp, QStringLiteral("A justificativa deve conter no mínimo 15 caracteres."));
+          return;
+        }
+        cancelar->hide();
+        confirmar->hide();
+        progresso->setText(QStringLiteral("Transmitindo 0 de %1 notas para a SEFAZ...\nAssinando envelopes digitais e "
+                                          "validando protocolos fiscais.")
+                               .arg(n));
+        progresso->show();
+        QPointer<QLabel> pl(progresso);
+        runInBackground<ManifestacaoLoteResultado>(
+            self,
+            [chaves, empresaId, texto, t, pl] {
+              return ManifestacaoDestinatarioService::instance().transmitirLoteManifestacao(
+                  chaves, empresaId, texto,
+                  [pl](int feitos, int total) {
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [pl, feitos, total] {
+                          if (pl)
+                            pl->setText(QStringLiteral("Transmitindo %1 de %2 notas para a SEFAZ...\nAssinando "
+                                                       "envelopes digitais e validando protocolos fiscais.")
+                                            .arg(feitos)
+                                            .arg(total));
+                        },
+                        Qt::QueuedConnection);
+                  },
+                  t);
+            },
+            [self, dp](ManifestacaoLoteResultado r, std::exception_ptr erro) {
+              if (dp) dp->accept();
+              if (!self) return;
+              if (erro) {
+                showBlurredPopup(self, describeException(erro), QStringLiteral("Erro ao Manifestar"), PopupType::error);
+                return;
+              }
+              self->recarregarNotasEIndicadores([self, r] {
+                if (!self) return;
+                QString msg = QStringLiteral("Sucessos: %1 de %2.\n").arg(r.sucessos).arg(r.total);
+                msg += r.falhas == 0 ? QStringLiteral("Todas as notas foram manifestadas com sucesso.")
+                                     : QStringLiteral("Falhas/Rejeições: %1\n").arg(r.falhas) +
+                                           r.erros.mid(0, 3).join(QLatin1Char('\n'));
+                showBlurredPopup(self, msg, QStringLiteral("Manifestação em Lote Concluída"),
+                                 r.falhas == 0 ? PopupType::success : PopupType::warning);
+              });
+            });
+      });
   dlg->openOver();
   return dlg;
 }
@@ -1052,9 +1141,10 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
   const QString chave = d.chaveAcesso.value_or(QStringLiteral("N/A"));
   auto* caixa = new QWidget;
   auto* cl = new QHBoxLayout(caixa);
-  auto* chaveLbl = mdRotulo(QStringLiteral("Chave de Acesso Oficial (44 dígitos):<br><span style=\"font-family:monospace;"
-                                         "font-size:13px;\">%1</span>")
-                              .arg(chave.toHtmlEscaped()));
+  auto* chaveLbl =
+      rico(mdRotulo(QStringLiteral("Chave de Acesso Oficial (44 dígitos):<br><span style=\"font-family:monospace;"
+                                   "font-size:13px;\">%1</span>")
+                        .arg(chave.toHtmlEscaped())));
   chaveLbl->setTextFormat(Qt::RichText);
   chaveLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
   cl->addWidget(chaveLbl, 1);
@@ -1068,12 +1158,14 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
   cl->addWidget(copiar);
   caixa->setStyleSheet(QStringLiteral("background:#F8FAFC;border-radius:8px;"));
   col->addWidget(caixa);
-  const QString disp = d.disponibilidadeDocumento == DisponibilidadeDocumento::xmlCompletoDisponivel ? QStringLiteral("XML Completo")
-                       : d.disponibilidadeDocumento == DisponibilidadeDocumento::eventoDisponivel    ? QStringLiteral("Evento Fiscal")
-                                                                                                     : QStringLiteral("Apenas Resumo");
+  const QString disp =
+      d.disponibilidadeDocumento == DisponibilidadeDocumento::xmlCompletoDisponivel ? QStringLiteral("XML Completo")
+      : d.disponibilidadeDocumento == DisponibilidadeDocumento::eventoDisponivel    ? QStringLiteral("Evento Fiscal")
+                                                                                    : QStringLiteral("Apenas Resumo");
   const QList<QPair<QString, QString>> info = {
       {QStringLiteral("Emitente:"), d.nomeEmitente.value_or(QStringLiteral("N/A")) + QStringLiteral(" (") +
-                                        MaskUtils::formatarCpfCnpj(d.cnpjEmitente.value_or(QString())) + QStringLiteral(")")},
+                                        MaskUtils::formatarCpfCnpj(d.cnpjEmitente.value_or(QString())) +
+                                        QStringLiteral(")")},
       {QStringLiteral("Número / Série:"), QStringLiteral("NF-e nº ") + d.numeroNfe.value_or(QStringLiteral("S/N")) +
                                               QStringLiteral(" • Série ") + d.serie.value_or(QStringLiteral("1"))},
       {QStringLiteral("Data de Emissão:"),
@@ -1093,21 +1185,22 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
     col->addWidget(linhaW);
   }
   col->addWidget(mdRotulo(QStringLiteral("Histórico de Manifestações Registradas:"),
-                        QStringLiteral("font-weight:bold;border-top:1px solid #E2E8F0;padding-top:8px;")));
+                          QStringLiteral("font-weight:bold;border-top:1px solid #E2E8F0;padding-top:8px;")));
   if (historico.isEmpty()) {
     col->addWidget(mdRotulo(QStringLiteral("ⓘ Nenhum evento de manifestação foi registrado ainda para esta nota."),
-                          QStringLiteral("color:#D97706;")));
+                            QStringLiteral("color:#D97706;")));
   } else {
     for (const ManifestacaoDestinatarioEventoModel& e : historico) {
       const bool ok = e.statusEvento == StatusEventoManifestacao::registrado;
-      QString t = QStringLiteral("<span style=\"color:%1;\">✔</span> <b>%2 (%3)</b><br>Protocolo: %4 • Data: %5 • Status: %6")
-                      .arg(ok ? kMdVerde.name() : kMdVermelho.name(), e.tipoEvento.toHtmlEscaped(), e.codigoEvento,
-                           e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(),
-                           e.dataEvento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                           mdStatusEventoTexto(e.statusEvento));
+      QString t =
+          QStringLiteral("<span style=\"color:%1;\">✔</span> <b>%2 (%3)</b><br>Protocolo: %4 • Data: %5 • Status: %6")
+              .arg(ok ? kMdVerde.name() : kMdVermelho.name(), e.tipoEvento.toHtmlEscaped(), e.codigoEvento,
+                   e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(),
+                   e.dataEvento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                   mdStatusEventoTexto(e.statusEvento));
       if (e.justificativa && !e.justificativa->trimmed().isEmpty())
         t += QStringLiteral("<br><i>Justificativa: \"%1\"</i>").arg(e.justificativa->toHtmlEscaped());
-      auto* card = mdRotulo(t, QStringLiteral("border:1px solid #E2E8F0;border-radius:8px;padding:8px;"));
+      auto* card = rico(mdRotulo(t, QStringLiteral("border:1px solid #E2E8F0;border-radius:8px;padding:8px;")));
       card->setTextFormat(Qt::RichText);
       col->addWidget(card);
       // the registered event as the authority kept it (procEventoNFe), to read and save
@@ -1151,21 +1244,26 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
 QWidget* ManifestoDestinatarioScreen::abrirModalOrientacoes() {
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
-  col->addWidget(mdRotulo(QStringLiteral("O Manifesto do Destinatário permite que sua empresa se posicione legalmente perante a "
-                                       "SEFAZ sobre todas as notas fiscais emitidas contra o seu CNPJ:")));
+  col->addWidget(
+      mdRotulo(QStringLiteral("O Manifesto do Destinatário permite que sua empresa se posicione legalmente perante a "
+                              "SEFAZ sobre todas as notas fiscais emitidas contra o seu CNPJ:")));
   const QList<std::tuple<QString, QColor, QString>> itens = {
       {QStringLiteral("1. Ciência da Operação (210210)"), AppColors::primary(),
-       QStringLiteral("Registra que sua empresa tomou conhecimento da emissão da nota, sem atestar a entrega ainda. É este "
-                      "evento que autoriza a SEFAZ a liberar o arquivo XML completo (procNFe) para download.")},
+       QStringLiteral(
+           "Registra que sua empresa tomou conhecimento da emissão da nota, sem atestar a entrega ainda. É este "
+           "evento que autoriza a SEFAZ a liberar o arquivo XML completo (procNFe) para download.")},
       {QStringLiteral("2. Confirmação da Operação (210200)"), kMdVerde,
-       QStringLiteral("Atesta o recebimento físico e legal das mercadorias na sua empresa. Impede que o emitente cancele a "
-                      "nota indevidamente e formaliza a idoneidade fiscal.")},
+       QStringLiteral(
+           "Atesta o recebimento físico e legal das mercadorias na sua empresa. Impede que o emitente cancele a "
+           "nota indevidamente e formaliza a idoneidade fiscal.")},
       {QStringLiteral("3. Desconhecimento da Operação (210220)"), kMdCeu,
-       QStringLiteral("Declara que sua empresa não solicitou a compra e desconhece a operação. Protege seu CNPJ contra notas "
-                      "\"frias\" e fraudes fiscais.")},
+       QStringLiteral(
+           "Declara que sua empresa não solicitou a compra e desconhece a operação. Protege seu CNPJ contra notas "
+           "\"frias\" e fraudes fiscais.")},
       {QStringLiteral("4. Operação não Realizada (210240)"), kMdVermelho,
-       QStringLiteral("Informa que a operação foi contratada mas frustrada (avaria no transporte, devolução no ato ou roubo "
-                      "de carga). Requer justificativa mínima de 15 caracteres.")}};
+       QStringLiteral(
+           "Informa que a operação foi contratada mas frustrada (avaria no transporte, devolução no ato ou roubo "
+           "de carga). Requer justificativa mínima de 15 caracteres.")}};
   for (const auto& [titulo, cor, texto] : itens) {
     col->addWidget(mdRotulo(titulo, QStringLiteral("font-weight:bold;color:%1;").arg(cor.name())));
     col->addWidget(mdRotulo(texto, QStringLiteral("color:#64748B;")));
@@ -1182,20 +1280,22 @@ QWidget* ManifestoDestinatarioScreen::abrirModalOrientacoes() {
 }
 
 QWidget* ManifestoDestinatarioScreen::abrirDialogConfiguracaoAutoSync() {
-  static const QList<std::pair<int, QString>> kIntervalos = {
-      {60, QStringLiteral("60 min (1 hora — Padrão SEFAZ)")}, {120, QStringLiteral("120 min (2 horas)")},
-      {240, QStringLiteral("240 min (4 horas)")},             {360, QStringLiteral("360 min (6 horas)")},
-      {720, QStringLiteral("720 min (12 horas)")},            {1440, QStringLiteral("1.440 min (24 horas)")}};
+  static const QList<std::pair<int, QString>> kIntervalos = {{60, QStringLiteral("60 min (1 hora — Padrão SEFAZ)")},
+                                                             {120, QStringLiteral("120 min (2 horas)")},
+                                                             {240, QStringLiteral("240 min (4 horas)")},
+                                                             {360, QStringLiteral("360 min (6 horas)")},
+                                                             {720, QStringLiteral("720 min (12 horas)")},
+                                                             {1440, QStringLiteral("1.440 min (24 horas)")}};
   auto* conteudo = new QWidget;
   auto* col = new QVBoxLayout(conteudo);
   col->addWidget(mdRotulo(QStringLiteral("Consulta periódica de novas notas fiscais sem intervenção"),
-                        QStringLiteral("color:#64748B;")));
+                          QStringLiteral("color:#64748B;")));
   auto* ativo = new QCheckBox(QStringLiteral("Ativar busca automática em segundo plano"));
   ativo->setObjectName(QStringLiteral("autoSyncAtivo"));
   ativo->setChecked(autoSyncAtivo_);
   col->addWidget(ativo);
   col->addWidget(mdRotulo(QStringLiteral("O sistema baixará resumos de novas NF-e emitidas para seu CNPJ."),
-                        QStringLiteral("color:#64748B;")));
+                          QStringLiteral("color:#64748B;")));
   auto* intervalo = new QComboBox;
   intervalo->setObjectName(QStringLiteral("autoSyncIntervalo"));
   int atual = 0;
@@ -1204,15 +1304,17 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogConfiguracaoAutoSync() {
     if (kIntervalos[i].first == autoSyncIntervalo_) atual = i;
   }
   intervalo->setCurrentIndex(atual);
-  col->addWidget(mdRotulo(QStringLiteral("Intervalo de Consulta: (Mínimo 60 min (SEFAZ))"), QStringLiteral("font-weight:bold;")));
+  col->addWidget(
+      mdRotulo(QStringLiteral("Intervalo de Consulta: (Mínimo 60 min (SEFAZ))"), QStringLiteral("font-weight:bold;")));
   col->addWidget(intervalo);
   auto* status = mdRotulo(QStringLiteral("Verificando condições..."), QStringLiteral("color:#64748B;"));
   status->setObjectName(QStringLiteral("autoSyncStatus"));
   col->addWidget(status);
-  col->addWidget(mdRotulo(QStringLiteral("Regra SEFAZ (cStat 656): Consultas repetidas em intervalo menor que 60 minutos causam "
-                                       "o bloqueio temporário do CNPJ por Consumo Indevido. Empresas sem certificado A1 ou em "
-                                       "modo Não-Fiscal nunca sincronizam em segundo plano."),
-                        QStringLiteral("background:#FFFBEB;color:#92400E;border-radius:8px;padding:8px;")));
+  col->addWidget(
+      mdRotulo(QStringLiteral("Regra SEFAZ (cStat 656): Consultas repetidas em intervalo menor que 60 minutos causam "
+                              "o bloqueio temporário do CNPJ por Consumo Indevido. Empresas sem certificado A1 ou em "
+                              "modo Não-Fiscal nunca sincronizam em segundo plano."),
+               QStringLiteral("background:#FFFBEB;color:#92400E;border-radius:8px;padding:8px;")));
   auto sincronizar = [ativo, intervalo] { intervalo->setEnabled(ativo->isChecked()); };
   connect(ativo, &QCheckBox::toggled, conteudo, sincronizar);
   sincronizar();
@@ -1275,15 +1377,17 @@ void ManifestoDestinatarioScreen::baixarXmlIndividual(int linha) {
   if (linha < 0 || linha >= documentos_.size()) return;
   const DfeDocumentoModel& d = documentos_.at(linha);
   if (d.disponibilidadeDocumento != DisponibilidadeDocumento::xmlCompletoDisponivel) {
-    showBlurredPopup(this,
-                     QStringLiteral("Este documento está disponível atualmente apenas como RESUMO (resNFe).\n\nPara que a "
-                                    "SEFAZ disponibilize o XML completo (procNFe), realize primeiro a \"Ciência da "
-                                    "Operação\" ou a \"Confirmação da Operação\" e consulte novamente a SEFAZ."),
-                     QStringLiteral("XML Completo Indisponível"), PopupType::warning);
+    showBlurredPopup(
+        this,
+        QStringLiteral("Este documento está disponível atualmente apenas como RESUMO (resNFe).\n\nPara que a "
+                       "SEFAZ disponibilize o XML completo (procNFe), realize primeiro a \"Ciência da "
+                       "Operação\" ou a \"Confirmação da Operação\" e consulte novamente a SEFAZ."),
+        QStringLiteral("XML Completo Indisponível"), PopupType::warning);
     return;
   }
   const DfeExportacaoXml r = DfeDocumentService::instance().exportarXmlIndividual(d);
-  if (r.sucesso) AppToast::success(this, QStringLiteral("XML exportado com sucesso: ") + r.filePath.value_or(QString()));
+  if (r.sucesso)
+    AppToast::success(this, QStringLiteral("XML exportado com sucesso: ") + r.filePath.value_or(QString()));
 }
 
 void ManifestoDestinatarioScreen::exportarLoteXmlZip() {
@@ -1296,7 +1400,8 @@ void ManifestoDestinatarioScreen::exportarLoteXmlZip() {
   for (const DfeDocumentoModel& d : documentos_)
     if (d.chaveAcesso && selecao_.contains(*d.chaveAcesso)) docs << d;
   const DfeExportacaoZip r = DfeDocumentService::instance().exportarLoteZip(docs, empresa_->id);
-  showBlurredPopup(this, r.mensagem, QStringLiteral("Exportação em Lote"), r.sucesso ? PopupType::success : PopupType::info);
+  showBlurredPopup(this, r.mensagem, QStringLiteral("Exportação em Lote"),
+                   r.sucesso ? PopupType::success : PopupType::info);
 }
 
 QList<QStringList> ManifestoDestinatarioScreen::linhasCsv() const {
@@ -1304,7 +1409,7 @@ QList<QStringList> ManifestoDestinatarioScreen::linhasCsv() const {
   for (const DfeDocumentoModel& d : documentos_) {
     const qint64 v = d.valorTotalCentavos.value_or(0);
     const QString manif = d.chaveAcesso && eventos_.contains(*d.chaveAcesso) ? eventos_.value(*d.chaveAcesso).tipoEvento
-                                                                               : QStringLiteral("Sem manifestação");
+                                                                             : QStringLiteral("Sem manifestação");
     out << QStringList{d.dataEmissao ? d.dataEmissao->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(),
                        d.numeroNfe.value_or(QString()),
                        d.serie.value_or(QStringLiteral("1")),
@@ -1326,8 +1431,8 @@ void ManifestoDestinatarioScreen::exportarListaCsv() {
   ExportService::Listagem l;
   l.nomeArquivo = QStringLiteral("manifesto_notas");
   l.titulo = QStringLiteral("Manifesto do Destinatário");
-  l.colunas = {QStringLiteral("Emissao"), QStringLiteral("NFe"),      QStringLiteral("Serie"),
-               QStringLiteral("Emitente"), QStringLiteral("CNPJ"),    QStringLiteral("Valor"),
+  l.colunas = {QStringLiteral("Emissao"),  QStringLiteral("NFe"),          QStringLiteral("Serie"),
+               QStringLiteral("Emitente"), QStringLiteral("CNPJ"),         QStringLiteral("Valor"),
                QStringLiteral("Situacao"), QStringLiteral("Manifestacao"), QStringLiteral("Chave")};
   l.linhas = linhasCsv();
   ExportService::exportarListagem(this, l);

@@ -1,4 +1,5 @@
 #include "screens/empresa/cadastrar_empresa_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,9 +174,9 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
         QStringLiteral("QFrame { background:#ECFDF5; border:1px solid #6EE7B7; border-radius:8px; }"
                        " QLabel { border:none; }"));
     auto* bl = new QHBoxLayout(banner_);
-    bl->addWidget(rotuloCadastro(QStringLiteral("<b>Dados encontrados na Receita Federal</b><br>Os campos foram "
-                                                "preenchidos automaticamente."),
-                                 QStringLiteral("color:#065F46; font-size:12px;"), banner_),
+    bl->addWidget(rico(rotuloCadastro(QStringLiteral("<b>Dados encontrados na Receita Federal</b><br>Os campos foram "
+                                                     "preenchidos automaticamente."),
+                                      QStringLiteral("color:#065F46; font-size:12px;"), banner_)),
                   1);
     auto* editar = new QPushButton(QStringLiteral("Editar dados"), banner_);
     editar->setObjectName(QStringLiteral("cadastroEditarDados"));
@@ -336,6 +337,7 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
   connect(segmento_, &QComboBox::currentTextChanged, this, [this] { atualizarSidebar(); });
   connect(cnaeCodigo_, &QLineEdit::textChanged, this, [this] {
     const QString cnae = cnaeCodigo_->text();
+    notaSegmento_->setTextFormat(Qt::RichText);
     if (!segmentoDetectado_.isEmpty())
       notaSegmento_->setText(QStringLiteral("<b>Identificado automaticamente</b><br>Detectado: ") + segmentoDetectado_ +
                              QStringLiteral(" com base no CNAE ") + cnae +
@@ -422,20 +424,21 @@ QWidget* CadastrarEmpresaScreen::construirSidebar() {
     l->addWidget(b);
   }
   l->addSpacing(8);
-  l->addWidget(rotuloCadastro(QStringLiteral("<b>O que vai acontecer?</b><br>Ao cadastrar sua empresa, criaremos "
-                                             "automaticamente:<br>✓ Cadastro da empresa<br>✓ Usuário administrador<br>"
-                                             "✓ Permissões de acesso<br>✓ Sincronização com o servidor<br>✓ Envio de "
-                                             "e-mail de boas-vindas"),
-                              QStringLiteral("font-size:12px; color:#334155;"), s));
+  l->addWidget(
+      rico(rotuloCadastro(QStringLiteral("<b>O que vai acontecer?</b><br>Ao cadastrar sua empresa, criaremos "
+                                         "automaticamente:<br>✓ Cadastro da empresa<br>✓ Usuário administrador<br>"
+                                         "✓ Permissões de acesso<br>✓ Sincronização com o servidor<br>✓ Envio de "
+                                         "e-mail de boas-vindas"),
+                          QStringLiteral("font-size:12px; color:#334155;"), s)));
   auto* ajuda = new QFrame(s);
   ajuda->setObjectName(QStringLiteral("cadastroSuporte"));
   ajuda->setStyleSheet(
       QStringLiteral("QFrame#cadastroSuporte { background:#EFF6FF; border:1px solid #BFDBFE; "
                      "border-radius:10px; } QLabel { border:none; }"));
   auto* al = new QVBoxLayout(ajuda);
-  al->addWidget(rotuloCadastro(QStringLiteral("<b>Precisa de ajuda?</b><br>Nossa equipe está à disposição para "
-                                              "ajudar no seu cadastro."),
-                               QStringLiteral("font-size:12px; color:#1E3A8A;"), ajuda));
+  al->addWidget(rico(rotuloCadastro(QStringLiteral("<b>Precisa de ajuda?</b><br>Nossa equipe está à disposição para "
+                                                   "ajudar no seu cadastro."),
+                                    QStringLiteral("font-size:12px; color:#1E3A8A;"), ajuda)));
   auto* suporte = AppButton::secondary(
       QStringLiteral("Falar com suporte"),
       [this] {
@@ -454,9 +457,9 @@ QWidget* CadastrarEmpresaScreen::construirSidebar() {
   suporte->setObjectName(QStringLiteral("cadastroFalarSuporte"));
   al->addWidget(suporte);
   l->addWidget(ajuda);
-  l->addWidget(rotuloCadastro(QStringLiteral("<b>Seus dados estão seguros</b><br>Seus dados são protegidos e "
-                                             "utilizados apenas para o funcionamento do sistema."),
-                              QStringLiteral("font-size:12px; color:#334155;"), s));
+  l->addWidget(rico(rotuloCadastro(QStringLiteral("<b>Seus dados estão seguros</b><br>Seus dados são protegidos e "
+                                                  "utilizados apenas para o funcionamento do sistema."),
+                                   QStringLiteral("font-size:12px; color:#334155;"), s)));
   return s;
 }
 
@@ -558,8 +561,10 @@ void CadastrarEmpresaScreen::preencher(const ReceitaWsEmpresa& e) {
   emit cnaeCodigo_->textChanged(cnaeCodigo_->text());
   setEditavel(false);
   secundarias_->setVisible(!e.atividadesSecundarias.isEmpty());
-  secundarias_->setText(QStringLiteral("<b>Atividades secundárias</b><br>") +
-                        e.atividadesSecundarias.join(QStringLiteral("<br>")));
+  secundarias_->setTextFormat(Qt::RichText);
+  QStringList atividades;
+  for (const QString& a : e.atividadesSecundarias) atividades << a.toHtmlEscaped();  // the lookup's text
+  secundarias_->setText(QStringLiteral("<b>Atividades secundárias</b><br>") + atividades.join(QStringLiteral("<br>")));
   if (!e.telefone.isEmpty()) preencher(telefone_, MaskUtils::formatarTelefone(e.telefone));
   preencher(emailComercial_, e.email);
   preencher(adminEmail_, e.email);
@@ -761,10 +766,10 @@ void CadastrarEmpresaScreen::exibirModalSucesso(const QString& email) {
                               QStringLiteral("font-size:18px; font-weight:bold; qproperty-alignment:AlignCenter;"), d));
   l->addWidget(rotuloCadastro(QStringLiteral("Seu acesso administrativo já está pronto para uso."),
                               QStringLiteral("font-size:13px; color:#475569; qproperty-alignment:AlignCenter;"), d));
-  l->addWidget(rotuloCadastro(QStringLiteral("Enviamos uma mensagem de boas-vindas para:<br><b>") +
-                                  email.toHtmlEscaped() + QStringLiteral("</b>"),
-                              QStringLiteral("font-size:13px; background:#F1F5F9; border-radius:8px; padding:10px;"),
-                              d));
+  l->addWidget(
+      rico(rotuloCadastro(QStringLiteral("Enviamos uma mensagem de boas-vindas para:<br><b>") + email.toHtmlEscaped() +
+                              QStringLiteral("</b>"),
+                          QStringLiteral("font-size:13px; background:#F1F5F9; border-radius:8px; padding:10px;"), d)));
   auto* comecar = AppButton::primary(
       QStringLiteral("Começar a usar"),
       [this, d] {

@@ -1,4 +1,5 @@
 #include "screens/etiquetas/etiquetas_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -459,14 +460,15 @@ void EtiquetasScreen::adicionarProdutoNaLista(const ProdutoModel& produto) {
 void EtiquetasScreen::aoAdicionar(const ProdutoModel& p) {
   adicionarProdutoNaLista(p);
   busca_->clear();
-  resultadosBusca_.clear();
-  indiceDestacado_ = 0;
+  sugestoesBusca_.limpar();
   busca_->setFocus();
   avisar(QStringLiteral("sucesso"), QStringLiteral("Produto adicionado: ") + p.descricao);
   atualizarTela();
 }
 
 namespace {
+QStringList codigosEt(const ProdutoModel& p) { return {p.codigoInterno, p.codigoBarras.value_or(QString())}; }
+
 // exact barcode or internal code first, else the first
 std::optional<ProdutoModel> escolherPorCodigoEt(const QList<ProdutoModel>& lista, const QString& codigo) {
   if (lista.isEmpty()) return std::nullopt;
@@ -481,10 +483,11 @@ void EtiquetasScreen::submeterOuAdicionarProduto(const std::optional<QString>& c
   const QString codigo = (codigoDado ? *codigoDado : busca_->text()).trimmed();
   if (codigo.isEmpty()) return;
   submetendo_ = true;
-  if (!resultadosBusca_.isEmpty()) {
-    const std::optional<ProdutoModel> p = escolherPorCodigoEt(resultadosBusca_, codigo);
+  // only suggestions found for this very text, and only an exact code or the row the user chose:
+  // anything else is looked up by the text itself
+  if (const std::optional<ProdutoModel> p = sugestoesBusca_.escolhaNoEnter(codigo, codigosEt)) {
     submetendo_ = false;
-    if (p) aoAdicionar(*p);
+    aoAdicionar(*p);
     return;
   }
   buscando_ = true;
@@ -527,8 +530,7 @@ void EtiquetasScreen::buscarProdutos(const QString& texto) {
   const QString t = texto.trimmed();
   const int seq = ++buscaSeq_;
   if (t.isEmpty()) {
-    resultadosBusca_.clear();
-    indiceDestacado_ = 0;
+    sugestoesBusca_.limpar();
     buscando_ = false;
     atualizarTela();
     return;
@@ -546,7 +548,7 @@ void EtiquetasScreen::buscarProdutos(const QString& texto) {
         f.limit = 15;
         return ProdutoRepository(db, *outbox).getAll(f);
       },
-      [self, seq](QList<ProdutoModel> lista, std::exception_ptr erro) {
+      [self, seq, t](QList<ProdutoModel> lista, std::exception_ptr erro) {
         if (!self) return;
         // an answer to an older text would bring back suggestions for what is no longer typed
         if (seq != self->buscaSeq_) return;
@@ -554,8 +556,7 @@ void EtiquetasScreen::buscarProdutos(const QString& texto) {
         if (erro) {
           Log::error(QStringLiteral("Erro na busca de produtos: ") + descreverErroEt(erro));
         } else if (!self->busca_->text().trimmed().isEmpty()) {
-          self->resultadosBusca_ = lista;
-          self->indiceDestacado_ = 0;
+          self->sugestoesBusca_.definir(t, lista);
         }
         self->atualizarTela();
       });
@@ -1365,9 +1366,9 @@ QWidget* EtiquetasScreen::criarCabecalho() {
   h->setContentsMargins(0, 0, 0, 8);
   auto* titulos = new QVBoxLayout;
   titulos->setSpacing(2);
-  titulos->addWidget(rotuloEt(
+  titulos->addWidget(rico(rotuloEt(
       QStringLiteral("<span style='font-size:13px;color:#64748B;'>Produtos &gt; </span>"
-                     "<span style='font-size:20px;font-weight:700;color:#0F172A;'>Etiquetas e Impressão</span>")));
+                     "<span style='font-size:20px;font-weight:700;color:#0F172A;'>Etiquetas e Impressão</span>"))));
   titulos->addWidget(
       rotuloEt(QStringLiteral("Selecione os produtos, o modelo e as configurações para imprimir ou salvar "
                               "para depois."),
@@ -1558,9 +1559,8 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   teclas.onBack = AppAction([self] {
     if (!self) return;
     // the search's suggestions close first, as the field itself does
-    if (!self->resultadosBusca_.isEmpty()) {
-      self->resultadosBusca_.clear();
-      self->indiceDestacado_ = 0;
+    if (!self->sugestoesBusca_.vazias()) {
+      self->sugestoesBusca_.limpar();
       self->atualizarTela();
       return;
     }
@@ -1573,7 +1573,7 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
 bool EtiquetasScreen::eventFilter(QObject* obj, QEvent* event) {
   if (obj == busca_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
     auto* k = static_cast<QKeyEvent*>(event);
-    const bool comSugestoes = !resultadosBusca_.isEmpty();
+    const bool comSugestoes = !sugestoesBusca_.vazias();
     const int tecla = k->key();
     const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Tab;
     if (event->type() == QEvent::ShortcutOverride) {
@@ -1586,27 +1586,23 @@ bool EtiquetasScreen::eventFilter(QObject* obj, QEvent* event) {
     }
     if (k->isAutoRepeat() && tecla != Qt::Key_Tab) return false;
     if (comSugestoes && tecla == Qt::Key_Down) {
-      indiceDestacado_ = (indiceDestacado_ + 1) % static_cast<int>(resultadosBusca_.size());
+      sugestoesBusca_.mover(1);
       atualizarTela();
       return true;
     }
     if (comSugestoes && tecla == Qt::Key_Up) {
-      indiceDestacado_ = indiceDestacado_ <= 0 ? static_cast<int>(resultadosBusca_.size()) - 1 : indiceDestacado_ - 1;
+      sugestoesBusca_.mover(-1);
       atualizarTela();
       return true;
     }
     if (comSugestoes && tecla == Qt::Key_Escape) {
-      resultadosBusca_.clear();
-      indiceDestacado_ = 0;
+      sugestoesBusca_.limpar();
       atualizarTela();
       return true;
     }
     if (enter) {
       if (k->isAutoRepeat()) return true;
-      if (comSugestoes && indiceDestacado_ >= 0 && indiceDestacado_ < resultadosBusca_.size())
-        aoAdicionar(resultadosBusca_.at(indiceDestacado_));
-      else
-        submeterOuAdicionarProduto();
+      submeterOuAdicionarProduto();
       return true;  // Tab never moves the focus away
     }
   }
@@ -1845,9 +1841,9 @@ void EtiquetasScreen::redesenharSecaoModelo() {
   img->setPixmap(miniaturaEt(m, QSize(110, 66), true));
   ch->addWidget(img);
   auto* tv = new QVBoxLayout;
-  tv->addWidget(rotuloEt(
+  tv->addWidget(rico(rotuloEt(
       QStringLiteral("<b>") + m.name.toHtmlEscaped() +
-      QStringLiteral("</b>  <span style='background:#DCFCE7;color:#15803D;'>&nbsp;Modelo Ativo&nbsp;</span>")));
+      QStringLiteral("</b>  <span style='background:#DCFCE7;color:#15803D;'>&nbsp;Modelo Ativo&nbsp;</span>"))));
   const int n = std::max(1, m.columns);
   QString desc = mm0Et(m.widthMm) + QStringLiteral(" x ") + mm0Et(m.heightMm) + QStringLiteral(" mm • Bobina com ") +
                  QString::number(n) + QStringLiteral(" Coluna") + (n >= 2 ? QStringLiteral("s") : QString());
@@ -1961,12 +1957,12 @@ void EtiquetasScreen::redesenharSugestoes() {
   chipsOrigem_->addWidget(faixaEt(cw));
 
   limparEt(sugestoes_);
-  for (int i = 0; i < resultadosBusca_.size(); ++i) {
-    const ProdutoModel& p = resultadosBusca_.at(i);
+  for (int i = 0; i < sugestoesBusca_.itens().size(); ++i) {
+    const ProdutoModel& p = sugestoesBusca_.itens().at(i);
     auto* b = new QPushButton;
     b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:6px 10px;border:none;border-bottom:1px solid "
                                     "#E2E8F0;background:%1;}")
-                         .arg(i == indiceDestacado_ ? QStringLiteral("#EFF6FF") : QStringLiteral("white")));
+                         .arg(i == sugestoesBusca_.destacado() ? QStringLiteral("#EFF6FF") : QStringLiteral("white")));
     QString info = QStringLiteral("Cód: ") + p.codigoInterno;
     if (p.codigoBarras && !p.codigoBarras->isEmpty()) info += QStringLiteral(" • ") + *p.codigoBarras;
     const QString est = MaskUtils::formatarQuantidade(p.estoque, 2, true);
@@ -2046,13 +2042,13 @@ void EtiquetasScreen::redesenharTabela() {
     });
     const QString nome = d.value(QStringLiteral("product.name"), QStringLiteral("Produto")).toString();
     // long names wrap instead of widening the table
-    auto* nomeL =
+    auto* nomeL = rico(
         rotuloEt(QStringLiteral("<b>") + nome.toHtmlEscaped() +
                      QStringLiteral("</b><br><span style='color:#64748B;"
                                     "font-size:11px;'>") +
                      d.value(QStringLiteral("product.category"), QStringLiteral("Geral")).toString().toHtmlEscaped() +
                      QStringLiteral("</span>"),
-                 QStringLiteral("border:none;"));
+                 QStringLiteral("border:none;")));
     nomeL->setWordWrap(true);
     auto* qtd = new QWidget;
     auto* qh = new QHBoxLayout(qtd);
@@ -2517,10 +2513,10 @@ void EtiquetasScreen::redesenharHistorico() {
     h->addWidget(ic);
     auto* t = new QVBoxLayout;
     t->addWidget(
-        rotuloEt(QStringLiteral("<b>") + lote.name.toHtmlEscaped() +
-                 QStringLiteral("</b> <span style='color:%1;background:%2;font-size:11px;font-weight:700;'>&nbsp;")
-                     .arg(QString::fromLatin1(cor.fg), QString::fromLatin1(cor.bg)) +
-                 LabelCodigos::label(lote.status) + QStringLiteral("&nbsp;</span>")));
+        rico(rotuloEt(QStringLiteral("<b>") + lote.name.toHtmlEscaped() +
+                      QStringLiteral("</b> <span style='color:%1;background:%2;font-size:11px;font-weight:700;'>&nbsp;")
+                          .arg(QString::fromLatin1(cor.fg), QString::fromLatin1(cor.bg)) +
+                      LabelCodigos::label(lote.status) + QStringLiteral("&nbsp;</span>"))));
     QString info = QStringLiteral("Criado em: ") + DateFormatter::formatDateTime(lote.createdAt) +
                    QStringLiteral(" • ") + QString::number(lote.totalProducts) + QStringLiteral(" produto(s) • ") +
                    QString::number(lote.totalLabels) + QStringLiteral(" etiqueta(s)");

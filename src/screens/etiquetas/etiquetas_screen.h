@@ -19,6 +19,7 @@
 #include "screens/etiquetas/editor/etiqueta_editor_screen.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/printer_service.h"
+#include "widgets/lookup/sugestoes_da_busca.h"
 
 class AppButton;
 class Database;
@@ -49,7 +50,8 @@ struct EtiquetasDependencias {
   std::function<void(int total, std::function<void(bool)>)> confirmarGrandeVolume;
   // true: update with the current data
   std::function<void(const QList<EtiquetaLoteDiff>&, std::function<void(bool)>)> perguntarDiferencas;
-  std::function<void(const QString& nomeLote, std::function<void(std::optional<QString> motivo)>)> perguntarCancelamento;
+  std::function<void(const QString& nomeLote, std::function<void(std::optional<QString> motivo)>)>
+      perguntarCancelamento;
   std::function<void(const QString& sugestao, std::function<void(std::optional<QString>)>)> perguntarNomeCopia;
   std::function<void(const QString& nomeModelo, std::function<void(bool)>)> confirmarInativar;
 };
@@ -161,8 +163,8 @@ class EtiquetasScreen : public QWidget {
   const QList<EtiquetaLoteModel>& lotes() const { return lotes_; }
   int totalLotesPendentes() const { return totalLotesPendentes_; }
   int totalPrecosAlteradosPendentes() const { return totalPrecosPendentes_; }
-  const QList<ProdutoModel>& resultadosBusca() const { return resultadosBusca_; }
-  int indiceResultadoDestacado() const { return indiceDestacado_; }
+  const QList<ProdutoModel>& resultadosBusca() const { return sugestoesBusca_.itens(); }
+  int indiceResultadoDestacado() const { return sugestoesBusca_.destacado(); }
   int indicePreview() const { return indicePreview_; }
   const QSet<int>& indicesSelecionados() const { return indicesSelecionados_; }
   bool imprimindo() const { return imprimindo_; }
@@ -226,8 +228,7 @@ class EtiquetasScreen : public QWidget {
   bool submetendo_ = false;
   bool buscando_ = false;
   int buscaSeq_ = 0;
-  QList<ProdutoModel> resultadosBusca_;
-  int indiceDestacado_ = 0;
+  SugestoesDaBusca<ProdutoModel> sugestoesBusca_;
   bool salvarComoLote_ = true;
   int copiasPorEtiqueta_ = 1;
   bool mostrarBordaCorte_ = true;

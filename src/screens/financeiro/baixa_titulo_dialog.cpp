@@ -1,4 +1,5 @@
 #include "screens/financeiro/baixa_titulo_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +99,8 @@ QString btU(const char* s) { return QString::fromUtf8(s); }
 
 QLabel* btRotulo(const QString& texto, int px, bool negrito, const QString& cor = QStringLiteral("#0F172A")) {
   auto* l = new QLabel(texto);
-  l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3").arg(cor).arg(px).arg(negrito ? "font-weight:700;" : ""));
+  l->setStyleSheet(
+      QStringLiteral("color:%1;font-size:%2px;%3").arg(cor).arg(px).arg(negrito ? "font-weight:700;" : ""));
   l->setWordWrap(true);
   return l;
 }
@@ -110,9 +112,9 @@ TituloEmBaixa TituloEmBaixa::de(const ContaPagarModel& c) {
   t.pagar = true;
   t.id = c.id;
   t.descricao = c.descricao;
-  t.parte = QStringLiteral("Fornecedor: ") +
-            (c.fornecedorNome && !c.fornecedorNome->isEmpty() ? *c.fornecedorNome
-                                                              : QStringLiteral("Geral / Despesa Operacional"));
+  t.parte = QStringLiteral("Fornecedor: ") + (c.fornecedorNome && !c.fornecedorNome->isEmpty()
+                                                  ? *c.fornecedorNome
+                                                  : QStringLiteral("Geral / Despesa Operacional"));
   t.documento = c.documentoNumero && !c.documentoNumero->isEmpty() ? *c.documentoNumero : c.id;
   t.valorCentavos = c.valorCentavos;
   t.liquidadoCentavos = c.valorPagoCentavos.value_or(0);
@@ -195,7 +197,8 @@ BaixaTituloDialog::BaixaTituloDialog(QWidget* contexto, const TituloEmBaixa& tit
   // the title as the list handed it over
   auto* resumo = new QFrame;
   resumo->setObjectName(QStringLiteral("resumoTitulo"));
-  resumo->setStyleSheet(QStringLiteral("#resumoTitulo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  resumo->setStyleSheet(
+      QStringLiteral("#resumoTitulo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* rc = new QVBoxLayout(resumo);
   auto* l1 = new QHBoxLayout;
   auto* desc = btRotulo(titulo_.descricao, 14, true);
@@ -204,11 +207,11 @@ BaixaTituloDialog::BaixaTituloDialog(QWidget* contexto, const TituloEmBaixa& tit
   l1->addWidget(btRotulo(QStringLiteral("Vencimento: ") + titulo_.vencimento.toLocalTime().toString("dd/MM/yyyy"), 12,
                          false, titulo_.vencido ? QStringLiteral("#DC2626") : QStringLiteral("#64748B")));
   rc->addLayout(l1);
-  rc->addWidget(btRotulo(titulo_.parte + QStringLiteral(" • Doc: ") + titulo_.documento, 12, false,
-                         QStringLiteral("#475569")));
+  rc->addWidget(
+      btRotulo(titulo_.parte + QStringLiteral(" • Doc: ") + titulo_.documento, 12, false, QStringLiteral("#475569")));
   auto* l3 = new QHBoxLayout;
-  l3->addWidget(btRotulo(QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos), 12,
-                         false));
+  l3->addWidget(
+      btRotulo(QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos), 12, false));
   l3->addWidget(btRotulo(btU(tx.liquidado) + CurrencyFormatter::formatCentavos(titulo_.liquidadoCentavos), 12, false,
                          QStringLiteral("#16A34A")));
   l3->addWidget(btRotulo(QStringLiteral("Saldo Devedor: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos),
@@ -314,8 +317,9 @@ void BaixaTituloDialog::atualizarResumo() {
   if (!restante_) return;
   const BtTextos& tx = btTextos(titulo_.pagar);
   const bool total = quitacaoTotal();
-  restante_->setText(btU(tx.restante) + QStringLiteral("<b>") + CurrencyFormatter::formatCentavos(restanteCentavos()) +
-                     QStringLiteral("</b>") + (total ? QStringLiteral(" (Quitação Total)") : btU(tx.parcial)));
+  rico(restante_)->setText(btU(tx.restante) + QStringLiteral("<b>") +
+                           CurrencyFormatter::formatCentavos(restanteCentavos()) + QStringLiteral("</b>") +
+                           (total ? QStringLiteral(" (Quitação Total)") : btU(tx.parcial)));
   caixaRestante_->setStyleSheet(
       total ? QStringLiteral("#caixaRestante{background:#DCFCE7;border:1px solid #86EFAC;border-radius:8px;}")
             : QStringLiteral("#caixaRestante{background:#F1F5F9;border:1px solid #E2E8F0;border-radius:8px;}"));

@@ -1,4 +1,5 @@
 #include "screens/financeiro/conta_receber_form_page.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -185,7 +186,7 @@ void ContaReceberFormPage::construirCliente() {
   crfLimpar(caixaCliente_);
   QPointer<ContaReceberFormPage> self(this);
   auto* cab = new QHBoxLayout;
-  auto* t = new QLabel(QStringLiteral("Cliente / Pagador <span style='color:#DC2626'>*</span>"));
+  auto* t = rico(new QLabel(QStringLiteral("Cliente / Pagador <span style='color:#DC2626'>*</span>")));
   t->setStyleSheet(QStringLiteral("font-weight:600;color:#334155;"));
   auto* atalho = new QLabel(QStringLiteral("Atalho: F2"));
   atalho->setStyleSheet(QStringLiteral("color:#94A3B8;font-size:12px;"));

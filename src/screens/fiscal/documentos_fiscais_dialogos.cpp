@@ -1,4 +1,5 @@
 #include "screens/fiscal/documentos_fiscais_dialogos.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +32,7 @@ CancelamentoDocumentoFiscalDialog* CancelamentoDocumentoFiscalDialog::abrir(
   return d;
 }
 
-CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* context,
-                                                                     const FiscalDocumentoModel& doc,
+CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* context, const FiscalDocumentoModel& doc,
                                                                      std::function<void(const QString&)> confirmado)
     : AppOverlayDialog(context, 0.45, true), confirmado_(std::move(confirmado)) {
   setObjectName(QStringLiteral("CancelamentoDocumentoFiscalDialog"));
@@ -44,17 +44,18 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
   const QString tipo = doc.modelo == QLatin1String("55") ? QStringLiteral("NF-e") : QStringLiteral("NFC-e");
   v->addWidget(textoDialogoFiscal(QStringLiteral("Cancelar Documento Fiscal"),
                                   "font-size:17px;font-weight:700;color:#0F172A;", card()));
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Documento nº %1 • Série: %2 (%3)").arg(doc.numero).arg(doc.serie, tipo),
-                                  "color:#334155;", card()));
-  auto* chave = textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso, "font-family:monospace;color:#475569;",
-                                   card());
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Documento nº %1 • Série: %2 (%3)").arg(doc.numero).arg(doc.serie, tipo),
+                         "color:#334155;", card()));
+  auto* chave =
+      textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso, "font-family:monospace;color:#475569;", card());
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(chave);
   v->addWidget(textoDialogoFiscal(QStringLiteral("Atenção: O cancelamento será homologado perante a SEFAZ através do "
                                                  "Evento 110111. Esta operação é irreversível."),
                                   "color:#B91C1C;font-weight:600;", card()));
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Justificativa do Cancelamento *"), "font-weight:600;color:#334155;",
-                                  card()));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Justificativa do Cancelamento *"), "font-weight:600;color:#334155;", card()));
   justificativa_ = new QPlainTextEdit(card());
   justificativa_->setObjectName(QStringLiteral("justificativaCancelamento"));
   justificativa_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres exigido pela SEFAZ..."));
@@ -65,8 +66,10 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
   v->addWidget(erro_);
   auto* h = new QHBoxLayout;
   h->addStretch();
-  h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { reject(); }, card()));
-  auto* ok = AppButton::danger(QStringLiteral("Confirmar Cancelamento SEFAZ"), [this] { confirmar(); }, card());
+  h->addWidget(AppButton::secondary(
+      QStringLiteral("Voltar"), [this] { reject(); }, card()));
+  auto* ok = AppButton::danger(
+      QStringLiteral("Confirmar Cancelamento SEFAZ"), [this] { confirmar(); }, card());
   ok->setObjectName(QStringLiteral("confirmarCancelamento"));
   h->addWidget(ok);
   v->addLayout(h);
@@ -104,8 +107,9 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(20, 18, 20, 14);
   raiz->setSpacing(8);
-  raiz->addWidget(textoDialogoFiscal(QStringLiteral("Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
-                                     "font-size:16px;font-weight:700;color:#0F172A;", card()));
+  raiz->addWidget(
+      textoDialogoFiscal(QStringLiteral("Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
+                         "font-size:16px;font-weight:700;color:#0F172A;", card()));
   auto* chave = textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso,
                                    "font-family:monospace;font-size:11px;color:#475569;", card());
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,23 +123,24 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  QString situacao = QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
-                     (doc.isContingencia() ? QStringLiteral("tpEmis = 9 Offline") : QStringLiteral("tpEmis = 1 Normal")) +
-                     QStringLiteral(")");
+  QString situacao =
+      QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
+      (doc.isContingencia() ? QStringLiteral("tpEmis = 9 Offline") : QStringLiteral("tpEmis = 1 Normal")) +
+      QStringLiteral(")");
   if (doc.motivoContingencia)
     situacao += QStringLiteral("<br>Motivo entrada contingência: ") + doc.motivoContingencia->toHtmlEscaped();
   if (doc.erroTecnico && !doc.erroTecnico->isEmpty())
     situacao += QStringLiteral("<br><span style='color:#DC2626'>Último erro registrado: ") +
                 doc.erroTecnico->toHtmlEscaped() + QStringLiteral("</span>");
-  auto* aviso = textoDialogoFiscal(situacao,
-                                   "background:#FEF3C7;border:1px solid #FCD34D;border-radius:8px;padding:10px;"
-                                   "color:#78350F;",
-                                   corpo);
+  auto* aviso = rico(textoDialogoFiscal(situacao,
+                                        "background:#FEF3C7;border:1px solid #FCD34D;border-radius:8px;padding:10px;"
+                                        "color:#78350F;",
+                                        corpo));
   aviso->setObjectName(QStringLiteral("situacaoAtual"));
   aviso->setTextFormat(Qt::RichText);
   v->addWidget(aviso);
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Diagnóstico de Prontidão SEFAZ:"), "font-weight:700;color:#334155;",
-                                  corpo));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Diagnóstico de Prontidão SEFAZ:"), "font-weight:700;color:#334155;", corpo));
   QLabel* diag = nullptr;
   if (e_.validacao.valido) {
     diag = textoDialogoFiscal(QStringLiteral("✔ Estrutura e dados do documento válidos! O XML está em conformidade com "
@@ -154,7 +159,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   }
   diag->setObjectName(QStringLiteral("diagnostico"));
   v->addWidget(diag);
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Ações de Manutenção do XML:"), "font-weight:700;color:#334155;", corpo));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Ações de Manutenção do XML:"), "font-weight:700;color:#334155;", corpo));
   auto linhaAcao = [&](const QString& titulo, const QString& descricao, AppButton* botao) {
     auto* h = new QHBoxLayout;
     auto* tv = new QVBoxLayout;
@@ -164,7 +170,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
     h->addWidget(botao, 0, Qt::AlignVCenter);
     v->addLayout(h);
   };
-  refatorar_ = AppButton::secondary(QStringLiteral("Refatorar XML"), [this] { refatorar(); }, corpo);
+  refatorar_ = AppButton::secondary(
+      QStringLiteral("Refatorar XML"), [this] { refatorar(); }, corpo);
   refatorar_->setObjectName(QStringLiteral("botaoRefatorarXml"));
   linhaAcao(QStringLiteral("Regenerar e Reassinar XML (Refatoração Canônica)"),
             QStringLiteral("Reconstrói integralmente o XML da nota aplicando as parametrizações fiscais mais recentes, "
@@ -174,7 +181,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   linha->setFrameShape(QFrame::HLine);
   linha->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
   v->addWidget(linha);
-  transmitir_ = AppButton::primary(QStringLiteral("Transmitir"), [this] { transmitir(); }, corpo);
+  transmitir_ = AppButton::primary(
+      QStringLiteral("Transmitir"), [this] { transmitir(); }, corpo);
   transmitir_->setObjectName(QStringLiteral("botaoTransmitirDiagnostico"));
   linhaAcao(QStringLiteral("Transmitir Agora à SEFAZ"),
             QStringLiteral("Envia o documento assinado para autorização imediata na SEFAZ autorizadora."), transmitir_);
@@ -183,7 +191,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   raiz->addWidget(rolagem, 1);
   auto* pe = new QHBoxLayout;
   pe->addStretch();
-  pe->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [this] { reject(); }, card()));
+  pe->addWidget(AppButton::secondary(
+      QStringLiteral("Fechar"), [this] { reject(); }, card()));
   raiz->addLayout(pe);
   atualizarBotoes();
 }

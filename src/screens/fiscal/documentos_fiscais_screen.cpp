@@ -1,4 +1,5 @@
 #include "screens/fiscal/documentos_fiscais_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -626,7 +627,8 @@ void DocumentosFiscaisScreen::atualizarChips() {
 QWidget* DocumentosFiscaisScreen::statusPill(StatusDocumentoFiscal status, bool contingencia) const {
   const auto [rotulo, familia] = pill(status, contingencia);
   const CoresFamilia c = coresDaFamilia(familia);
-  auto* l = new QLabel(QStringLiteral("<span style='color:%1'>●</span> %2").arg(QString::fromLatin1(c.ponto), rotulo));
+  auto* l =
+      rico(new QLabel(QStringLiteral("<span style='color:%1'>●</span> %2").arg(QString::fromLatin1(c.ponto), rotulo)));
   l->setTextFormat(Qt::RichText);
   l->setObjectName(QStringLiteral("pillStatus"));
   l->setProperty("rotulo", rotulo);
@@ -1092,12 +1094,13 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
                                     ? QStringLiteral("#DC2626")
                                 : r == QLatin1String("ALERTA") ? QStringLiteral("#D97706")
                                                                : QStringLiteral("#16A34A");
-            auto* linha = rotuloMesa(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b>"
-                                                    "<span style='color:#64748B'> — %3</span>%4")
-                                         .arg(cor, a.operacao.toHtmlEscaped(), dataMesa(a.criadoEm),
-                                              a.detalhes ? QStringLiteral("<br><code>") + a.detalhes->toHtmlEscaped() +
-                                                               QStringLiteral("</code>")
-                                                         : QString()));
+            auto* linha =
+                rico(rotuloMesa(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b>"
+                                               "<span style='color:#64748B'> — %3</span>%4")
+                                    .arg(cor, a.operacao.toHtmlEscaped(), dataMesa(a.criadoEm),
+                                         a.detalhes ? QStringLiteral("<br><code>") + a.detalhes->toHtmlEscaped() +
+                                                          QStringLiteral("</code>")
+                                                    : QString())));
             linha->setTextFormat(Qt::RichText);
             linha->setWordWrap(true);
             linha->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -1127,11 +1130,11 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       l->addWidget(t);
     }
     for (const FiscalDocumentoEventoModel& e : doc.eventos) {
-      auto* linha =
+      auto* linha = rico(
           rotuloMesa(QStringLiteral("<span style='color:#16A34A'>✔</span> <b>%1</b><br>"
                                     "<span style='color:#64748B'>Tipo: %2 | Protocolo: %3 | Data: %4</span>")
                          .arg(e.descricaoEvento.toHtmlEscaped(), e.tipoEvento.toHtmlEscaped(),
-                              e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(), dataMesa(e.dataEvento)));
+                              e.protocolo.value_or(QStringLiteral("N/A")).toHtmlEscaped(), dataMesa(e.dataEvento))));
       linha->setTextFormat(Qt::RichText);
       l->addWidget(linha);
       if (e.xmlProc || e.xmlEnvio) {

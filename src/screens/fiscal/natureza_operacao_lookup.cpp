@@ -1,4 +1,5 @@
 #include "screens/fiscal/natureza_operacao_lookup.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -270,7 +271,8 @@ NaturezaOperacaoFormField::NaturezaOperacaoFormField(const std::optional<Naturez
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(4);
   auto* topo = new QHBoxLayout;
-  auto* rotulo = new QLabel(QStringLiteral("Natureza da Operação Padrão <span style='color:#DC2626'>*</span>"), this);
+  auto* rotulo =
+      rico(new QLabel(QStringLiteral("Natureza da Operação Padrão <span style='color:#DC2626'>*</span>"), this));
   rotulo->setStyleSheet(QStringLiteral("font-weight:600;color:#334155;font-size:12px;"));
   topo->addWidget(rotulo, 1);
   auto* gerenciar =

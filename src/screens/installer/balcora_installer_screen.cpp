@@ -1,4 +1,5 @@
 #include "screens/installer/balcora_installer_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/constants/app_version.h"
 #include "services/installer/installer_service.h"
@@ -116,7 +117,7 @@ BalcoraInstallerScreen::BalcoraInstallerScreen(Dependencias deps, QWidget* paren
   if (!logo.isNull())
     icone->setPixmap(logo.scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   else
-    icone->setText(QStringLiteral("<span style='color:#0066FF; font-size:15px;'>🛍</span>"));
+    rico(icone)->setText(QStringLiteral("<span style='color:#0066FF; font-size:15px;'>🛍</span>"));
   th->addWidget(icone);
   th->addWidget(rotuloInst(QStringLiteral("Instalador - Balcora"),
                            QStringLiteral("font-size:12px; color:%1;").arg(kInstSec), titulo));
@@ -282,9 +283,9 @@ QWidget* BalcoraInstallerScreen::montarBarraLateral() {
   }
   for (const auto& [s, t] : {std::pair{"⚡", "Instalação rápida"}, std::pair{"🛡", "Seguro e confiável"},
                              std::pair{"☁", "Funciona offline"}, std::pair{"⚙", "Pronto para usar"}})
-    lateral_->addWidget(rotuloInst(QStringLiteral("<span style='color:#0066FF'>%1</span>&nbsp;&nbsp;%2")
-                                       .arg(QString::fromUtf8(s), QString::fromUtf8(t)),
-                                   QStringLiteral("font-size:13px; color:%1;").arg(kInstTexto), dono));
+    lateral_->addWidget(rico(rotuloInst(QStringLiteral("<span style='color:#0066FF'>%1</span>&nbsp;&nbsp;%2")
+                                            .arg(QString::fromUtf8(s), QString::fromUtf8(t)),
+                                        QStringLiteral("font-size:13px; color:%1;").arg(kInstTexto), dono)));
   lateral_->addStretch();
   return dono;
 }

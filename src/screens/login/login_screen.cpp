@@ -1,4 +1,5 @@
 #include "screens/login/login_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/audit/audit_context.h"
 #include "core/icons/material_icon_pixmap.h"
@@ -15,8 +16,8 @@
 #include "providers/usuario_provider.h"
 #include "screens/atualizacao/atualizacao_sistema_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
-#include "screens/login/botoes_login.h"
 #include "screens/login/aviso_instalacao_automatica_dialog.h"
+#include "screens/login/botoes_login.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_side_panel.h"
 #include "screens/login/recuperar_senha_modal.h"
@@ -782,6 +783,7 @@ void LoginScreen::atualizarPainelLogin() {
   empresaCnpj_->setText(QStringLiteral("CNPJ: ") + cnpjExibido());
   caixaPdv_->setVisible(modoPdvCaixa_);
   const bool demonstracao = cfg_->isEmpresaTeste();
+  caixaDemo_->setTextFormat(Qt::RichText);
   if (demonstracao && caixaDemo_->text().isEmpty())
     caixaDemo_->setText(
         QStringLiteral("<b>Ambiente de Demonstração Ativo</b><br>Acesso padrão: Usuário: <b>admin</b>"));
@@ -977,7 +979,7 @@ void LoginScreen::abrirSuporte() {
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(20, 0, 20, 12);
-  col->addWidget(rotulo(QStringLiteral("<b>Precisa de ajuda com o acesso ao PDV?</b>"), {}, content));
+  col->addWidget(rico(rotulo(QStringLiteral("<b>Precisa de ajuda com o acesso ao PDV?</b>"), {}, content)));
   col->addWidget(rotulo(QStringLiteral("• WhatsApp Suporte: ") +
                             cfg_->obter(QStringLiteral("suporte_telefone"), QStringLiteral("não informado")),
                         {}, content));

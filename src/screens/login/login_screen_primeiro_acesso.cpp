@@ -10,6 +10,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/rotulo_com_quebra.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "platform/computador_local.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
@@ -308,8 +309,8 @@ QWidget* LoginScreen::construirViewVincular() {
   c->addWidget(
       txt(QStringLiteral("O Código da Empresa é gerado no painel administrativo. Solicite ao responsável pela conta."),
           QStringLiteral("background:#EFF6FF; color:#1E40AF; border-radius:8px; padding:10px; font-size:13px;"), p));
-  c->addWidget(txt(QStringLiteral("Código da Empresa <span style='color:#DC2626'>*</span>"),
-                   QStringLiteral("font-weight:600; font-size:13px;"), p));
+  c->addWidget(rico(txt(QStringLiteral("Código da Empresa <span style='color:#DC2626'>*</span>"),
+                        QStringLiteral("font-weight:600; font-size:13px;"), p)));
   codigoEmpresa_ =
       entrada(QStringLiteral("vincularCodigoEmpresa"), QStringLiteral("emp_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), p);
   c->addWidget(codigoEmpresa_);
@@ -620,12 +621,12 @@ void LoginScreen::atualizarWizard() {
   confirmar_->setActionEnabled(!confirmandoAdmin_);
   const QString nome = !empresa_.nomeFantasia.isEmpty() ? empresa_.nomeFantasia : empresa_.razaoSocial;
   const QString doc = MaskUtils::formatarCpfCnpj(empresa_.documento);
-  empresaEncontrada_->setText(
-      QStringLiteral("<span style='font-size:11px; color:#166534;'>Empresa encontrada</span><br>"
-                     "<b style='font-size:15px;'>%1</b><br><span style='color:#475569;'>CNPJ: %2</span>")
-          .arg(nome.toHtmlEscaped(), doc.toHtmlEscaped()));
+  rico(empresaEncontrada_)
+      ->setText(QStringLiteral("<span style='font-size:11px; color:#166534;'>Empresa encontrada</span><br>"
+                               "<b style='font-size:15px;'>%1</b><br><span style='color:#475569;'>CNPJ: %2</span>")
+                    .arg(nome.toHtmlEscaped(), doc.toHtmlEscaped()));
   const QString usuario = !adminNomeConfirmado_.isEmpty() ? adminNomeConfirmado_ : adminLogin_->text().trimmed();
-  resumo_->setText(
+  rico(resumo_)->setText(
       QStringLiteral("<b style='font-size:15px;'>%1</b><br><span style='color:#64748B;'>CNPJ: %2</span><hr>"
                      "<span style='color:#64748B; font-size:11px;'>Usuário</span><br><b>%3</b><hr>"
                      "<span style='color:#64748B; font-size:11px;'>Computador</span><br><b>Este computador (%4)</b><hr>"
@@ -669,10 +670,10 @@ void LoginScreen::atualizarWizard() {
       rotulo = QStringLiteral("<span style='color:#94A3B8;'>%1</span>").arg(kRotulosPA[i]);
       direita = sub.isEmpty() ? QStringLiteral("Aguardando...") : sub;
     }
-    linhasChecklist_[k]->setText(
-        QStringLiteral("<table width='100%'><tr><td>%1&nbsp;&nbsp;%2</td>"
-                       "<td align='right' style='color:#64748B; font-size:12px;'>%3</td></tr></table>")
-            .arg(marca, rotulo, direita));
+    rico(linhasChecklist_[k])
+        ->setText(QStringLiteral("<table width='100%'><tr><td>%1&nbsp;&nbsp;%2</td>"
+                                 "<td align='right' style='color:#64748B; font-size:12px;'>%3</td></tr></table>")
+                      .arg(marca, rotulo, direita));
   }
 }
 

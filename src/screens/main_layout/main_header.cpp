@@ -1,4 +1,5 @@
 #include "screens/main_layout/main_header.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/constants/app_colors.h"
 #include "core/constants/app_version.h"
@@ -163,7 +164,7 @@ void MainHeader::rebuild(bool desktop) {
     if (cfg && !cfg->cnpjCpf().isEmpty())
       cab += QStringLiteral("<br><span style='color:#64748B'>CNPJ %1 · empresa padrão deste terminal</span>")
                  .arg(DocumentFormatter::formatCpfCnpj(cfg->cnpjCpf()));
-    auto* cabLabel = new QLabel(cab);
+    auto* cabLabel = rico(new QLabel(cab));
     cabLabel->setContentsMargins(12, 6, 12, 6);
     auto* wa = new QWidgetAction(m);
     wa->setDefaultWidget(cabLabel);
@@ -342,8 +343,8 @@ void MainHeader::rebuild(bool desktop) {
                      "padding:2px 4px; text-align:left; } QToolButton::menu-indicator { image:none; }"));
   auto* um = new QMenu(chip);
   um->setStyleSheet(kMenuStyle);
-  auto* card = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
-                              .arg(nome.toHtmlEscaped(), cargo.toHtmlEscaped()));
+  auto* card = rico(new QLabel(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
+                                   .arg(nome.toHtmlEscaped(), cargo.toHtmlEscaped())));
   card->setContentsMargins(12, 8, 12, 8);
   auto* cardAction = new QWidgetAction(um);
   cardAction->setDefaultWidget(card);

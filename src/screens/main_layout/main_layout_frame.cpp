@@ -1,5 +1,6 @@
 // The frame of the main layout: navigation between modules, the content stack, sidebar,
 // header and update offers, and the point-of-sale-only mode with its exclusive exit.
+#include "core/widgets/rotulos_texto_simples.h"
 #include "screens/main_layout/main_layout.h"
 
 #include "core/constants/app_colors.h"
@@ -473,9 +474,10 @@ void MainLayout::reconstruir() {
   const bool condU =
       upd.updateAvailable() && !bannerAtualizacaoDispensado_ && itemSelecionado_ != QLatin1String("conf_atualizacoes");
   const QString versao = upd.versaoOferecida();
-  bannerInlineTexto_->setText(QStringLiteral("<b>Nova versão %1 disponível! </b>"
-                                             "Há novidades e melhorias prontas para atualizar agora.")
-                                  .arg(versao.toHtmlEscaped()));
+  rico(bannerInlineTexto_)
+      ->setText(QStringLiteral("<b>Nova versão %1 disponível! </b>"
+                               "Há novidades e melhorias prontas para atualizar agora.")
+                    .arg(versao.toHtmlEscaped()));
   bannerFlutuanteTexto_->setText(QStringLiteral("Balcora %1 já está disponível.").arg(versao));
   bannerInline_->setStyleSheet(QStringLiteral("QFrame#bannerAtualizacaoInline { background:%1; border:1px solid "
                                               "#BFDBFE; border-radius:10px; }")

@@ -1,4 +1,5 @@
 #include "screens/main_layout/module_search_modal.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
@@ -220,9 +221,9 @@ ModuleSearchModal::ModuleSearchModal(QWidget* context, std::function<void(const 
   vazio_ = new QLabel(c);
   vazio_->setObjectName(QStringLiteral("buscaModuloVazio"));
   vazio_->setAlignment(Qt::AlignCenter);
-  vazio_->setText(QStringLiteral("<span style='font-family:\"%1\"; font-size:36px; color:#94A3B8;'>%2</span><br>"
-                                 "<span style='color:#64748B;'>Nenhum módulo ou funcionalidade encontrado</span>")
-                      .arg(MaterialIcons::family(), MaterialIcons::glyph(QStringLiteral("search_off"))));
+  rico(vazio_)->setText(QStringLiteral("<span style='font-family:\"%1\"; font-size:36px; color:#94A3B8;'>%2</span><br>"
+                                       "<span style='color:#64748B;'>Nenhum módulo ou funcionalidade encontrado</span>")
+                            .arg(MaterialIcons::family(), MaterialIcons::glyph(QStringLiteral("search_off"))));
   root->addWidget(vazio_);
   scroll_ = new QScrollArea(c);
   scroll_->setWidgetResizable(true);

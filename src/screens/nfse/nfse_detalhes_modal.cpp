@@ -1,4 +1,5 @@
 #include "screens/nfse/nfse_detalhes_modal.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,13 +50,15 @@ QWidget* dtCartao(const QString& titulo, const QList<QPair<QString, QString>>& i
   w->setObjectName(QStringLiteral("cartaoDetalhe"));
   w->setStyleSheet(QStringLiteral("#cartaoDetalhe{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* g = new QGridLayout(w);
-  g->addWidget(dtRotulo(QStringLiteral("<b>") + titulo.toHtmlEscaped() + QStringLiteral("</b>")), 0, 0, 1, 2);
+  g->addWidget(rico(dtRotulo(QStringLiteral("<b>") + titulo.toHtmlEscaped() + QStringLiteral("</b>"))), 0, 0, 1, 2);
   int r = 1;
   for (const auto& [k, v] : itens) {
     g->addWidget(dtRotulo(k, QStringLiteral("color:#64748B;")), r, 0);
-    auto* valor = dtRotulo(v, negrito.contains(k) ? QStringLiteral("font-weight:700;color:%1;")
-                                                     .arg(QApplication::palette().color(QPalette::Highlight).name())
-                                               : QString());
+    auto* valor = dtRotulo(
+        v,
+        negrito.contains(k)
+            ? QStringLiteral("font-weight:700;color:%1;").arg(QApplication::palette().color(QPalette::Highlight).name())
+            : QString());
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valor->setTextInteractionFlags(Qt::TextSelectableByMouse);
     g->addWidget(valor, r++, 1);
@@ -84,7 +87,8 @@ NfseDetalhesModal::Dados NfseDetalhesModal::completar(const std::optional<Empres
     if (d.dps && !d.nfse) d.nfse = nfses.obterPorDpsId(d.dps->id);
     d.xmlEscolha = d.nfse && !d.nfse->xmlNfse.isEmpty() ? QStringLiteral("NFSE") : QStringLiteral("DPS");
   } catch (const std::exception& e) {
-    Log::info(QStringLiteral("[NfseDetalhesModal] Erro ao carregar dados complementares: ") + QString::fromUtf8(e.what()));
+    Log::info(QStringLiteral("[NfseDetalhesModal] Erro ao carregar dados complementares: ") +
+              QString::fromUtf8(e.what()));
   }
   return d;
 }
@@ -115,19 +119,22 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
   const QString status = d.nfse ? d.nfse->status : d.dps ? d.dps->status : QStringLiteral("RASCUNHO");
   const QString ambiente = d.nfse ? d.nfse->ambiente : d.dps ? d.dps->ambiente : QStringLiteral("1");
   QString cores = QStringLiteral("#475569;background:#F1F5F9");
-  if (status == QLatin1String("AUTORIZADA")) cores = QStringLiteral("#15803D;background:#DCFCE7");
+  if (status == QLatin1String("AUTORIZADA"))
+    cores = QStringLiteral("#15803D;background:#DCFCE7");
   else if (status == QLatin1String("REJEITADA") || status == QLatin1String("CANCELADA"))
     cores = QStringLiteral("#B91C1C;background:#FEE2E2");
-  else if (status == QLatin1String("TRANSMITINDO")) cores = QStringLiteral("#B45309;background:#FEF3C7");
+  else if (status == QLatin1String("TRANSMITINDO"))
+    cores = QStringLiteral("#B45309;background:#FEF3C7");
   auto* chips = new QHBoxLayout;
-  auto* chipStatus = dtRotulo(status, QStringLiteral("color:%1;border-radius:6px;padding:2px 8px;font-weight:600;").arg(cores));
+  auto* chipStatus =
+      dtRotulo(status, QStringLiteral("color:%1;border-radius:6px;padding:2px 8px;font-weight:600;").arg(cores));
   chipStatus->setObjectName(QStringLiteral("chipStatus"));
   chipStatus->setWordWrap(false);
   chips->addWidget(chipStatus);
   auto* chipAmb = dtRotulo(ambiente == QLatin1String("1") ? QStringLiteral("PRODUÇÃO") : QStringLiteral("HOMOLOGAÇÃO"),
-                         ambiente == QLatin1String("1")
-                             ? QStringLiteral("color:#475569;background:#F1F5F9;border-radius:6px;padding:2px 8px;")
-                             : QStringLiteral("color:#B45309;background:#FEF3C7;border-radius:6px;padding:2px 8px;"));
+                           ambiente == QLatin1String("1")
+                               ? QStringLiteral("color:#475569;background:#F1F5F9;border-radius:6px;padding:2px 8px;")
+                               : QStringLiteral("color:#B45309;background:#FEF3C7;border-radius:6px;padding:2px 8px;"));
   chipAmb->setObjectName(QStringLiteral("chipAmbiente"));
   chipAmb->setWordWrap(false);
   chips->addWidget(chipAmb);
@@ -160,42 +167,51 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       nada->setAlignment(Qt::AlignCenter);
       pv->addWidget(nada);
     } else {
-      if (d.dps && (d.dps->status == QLatin1String("REJEITADA") || !d.dps->erroMensagem.value_or(QString()).isEmpty())) {
-        auto* banner = dtRotulo(QStringLiteral("<b>Rejeição SEFIN Nacional: ") + d.dps->erroCodigo.value_or(QString()).toHtmlEscaped() +
-                                  QStringLiteral("</b><br>") +
-                                  dtOu(d.dps->erroMensagem, QStringLiteral("DPS não autorizada pela SEFIN.")).toHtmlEscaped(),
-                              QStringLiteral("background:#FEF2F2;border:1px solid #FECACA;color:#B91C1C;border-radius:8px;padding:8px;"));
+      if (d.dps &&
+          (d.dps->status == QLatin1String("REJEITADA") || !d.dps->erroMensagem.value_or(QString()).isEmpty())) {
+        auto* banner = rico(
+            dtRotulo(QStringLiteral("<b>Rejeição SEFIN Nacional: ") +
+                         d.dps->erroCodigo.value_or(QString()).toHtmlEscaped() + QStringLiteral("</b><br>") +
+                         dtOu(d.dps->erroMensagem, QStringLiteral("DPS não autorizada pela SEFIN.")).toHtmlEscaped(),
+                     QStringLiteral(
+                         "background:#FEF2F2;border:1px solid #FECACA;color:#B91C1C;border-radius:8px;padding:8px;")));
         banner->setObjectName(QStringLiteral("bannerRejeicao"));
         pv->addWidget(banner);
       }
       const std::optional<NfseDpsModel>& p = d.dps;
       const std::optional<EmpresaModel>& e = d.empresa;
       auto* h = new QHBoxLayout;
-      h->addWidget(dtCartao(QStringLiteral("Prestador do Serviço"),
-                          {{QStringLiteral("Razão Social"), p ? dtOu(p->prestadorRazao, e ? dtOu(e->razaoSocial) : QStringLiteral("—"))
-                                                              : e ? dtOu(e->razaoSocial) : QStringLiteral("—")},
-                           {QStringLiteral("CNPJ / CPF"),
-                            DocumentFormatter::formatCpfCnpj(p ? dtOu(p->prestadorCnpjCpf, e ? dtOu(e->cnpj) : QStringLiteral("—"))
-                                                               : e ? dtOu(e->cnpj) : QStringLiteral("—"))},
-                           {QStringLiteral("Inscrição Municipal"),
-                            p && p->prestadorIm ? dtOu(p->prestadorIm) : e ? dtOu(e->inscricaoMunicipal) : QStringLiteral("—")},
-                           {QStringLiteral("Município IBGE"),
-                            p ? dtOu(p->prestadorMunicipioIbge, e ? dtOu(e->codigoMunicipioIbge) : QStringLiteral("—"))
-                              : e ? dtOu(e->codigoMunicipioIbge) : QStringLiteral("—")}}));
+      h->addWidget(dtCartao(
+          QStringLiteral("Prestador do Serviço"),
+          {{QStringLiteral("Razão Social"), p ? dtOu(p->prestadorRazao, e ? dtOu(e->razaoSocial) : QStringLiteral("—"))
+                                            : e ? dtOu(e->razaoSocial)
+                                                : QStringLiteral("—")},
+           {QStringLiteral("CNPJ / CPF"),
+            DocumentFormatter::formatCpfCnpj(p   ? dtOu(p->prestadorCnpjCpf, e ? dtOu(e->cnpj) : QStringLiteral("—"))
+                                               : e ? dtOu(e->cnpj)
+                                                 : QStringLiteral("—"))},
+           {QStringLiteral("Inscrição Municipal"), p && p->prestadorIm ? dtOu(p->prestadorIm)
+                                                   : e                 ? dtOu(e->inscricaoMunicipal)
+                                                                       : QStringLiteral("—")},
+           {QStringLiteral("Município IBGE"),
+            p   ? dtOu(p->prestadorMunicipioIbge, e ? dtOu(e->codigoMunicipioIbge) : QStringLiteral("—"))
+              : e ? dtOu(e->codigoMunicipioIbge)
+                : QStringLiteral("—")}}));
       h->addWidget(dtCartao(QStringLiteral("Tomador do Serviço"),
-                          {{QStringLiteral("Nome / Razão"), p ? dtOu(p->tomadorRazao) : QStringLiteral("—")},
-                           {QStringLiteral("Documento"),
-                            p && p->tomadorCnpjCpf && !p->tomadorCnpjCpf->isEmpty()
-                                ? DocumentFormatter::formatCpfCnpj(*p->tomadorCnpjCpf)
-                                : QStringLiteral("Consumidor Final")},
-                           {QStringLiteral("Telefone"), p ? dtOu(p->tomadorTelefone) : QStringLiteral("—")},
-                           {QStringLiteral("E-mail"), p ? dtOu(p->tomadorEmail) : QStringLiteral("—")}}));
+                            {{QStringLiteral("Nome / Razão"), p ? dtOu(p->tomadorRazao) : QStringLiteral("—")},
+                             {QStringLiteral("Documento"), p && p->tomadorCnpjCpf && !p->tomadorCnpjCpf->isEmpty()
+                                                               ? DocumentFormatter::formatCpfCnpj(*p->tomadorCnpjCpf)
+                                                               : QStringLiteral("Consumidor Final")},
+                             {QStringLiteral("Telefone"), p ? dtOu(p->tomadorTelefone) : QStringLiteral("—")},
+                             {QStringLiteral("E-mail"), p ? dtOu(p->tomadorEmail) : QStringLiteral("—")}}));
       pv->addLayout(h);
-      pv->addWidget(dtCartao(QStringLiteral("Discriminação do Serviço"),
-                           {{QStringLiteral("Código Tributação Nacional (cTribNac)"), p ? dtOu(p->codigoTributacaoNacional) : QStringLiteral("—")},
-                            {QStringLiteral("Município de Prestação"), p ? dtOu(p->municipioPrestacaoIbge) : QStringLiteral("—")},
-                            {QStringLiteral("Descrição:"), p ? dtOu(p->discriminacaoServico) : QStringLiteral("—")}},
-                           {QStringLiteral("Código Tributação Nacional (cTribNac)")}));
+      pv->addWidget(dtCartao(
+          QStringLiteral("Discriminação do Serviço"),
+          {{QStringLiteral("Código Tributação Nacional (cTribNac)"),
+            p ? dtOu(p->codigoTributacaoNacional) : QStringLiteral("—")},
+           {QStringLiteral("Município de Prestação"), p ? dtOu(p->municipioPrestacaoIbge) : QStringLiteral("—")},
+           {QStringLiteral("Descrição:"), p ? dtOu(p->discriminacaoServico) : QStringLiteral("—")}},
+          {QStringLiteral("Código Tributação Nacional (cTribNac)")}));
       const qint64 bruto = p ? p->valorServicoCentavos : 0;
       const qint64 liquido = p && p->valorLiquidoCentavos > 0 ? p->valorLiquidoCentavos : bruto;
       const QString rotuloIss = p && p->issRetido ? QStringLiteral("ISS Retido") : QStringLiteral("ISS Devido");
@@ -215,7 +231,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
           if (c > 0) valores.append({k, dtMoeda(c)});
       }
       valores.append({QStringLiteral("Valor Líquido"), dtMoeda(liquido)});
-      pv->addWidget(dtCartao(QStringLiteral("Valores & Apuração do ISS"), valores, {rotuloIss, QStringLiteral("Valor Líquido")}));
+      pv->addWidget(
+          dtCartao(QStringLiteral("Valores & Apuração do ISS"), valores, {rotuloIss, QStringLiteral("Valor Líquido")}));
     }
     pv->addStretch();
     auto* s = new QScrollArea;
@@ -228,7 +245,10 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
   {
     auto* pagina = new QWidget;
     auto* pv = new QVBoxLayout(pagina);
-    const QString empresaId = d.empresa ? d.empresa->id : d.nfse ? d.nfse->empresaId : d.dps ? d.dps->empresaId : QString();
+    const QString empresaId = d.empresa ? d.empresa->id
+                              : d.nfse  ? d.nfse->empresaId
+                              : d.dps   ? d.dps->empresaId
+                                        : QString();
     QStringList ids;
     const auto junta = [&ids](const QString& t) {
       if (!t.isEmpty()) ids << t;
@@ -258,17 +278,19 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     }
     for (const AuditoriaFiscalModel& a : historico) {
       const QString r = a.resultado;
-      const QString cor = r == QLatin1String("FALHA") || r.contains(QStringLiteral("ERRO")) || r.contains(QStringLiteral("REJEIC"))
-                              ? QStringLiteral("#DC2626")
-                          : r == QLatin1String("ALERTA") || r == QLatin1String("INFO") ? QStringLiteral("#D97706")
-                                                                                       : QStringLiteral("#16A34A");
-      auto* linha = dtRotulo(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b> [%3] — %4")
-                               .arg(cor, a.operacao.toHtmlEscaped(), r.toHtmlEscaped(),
-                                    a.criadoEm.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+      const QString cor =
+          r == QLatin1String("FALHA") || r.contains(QStringLiteral("ERRO")) || r.contains(QStringLiteral("REJEIC"))
+              ? QStringLiteral("#DC2626")
+          : r == QLatin1String("ALERTA") || r == QLatin1String("INFO") ? QStringLiteral("#D97706")
+                                                                       : QStringLiteral("#16A34A");
+      auto* linha = rico(dtRotulo(QStringLiteral("<span style='color:%1'>●</span> <b style='color:%1'>%2</b> [%3] — %4")
+                                      .arg(cor, a.operacao.toHtmlEscaped(), r.toHtmlEscaped(),
+                                           a.criadoEm.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))));
       linha->setObjectName(QStringLiteral("historicoLinha"));
       pv->addWidget(linha);
       if (a.detalhes && !a.detalhes->isEmpty()) {
-        auto* det = dtRotulo(a.detalhes->toHtmlEscaped(), QStringLiteral("font-family:monospace;font-size:11px;background:#F8FAFC;padding:4px;"));
+        auto* det = dtRotulo(a.detalhes->toHtmlEscaped(),
+                             QStringLiteral("font-family:monospace;font-size:11px;background:#F8FAFC;padding:4px;"));
         det->setTextInteractionFlags(Qt::TextSelectableByMouse);
         pv->addWidget(det);
       }
@@ -313,7 +335,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     const QString ident = dd.nfse ? dd.nfse->chaveAcesso : dd.dps ? dd.dps->dpsIdTag : QStringLiteral("documento");
     const QString nome = (*escolha == QLatin1String("NFSE") ? QStringLiteral("NFSe_") : QStringLiteral("DPS_")) +
                          QString::number(numero) + QLatin1Char('_') + ident + QStringLiteral(".xml");
-    const auto caminho = SeletorArquivos::salvarArquivo(QStringLiteral("Exportar XML"), nome, {}, QStringLiteral("xml"));
+    const auto caminho =
+        SeletorArquivos::salvarArquivo(QStringLiteral("Exportar XML"), nome, {}, QStringLiteral("xml"));
     if (!caminho) return;
     QFile f(*caminho);
     const QByteArray bytes = x.toUtf8();
@@ -328,8 +351,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
     auto* pagina = new QWidget;
     auto* pv = new QVBoxLayout(pagina);
     auto* topo = new QHBoxLayout;
-    const bool ambos = d.nfse && !d.nfse->xmlNfse.isEmpty() && d.dps && d.dps->xmlDpsAssinado &&
-                       !d.dps->xmlDpsAssinado->isEmpty();
+    const bool ambos =
+        d.nfse && !d.nfse->xmlNfse.isEmpty() && d.dps && d.dps->xmlDpsAssinado && !d.dps->xmlDpsAssinado->isEmpty();
     if (ambos) {
       auto* a = AppButton::secondary(QStringLiteral("NFS-e Autorizada"), {});
       auto* b = AppButton::secondary(QStringLiteral("DPS Assinada (Envio)"), {});
@@ -346,8 +369,8 @@ AppOverlayDialog* NfseDetalhesModal::exibir(QWidget* tela, const std::optional<E
       topo->addWidget(a);
       topo->addWidget(b);
     } else {
-      topo->addWidget(dtRotulo(*escolha == QLatin1String("NFSE") ? QStringLiteral("<b>XML da NFS-e Autorizada</b>")
-                                                              : QStringLiteral("<b>XML da DPS Assinada</b>")));
+      topo->addWidget(rico(dtRotulo(*escolha == QLatin1String("NFSE") ? QStringLiteral("<b>XML da NFS-e Autorizada</b>")
+                                                                      : QStringLiteral("<b>XML da DPS Assinada</b>"))));
     }
     topo->addStretch();
     topo->addWidget(AppButton::secondary(QStringLiteral("Copiar XML"), copiarXml));

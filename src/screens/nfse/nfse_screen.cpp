@@ -1,4 +1,5 @@
 #include "screens/nfse/nfse_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -263,7 +264,7 @@ void NfseScreen::cancelarNfse(const NfseModel& nfse) {
   auto* motivo = new AppDropdown(m);
   motivo->setObjectName(QStringLiteral("motivoCancelamento"));
   v->addWidget(motivo);
-  auto* contador = new QLabel;
+  auto* contador = rico(new QLabel);
   contador->setObjectName(QStringLiteral("contadorJustificativa"));
   const auto contar = [contador](const QString& t) {
     const int n = static_cast<int>(t.trimmed().size());

@@ -1,4 +1,5 @@
 #include "screens/nfse/selecionar_tomador_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,10 @@
 namespace {
 
 const QList<QPair<QColor, QColor>> stKCores{{QColor(0xE0, 0xF2, 0xFE), QColor(0x02, 0x84, 0xC7)},
-                                          {QColor(0xDC, 0xFC, 0xE7), QColor(0x16, 0xA3, 0x4A)},
-                                          {QColor(0xEA, 0xF0, 0xFD), QColor(0x02, 0x84, 0xC7)},
-                                          {QColor(0xFF, 0xE4, 0xE6), QColor(0xE1, 0x1D, 0x1D)},
-                                          {QColor(0xFE, 0xF3, 0xC7), QColor(0xD9, 0x77, 0x06)}};
+                                            {QColor(0xDC, 0xFC, 0xE7), QColor(0x16, 0xA3, 0x4A)},
+                                            {QColor(0xEA, 0xF0, 0xFD), QColor(0x02, 0x84, 0xC7)},
+                                            {QColor(0xFF, 0xE4, 0xE6), QColor(0xE1, 0x1D, 0x1D)},
+                                            {QColor(0xFE, 0xF3, 0xC7), QColor(0xD9, 0x77, 0x06)}};
 
 }  // namespace
 
@@ -67,10 +68,11 @@ SelecionarTomadorDialog* SelecionarTomadorDialog::abrir(QWidget* contexto,
   v->addWidget(lista, 1);
   auto* caixa = new QFrame;
   caixa->setObjectName(QStringLiteral("caixaNovoTomador"));
-  caixa->setStyleSheet(QStringLiteral("#caixaNovoTomador{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  caixa->setStyleSheet(
+      QStringLiteral("#caixaNovoTomador{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* ch = new QHBoxLayout(caixa);
   auto* cv = new QVBoxLayout;
-  auto* t1 = new QLabel(QStringLiteral("<b>Não encontrou o cliente?</b>"));
+  auto* t1 = rico(new QLabel(QStringLiteral("<b>Não encontrou o cliente?</b>")));
   auto* t2 = new QLabel(QStringLiteral("Você pode cadastrar um novo cliente ou verificar se o CPF/CNPJ está correto."));
   t2->setWordWrap(true);
   t2->setStyleSheet(QStringLiteral("color:#64748B;"));
@@ -168,8 +170,9 @@ void SelecionarTomadorDialog::atualizarLista() {
     item->setData(Qt::UserRole, c.id);
     auto* w = new QFrame;
     w->setObjectName(QStringLiteral("linhaTomador"));
-    w->setStyleSheet(escolhido ? QStringLiteral("#linhaTomador{background:#EFF6FF;border:1px solid #2563EB;border-radius:8px;}")
-                               : QStringLiteral("#linhaTomador{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
+    w->setStyleSheet(
+        escolhido ? QStringLiteral("#linhaTomador{background:#EFF6FF;border:1px solid #2563EB;border-radius:8px;}")
+                  : QStringLiteral("#linhaTomador{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(10, 6, 10, 6);
     auto* avatar = new QLabel;
@@ -184,8 +187,8 @@ void SelecionarTomadorDialog::atualizarLista() {
     } else {
       const auto [fundo, texto] = obterCoresAvatar(c.nome, i);
       avatar->setText(gerarIniciais(c.nome));
-      avatar->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:18px;font-weight:700;")
-                                .arg(fundo.name(), texto.name()));
+      avatar->setStyleSheet(
+          QStringLiteral("background:%1;color:%2;border-radius:18px;font-weight:700;").arg(fundo.name(), texto.name()));
     }
     h->addWidget(avatar);
     auto* tv = new QVBoxLayout;
@@ -197,13 +200,14 @@ void SelecionarTomadorDialog::atualizarLista() {
     // a customer without a city shows none: no place is invented for it
     const QString cidade = c.cidadeNome.value_or(QString()).trimmed();
     const QString uf = c.estadoSigla.value_or(QString()).trimmed();
-    if (!cidade.isEmpty() || !uf.isEmpty())
-      info << cidade + (uf.isEmpty() ? QString() : QStringLiteral("/") + uf);
+    if (!cidade.isEmpty() || !uf.isEmpty()) info << cidade + (uf.isEmpty() ? QString() : QStringLiteral("/") + uf);
     auto* detalhe = new QLabel(info.join(QStringLiteral(" • ")));
     detalhe->setStyleSheet(QStringLiteral("color:#64748B;font-size:12px;"));
     tv->addWidget(detalhe);
     h->addLayout(tv, 1);
-    auto* marca = new QLabel(consumidor ? QStringLiteral("Padrão") : escolhido ? QStringLiteral("◉") : QStringLiteral("○"));
+    auto* marca = new QLabel(consumidor  ? QStringLiteral("Padrão")
+                             : escolhido ? QStringLiteral("◉")
+                                         : QStringLiteral("○"));
     marca->setStyleSheet(QStringLiteral("color:#475569;"));
     h->addWidget(marca);
     item->setSizeHint(QSize(0, 52));

@@ -202,13 +202,16 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
   {
     TelaDescansoOverlay::Deps t;
     ConfiguracaoProvider* cfg = deps_.configuracao;
-    t.config = TelaDescansoService::carregarConfiguracoes([cfg](const QString& chave) -> std::optional<QString> {
-      // a sentinel tells a stored empty value from a missing key
-      static const QString kAusente = QStringLiteral("\x01ausente");
-      if (!cfg) return std::nullopt;
-      const QString v = cfg->obter(chave, kAusente);
-      return v == kAusente ? std::nullopt : std::optional<QString>(v);
-    });
+    const auto lerConfig = [cfg] {
+      return TelaDescansoService::carregarConfiguracoes([cfg](const QString& chave) -> std::optional<QString> {
+        // a sentinel tells a stored empty value from a missing key
+        static const QString kAusente = QStringLiteral("\x01ausente");
+        if (!cfg) return std::nullopt;
+        const QString v = cfg->obter(chave, kAusente);
+        return v == kAusente ? std::nullopt : std::optional<QString>(v);
+      });
+    };
+    t.config = lerConfig();
     if (cfg) {
       for (const QString& n : {cfg->nomeFantasia(), cfg->razaoSocial(), cfg->nomeEstabelecimento()})
         if (!n.trimmed().isEmpty() && (n.trimmed() != QStringLiteral("Empresa"))) {
@@ -239,6 +242,10 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
       if (campoCodigo_) requestBarcodeFocus();
     };
     telaDescanso_ = new TelaDescansoOverlay(this, t);
+    // what the back office saves reaches an open counter
+    if (cfg)
+      connect(cfg, &AppStateHolder::changed, telaDescanso_,
+              [overlay = telaDescanso_, lerConfig] { overlay->definirConfiguracao(lerConfig()); });
   }
   connect(deps_.pdv, &AppStateHolder::changed, this, &PDVScreen::redesenhar);
   if (deps_.caixa) {

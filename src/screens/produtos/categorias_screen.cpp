@@ -1,4 +1,5 @@
 #include "screens/produtos/categorias_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -270,12 +271,13 @@ void CategoriasScreen::atualizarLista() {
   const QStringList legendas = {QStringLiteral("categorias"), QStringLiteral("disponíveis"),
                                 QStringLiteral("desativadas")};
   const QList<int> valores = {static_cast<int>(todas.size()), ativas, static_cast<int>(todas.size()) - ativas};
-  for (int i = 0; i < totais_.size(); ++i)
-    totais_.at(i)->setText(
-        QStringLiteral("<span style='color:#64748B'>%1</span><br><b style='font-size:20px'>%2</b> %3")
-            .arg(totais_.at(i)->objectName())
-            .arg(valores.at(i))
-            .arg(legendas.at(i)));
+  for (int i = 0; i < totais_.size(); ++i) {
+    rico(totais_.at(i))
+        ->setText(QStringLiteral("<span style='color:#64748B'>%1</span><br><b style='font-size:20px'>%2</b> %3")
+                      .arg(totais_.at(i)->objectName())
+                      .arg(valores.at(i))
+                      .arg(legendas.at(i)));
+  }
   if (limpar_) limpar_->setVisible(!termo_.isEmpty());
 
   tabela_->setRowCount(static_cast<int>(mostradas_.size()));
@@ -381,8 +383,8 @@ QWidget* CategoriasScreen::construirFormulario() {
   s->setSpacing(10);
   s->addWidget(rotuloCat(QStringLiteral("DADOS DA CATEGORIA"), QStringLiteral("font-weight:700; color:#0F172A;")));
   s->addWidget(rotuloCat(QStringLiteral("Nome, identificação visual e status"), QStringLiteral("color:#64748B;")));
-  s->addWidget(rotuloCat(QStringLiteral("Nome da Categoria <span style='color:#DC2626'>*</span>"),
-                         QStringLiteral("font-weight:600; color:#334155;")));
+  s->addWidget(rico(rotuloCat(QStringLiteral("Nome da Categoria <span style='color:#DC2626'>*</span>"),
+                              QStringLiteral("font-weight:600; color:#334155;"))));
   nome_ = new QLineEdit(editada_ ? editada_->nome : QString());
   nome_->setObjectName(QStringLiteral("nomeCategoria"));
   nome_->setPlaceholderText(QStringLiteral("Ex: Bebidas, Frios e Laticínios, Limpeza"));
@@ -430,8 +432,8 @@ QWidget* CategoriasScreen::construirFormulario() {
     excluir_->setObjectName(QStringLiteral("excluirCategoria"));
     rodape->addWidget(excluir_);
   }
-  rodape->addWidget(rotuloCat(QStringLiteral("<span style='color:#DC2626'>*</span> Campos obrigatórios"),
-                              QStringLiteral("color:#64748B; font-size:12px;")));
+  rodape->addWidget(rico(rotuloCat(QStringLiteral("<span style='color:#DC2626'>*</span> Campos obrigatórios"),
+                                   QStringLiteral("color:#64748B; font-size:12px;"))));
   rodape->addStretch();
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [this] { fecharFormulario(); });
   rodape->addWidget(cancelar);

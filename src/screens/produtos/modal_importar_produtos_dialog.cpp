@@ -1,4 +1,5 @@
 #include "screens/produtos/modal_importar_produtos_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -40,7 +41,8 @@ const QString kTextoImportacao = QStringLiteral("font-size:13px; color:#475569;"
 // Scoped to the panel itself, so its buttons and labels keep their own look.
 void painel(QWidget* w, const QString& nome) {
   w->setObjectName(nome);
-  w->setStyleSheet(QStringLiteral("#%1 { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }").arg(nome));
+  w->setStyleSheet(
+      QStringLiteral("#%1 { background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; }").arg(nome));
 }
 const QString kCartao =
     QStringLiteral("background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px; padding:12px;");
@@ -57,7 +59,8 @@ QString textoErro(const std::exception_ptr& e) {
 
 }  // namespace
 
-ModalImportarProdutosDialog* ModalImportarProdutosDialog::abrir(QWidget* context, Dependencias deps, AoFechar aoFechar) {
+ModalImportarProdutosDialog* ModalImportarProdutosDialog::abrir(QWidget* context, Dependencias deps,
+                                                                AoFechar aoFechar) {
   auto* d = new ModalImportarProdutosDialog(context, std::move(deps), std::move(aoFechar));
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->openOver();
@@ -128,14 +131,21 @@ void ModalImportarProdutosDialog::reconstruir() {
         rolagem->setFrameShape(QFrame::NoFrame);
         rolagem->setWidgetResizable(true);
         rolagem->setMinimumHeight(470);
-        rolagem->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        rolagem->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         rolagem->setWidget(construirEtapa1());
         v->addWidget(rolagem, 1);
         break;
       }
-      case 2: v->addWidget(construirEtapa2(), 1); break;
-      case 3: v->addWidget(construirEtapa3(), 1); break;
-      default: v->addWidget(construirEtapa4(), 1); break;
+      case 2:
+        v->addWidget(construirEtapa2(), 1);
+        break;
+      case 3:
+        v->addWidget(construirEtapa3(), 1);
+        break;
+      default:
+        v->addWidget(construirEtapa4(), 1);
+        break;
     }
   }
   if (QWidget* r = construirRodape()) v->addWidget(r);
@@ -147,14 +157,15 @@ QWidget* ModalImportarProdutosDialog::construirCabecalho() {
   auto* w = new QWidget;
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 0, 0, 0);
-  auto* marca = rotuloImportacao(QStringLiteral("⇪"), QStringLiteral("font-size:26px; color:#2563EB; background:#EFF6FF; "
-                                                           "border-radius:10px; padding:4px 12px;"),
-                       false);
+  auto* marca = rotuloImportacao(QStringLiteral("⇪"),
+                                 QStringLiteral("font-size:26px; color:#2563EB; background:#EFF6FF; "
+                                                "border-radius:10px; padding:4px 12px;"),
+                                 false);
   h->addWidget(marca);
   auto* textos = new QVBoxLayout;
   textos->addWidget(rotuloImportacao(QStringLiteral("Importar Produtos em Lote"), kTitulo));
-  textos->addWidget(
-      rotuloImportacao(QStringLiteral("Importe centenas de produtos rapidamente via Planilha Excel (CSV) ou JSON"), kTextoImportacao));
+  textos->addWidget(rotuloImportacao(
+      QStringLiteral("Importe centenas de produtos rapidamente via Planilha Excel (CSV) ou JSON"), kTextoImportacao));
   h->addLayout(textos, 1);
   if (etapa_ != 3) {
     auto* fechar = AppButton::ghost(QStringLiteral("close"), QString(), [this] { fecharPeloCabecalho(); });
@@ -175,9 +186,10 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
                                                          [this] { setModoEntrada(0); })
                                     : AppButton::secondary(QStringLiteral("Selecionar Arquivo (.csv, .txt, .json)"),
                                                            [this] { setModoEntrada(0); });
-  auto* colar = modoEntrada_ == 1
-                    ? AppButton::primary(QStringLiteral("Colar Texto / Tabela Direto"), [this] { setModoEntrada(1); })
-                    : AppButton::secondary(QStringLiteral("Colar Texto / Tabela Direto"), [this] { setModoEntrada(1); });
+  auto* colar =
+      modoEntrada_ == 1
+          ? AppButton::primary(QStringLiteral("Colar Texto / Tabela Direto"), [this] { setModoEntrada(1); })
+          : AppButton::secondary(QStringLiteral("Colar Texto / Tabela Direto"), [this] { setModoEntrada(1); });
   arquivo->setObjectName(QStringLiteral("modoArquivo"));
   colar->setObjectName(QStringLiteral("modoColar"));
   escolha->addWidget(arquivo, 1);
@@ -187,8 +199,8 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
   if (modoEntrada_ == 0) {
     auto* painel = new QWidget;
     painel->setObjectName(QStringLiteral("painelArquivo"));
-    painel->setStyleSheet(QStringLiteral(
-        "#painelArquivo { background:#F8FAFC; border:2px dashed #93C5FD; border-radius:12px; }"));
+    painel->setStyleSheet(
+        QStringLiteral("#painelArquivo { background:#F8FAFC; border:2px dashed #93C5FD; border-radius:12px; }"));
     painel->setCursor(Qt::PointingHandCursor);
     auto* pv = new QVBoxLayout(painel);
     pv->setContentsMargins(20, 18, 20, 18);
@@ -196,20 +208,23 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
     marca->setAlignment(Qt::AlignCenter);
     pv->addWidget(marca);
     auto* t1 = rotuloImportacao(QStringLiteral("Clique para selecionar sua planilha ou arquivo de produtos"),
-                      QStringLiteral("font-size:15px; font-weight:600; color:#0F172A;"));
+                                QStringLiteral("font-size:15px; font-weight:600; color:#0F172A;"));
     t1->setAlignment(Qt::AlignCenter);
     pv->addWidget(t1);
-    auto* t2 = rotuloImportacao(QStringLiteral("Formatos suportados: .csv, .txt (delimitado por ponto-e-vírgula com ou sem "
-                                     "cabeçalho) e .json"),
-                      kTextoImportacao);
+    auto* t2 =
+        rotuloImportacao(QStringLiteral("Formatos suportados: .csv, .txt (delimitado por ponto-e-vírgula com ou sem "
+                                        "cabeçalho) e .json"),
+                         kTextoImportacao);
     t2->setAlignment(Qt::AlignCenter);
     pv->addWidget(t2);
-    auto* localizar = AppButton::primary(QStringLiteral("Localizar Arquivo no Computador"), [this] { selecionarArquivo(); });
+    auto* localizar =
+        AppButton::primary(QStringLiteral("Localizar Arquivo no Computador"), [this] { selecionarArquivo(); });
     localizar->setObjectName(QStringLiteral("localizarArquivo"));
     pv->addWidget(localizar, 0, Qt::AlignCenter);
     v->addWidget(painel);
   } else {
-    v->addWidget(rotuloImportacao(QStringLiteral("Cole os produtos abaixo (delimitados por ponto-e-vírgula \";\"):"), kTextoImportacao));
+    v->addWidget(rotuloImportacao(QStringLiteral("Cole os produtos abaixo (delimitados por ponto-e-vírgula \";\"):"),
+                                  kTextoImportacao));
     caixaTexto_ = new QPlainTextEdit;
     caixaTexto_->setObjectName(QStringLiteral("caixaTexto"));
     caixaTexto_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -239,8 +254,9 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
   auto* mh = new QHBoxLayout(modelo);
   auto* mt = new QVBoxLayout;
   mt->addWidget(rotuloImportacao(QStringLiteral("Ainda não tem a planilha pronta?"),
-                       QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
-  mt->addWidget(rotuloImportacao(QStringLiteral("Baixe nosso modelo preenchido com exemplos para facilitar o preenchimento no "
+                                 QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
+  mt->addWidget(
+      rotuloImportacao(QStringLiteral("Baixe nosso modelo preenchido com exemplos para facilitar o preenchimento no "
                                       "Excel."),
                        QStringLiteral("color:#475569; border:none; padding:0;")));
   mh->addLayout(mt, 1);
@@ -264,8 +280,9 @@ QWidget* ModalImportarProdutosDialog::construirEtapa1() {
   painel(ajuda, QStringLiteral("painelAjuda"));
   auto* av = new QVBoxLayout(ajuda);
   av->addWidget(rotuloImportacao(QStringLiteral("Campos reconhecidos automaticamente:"),
-                       QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
-  av->addWidget(rotuloImportacao(linhas.join(QLatin1Char('\n')), QStringLiteral("color:#475569; border:none; padding:0;")));
+                                 QStringLiteral("font-weight:700; color:#0F172A; border:none; padding:0;")));
+  av->addWidget(
+      rotuloImportacao(linhas.join(QLatin1Char('\n')), QStringLiteral("color:#475569; border:none; padding:0;")));
   v->addWidget(ajuda);
   v->addStretch();
   return w;
@@ -284,10 +301,10 @@ QWidget* ModalImportarProdutosDialog::construirEtapa2() {
   auto* resumo = new QHBoxLayout;
   auto badge = [&](const QString& nome, int n, const QString& cor) {
     auto* b = rotuloImportacao(nome + QStringLiteral(": ") + QString::number(n),
-                     QStringLiteral("background:%1; color:#0F172A; border-radius:8px; padding:6px 10px; "
-                                    "font-weight:600;")
-                         .arg(cor),
-                     false);
+                               QStringLiteral("background:%1; color:#0F172A; border-radius:8px; padding:6px 10px; "
+                                              "font-weight:600;")
+                                   .arg(cor),
+                               false);
     b->setObjectName(QStringLiteral("badge_") + nome);
     resumo->addWidget(b);
   };
@@ -304,11 +321,12 @@ QWidget* ModalImportarProdutosDialog::construirEtapa2() {
     auto* aviso = new QWidget;
     aviso->setStyleSheet(QStringLiteral("background:#FFFBEB; border:1px solid #FDE68A; border-radius:8px;"));
     auto* ah = new QHBoxLayout(aviso);
-    ah->addWidget(rotuloImportacao(QStringLiteral("Foram detectados %1 produtos com código de barras ou código já existente no "
+    ah->addWidget(
+        rotuloImportacao(QStringLiteral("Foram detectados %1 produtos com código de barras ou código já existente no "
                                         "sistema.")
                              .arg(duplicados),
                          QStringLiteral("color:#92400E; border:none;")),
-                  1);
+        1);
     auto* chave = new QCheckBox(QStringLiteral("Atualizar dados existentes?"));
     chave->setObjectName(QStringLiteral("atualizarExistentes"));
     chave->setChecked(atualizarExistentes_);
@@ -327,12 +345,14 @@ QWidget* ModalImportarProdutosDialog::construirEtapa2() {
   tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   tabela->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-  tabela->setStyleSheet(QStringLiteral("QTableWidget { border:1px solid #E2E8F0; border-radius:8px; } "
-                                       "QTableWidget::item { border-bottom:1px solid #F1F5F9; padding:4px; }"));
+  tabela->setStyleSheet(
+      QStringLiteral("QTableWidget { border:1px solid #E2E8F0; border-radius:8px; } "
+                     "QTableWidget::item { border-bottom:1px solid #F1F5F9; padding:4px; }"));
   for (int i = 0; i < itens_.size(); ++i) {
     const auto& it = itens_.at(i);
-    auto* marca = new QTableWidgetItem(!it.valido ? QStringLiteral("✖") : it.duplicado ? QStringLiteral("⟳")
-                                                                                      : QStringLiteral("✔"));
+    auto* marca = new QTableWidgetItem(!it.valido     ? QStringLiteral("✖")
+                                       : it.duplicado ? QStringLiteral("⟳")
+                                                      : QStringLiteral("✔"));
     marca->setForeground(!it.valido ? QColor(0xDC2626) : it.duplicado ? QColor(0xD97706) : QColor(0x16A34A));
     tabela->setItem(i, 0, marca);
     QString detalhes;
@@ -393,14 +413,15 @@ QWidget* ModalImportarProdutosDialog::construirEtapa4() {
   t->setAlignment(Qt::AlignCenter);
   v->addWidget(t);
   auto* s = rotuloImportacao(
-      QStringLiteral("O catálogo do Balcora foi atualizado e os produtos já estão disponíveis no PDV."), kTextoImportacao);
+      QStringLiteral("O catálogo do Balcora foi atualizado e os produtos já estão disponíveis no PDV."),
+      kTextoImportacao);
   s->setAlignment(Qt::AlignCenter);
   v->addWidget(s);
   auto* cards = new QHBoxLayout;
   auto card = [&](const QString& nome, int n, const QString& cor) {
-    auto* c = rotuloImportacao(QStringLiteral("<div style='font-size:24px; font-weight:700; color:%1'>%2</div>%3")
-                         .arg(cor, QString::number(n), nome),
-                     kCartao, false);
+    auto* c = rico(rotuloImportacao(QStringLiteral("<div style='font-size:24px; font-weight:700; color:%1'>%2</div>%3")
+                                        .arg(cor, QString::number(n), nome),
+                                    kCartao, false));
     c->setObjectName(QStringLiteral("resultado_") + nome);
     c->setAlignment(Qt::AlignCenter);
     cards->addWidget(c, 1);
@@ -413,9 +434,9 @@ QWidget* ModalImportarProdutosDialog::construirEtapa4() {
   if (!r.mensagensErro.isEmpty()) {
     QStringList linhas;
     for (int i = 0; i < r.mensagensErro.size() && i < 5; ++i) linhas << QStringLiteral("• ") + r.mensagensErro.at(i);
-    if (r.mensagensErro.size() > 5)
-      linhas << QStringLiteral("... e mais %1 item(s)").arg(r.mensagensErro.size() - 5);
-    auto* caixa = rotuloImportacao(QStringLiteral("Itens que não puderam ser importados:\n") + linhas.join(QLatin1Char('\n')),
+    if (r.mensagensErro.size() > 5) linhas << QStringLiteral("... e mais %1 item(s)").arg(r.mensagensErro.size() - 5);
+    auto* caixa =
+        rotuloImportacao(QStringLiteral("Itens que não puderam ser importados:\n") + linhas.join(QLatin1Char('\n')),
                          QStringLiteral("background:#FEF2F2; color:#991B1B; border:1px solid #FECACA; "
                                         "border-radius:8px; padding:10px;"));
     caixa->setObjectName(QStringLiteral("errosImportacao"));
@@ -439,7 +460,8 @@ QWidget* ModalImportarProdutosDialog::construirRodape() {
     int validos = 0;
     for (const auto& it : itens_)
       if (it.valido) ++validos;
-    h->addWidget(rotuloImportacao(QStringLiteral("Arquivo: ") + nomeArquivo_.value_or(QString()), kTextoImportacao, false));
+    h->addWidget(
+        rotuloImportacao(QStringLiteral("Arquivo: ") + nomeArquivo_.value_or(QString()), kTextoImportacao, false));
     h->addStretch();
     h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { voltar(); }));
     auto* iniciar = AppButton::primary(QStringLiteral("Iniciar Importação (%1 Produtos)").arg(validos),
@@ -498,7 +520,8 @@ void ModalImportarProdutosDialog::processarTextoColado() {
   if (carregando_) return;
   const QString texto = (caixaTexto_ ? caixaTexto_->toPlainText() : texto_).trimmed();
   if (texto.isEmpty()) {
-    showBlurredPopup(this, QStringLiteral("Por favor, cole os dados dos produtos na caixa de texto antes de prosseguir."),
+    showBlurredPopup(this,
+                     QStringLiteral("Por favor, cole os dados dos produtos na caixa de texto antes de prosseguir."),
                      QStringLiteral("Texto Vazio"), PopupType::warning);
     return;
   }
@@ -521,18 +544,19 @@ void ModalImportarProdutosDialog::salvarModelo(const QByteArray& bytes, const QS
   }
   QFile lido(*caminho);
   if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != bytes) {
-    showBlurredPopup(this, prefixoErro + QStringLiteral("o arquivo gravado não confere."), tituloErro, PopupType::error);
+    showBlurredPopup(this, prefixoErro + QStringLiteral("o arquivo gravado não confere."), tituloErro,
+                     PopupType::error);
     return;
   }
   showBlurredPopup(this, mensagemOk.arg(*caminho), tituloOk, PopupType::success);
 }
 
 void ModalImportarProdutosDialog::baixarModeloCsv() {
-  salvarModelo(ImportacaoProdutosService::gerarModeloCsvBytes(), QStringLiteral("modelo_produtos_balcora.csv"),
-               QStringLiteral("Planilha Excel / CSV (*.csv)"), QStringLiteral("csv"),
-               QStringLiteral("Modelo Salvo com Sucesso"),
-               QStringLiteral("Arquivo salvo em:\n%1\n\nAbra no Excel, preencha seus produtos e salve para importar!"),
-               QStringLiteral("Falha ao Salvar Modelo"), QStringLiteral("Não foi possível salvar o arquivo de modelo: "));
+  salvarModelo(
+      ImportacaoProdutosService::gerarModeloCsvBytes(), QStringLiteral("modelo_produtos_balcora.csv"),
+      QStringLiteral("Planilha Excel / CSV (*.csv)"), QStringLiteral("csv"), QStringLiteral("Modelo Salvo com Sucesso"),
+      QStringLiteral("Arquivo salvo em:\n%1\n\nAbra no Excel, preencha seus produtos e salve para importar!"),
+      QStringLiteral("Falha ao Salvar Modelo"), QStringLiteral("Não foi possível salvar o arquivo de modelo: "));
 }
 
 void ModalImportarProdutosDialog::baixarModeloJson() {
@@ -585,10 +609,10 @@ void ModalImportarProdutosDialog::iniciarImportacao() {
           Log::warn(QStringLiteral("[ModalImportarProdutosDialog] Falha na importação: ") + textoErro(erro));
           self->etapa_ = 2;
           self->reconstruir();
-          showBlurredPopup(self,
-                           QStringLiteral("Nenhum produto foi gravado. Não foi possível concluir a importação: ") +
-                               textoErro(erro),
-                           QStringLiteral("Falha na Importação"), PopupType::error);
+          showBlurredPopup(
+              self,
+              QStringLiteral("Nenhum produto foi gravado. Não foi possível concluir a importação: ") + textoErro(erro),
+              QStringLiteral("Falha na Importação"), PopupType::error);
           return;
         }
         if (self->deps_.aoImportar) self->deps_.aoImportar();

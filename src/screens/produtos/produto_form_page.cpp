@@ -1,4 +1,5 @@
 #include "screens/produtos/produto_form_page.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -1260,7 +1261,8 @@ void ProdutoFormPage::refazerReforma() {
       QStringLiteral("#painelIbsCbs{background:#F8FAFC; border:1px solid #E2E8F0; border-radius:10px;}"));
   auto* v = new QVBoxLayout(painel);
   auto* topo = new QHBoxLayout;
-  auto* nome = new QLabel(QStringLiteral("Tributação IBS / CBS Resolvida: <b>%1</b>").arg(nomePerfil.toHtmlEscaped()));
+  auto* nome =
+      rico(new QLabel(QStringLiteral("Tributação IBS / CBS Resolvida: <b>%1</b>").arg(nomePerfil.toHtmlEscaped())));
   nome->setObjectName(QStringLiteral("perfilResolvido"));
   topo->addWidget(nome, 1);
   auto* chip = new QLabel(origem);
@@ -1297,7 +1299,7 @@ void ProdutoFormPage::refazerReforma() {
     int n = 0;
     for (const auto& [rot, val] : linhas) {
       g->addWidget(new QLabel(rot), n, 0);
-      auto* b = new QLabel(QStringLiteral("<b>%1</b>").arg(val.toHtmlEscaped()));
+      auto* b = rico(new QLabel(QStringLiteral("<b>%1</b>").arg(val.toHtmlEscaped())));
       g->addWidget(b, n++, 1, Qt::AlignRight);
     }
     g->addWidget(textoDoProduto(QStringLiteral("Nota: Em 2026, as alíquotas oficiais de transição são de 0,10% (IBS) e "
@@ -1390,10 +1392,12 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
     fundo = QStringLiteral("#F0FDF4");
     icone = QStringLiteral("✔");
   }
-  cartao->setStyleSheet(QStringLiteral("#cartaoClassificacaoRtc{background:%1; border:1px solid %2; border-radius:10px;}")
-                            .arg(fundo, cor));
-  auto* titulo = new QLabel(icone + QLatin1Char(' ') +
-                            (checagem ? checagem->mensagem : QStringLiteral("Classificação de IBS/CBS pela tabela oficial")));
+  cartao->setStyleSheet(
+      QStringLiteral("#cartaoClassificacaoRtc{background:%1; border:1px solid %2; border-radius:10px;}")
+          .arg(fundo, cor));
+  auto* titulo =
+      new QLabel(icone + QLatin1Char(' ') +
+                 (checagem ? checagem->mensagem : QStringLiteral("Classificação de IBS/CBS pela tabela oficial")));
   titulo->setObjectName(QStringLiteral("tituloClassificacaoRtc"));
   titulo->setWordWrap(true);
   titulo->setStyleSheet(QStringLiteral("color:%1; font-weight:600;").arg(cor));
@@ -1416,8 +1420,9 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
     if (emUso) linha->setStyleSheet(QStringLiteral("background:#DCFCE7; border-radius:6px;"));
     auto* h = new QHBoxLayout(linha);
     auto* textos = new QVBoxLayout;
-    textos->addWidget(new QLabel(QStringLiteral("<b>cClassTrib %1 · CST %2 · %3</b>")
-                                     .arg(s.oficial.cclassTrib, s.oficial.cst, s.oficial.resumo().toHtmlEscaped())));
+    textos->addWidget(
+        rico(new QLabel(QStringLiteral("<b>cClassTrib %1 · CST %2 · %3</b>")
+                            .arg(s.oficial.cclassTrib, s.oficial.cst, s.oficial.resumo().toHtmlEscaped()))));
     auto* motivo = new QLabel;
     motivo->setWordWrap(true);
     motivo->setStyleSheet(QStringLiteral("color:#475569; font-size:11px;"));
@@ -1432,12 +1437,11 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
       h->addWidget(uso);
     } else {
       const RtcClassTribOficial oficial = s.oficial;
-      auto* usar = AppButton::secondary(aplicandoClassificacao_ == oficial.cclassTrib ? QStringLiteral("...")
-                                                                                      : QStringLiteral("Usar"),
-                                        [self, oficial] {
-                                          if (self && self->aplicandoClassificacao_.isEmpty())
-                                            self->aplicarClassificacaoOficial(oficial);
-                                        });
+      auto* usar = AppButton::secondary(
+          aplicandoClassificacao_ == oficial.cclassTrib ? QStringLiteral("...") : QStringLiteral("Usar"),
+          [self, oficial] {
+            if (self && self->aplicandoClassificacao_.isEmpty()) self->aplicarClassificacaoOficial(oficial);
+          });
       usar->setObjectName(QStringLiteral("usarRtc_") + oficial.cclassTrib);
       usar->setEnabled(aplicandoClassificacao_.isEmpty());
       h->addWidget(usar);

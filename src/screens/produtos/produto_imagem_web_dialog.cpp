@@ -1,4 +1,5 @@
 #include "screens/produtos/produto_imagem_web_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -134,9 +135,9 @@ void ProdutoImagemWebDialog::mostrar() {
   if (buscando_)
     p_->estado->setText(QStringLiteral("Buscando fotos na internet..."));
   else
-    p_->estado->setText(
-        QStringLiteral("<b>Nenhuma imagem encontrada</b><br>Tente pesquisar por outro termo ou "
-                       "descrição."));
+    rico(p_->estado)
+        ->setText(QStringLiteral("<b>Nenhuma imagem encontrada</b><br>Tente pesquisar por outro termo ou "
+                                 "descrição."));
   p_->estado->setVisible(buscando_ || resultados_.isEmpty());
   p_->grade->setVisible(!buscando_ && !resultados_.isEmpty());
   p_->maisLabel->setVisible(carregandoMais_);

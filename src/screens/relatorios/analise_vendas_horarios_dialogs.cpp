@@ -1,4 +1,5 @@
 #include "screens/relatorios/analise_vendas_horarios_dialogs.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -364,9 +365,10 @@ ConfiguracaoEscalaDialog::ConfiguracaoEscalaDialog(QWidget* context, double minu
   formula->setStyleSheet(
       QStringLiteral("#escalaFormula{background:%1;border-radius:8px;}").arg(AppColors::primaryLight().name()));
   auto* fl = new QVBoxLayout(formula);
-  fl->addWidget(avdTexto(QStringLiteral("<i>Fórmula utilizada:</i>"), 12, QStringLiteral("#334155"), 600));
-  fl->addWidget(avdTexto(QStringLiteral("<i>Caixas = [(Vendas/hora × Minutos médios) / (60 × Ocupação desejada)]</i>"),
-                         12, QStringLiteral("#334155")));
+  fl->addWidget(rico(avdTexto(QStringLiteral("<i>Fórmula utilizada:</i>"), 12, QStringLiteral("#334155"), 600)));
+  fl->addWidget(
+      rico(avdTexto(QStringLiteral("<i>Caixas = [(Vendas/hora × Minutos médios) / (60 × Ocupação desejada)]</i>"), 12,
+                    QStringLiteral("#334155"))));
   c->addWidget(formula);
   col->addWidget(corpo, 0, Qt::AlignHCenter);
   const auto atualizar = [this] {

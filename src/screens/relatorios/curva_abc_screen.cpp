@@ -1,4 +1,5 @@
 #include "screens/relatorios/curva_abc_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -316,8 +317,8 @@ void CurvaAbcScreen::redesenhar() {
   for (const auto& [t, c] : {std::pair{QStringLiteral("Classe A (~80%)"), kVerdeA},
                              std::pair{QStringLiteral("Classe B (~15%)"), pal.primary},
                              std::pair{QStringLiteral("Classe C (~5%)"), kAmbarC}})
-    legenda->addWidget(caRotulo(QStringLiteral("<span style='color:%1'>■</span> %2").arg(c.name(), t),
-                                QStringLiteral("color:#475569;")));
+    legenda->addWidget(rico(caRotulo(QStringLiteral("<span style='color:%1'>■</span> %2").arg(c.name(), t),
+                                     QStringLiteral("color:#475569;"))));
   legenda->addStretch(1);
   cv->addLayout(legenda);
   corpo_.layout->addWidget(comp);

@@ -1,4 +1,5 @@
 #include "screens/transporte/rotas_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -244,10 +245,10 @@ RotaFormPage::RotaFormPage(std::optional<RotaModel> rota, RotasDependencias deps
                                QStringLiteral("Defina o nome de identificação interna e a distância estimada"));
   secoes << new AppFormSection(
       QStringLiteral("ORIGEM E DESTINO"),
-      rtColuna({rtTexto(QStringLiteral("<b>Ponto de Origem (Partida)</b> • Início do transporte")),
+      rtColuna({rico(rtTexto(QStringLiteral("<b>Ponto de Origem (Partida)</b> • Início do transporte"))),
                 ct::linha({{rtColuna({ufOrigem_, erroUfOrigem_}), 1}, {cidadeOrigem_, 2}}),
                 rtTexto(QStringLiteral("↓"), "color:#94A3B8; font-size:18px;"),
-                rtTexto(QStringLiteral("<b>Ponto de Destino (Chegada)</b> • Fim do transporte")),
+                rico(rtTexto(QStringLiteral("<b>Ponto de Destino (Chegada)</b> • Fim do transporte"))),
                 ct::linha({{rtColuna({ufDestino_, erroUfDestino_}), 1}, {cidadeDestino_, 2}})}),
       QStringLiteral("Selecione primeiro o estado (UF) e depois o município correspondente"));
   secoes << new AppFormSection(QStringLiteral("PERCURSO INTERMEDIÁRIO (MDF-e)"), percurso,
@@ -551,7 +552,7 @@ void RotaFormPage::atualizar() {
   });
   adicionar->setObjectName(QStringLiteral("adicionarUf"));
   percursoCaixa_->addWidget(ct::linha(
-      {{rtColuna({rtTexto(QStringLiteral("<b>Estados Intermediários de Passagem</b>")), rtTexto(contagem)}), 1},
+      {{rtColuna({rico(rtTexto(QStringLiteral("<b>Estados Intermediários de Passagem</b>"))), rtTexto(contagem)}), 1},
        {adicionar, 0}}));
   if (origemUf_ || destinoUf_ || n > 0) {
     QStringList cadeia{origemUf_ ? QStringLiteral("Origem: ") + *origemUf_ : QStringLiteral("Origem")};
@@ -581,10 +582,10 @@ void RotaFormPage::atualizar() {
         if (self) self->removerUfPercurso(i);
       });
       tira->setToolTip(QStringLiteral("Remover UF do percurso"));
-      percursoCaixa_->addWidget(ct::linha({{rtTexto(QStringLiteral("⋮⋮  %1.  <b>%2</b>  %3 %4")
-                                                        .arg(i + 1)
-                                                        .arg(percurso_.at(i), e ? e->nome : percurso_.at(i),
-                                                             e ? QStringLiteral("· ") + e->regiao : QString())),
+      percursoCaixa_->addWidget(ct::linha({{rico(rtTexto(QStringLiteral("⋮⋮  %1.  <b>%2</b>  %3 %4")
+                                                             .arg(i + 1)
+                                                             .arg(percurso_.at(i), e ? e->nome : percurso_.at(i),
+                                                                  e ? QStringLiteral("· ") + e->regiao : QString()))),
                                             1},
                                            {sobe, 0},
                                            {desce, 0},
@@ -592,14 +593,14 @@ void RotaFormPage::atualizar() {
     }
   } else {
     percursoCaixa_->addWidget(
-        rtTexto(QStringLiteral("<b>Nenhuma UF intermediária adicionada.</b><br>Adicione os "
-                               "estados atravessados durante a viagem, na ordem correta.")));
+        rico(rtTexto(QStringLiteral("<b>Nenhuma UF intermediária adicionada.</b><br>Adicione os "
+                                    "estados atravessados durante a viagem, na ordem correta."))));
   }
-  percursoCaixa_->addWidget(rtTexto(
+  percursoCaixa_->addWidget(rico(rtTexto(
       QStringLiteral("<b>Atenção Fiscal MDF-e:</b> Inclua apenas os estados intermediários atravessados fisicamente "
                      "pelo veículo. A UF de origem e a UF de destino não devem ser incluídas nesta lista, pois já são "
                      "informadas nos campos principais."),
-      "color:#92400E; background:#FEF3C7; padding:8px; border-radius:6px;"));
+      "color:#92400E; background:#FEF3C7; padding:8px; border-radius:6px;")));
 
   // the summary
   auto lado = [](const std::optional<CidadeModel>& c, const std::optional<QString>& uf, const QString& falta) {
@@ -613,7 +614,7 @@ void RotaFormPage::atualizar() {
       n == 0 ? QStringLiteral("<i style='color:#94A3B8'>Trajeto direto sem paradas fiscais</i>")
              : QStringLiteral("%1 UF(s) intermediária(s): %2").arg(n).arg(percurso_.join(QStringLiteral(" → ")));
   const QString dist = distancia_->text().trimmed();
-  resumo_->setText(
+  rico(resumo_)->setText(
       QStringLiteral("<b style='font-size:15px'>%1</b><br><br>%2<br>↓ %3<br>%4<br><br>Distância Estimada: "
                      "<b>%5</b>")
           .arg(titulo.toHtmlEscaped(), lado(origem_, origemUf_, QStringLiteral("Origem não selecionada")), caminho,

@@ -1,4 +1,5 @@
 #include "screens/usuarios/meu_perfil_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -44,7 +45,8 @@ QFrame* secaoPerfil(const QString& titulo, const QString& linha, bool somenteLei
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(20, 16, 20, 16);
   auto* h = new QHBoxLayout;
-  h->addWidget(rotuloPerfil(QStringLiteral("<b>%1</b>").arg(titulo), QStringLiteral("font-size:16px;color:#0F172A;")));
+  h->addWidget(
+      rico(rotuloPerfil(QStringLiteral("<b>%1</b>").arg(titulo), QStringLiteral("font-size:16px;color:#0F172A;"))));
   if (somenteLeitura)
     h->addWidget(rotuloPerfil(QStringLiteral("Somente Leitura"),
                               QStringLiteral("background:#F1F5F9;color:#475569;border-radius:8px;padding:2px 8px;"
@@ -105,9 +107,10 @@ ModalRecortarFotoDialog::ModalRecortarFotoDialog(const QString& arquivo,
   auto* v = new QVBoxLayout(painel);
   v->setContentsMargins(20, 18, 20, 18);
   auto* head = new QHBoxLayout;
-  head->addWidget(rotuloPerfil(QStringLiteral("<b>Enquadrar Foto de Perfil</b><br><span style='color:#64748B'>Ajuste o "
-                                              "enquadramento quadrado para seu avatar pessoal.</span>")),
-                  1);
+  head->addWidget(
+      rico(rotuloPerfil(QStringLiteral("<b>Enquadrar Foto de Perfil</b><br><span style='color:#64748B'>Ajuste o "
+                                       "enquadramento quadrado para seu avatar pessoal.</span>"))),
+      1);
   head->addWidget(AppButton::ghost(QStringLiteral("close"), {}, [this] { cancelar(); }), 0, Qt::AlignTop);
   v->addLayout(head);
   erroLabel_ = rotuloPerfil({}, QStringLiteral("color:#DC2626;"));
@@ -508,10 +511,11 @@ void MeuPerfilScreen::reconstruir() {
   });
   voltar->setTooltipText(QStringLiteral("Voltar (ESC)"));
   bh->addWidget(voltar);
-  bh->addWidget(rotuloPerfil(QStringLiteral("<b>Meu Perfil</b><br><span style='color:#64748B;font-size:12px'>"
-                                            "Identificação do usuário, dados de acesso e permissões efetivas</span>"),
-                             QStringLiteral("font-size:18px;color:#0F172A;")),
-                1);
+  bh->addWidget(
+      rico(rotuloPerfil(QStringLiteral("<b>Meu Perfil</b><br><span style='color:#64748B;font-size:12px'>"
+                                       "Identificação do usuário, dados de acesso e permissões efetivas</span>"),
+                        QStringLiteral("font-size:18px;color:#0F172A;"))),
+      1);
   if (alteracaoPendente()) {
     auto* desc = AppButton::secondary(QStringLiteral("Descartar"), [self] {
       if (self) self->descartar();
@@ -625,15 +629,15 @@ void MeuPerfilScreen::reconstruir() {
     tabela->addWidget(rotuloPerfil(cab[c], QStringLiteral("color:#64748B;font-size:11px;font-weight:700;")), 0, c);
   for (int i = 0; i < empresas_.size(); ++i) {
     const auto& e = empresas_[i];
-    tabela->addWidget(rotuloPerfil(QStringLiteral("<b>%1</b>").arg(e.nome.toHtmlEscaped())), i + 1, 0);
+    tabela->addWidget(rico(rotuloPerfil(QStringLiteral("<b>%1</b>").arg(e.nome.toHtmlEscaped()))), i + 1, 0);
     tabela->addWidget(
         rotuloPerfil(e.documento.value_or(QString()).isEmpty() ? QStringLiteral("Não configurado") : *e.documento),
         i + 1, 1);
     tabela->addWidget(rotuloPerfil(e.papel), i + 1, 2);
-    tabela->addWidget(rotuloPerfil(QStringLiteral("<span style='color:%1'>●</span> %2")
-                                       .arg(e.status == QLatin1String("Ativo") ? QStringLiteral("#16A34A")
-                                                                               : QStringLiteral("#DC2626"),
-                                            e.status)),
+    tabela->addWidget(rico(rotuloPerfil(QStringLiteral("<span style='color:%1'>●</span> %2")
+                                            .arg(e.status == QLatin1String("Ativo") ? QStringLiteral("#16A34A")
+                                                                                    : QStringLiteral("#DC2626"),
+                                                 e.status))),
                       i + 1, 3);
     if (e.atual)
       tabela->addWidget(
@@ -678,19 +682,20 @@ void MeuPerfilScreen::reconstruir() {
   for (const auto& [modulo, lista] : permissoes_) {
     int concedidas = 0;
     for (const auto& p : lista) concedidas += p.concedida ? 1 : 0;
-    pv->addWidget(rotuloPerfil(QStringLiteral("<b>%1</b> <span style='color:#64748B'>— %2 de %3 concedidas</span>")
-                                   .arg(modulo.toHtmlEscaped())
-                                   .arg(concedidas)
-                                   .arg(lista.size()),
-                               QStringLiteral("margin-top:8px;color:#0F172A;")));
+    pv->addWidget(rico(rotuloPerfil(QStringLiteral("<b>%1</b> <span style='color:#64748B'>— %2 de %3 concedidas</span>")
+                                        .arg(modulo.toHtmlEscaped())
+                                        .arg(concedidas)
+                                        .arg(lista.size()),
+                                    QStringLiteral("margin-top:8px;color:#0F172A;"))));
     for (const auto& p : lista)
-      pv->addWidget(rotuloPerfil(QStringLiteral("<span style='color:%1'>%2</span> <b>%3</b> — %4 "
-                                                "<span style='color:%1;font-size:11px'>[%5]</span>")
-                                     .arg(p.concedida ? QStringLiteral("#16A34A") : QStringLiteral("#94A3B8"),
-                                          p.concedida ? QStringLiteral("✔") : QStringLiteral("–"),
-                                          p.nome.toHtmlEscaped(), p.descricao.toHtmlEscaped(),
-                                          p.concedida ? QStringLiteral("Concedida") : QStringLiteral("Não concedida")),
-                                 QStringLiteral("color:#334155;font-size:12px;")));
+      pv->addWidget(
+          rico(rotuloPerfil(QStringLiteral("<span style='color:%1'>%2</span> <b>%3</b> — %4 "
+                                           "<span style='color:%1;font-size:11px'>[%5]</span>")
+                                .arg(p.concedida ? QStringLiteral("#16A34A") : QStringLiteral("#94A3B8"),
+                                     p.concedida ? QStringLiteral("✔") : QStringLiteral("–"), p.nome.toHtmlEscaped(),
+                                     p.descricao.toHtmlEscaped(),
+                                     p.concedida ? QStringLiteral("Concedida") : QStringLiteral("Não concedida")),
+                            QStringLiteral("color:#334155;font-size:12px;"))));
   }
   // one line per entry: wrapped rich text would be squeezed by the scrolling column
   for (QLabel* l : perms->findChildren<QLabel*>()) l->setWordWrap(false);

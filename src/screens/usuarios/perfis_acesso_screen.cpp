@@ -1,4 +1,5 @@
 #include "screens/usuarios/perfis_acesso_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ class LinhaPermissao : public QWidget {
     if (p.isCritical)
       titulo += QStringLiteral(
           " <span style='background:#FEF3C7;color:#B45309;font-size:10px;font-weight:700'>&nbsp;CRÍTICA&nbsp;</span>");
-    textos->addWidget(rotuloPerfis(titulo, QStringLiteral("color:#0F172A;font-size:13px;")));
+    textos->addWidget(rico(rotuloPerfis(titulo, QStringLiteral("color:#0F172A;font-size:13px;"))));
     if (!p.descricao.isEmpty())
       textos->addWidget(rotuloPerfis(p.descricao, QStringLiteral("color:#64748B;font-size:12px;")));
     row->addLayout(textos, 1);
@@ -281,8 +282,8 @@ void PerfilAcessoFormPage::reconstruirGrupos() {
     head->setStyleSheet(QStringLiteral("QWidget#cabecalhoModulo{background:#F8FAFC;border-bottom:1px solid #E2E8F0;}"));
     auto* hr = new QHBoxLayout(head);
     hr->setContentsMargins(12, 8, 12, 8);
-    hr->addWidget(rotuloPerfis(QStringLiteral("<b>%1</b>").arg(g.modulo.toHtmlEscaped()),
-                               QStringLiteral("color:#0F172A;font-size:13px;border:none;")));
+    hr->addWidget(rico(rotuloPerfis(QStringLiteral("<b>%1</b>").arg(g.modulo.toHtmlEscaped()),
+                                    QStringLiteral("color:#0F172A;font-size:13px;border:none;"))));
     hr->addWidget(rotuloPerfis(QStringLiteral("%1/%2").arg(marcadas).arg(g.entradas.size()),
                                QStringLiteral("background:#E0E7FF;color:#3730A3;border-radius:8px;padding:1px 8px;"
                                               "font-size:11px;font-weight:700;border:none;")));
@@ -445,8 +446,8 @@ void PerfisAcessoScreen::montarLista() {
 
   auto* head = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
-  auto* titulo =
-      rotuloPerfis(QStringLiteral("<b>Perfis de Acesso (RBAC)</b> ⓘ"), QStringLiteral("color:#0F172A;font-size:20px;"));
+  auto* titulo = rico(rotuloPerfis(QStringLiteral("<b>Perfis de Acesso (RBAC)</b> ⓘ"),
+                                   QStringLiteral("color:#0F172A;font-size:20px;")));
   titulo->setToolTip(QStringLiteral("Gerenciamento de Perfis e Permissões Baseadas em Papéis"));
   titulos->addWidget(titulo);
   titulos->addWidget(rotuloPerfis(QStringLiteral("Gerencie os perfis de acesso do sistema. Cada perfil define quais "
@@ -482,7 +483,7 @@ void PerfisAcessoScreen::montarLista() {
     card->setStyleSheet(kEstiloCard);
     auto* c = new QVBoxLayout(card);
     c->addWidget(
-        rotuloPerfis(QStringLiteral("<b>%1</b>").arg(f.valor), QStringLiteral("color:#0F172A;font-size:24px;")));
+        rico(rotuloPerfis(QStringLiteral("<b>%1</b>").arg(f.valor), QStringLiteral("color:#0F172A;font-size:24px;"))));
     c->addWidget(rotuloPerfis(f.rotulo, QStringLiteral("color:#334155;font-size:13px;font-weight:600;")));
     c->addWidget(rotuloPerfis(f.legenda, QStringLiteral("color:#94A3B8;font-size:11px;")));
     card->setProperty("kpi", f.rotulo);

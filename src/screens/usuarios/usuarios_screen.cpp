@@ -1,4 +1,5 @@
 #include "screens/usuarios/usuarios_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -173,12 +174,13 @@ void UsuariosAuditoriaTab::mostrar() {
   for (const AuditLogModel& r : registros_) {
     auto* linha = new QWidget;
     auto* h = new QHBoxLayout(linha);
-    h->addWidget(rotuloUsu(iconeHtml(QStringLiteral("history"), QStringLiteral("#4F46E5"), 18),
-                           QStringLiteral("background:#EEF2FF;border-radius:6px;padding:6px;")));
+    h->addWidget(rico(rotuloUsu(iconeHtml(QStringLiteral("history"), QStringLiteral("#4F46E5"), 18),
+                                QStringLiteral("background:#EEF2FF;border-radius:6px;padding:6px;"))));
     auto* v = new QVBoxLayout;
-    v->addWidget(rotuloUsu(QStringLiteral("<b>%1</b>  <span style='color:#64748B'>%2</span>")
-                               .arg(r.evento().toHtmlEscaped(),
-                                    r.criadoEmConhecido() ? DateFormatter::formatDateTime(r.criadoEm()) : QString())));
+    v->addWidget(
+        rico(rotuloUsu(QStringLiteral("<b>%1</b>  <span style='color:#64748B'>%2</span>")
+                           .arg(r.evento().toHtmlEscaped(),
+                                r.criadoEmConhecido() ? DateFormatter::formatDateTime(r.criadoEm()) : QString()))));
     v->addWidget(rotuloUsu(linhaUsuario(r), QStringLiteral("color:#475569;font-size:12px;")));
     h->addLayout(v, 1);
     linha->setObjectName(QStringLiteral("linhaAuditoria"));
@@ -275,13 +277,13 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     const QString quando = (self->usuario_ && self->usuario_->ultimoAcesso.isValid())
                                ? DateFormatter::formatDateTime(self->usuario_->ultimoAcesso)
                                : QStringLiteral("Hoje");
-    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("login"), QStringLiteral("#16A34A")) +
-                           QStringLiteral(" <b>Login realizado com sucesso</b><br>") + quando +
-                           QStringLiteral(" • Frente de Caixa / Terminal")));
-    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("point_of_sale"), QStringLiteral("#4F46E5")) +
-                           QStringLiteral(" <b>Abertura de Caixa realizada</b><br>Frente de Caixa (Caixa 01)")));
-    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("lock_clock"), QStringLiteral("#64748B")) +
-                           QStringLiteral(" <b>Fechamento de Caixa</b><br>Frente de Caixa (Caixa 01)")));
+    v->addWidget(rico(rotuloUsu(iconeHtml(QStringLiteral("login"), QStringLiteral("#16A34A")) +
+                                QStringLiteral(" <b>Login realizado com sucesso</b><br>") + quando +
+                                QStringLiteral(" • Frente de Caixa / Terminal"))));
+    v->addWidget(rico(rotuloUsu(iconeHtml(QStringLiteral("point_of_sale"), QStringLiteral("#4F46E5")) +
+                                QStringLiteral(" <b>Abertura de Caixa realizada</b><br>Frente de Caixa (Caixa 01)"))));
+    v->addWidget(rico(rotuloUsu(iconeHtml(QStringLiteral("lock_clock"), QStringLiteral("#64748B")) +
+                                QStringLiteral(" <b>Fechamento de Caixa</b><br>Frente de Caixa (Caixa 01)"))));
     v->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); }), 0, Qt::AlignRight);
     d->open();
   });
@@ -293,10 +295,10 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(20, 16, 20, 16);
     v->addWidget(
-        rotuloUsu(QStringLiteral("<span style='background:#4F46E5;color:white;border-radius:9px'>&nbsp;%1&nbsp;"
-                                 "</span>&nbsp; <b>%2</b>")
-                      .arg(n, t),
-                  QStringLiteral("font-size:15px;color:#0F172A;")));
+        rico(rotuloUsu(QStringLiteral("<span style='background:#4F46E5;color:white;border-radius:9px'>&nbsp;%1&nbsp;"
+                                      "</span>&nbsp; <b>%2</b>")
+                           .arg(n, t),
+                       QStringLiteral("font-size:15px;color:#0F172A;"))));
     v->addWidget(rotuloUsu(d, QStringLiteral("color:#64748B;font-size:12px;")));
     v->addWidget(corpo);
     return w;
@@ -449,10 +451,11 @@ void UsuarioFormPage::reconstruirPerfis() {
   limparLayout(v);
   const QString aba = QStringLiteral("\"Perfis de Acesso (RBAC)\"");
   if (perfis_.isEmpty()) {
-    v->addWidget(rotuloUsu(iconeHtml(QStringLiteral("badge")) +
-                               QStringLiteral(" Nenhum perfil de acesso cadastrado.<br>Cadastre novos perfis na aba ") +
-                               aba + QStringLiteral("."),
-                           QStringLiteral("color:#475569;background:#F8FAFC;padding:14px;border-radius:8px;")));
+    v->addWidget(
+        rico(rotuloUsu(iconeHtml(QStringLiteral("badge")) +
+                           QStringLiteral(" Nenhum perfil de acesso cadastrado.<br>Cadastre novos perfis na aba ") +
+                           aba + QStringLiteral("."),
+                       QStringLiteral("color:#475569;background:#F8FAFC;padding:14px;border-radius:8px;"))));
     return;
   }
   auto* grade = new QGridLayout;
@@ -478,10 +481,10 @@ void UsuarioFormPage::reconstruirPerfis() {
             Qt::QueuedConnection);
     };
     auto* cv = new QVBoxLayout(card);
-    cv->addWidget(rotuloUsu(
+    cv->addWidget(rico(rotuloUsu(
         QStringLiteral("%1 %2 <b>%3</b>")
             .arg(iconeDoPerfil(c.nome), sel ? QStringLiteral("◉") : QStringLiteral("○"), c.nome.toHtmlEscaped()),
-        QStringLiteral("border:none;background:transparent;color:#0F172A;")));
+        QStringLiteral("border:none;background:transparent;color:#0F172A;"))));
     auto* desc = rotuloUsu(c.descricao.isEmpty() ? QStringLiteral("Perfil de acesso do sistema.") : c.descricao,
                            QStringLiteral("border:none;background:transparent;color:#64748B;font-size:12px;"));
     desc->setMaximumHeight(34);
@@ -947,7 +950,8 @@ void UsuariosScreen::atualizarLista() {
     f->setProperty("kpi", c.rotulo);
     f->setProperty("valor", c.valor);
     auto* v = new QVBoxLayout(f);
-    v->addWidget(rotuloUsu(QStringLiteral("<b>%1</b>").arg(c.valor), QStringLiteral("font-size:22px;color:#0F172A;")));
+    v->addWidget(
+        rico(rotuloUsu(QStringLiteral("<b>%1</b>").arg(c.valor), QStringLiteral("font-size:22px;color:#0F172A;"))));
     v->addWidget(rotuloUsu(c.rotulo, QStringLiteral("color:#334155;font-weight:600;")));
     v->addWidget(rotuloUsu(c.legenda, QStringLiteral("color:#94A3B8;font-size:11px;")));
     kl->addWidget(f);

@@ -1,4 +1,5 @@
 #include "screens/vendas/vendas_historico_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -875,9 +876,12 @@ QWidget* VendaDetailPage::conteudo() {
   } else {
     for (const auto& p : venda_.pagamentos) {
       const auto e = VH::estiloPagamento(p.formaPagamentoNome, deps_.corPrimaria, true);
-      c->addWidget(vhLinhaValor(
+      QWidget* linha = vhLinhaValor(
           QStringLiteral("<span style='color:%1'>■</span> ").arg(corCss(e.cor)) + p.formaPagamentoNome.toHtmlEscaped(),
-          CurrencyFormatter::formatCentavos(p.valorCentavos)));
+          CurrencyFormatter::formatCentavos(p.valorCentavos));
+      // the colour mark before the method's name is the program's own markup
+      if (auto* rotulo = linha->findChild<QLabel*>()) rotulo->setTextFormat(Qt::RichText);
+      c->addWidget(linha);
     }
   }
   if (venda_.trocoCentavos > 0)

@@ -1,4 +1,5 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -542,8 +543,8 @@ QWidget* VendasSuspensasScreen::painel() {
   }
   int linha = 1;
   for (const auto& it : venda.itens) {
-    g->addWidget(vsRotulo(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
-                              .arg(it.descricaoProduto.toHtmlEscaped(), it.codigoProduto.toHtmlEscaped())),
+    g->addWidget(rico(vsRotulo(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
+                                   .arg(it.descricaoProduto.toHtmlEscaped(), it.codigoProduto.toHtmlEscaped()))),
                  linha, 0);
     const QStringList vals = {CurrencyFormatter::formatQuantity(it.quantidade),
                               CurrencyFormatter::formatCentavos(it.precoUnitarioCentavos),

@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
+#include "core/utils/currency_formatter.h"
 #include "repositories/notificacao_repository.h"
 #include "services/empresa/empresa_teste_service.h"
 
@@ -40,10 +41,10 @@ NotificacaoModel alerta(const QString& empresaId, const std::optional<QString>& 
 
 void encerrarEvento(DatabaseExecutor& db, const NotificacaoRepository& repo, const QString& empresaId,
                     const QString& fingerprint, const QString& resolvedor) {
-  const DbRows pendentes = db.rawQuery(
-      QStringLiteral("SELECT id FROM notificacoes WHERE empresa_id = ? AND event_fingerprint = ? AND "
-                     "status_resolucao = ?"),
-      {empresaId, fingerprint, QStringLiteral("pendente")});
+  const DbRows pendentes =
+      db.rawQuery(QStringLiteral("SELECT id FROM notificacoes WHERE empresa_id = ? AND event_fingerprint = ? AND "
+                                 "status_resolucao = ?"),
+                  {empresaId, fingerprint, QStringLiteral("pendente")});
   for (const DbRow& r : pendentes) repo.marcarComoResolvida(r.value(QStringLiteral("id")).toString(), resolvedor);
 }
 
@@ -71,26 +72,30 @@ void popularExemplos(const NotificacaoRepository& repo, const QString& empresaId
     NotificacaoStatusResolucao status;
     QDateTime quando;
   };
-  const QVariantMap fiscal{
-      {QStringLiteral("tipo_lista"), QStringLiteral("documentos_fiscais")},
-      {QStringLiteral("titulo_bloco"), QStringLiteral("Documentos pendentes")},
-      {QStringLiteral("itens"),
-       QVariantList{item({{"id", QStringLiteral("nfce-12546")}, {"descricao", QStringLiteral("NFC-e nº 12546")},
-                          {"valor", QStringLiteral("R$ 25,90")}, {"emissao", QStringLiteral("22/01/2025 09:15")},
-                          {"status", QStringLiteral("Pendente")}}),
-                    item({{"id", QStringLiteral("nfce-12547")}, {"descricao", QStringLiteral("NFC-e nº 12547")},
-                          {"valor", QStringLiteral("R$ 17,80")}, {"emissao", QStringLiteral("22/01/2025 09:42")},
-                          {"status", QStringLiteral("Pendente")}})}}};
+  const QVariantMap fiscal{{QStringLiteral("tipo_lista"), QStringLiteral("documentos_fiscais")},
+                           {QStringLiteral("titulo_bloco"), QStringLiteral("Documentos pendentes")},
+                           {QStringLiteral("itens"), QVariantList{item({{"id", QStringLiteral("nfce-12546")},
+                                                                        {"descricao", QStringLiteral("NFC-e nº 12546")},
+                                                                        {"valor", QStringLiteral("R$ 25,90")},
+                                                                        {"emissao", QStringLiteral("22/01/2025 09:15")},
+                                                                        {"status", QStringLiteral("Pendente")}}),
+                                                                  item({{"id", QStringLiteral("nfce-12547")},
+                                                                        {"descricao", QStringLiteral("NFC-e nº 12547")},
+                                                                        {"valor", QStringLiteral("R$ 17,80")},
+                                                                        {"emissao", QStringLiteral("22/01/2025 09:42")},
+                                                                        {"status", QStringLiteral("Pendente")}})}}};
   const QVariantMap estoque{
       {QStringLiteral("tipo_lista"), QStringLiteral("produtos_estoque")},
       {QStringLiteral("titulo_bloco"), QStringLiteral("Produtos com estoque crítico")},
-      {QStringLiteral("itens"),
-       QVariantList{item({{"descricao", QStringLiteral("Refrigerante Cola 350ml")}, {"estoque_atual", QStringLiteral("2")},
-                          {"estoque_minimo", QStringLiteral("12")}}),
-                    item({{"descricao", QStringLiteral("Água Mineral 500ml")}, {"estoque_atual", QStringLiteral("1")},
-                          {"estoque_minimo", QStringLiteral("20")}}),
-                    item({{"descricao", QStringLiteral("Biscoito Recheado 140g")}, {"estoque_atual", QStringLiteral("0")},
-                          {"estoque_minimo", QStringLiteral("10")}})}}};
+      {QStringLiteral("itens"), QVariantList{item({{"descricao", QStringLiteral("Refrigerante Cola 350ml")},
+                                                   {"estoque_atual", QStringLiteral("2")},
+                                                   {"estoque_minimo", QStringLiteral("12")}}),
+                                             item({{"descricao", QStringLiteral("Água Mineral 500ml")},
+                                                   {"estoque_atual", QStringLiteral("1")},
+                                                   {"estoque_minimo", QStringLiteral("20")}}),
+                                             item({{"descricao", QStringLiteral("Biscoito Recheado 140g")},
+                                                   {"estoque_atual", QStringLiteral("0")},
+                                                   {"estoque_minimo", QStringLiteral("10")}})}}};
   using C = NotificacaoCategoria;
   using P = NotificacaoPrioridade;
   using S = NotificacaoStatusResolucao;
@@ -112,20 +117,20 @@ void popularExemplos(const NotificacaoRepository& repo, const QString& empresaId
       {C::equipamentos, "erro", P::alta, QStringLiteral("Impressora indisponível"),
        QStringLiteral("A impressora de cupom do Caixa 01 está offline."), QStringLiteral("Hardware / Equipamentos"),
        QStringLiteral("conf_terminais_equipamentos"), QStringLiteral("Configurar Terminal"),
-       terminalId.value_or(QStringLiteral("Caixa 01")), QStringLiteral("equipamento_impressora_caixa_01"),
-       std::nullopt, S::pendente, em(hoje, 7, 33)},
+       terminalId.value_or(QStringLiteral("Caixa 01")), QStringLiteral("equipamento_impressora_caixa_01"), std::nullopt,
+       S::pendente, em(hoje, 7, 33)},
       {C::financeiro, "alerta", P::alta, QStringLiteral("Divergência de caixa"),
        QStringLiteral("Há diferença de R$ 15,00 no fechamento do Caixa 01."), QStringLiteral("Fechamento de Caixa"),
        QStringLiteral("caixa"), QStringLiteral("Abrir Financeiro"), QStringLiteral("Caixa 01"), std::nullopt,
        std::nullopt, S::pendente, em(ontem, 19, 21)},
       {C::sistema, "info", P::baixa, QStringLiteral("Atualização disponível"),
        QStringLiteral("Uma nova versão do sistema está disponível com melhorias de segurança e performance."),
-       QStringLiteral("Sistema / Atualizações"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-       std::nullopt, S::resolvida, em(ontem, 18, 20)},
+       QStringLiteral("Sistema / Atualizações"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       S::resolvida, em(ontem, 18, 20)},
       {C::sistema, "info", P::baixa, QStringLiteral("Relatório de vendas disponível"),
        QStringLiteral("O relatório diário de vendas já está pronto para conferência."),
-       QStringLiteral("Relatórios do Sistema"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-       std::nullopt, S::resolvida, em(ontem, 17, 5)},
+       QStringLiteral("Relatórios do Sistema"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       S::resolvida, em(ontem, 17, 5)},
       {C::sistema, "info", P::baixa, QStringLiteral("Sincronização concluída"),
        QStringLiteral("Dados sincronizados com sucesso com o servidor."), QStringLiteral("Serviço de Sincronização"),
        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, S::resolvida, em(ontem, 16, 12)},
@@ -230,7 +235,7 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
             {QStringLiteral("id"), r.value(QStringLiteral("id"))},
             {QStringLiteral("descricao"),
              (r.value(QStringLiteral("modelo")).toString() == QLatin1String("65") ? QStringLiteral("NFC-e")
-                                                                                   : QStringLiteral("NF-e")) +
+                                                                                  : QStringLiteral("NF-e")) +
                  QStringLiteral(" nº ") + (numero.isNull() ? QStringLiteral("S/N") : numero.toString())},
             {QStringLiteral("valor"),
              QStringLiteral("R$ ") + valor(r.value(QStringLiteral("valor_total_centavos")).toLongLong())},
@@ -242,8 +247,9 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
       n.categoria = NotificacaoCategoria::fiscal;
       n.prioridade = NotificacaoPrioridade::alta;
       n.titulo = QStringLiteral("NFC-e pendente de transmissão");
-      n.mensagem = QStringLiteral("Existem %1 documento(s) fiscal(is) aguardando envio para a SEFAZ. Verifique sua "
-                                  "conexão com a internet e transmita os documentos para evitar rejeições e multas.")
+      n.mensagem = QStringLiteral(
+                       "Existem %1 documento(s) fiscal(is) aguardando envio para a SEFAZ. Verifique sua "
+                       "conexão com a internet e transmita os documentos para evitar rejeições e multas.")
                        .arg(total);
       n.origem = QStringLiteral("Emissão de NFC-e");
       n.acaoRota = QStringLiteral("documentos_fiscais");
@@ -254,7 +260,8 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
                                {QStringLiteral("itens"), itens}};
       repo.inserirOuAtualizar(n);
     } else {
-      encerrarEvento(ex, repo, empresaId, fingerprintFiscal(empresaId), QStringLiteral("Sistema (Sincronização Fiscal)"));
+      encerrarEvento(ex, repo, empresaId, fingerprintFiscal(empresaId),
+                     QStringLiteral("Sistema (Sincronização Fiscal)"));
     }
   } catch (const std::exception& e) {
     log(QStringLiteral("Erro ao checar documentos fiscais: "), e);
@@ -264,7 +271,8 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
   try {
     const QSet<QString> cols = colunas(ex, QStringLiteral("produtos"));
     if (!cols.isEmpty()) {
-      QStringList cond{QStringLiteral("ativo = 1"), QStringLiteral("(tipo_produto IS NULL OR tipo_produto != 'SERVICO')"),
+      QStringList cond{QStringLiteral("ativo = 1"),
+                       QStringLiteral("(tipo_produto IS NULL OR tipo_produto != 'SERVICO')"),
                        QStringLiteral("estoque <= estoque_minimo")};
       QVariantList args;
       if (cols.contains(QStringLiteral("empresa_id"))) {
@@ -286,17 +294,19 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
           itens << QVariantMap{
               {QStringLiteral("id"), r.value(QStringLiteral("id"))},
               {QStringLiteral("descricao"), desc.isNull() ? QStringLiteral("Produto") : desc.toString()},
+              // quantities as the product screens write them: a weighed stock of -1,495 is not "0"
               {QStringLiteral("estoque_atual"),
-               QString::number(qRound64(r.value(QStringLiteral("estoque")).toDouble()))},
+               CurrencyFormatter::formatQuantity(r.value(QStringLiteral("estoque")).toDouble())},
               {QStringLiteral("estoque_minimo"),
-               QString::number(qRound64(r.value(QStringLiteral("estoque_minimo")).toDouble()))}};
+               CurrencyFormatter::formatQuantity(r.value(QStringLiteral("estoque_minimo")).toDouble())}};
         }
         NotificacaoModel n = alerta(empresaId, filialId, agora);
         n.categoria = NotificacaoCategoria::estoque;
         n.prioridade = NotificacaoPrioridade::media;
         n.titulo = QStringLiteral("Estoque baixo");
-        n.mensagem = QStringLiteral("%1 produtos estão com estoque abaixo do mínimo. Realize a reposição para evitar "
-                                    "indisponibilidade de mercadorias para seus clientes.")
+        n.mensagem = QStringLiteral(
+                         "%1 produtos estão com estoque abaixo do mínimo. Realize a reposição para evitar "
+                         "indisponibilidade de mercadorias para seus clientes.")
                          .arg(total);
         n.origem = QStringLiteral("Controle de Estoque");
         n.acaoRota = QStringLiteral("estoque");
@@ -307,7 +317,8 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
                                  {QStringLiteral("itens"), itens}};
         repo.inserirOuAtualizar(n);
       } else {
-        encerrarEvento(ex, repo, empresaId, fingerprintEstoque(empresaId), QStringLiteral("Sistema (Estoque Normalizado)"));
+        encerrarEvento(ex, repo, empresaId, fingerprintEstoque(empresaId),
+                       QStringLiteral("Sistema (Estoque Normalizado)"));
       }
     }
   } catch (const std::exception& e) {
@@ -332,14 +343,16 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
                                       args);
       const qint64 total = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("total")).toLongLong();
       if (total < 1) {
-        encerrarEvento(ex, repo, empresaId, fingerprintFinanceiro(empresaId), QStringLiteral("Sistema (Contas Regularizadas)"));
+        encerrarEvento(ex, repo, empresaId, fingerprintFinanceiro(empresaId),
+                       QStringLiteral("Sistema (Contas Regularizadas)"));
       } else {
         NotificacaoModel n = alerta(empresaId, filialId, agora);
         n.categoria = NotificacaoCategoria::financeiro;
         n.prioridade = NotificacaoPrioridade::alta;
         n.titulo = QStringLiteral("Contas a pagar vencidas");
-        n.mensagem = QStringLiteral("Existem %1 contas a pagar vencidas totalizando R$ %2. Regularize os pagamentos "
-                                    "para manter o bom relacionamento com fornecedores.")
+        n.mensagem = QStringLiteral(
+                         "Existem %1 contas a pagar vencidas totalizando R$ %2. Regularize os pagamentos "
+                         "para manter o bom relacionamento com fornecedores.")
                          .arg(total)
                          .arg(valor(rows.first().value(QStringLiteral("soma")).toLongLong()));
         n.origem = QStringLiteral("Contas a Pagar");

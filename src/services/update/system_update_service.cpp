@@ -774,7 +774,11 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
           if (!silencioso) {
             estado_.etapa = UpdateStep::erro;
             estado_.etapaComFalha = UpdateStep::verificandoConexao;
-            estado_.mensagemErro = kMsgConsulta;
+            // the cause the log names is the one the screen names: an address refused or
+            // missing, an answer with an error, or no answer at all
+            estado_.mensagemErro =
+                e ? QStringLiteral("Não foi possível consultar novas versões: ") + textoDe(e) + QStringLiteral(".")
+                  : kMsgConsulta + QStringLiteral(" (") + r.semResposta + QStringLiteral(")");
           } else if (estado_.etapa == UpdateStep::verificandoConexao) {
             estado_.etapa = UpdateStep::idle;
           }

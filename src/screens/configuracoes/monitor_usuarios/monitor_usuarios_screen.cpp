@@ -1,4 +1,5 @@
 #include "screens/configuracoes/monitor_usuarios/monitor_usuarios_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -235,8 +236,8 @@ QWidget* MonitorUsuariosScreen::kpis() {
     f->setProperty("kpi", c.rotulo);
     auto* col = new QVBoxLayout(f);
     col->setContentsMargins(14, 12, 14, 12);
-    col->addWidget(rotuloMon(QStringLiteral("<b>%1</b>").arg(c.valor.toHtmlEscaped()),
-                             QStringLiteral("color:#0F172A;font-size:%1px;").arg(c.texto ? 14 : 19)));
+    col->addWidget(rico(rotuloMon(QStringLiteral("<b>%1</b>").arg(c.valor.toHtmlEscaped()),
+                                  QStringLiteral("color:#0F172A;font-size:%1px;").arg(c.texto ? 14 : 19))));
     col->addWidget(rotuloMon(c.rotulo, QStringLiteral("color:#334155;font-size:12px;font-weight:600;")));
     col->addWidget(rotuloMon(c.legenda, QStringLiteral("color:#94A3B8;font-size:11px;")));
     row->addWidget(f, 1);
@@ -317,9 +318,9 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
   auto* col = new QVBoxLayout(f);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  auto* titulo = rotuloMon(iconeHtml(QStringLiteral("grid_view"), QStringLiteral("#4F46E5"), 18) +
-                               QStringLiteral("  <b>Usuários e Sessões Ativas</b>"),
-                           QStringLiteral("color:#0F172A;font-size:14px;padding:12px 16px;"));
+  auto* titulo = rico(rotuloMon(iconeHtml(QStringLiteral("grid_view"), QStringLiteral("#4F46E5"), 18) +
+                                    QStringLiteral("  <b>Usuários e Sessões Ativas</b>"),
+                                QStringLiteral("color:#0F172A;font-size:14px;padding:12px 16px;")));
   col->addWidget(titulo);
 
   if (!selecionados_.isEmpty()) {
@@ -397,9 +398,10 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
     vazio->setObjectName(QStringLiteral("vazioSessoes"));
     auto* v = new QVBoxLayout(vazio);
     v->setContentsMargins(16, 28, 16, 28);
-    v->addWidget(rotuloMon(iconeHtml(QStringLiteral("people"), QStringLiteral("#94A3B8"), 32)), 0, Qt::AlignCenter);
-    v->addWidget(rotuloMon(QStringLiteral("<b>Nenhum usuário encontrado</b>"), QStringLiteral("color:#334155;")), 0,
+    v->addWidget(rico(rotuloMon(iconeHtml(QStringLiteral("people"), QStringLiteral("#94A3B8"), 32))), 0,
                  Qt::AlignCenter);
+    v->addWidget(rico(rotuloMon(QStringLiteral("<b>Nenhum usuário encontrado</b>"), QStringLiteral("color:#334155;"))),
+                 0, Qt::AlignCenter);
     v->addWidget(
         rotuloMon(QStringLiteral("Não há sessões ativas para os filtros aplicados."), QStringLiteral("color:#64748B;")),
         0, Qt::AlignCenter);
@@ -454,18 +456,18 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
     avatar->setFixedSize(32, 32);
     avatar->setAlignment(Qt::AlignCenter);
     usuario->addWidget(avatar);
-    usuario->addWidget(rotuloMon(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
-                                     .arg(s.usuarioLogin.toHtmlEscaped(), s.usuarioCargo.toHtmlEscaped())),
+    usuario->addWidget(rico(rotuloMon(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
+                                          .arg(s.usuarioLogin.toHtmlEscaped(), s.usuarioCargo.toHtmlEscaped()))),
                        1);
     r->addLayout(usuario, 1);
     r->addWidget(
-        rotuloMon((iconeHtml(QStringLiteral("desktop_windows"), QStringLiteral("#64748B")) +
-                   QStringLiteral(" <b>%1</b><br><span style='color:#64748B'>%2</span>"))
-                      .arg(s.terminalNome.toHtmlEscaped(),
-                           (s.terminalDescricao.isEmpty() ? s.terminalId : s.terminalDescricao).toHtmlEscaped())),
+        rico(rotuloMon((iconeHtml(QStringLiteral("desktop_windows"), QStringLiteral("#64748B")) +
+                        QStringLiteral(" <b>%1</b><br><span style='color:#64748B'>%2</span>"))
+                           .arg(s.terminalNome.toHtmlEscaped(),
+                                (s.terminalDescricao.isEmpty() ? s.terminalId : s.terminalDescricao).toHtmlEscaped()))),
         1);
-    r->addWidget(rotuloMon(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
-                               .arg(s.currentModule.toHtmlEscaped(), s.currentRoutine.toHtmlEscaped())),
+    r->addWidget(rico(rotuloMon(QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
+                                    .arg(s.currentModule.toHtmlEscaped(), s.currentRoutine.toHtmlEscaped()))),
                  1);
     auto* login = rotuloMon(s.startedAt.isValid() ? s.startedAt.toString(QStringLiteral("HH:mm")) : QString());
     login->setFixedWidth(80);
@@ -474,8 +476,8 @@ QWidget* MonitorUsuariosScreen::tabelaSessoes() {
     const QString ponto = st == QLatin1String("Ocioso")             ? QStringLiteral("#D97706")
                           : st == QStringLiteral("Sem comunicação") ? QStringLiteral("#DC2626")
                                                                     : QStringLiteral("#16A34A");
-    auto* ultima = rotuloMon(QStringLiteral("<span style='color:%1'>●</span> %2")
-                                 .arg(ponto, s.ultimaAtividadeRelativa(agora).toHtmlEscaped()));
+    auto* ultima = rico(rotuloMon(QStringLiteral("<span style='color:%1'>●</span> %2")
+                                      .arg(ponto, s.ultimaAtividadeRelativa(agora).toHtmlEscaped())));
     ultima->setFixedWidth(130);
     r->addWidget(ultima);
     auto* pill = pilulaStatus(st);
@@ -525,9 +527,9 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
   col->setSpacing(0);
   auto* head = new QHBoxLayout;
   head->setContentsMargins(16, 12, 16, 12);
-  head->addWidget(rotuloMon(iconeHtml(QStringLiteral("schedule"), QStringLiteral("#4F46E5"), 18) +
-                                QStringLiteral("  <b>Últimas Atividades da Sessão</b>"),
-                            QStringLiteral("color:#0F172A;font-size:14px;")));
+  head->addWidget(rico(rotuloMon(iconeHtml(QStringLiteral("schedule"), QStringLiteral("#4F46E5"), 18) +
+                                     QStringLiteral("  <b>Últimas Atividades da Sessão</b>"),
+                                 QStringLiteral("color:#0F172A;font-size:14px;"))));
   head->addStretch();
   QPointer<MonitorUsuariosScreen> self(this);
   auto* link = AppButton::ghost({}, QStringLiteral("Ver histórico completo >"), [self, lista] {
@@ -550,10 +552,10 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
   if (lista.isEmpty()) {
     auto* v = new QVBoxLayout;
     v->setContentsMargins(16, 20, 16, 20);
-    v->addWidget(rotuloMon(iconeHtml(QStringLiteral("description"), QStringLiteral("#94A3B8"), 28)), 0,
+    v->addWidget(rico(rotuloMon(iconeHtml(QStringLiteral("description"), QStringLiteral("#94A3B8"), 28))), 0,
                  Qt::AlignCenter);
-    v->addWidget(rotuloMon(QStringLiteral("<b>Nenhuma atividade recente</b>"), QStringLiteral("color:#334155;")), 0,
-                 Qt::AlignCenter);
+    v->addWidget(rico(rotuloMon(QStringLiteral("<b>Nenhuma atividade recente</b>"), QStringLiteral("color:#334155;"))),
+                 0, Qt::AlignCenter);
     v->addWidget(rotuloMon(QStringLiteral("As atividades dos usuários serão exibidas aqui em tempo real."),
                            QStringLiteral("color:#64748B;")),
                  0, Qt::AlignCenter);
@@ -568,6 +570,7 @@ QWidget* MonitorUsuariosScreen::atividadesRecentes() {
     for (int i = 0; i < cels.size(); ++i) {
       auto* l = rotuloMon(cels[i], estilo);
       if (i == 0) {
+        l->setTextFormat(Qt::RichText);  // the dot and the time the program writes
         l->setFixedWidth(170);
         r->addWidget(l);
       } else {
@@ -621,7 +624,7 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
   auto* col = new QVBoxLayout(d);
   col->setContentsMargins(24, 20, 24, 20);
   auto* head = new QHBoxLayout;
-  head->addWidget(rotuloMon(QStringLiteral("<b>Detalhes da Sessão</b>"), QStringLiteral("font-size:18px;")));
+  head->addWidget(rico(rotuloMon(QStringLiteral("<b>Detalhes da Sessão</b>"), QStringLiteral("font-size:18px;"))));
   head->addStretch();
   auto* fechar = new QToolButton;
   fechar->setText(QStringLiteral("✕"));
@@ -632,11 +635,11 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
   head->addWidget(fechar);
   col->addLayout(head);
   auto* usuario = new QHBoxLayout;
-  usuario->addWidget(rotuloMon(iconeHtml(QStringLiteral("person"), QStringLiteral("#64748B"), 24),
-                               QStringLiteral("background:#F1F5F9;border-radius:20px;padding:8px;")));
+  usuario->addWidget(rico(rotuloMon(iconeHtml(QStringLiteral("person"), QStringLiteral("#64748B"), 24),
+                                    QStringLiteral("background:#F1F5F9;border-radius:20px;padding:8px;"))));
   auto* ucol = new QVBoxLayout;
   auto* nomeRow = new QHBoxLayout;
-  nomeRow->addWidget(rotuloMon(QStringLiteral("<b>%1</b>").arg(s.usuarioLogin.toHtmlEscaped())));
+  nomeRow->addWidget(rico(rotuloMon(QStringLiteral("<b>%1</b>").arg(s.usuarioLogin.toHtmlEscaped()))));
   nomeRow->addWidget(pilulaStatus(s.statusComputado()));
   nomeRow->addStretch();
   ucol->addLayout(nomeRow);
@@ -685,8 +688,8 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
         auto* fc = new QVBoxLayout(f);
         fc->setContentsMargins(0, 0, 0, 0);
         fc->setSpacing(0);
-        fc->addWidget(rotuloMon(QStringLiteral("<b>%1</b>").arg(c.first),
-                                QStringLiteral("background:#F8FAFC;padding:8px 12px;color:#334155;")));
+        fc->addWidget(rico(rotuloMon(QStringLiteral("<b>%1</b>").arg(c.first),
+                                     QStringLiteral("background:#F8FAFC;padding:8px 12px;color:#334155;"))));
         for (int i = 0; i < c.second.size(); ++i) {
           auto* r = new QHBoxLayout;
           r->setContentsMargins(12, 6, 12, 6);
@@ -702,10 +705,10 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
       if (lista.isEmpty())
         v->addWidget(rotuloMon(QStringLiteral("Nenhuma atividade recente desta sessão.")), 0, Qt::AlignCenter);
       for (const auto& a : lista)
-        v->addWidget(
-            rotuloMon(QStringLiteral("<b>%1 • %2</b><br>%3<br>%4")
-                          .arg(a.module.toHtmlEscaped(), a.action.toHtmlEscaped(),
-                               (a.details.isEmpty() ? a.routine : a.details).toHtmlEscaped(), dataHora(a.occurredAt))));
+        v->addWidget(rico(rotuloMon(QStringLiteral("<b>%1 • %2</b><br>%3<br>%4")
+                                        .arg(a.module.toHtmlEscaped(), a.action.toHtmlEscaped(),
+                                             (a.details.isEmpty() ? a.routine : a.details).toHtmlEscaped(),
+                                             dataHora(a.occurredAt)))));
     } else if (aba == 2) {
       const QList<std::tuple<QString, QDateTime, QString>> itens = {
           {iconeHtml(QStringLiteral("login"), QStringLiteral("#16A34A")) +
@@ -724,15 +727,16 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
            s.lastHeartbeatAt,
            {}}};
       for (const auto& [t, h, _] : itens)
-        v->addWidget(rotuloMon(QStringLiteral("%1<br><span style='color:#64748B'>%2</span>").arg(t, dataHora(h))));
+        v->addWidget(
+            rico(rotuloMon(QStringLiteral("%1<br><span style='color:#64748B'>%2</span>").arg(t, dataHora(h)))));
     } else {
       const auto lista = m ? m->selectedSessionCommands() : QList<SessionCommandModel>();
       if (lista.isEmpty())
         v->addWidget(rotuloMon(QStringLiteral("Nenhum comando administrativo enviado.")), 0, Qt::AlignCenter);
       for (const auto& c : lista)
-        v->addWidget(rotuloMon(QStringLiteral("<b>%1 • %2</b><br>Emitido por: %3<br>%4")
-                                   .arg(c.commandType.toHtmlEscaped(), c.status.toHtmlEscaped(),
-                                        c.issuedBy.toHtmlEscaped(), dataHora(c.issuedAt))));
+        v->addWidget(rico(rotuloMon(QStringLiteral("<b>%1 • %2</b><br>Emitido por: %3<br>%4")
+                                        .arg(c.commandType.toHtmlEscaped(), c.status.toHtmlEscaped(),
+                                             c.issuedBy.toHtmlEscaped(), dataHora(c.issuedAt)))));
     }
     v->addStretch();
     pagina->setWidget(w);
@@ -786,8 +790,8 @@ void avisarResultado(QWidget* origem, bool ok, const QString& sucesso, const QSt
 QDialog* MonitorUsuariosScreen::mostrarForcarLogout(const AuthSessionModel& s) {
   auto* d = novoDialogo(this, QStringLiteral("Forçar logout remoto"), 520);
   auto* col = new QVBoxLayout(d);
-  auto* texto = rotuloMon(QStringLiteral("Atenção: A sessão de <b>\"%1\"</b> será revogada imediatamente.")
-                              .arg(s.usuarioNome.toHtmlEscaped()));
+  auto* texto = rico(rotuloMon(QStringLiteral("Atenção: A sessão de <b>\"%1\"</b> será revogada imediatamente.")
+                                   .arg(s.usuarioNome.toHtmlEscaped())));
   texto->setWordWrap(true);
   col->addWidget(texto);
   col->addWidget(rotuloMon(QStringLiteral("Caso haja venda em andamento, o sistema preservará os dados e aguardará o "
@@ -819,9 +823,9 @@ QDialog* MonitorUsuariosScreen::mostrarForcarLogout(const AuthSessionModel& s) {
 QDialog* MonitorUsuariosScreen::mostrarSolicitarLogout(const AuthSessionModel& s) {
   auto* d = novoDialogo(this, QStringLiteral("Solicitar desconexão"), 520);
   auto* col = new QVBoxLayout(d);
-  auto* texto = rotuloMon(QStringLiteral("Deseja solicitar o encerramento da sessão de <b>\"%1\"</b> no terminal "
-                                         "<b>\"%2\"</b>?")
-                              .arg(s.usuarioNome.toHtmlEscaped(), terminalTexto(s).toHtmlEscaped()));
+  auto* texto = rico(rotuloMon(QStringLiteral("Deseja solicitar o encerramento da sessão de <b>\"%1\"</b> no terminal "
+                                              "<b>\"%2\"</b>?")
+                                   .arg(s.usuarioNome.toHtmlEscaped(), terminalTexto(s).toHtmlEscaped())));
   texto->setWordWrap(true);
   col->addWidget(texto);
   col->addWidget(rotuloMon(QStringLiteral("O operador receberá um aviso e o sistema aguardará a conclusão de qualquer "
@@ -848,9 +852,9 @@ QDialog* MonitorUsuariosScreen::mostrarForcarLogoutEmMassa(const QList<AuthSessi
   if (sessoes.isEmpty()) return nullptr;
   auto* d = novoDialogo(this, QStringLiteral("Forçar logout em massa"), 520);
   auto* col = new QVBoxLayout(d);
-  col->addWidget(rotuloMon(QStringLiteral("<b>Atenção: As sessões de %1 usuário(s) selecionado(s) serão revogadas "
-                                          "imediatamente.</b>")
-                               .arg(sessoes.size())));
+  col->addWidget(rico(rotuloMon(QStringLiteral("<b>Atenção: As sessões de %1 usuário(s) selecionado(s) serão revogadas "
+                                               "imediatamente.</b>")
+                                    .arg(sessoes.size()))));
   col->addWidget(rotuloMon(QStringLiteral("Caso haja vendas em andamento, o sistema preservará os dados e aguardará o "
                                           "ponto seguro."),
                            QStringLiteral("color:#64748B;")));
@@ -977,18 +981,19 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
     }
     if (estado->modo == 0) {
       if (estado->alvo)
-        areaLayout->addWidget(
+        areaLayout->addWidget(rico(
             rotuloMon((iconeHtml(QStringLiteral("person")) + QStringLiteral(" <b>%1 (%2)</b><br>Terminal: %3"))
                           .arg(estado->alvo->usuarioNome.toHtmlEscaped(), estado->alvo->usuarioLogin.toHtmlEscaped(),
-                               terminalTexto(*estado->alvo).toHtmlEscaped())));
+                               terminalTexto(*estado->alvo).toHtmlEscaped()))));
       else
         areaLayout->addWidget(
-            rotuloMon(iconeHtml(QStringLiteral("person")) +
-                      QStringLiteral(" <b>Nenhum operador selecionado</b><br>Selecione um usuário ativo")));
+            rico(rotuloMon(iconeHtml(QStringLiteral("person")) +
+                           QStringLiteral(" <b>Nenhum operador selecionado</b><br>Selecione um usuário ativo"))));
     } else if (estado->modo == 1) {
-      auto* l = rotuloMon(iconeHtml(QStringLiteral("campaign")) +
-                          QStringLiteral(" Aviso: A mensagem será transmitida em tempo real para todos os operadores e "
-                                         "caixas conectados."));
+      auto* l =
+          rico(rotuloMon(iconeHtml(QStringLiteral("campaign")) +
+                         QStringLiteral(" Aviso: A mensagem será transmitida em tempo real para todos os operadores e "
+                                        "caixas conectados.")));
       l->setWordWrap(true);
       areaLayout->addWidget(l);
     } else {

@@ -1,4 +1,5 @@
 #include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -78,7 +79,8 @@ class PpPassoStepper : public QWidget {
     p.setFont(fr);
     p.setPen(passo_ == atual_ ? QColor(0x0F, 0x17, 0x2A) : QColor(0x94, 0xA3, 0xB8));
     const QRect linha(2, cy + r + 6, width() - 4, 18);
-    p.drawText(linha, Qt::AlignHCenter | Qt::AlignTop, QFontMetrics(fr).elidedText(rotulo_, Qt::ElideRight, linha.width()));
+    p.drawText(linha, Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetrics(fr).elidedText(rotulo_, Qt::ElideRight, linha.width()));
   }
 
  private:
@@ -118,8 +120,12 @@ QList<PaymentProviderHelpDialog::Passo> PaymentProviderHelpDialog::passos(bool m
              {QStringLiteral("Entre no site oficial do Mercado Pago Developers."),
               QStringLiteral("Faça login com a mesma conta que será utilizada para receber os pagamentos deste "
                              "estabelecimento.")},
-             {}, QStringLiteral("Acessar Mercado Pago Developers ↗"), L::kMercadoPagoDevelopers,
-             QStringLiteral("Use a mesma conta que será utilizada no recebimento dos pagamentos da sua loja."), {}, {}};
+             {},
+             QStringLiteral("Acessar Mercado Pago Developers ↗"),
+             L::kMercadoPagoDevelopers,
+             QStringLiteral("Use a mesma conta que será utilizada no recebimento dos pagamentos da sua loja."),
+             {},
+             {}};
     Passo p2{QStringLiteral("PASSO 2 DE 4"),
              QStringLiteral("Abra suas integrações"),
              QStringLiteral("Dentro do portal de desenvolvedores, localize ou crie a aplicação que representará o seu "
@@ -128,8 +134,12 @@ QList<PaymentProviderHelpDialog::Passo> PaymentProviderHelpDialog::passos(bool m
               QStringLiteral("Selecione a aplicação correspondente ao seu PDV."),
               QStringLiteral("Se ainda não tiver uma aplicação criada, clique em \"Criar aplicação\", escolha a opção "
                              "de pagamentos presenciais/comerciais e informe o nome (ex.: \"Balcora PDV\").")},
-             {}, QStringLiteral("Abrir Suas Integrações ↗"), L::kMercadoPagoPainel,
-             QStringLiteral("Ao criar a aplicação, selecione que o modelo de integração é para PDV / Point."), {}, {}};
+             {},
+             QStringLiteral("Abrir Suas Integrações ↗"),
+             L::kMercadoPagoPainel,
+             QStringLiteral("Ao criar a aplicação, selecione que o modelo de integração é para PDV / Point."),
+             {},
+             {}};
     Passo p3{QStringLiteral("PASSO 3 DE 4"),
              QStringLiteral("Copie o Access Token de Produção"),
              QStringLiteral("O Access Token é a chave que autoriza o Balcora a enviar as cobranças diretamente para as "
@@ -137,58 +147,87 @@ QList<PaymentProviderHelpDialog::Passo> PaymentProviderHelpDialog::passos(bool m
              {QStringLiteral("No menu interno da sua aplicação, clique na aba \"Credenciais de produção\"."),
               QStringLiteral("Localize a linha chamada \"Access token\" (o código inicia com \"APP_USR-\")."),
               QStringLiteral("Clique no botão de copiar ao lado do código.")},
-             {}, QStringLiteral("Ver Documentação de Credenciais ↗"), L::kMercadoPagoCredenciais, {},
+             {},
+             QStringLiteral("Ver Documentação de Credenciais ↗"),
+             L::kMercadoPagoCredenciais,
+             {},
              QStringLiteral("Esta é uma credencial privada da sua integração. Nunca compartilhe esse código com outras "
                             "pessoas."),
              {}};
-    Passo p4{QStringLiteral("PASSO 4 DE 4"),
-             QStringLiteral("Cole no Balcora e teste a conexão"),
-             QStringLiteral("Com o Access Token copiado, volte ao formulário para finalizar a configuração."),
-             {QStringLiteral("Cole o código copiado no campo \"Access Token (Mercado Pago)\"."),
-              QStringLiteral("Clique em \"Testar conexão\" abaixo do formulário para verificar se a conta foi validada."),
-              QStringLiteral("O Balcora identificará o nome da sua conta automaticamente."),
-              QStringLiteral("Clique em \"Salvar alterações\".")},
-             {}, {}, {}, {}, {},
-             QStringLiteral("Após salvar, você poderá acessar a aba \"Maquininhas\" para sincronizar seus terminais "
-                            "Point vinculados.")};
+    Passo p4{
+        QStringLiteral("PASSO 4 DE 4"),
+        QStringLiteral("Cole no Balcora e teste a conexão"),
+        QStringLiteral("Com o Access Token copiado, volte ao formulário para finalizar a configuração."),
+        {QStringLiteral("Cole o código copiado no campo \"Access Token (Mercado Pago)\"."),
+         QStringLiteral("Clique em \"Testar conexão\" abaixo do formulário para verificar se a conta foi validada."),
+         QStringLiteral("O Balcora identificará o nome da sua conta automaticamente."),
+         QStringLiteral("Clique em \"Salvar alterações\".")},
+        {},
+        {},
+        {},
+        {},
+        {},
+        QStringLiteral("Após salvar, você poderá acessar a aba \"Maquininhas\" para sincronizar seus terminais "
+                       "Point vinculados.")};
     return {p1, p2, p3, p4};
   }
-  Passo s1{QStringLiteral("PASSO 1 DE 4"),
-           QStringLiteral("Solicite a ativação da integração"),
-           QStringLiteral("A integração da maquininha com o Balcora é feita através do Stone Connect 2.0, disponível no "
-                          "Partner Hub da Stone."),
-           {QStringLiteral("Entre em contato com a Stone ou com o seu consultor comercial."),
-            QStringLiteral("Solicite a ativação da integração para o seu estabelecimento."),
-            QStringLiteral("Após a aprovação, você receberá acesso ao Partner Hub e os dados necessários (Account, Secret "
-                           "Key e Stonecode).")},
-           QStringLiteral("Essas credenciais são fornecidas pela Stone após o processo de ativação da integração."),
-           QStringLiteral("Acessar Stone Connect ↗"), L::kStoneConnect, {}, {}, {}};
-  Passo s2{QStringLiteral("PASSO 2 DE 4"),
-           QStringLiteral("Acesse o Partner Hub"),
-           QStringLiteral("Após a aprovação da integração, você terá acesso ao portal Partner Hub da Stone para gerenciar "
-                          "suas credenciais."),
-           {QStringLiteral("Acesse o portal do Partner Hub com suas credenciais Stone."),
-            QStringLiteral("Localize sua afiliação e verifique se o produto Connect 2.0 está ativo para o seu CNPJ."),
-            QStringLiteral("Confirme o vínculo da integração com o Balcora.")},
-           {}, QStringLiteral("Acessar Partner Hub Stone ↗"), L::kStoneConnect, {}, {}, {}};
-  Passo s3{QStringLiteral("PASSO 3 DE 4"),
-           QStringLiteral("Obtenha os dados necessários"),
-           QStringLiteral("Localize os 3 dados solicitados pelo Balcora no Partner Hub ou fornecidos pela Stone:"),
-           {QStringLiteral("Account (Stone): Identificador numérico da sua conta na Stone, fornecido no credenciamento."),
-            QStringLiteral("Secret Key (Stone): Chave secreta de autorização da integração, fornecida pela Stone."),
-            QStringLiteral("Stonecode: Código de afiliação do seu estabelecimento na Stone (encontrado também no visor da "
-                           "maquininha).")},
-           {}, QStringLiteral("Acessar Central de Ajuda Stone ↗"), L::kStoneAjuda, {},
-           QStringLiteral("A Secret Key é uma credencial privada. Nunca compartilhe esse código com outras pessoas."), {}};
-  Passo s4{QStringLiteral("PASSO 4 DE 4"),
-           QStringLiteral("Configurar no Balcora"),
-           QStringLiteral("Preencha as credenciais no formulário e faça a validação da sua afiliação."),
-           {QStringLiteral("Informe o Account, a Secret Key e o Stonecode nos campos correspondentes."),
-            QStringLiteral("Clique no botão \"Testar conexão\" para validar a resposta do servidor da Stone."),
-            QStringLiteral("Clique em \"Salvar alterações\".")},
-           {}, {}, {}, {}, {},
-           QStringLiteral("Com a conexão confirmada, acesse \"Pagamentos → Maquininhas\" e clique em \"Sincronizar\" para "
-                          "listar seus terminais.")};
+  Passo s1{
+      QStringLiteral("PASSO 1 DE 4"),
+      QStringLiteral("Solicite a ativação da integração"),
+      QStringLiteral("A integração da maquininha com o Balcora é feita através do Stone Connect 2.0, disponível no "
+                     "Partner Hub da Stone."),
+      {QStringLiteral("Entre em contato com a Stone ou com o seu consultor comercial."),
+       QStringLiteral("Solicite a ativação da integração para o seu estabelecimento."),
+       QStringLiteral("Após a aprovação, você receberá acesso ao Partner Hub e os dados necessários (Account, Secret "
+                      "Key e Stonecode).")},
+      QStringLiteral("Essas credenciais são fornecidas pela Stone após o processo de ativação da integração."),
+      QStringLiteral("Acessar Stone Connect ↗"),
+      L::kStoneConnect,
+      {},
+      {},
+      {}};
+  Passo s2{
+      QStringLiteral("PASSO 2 DE 4"),
+      QStringLiteral("Acesse o Partner Hub"),
+      QStringLiteral("Após a aprovação da integração, você terá acesso ao portal Partner Hub da Stone para gerenciar "
+                     "suas credenciais."),
+      {QStringLiteral("Acesse o portal do Partner Hub com suas credenciais Stone."),
+       QStringLiteral("Localize sua afiliação e verifique se o produto Connect 2.0 está ativo para o seu CNPJ."),
+       QStringLiteral("Confirme o vínculo da integração com o Balcora.")},
+      {},
+      QStringLiteral("Acessar Partner Hub Stone ↗"),
+      L::kStoneConnect,
+      {},
+      {},
+      {}};
+  Passo s3{
+      QStringLiteral("PASSO 3 DE 4"),
+      QStringLiteral("Obtenha os dados necessários"),
+      QStringLiteral("Localize os 3 dados solicitados pelo Balcora no Partner Hub ou fornecidos pela Stone:"),
+      {QStringLiteral("Account (Stone): Identificador numérico da sua conta na Stone, fornecido no credenciamento."),
+       QStringLiteral("Secret Key (Stone): Chave secreta de autorização da integração, fornecida pela Stone."),
+       QStringLiteral("Stonecode: Código de afiliação do seu estabelecimento na Stone (encontrado também no visor da "
+                      "maquininha).")},
+      {},
+      QStringLiteral("Acessar Central de Ajuda Stone ↗"),
+      L::kStoneAjuda,
+      {},
+      QStringLiteral("A Secret Key é uma credencial privada. Nunca compartilhe esse código com outras pessoas."),
+      {}};
+  Passo s4{
+      QStringLiteral("PASSO 4 DE 4"),
+      QStringLiteral("Configurar no Balcora"),
+      QStringLiteral("Preencha as credenciais no formulário e faça a validação da sua afiliação."),
+      {QStringLiteral("Informe o Account, a Secret Key e o Stonecode nos campos correspondentes."),
+       QStringLiteral("Clique no botão \"Testar conexão\" para validar a resposta do servidor da Stone."),
+       QStringLiteral("Clique em \"Salvar alterações\".")},
+      {},
+      {},
+      {},
+      {},
+      {},
+      QStringLiteral("Com a conexão confirmada, acesse \"Pagamentos → Maquininhas\" e clique em \"Sincronizar\" para "
+                     "listar seus terminais.")};
   return {s1, s2, s3, s4};
 }
 
@@ -232,22 +271,26 @@ void PaymentProviderHelpDialog::redesenhar() {
   QPointer<PaymentProviderHelpDialog> self(this);
 
   auto* cab = new QHBoxLayout();
-  cab->addWidget(BrandLogo::payment(mercadoPago_ ? PaymentProviderType::MERCADO_PAGO : PaymentProviderType::STONE, 36, 72,
-                                    corpo_),
-                 0, Qt::AlignTop);
+  cab->addWidget(
+      BrandLogo::payment(mercadoPago_ ? PaymentProviderType::MERCADO_PAGO : PaymentProviderType::STONE, 36, 72, corpo_),
+      0, Qt::AlignTop);
   auto* tit = new QVBoxLayout();
   auto* t = ppRotulo(mercadoPago_ ? QStringLiteral("Como obter os dados no Mercado Pago")
                                   : QStringLiteral("Como obter os dados na Stone (Connect)"),
                      "guiaTitulo", corpo_);
   t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;color:#0f172a;"));
   tit->addWidget(t);
-  tit->addWidget(ppRotulo(mercadoPago_ ? QStringLiteral("Siga o passo a passo para encontrar suas credenciais oficiais.")
-                                       : QStringLiteral("Siga o passo a passo para solicitar e obter suas credenciais."),
+  tit->addWidget(ppRotulo(mercadoPago_
+                              ? QStringLiteral("Siga o passo a passo para encontrar suas credenciais oficiais.")
+                              : QStringLiteral("Siga o passo a passo para solicitar e obter suas credenciais."),
                           "guiaSubtitulo", corpo_));
   cab->addLayout(tit, 1);
-  auto* fechar = AppButton::ghost(QStringLiteral("close"), QString(), [self] {
-    if (self) self->reject();
-  }, corpo_);
+  auto* fechar = AppButton::ghost(
+      QStringLiteral("close"), QString(),
+      [self] {
+        if (self) self->reject();
+      },
+      corpo_);
   fechar->setObjectName(QStringLiteral("guiaFechar"));
   fechar->setToolTip(QStringLiteral("Fechar"));
   cab->addWidget(fechar, 0, Qt::AlignTop);
@@ -267,9 +310,12 @@ void PaymentProviderHelpDialog::redesenhar() {
   auto* rodape = new QHBoxLayout();
   rodape->addWidget(ppRotulo(QStringLiteral("Passo %1 de 4").arg(passo_), "guiaRodapePasso", corpo_, false));
   rodape->addStretch(1);
-  auto* fecharGuia = AppButton::secondary(QStringLiteral("Fechar Guia"), [self] {
-    if (self) self->reject();
-  }, corpo_);
+  auto* fecharGuia = AppButton::secondary(
+      QStringLiteral("Fechar Guia"),
+      [self] {
+        if (self) self->reject();
+      },
+      corpo_);
   fecharGuia->setObjectName(QStringLiteral("guiaFecharGuia"));
   rodape->addWidget(fecharGuia);
   col->addLayout(rodape);
@@ -288,14 +334,18 @@ QWidget* PaymentProviderHelpDialog::stepper() {
   l->setSpacing(0);
   QPointer<PaymentProviderHelpDialog> self(this);
   for (int i = 1; i <= 4; ++i) {
-    l->addWidget(new PpPassoStepper(i, passo_, (mercadoPago_ ? mp : stone).at(i - 1),
-                                  [self, i] {
-                                    // deferred: the redraw replaces this very item
-                                    QMetaObject::invokeMethod(self, [self, i] {
-                                      if (self) self->irPara(i);
-                                    }, Qt::QueuedConnection);
-                                  },
-                                  s),
+    l->addWidget(new PpPassoStepper(
+                     i, passo_, (mercadoPago_ ? mp : stone).at(i - 1),
+                     [self, i] {
+                       // deferred: the redraw replaces this very item
+                       QMetaObject::invokeMethod(
+                           self,
+                           [self, i] {
+                             if (self) self->irPara(i);
+                           },
+                           Qt::QueuedConnection);
+                     },
+                     s),
                  1);
   }
   return s;
@@ -324,10 +374,11 @@ QWidget* PaymentProviderHelpDialog::conteudo(const Passo& p) {
     auto* n = ppRotulo(QString::number(i + 1), "guiaItemNumero", itens, false);
     n->setFixedSize(22, 22);
     n->setAlignment(Qt::AlignCenter);
-    n->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:11px;font-weight:bold;font-size:11px;")
-                         .arg(QColor(AppColors::primary().red(), AppColors::primary().green(), AppColors::primary().blue(), 40)
-                                  .name(QColor::HexArgb),
-                              acento));
+    n->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-radius:11px;font-weight:bold;font-size:11px;")
+            .arg(QColor(AppColors::primary().red(), AppColors::primary().green(), AppColors::primary().blue(), 40)
+                     .name(QColor::HexArgb),
+                 acento));
     linha->addWidget(n, 0, Qt::AlignTop);
     linha->addWidget(ppRotulo(p.itens.at(i), "guiaItem", itens), 1);
     il->addLayout(linha);
@@ -337,7 +388,7 @@ QWidget* PaymentProviderHelpDialog::conteudo(const Passo& p) {
   auto bloco = [&](const char* nome, const QString& fundo, const QString& borda, const QString& texto) {
     auto* b = ppCaixa(nome, fundo, borda, w);
     auto* bl = new QVBoxLayout(b);
-    bl->addWidget(ppRotulo(texto, "guiaBlocoTexto", b));
+    bl->addWidget(rico(ppRotulo(texto, "guiaBlocoTexto", b)));
     l->addWidget(b);
   };
   if (p.alertaInformativo)
@@ -375,29 +426,53 @@ QWidget* PaymentProviderHelpDialog::conteudo(const Passo& p) {
           QStringLiteral("✔ ") + p.sucessoMensagem->toHtmlEscaped());
 
   auto* nav = new QHBoxLayout();
-  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [self] {
-    if (self) self->reject();
-  }, w);
+  auto* cancelar = AppButton::secondary(
+      QStringLiteral("Cancelar"),
+      [self] {
+        if (self) self->reject();
+      },
+      w);
   cancelar->setObjectName(QStringLiteral("guiaCancelar"));
   nav->addWidget(cancelar);
   nav->addStretch(1);
   if (passo_ >= 2) {
-    auto* voltar = AppButton::ghost(QStringLiteral("arrow_back"), QStringLiteral("Voltar"), [self] {
-      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->voltar(); }, Qt::QueuedConnection);
-    }, w);
+    auto* voltar = AppButton::ghost(
+        QStringLiteral("arrow_back"), QStringLiteral("Voltar"),
+        [self] {
+          if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->voltar();
+                },
+                Qt::QueuedConnection);
+        },
+        w);
     voltar->setObjectName(QStringLiteral("guiaVoltar"));
     nav->addWidget(voltar);
   }
   AppButton* avancar = nullptr;
   if (passo_ < 4) {
-    avancar = AppButton::primary(QStringLiteral("Próximo →"), [self] {
-      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->proximo(); }, Qt::QueuedConnection);
-    }, w);
+    avancar = AppButton::primary(
+        QStringLiteral("Próximo →"),
+        [self] {
+          if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                  if (self) self->proximo();
+                },
+                Qt::QueuedConnection);
+        },
+        w);
     avancar->setObjectName(QStringLiteral("guiaProximo"));
   } else {
-    avancar = AppButton::primary(QStringLiteral("✓ Concluir"), [self] {
-      if (self) self->accept();
-    }, w);
+    avancar = AppButton::primary(
+        QStringLiteral("✓ Concluir"),
+        [self] {
+          if (self) self->accept();
+        },
+        w);
     avancar->setObjectName(QStringLiteral("guiaConcluir"));
   }
   avancar->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;}").arg(acento));
@@ -422,14 +497,18 @@ QWidget* PaymentProviderHelpDialog::mockup() {
   h->setAlignment(Qt::AlignCenter);
   h->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;color:#0f172a;"));
   l->addWidget(h);
-  auto* txt = ppRotulo(QStringLiteral("Integre pagamentos, gerencie seu negócio e ofereça uma melhor experiência para seus "
-                                      "clientes."),
-                       "guiaMockupTexto", m);
+  auto* txt =
+      ppRotulo(QStringLiteral("Integre pagamentos, gerencie seu negócio e ofereça uma melhor experiência para seus "
+                              "clientes."),
+               "guiaMockupTexto", m);
   txt->setAlignment(Qt::AlignCenter);
   l->addWidget(txt);
-  auto* comecar = AppButton::primary(QStringLiteral("Começar agora"), [self] {
-    if (self) PaymentProviderLinks::abrirUrlOuCopiar(self, PaymentProviderLinks::kMercadoPagoDevelopers);
-  }, m);
+  auto* comecar = AppButton::primary(
+      QStringLiteral("Começar agora"),
+      [self] {
+        if (self) PaymentProviderLinks::abrirUrlOuCopiar(self, PaymentProviderLinks::kMercadoPagoDevelopers);
+      },
+      m);
   comecar->setObjectName(QStringLiteral("guiaMockupComecar"));
   l->addWidget(comecar, 0, Qt::AlignHCenter);
   return m;
@@ -439,18 +518,21 @@ QWidget* PaymentProviderHelpDialog::linksUteis() {
   namespace L = PaymentProviderLinks;
   QPointer<PaymentProviderHelpDialog> self(this);
   const QList<std::pair<QString, QString>> links =
-      mercadoPago_ ? QList<std::pair<QString, QString>>{{QStringLiteral("Página inicial Developers"), L::kMercadoPagoDevelopers},
-                                                         {QStringLiteral("Documentação de credenciais"), L::kMercadoPagoCredenciais},
-                                                         {QStringLiteral("Suas integrações (Painel)"), L::kMercadoPagoPainel}}
-                   : QList<std::pair<QString, QString>>{{QStringLiteral("Stone Connect 2.0 (documentação)"), L::kStoneConnect},
-                                                         {QStringLiteral("Central de Ajuda Stone"), L::kStoneAjuda},
-                                                         {QStringLiteral("Para falar com um consultor"), L::kStoneSite}};
+      mercadoPago_
+          ? QList<std::pair<QString, QString>>{{QStringLiteral("Página inicial Developers"), L::kMercadoPagoDevelopers},
+                                               {QStringLiteral("Documentação de credenciais"),
+                                                L::kMercadoPagoCredenciais},
+                                               {QStringLiteral("Suas integrações (Painel)"), L::kMercadoPagoPainel}}
+          : QList<std::pair<QString, QString>>{{QStringLiteral("Stone Connect 2.0 (documentação)"), L::kStoneConnect},
+                                               {QStringLiteral("Central de Ajuda Stone"), L::kStoneAjuda},
+                                               {QStringLiteral("Para falar com um consultor"), L::kStoneSite}};
   auto* s = new QWidget();
   s->setObjectName(QStringLiteral("guiaLinksUteis"));
   auto* l = new QVBoxLayout(s);
   l->setContentsMargins(0, 6, 0, 0);
-  auto* h = ppRotulo(mercadoPago_ ? QStringLiteral("Links úteis do Mercado Pago") : QStringLiteral("Links úteis da Stone"),
-                     "guiaLinksTitulo", s);
+  auto* h =
+      ppRotulo(mercadoPago_ ? QStringLiteral("Links úteis do Mercado Pago") : QStringLiteral("Links úteis da Stone"),
+               "guiaLinksTitulo", s);
   h->setStyleSheet(QStringLiteral("font-weight:bold;"));
   l->addWidget(h);
   for (const auto& par : links) {
@@ -486,14 +568,15 @@ QWidget* PaymentProviderHelpDialog::importante() {
   const QStringList linhas =
       mercadoPago_
           ? QStringList{QStringLiteral("O Access Token é uma credencial privada. Não compartilhe com terceiros."),
-                        QStringLiteral("Se tiver dúvidas durante a configuração, acesse a Central de Ajuda do Balcora."),
+                        QStringLiteral(
+                            "Se tiver dúvidas durante a configuração, acesse a Central de Ajuda do Balcora."),
                         QStringLiteral("Os links acima levam exclusivamente para páginas oficiais do Mercado Pago.")}
           : QStringList{QStringLiteral("As credenciais são fornecidas após o setup da integração."),
                         QStringLiteral("Você precisará do Account, Secret Key e Stonecode."),
                         QStringLiteral("Em caso de dúvidas, fale com a Stone ou com seu consultor comercial.")};
   auto* b = ppCaixa("guiaImportante", QStringLiteral("#fffbeb"), QStringLiteral("#fde68a"), nullptr);
   auto* l = new QVBoxLayout(b);
-  l->addWidget(ppRotulo(QStringLiteral("⚠ <b>Importante</b>"), "guiaImportanteTitulo", b));
+  l->addWidget(rico(ppRotulo(QStringLiteral("⚠ <b>Importante</b>"), "guiaImportanteTitulo", b)));
   for (const QString& t : linhas) l->addWidget(ppRotulo(QStringLiteral("• ") + t, "guiaImportanteLinha", b));
   return b;
 }

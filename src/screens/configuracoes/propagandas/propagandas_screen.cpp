@@ -1,4 +1,5 @@
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -494,11 +495,11 @@ void PropagandasScreen::preencherTabela() {
     else
       miniatura->setText(QStringLiteral("imagem"));
     tabela_->setCellWidget(i, 0, miniatura);
-    auto* nome = new QLabel(
+    auto* nome = rico(new QLabel(
         QStringLiteral("<b>%1</b><br><span style='color:#64748B'>%2</span>")
             .arg(c.nomeCampanha.toHtmlEscaped(),
                  (c.descricao && !c.descricao->isEmpty() ? *c.descricao : QStringLiteral("Campanha de propaganda"))
-                     .toHtmlEscaped()));
+                     .toHtmlEscaped())));
     tabela_->setCellWidget(i, 1, nome);
     tabela_->setItem(i, 2,
                      new QTableWidgetItem(DateFormatter::formatDateTime(c.dataInicio) + QLatin1Char('\n') +

@@ -1,4 +1,5 @@
 #include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -81,7 +82,8 @@ void CodigoBarrasDependencias::completar(QWidget* contexto) {
       EtiquetaModeloRepository repo(SyncOutboxPort::padrao());
       const EtiquetaModeloModel salvo = repo.salvarModelo(m);
       // told only once the catalogue reads it back
-      if (!repo.obterModeloPorId(salvo.id)) throw AppException(QStringLiteral("o modelo não foi encontrado após salvar"));
+      if (!repo.obterModeloPorId(salvo.id))
+        throw AppException(QStringLiteral("o modelo não foi encontrado após salvar"));
       return salvo;
     };
   if (!perguntarNome)
@@ -215,8 +217,8 @@ EtiquetaModeloModel ModalImpressaoCodigoBarrasDialog::gerarModelo(const Escolhas
                        H > 30 ? 9 : (H > 24 ? 7.8 : 6.8), negrito, esquerda);
   if (e.mostrarCodigoBarras) {
     const double y = e.mostrarDescricao ? limCb(y0 + 0.26 * H, 5.5, H - 10) : y0;
-    EtiquetaElementoModel b =
-        novo(QStringLiteral("product.barcode"), 1.5, y, limCb(W - 3, 12, W), limCb(0.44 * H, 7.5, 16), 10, normal, esquerda);
+    EtiquetaElementoModel b = novo(QStringLiteral("product.barcode"), 1.5, y, limCb(W - 3, 12, W),
+                                   limCb(0.44 * H, 7.5, 16), 10, normal, esquerda);
     b.elementType = LabelElementType::barcode;
     b.barcodeFormat = LabelBarcodeFormat::ean13;
     b.barcodeShowText = e.mostrarNumerosCodigo;
@@ -230,11 +232,12 @@ EtiquetaModeloModel ModalImpressaoCodigoBarrasDialog::gerarModelo(const Escolhas
   }
   if (e.mostrarQuantidade || e.mostrarUnidade)
     m.elements << novo(e.mostrarQuantidade ? QStringLiteral("product.stock_with_unit") : QStringLiteral("product.unit"),
-                       1.5, yB, limCb(e.mostrarPreco ? 0.45 * W : W - 3, 8, W), 5, H > 26 ? 7.8 : 6.8, negrito, esquerda);
+                       1.5, yB, limCb(e.mostrarPreco ? 0.45 * W : W - 3, 8, W), 5, H > 26 ? 7.8 : 6.8, negrito,
+                       esquerda);
   if (e.mostrarPreco) {
-    EtiquetaElementoModel pr = novo(QStringLiteral("product.sale_price"), limCb(0.42 * W, 2, W - 12), yB - 0.5,
-                                    limCb(0.56 * W, 10, W), 5.8, H > 30 ? 13 : (H > 24 ? 11 : 9.5), negrito,
-                                    QStringLiteral("RIGHT"));
+    EtiquetaElementoModel pr =
+        novo(QStringLiteral("product.sale_price"), limCb(0.42 * W, 2, W - 12), yB - 0.5, limCb(0.56 * W, 10, W), 5.8,
+             H > 30 ? 13 : (H > 24 ? 11 : 9.5), negrito, QStringLiteral("RIGHT"));
     pr.color = QStringLiteral("#16A34A");
     m.elements << pr;
   }
@@ -389,14 +392,15 @@ ModalImpressaoCodigoBarrasDialog::ModalImpressaoCodigoBarrasDialog(
     QString texto;
     bool EscolhasCodigoBarras::*flag;
   };
-  const QList<Opcao> opcoes = {{QStringLiteral("Descrição do Produto"), &EscolhasCodigoBarras::mostrarDescricao},
-                               {QStringLiteral("Código de Barras"), &EscolhasCodigoBarras::mostrarCodigoBarras},
-                               {QStringLiteral("Números abaixo do código"), &EscolhasCodigoBarras::mostrarNumerosCodigo},
-                               {QStringLiteral("Unidade de Medida (UN, CX...)"), &EscolhasCodigoBarras::mostrarUnidade},
-                               {QStringLiteral("Quantidade (QTD: X / Estoque)"), &EscolhasCodigoBarras::mostrarQuantidade},
-                               {QStringLiteral("Preço de Venda"), &EscolhasCodigoBarras::mostrarPreco},
-                               {QStringLiteral("Código Interno / Ref"), &EscolhasCodigoBarras::mostrarCodigoInterno},
-                               {QStringLiteral("Nome da Empresa"), &EscolhasCodigoBarras::mostrarEmpresa}};
+  const QList<Opcao> opcoes = {
+      {QStringLiteral("Descrição do Produto"), &EscolhasCodigoBarras::mostrarDescricao},
+      {QStringLiteral("Código de Barras"), &EscolhasCodigoBarras::mostrarCodigoBarras},
+      {QStringLiteral("Números abaixo do código"), &EscolhasCodigoBarras::mostrarNumerosCodigo},
+      {QStringLiteral("Unidade de Medida (UN, CX...)"), &EscolhasCodigoBarras::mostrarUnidade},
+      {QStringLiteral("Quantidade (QTD: X / Estoque)"), &EscolhasCodigoBarras::mostrarQuantidade},
+      {QStringLiteral("Preço de Venda"), &EscolhasCodigoBarras::mostrarPreco},
+      {QStringLiteral("Código Interno / Ref"), &EscolhasCodigoBarras::mostrarCodigoInterno},
+      {QStringLiteral("Nome da Empresa"), &EscolhasCodigoBarras::mostrarEmpresa}};
   auto* grade = new QGridLayout;
   for (int i = 0; i < opcoes.size(); ++i) {
     auto* c = new QCheckBox(opcoes.at(i).texto);
@@ -621,8 +625,9 @@ int ModalImpressaoCodigoBarrasDialog::totalEtiquetasGeradas() const {
 void ModalImpressaoCodigoBarrasDialog::redesenhar() {
   if (!imprimir_) return;  // still being built
   const DadosPresetCodigoBarras& d = dados(e_.formato);
-  badge_->setText(QString::number(e_.colunas) + QStringLiteral(" Coluna(s) • ") + QString::number(qRound(e_.larguraMm)) +
-                  QStringLiteral("x") + QString::number(qRound(e_.alturaMm)) + QStringLiteral(" mm"));
+  badge_->setText(QString::number(e_.colunas) + QStringLiteral(" Coluna(s) • ") +
+                  QString::number(qRound(e_.larguraMm)) + QStringLiteral("x") + QString::number(qRound(e_.alturaMm)) +
+                  QStringLiteral(" mm"));
   presetBox_->setCurrentIndex(static_cast<int>(e_.formato));
   colunasTexto_->setText(QString::number(e_.colunas));
   menosColunas_->setActionEnabled(e_.colunas > 1);
@@ -639,8 +644,9 @@ void ModalImpressaoCodigoBarrasDialog::redesenhar() {
   legenda_->setText(QStringLiteral("Simulação real da etiqueta de ") + QString::number(qRound(d.larguraMm)) +
                     QStringLiteral("x") + QString::number(qRound(d.alturaMm)) + QStringLiteral(" mm em ") +
                     QString::number(d.colunas) + QStringLiteral(" coluna(s)."));
-  total_->setText(QStringLiteral("<b>Total a Imprimir: ") + QString::number(total) + QStringLiteral(" etiquetas</b><br>") +
-                  QString::number(itens_.size()) + QStringLiteral(" produto(s) • Formato: ") + d.titulo.toHtmlEscaped());
+  rico(total_)->setText(QStringLiteral("<b>Total a Imprimir: ") + QString::number(total) +
+                        QStringLiteral(" etiquetas</b><br>") + QString::number(itens_.size()) +
+                        QStringLiteral(" produto(s) • Formato: ") + d.titulo.toHtmlEscaped());
   navegacao_->setVisible(itens_.size() > 1);
   indicePreview_ = std::clamp(indicePreview_, 0, std::max(0, static_cast<int>(itens_.size()) - 1));
   posicao_->setText(QString::number(indicePreview_ + 1) + QStringLiteral("/") + QString::number(itens_.size()));
@@ -742,7 +748,8 @@ void ModalImpressaoCodigoBarrasDialog::executarImpressaoDireta() {
         const ResultadoDespachoEtiquetas& r = s.r;
         self->imprimindo_ = false;
         if (erro) {
-          self->avisar(QStringLiteral("erro"), QStringLiteral("Erro ao processar impressão: ") + describeException(erro));
+          self->avisar(QStringLiteral("erro"),
+                       QStringLiteral("Erro ao processar impressão: ") + describeException(erro));
         } else if (r.sucesso) {
           int total = 0;
           for (const LabelPrintItem& i : itens) total += i.quantity;
@@ -774,7 +781,8 @@ void ModalImpressaoCodigoBarrasDialog::salvarComoModeloCatalogo() {
   for (EtiquetaElementoModel& e : copia.elements) e.templateId = copia.id;
   try {
     deps_.salvarModelo(copia);
-    avisar(QStringLiteral("ok"), QStringLiteral("Modelo \"") + copia.name + QStringLiteral("\" salvo no catálogo com sucesso!"));
+    avisar(QStringLiteral("ok"),
+           QStringLiteral("Modelo \"") + copia.name + QStringLiteral("\" salvo no catálogo com sucesso!"));
   } catch (const AppException& e) {
     avisar(QStringLiteral("erro"), QStringLiteral("Erro ao salvar modelo: ") + e.mensagem());
   } catch (const std::exception& e) {

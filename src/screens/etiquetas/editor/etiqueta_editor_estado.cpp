@@ -25,6 +25,14 @@ double EtiquetaEditorEstado::zoomIdeal(double larguraMm) {
   return 1.5;
 }
 
+void EtiquetaEditorEstado::ajustarA(const QSizeF& area, double bordaPx) {
+  const double porMm = 96.0 / 25.4;
+  if (template_.widthMm <= 0 || template_.heightMm <= 0 || area.width() <= 0 || area.height() <= 0) return;
+  const double z = std::min((area.width() - 2 * bordaPx) / (template_.widthMm * porMm),
+                            (area.height() - 2 * bordaPx) / (template_.heightMm * porMm));
+  zoom_ = std::clamp(std::floor(z * 20.0) / 20.0, 1.0, 5.0);
+}
+
 void EtiquetaEditorEstado::passoZoom(double delta) { zoom_ = std::clamp(zoom_ + delta, 1.0, 5.0); }
 
 double EtiquetaEditorEstado::ima(double mm) { return std::round(mm * 2.0) / 2.0; }

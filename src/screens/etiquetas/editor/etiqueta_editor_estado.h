@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSizeF>
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -33,6 +35,9 @@ class EtiquetaEditorEstado {
   double zoom() const { return zoom_; }
   void definirZoom(double z) { zoom_ = z; }
   void definirZoomIdeal() { zoom_ = zoomIdeal(template_.widthMm); }
+  // The largest zoom (1.0 to 5.0, in steps of 0.05) at which the label and the rulers' room
+  // `bordaPx` on each side fit `area` pixels.
+  void ajustarA(const QSizeF& area, double bordaPx);
   // Screen pixels per millimetre at the current zoom (96 dpi at 1.0).
   double escala() const { return zoom_ * 96.0 / 25.4; }
   // Zoom buttons: steps of 0.25 within 1.0 and 5.0.

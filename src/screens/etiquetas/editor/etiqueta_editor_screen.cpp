@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -30,8 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QPixmap>
 #include <QMenu>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QToolButton>
 
@@ -89,7 +90,8 @@ std::pair<QString, QString> empresaDaSessao(QWidget* tela) {
     }
     if (auto* cfg = reg->as<ConfiguracaoProvider>(HolderId::configuracao)) {
       if (!cfg->razaoSocial().trimmed().isEmpty()) return {cfg->razaoSocial().trimmed(), cfg->cnpjCpf()};
-      if (!cfg->nomeEstabelecimento().trimmed().isEmpty()) return {cfg->nomeEstabelecimento().trimmed(), cfg->cnpjCpf()};
+      if (!cfg->nomeEstabelecimento().trimmed().isEmpty())
+        return {cfg->nomeEstabelecimento().trimmed(), cfg->cnpjCpf()};
     }
   }
   return {QStringLiteral("Minha Empresa"), QString()};
@@ -119,6 +121,22 @@ QPointF EtiquetaEditorCanvas::pontoAlca(const EtiquetaElementoModel& e, const QS
   const double x = alca.endsWith('l') ? e.xMm : alca.endsWith('r') ? e.xMm + e.widthMm : e.xMm + e.widthMm / 2;
   const double y = alca.startsWith('t') ? e.yMm : alca.startsWith('b') ? e.yMm + e.heightMm : e.yMm + e.heightMm / 2;
   return paraTela(x, y);
+}
+
+void EtiquetaEditorScreen::ajustarZoomAArea() {
+  if (!rolagemCanvas_) return;
+  estado_.ajustarA(QSizeF(rolagemCanvas_->viewport()->size()), EtiquetaEditorCanvas::kOrigem);
+  atualizarTela();
+}
+
+void EtiquetaEditorScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (zoomAjustadoAoAbrir_) return;
+  zoomAjustadoAoAbrir_ = true;
+  // the canvas area has its size once the page is laid out, at the next turn
+  QTimer::singleShot(0, this, [self = QPointer<EtiquetaEditorScreen>(this)] {
+    if (self) self->ajustarZoomAArea();
+  });
 }
 
 QSize EtiquetaEditorCanvas::sizeHint() const {
@@ -302,7 +320,9 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
   fonteEmpresa_ = [this] { return empresaDaSessao(this); };
   listarImpressoras_ = [database] { return PrinterService(database).listarImpressoras(); };
   despachar_ = [database](const QString& imp, const QList<EtiquetaItemImpressaoModel>& itens, const QByteArray& pdf,
-                          const EtiquetaModeloModel& m) { return PrinterService(database).despacharImpressao(imp, itens, pdf, m); };
+                          const EtiquetaModeloModel& m) {
+    return PrinterService(database).despacharImpressao(imp, itens, pdf, m);
+  };
 
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
@@ -324,6 +344,7 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
   };
   connect(canvas_, &EtiquetaEditorCanvas::alterado, this, &EtiquetaEditorScreen::atualizarTela);
   auto* rolagem = new QScrollArea;
+  rolagemCanvas_ = rolagem;
   rolagem->setWidget(canvas_);
   rolagem->setAlignment(Qt::AlignCenter);
   rolagem->setStyleSheet(QStringLiteral("QScrollArea{background:#E2E8F0;border:none;}"));
@@ -341,8 +362,9 @@ void EtiquetaEditorScreen::carregarDadosIniciais() {
     ProdutoListagem filtro;
     filtro.onlyActive = true;
     filtro.limit = 100;
-    produtosExemplo_ = ProdutoRepository(database_ ? database_ : DatabaseHelper::instance().database(), semFilaProdutos())
-                           .getAll(filtro);
+    produtosExemplo_ =
+        ProdutoRepository(database_ ? database_ : DatabaseHelper::instance().database(), semFilaProdutos())
+            .getAll(filtro);
     if (!produtosExemplo_.isEmpty()) produtoExemplo_ = produtosExemplo_.first();
     atualizarDadosResolvidos();
   } catch (const std::exception& e) {
@@ -371,7 +393,8 @@ void EtiquetaEditorScreen::atualizarDadosResolvidos() {
     // sample values keep their alphanumeric CNPJ so that a template is judged with letters in place
     const QVariantMap base = dadosExemplo(empresa.first.trimmed());
     dados_ = base;
-    if (!empresa.second.trimmed().isEmpty()) dados_[QStringLiteral("company.cnpj")] = DocumentFormatter::formatCpfCnpj(empresa.second);
+    if (!empresa.second.trimmed().isEmpty())
+      dados_[QStringLiteral("company.cnpj")] = DocumentFormatter::formatCpfCnpj(empresa.second);
   } else {
     dados_ = EtiquetaCampoRegistro::resolveProductData(*produtoExemplo_, empresa.first.trimmed(), empresa.second);
     if (dados_.value(QStringLiteral("company.cnpj")).toString().trimmed().isEmpty())
@@ -437,7 +460,8 @@ QWidget* EtiquetaEditorScreen::criarBarraTopo() {
 QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
   auto* barra = new QFrame;
   barra->setObjectName(QStringLiteral("barraFerramentasEditor"));
-  barra->setStyleSheet(QStringLiteral("QFrame#barraFerramentasEditor{background:#F8FAFC;border-bottom:1px solid #E2E8F0;}"));
+  barra->setStyleSheet(
+      QStringLiteral("QFrame#barraFerramentasEditor{background:#F8FAFC;border-bottom:1px solid #E2E8F0;}"));
   auto* l = new QHBoxLayout(barra);
   l->setContentsMargins(10, 4, 10, 4);
   auto botao = [&](const QString& texto, const QString& nome, const QString& dica) {
@@ -473,7 +497,8 @@ QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
   rotuloZoom_->setAlignment(Qt::AlignCenter);
   l->addWidget(rotuloZoom_);
   auto* mais = botao(QStringLiteral("+"), QStringLiteral("aumentarZoom"), QStringLiteral("Aumentar Zoom"));
-  auto* ajustar = botao(QStringLiteral("Ajustar à área"), QStringLiteral("ajustarArea"), QStringLiteral("Ajustar à área"));
+  auto* ajustar =
+      botao(QStringLiteral("Ajustar à área"), QStringLiteral("ajustarArea"), QStringLiteral("Ajustar à área"));
   ajustar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   connect(menos, &QToolButton::clicked, this, [this] {
     estado_.passoZoom(-0.25);
@@ -483,10 +508,7 @@ QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
     estado_.passoZoom(0.25);
     atualizarTela();
   });
-  connect(ajustar, &QToolButton::clicked, this, [this] {
-    estado_.definirZoomIdeal();
-    atualizarTela();
-  });
+  connect(ajustar, &QToolButton::clicked, this, [this] { ajustarZoomAArea(); });
   divisor();
   auto chaveBarra = [&](const QString& texto, const QString& nome, bool valor, std::function<void(bool)> mudar) {
     auto* c = new QCheckBox(texto);
@@ -506,7 +528,8 @@ QWidget* EtiquetaEditorScreen::criarBarraFerramentas() {
                            [this](bool on) { estado_.mostrarGrade = on; });
   chaveIma_ = chaveBarra(QStringLiteral("Imã"), QStringLiteral("chaveIma"), estado_.imaAtivo,
                          [this](bool on) { estado_.imaAtivo = on; });
-  menuExibir_ = botao(QStringLiteral("Exibir ▾"), QStringLiteral("menuExibir"), QStringLiteral("Mais opções de exibição"));
+  menuExibir_ =
+      botao(QStringLiteral("Exibir ▾"), QStringLiteral("menuExibir"), QStringLiteral("Mais opções de exibição"));
   menuExibir_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(menuExibir_);
   menu->setObjectName(QStringLiteral("menuExibirOpcoes"));
@@ -598,8 +621,9 @@ QString EtiquetaEditorScreen::perguntarAvisosDialogo(QWidget* pai, const QString
   auto* titulo = new QLabel(QStringLiteral("⚠ Aviso de Área de Impressão"));
   titulo->setStyleSheet(QStringLiteral("font-weight:600;font-size:15px;"));
   l->addWidget(titulo);
-  auto* texto = new QLabel(QStringLiteral("Alguns elementos estão muito próximos da borda ou fora da área segura e "
-                                          "podem ser cortados na impressão:"));
+  auto* texto =
+      new QLabel(QStringLiteral("Alguns elementos estão muito próximos da borda ou fora da área segura e "
+                                "podem ser cortados na impressão:"));
   texto->setWordWrap(true);
   l->addWidget(texto);
   auto* lista = new QTextEdit;
@@ -609,9 +633,10 @@ QString EtiquetaEditorScreen::perguntarAvisosDialogo(QWidget* pai, const QString
   l->addWidget(lista);
   auto* botoes = new QHBoxLayout;
   QString resposta = QStringLiteral("voltar");
-  const QList<std::pair<QString, QString>> opcoes{{QStringLiteral("Voltar ao Editor"), QStringLiteral("voltar")},
-                                                  {QStringLiteral("Prosseguir Assim Mesmo"), QStringLiteral("ignorar")},
-                                                  {QStringLiteral("Ajustar Automaticamente"), QStringLiteral("ajustar")}};
+  const QList<std::pair<QString, QString>> opcoes{
+      {QStringLiteral("Voltar ao Editor"), QStringLiteral("voltar")},
+      {QStringLiteral("Prosseguir Assim Mesmo"), QStringLiteral("ignorar")},
+      {QStringLiteral("Ajustar Automaticamente"), QStringLiteral("ajustar")}};
   for (const auto& [rotulo, valor] : opcoes) {
     auto* b = new QPushButton(rotulo);
     QObject::connect(b, &QPushButton::clicked, &d, [&d, &resposta, v = valor] {
@@ -647,7 +672,8 @@ bool EtiquetaEditorScreen::salvarModelo() {
   try {
     const EtiquetaModeloModel salvo = repo_->salvarModelo(estado_.modelo());
     // the success is told only once the stored template reads back
-    if (!repo_->obterModeloPorId(salvo.id)) throw AppException(QStringLiteral("o modelo não foi encontrado após salvar"));
+    if (!repo_->obterModeloPorId(salvo.id))
+      throw AppException(QStringLiteral("o modelo não foi encontrado após salvar"));
     estado_.aplicarSalvo(salvo);
     AppToast::success(this, QStringLiteral("Modelo salvo com sucesso!"));
     ok = true;
@@ -735,9 +761,10 @@ void EtiquetaEditorScreen::abrirDialogoCalibracao() {
   d.setWindowTitle(QStringLiteral("Calibrar Impressão"));
   d.setMinimumWidth(440);
   auto* l = new QVBoxLayout(&d);
-  auto* texto = new QLabel(QStringLiteral("Ajuste o deslocamento físico da impressora para corrigir impressões que saem "
-                                          "ligeiramente desalinhadas. Essa calibração é salva no computador e não altera o "
-                                          "layout do modelo."));
+  auto* texto =
+      new QLabel(QStringLiteral("Ajuste o deslocamento físico da impressora para corrigir impressões que saem "
+                                "ligeiramente desalinhadas. Essa calibração é salva no computador e não altera o "
+                                "layout do modelo."));
   texto->setWordWrap(true);
   l->addWidget(texto);
   auto* campos = new QHBoxLayout;
@@ -788,7 +815,8 @@ void EtiquetaEditorScreen::visualizarImpressao() {
   QByteArray png;
   try {
     const auto rend = EtiquetaRenderService::atual();
-    png = rend ? rend->renderLabelToPng(estado_.modelo(), dados_) : EtiquetaRenderService().renderLabelToPng(estado_.modelo(), dados_);
+    png = rend ? rend->renderLabelToPng(estado_.modelo(), dados_)
+               : EtiquetaRenderService().renderLabelToPng(estado_.modelo(), dados_);
     if (png.isEmpty()) throw AppException(QStringLiteral("a etiqueta não pôde ser desenhada"));
   } catch (const std::exception& e) {
     AppToast::error(this, QStringLiteral("Erro ao visualizar: ") + textoErro(e));
@@ -866,7 +894,8 @@ std::optional<QString> EtiquetaEditorScreen::exportarRenderDebug(const QByteArra
     erro = f.errorString();
   } else {
     QFile lido(caminho);  // told only once the whole file reads back
-    if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != png) erro = QStringLiteral("o arquivo gravado não confere");
+    if (!lido.open(QIODevice::ReadOnly) || lido.readAll() != png)
+      erro = QStringLiteral("o arquivo gravado não confere");
   }
   if (!erro.isEmpty()) {
     AppToast::error(this, QStringLiteral("Erro ao exportar PNG: ") + erro);
@@ -912,7 +941,8 @@ void EtiquetaEditorScreen::imprimirTeste(std::function<void(const QString&)> pro
           item.quantity = 1;
           item.productId = produtoId;
           const auto rend = EtiquetaRenderService::atual();
-          const QByteArray pdf = rend ? rend->gerarRoloTermicoPdf(modelo, {item}) : EtiquetaRenderService().gerarRoloTermicoPdf(modelo, {item});
+          const QByteArray pdf = rend ? rend->gerarRoloTermicoPdf(modelo, {item})
+                                      : EtiquetaRenderService().gerarRoloTermicoPdf(modelo, {item});
           const QStringList impressoras = listar ? listar() : QStringList{};
           s.impressora = impressoras.isEmpty() ? ImpressoraBackend::nomePadraoSistema() : impressoras.first();
           s.pdf = pdf;

@@ -28,6 +28,7 @@ class QVBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class EtiquetaEditorCanvas;
+class QScrollArea;
 
 // The full-window page where one label template is designed. Edits stay in memory until
 // "Salvar", which checks the print area first and writes through the template repository.
@@ -117,8 +118,11 @@ class EtiquetaEditorScreen : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // The zoom that shows the whole label in the canvas area as it is now.
+  void ajustarZoomAArea();
   QWidget* criarBarraTopo();
   QWidget* criarBarraFerramentas();
   QWidget* criarPaleta();
@@ -172,6 +176,8 @@ class EtiquetaEditorScreen : public QWidget {
   QToolButton* menuExibir_ = nullptr;
 
   EtiquetaEditorCanvas* canvas_ = nullptr;
+  QScrollArea* rolagemCanvas_ = nullptr;
+  bool zoomAjustadoAoAbrir_ = false;
   QLabel* titulo_ = nullptr;
   QPushButton* botaoSalvar_ = nullptr;
   QPushButton* botaoDesfazer_ = nullptr;

@@ -1,4 +1,5 @@
 #include "screens/pdv/dialogs/pesquisa_produto_dialog.h"
+#include "core/widgets/rotulos_texto_simples.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -491,7 +492,7 @@ void PesquisaProdutoDialog::mostrarResultados() {
   lista_->viewport()->update();
   lista_->verticalScrollBar()->setValue(rolagem);
   if (resultados_.isEmpty()) {
-    vazio_->setText(
+    rico(vazio_)->setText(
         QStringLiteral("<b style='font-size:15px;color:#0F172A'>Nenhum produto encontrado</b><br>"
                        "<span style='color:#64748B'>Tente outros termos de busca ou remova os filtros "
                        "selecionados.</span>"));

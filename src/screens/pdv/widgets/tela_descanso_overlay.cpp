@@ -39,6 +39,14 @@ void TelaDescansoOverlay::setHabilitado(bool habilitado) {
   }
 }
 
+void TelaDescansoOverlay::definirConfiguracao(const TelaDescansoConfig& config) {
+  const bool mudouPrazo =
+      config.ativo != deps_.config.ativo || config.tempoInatividadeSeg != deps_.config.tempoInatividadeSeg;
+  deps_.config = config;
+  if (mudouPrazo && !ativa_) reiniciarContagem();
+  if (ativa_) update();
+}
+
 void TelaDescansoOverlay::reiniciarContagem() {
   prazo_.reset();
   if (!deps_.config.ativo || !habilitado_) return;
@@ -174,7 +182,8 @@ void TelaDescansoOverlay::pintar(QPainter& p, const QRect& area, const CampanhaP
       p.drawImage(QPoint(area.x() + (area.width() - s.width()) / 2, area.y() + (area.height() - s.height()) / 2), s);
     }
     if (c.sobreporLogoPropaganda && !logoPath.trimmed().isEmpty() && QFileInfo::exists(logoPath.trimmed())) {
-      const QImage logo = QImage(logoPath.trimmed()).scaled(px(200), px(70), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      const QImage logo =
+          QImage(logoPath.trimmed()).scaled(px(200), px(70), Qt::KeepAspectRatio, Qt::SmoothTransformation);
       if (!logo.isNull()) p.drawImage(area.topLeft() + QPoint(px(24), px(16)), logo);
     }
     if (c.sobreporRelogioPropaganda && c.mostrarRelogio) {
@@ -227,8 +236,9 @@ TelaDescansoRenderWidget::TelaDescansoRenderWidget(QWidget* parent) : QWidget(pa
   setObjectName(QStringLiteral("telaDescansoRender"));
 }
 
-void TelaDescansoRenderWidget::definir(std::optional<CampanhaPropagandaModel> campanha, const TelaDescansoConfig& config,
-                                       const QString& logoPath, const QString& nomeEmpresa) {
+void TelaDescansoRenderWidget::definir(std::optional<CampanhaPropagandaModel> campanha,
+                                       const TelaDescansoConfig& config, const QString& logoPath,
+                                       const QString& nomeEmpresa) {
   campanha_ = std::move(campanha);
   config_ = config;
   logoPath_ = logoPath;

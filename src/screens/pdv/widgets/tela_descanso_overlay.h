@@ -35,6 +35,10 @@ class TelaDescansoOverlay : public QWidget {
   ~TelaDescansoOverlay() override;
 
   void setHabilitado(bool habilitado);
+  // Settings saved while the counter is open: the idle count starts again with the new time
+  // (an idle screen on show stays until the next activity).
+  void definirConfiguracao(const TelaDescansoConfig& config);
+  const TelaDescansoConfig& configuracao() const { return deps_.config; }
   bool ativa() const { return ativa_; }
   bool contagemPendente() const { return prazo_.has_value(); }
   int indiceCampanha() const { return indice_; }

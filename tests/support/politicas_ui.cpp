@@ -1,0 +1,10 @@
+// The program's widget policies, set on the tests' application as the program sets them on its own.
+#include "core/widgets/rotulos_texto_simples.h"
+
+#include <QCoreApplication>
+
+namespace {
+void instalarPoliticasUi() { RotulosTextoSimples::instalar(QCoreApplication::instance()); }
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(instalarPoliticasUi)
