@@ -1,7 +1,9 @@
 #include "repositories/pedido_compra_repository.h"
 
 #include <QRegularExpression>
+
 #include <QSet>
+#include <algorithm>
 
 #include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
@@ -40,16 +42,34 @@ qint64 maiorSequenciaDoAno(DatabaseExecutor& tx, const QString& ano) {
 
 // Orders numbered on two terminals (or from one count at once) may meet here: a new order
 // whose number is already held takes the next free one of its year. No unique index: orders
-// made offline on two terminals meet only at synchronisation and must still apply.
+// made offline on two terminals meet only at synchronisation and must still apply. The year's
+// counter row is held first, so two saves at once on one server look and write in turn: the
+// second finds the first's number taken. The counter keeps the greatest number given.
 QString numeroLivre(DatabaseExecutor& tx, const QString& id, const QString& numero) {
-  static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-\\d+$"));
+  static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-(\\d+)$"));
   const QRegularExpressionMatch m = formato.match(numero);
   if (!m.hasMatch()) return numero;
-  if (tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
-                  {numero, id})
-          .isEmpty())
-    return numero;
-  return numeroDoAno(m.captured(1).toInt(), maiorSequenciaDoAno(tx, m.captured(1)) + 1);
+  const QString ano = m.captured(1);
+  tx.rawUpdate(QStringLiteral("INSERT INTO pedidos_compra_numeracao (id, ultimo_numero) VALUES (?, 0) ON CONFLICT "
+                              "DO NOTHING"),
+               {ano});
+  tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra_numeracao SET ultimo_numero = ultimo_numero WHERE id = ?"), {ano});
+  QString livre = numero;
+  qint64 sequencia = m.captured(2).toLongLong();
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
+                   {numero, id})
+           .isEmpty()) {
+    sequencia = std::max(maiorSequenciaDoAno(tx, ano),
+                         tx.firstIntValue(
+                               QStringLiteral("SELECT ultimo_numero FROM pedidos_compra_numeracao WHERE id = ?"), {ano})
+                             .value_or(0)) +
+                1;
+    livre = numeroDoAno(ano.toInt(), sequencia);
+  }
+  tx.rawUpdate(
+      QStringLiteral("UPDATE pedidos_compra_numeracao SET ultimo_numero = ? WHERE id = ? AND ultimo_numero < ?"),
+      {sequencia, ano, sequencia});
+  return livre;
 }
 
 }  // namespace
@@ -204,11 +224,13 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
 QString PedidoCompraRepository::gerarProximoNumeroPedido() const { return gerarProximoNumeroPedido(*db()); }
 
 QString PedidoCompraRepository::gerarProximoNumeroPedido(DatabaseExecutor& db) const {
+  // a proposal: the save takes the next free number under the counter's lock if this one went
   const int ano = QDate::currentDate().year();
-  const qint64 n = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido LIKE ?"),
-                                    {QStringLiteral("PC-%1-%").arg(ano)})
-                       .value_or(0);
-  return numeroDoAno(ano, n + 1);
+  const qint64 contador =
+      db.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM pedidos_compra_numeracao WHERE id = ?"),
+                       {QString::number(ano)})
+          .value_or(0);
+  return numeroDoAno(ano, std::max(contador, maiorSequenciaDoAno(db, QString::number(ano))) + 1);
 }
 
 bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& status,
@@ -217,6 +239,9 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
     const QString agora = agoraPedidoIso();
     QVariantMap valores{{QStringLiteral("status"), status}, {QStringLiteral("atualizado_em"), agora}};
     if (status == StatusPedidoCompra::kCancelado) {
+      // the order's row held before its receipts are counted, as a receipt holds it: a receipt
+      // committing meanwhile is counted, or meets the cancelled order
+      tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {id});
       const qint64 n =
           tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {id})
               .value_or(0);
