@@ -123,6 +123,12 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("titular"), QStringLiteral("O titular do certificado")},
       {QStringLiteral("status"), QStringLiteral("A situação")},
       // the other fields of the back-office forms
+      {QStringLiteral("fator_conversao_tributavel"), QStringLiteral("O fator de conversão tributável")},
+      {QStringLiteral("fator_conversao"), QStringLiteral("O fator de conversão")},
+      {QStringLiteral("multiplo_embalagem"), QStringLiteral("O múltiplo da embalagem")},
+      {QStringLiteral("peso_venda_7d"), QStringLiteral("O peso das vendas de 7 dias")},
+      {QStringLiteral("peso_venda_30d"), QStringLiteral("O peso das vendas de 30 dias")},
+      {QStringLiteral("peso_venda_90d"), QStringLiteral("O peso das vendas de 90 dias")},
       {QStringLiteral("acrescimo_valor"), QStringLiteral("O valor do acréscimo")},
       {QStringLiteral("aliquota_cofins"), QStringLiteral("A alíquota de COFINS")},
       {QStringLiteral("aliquota_icms"), QStringLiteral("A alíquota de ICMS")},
@@ -250,6 +256,7 @@ const QHash<QString, QHash<QString, Tipo>>& lrTiposDeclarados() {
        {{QStringLiteral("estoque"), Tipo::quantidade},
         {QStringLiteral("estoque_minimo"), Tipo::quantidade},
         {QStringLiteral("estoque_maximo"), Tipo::quantidade},
+        {QStringLiteral("fator_conversao_tributavel"), Tipo::medida},
         {QStringLiteral("peso_bruto"), Tipo::medida},
         {QStringLiteral("peso_liquido"), Tipo::medida}}},
       {QStringLiteral("rotas"), {{QStringLiteral("distancia_km"), Tipo::medida}}},
@@ -257,6 +264,15 @@ const QHash<QString, QHash<QString, Tipo>>& lrTiposDeclarados() {
        {{QStringLiteral("tara_kg"), Tipo::medida},
         {QStringLiteral("capacidade_kg"), Tipo::medida},
         {QStringLiteral("capacidade_m3"), Tipo::medida}}},
+      {QStringLiteral("formas_pagamento"),
+       {{QStringLiteral("acrescimo_valor"), Tipo::medida}, {QStringLiteral("taxa_operadora_valor"), Tipo::medida}}},
+      {QStringLiteral("produto_fornecedor"), {{QStringLiteral("multiplo_embalagem"), Tipo::medida}}},
+      {QStringLiteral("pedido_compra_itens"), {{QStringLiteral("multiplo_embalagem"), Tipo::medida}}},
+      {QStringLiteral("produto_embalagens"), {{QStringLiteral("fator_conversao"), Tipo::medida}}},
+      {QStringLiteral("compra_configuracoes"),
+       {{QStringLiteral("peso_venda_7d"), Tipo::medida},
+        {QStringLiteral("peso_venda_30d"), Tipo::medida},
+        {QStringLiteral("peso_venda_90d"), Tipo::medida}}},
   };
   return tipos;
 }

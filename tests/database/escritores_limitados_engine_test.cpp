@@ -1320,6 +1320,36 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
 // A gateway's secret is stored sealed: what fits its column is the sealed text, so the typed
 // secret is bounded by what fits once sealed (142 single-byte characters in 255), counted in
 // bytes; one past it is refused naming the field, nothing written; one at the bound reads back.
+// Every real-number column of every table a driven writer touches, read from the schema, has its
+// kind for the bounds step (money, quantity, measure, percentage), or is named here with why it
+// has none: a new column cannot pass anything.
+TEST_P(EscritoresLimitadosTest, EveryRealColumnOfTheWritersTablesHasItsKind) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "one schema: read once, from the file";
+  const QHash<QString, QString> semTipo{
+      {QStringLiteral("sugestao_compra_itens"),
+       QStringLiteral("the suggestion's figures, computed by the program from the stock and the sales")},
+      {QStringLiteral("movimentacoes_estoque.saldo_anterior"),
+       QStringLiteral("the ledger's own, read from the balance")},
+  };
+  QSet<QString> tabelas;
+  for (const Escritor& w : escritores())
+    for (const QString& t : w.tocadas) tabelas.insert(t);
+  QStringList faltam;
+  int vistas = 0;
+  for (const QString& t : tabelas)
+    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t))) {
+      const QString coluna = c.value(QStringLiteral("name")).toString();
+      if (c.value(QStringLiteral("type")).toString().toUpper() != QLatin1String("REAL")) continue;
+      ++vistas;
+      if (semTipo.contains(t) || semTipo.contains(t + QLatin1Char('.') + coluna)) continue;
+      if (LimitesRetaguarda::tipoDaColuna(t, coluna) == LimitesRetaguarda::TipoColuna::outro)
+        faltam << t + QLatin1Char('.') + coluna;
+    }
+  EXPECT_GT(vistas, 20);
+  faltam.sort();
+  EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_P(EscritoresLimitadosTest, AGatewaySecretIsBoundedByItsSealedFormInItsColumn) {
   ASSERT_EQ(largura(QStringLiteral("cobranca_integracoes"), QStringLiteral("client_secret")), 255);
   const QString c = QString::fromUtf8("\xC3\xA7");  // two bytes
