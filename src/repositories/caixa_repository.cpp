@@ -207,7 +207,7 @@ bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroC
       " WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') AND valor_esperado_centavos IS NOT NULL");
   args << caixaId;
   if (tx.rawUpdate(sql, args) > 0) return true;
-  if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET version = version WHERE id = ? AND status IN ('ABERTO', "
+  if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET status = status WHERE id = ? AND status IN ('ABERTO', "
                                   "'EM_CONFERENCIA')"),
                    {caixaId}) == 0)
     return false;
@@ -315,7 +315,7 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
   return db()->transaction([&](DatabaseTransaction& tx) {
     // the session's row held before anything is summed: a sale committing meanwhile is either in
     // every figure below or finds the session closed and is refused
-    if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET version = version WHERE id = ? AND status IN ('ABERTO', "
+    if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET status = status WHERE id = ? AND status IN ('ABERTO', "
                                     "'EM_CONFERENCIA')"),
                      {caixaId}) == 0)
       throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
