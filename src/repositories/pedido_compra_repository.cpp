@@ -1,8 +1,8 @@
 #include "repositories/pedido_compra_repository.h"
 
 #include <QRegularExpression>
-
 #include <QSet>
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -14,6 +14,7 @@
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/numeracao_documentos.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ const QString kTabelaPedidos = QStringLiteral("pedidos_compra");
 const QString kTabelaItensPedido = QStringLiteral("pedido_compra_itens");
 
 QString agoraPedidoIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+QString serieDoAno(const QString& ano) { return QStringLiteral("pedido_compra:") + ano; }
 
 QString numeroDoAno(int ano, qint64 sequencia) {
   return QStringLiteral("PC-%1-%2").arg(ano).arg(sequencia, 4, 10, QLatin1Char('0'));
@@ -41,35 +44,23 @@ qint64 maiorSequenciaDoAno(DatabaseExecutor& tx, const QString& ano) {
 }
 
 // Orders numbered on two terminals (or from one count at once) may meet here: a new order
-// whose number is already held takes the next free one of its year. No unique index: orders
-// made offline on two terminals meet only at synchronisation and must still apply. The year's
-// counter row is held first, so two saves at once on one server look and write in turn: the
-// second finds the first's number taken. The counter keeps the greatest number given.
+// whose number is already held takes the next free one of its year, under the year's counter
+// (NumeracaoDocumentos), so two saves at once on one server never keep one number.
 QString numeroLivre(DatabaseExecutor& tx, const QString& id, const QString& numero) {
   static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-(\\d+)$"));
   const QRegularExpressionMatch m = formato.match(numero);
   if (!m.hasMatch()) return numero;
   const QString ano = m.captured(1);
-  tx.rawUpdate(QStringLiteral("INSERT INTO pedidos_compra_numeracao (id, ultimo_numero) VALUES (?, 0) ON CONFLICT "
-                              "DO NOTHING"),
-               {ano});
-  tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra_numeracao SET ultimo_numero = ultimo_numero WHERE id = ?"), {ano});
-  QString livre = numero;
-  qint64 sequencia = m.captured(2).toLongLong();
-  if (!tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
-                   {numero, id})
-           .isEmpty()) {
-    sequencia = std::max(maiorSequenciaDoAno(tx, ano),
-                         tx.firstIntValue(
-                               QStringLiteral("SELECT ultimo_numero FROM pedidos_compra_numeracao WHERE id = ?"), {ano})
-                             .value_or(0)) +
-                1;
-    livre = numeroDoAno(ano.toInt(), sequencia);
-  }
-  tx.rawUpdate(
-      QStringLiteral("UPDATE pedidos_compra_numeracao SET ultimo_numero = ? WHERE id = ? AND ultimo_numero < ?"),
-      {sequencia, ano, sequencia});
-  return livre;
+  const qint64 proposto = m.captured(2).toLongLong();
+  const qint64 sequencia = NumeracaoDocumentos::tomar(
+      tx, serieDoAno(ano), proposto,
+      [&](qint64) {
+        return !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
+                            {numero, id})
+                    .isEmpty();
+      },
+      [&] { return maiorSequenciaDoAno(tx, ano); });
+  return sequencia == proposto ? numero : numeroDoAno(ano.toInt(), sequencia);
 }
 
 }  // namespace
@@ -226,11 +217,8 @@ QString PedidoCompraRepository::gerarProximoNumeroPedido() const { return gerarP
 QString PedidoCompraRepository::gerarProximoNumeroPedido(DatabaseExecutor& db) const {
   // a proposal: the save takes the next free number under the counter's lock if this one went
   const int ano = QDate::currentDate().year();
-  const qint64 contador =
-      db.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM pedidos_compra_numeracao WHERE id = ?"),
-                       {QString::number(ano)})
-          .value_or(0);
-  return numeroDoAno(ano, std::max(contador, maiorSequenciaDoAno(db, QString::number(ano))) + 1);
+  const QString a = QString::number(ano);
+  return numeroDoAno(ano, std::max(NumeracaoDocumentos::ultimo(db, serieDoAno(a)), maiorSequenciaDoAno(db, a)) + 1);
 }
 
 bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& status,

@@ -4,19 +4,19 @@ namespace {
 
 using ContadoresECompetenciasStructureTest = SchemaTest;
 
-// The purchase-order counter and the recurring months already made: a new file has both tables,
+// The document counters and the recurring months already made: a new file has both tables,
 // and a file of the previous revision gets each at its next open.
 TEST_F(ContadoresECompetenciasStructureTest, NewAndOlderFilesGetTheCounterAndTheMonthsTables) {
   const QString existe = QStringLiteral(
       "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-      "('pedidos_compra_numeracao', 'despesas_recorrentes_competencias')");
+      "('numeracao_documentos', 'despesas_recorrentes_competencias')");
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
     EXPECT_EQ(count(*db, existe), 2);
     db->close();
   }
-  for (const char* tabela : {"pedidos_compra_numeracao", "despesas_recorrentes_competencias"}) {
+  for (const char* tabela : {"numeracao_documentos", "despesas_recorrentes_competencias"}) {
     SCOPED_TRACE(tabela);
     {
       auto raw = SqliteDatabase::open(path());

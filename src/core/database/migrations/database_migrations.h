@@ -186,8 +186,8 @@ void garantirEstruturaNotificacoes(DatabaseExecutor& db);
 void criarTabelasNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db);
-// The counter purchase-order numbers are taken from, one row per year.
-void garantirEstruturaNumeracaoPedidosCompra(DatabaseExecutor& db);
+// The counters purchase-order and work-order numbers are taken from, one row per series.
+void garantirEstruturaNumeracaoDocumentos(DatabaseExecutor& db);
 // The recurring rules' months whose payable was made, one row per rule and month.
 void garantirEstruturaCompetenciasRecorrentes(DatabaseExecutor& db);
 // Online billing: gateway settings, charges, recurring contracts, customer links.
