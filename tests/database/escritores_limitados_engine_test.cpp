@@ -148,6 +148,8 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/services/restaurante/restaurante_dados_iniciais.cpp"), QStringLiteral("demonstration data")},
     {QStringLiteral("src/services/empresa/empresa_teste_service.cpp"), QStringLiteral("demonstration data")},
     {QStringLiteral("src/services/clientes/cliente_padrao_service.cpp"), QStringLiteral("the built-in customer")},
+    {QStringLiteral("src/services/nfse/nfse_service.cpp"),
+     QStringLiteral("holds the work order's row while its DPS is decided; writes none of its values")},
     {QStringLiteral("src/services/financeiro/despesa_recorrente_service.cpp"),
      QStringLiteral("the month's payables, from the rules' bounded figures, and the month's key")},
     {QStringLiteral("src/services/produtos/importacao_produtos_service.cpp"),
