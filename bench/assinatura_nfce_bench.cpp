@@ -495,7 +495,7 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
     p.csosnCst = QStringLiteral("102");
     p.cstPis = QStringLiteral("49");
     p.cstCofins = QStringLiteral("49");
-    p.estoque = 1000000;
+    p.estoque = 99999;  // the most an opening stock takes
     produtos.insert(p);
   }
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE id = 'caixa-bench'")).value_or(0) == 0)

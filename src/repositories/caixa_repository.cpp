@@ -201,11 +201,18 @@ bool CaixaRepository::somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroC
     args << grupo(GrupoFormaCaixa::pix) << grupo(GrupoFormaCaixa::debito) << grupo(GrupoFormaCaixa::credito)
          << grupo(GrupoFormaCaixa::vale) + grupo(GrupoFormaCaixa::fiado) + grupo(GrupoFormaCaixa::outras);
   }
-  sql += QStringLiteral(" WHERE id = ? AND valor_esperado_centavos IS NOT NULL");
+  // only while the session takes sales: a closing that committed first leaves the sale nothing
+  // to add to, and the sale is refused whole
+  sql += QStringLiteral(
+      " WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') AND valor_esperado_centavos IS NOT NULL");
   args << caixaId;
   if (tx.rawUpdate(sql, args) > 0) return true;
+  if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET status = status WHERE id = ? AND status IN ('ABERTO', "
+                                  "'EM_CONFERENCIA')"),
+                   {caixaId}) == 0)
+    return false;
   recalcularTotaisCaixa(caixaId, &tx);
-  return false;
+  return true;
 }
 
 QList<MovimentacaoCaixaModel> CaixaRepository::getMovimentacoes(const QString& caixaId) const {
@@ -306,6 +313,12 @@ FechamentoCaixaResultado CaixaRepository::fecharCaixa(const QString& caixaId, qi
   LimitesRetaguarda::validarLinha(*db(), kCaixas,
                                   {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
+    // the session's row held before anything is summed: a sale committing meanwhile is either in
+    // every figure below or finds the session closed and is refused
+    if (tx.rawUpdate(QStringLiteral("UPDATE caixas SET status = status WHERE id = ? AND status IN ('ABERTO', "
+                                    "'EM_CONFERENCIA')"),
+                     {caixaId}) == 0)
+      throw AppException(QStringLiteral("A sessão de caixa não está aberta."));
     FechamentoCaixaResultado res;
     res.caixaId = caixaId;
     res.dataFechamento = QDateTime::currentDateTime();

@@ -74,7 +74,8 @@ class CaixaRepository {
   // A finished sale's drawer cash added to the session in one statement, which also locks
   // the session's row on a server until the sale commits: sales at once never overwrite
   // each other's totals. A session whose expected cash was never kept is recomputed whole.
-  // False when the session was recomputed whole (its sale already counted in every figure).
+  // False, with nothing changed, when the session no longer takes sales (closed meanwhile): the
+  // caller refuses its sale.
   // With `pagamentos` (one line per payment) the per-group totals (Pix, debit, credit,
   // others) are added in the same statement.
   bool somarVendaAoCaixa(const QString& caixaId, qint64 dinheiroCentavos, DatabaseExecutor& tx,

@@ -81,14 +81,18 @@ void CancelamentoVendaRepository::updateStep(DatabaseExecutor& tx, const Cancela
 
 void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, StatusCancelamentoVenda status,
                                                            const QDateTime& quando) const {
-  db()->transaction([&](DatabaseTransaction& tx) {
-    tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
-                 {CancelamentoVendaTexto::nome(status), CancelamentoVendaModel::horaLocalSemZona(quando), id});
-    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
-    if (!r.isEmpty())
-      outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(),
-                              OutboxPort::versaoDaLinha(r.first()));
-  });
+  db()->transaction([&](DatabaseTransaction& tx) { updateCancellationStatus(tx, id, status, quando); });
+}
+
+void CancelamentoVendaRepository::updateCancellationStatus(DatabaseExecutor& tx, const QString& id,
+                                                           StatusCancelamentoVenda status,
+                                                           const QDateTime& quando) const {
+  tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
+               {CancelamentoVendaTexto::nome(status), CancelamentoVendaModel::horaLocalSemZona(quando), id});
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
+  if (!r.isEmpty())
+    outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(),
+                            OutboxPort::versaoDaLinha(r.first()));
 }
 
 QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::etapasConcluidasDaVenda(

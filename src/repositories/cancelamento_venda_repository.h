@@ -37,6 +37,10 @@ class CancelamentoVendaRepository {
   void updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa) const;
   // Status and `finished_at` (local time, no zone) of the record; nothing else changes.
   void updateCancellationStatus(const QString& id, StatusCancelamentoVenda status, const QDateTime& quando) const;
+  // The same inside the caller's transaction (the one that writes the sale's outcome: a run
+  // stopped after it leaves no record processing).
+  void updateCancellationStatus(DatabaseExecutor& tx, const QString& id, StatusCancelamentoVenda status,
+                                const QDateTime& quando) const;
 
   // The steps that earlier runs of the sale ended with success, as (type, reference id or
   // empty), leaving out the run `excetoCancelamentoId`.

@@ -8,6 +8,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/limites_retaguarda.h"
 
 namespace {
 
@@ -346,6 +347,8 @@ EmpresaModel EmpresaRepository::sincronizarDeConfiguracoes(const std::optional<Q
 void EmpresaRepository::salvar(const EmpresaModel& empresa) const { salvar(*db(), empresa); }
 
 void EmpresaRepository::salvar(DatabaseExecutor& d, const EmpresaModel& empresa) {
+  // the company's form is bounded as every other: nothing written past the step
+  LimitesRetaguarda::validarLinha(d, QStringLiteral("empresa"), empresa.toMap());
   const DatabaseMigrations::TravaDaEstrutura trava(d);
   garantirTabelaEmpresa(d);
   EmpresaModel e = empresa;

@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -59,8 +60,8 @@ QString fdrChaveNormalizada(const QString& chave) {
 // One outcome of the authority, as the writers describe it to registrarDesfecho.
 struct FiscalDocumentoRepository::Desfecho {
   std::function<QVariantMap()> colunas;  // the columns set
-  std::optional<QString> statusVenda;  // none: the sale is left alone
-  bool vendaComReferencia = false;     // the sale also takes the document's id, key and number
+  std::optional<QString> statusVenda;    // none: the sale is left alone
+  bool vendaComReferencia = false;       // the sale also takes the document's id, key and number
   bool marcarReserva = false;
   bool final = false;  // no exchange with the authority follows: this terminal's hold ends with it
   std::optional<QString> operacaoOutbox;
@@ -159,6 +160,17 @@ bool fdrReservar(const std::shared_ptr<Database>& db, const QString& condicao, c
   return obtida;
 }
 }  // namespace
+
+QDateTime FiscalDocumentoRepository::agoraParaReservas(const QDateTime& local) const {
+  auto db = database();
+  if (isSqliteExecutor(*db)) return local;
+  const DbRows r = db->rawQuery(QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S', 'now') AS agora"));
+  const QDateTime servidor = r.isEmpty() ? QDateTime()
+                                         : QDateTime::fromString(r.first().value(QStringLiteral("agora")).toString(),
+                                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (!servidor.isValid()) return local;
+  return QDateTime(servidor.date(), servidor.time(), Qt::UTC);
+}
 
 bool FiscalDocumentoRepository::reservarParaTransmissao(const QString& id, const QDateTime& agora, const QDateTime& ate,
                                                         const QString& detentor) const {

@@ -120,6 +120,9 @@ class FiscalDocumentoRepository {
                           const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
                           qint64 tentativas) const;
 
+  // The time holds are set and judged by: on a server the database's own clock (every till's hold
+  // then lapses at one moment, whatever each till's clock says); on a local file `local`.
+  QDateTime agoraParaReservas(const QDateTime& local) const;
   // Takes a pending document for one transmission until `ate`, decided by the server: false when
   // it is no longer pending or another terminal holds it and its hold has not expired at `agora`.
   // `ate` is also the mark that releases it. `detentor` names the terminal taking it (its device

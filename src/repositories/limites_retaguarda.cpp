@@ -59,6 +59,33 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("email"), QStringLiteral("O e-mail")},
       {QStringLiteral("contato_nome"), QStringLiteral("O nome do contato")},
       {QStringLiteral("valor_centavos"), QStringLiteral("O valor")},
+      {QStringLiteral("limite_credito_centavos"), QStringLiteral("O limite de crédito")},
+      {QStringLiteral("preco_venda_centavos"), QStringLiteral("O preço de venda")},
+      {QStringLiteral("preco_custo_centavos"), QStringLiteral("O preço de custo")},
+      {QStringLiteral("preco_promocional_centavos"), QStringLiteral("O preço promocional")},
+      {QStringLiteral("preco_centavos"), QStringLiteral("O preço")},
+      {QStringLiteral("saldo_inicial_centavos"), QStringLiteral("O saldo inicial")},
+      {QStringLiteral("saldo_atual_centavos"), QStringLiteral("O saldo atual")},
+      {QStringLiteral("valor_minimo_centavos"), QStringLiteral("O valor mínimo")},
+      {QStringLiteral("taxa_percentual"), QStringLiteral("A taxa (%)")},
+      {QStringLiteral("acrescimo_percentual"), QStringLiteral("O acréscimo (%)")},
+      {QStringLiteral("desconto_percentual"), QStringLiteral("O desconto (%)")},
+      {QStringLiteral("margem_lucro_percentual"), QStringLiteral("A margem de lucro (%)")},
+      {QStringLiteral("comissao_percentual"), QStringLiteral("A comissão (%)")},
+      {QStringLiteral("estoque"), QStringLiteral("O estoque")},
+      {QStringLiteral("estoque_minimo"), QStringLiteral("O estoque mínimo")},
+      {QStringLiteral("estoque_maximo"), QStringLiteral("O estoque máximo")},
+      {QStringLiteral("distancia_km"), QStringLiteral("A distância (km)")},
+      {QStringLiteral("peso_bruto"), QStringLiteral("O peso bruto")},
+      {QStringLiteral("peso_liquido"), QStringLiteral("O peso líquido")},
+      {QStringLiteral("tara_kg"), QStringLiteral("A tara (kg)")},
+      {QStringLiteral("capacidade_kg"), QStringLiteral("A capacidade (kg)")},
+      {QStringLiteral("capacidade_m3"), QStringLiteral("A capacidade (m³)")},
+      {QStringLiteral("logradouro"), QStringLiteral("O logradouro")},
+      {QStringLiteral("bairro"), QStringLiteral("O bairro")},
+      {QStringLiteral("complemento"), QStringLiteral("O complemento")},
+      {QStringLiteral("cidade"), QStringLiteral("A cidade")},
+      {QStringLiteral("telefone"), QStringLiteral("O telefone")},
       {QStringLiteral("valor_pago_centavos"), QStringLiteral("O valor pago")},
       {QStringLiteral("juros_multa_centavos"), QStringLiteral("O valor de juros e multa")},
       {QStringLiteral("quantidade"), QStringLiteral("A quantidade")},
@@ -95,6 +122,119 @@ QString lrRotulo(const QString& coluna) {
       {QStringLiteral("certificado_hash"), QStringLiteral("A impressão digital do certificado")},
       {QStringLiteral("titular"), QStringLiteral("O titular do certificado")},
       {QStringLiteral("status"), QStringLiteral("A situação")},
+      // the other fields of the back-office forms
+      {QStringLiteral("fator_conversao_tributavel"), QStringLiteral("O fator de conversão tributável")},
+      {QStringLiteral("fator_conversao"), QStringLiteral("O fator de conversão")},
+      {QStringLiteral("multiplo_embalagem"), QStringLiteral("O múltiplo da embalagem")},
+      {QStringLiteral("peso_venda_7d"), QStringLiteral("O peso das vendas de 7 dias")},
+      {QStringLiteral("peso_venda_30d"), QStringLiteral("O peso das vendas de 30 dias")},
+      {QStringLiteral("peso_venda_90d"), QStringLiteral("O peso das vendas de 90 dias")},
+      {QStringLiteral("acrescimo_valor"), QStringLiteral("O valor do acréscimo")},
+      {QStringLiteral("aliquota_cofins"), QStringLiteral("A alíquota de COFINS")},
+      {QStringLiteral("aliquota_icms"), QStringLiteral("A alíquota de ICMS")},
+      {QStringLiteral("aliquota_ipi"), QStringLiteral("A alíquota de IPI")},
+      {QStringLiteral("aliquota_iss"), QStringLiteral("A alíquota de ISS")},
+      {QStringLiteral("aliquota_pis"), QStringLiteral("A alíquota de PIS")},
+      {QStringLiteral("cargo"), QStringLiteral("O cargo")},
+      {QStringLiteral("cfop_padrao"), QStringLiteral("O CFOP padrão")},
+      {QStringLiteral("classificacao"), QStringLiteral("A classificação")},
+      {QStringLiteral("cnpj_cpf"), QStringLiteral("O CNPJ/CPF")},
+      {QStringLiteral("codigo"), QStringLiteral("O código")},
+      {QStringLiteral("codigo_barras"), QStringLiteral("O código de barras")},
+      {QStringLiteral("codigo_interno"), QStringLiteral("O código interno")},
+      {QStringLiteral("codigo_fiscal_sefaz"), QStringLiteral("O código fiscal (SEFAZ)")},
+      {QStringLiteral("codigo_no_fornecedor"), QStringLiteral("O código no fornecedor")},
+      {QStringLiteral("codigo_produto"), QStringLiteral("O código do produto")},
+      {QStringLiteral("codigo_uf_ibge"), QStringLiteral("O código IBGE da UF")},
+      {QStringLiteral("cor_hex"), QStringLiteral("A cor")},
+      {QStringLiteral("csosn_cst"), QStringLiteral("O CSOSN/CST")},
+      {QStringLiteral("cst_cofins"), QStringLiteral("O CST de COFINS")},
+      {QStringLiteral("cst_pis"), QStringLiteral("O CST de PIS")},
+      {QStringLiteral("custo_total_centavos"), QStringLiteral("O custo total")},
+      {QStringLiteral("descricao_embalagem"), QStringLiteral("A descrição da embalagem")},
+      {QStringLiteral("descricao_produto"), QStringLiteral("A descrição do produto")},
+      {QStringLiteral("destino_municipio_nome"), QStringLiteral("O município de destino")},
+      {QStringLiteral("finalidade_padrao_nfe"), QStringLiteral("A finalidade padrão da NF-e")},
+      {QStringLiteral("icone"), QStringLiteral("O ícone")},
+      {QStringLiteral("impressora_danfe_nfe"), QStringLiteral("A impressora do DANFE da NF-e")},
+      {QStringLiteral("impressora_danfe_nfce"), QStringLiteral("A impressora do DANFE da NFC-e")},
+      {QStringLiteral("indicador_ie"), QStringLiteral("O indicador de IE")},
+      {QStringLiteral("indicador_presenca_padrao_nfe"), QStringLiteral("O indicador de presença padrão da NF-e")},
+      {QStringLiteral("layout_danfe_nfce"), QStringLiteral("O layout do DANFE da NFC-e")},
+      {QStringLiteral("login"), QStringLiteral("O login")},
+      {QStringLiteral("modo_conferencia_padrao"), QStringLiteral("O modo de conferência padrão")},
+      {QStringLiteral("natureza_operacao"), QStringLiteral("A natureza da operação")},
+      {QStringLiteral("natureza_operacao_padrao_nfe"), QStringLiteral("A natureza da operação padrão da NF-e")},
+      {QStringLiteral("nfse_provedor"), QStringLiteral("O provedor de NFS-e")},
+      {QStringLiteral("origem"), QStringLiteral("A origem")},
+      {QStringLiteral("origem_municipio_nome"), QStringLiteral("O município de origem")},
+      {QStringLiteral("origem_tipo"), QStringLiteral("O tipo de origem")},
+      {QStringLiteral("percentual_desconto"), QStringLiteral("O desconto (%)")},
+      {QStringLiteral("preco_atacado_centavos"), QStringLiteral("O preço de atacado")},
+      {QStringLiteral("preco_unitario_centavos"), QStringLiteral("O preço unitário")},
+      {QStringLiteral("proprietario_tipo"), QStringLiteral("O tipo de proprietário")},
+      {QStringLiteral("quantidade_aprovada"), QStringLiteral("A quantidade aprovada")},
+      {QStringLiteral("quantidade_atacado"), QStringLiteral("A quantidade de atacado")},
+      {QStringLiteral("quantidade_maxima"), QStringLiteral("A quantidade máxima")},
+      {QStringLiteral("quantidade_minima"), QStringLiteral("A quantidade mínima")},
+      {QStringLiteral("quantidade_minima_compra"), QStringLiteral("A quantidade mínima de compra")},
+      {QStringLiteral("saldo_devedor_centavos"), QStringLiteral("O saldo devedor")},
+      {QStringLiteral("senha"), QStringLiteral("A senha")},
+      {QStringLiteral("serie_dps"), QStringLiteral("A série da DPS")},
+      {QStringLiteral("serie_nfce"), QStringLiteral("A série da NFC-e")},
+      {QStringLiteral("serie_nfe"), QStringLiteral("A série da NF-e")},
+      {QStringLiteral("status_item"), QStringLiteral("A situação do item")},
+      {QStringLiteral("taxa_operadora_centavos"), QStringLiteral("A taxa da operadora")},
+      {QStringLiteral("taxa_operadora_valor"), QStringLiteral("A taxa da operadora")},
+      {QStringLiteral("tipo"), QStringLiteral("O tipo")},
+      {QStringLiteral("tipo_acrescimo"), QStringLiteral("O tipo de acréscimo")},
+      {QStringLiteral("tipo_carroceria"), QStringLiteral("O tipo de carroceria")},
+      {QStringLiteral("tipo_embalagem"), QStringLiteral("O tipo de embalagem")},
+      {QStringLiteral("tipo_pesagem"), QStringLiteral("O tipo de pesagem")},
+      {QStringLiteral("tipo_pessoa"), QStringLiteral("O tipo de pessoa")},
+      {QStringLiteral("tipo_produto"), QStringLiteral("O tipo de produto")},
+      {QStringLiteral("tipo_rodado"), QStringLiteral("O tipo de rodado")},
+      {QStringLiteral("tipo_taxa"), QStringLiteral("O tipo de taxa")},
+      {QStringLiteral("tipo_taxa_operadora"), QStringLiteral("O tipo de taxa da operadora")},
+      {QStringLiteral("tolerancia_preco_divergencia_pct"), QStringLiteral("A tolerância de divergência de preço (%)")},
+      {QStringLiteral("tolerancia_qtd_divergencia_pct"),
+       QStringLiteral("A tolerância de divergência de quantidade (%)")},
+      {QStringLiteral("total_centavos"), QStringLiteral("O total")},
+      {QStringLiteral("uf_empresa"), QStringLiteral("A UF da empresa")},
+      {QStringLiteral("unidade"), QStringLiteral("A unidade")},
+      {QStringLiteral("unidade_tributavel"), QStringLiteral("A unidade tributável")},
+      {QStringLiteral("uuid"), QStringLiteral("O identificador")},
+      {QStringLiteral("valor_desconto_centavos"), QStringLiteral("O valor do desconto")},
+      {QStringLiteral("valor_liquido_centavos"), QStringLiteral("O valor líquido")},
+      {QStringLiteral("valor_padrao_centavos"), QStringLiteral("O valor padrão")},
+      {QStringLiteral("valor_recebido_centavos"), QStringLiteral("O valor recebido")},
+      {QStringLiteral("valor_total_centavos"), QStringLiteral("O valor total")},
+      {QStringLiteral("valor_unitario_centavos"), QStringLiteral("O valor unitário")},
+      {QStringLiteral("versao_qrcode_nfce"), QStringLiteral("A versão do QR Code da NFC-e")},
+      {QStringLiteral("placa"), QStringLiteral("A placa")},
+      {QStringLiteral("uf"), QStringLiteral("A UF")},
+      {QStringLiteral("cep"), QStringLiteral("O CEP")},
+      {QStringLiteral("numero"), QStringLiteral("O número")},
+      {QStringLiteral("cidade_nome"), QStringLiteral("A cidade")},
+      {QStringLiteral("estado_sigla"), QStringLiteral("A UF")},
+      {QStringLiteral("celular"), QStringLiteral("O celular")},
+      {QStringLiteral("inscricao_estadual"), QStringLiteral("A inscrição estadual")},
+      {QStringLiteral("inscricao_municipal"), QStringLiteral("A inscrição municipal")},
+      {QStringLiteral("cnpj"), QStringLiteral("O CNPJ")},
+      {QStringLiteral("cpf_cnpj"), QStringLiteral("O CPF/CNPJ")},
+      {QStringLiteral("endereco"), QStringLiteral("O endereço")},
+      {QStringLiteral("whatsapp"), QStringLiteral("O WhatsApp")},
+      {QStringLiteral("cnae"), QStringLiteral("O CNAE")},
+      {QStringLiteral("crt"), QStringLiteral("O CRT")},
+      {QStringLiteral("regime_tributario"), QStringLiteral("O regime tributário")},
+      {QStringLiteral("ie_rg"), QStringLiteral("A IE/RG")},
+      {QStringLiteral("ncm"), QStringLiteral("O NCM")},
+      {QStringLiteral("cest"), QStringLiteral("O CEST")},
+      {QStringLiteral("cfop"), QStringLiteral("O CFOP")},
+      {QStringLiteral("renavam"), QStringLiteral("O RENAVAM")},
+      {QStringLiteral("rntrc"), QStringLiteral("O RNTRC")},
+      {QStringLiteral("cpf"), QStringLiteral("O CPF")},
+      {QStringLiteral("cnh"), QStringLiteral("A CNH")},
   };
   return rotulos.value(coluna, QStringLiteral("O campo \"%1\"").arg(coluna));
 }
@@ -108,6 +248,34 @@ int lrLargura(DatabaseExecutor& db, const QString& tabela, const QString& coluna
 }
 
 using Tipo = LimitesRetaguarda::TipoColuna;
+
+// Numeric columns whose name does not tell their kind, by table: the others go by their names.
+const QHash<QString, QHash<QString, Tipo>>& lrTiposDeclarados() {
+  static const QHash<QString, QHash<QString, Tipo>> tipos{
+      {QStringLiteral("produtos"),
+       {{QStringLiteral("estoque"), Tipo::quantidade},
+        {QStringLiteral("estoque_minimo"), Tipo::quantidade},
+        {QStringLiteral("estoque_maximo"), Tipo::quantidade},
+        {QStringLiteral("fator_conversao_tributavel"), Tipo::medida},
+        {QStringLiteral("peso_bruto"), Tipo::medida},
+        {QStringLiteral("peso_liquido"), Tipo::medida}}},
+      {QStringLiteral("rotas"), {{QStringLiteral("distancia_km"), Tipo::medida}}},
+      {QStringLiteral("veiculos"),
+       {{QStringLiteral("tara_kg"), Tipo::medida},
+        {QStringLiteral("capacidade_kg"), Tipo::medida},
+        {QStringLiteral("capacidade_m3"), Tipo::medida}}},
+      {QStringLiteral("formas_pagamento"),
+       {{QStringLiteral("acrescimo_valor"), Tipo::medida}, {QStringLiteral("taxa_operadora_valor"), Tipo::medida}}},
+      {QStringLiteral("produto_fornecedor"), {{QStringLiteral("multiplo_embalagem"), Tipo::medida}}},
+      {QStringLiteral("pedido_compra_itens"), {{QStringLiteral("multiplo_embalagem"), Tipo::medida}}},
+      {QStringLiteral("produto_embalagens"), {{QStringLiteral("fator_conversao"), Tipo::medida}}},
+      {QStringLiteral("compra_configuracoes"),
+       {{QStringLiteral("peso_venda_7d"), Tipo::medida},
+        {QStringLiteral("peso_venda_30d"), Tipo::medida},
+        {QStringLiteral("peso_venda_90d"), Tipo::medida}}},
+  };
+  return tipos;
+}
 
 // The kind of value a column holds, by the names the tables use.
 Tipo lrTipo(const QString& coluna) {
@@ -170,6 +338,33 @@ void lrPercentual(const QString& coluna, const QVariant& v) {
     throw AppException(QStringLiteral("%1 deve estar entre 0 e 100%.").arg(lrRotulo(coluna)));
 }
 
+void lrMedida(const QString& coluna, const QVariant& v) {
+  bool ok = false;
+  const double m = v.toDouble(&ok);
+  const QString rotulo = lrRotulo(coluna);
+  if (!ok || !std::isfinite(m)) throw AppException(QStringLiteral("%1 não é um número válido.").arg(rotulo));
+  if (m < 0) throw AppException(QStringLiteral("%1 não pode ser negativo.").arg(rotulo));
+  if (m > LimitesRetaguarda::kQuantidadeMaxima)
+    throw AppException(
+        QStringLiteral("%1 passa do limite de 99.999: %2.").arg(rotulo, LimitesRetaguarda::quantidadeTexto(m)));
+}
+
+// A number that is none (NaN) or infinite is refused in every column: the engines store it as 0,
+// refuse it with their own text, or keep it, each its own way.
+void lrNumeroFinito(const QString& coluna, const QVariant& v) {
+  if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) return;
+  if (!std::isfinite(v.toDouble()))
+    throw AppException(QStringLiteral("%1 não é um número válido.").arg(lrRotulo(coluna)));
+}
+
+// A NUL character inside a text: one engine keeps the text cut there, the others whole.
+void lrSemNulo(const QString& rotulo, const QString& texto) {
+  if (texto.contains(QChar(u'\0')))
+    throw AppException(QStringLiteral("%1 contém um caractere nulo (invisível), que não pode ser gravado. Apague-o e "
+                                      "digite o texto de novo.")
+                           .arg(rotulo));
+}
+
 void lrChave(const QString& coluna, const QVariant& v) {
   const QString chave = v.toString().trimmed();
   if (chave.isEmpty()) return;
@@ -189,7 +384,7 @@ void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap
     const QVariant& v = it.value();
     if (!v.isValid() || v.isNull()) continue;
     const QString coluna = it.key().toLower();
-    switch (lrTipo(coluna)) {
+    switch (LimitesRetaguarda::tipoDaColuna(tabela, coluna)) {
       case Tipo::dinheiro:
         lrDinheiro(coluna, v);
         break;
@@ -202,7 +397,11 @@ void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap
       case Tipo::chave:
         lrChave(coluna, v);
         break;
+      case Tipo::medida:
+        lrMedida(coluna, v);
+        break;
       case Tipo::outro:
+        lrNumeroFinito(coluna, v);
         break;
     }
     if (v.typeId() == QMetaType::QString) campos.append({it.key(), v.toString(), lrRotulo(coluna)});
@@ -217,6 +416,7 @@ void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<Camp
     // a reference cut short would point at another row: identifiers are not texts typed here
     if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id") || coluna.endsWith(QLatin1String("_id")))
       continue;
+    lrSemNulo(c.rotulo, c.texto);
     const int largura = lrLargura(db, tabela, coluna);
     if (largura <= 0) continue;
     const qsizetype tem = LargurasTextoServidor::caracteres(c.texto);
@@ -230,6 +430,7 @@ void validarTextos(DatabaseExecutor& db, const QString& tabela, const QList<Camp
 
 void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& coluna, const QString& claro,
                     const QString& guardado) {
+  lrSemNulo(lrRotulo(coluna.toLower()), claro);
   const int largura = lrLargura(db, tabela, coluna);
   if (largura <= 0 || guardado.size() <= largura) return;
   // the longest secret whose sealed form fits, in single-byte characters
@@ -243,6 +444,14 @@ void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& 
 }
 
 TipoColuna tipoDaColuna(const QString& coluna) { return lrTipo(coluna.toLower()); }
+TipoColuna tipoDaColuna(const QString& tabela, const QString& coluna) {
+  const auto t = lrTiposDeclarados().constFind(tabela.toLower());
+  if (t != lrTiposDeclarados().constEnd()) {
+    const auto c = t->constFind(coluna.toLower());
+    if (c != t->constEnd()) return *c;
+  }
+  return lrTipo(coluna.toLower());
+}
 bool colunaComSinal(const QString& coluna) { return lrComSinal(coluna.toLower()); }
 QString rotuloDaColuna(const QString& coluna) { return lrRotulo(coluna.toLower()); }
 

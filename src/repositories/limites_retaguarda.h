@@ -88,13 +88,17 @@ void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& 
 //   (a count's difference either way);
 // - percentages (`*percentual*`, `*_pct`, `aliquota*`): from 0 to 100;
 // - access keys of fiscal documents (`chave_nfe`, `chave_acesso*`): empty or 44 digits;
-// - texts: validarTextos.
+// - measures (a route's kilometres, a vehicle's weights): from 0 up to 99.999;
+// - any number: neither NaN nor infinite, whatever its column;
+// - texts: validarTextos, and no NUL character (one engine would cut the text there).
 // Nulls pass. A writer's own rules (above zero, within the open balance) come on top.
 void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap& linha);
 
-// What validarLinha takes a column for, by its name.
-enum class TipoColuna { outro, dinheiro, quantidade, percentual, chave };
+// What validarLinha takes a column for: by the table's declared kinds (a measure, a quantity the
+// name does not tell), else by its name.
+enum class TipoColuna { outro, dinheiro, quantidade, percentual, chave, medida };
 TipoColuna tipoDaColuna(const QString& coluna);
+TipoColuna tipoDaColuna(const QString& tabela, const QString& coluna);
 // Balances and differences may be below zero; amounts and quantities may not.
 bool colunaComSinal(const QString& coluna);
 // How a refusal names the column ("O valor", "A quantidade pedida").

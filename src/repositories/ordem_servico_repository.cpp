@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
@@ -12,6 +14,7 @@
 #include "models/leitura_linha.h"
 #include "models/nfse_colunas.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/numeracao_documentos.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -40,6 +43,15 @@ DbRows linhaDaOrdem(DatabaseExecutor& db, const QString& id) {
   o.whereArgs = {id};
   o.limit = 1;
   return db.query(kTabelaOrdensServico, o);
+}
+
+// A company's work orders are numbered in one series, cancelled and deleted ones included.
+QString serieDaEmpresa(const QString& empresaId) { return QStringLiteral("ordem_servico:") + empresaId; }
+
+qint64 maiorNumeroDaEmpresa(DatabaseExecutor& db, const QString& empresaId) {
+  const DbRows r = db.rawQuery(QStringLiteral("SELECT MAX(numero) as max_num FROM ordens_servico WHERE empresa_id = ?"),
+                               {empresaId});
+  return r.isEmpty() ? 0 : nfsecolunas::inteiro(r.first(), "max_num").value_or(0);
 }
 
 // The stored row after a change, as the outbox carries it.
@@ -127,7 +139,7 @@ std::optional<OrdemServicoModel> OrdemServicoRepository::obterPorId(const QStrin
   return OrdemServicoModel::fromMap(r.first(), itens);
 }
 
-void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
+qint64 OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
   OutboxPort& fila = outbox();
   OrdemServicoModel m = ordem;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
@@ -135,6 +147,18 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
   LimitesRetaguarda::validarLinha(*db, kTabelaOrdensServico, m.toMap());
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, m.id);
+    // a new order keeps the number proposed unless another order of the company took it
+    // meanwhile (two terminals at once): then the next free one, under the company's counter
+    if (antes.isEmpty())
+      m.numero = NumeracaoDocumentos::tomar(
+          tx, serieDaEmpresa(m.empresaId), m.numero,
+          [&](qint64 n) {
+            return !tx.rawQuery(QStringLiteral("SELECT id FROM ordens_servico WHERE empresa_id = ? AND numero = ? AND "
+                                               "id <> ? LIMIT 1"),
+                                {m.empresaId, n, m.id})
+                        .isEmpty();
+          },
+          [&] { return maiorNumeroDaEmpresa(tx, m.empresaId); });
     QVariantMap linha = m.toMap();
     const QString syncId = syncIdDaOrdem(antes, m.id);
     const int versao = versaoDaOrdem(antes);
@@ -216,13 +240,13 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
                                    {{QStringLiteral("id"), it.key()}, {QStringLiteral("sync_id"), it.value()}});
     }
   });
+  return m.numero;
 }
 
 qint64 OrdemServicoRepository::obterProximoNumero(const QString& empresaId) const {
-  const DbRows r = database()->rawQuery(
-      QStringLiteral("SELECT MAX(numero) as max_num FROM ordens_servico WHERE empresa_id = ?"), {empresaId});
-  if (r.isEmpty()) return 1;
-  return nfsecolunas::inteiro(r.first(), "max_num").value_or(0) + 1;
+  auto db = database();
+  return std::max(NumeracaoDocumentos::ultimo(*db, serieDaEmpresa(empresaId)), maiorNumeroDaEmpresa(*db, empresaId)) +
+         1;
 }
 
 void OrdemServicoRepository::excluir(const QString& id) const {

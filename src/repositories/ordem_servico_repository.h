@@ -30,9 +30,12 @@ class OrdemServicoRepository {
   std::optional<OrdemServicoModel> obterPorId(const QString& id) const;
   // Inserts, or updates in place the row with the order's id (it keeps its sync id, creation
   // and deletion; a cancelled order saved under another status loses its deletion stamp and
-  // reason), and replaces its lines with the given ones.
-  void salvar(const OrdemServicoModel& ordem) const;
-  // The company's highest number plus one; cancelled and deleted orders count. Reserves nothing.
+  // reason), and replaces its lines with the given ones. A new order keeps its number unless
+  // another order of the company holds it (saved at once elsewhere): it then takes the next
+  // free one. Returns the number stored.
+  qint64 salvar(const OrdemServicoModel& ordem) const;
+  // A proposal for a new order: one past the company's highest number and every number its
+  // counter gave; cancelled and deleted orders count. Reserves nothing.
   qint64 obterProximoNumero(const QString& empresaId) const;
   // Cancels with a deletion stamp; the lines stay. Writes the audit row and queues the deletion.
   void excluir(const QString& id) const;

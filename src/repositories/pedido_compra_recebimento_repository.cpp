@@ -89,6 +89,16 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
                                    {{QStringLiteral("motivo"), motivo, QStringLiteral("O motivo")}});
   db()->transaction([&](DatabaseTransaction& tx) {
     recusarChaveJaRecebida(tx, recebimento);
+    // then the order's row (key, then order, as the note's final entry takes them): receipts of
+    // one order at once take their turns, and the status below is read from lines no other
+    // receipt is still changing
+    if (tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = ? WHERE id = ? AND status <> ?"),
+                     {agora, pedido.id, StatusPedidoCompra::kCancelado}) == 0 &&
+        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? AND status = ?"),
+                     {pedido.id, StatusPedidoCompra::kCancelado})
+             .isEmpty())
+      throw AppException(
+          QStringLiteral("Este pedido de compra foi cancelado: não é possível receber mercadorias nele."));
     tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaRecebimentos, recebimento.id, QStringLiteral("INSERT"));
     const std::optional<QString> armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);
@@ -97,21 +107,18 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
       tx.insert(kTabelaItensRecebidos, item.toMap(), ConflictAlgorithm::Upsert);
       ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensRecebidos, item.id, QStringLiteral("INSERT"));
 
-      const DbRows linha = tx.rawQuery(
-          QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ? LIMIT 1"),
-          {item.pedidoItemId});
-      if (!linha.isEmpty()) {
-        const double recebida = realRecebimento(linha.first(), "quantidade_recebida") + item.quantidadeRecebida;
-        const double pedida = realRecebimento(linha.first(), "quantidade_pedida");
-        const QString status = recebida >= pedida ? StatusItemPedidoCompra::kRecebido
-                               : recebida > 0     ? StatusItemPedidoCompra::kRecebidoParcial
-                                                  : StatusItemPedidoCompra::kPendente;
-        tx.rawUpdate(
-            QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
-            {recebida, status, item.pedidoItemId});
+      // the receipt added to the line where it is stored, never a figure read and written back: of
+      // two receipts at once the second adds to what the first left. The status comes first: one
+      // engine reads the columns already set by the assignments before it.
+      if (tx.rawUpdate(QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN "
+                                      "COALESCE(quantidade_recebida, 0) + ? >= COALESCE(quantidade_pedida, 0) THEN ? "
+                                      "WHEN COALESCE(quantidade_recebida, 0) + ? > 0 THEN ? ELSE ? END, "
+                                      "quantidade_recebida = COALESCE(quantidade_recebida, 0) + ? WHERE id = ?"),
+                       {item.quantidadeRecebida, StatusItemPedidoCompra::kRecebido, item.quantidadeRecebida,
+                        StatusItemPedidoCompra::kRecebidoParcial, StatusItemPedidoCompra::kPendente,
+                        item.quantidadeRecebida, item.pedidoItemId}) > 0)
         ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), item.pedidoItemId,
                                   QStringLiteral("UPDATE"));
-      }
 
       if (tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {item.produtoId}).isEmpty())
         continue;

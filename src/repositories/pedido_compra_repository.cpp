@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -12,6 +14,7 @@
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/numeracao_documentos.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ const QString kTabelaPedidos = QStringLiteral("pedidos_compra");
 const QString kTabelaItensPedido = QStringLiteral("pedido_compra_itens");
 
 QString agoraPedidoIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+QString serieDoAno(const QString& ano) { return QStringLiteral("pedido_compra:") + ano; }
 
 QString numeroDoAno(int ano, qint64 sequencia) {
   return QStringLiteral("PC-%1-%2").arg(ano).arg(sequencia, 4, 10, QLatin1Char('0'));
@@ -39,17 +44,23 @@ qint64 maiorSequenciaDoAno(DatabaseExecutor& tx, const QString& ano) {
 }
 
 // Orders numbered on two terminals (or from one count at once) may meet here: a new order
-// whose number is already held takes the next free one of its year. No unique index: orders
-// made offline on two terminals meet only at synchronisation and must still apply.
+// whose number is already held takes the next free one of its year, under the year's counter
+// (NumeracaoDocumentos), so two saves at once on one server never keep one number.
 QString numeroLivre(DatabaseExecutor& tx, const QString& id, const QString& numero) {
-  static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-\\d+$"));
+  static const QRegularExpression formato(QStringLiteral("^PC-(\\d{4})-(\\d+)$"));
   const QRegularExpressionMatch m = formato.match(numero);
   if (!m.hasMatch()) return numero;
-  if (tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
-                  {numero, id})
-          .isEmpty())
-    return numero;
-  return numeroDoAno(m.captured(1).toInt(), maiorSequenciaDoAno(tx, m.captured(1)) + 1);
+  const QString ano = m.captured(1);
+  const qint64 proposto = m.captured(2).toLongLong();
+  const qint64 sequencia = NumeracaoDocumentos::tomar(
+      tx, serieDoAno(ano), proposto,
+      [&](qint64) {
+        return !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE numero_pedido = ? AND id <> ? LIMIT 1"),
+                            {numero, id})
+                    .isEmpty();
+      },
+      [&] { return maiorSequenciaDoAno(tx, ano); });
+  return sequencia == proposto ? numero : numeroDoAno(ano.toInt(), sequencia);
 }
 
 }  // namespace
@@ -204,11 +215,10 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
 QString PedidoCompraRepository::gerarProximoNumeroPedido() const { return gerarProximoNumeroPedido(*db()); }
 
 QString PedidoCompraRepository::gerarProximoNumeroPedido(DatabaseExecutor& db) const {
+  // a proposal: the save takes the next free number under the counter's lock if this one went
   const int ano = QDate::currentDate().year();
-  const qint64 n = db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE numero_pedido LIKE ?"),
-                                    {QStringLiteral("PC-%1-%").arg(ano)})
-                       .value_or(0);
-  return numeroDoAno(ano, n + 1);
+  const QString a = QString::number(ano);
+  return numeroDoAno(ano, std::max(NumeracaoDocumentos::ultimo(db, serieDoAno(a)), maiorSequenciaDoAno(db, a)) + 1);
 }
 
 bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& status,
@@ -217,6 +227,9 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
     const QString agora = agoraPedidoIso();
     QVariantMap valores{{QStringLiteral("status"), status}, {QStringLiteral("atualizado_em"), agora}};
     if (status == StatusPedidoCompra::kCancelado) {
+      // the order's row held before its receipts are counted, as a receipt holds it: a receipt
+      // committing meanwhile is counted, or meets the cancelled order
+      tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {id});
       const qint64 n =
           tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {id})
               .value_or(0);

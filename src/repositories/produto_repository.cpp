@@ -383,8 +383,10 @@ ProdutoRepository::ProdutosDoCodigo ProdutoRepository::buscarNasColunasDeCodigo(
   // one indexed look-up per code column ("+ativo" as above); UNION ALL spares the temporary
   // b-tree of UNION, and the whole row spares reading the product again by its id
   static const QString sql =
-      selectProduto() + QStringLiteral("WHERE p.codigo_barras = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
-      selectProduto() + QStringLiteral("WHERE p.codigo_interno = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
+      selectProduto() +
+      QStringLiteral("WHERE p.codigo_barras = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
+      selectProduto() +
+      QStringLiteral("WHERE p.codigo_interno = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
       selectProduto() + QStringLiteral("WHERE p.codigo_balanca = ? AND +p.ativo = 1 AND p.deletado_em IS NULL LIMIT 4");
   const QString c = codigo.trimmed();
   ProdutosDoCodigo out;
@@ -477,7 +479,11 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
   struct AoSair {
     ~AoSair() { IbsCbsRepository::registrarAlteracao(); }
   } aoSair;
-  LimitesRetaguarda::validarLinha(*db(), kTabelaProdutos, produto.toMap());
+  // the stock is not this write's (it keeps the stored one): a balance sold below zero or past
+  // the bound still lets the product be edited
+  QVariantMap conferida = produto.toMap();
+  conferida.remove(QStringLiteral("estoque"));
+  LimitesRetaguarda::validarLinha(*db(), kTabelaProdutos, conferida);
   return db()->transaction([&](DatabaseTransaction& tx) -> int {
     Log::info(QStringLiteral("[ProdutoRepository.update] Iniciando update do produto id=%1, codInterno=%2, desc=%3")
                   .arg(produto.id, produto.codigoInterno, aspasProduto(produto.descricao)));

@@ -108,6 +108,9 @@ bool SugestaoCompraRepository::atualizarStatus(DatabaseExecutor& tx, const QStri
 }
 
 std::optional<QString> SugestaoCompraRepository::statusArmazenado(DatabaseExecutor& db, const QString& sugestaoId) {
+  // read under the row's lock, held to the caller's commit: of two conversions at once on a
+  // server the second reads the status the first left
+  db.rawUpdate(QStringLiteral("UPDATE sugestao_compra SET status = status WHERE id = ?"), {sugestaoId});
   const DbRows r = db.rawQuery(QStringLiteral("SELECT status FROM sugestao_compra WHERE id = ? LIMIT 1"), {sugestaoId});
   if (r.isEmpty()) return std::nullopt;
   const QVariant s = r.first().value(QStringLiteral("status"));

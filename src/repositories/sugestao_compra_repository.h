@@ -31,7 +31,8 @@ class SugestaoCompraRepository {
   // Marks the suggestion "PROCESSADA"; true when a row changed.
   bool atualizarStatus(const QString& sugestaoId) const;
   bool atualizarStatus(DatabaseExecutor& tx, const QString& sugestaoId) const;
-  // The stored status, none when the suggestion is not stored.
+  // The stored status, none when the suggestion is not stored; the row stays held to the end of
+  // the caller's transaction (call it inside the conversion's).
   static std::optional<QString> statusArmazenado(DatabaseExecutor& db, const QString& sugestaoId);
 
  private:

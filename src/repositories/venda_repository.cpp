@@ -1075,8 +1075,9 @@ void vrLancarNoCaixa(const VrFinalizacao& f) {
   }
   // the sale's cash read back by the rule the session's recompute uses: the stored figure and
   // the recomputed one never part; a session recomputed whole counted this sale's payments already
-  caixas.somarVendaAoCaixa(*f.resolvida->caixaId, CaixaSomas::dinheiroDaVenda(f.tx, f.resolvida->id), f.tx,
-                           porForma ? &formas : nullptr);
+  if (!caixas.somarVendaAoCaixa(*f.resolvida->caixaId, CaixaSomas::dinheiroDaVenda(f.tx, f.resolvida->id), f.tx,
+                                porForma ? &formas : nullptr))
+    throw AppException(kVrCaixaFechado);
 }
 
 }  // namespace

@@ -114,13 +114,14 @@ TEST_F(ProdutoProviderTest, StoreChangesReloadOnlyWhatIsShownAndLowStockKeepsLiv
 
   ProdutoModel zero(QStringLiteral("1"), QStringLiteral("Zero"), 1, 2);
   ProdutoModel negativo(QStringLiteral("2"), QStringLiteral("Negativo"), 1, 2);
-  negativo.estoque = -3;
   ProdutoModel inativo(QStringLiteral("3"), QStringLiteral("Inativo"), 1, 2);
   inativo.ativo = false;
   ProdutoModel cheio(QStringLiteral("4"), QStringLiteral("Cheio"), 1, 2);
   cheio.estoque = 10;
   cheio.estoqueMinimo = 2;
   for (const auto& p : {zero, negativo, inativo, cheio}) repo_->insert(p);
+  // sold below zero (an opening stock is never negative)
+  db_->rawUpdate("UPDATE produtos SET estoque = -3 WHERE id = ?", {negativo.id});
   provider_->atualizarFilial(std::nullopt);  // the listing then shows each product's own stock
   provider_->carregarProdutos();
   QStringList baixos;

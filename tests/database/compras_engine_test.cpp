@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <mutex>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -16,6 +17,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/estoque_repository.h"
@@ -443,6 +445,126 @@ TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
                   .value_or(-1),
               0);
   }
+}
+
+// Receipts of one order posted at the same moment on two terminals: each line records every
+// receipt, as the stock does, and the order's status follows its lines.
+TEST_P(ComprasEngineTest, ReceiptsOfOneOrderAtOnceAddUpOnItsLinesAndItsStatus) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString pa = pre_ + QStringLiteral("ra"), pb = pre_ + QStringLiteral("rb");
+  inserirProduto(pa);
+  inserirProduto(pb);
+  FornecedorModel f(QStringLiteral("Atacado ") + pre_, pre_ + QStringLiteral("forn-r"));
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  constexpr int kRodadas = 12;
+  int perdidas = 0;
+  for (int n = 0; n < kRodadas; ++n) {
+    SCOPED_TRACE("rodada " + std::to_string(n));
+    PedidoCompraModel p;
+    p.numeroPedido = QStringLiteral("PC-2093-R%1").arg(n);
+    p.fornecedorId = f.id;
+    p.fornecedorNome = f.nomeExibicao();
+    p.status = StatusPedidoCompra::kEnviado;
+    const PedidoCompraItemModel la = linha(pa, 12, 10), lb = linha(pb, 12, 10);
+    pedidos.salvarPedido(p, {la, lb});
+    const PedidoCompraModel pedido = *pedidos.getPedidoPorId(p.id);
+    // the first terminal takes half of A and all of B, the second the other half of A
+    const auto recebido = [&](const QString& linhaId, const QString& produto, double qtd) {
+      PedidoCompraRecebimentoItemModel i;
+      i.pedidoItemId = linhaId;
+      i.produtoId = produto;
+      i.quantidadeRecebida = qtd;
+      i.precoCustoAplicadoCentavos = 10;
+      return i;
+    };
+    std::mutex m;
+    QStringList recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      PedidoCompraRecebimentoModel r;
+      r.pedidoId = p.id;
+      r.numeroNotaFiscal = QStringLiteral("%1%2").arg(n).arg(terminal);
+      QList<PedidoCompraRecebimentoItemModel> itens{recebido(la.id, pa, 6)};
+      if (terminal == 0) itens << recebido(lb.id, pb, 12);
+      for (PedidoCompraRecebimentoItemModel& i : itens) i.recebimentoId = r.id;
+      try {
+        PedidoCompraRecebimentoRepository(d, o).registrarRecebimento(itens, pedido, r);
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+    const DbRows linhas = db_->rawQuery(
+        QStringLiteral("SELECT produto_id, quantidade_recebida, status_item FROM pedido_compra_itens WHERE pedido_id "
+                       "= ? ORDER BY produto_id"),
+        {p.id});
+    ASSERT_EQ(linhas.size(), 2);
+    for (const DbRow& l : linhas) {
+      SCOPED_TRACE(l.value("produto_id").toString().toStdString());
+      EXPECT_DOUBLE_EQ(l.value("quantidade_recebida").toDouble(), 12.0);
+      EXPECT_EQ(l.value("status_item").toString(), StatusItemPedidoCompra::kRecebido);
+    }
+    if (linhas.first().value("quantidade_recebida").toDouble() < 12) ++perdidas;
+    EXPECT_EQ(pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kRecebido);
+    // the stock entered the two receipts
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 12.0 * (n + 1));
+  }
+  EXPECT_EQ(perdidas, 0);
+  outro->close();
+}
+
+// Four terminals saving orders at once, each numbered as the form proposes it: every order
+// keeps a number of its own, as the supplier sees it.
+TEST_P(ComprasEngineTest, OrdersSavedAtOnceOnFourTerminalsTakeNumbersOfTheirOwn) {
+  std::vector<std::shared_ptr<Database>> bancos{db_};
+  for (int i = 1; i < 4; ++i) bancos.push_back(outroTerminal(GetParam().tipo, dir_.filePath("pdv.db")));
+  FornecedorModel f(QStringLiteral("Atacado ") + pre_, pre_ + QStringLiteral("forn-n"));
+  FornecedorRepository(db_, fila_).insert(f);
+  constexpr int kPorTerminal = 25;
+  std::mutex m;
+  QStringList devolvidos, recusas;
+  emVariosTerminais(bancos, [&](const std::shared_ptr<Database>& d, int) {
+    OutboxDeTeste o;
+    PedidoCompraRepository pedidos(d, o);
+    for (int i = 0; i < kPorTerminal; ++i) {
+      PedidoCompraModel p;
+      p.numeroPedido = pedidos.gerarProximoNumeroPedido();
+      p.fornecedorId = f.id;
+      p.fornecedorNome = f.nomeExibicao();
+      p.observacoes = pre_;
+      p.status = StatusPedidoCompra::kRascunho;
+      try {
+        const QString n = pedidos.salvarPedido(p, {}).numeroPedido;
+        std::lock_guard lock(m);
+        devolvidos << n;
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    }
+  });
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+  QStringList guardados;
+  for (const DbRow& r :
+       db_->rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE observacoes = ?"), {pre_}))
+    guardados << r.value("numero_pedido").toString();
+  EXPECT_EQ(guardados.size(), 4 * kPorTerminal);
+  QStringList distintos = guardados;
+  distintos.removeDuplicates();
+  EXPECT_EQ(distintos.size(), guardados.size());
+  guardados.sort();
+  devolvidos.sort();
+  EXPECT_EQ(devolvidos, guardados);
+  // and none is another order's number either
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra p JOIN pedidos_compra q ON "
+                                              "q.numero_pedido = p.numero_pedido AND q.id <> p.id WHERE p.observacoes "
+                                              "= ?"),
+                               {pre_})
+                .value_or(-1),
+            0);
+  for (size_t i = 1; i < bancos.size(); ++i) bancos[i]->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ComprasEngineTest,

@@ -6,11 +6,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 #include "banco_do_programa.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/conta_receber_repository.h"
 #include "scratch_databases.h"
@@ -97,6 +100,73 @@ TEST_P(DespesasRecorrentesEngineTest, TheMonthsPayablesAreWrittenOnceWithTheirOu
   servico.processarRecorrenciasAutomaticas();
   EXPECT_EQ(pagaveis(seguro.id).size(), 1);
   EXPECT_EQ(pagaveis(aluguel.id).size(), 2);
+}
+
+// Two back-office terminals process the month at the same moment: each rule's month is made
+// once, the other terminal counts it as already made; a month whose payable was removed is made
+// again once, whoever runs at once.
+TEST_P(DespesasRecorrentesEngineTest, TwoTerminalsProcessingTheMonthAtOnceMakeEachPayableOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QDateTime julho(QDate(2033, 7, 12), QTime(10, 0), Qt::LocalTime);
+  ManualClock relogio(julho.toUTC());
+  OutboxDeTeste outbox;
+  DespesaRecorrenteService servico(db_, outbox, relogio);
+  // the rules other tests left are made for the month first: the race below is over ours alone
+  servico.processarRecorrenciasAutomaticas();
+  constexpr int kRegras = 24;
+  QStringList regras;
+  for (int i = 0; i < kRegras; ++i) {
+    DespesaRecorrenteModel d;
+    d.descricao = QStringLiteral("Conta %1 ").arg(i) + pre_;
+    d.valorCentavos = 10000 + i;
+    d.diaVencimento = 10;
+    d.dataInicio = QDateTime(QDate(2033, 1, 1), QTime(9, 0), Qt::LocalTime);
+    servico.salvarDespesa(d);
+    regras << d.id;
+  }
+  const auto vivas = [&](const QString& regra) {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA' "
+                                       "AND origem_id = ? AND deletado_em IS NULL"),
+                        {regra})
+        .value_or(-1);
+  };
+  const auto corrida = [&]() {
+    std::mutex m;
+    QList<ResultadoProcessamentoRecorrencia> resultados;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+      OutboxDeTeste o;
+      const ResultadoProcessamentoRecorrencia r =
+          DespesaRecorrenteService(d, o, relogio).processarRecorrenciasAutomaticas();
+      std::lock_guard lock(m);
+      resultados << r;
+    });
+    return resultados;
+  };
+  const QList<ResultadoProcessamentoRecorrencia> r = corrida();
+  ASSERT_EQ(r.size(), 2);
+  int dobradas = 0;
+  for (const QString& regra : regras) {
+    EXPECT_EQ(vivas(regra), 1) << regra.toStdString();
+    if (vivas(regra) > 1) ++dobradas;
+  }
+  EXPECT_EQ(dobradas, 0);
+  // what one terminal made the other reports as already made
+  EXPECT_EQ(r[0].geradas + r[1].geradas, kRegras);
+  EXPECT_EQ(r[0].geradas + r[0].existentes, r[1].geradas + r[1].existentes);
+
+  // two months' payables removed: both terminals at once make each again, once
+  guarda_.semVigiar([&] {
+    for (const QString& regra : {regras.first(), regras.last()})
+      db_->rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ? WHERE origem_tipo = 'RECORRENCIA' AND "
+                                    "origem_id = ?"),
+                     {DateFormatter::toIsoString(julho.toUTC()), regra});
+  });
+  const QList<ResultadoProcessamentoRecorrencia> deNovo = corrida();
+  ASSERT_EQ(deNovo.size(), 2);
+  EXPECT_EQ(deNovo[0].geradas + deNovo[1].geradas, 2);
+  for (const QString& regra : regras) EXPECT_EQ(vivas(regra), 1) << regra.toStdString();
+  outro->close();
 }
 
 TEST_P(DespesasRecorrentesEngineTest, AManualReceivableIsEditedWhateverOriginColumnsTheTableHas) {

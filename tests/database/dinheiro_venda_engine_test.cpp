@@ -8,12 +8,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
@@ -219,10 +222,11 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
   }
   QString forma(const char* nome) const { return pre_ + QString::fromUtf8(nome).toLower().left(6); }
   CaixaRepository caixas() { return CaixaRepository(db_, fila_); }
-  VendaRepository vendas() {
+  VendaRepository vendas() { return vendas(db_, fila_); }
+  VendaRepository vendas(const std::shared_ptr<Database>& banco, OutboxPort& fila) {
     VendaRepository::Dependencias d;
-    d.database = db_;
-    d.outbox = &fila_;
+    d.database = banco;
+    d.outbox = &fila;
     d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t-1"), QStringLiteral("Caixa 1")}; };
     return VendaRepository(d);
   }
@@ -237,6 +241,9 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
   }
 
   VendaModel vender(double unidades, const QList<QPair<const char*, qint64>>& pagamentos) {
+    return vendas().finalizarVenda(venda(unidades, pagamentos), false);
+  }
+  VendaModel venda(double unidades, const QList<QPair<const char*, qint64>>& pagamentos) const {
     VendaItemModel i;
     i.produtoId = produto_;
     i.codigoProduto = produto_.right(12);
@@ -259,7 +266,7 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
       v.pagamentos << p;
     }
     v.formaPagamento = v.pagamentos.first().formaPagamentoNome;
-    return vendas().finalizarVenda(v, false);
+    return v;
   }
 
   void devolver(const VendaModel& v, double unidades) {
@@ -415,6 +422,64 @@ TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
   EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), 2000);
 }
 
+// A cash sale committed while its session is being closed on another terminal, twelve rounds:
+// either the sale is in every figure the closing stored, or it is refused whole with the sale's
+// message; never a sale inside a session already closed.
+TEST_P(DinheiroVendaEngineTest, ASaleMeetingTheSessionsClosingIsCountedInItOrRefused) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString recusada = QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.");
+  int dentroDoFechado = 0;
+  caixas().fecharCaixa(caixa_, kAbertura, std::nullopt);
+  for (int rodada = 0; rodada < 12; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    // each round a session opened with R$ 50,00
+    caixa_ = caixas().abrirCaixa(5000, std::nullopt, filial_, std::nullopt, operador_.id).id;
+    const VendaModel v = venda(1, {{"Dinheiro", 1000}});
+    std::mutex m;
+    QStringList recusas;
+    std::optional<FechamentoCaixaResultado> fechamento;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0) {
+          vendas(d, o).finalizarVenda(v, false);
+        } else {
+          const FechamentoCaixaResultado f =
+              CaixaRepository(d, o).fecharCaixa(caixa_, 5000, QStringLiteral("Conferido na troca de turno"));
+          std::lock_guard lock(m);
+          fechamento = f;
+        }
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    ASSERT_TRUE(fechamento) << recusas.join(QStringLiteral(" | ")).toStdString();
+    const qint64 vendida =
+        inteiro("SELECT COUNT(*) FROM vendas WHERE caixa_id = ? AND status = 'FINALIZADA'", {caixa_});
+    if (vendida == 0) {
+      // refused with the sale's message, and nothing of it written
+      EXPECT_EQ(recusas, QStringList{recusada});
+      EXPECT_EQ(inteiro("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 0);
+      EXPECT_EQ(inteiro("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ?", {v.id}), 0);
+    } else {
+      EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+    }
+    // the closing's stored figures are the drawer's, with or without the sale
+    const qint64 esperado = 5000 + 1000 * vendida;
+    EXPECT_EQ(fechamento->esperadoCentavos, esperado);
+    EXPECT_EQ(fechamento->diferencaCentavos, 5000 - esperado);
+    EXPECT_EQ(inteiro("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa_}), esperado);
+    EXPECT_EQ(inteiro("SELECT diferenca_centavos FROM caixas WHERE id = ?", {caixa_}), 5000 - esperado);
+    EXPECT_EQ(inteiro("SELECT total_dinheiro_centavos FROM caixas WHERE id = ?", {caixa_}), 1000 * vendida);
+    EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), esperado);
+    if (inteiro("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa_}) != fechamento->esperadoCentavos)
+      ++dentroDoFechado;
+  }
+  EXPECT_EQ(dentroDoFechado, 0);
+  outro->close();
+}
+
 // Two runs planned on one sale: the second finds it cancelled, ends failed and moves nothing;
 // a run stopped long ago (its process killed) is closed by the run that resumes the sale.
 TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsClosed) {
@@ -441,6 +506,32 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   EXPECT_DOUBLE_EQ(
       db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
       kEstoqueInicial);
+}
+
+// A run stopped the moment the sale's outcome is written (its process killed there, before the
+// run's last write) leaves its record ended as the sale is, never processing on a finished sale.
+TEST_P(DinheiroVendaEngineTest, ARunStoppedAfterTheSalesOutcomeLeavesItsRecordEnded) {
+  const VendaModel v = vender(2, {{"Dinheiro", 2000}});
+  CancellationOrchestrator o = orquestrador();
+  bool parou = false;
+  const auto parar = [&](const CancellationProgressEvent& e) {
+    if (e.etapaAtual && e.etapaAtual->type == TipoEtapaCancelamentoVenda::AUDIT &&
+        e.etapaAtual->status == StatusEtapaCancelamentoVenda::SUCCESS) {
+      parou = true;
+      return false;
+    }
+    return true;
+  };
+  o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id), QStringLiteral("Desistência"),
+                         QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, parar);
+  ASSERT_TRUE(parou);
+  EXPECT_EQ(db_->rawQuery("SELECT status FROM vendas WHERE id = ?", {v.id}).value(0).value("status").toString(),
+            QStringLiteral("CANCELADA"));
+  EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'PROCESSING'", {v.id}), 0);
+  EXPECT_EQ(inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'COMPLETED' AND "
+                    "finished_at IS NOT NULL",
+                    {v.id}),
+            1);
 }
 
 // An integrated payment is the approved charge of its amount that no other sale took; any

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -37,4 +38,19 @@ inline void emDoisTerminais(const std::shared_ptr<Database>& a, const std::share
   std::thread t2(corpo, b, 1);
   t1.join();
   t2.join();
+}
+
+// The same with as many terminals as databases given, all released at the same moment.
+inline void emVariosTerminais(const std::vector<std::shared_ptr<Database>>& bancos,
+                              const std::function<void(const std::shared_ptr<Database>&, int)>& trabalho) {
+  std::atomic<int> prontos{0};
+  const int total = static_cast<int>(bancos.size());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < total; ++i)
+    threads.emplace_back([&, i] {
+      ++prontos;
+      while (prontos.load() < total) std::this_thread::yield();
+      trabalho(bancos[static_cast<size_t>(i)], i);
+    });
+  for (std::thread& t : threads) t.join();
 }

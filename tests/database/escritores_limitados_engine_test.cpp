@@ -33,6 +33,7 @@
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/despesa_recorrente_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
@@ -50,6 +51,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/promocao_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
+#include "repositories/rota_repository.h"
 #include "repositories/servico_repository.h"
 #include "repositories/sugestao_compra_repository.h"
 #include "repositories/transportadora_repository.h"
@@ -75,6 +77,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/conta_pagar_repository.cpp"),
     QStringLiteral("src/repositories/conta_receber_repository.cpp"),
     QStringLiteral("src/repositories/despesa_recorrente_repository.cpp"),
+    QStringLiteral("src/repositories/empresa_repository.cpp"),
     QStringLiteral("src/repositories/estoque_repository.cpp"),
     QStringLiteral("src/repositories/filial_repository.cpp"),
     QStringLiteral("src/repositories/fiscal_config_repository.cpp"),
@@ -91,6 +94,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/produto_repository.cpp"),
     QStringLiteral("src/repositories/promocao_repository.cpp"),
     QStringLiteral("src/repositories/restaurante/restaurante_repository.cpp"),
+    QStringLiteral("src/repositories/rota_repository.cpp"),
     QStringLiteral("src/repositories/servico_repository.cpp"),
     QStringLiteral("src/repositories/sugestao_compra_repository.cpp"),
     QStringLiteral("src/repositories/titulo_baixa_escrita.cpp"),
@@ -131,7 +135,6 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("a fiscal document built by the program; its key has 50 characters")},
     {QStringLiteral("src/repositories/nfse_dps_repository.cpp"),
      QStringLiteral("a fiscal document built by the program; its key has 50 characters")},
-    {QStringLiteral("src/repositories/empresa_repository.cpp"), QStringLiteral("cancels service drafts only")},
     {QStringLiteral("src/repositories/dfe_document_repository.cpp"), QStringLiteral("the authority's documents")},
     {QStringLiteral("src/repositories/manifestacao_evento_repository.cpp"), QStringLiteral("the authority's events")},
     {QStringLiteral("src/repositories/fiscal_sequencia_repository.cpp"), QStringLiteral("fiscal numbering")},
@@ -145,12 +148,14 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/services/restaurante/restaurante_dados_iniciais.cpp"), QStringLiteral("demonstration data")},
     {QStringLiteral("src/services/empresa/empresa_teste_service.cpp"), QStringLiteral("demonstration data")},
     {QStringLiteral("src/services/clientes/cliente_padrao_service.cpp"), QStringLiteral("the built-in customer")},
+    {QStringLiteral("src/services/nfse/nfse_service.cpp"),
+     QStringLiteral("holds the work order's row while its DPS is decided; writes none of its values")},
+    {QStringLiteral("src/services/financeiro/despesa_recorrente_service.cpp"),
+     QStringLiteral("the month's payables, from the rules' bounded figures, and the month's key")},
     {QStringLiteral("src/services/produtos/importacao_produtos_service.cpp"),
      QStringLiteral("bounded, driven by the import tests")},
     // texts only
     {QStringLiteral("src/repositories/seguradora_repository.cpp"),
-     QStringLiteral("through the transport registers' shared save, driven by vehicles and drivers")},
-    {QStringLiteral("src/repositories/rota_repository.cpp"),
      QStringLiteral("through the transport registers' shared save, driven by vehicles and drivers")},
     {QStringLiteral("src/repositories/natureza_operacao_repository.cpp"),
      QStringLiteral("the official natures' seed; no declared width")},
@@ -587,7 +592,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("nome"), QStringLiteral("observacoes")},
                   {},
                   {QStringLiteral("clientes")},
-                  {{QStringLiteral("limite_credito_centavos"), QStringLiteral("limite")}}};
+                  {{QStringLiteral("limite_credito_centavos"), QStringLiteral("limite")},
+                   {QStringLiteral("cpf_cnpj"), QStringLiteral("CPF/CNPJ")}}};
     ProdutoModel p(QStringLiteral("X"), QStringLiteral("Café 500 g"), 700, 1200, QString());
     p.unidade = QStringLiteral("UN");
     e << Escritor{QStringLiteral("produtos.insert"),
@@ -598,7 +604,9 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   [=, this, &fila](const QVariantMap& m) {
                     ProdutoModel x = ProdutoModel::fromMap(m);
                     x.id = novoId("prod");
-                    x.codigoInterno = x.id.right(12);
+                    // a code of its own each time, carrying what the case typed into it
+                    x.codigoInterno =
+                        x.codigoInterno == QLatin1String("X") ? x.id.right(12) : x.codigoInterno + x.id.right(4);
                     return ProdutoRepository(d, fila).insert(x);
                   },
                   {QStringLiteral("descricao")},
@@ -715,6 +723,46 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {},
                   {QStringLiteral("veiculos")},
                   {}};
+    RotaModel rota;
+    rota.descricao = QStringLiteral("Belém a Castanhal");
+    rota.origemMunicipioNome = QStringLiteral("Belém");
+    rota.origemUf = rota.destinoUf = QStringLiteral("PA");
+    rota.destinoMunicipioNome = QStringLiteral("Castanhal");
+    rota.distanciaKm = 68.5;
+    e << Escritor{QStringLiteral("rotas.salvar"),
+                  QStringLiteral("src/repositories/rota_repository.cpp"),
+                  QStringLiteral("rotas"),
+                  rota.toMap(),
+                  [](const QVariantMap& m) { return RotaModel::fromMap(m).toMap(); },
+                  [=, &fila](const QVariantMap& m) {
+                    RotaModel x = RotaModel::fromMap(m);
+                    x.id.clear();
+                    return RotaRepository({d, &fila, nullptr}).salvar(x).id;
+                  },
+                  {QStringLiteral("descricao")},
+                  {},
+                  {QStringLiteral("rotas")},
+                  {}};
+    // the company's own row, written back as it is: a test's company is the one the others read
+    const QString primeira = QStringLiteral("SELECT * FROM empresa ORDER BY criado_em LIMIT 1");
+    if (d->rawQuery(primeira).isEmpty()) empresa();
+    const DbRows principal = d->rawQuery(primeira);
+    if (!principal.isEmpty())
+      e << Escritor{QStringLiteral("empresa.salvar"),
+                    QStringLiteral("src/repositories/empresa_repository.cpp"),
+                    QStringLiteral("empresa"),
+                    EmpresaModel::fromMap(principal.first()).toMap(),
+                    peloModelo<EmpresaModel>(),
+                    [=](const QVariantMap& m) {
+                      const EmpresaModel x = EmpresaModel::fromMap(m);
+                      EmpresaRepository(d).salvar(x);
+                      return x.id;
+                    },
+                    {QStringLiteral("complemento"), QStringLiteral("razao_social"), QStringLiteral("nome_fantasia"),
+                     QStringLiteral("logradouro"), QStringLiteral("bairro"), QStringLiteral("email")},
+                    {},
+                    {QStringLiteral("empresa")},
+                    {}};
     CargoModel r;
     r.nome = QStringLiteral("Conferente");
     r.descricao = QStringLiteral("confere as entregas");
@@ -827,15 +875,15 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   [=, this, &fila](const QVariantMap& m) {
                     ServicoModel x = ServicoModel::fromMap(m);
                     x.id = novoId("srv");
-                    x.codigoInterno = x.id;
+                    // a code of its own each time, carrying a NUL the case typed into it
+                    x.codigoInterno = x.codigoInterno.contains(QChar(u'\0')) ? x.codigoInterno + x.id : x.id;
                     ServicoRepository({d, &fila}).salvar(x);
                     return x.id;
                   },
                   {QStringLiteral("descricao")},
                   {},
                   {QStringLiteral("servicos")},
-                  {{QStringLiteral("valor_padrao_centavos"), QStringLiteral("valor")},
-                   {QStringLiteral("aliquota_iss"), QStringLiteral("aliquota_iss")}}};
+                  {{QStringLiteral("valor_padrao_centavos"), QStringLiteral("valor")}}};
     OrdemServicoModel o;
     o.empresaId = pre_ + QStringLiteral("emp");
     o.clienteNome = QStringLiteral("Padaria Alfa");
@@ -919,8 +967,7 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("codigo_no_fornecedor")},
                   {},
                   {QStringLiteral("produto_fornecedor")},
-                  {{QStringLiteral("preco_custo_centavos"), QStringLiteral("campo")},
-                   {QStringLiteral("quantidade_minima_compra"), QStringLiteral("campo")}}};
+                  {}};
     ProdutoEmbalagemModel emb;
     emb.produtoId = prod;
     emb.codigoBarras = QStringLiteral("7891000100103");
@@ -941,7 +988,7 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("descricao_embalagem")},
                   {},
                   {QStringLiteral("produto_embalagens")},
-                  {{QStringLiteral("preco_venda_centavos"), QStringLiteral("campo")}}};
+                  {}};
     FormaPagamentoModel fp;
     fp.nome = pre_ + QStringLiteral("Cartão Loja");
     fp.tipo = QStringLiteral("CARTAO_CREDITO");
@@ -961,7 +1008,7 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {},
                   {},
                   {QStringLiteral("formas_pagamento")},
-                  {{QStringLiteral("taxa_percentual"), QStringLiteral("taxa_percentual")}}};
+                  {}};
     PromocaoItemModel pi;
     pi.produtoId = prod;
     pi.precoVendaCentavos = 1000;
@@ -1163,12 +1210,15 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
 }
 
 // The values no shop handles, by the kind of the column.
-QList<QVariant> hostis(const QString& coluna, bool naoZero) {
+// The values no shop handles for one column of a writer's row, by the column's kind; any number
+// also as NaN and both infinities, any typed text also with a NUL character inside.
+QList<QVariant> hostis(const QString& tabela, const QString& coluna, const QVariant& valido, bool naoZero) {
   using T = LimitesRetaguarda::TipoColuna;
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   const bool comSinal = LimitesRetaguarda::colunaComSinal(coluna);
   QList<QVariant> v;
-  switch (LimitesRetaguarda::tipoDaColuna(coluna)) {
+  switch (LimitesRetaguarda::tipoDaColuna(tabela, coluna)) {
     case T::dinheiro:
       v << QVariant(qint64(1000000000)) << QVariant(std::numeric_limits<qint64>::max());
       if (!comSinal) v << QVariant(qint64(-100));
@@ -1185,9 +1235,16 @@ QList<QVariant> hostis(const QString& coluna, bool naoZero) {
     case T::chave:
       v << QVariant(QString(10000, QLatin1Char('3')));
       break;
+    case T::medida:
+      v << QVariant(-5.0) << QVariant(1e15);
+      break;
     case T::outro:
       break;
   }
+  if (valido.typeId() == QMetaType::Double) v << QVariant(nan) << QVariant(inf) << QVariant(-inf);
+  const bool referencia = coluna == QLatin1String("id") || coluna.endsWith(QLatin1String("_id"));
+  if (valido.typeId() == QMetaType::QString && !referencia)
+    v << QVariant(QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("depois"));
   return v;
 }
 
@@ -1203,7 +1260,8 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
     ASSERT_NO_THROW(w.escrever(w.linha));
     QList<QPair<QString, QVariant>> casos;
     for (auto it = w.linha.cbegin(); it != w.linha.cend(); ++it)
-      for (const QVariant& h : hostis(it.key(), w.naoZero.contains(it.key()))) casos.append({it.key(), h});
+      for (const QVariant& h : hostis(w.tabela, it.key(), it.value(), w.naoZero.contains(it.key())))
+        casos.append({it.key(), h});
     for (const QString& t : w.textos) {
       // an unbounded text (TEXT on both servers) has no length to pass
       if (const int l = largura(w.tabela, t); l > 0) casos.append({t, QString(l + 1, QLatin1Char('x'))});
@@ -1229,6 +1287,9 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
         const QString texto = e.mensagem();
         const QString rotulo = w.rotulos.value(coluna, LimitesRetaguarda::rotuloDaColuna(coluna));
         EXPECT_TRUE(texto.contains(rotulo, Qt::CaseInsensitive)) << rastro << ": " << texto.toStdString();
+        // the field as its form names it, never the column
+        EXPECT_FALSE(texto.contains(QLatin1Char('"') + coluna + QLatin1Char('"')))
+            << rastro << ": " << texto.toStdString();
         for (const char* motor : {"SQL", "range", "too long", "constraint", "Data truncated", "violates"})
           EXPECT_FALSE(texto.contains(QLatin1String(motor))) << rastro << ": " << texto.toStdString();
       } catch (const std::exception& e) {
@@ -1261,6 +1322,36 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
 // A gateway's secret is stored sealed: what fits its column is the sealed text, so the typed
 // secret is bounded by what fits once sealed (142 single-byte characters in 255), counted in
 // bytes; one past it is refused naming the field, nothing written; one at the bound reads back.
+// Every real-number column of every table a driven writer touches, read from the schema, has its
+// kind for the bounds step (money, quantity, measure, percentage), or is named here with why it
+// has none: a new column cannot pass anything.
+TEST_P(EscritoresLimitadosTest, EveryRealColumnOfTheWritersTablesHasItsKind) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "one schema: read once, from the file";
+  const QHash<QString, QString> semTipo{
+      {QStringLiteral("sugestao_compra_itens"),
+       QStringLiteral("the suggestion's figures, computed by the program from the stock and the sales")},
+      {QStringLiteral("movimentacoes_estoque.saldo_anterior"),
+       QStringLiteral("the ledger's own, read from the balance")},
+  };
+  QSet<QString> tabelas;
+  for (const Escritor& w : escritores())
+    for (const QString& t : w.tocadas) tabelas.insert(t);
+  QStringList faltam;
+  int vistas = 0;
+  for (const QString& t : tabelas)
+    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t))) {
+      const QString coluna = c.value(QStringLiteral("name")).toString();
+      if (c.value(QStringLiteral("type")).toString().toUpper() != QLatin1String("REAL")) continue;
+      ++vistas;
+      if (semTipo.contains(t) || semTipo.contains(t + QLatin1Char('.') + coluna)) continue;
+      if (LimitesRetaguarda::tipoDaColuna(t, coluna) == LimitesRetaguarda::TipoColuna::outro)
+        faltam << t + QLatin1Char('.') + coluna;
+    }
+  EXPECT_GT(vistas, 20);
+  faltam.sort();
+  EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_P(EscritoresLimitadosTest, AGatewaySecretIsBoundedByItsSealedFormInItsColumn) {
   ASSERT_EQ(largura(QStringLiteral("cobranca_integracoes"), QStringLiteral("client_secret")), 255);
   const QString c = QString::fromUtf8("\xC3\xA7");  // two bytes

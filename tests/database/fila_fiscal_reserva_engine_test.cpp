@@ -246,14 +246,16 @@ TEST_P(FilaFiscalReservaTest, ARestartedTillTakesBackItsOwnLeftoverHoldWhileAnot
                             {A::consulta, "AUTORIZADO", false},
                             {A::cancelamento, "AUTORIZADO", false},
                             {A::envioDaFila, "ERRO_COMUNICACAO", true}};
-  const QDateTime reinicio = kAgora.addSecs(30);
+  // the exchanges below hold by the server's clock there: the leftover hold is a live one now
+  const QDateTime morte = QDateTime::currentDateTimeUtc();
+  const QDateTime reinicio = morte.addSecs(30);
   auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   int rodada = 0;
   for (const Rodada& c : rodadas) {
     ++rodada;
     const QString id = documento(800 + rodada, QString::fromLatin1(c.status));
     // the hold caixa-1 left when it was killed
-    ASSERT_TRUE(repo(db_).reservarParaConsulta(id, kAgora, kAgora.addSecs(600), caixa(0)));
+    ASSERT_TRUE(repo(db_).reservarParaConsulta(id, morte, morte.addSecs(600), caixa(0)));
     std::atomic<int> tentaram{0};
     std::atomic<int> obtidas[2] = {0, 0};
     QString recusas[2];
@@ -295,8 +297,48 @@ TEST_P(FilaFiscalReservaTest, ARestartedTillTakesBackItsOwnLeftoverHoldWhileAnot
   ASSERT_TRUE(r.reservarParaTransmissao(semNome, kAgora, kAgora.addSecs(600)));
   EXPECT_TRUE(detentor(semNome).isNull());
   for (int t = 0; t < 2; ++t)
-    EXPECT_FALSE(r.reservarParaTransmissao(semNome, reinicio, reinicio.addSecs(600), caixa(t))) << t;
+    EXPECT_FALSE(r.reservarParaTransmissao(semNome, kAgora.addSecs(30), kAgora.addSecs(630), caixa(t))) << t;
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// Two tills whose clocks disagree by eleven minutes reach one document at once through the
+// exchange's hold: on a server one talks to the authority, whichever clock runs ahead, and a hold
+// set by a till whose clock runs behind still lasts its ten minutes for the others.
+TEST_P(FilaFiscalReservaTest, TillsWhoseClocksDisagreeStillSendADocumentOnce) {
+  if (GetParam().tipo == DatabaseType::sqlite)
+    GTEST_SKIP() << "every till on a local file is this machine and reads its one clock";
+  using A = ReservaDocumentoFiscal::Acao;
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const auto relogio = [](int terminal) {
+    return QDateTime::currentDateTimeUtc().addSecs(terminal == 1 ? 11 * 60 : 0);
+  };
+  for (int rodada = 1; rodada <= 6; ++rodada) {
+    const QString id = documento(960 + rodada);
+    std::atomic<int> envios{0};
+    std::atomic<int> tentaram{0};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      const ReservaDocumentoFiscal reserva(repo(db), id, A::envioDaFila, relogio(terminal), caixa(terminal));
+      ++tentaram;
+      if (!reserva.obtida()) return;
+      ++envios;
+      while (tentaram.load() < 2) std::this_thread::yield();
+    });
+    EXPECT_EQ(envios.load(), 1) << "rodada " << rodada;
+  }
+  // in turn: the till ahead meets the other's live hold; the other meets the hold a till eleven
+  // minutes behind set
+  for (const int adiantado : {11 * 60, -11 * 60}) {
+    SCOPED_TRACE(adiantado);
+    const QString id = documento(adiantado > 0 ? 980 : 981);
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    const ReservaDocumentoFiscal primeira(repo(db_), id, A::envioDaFila,
+                                          adiantado > 0 ? agora : agora.addSecs(adiantado), caixa(0));
+    ASSERT_TRUE(primeira.obtida());
+    const ReservaDocumentoFiscal segunda(repo(outro), id, A::envioDaFila,
+                                         adiantado > 0 ? agora.addSecs(adiantado) : agora, caixa(1));
+    EXPECT_FALSE(segunda.obtida());
+  }
+  outro->close();
 }
 
 // A database from before the holder's column (a server's as well as a file's): the fiscal guard adds

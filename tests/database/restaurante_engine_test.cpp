@@ -7,10 +7,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/restaurante/restaurante_cardapio_repository.h"
@@ -716,6 +719,58 @@ TEST_P(RestauranteEngineTest, SettingsRoundTripAndTheMenuToggles) {
   guarda_.semVigiar(
       [&] { db_->rawUpdate("UPDATE restaurante_fichas_tecnicas SET ativo = 0 WHERE produto_id = ?", {prato}); });
   EXPECT_FALSE(cardapio.obterFichaTecnicaDoProduto(prato).has_value());
+}
+
+// Two waiters send orders of one account at the same moment from two terminals, each numbered
+// as the screen proposes it: the account's total holds both, and each order keeps a number of
+// its own.
+TEST_P(RestauranteEngineTest, OrdersOfOneAccountSentAtOnceAddUpAndTakeNumbersOfTheirOwn) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int perdidas = 0;
+  for (int rodada = 0; rodada < 12; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString comanda = pre_ + QStringLiteral("cmd") + QString::number(rodada);
+    guarda_.semVigiar([&] {
+      db_->insert("restaurante_comandas", {{"id", comanda},
+                                           {"empresa_id", empresa_},
+                                           {"numero", QString::number(100 + rodada)},
+                                           {"tipo", "INDIVIDUAL"},
+                                           {"total_centavos", 0},
+                                           {"status", "ABERTA"},
+                                           {"aberto_em", "2026-12-01T08:00:00.000"}});
+    });
+    std::mutex m;
+    QStringList recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      const RestauranteRepository repo(d, o, empresa_);
+      RestaurantePedidoModel p = pedido(QStringLiteral("r%1-%2").arg(rodada).arg(terminal), 0, "Ana", 0);
+      p.mesaId.reset();
+      p.comandaId = comanda;
+      const RestaurantePedidoItemModel i = item(p.id, "suco", 1, terminal == 0 ? 500 : 700);
+      p.totalCentavos = p.subtotalCentavos = i.totalCentavos;
+      try {
+        p.numeroPedido = repo.gerarProximoNumeroPedido();
+        RestauranteProducaoService(repo).despacharPedidoParaProducao({i}, p);
+      } catch (const std::exception& e) {
+        std::lock_guard lock(m);
+        recusas << QString::fromUtf8(e.what());
+      }
+    });
+    EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+    const qint64 total = contar("SELECT total_centavos FROM restaurante_comandas WHERE id = ?", {comanda});
+    EXPECT_EQ(total, 1200);
+    if (total != 1200) ++perdidas;
+    EXPECT_EQ(contar("SELECT COUNT(DISTINCT numero_pedido) FROM restaurante_pedidos WHERE comanda_id = ?", {comanda}),
+              2);
+  }
+  EXPECT_EQ(perdidas, 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos p JOIN restaurante_pedidos q ON q.empresa_id = "
+                   "p.empresa_id AND q.numero_pedido = p.numero_pedido AND q.id <> p.id WHERE p.empresa_id = ?",
+                   {empresa_}),
+            0);
+  EXPECT_EQ(restaurante().gerarProximoNumeroPedido(), 25);
+  outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, RestauranteEngineTest,

@@ -6,12 +6,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
@@ -393,6 +396,48 @@ TEST_P(ServicosEngineTest, UmaCopiaAntigaNaoDesfazOQueOutroTerminalGravou) {
   ordens().desvincularNfse(o.id);
   EXPECT_EQ(ordens().obterPorId(o.id)->status, OrdemServicoModel::kConcluida);
   (void)copiaA;
+}
+
+// Four terminals opening work orders at the same moment, round after round, each numbered as the
+// form proposes it: every order of the company keeps a number of its own, and the save says which.
+TEST_P(ServicosEngineTest, OrdersOpenedAtOnceOnFourTerminalsTakeNumbersOfTheirOwn) {
+  std::vector<std::shared_ptr<Database>> bancos{db_};
+  for (int i = 1; i < 4; ++i) bancos.push_back(outroTerminal(GetParam().tipo, dir_.filePath("pdv.db")));
+  // an order already numbered high: the proposals go on from it
+  ordens().salvar(ordem(7));
+  constexpr int kRodadas = 12;
+  std::mutex m;
+  QList<qint64> devolvidos;
+  QStringList recusas;
+  for (int rodada = 0; rodada < kRodadas; ++rodada)
+    emVariosTerminais(bancos, [&](const std::shared_ptr<Database>& d, int) {
+      OutboxDeTeste o;
+      OrdemServicoRepository repo({d, &o});
+      try {
+        const qint64 n = repo.salvar(ordem(repo.obterProximoNumero(empresa_)));
+        std::lock_guard lock(m);
+        devolvidos << n;
+      } catch (const std::exception& e) {
+        std::lock_guard lock(m);
+        recusas << QString::fromUtf8(e.what());
+      }
+    });
+  EXPECT_TRUE(recusas.isEmpty()) << recusas.join(QStringLiteral(" | ")).toStdString();
+  QList<qint64> guardados;
+  for (const DbRow& r : db_->rawQuery(
+           QStringLiteral("SELECT numero FROM ordens_servico WHERE empresa_id = ? AND numero > 7 ORDER BY numero"),
+           {empresa_}))
+    guardados << r.value("numero").toLongLong();
+  ASSERT_EQ(guardados.size(), 4 * kRodadas);
+  // 8..55: none twice, none skipped
+  int fora = 0;
+  for (int i = 0; i < guardados.size(); ++i)
+    if (guardados[i] != 8 + i) ++fora;
+  EXPECT_EQ(fora, 0);
+  std::sort(devolvidos.begin(), devolvidos.end());
+  EXPECT_EQ(devolvidos, guardados);
+  EXPECT_EQ(ordens().obterProximoNumero(empresa_), 8 + 4 * kRodadas);
+  for (size_t i = 1; i < bancos.size(); ++i) bancos[i]->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ServicosEngineTest,

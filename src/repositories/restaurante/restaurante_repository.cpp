@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/numeracao_documentos.h"
 
 namespace {
 
@@ -18,6 +21,20 @@ const QString kRrAdicionais = QStringLiteral("restaurante_pedido_item_adicionais
 const QString kRrComandas = QStringLiteral("restaurante_comandas");
 
 QString rrNomePedido(StatusPedido s) { return StatusPedidoExt::nome(s); }
+
+// A company's order numbers (the kitchen's and the loose accounts') are one series.
+QString rrSerieDosPedidos(const QString& empresaId) { return QStringLiteral("restaurante_pedido:") + empresaId; }
+
+qint64 rrMaiorNumeroPedido(DatabaseExecutor& db, const QString& empresaId) {
+  const DbRows r = db.rawQuery(
+      QStringLiteral("SELECT MAX(numero_pedido) AS maior FROM restaurante_pedidos WHERE empresa_id = ?"), {empresaId});
+  const QVariant v = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("maior"));
+  if (!v.isValid() || v.isNull()) return 0;
+  bool ok = false;
+  const qint64 maior = v.toLongLong(&ok);
+  if (!ok) throw AppException(QStringLiteral("Número de pedido não numérico: \"%1\".").arg(v.toString()));
+  return maior;
+}
 QString rrNomeItem(StatusProducaoItem s) { return StatusProducaoItemExt::nome(s); }
 
 // Only these names are ever spliced into a statement.
@@ -34,17 +51,15 @@ const QSet<QString>& rrTabelasEnfileiraveis() {
 
 QList<RestaurantePedidoItemAdicionalModel> rrAdicionaisDoItem(DatabaseExecutor& ex, const QString& itemId) {
   QList<RestaurantePedidoItemAdicionalModel> out;
-  for (const DbRow& r :
-       ex.rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_item_adicionais WHERE pedido_item_id = ?"),
-                   {itemId}))
+  for (const DbRow& r : ex.rawQuery(
+           QStringLiteral("SELECT * FROM restaurante_pedido_item_adicionais WHERE pedido_item_id = ?"), {itemId}))
     out << RestaurantePedidoItemAdicionalModel::fromMap(r);
   return out;
 }
 
 }  // namespace
 
-RestauranteRepository::RestauranteRepository(std::shared_ptr<Database> database, OutboxPort& outbox,
-                                             QString empresaId)
+RestauranteRepository::RestauranteRepository(std::shared_ptr<Database> database, OutboxPort& outbox, QString empresaId)
     : database_(std::move(database)), outbox_(outbox), empresaId_(std::move(empresaId)) {
   if (empresaId_.trimmed().isEmpty())
     throw AppException(QStringLiteral("[RestauranteRepository] Empresa não informada."));
@@ -127,9 +142,9 @@ QList<RestaurantePedidoItemModel> RestauranteRepository::carregarItensDoPedido(D
                                                                                const QString& pedidoId) {
   QList<RestaurantePedidoItemModel> out;
   // the order of insertion: ids are time-ordered, and criado_em may repeat
-  for (const DbRow& r : ex.rawQuery(
-           QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE pedido_id = ? ORDER BY criado_em, id"),
-           {pedidoId}))
+  for (const DbRow& r :
+       ex.rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE pedido_id = ? ORDER BY criado_em, id"),
+                   {pedidoId}))
     out << RestaurantePedidoItemModel::fromMap(r, rrAdicionaisDoItem(ex, r.value(QStringLiteral("id")).toString()));
   return out;
 }
@@ -156,15 +171,10 @@ QList<RestaurantePedidoModel> RestauranteRepository::listarPedidosAtivosPorComan
 }
 
 int RestauranteRepository::gerarProximoNumeroPedido() const {
-  const DbRows r = database()->rawQuery(
-      QStringLiteral("SELECT MAX(numero_pedido) AS maior FROM restaurante_pedidos WHERE empresa_id = ?"),
-      {empresaId_});
-  const QVariant v = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("maior"));
-  if (!v.isValid() || v.isNull()) return 1;
-  bool ok = false;
-  const qint64 maior = v.toLongLong(&ok);
-  if (!ok) throw AppException(QStringLiteral("Número de pedido não numérico: \"%1\".").arg(v.toString()));
-  return static_cast<int>(maior + 1);
+  auto db = database();
+  return static_cast<int>(
+      std::max(NumeracaoDocumentos::ultimo(*db, rrSerieDosPedidos(empresaId_)), rrMaiorNumeroPedido(*db, empresaId_)) +
+      1);
 }
 
 void RestauranteRepository::enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id,
@@ -192,6 +202,17 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
       LimitesRetaguarda::validarLinha(*database(), kRrAdicionais, a.toMap());
   }
   database()->transaction([&](DatabaseTransaction& tx) {
+    // the number proposed, unless another terminal's order took it meanwhile: then the next
+    // free one, under the company's counter
+    doPedido.numeroPedido = static_cast<int>(NumeracaoDocumentos::tomar(
+        tx, rrSerieDosPedidos(empresaId_), doPedido.numeroPedido,
+        [&](qint64 n) {
+          return !tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_pedidos WHERE empresa_id = ? AND "
+                                             "numero_pedido = ? AND id <> ? LIMIT 1"),
+                              {empresaId_, n, doPedido.id})
+                      .isEmpty();
+        },
+        [&] { return rrMaiorNumeroPedido(tx, empresaId_); }));
     tx.insert(kRrPedidos, doPedido.toMap());
     enfileirar(tx, kRrPedidos, doPedido.id, QStringLiteral("INSERT"));
     for (const RestaurantePedidoItemModel& item : itens) {
@@ -208,6 +229,10 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
         enfileirar(tx, kRrMesas, *doPedido.mesaId, QStringLiteral("UPDATE"));
     }
     if (doPedido.comandaId && !doPedido.comandaId->isEmpty()) {
+      // the account's row held before its orders are summed: an order of another terminal
+      // committing meanwhile is in the sum, or sums after this one and finds it
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ?"),
+                   {*doPedido.comandaId});
       qint64 soma = 0;
       for (const DbRow& r : tx.rawQuery(
                QStringLiteral("SELECT total_centavos FROM restaurante_pedidos WHERE comanda_id = ? AND status <> ?"),
@@ -231,10 +256,9 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
                                    {QStringLiteral("taxa_entrega_centavos"), dados.taxaEntregaCentavos},
                                    {QStringLiteral("total_centavos"), dados.totalCentavos}});
   database()->transaction([&](DatabaseTransaction& tx) {
-    const DbRows r = tx.rawQuery(
-        QStringLiteral("SELECT MAX(numero_pedido) AS maior FROM restaurante_pedidos WHERE empresa_id = ?"), {empresaId_});
-    const QVariant v = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("maior"));
-    const qint64 numero = v.isValid() && !v.isNull() ? v.toLongLong() + 1 : 1;
+    const qint64 numero = NumeracaoDocumentos::tomar(
+        tx, rrSerieDosPedidos(empresaId_), 0, [](qint64) { return true; },
+        [&] { return rrMaiorNumeroPedido(tx, empresaId_); });
     comanda.numero = dados.prefixoNumero + QString::number(numero);
     tx.insert(kRrComandas, {{QStringLiteral("id"), comanda.id},
                             {QStringLiteral("empresa_id"), empresaId_},
@@ -260,19 +284,21 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
     enfileirar(tx, kRrPedidos, pedido.id, QStringLiteral("INSERT"));
     QStringList anteriores;
     for (const QString& itemId : dados.itemIds) {
-      const DbRows atual = tx.rawQuery(
-          QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
-                         "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
-          {itemId, empresaId_});
+      const DbRows atual =
+          tx.rawQuery(QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                                     "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
+                      {itemId, empresaId_});
       if (atual.isEmpty()) throw AppException(QStringLiteral("Item da comanda não encontrado: %1.").arg(itemId));
       const QString origem = atual.first().value(QStringLiteral("pedido_id")).toString();
       if (!anteriores.contains(origem)) anteriores << origem;
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET pedido_id = ? WHERE id = ?"), {pedido.id, itemId});
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET pedido_id = ? WHERE id = ?"),
+                   {pedido.id, itemId});
       enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
     }
     for (const QString& origem : anteriores) {
       const qint64 restantes =
-          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?"), {origem})
+          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?"),
+                           {origem})
               .value_or(0);
       // an order still holding lines not on this comanda keeps them where they are
       if (restantes > 0) continue;

@@ -1090,10 +1090,11 @@ void OrdemServicoFormPage::salvar(bool emitir) {
     OrdemServicoRepository repo({deps_.banco(), &deps_.fila()});
     const qint64 numero = os_ ? os_->numero : repo.obterProximoNumero(empresa_.id);
     gravada = montarOrdem(emitir ? OrdemServicoModel::kConcluida : status_, numero);
-    repo.salvar(gravada);
+    // the number stored: another terminal may have taken the one proposed meanwhile
+    const qint64 guardado = repo.salvar(gravada);
     // shown as saved only once it reads back
     const auto lida = repo.obterPorId(gravada.id);
-    if (!lida || lida->numero != numero || lida->itens.size() != gravada.itens.size())
+    if (!lida || lida->numero != guardado || lida->itens.size() != gravada.itens.size())
       throw AppException(QStringLiteral("a Ordem de Serviço não foi encontrada após a gravação."));
     gravada = *lida;
   } catch (const std::exception& e) {

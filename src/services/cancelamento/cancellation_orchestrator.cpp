@@ -838,6 +838,14 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
     ev.executor = &tx;
     AuditService::instance().logCancelamentoVenda(ev);
     registros.updateStep(tx, ok);
+    // the record ends with the sale's outcome, in its transaction: a process stopped after this
+    // commit leaves no record processing on a finished sale
+    registros.updateCancellationStatus(tx, registro.id,
+                                       incerto          ? StatusCancelamentoVenda::RECONCILIATION_REQUIRED
+                                       : recusado       ? StatusCancelamentoVenda::PARTIALLY_REVERSED
+                                       : fiscalPendente ? StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION
+                                                        : StatusCancelamentoVenda::COMPLETED,
+                                       agora());
   });
   gravada = true;
 

@@ -234,8 +234,11 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         // receipt against the purchase order
         std::optional<QString> recebimentoId;
         const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+        // the order's row held here (after the key, before its lines, as an order's receipt holds
+        // it): receipts of one order take their turns
         if (!pedidoId.isEmpty() &&
-            !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+            tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = ? WHERE id = ?"),
+                         {agora, pedidoId}) > 0) {
           PedidoCompraRecebimentoModel r;
           r.id = UuidUtil::v7();
           r.pedidoId = pedidoId;
@@ -319,16 +322,14 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("produtos"), produtoId, QStringLiteral("UPDATE"));
 
           if (linhaExiste) {
-            const DbRows l = tx.rawQuery(
-                QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
-                {pedidoItem});
-            const double recebida = peRealDe(l.first(), "quantidade_recebida") + q;
-            const QString status = recebida >= peRealDe(l.first(), "quantidade_pedida")
-                                       ? StatusItemPedidoCompra::kRecebido
-                                       : StatusItemPedidoCompra::kRecebidoParcial;
+            // added where it is stored (the status first: one engine reads what the assignments
+            // before it set)
             tx.rawUpdate(
-                QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ?, status_item = ? WHERE id = ?"),
-                {recebida, status, pedidoItem});
+                QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN "
+                               "COALESCE(quantidade_recebida, 0) + ? >= COALESCE(quantidade_pedida, 0) THEN ? "
+                               "ELSE ? END, quantidade_recebida = COALESCE(quantidade_recebida, 0) + ? WHERE "
+                               "id = ?"),
+                {q, StatusItemPedidoCompra::kRecebido, StatusItemPedidoCompra::kRecebidoParcial, q, pedidoItem});
             ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), pedidoItem,
                                       QStringLiteral("UPDATE"));
           }

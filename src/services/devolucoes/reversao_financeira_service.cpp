@@ -10,6 +10,7 @@
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -34,10 +35,6 @@ constexpr double kRfQtdMinima = 0.0001;
 bool rfVazio(const std::optional<QString>& t) { return !t || t->trimmed().isEmpty(); }
 QString rfTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 qint64 rfInteiro(const QVariant& v) { return v.isNull() ? 0 : v.toLongLong(); }
-
-QString rfReaisVirgula(qint64 c) {
-  return ReversaoFinanceiraService::reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 QString rfQuantidade(double q) { return QString::number(q, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
@@ -109,11 +106,8 @@ std::shared_ptr<Database> ReversaoFinanceiraService::db() const {
 }
 
 QString ReversaoFinanceiraService::reais(qint64 centavos) {
-  const qint64 a = centavos < 0 ? -centavos : centavos;
-  return QStringLiteral("%1%2.%3")
-      .arg(centavos < 0 ? QStringLiteral("-") : QString())
-      .arg(a / 100)
-      .arg(a % 100, 2, 10, QLatin1Char('0'));
+  const QString t = CurrencyFormatter::formatCentavos(centavos < 0 ? -centavos : centavos, false);
+  return centavos < 0 ? QLatin1Char('-') + t : t;
 }
 
 ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(const QString& vendaId,
@@ -390,7 +384,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           throw AppException(
               QStringLiteral("O caixa tem R$ %1 em dinheiro, menos que o reembolso de R$ %2. Registre o reembolso "
                              "como pendente ou faça um suprimento antes.")
-                  .arg(rfReaisVirgula(std::max<qint64>(gaveta, 0)), rfReaisVirgula(emDinheiro)));
+                  .arg(reais(std::max<qint64>(gaveta, 0)), reais(emDinheiro)));
         MovimentacaoCaixaModel mov;
         mov.id = UuidUtil::v7();
         mov.caixaId = *caixaPagador;
@@ -503,7 +497,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     } else {
       const QString obs = QStringLiteral("[DEVOLUÇÃO PARCIAL em %1 • Valor: R$ %2 • Motivo: %3]")
                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
-                                   rfReaisVirgula(valor), devolucao.motivo);
+                                   reais(valor), devolucao.motivo);
       tx.rawUpdate(
           QStringLiteral("UPDATE vendas SET observacao = ?, atualizado_em = ?, version = version + 1 WHERE id = ?"),
           {obs, agora, devolucao.vendaId});
@@ -587,7 +581,7 @@ void ReversaoFinanceiraService::quitarPendentesPeloEstorno(DatabaseExecutor& tx,
   if (resta > 0)
     throw AppException(QStringLiteral("O reembolso devido pelas devoluções desta venda mudou durante o cancelamento "
                                       "(R$ %1 não encontrados em aberto). Confira a tela de estornos e devoluções.")
-                           .arg(rfReaisVirgula(resta)));
+                           .arg(reais(resta)));
 }
 
 void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId,
@@ -642,7 +636,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
     const qint64 gaveta = CaixaSomas::dinheiroEsperado(tx, caixaId);
     if (valorCentavos > gaveta)
       throw AppException(QStringLiteral("O caixa tem R$ %1 em dinheiro, menos que o reembolso de R$ %2.")
-                             .arg(rfReaisVirgula(std::max<qint64>(gaveta, 0)), rfReaisVirgula(valorCentavos)));
+                             .arg(reais(std::max<qint64>(gaveta, 0)), reais(valorCentavos)));
 
     const qint64 restante = dev.valorPendenteCentavos - valorCentavos;
     const QString livroId = UuidUtil::v7();

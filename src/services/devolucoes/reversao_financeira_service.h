@@ -53,7 +53,7 @@ class ReversaoFinanceiraService {
   static void quitarPendentesPeloEstorno(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                                          qint64 valorCentavos, const QString& agoraIso);
 
-  // Centavos as reais with two decimals and a point (12.50), as the messages write them.
+  // Centavos as reais the Brazilian way, without the symbol (1.234,50), as the messages write them.
   static QString reais(qint64 centavos);
 
  private:

@@ -100,31 +100,48 @@ ResultadoProcessamentoRecorrencia DespesaRecorrenteService::processarRecorrencia
     if (regra.dataInicio > agora) continue;
     if (regra.dataFim && *regra.dataFim < agora) continue;
     if (!venceNoMes(regra, mes)) continue;
-    // the month is read from the stored instants in local time, so the test does not hang
-    // on the zone the texts were written in
-    const DbRows daRegra =
-        db()->rawQuery(QStringLiteral("SELECT data_competencia, data_vencimento FROM contas_pagar WHERE origem_tipo = "
-                                      "'RECORRENCIA' AND origem_id = ? AND deletado_em IS NULL"),
-                       {regra.id});
-    bool existe = false;
-    for (const QVariantMap& p : daRegra)
-      if (drsNoMes(p.value(QStringLiteral("data_competencia")), mes) ||
-          drsNoMes(p.value(QStringLiteral("data_vencimento")), mes)) {
-        existe = true;
-        break;
-      }
-    if (existe) {
-      ++r.existentes;
-      continue;
-    }
     const ContaPagarModel conta = pagavelDoMes(regra, agora);
-    db()->transaction([&](DatabaseTransaction& tx) {
+    const bool gerada = db()->transaction([&](DatabaseTransaction& tx) {
+      // the month is read from the stored instants in local time, so the test does not hang
+      // on the zone the texts were written in; a payable of the month pulled from another
+      // terminal, or made before the month's key was kept, counts
+      const DbRows daRegra =
+          tx.rawQuery(QStringLiteral("SELECT data_competencia, data_vencimento FROM contas_pagar WHERE origem_tipo = "
+                                     "'RECORRENCIA' AND origem_id = ? AND deletado_em IS NULL"),
+                      {regra.id});
+      for (const QVariantMap& p : daRegra)
+        if (drsNoMes(p.value(QStringLiteral("data_competencia")), mes) ||
+            drsNoMes(p.value(QStringLiteral("data_vencimento")), mes))
+          return false;
+      // the rule's month is taken by one statement: of two processes at once the second waits on
+      // the key and finds it taken; a month whose payable was removed since is taken over from
+      // that payable, by one of them only
+      const QVariantList chave{regra.id, competencia};
+      if (tx.rawUpdate(QStringLiteral("INSERT INTO despesas_recorrentes_competencias (despesa_recorrente_id, "
+                                      "competencia, conta_pagar_id, criado_em) VALUES (?, ?, ?, ?) ON CONFLICT DO "
+                                      "NOTHING"),
+                       chave + QVariantList{conta.id, DateFormatter::toIsoString(agora.toUTC())}) == 0) {
+        const DbRows feita = tx.rawQuery(QStringLiteral("SELECT conta_pagar_id FROM despesas_recorrentes_competencias "
+                                                        "WHERE despesa_recorrente_id = ? AND competencia = ?"),
+                                         chave);
+        if (feita.isEmpty()) return false;
+        const QString anterior = feita.first().value(QStringLiteral("conta_pagar_id")).toString();
+        if (tx.rawUpdate(QStringLiteral("UPDATE despesas_recorrentes_competencias SET conta_pagar_id = ? WHERE "
+                                        "despesa_recorrente_id = ? AND competencia = ? AND conta_pagar_id = ? AND NOT "
+                                        "EXISTS (SELECT 1 FROM contas_pagar WHERE id = ? AND deletado_em IS NULL)"),
+                         QVariantList{conta.id} + chave + QVariantList{anterior, anterior}) == 0)
+          return false;
+      }
       ContaPagarRepository::inserir(tx, outbox_, conta.toMap());
       tx.rawUpdate(QStringLiteral("UPDATE despesas_recorrentes SET ultima_competencia_gerada = ?, atualizado_em = ? "
                                   "WHERE id = ?"),
                    {competencia, DespesaRecorrenteModel::horaLocal(agora), regra.id});
+      return true;
     });
-    ++r.geradas;
+    if (gerada)
+      ++r.geradas;
+    else
+      ++r.existentes;
   }
   Log::info(QStringLiteral("[DespesaRecorrenteService] Processamento concluído: %1 geradas, %2 já existiam.")
                 .arg(r.geradas)

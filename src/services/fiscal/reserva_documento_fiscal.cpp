@@ -42,21 +42,24 @@ ReservaDocumentoFiscal::ReservaDocumentoFiscal(FiscalDocumentoRepository documen
     reservasNesteProcesso().insert(chave);
     marcadaNesteProcesso_ = true;
   }
-  ate_ = agora.addSecs(600);
   try {
+    // on a server the hold is set and judged by the database's clock: a till whose clock runs
+    // ahead never takes another till's live hold, one running behind never leaves a lapsed one
+    const QDateTime base = documentos_.agoraParaReservas(agora);
+    ate_ = base.addSecs(600);
     switch (acao_) {
       case Acao::emissao:
       case Acao::envioDaMesa:
-        obtida_ = documentos_.reservarParaEnvioDaMesa(id_, agora, ate_, detentor_);
+        obtida_ = documentos_.reservarParaEnvioDaMesa(id_, base, ate_, detentor_);
         break;
       case Acao::envioDaFila:
-        obtida_ = documentos_.reservarParaTransmissao(id_, agora, ate_, detentor_);
+        obtida_ = documentos_.reservarParaTransmissao(id_, base, ate_, detentor_);
         break;
       case Acao::consulta:
-        obtida_ = documentos_.reservarParaConsulta(id_, agora, ate_, detentor_);
+        obtida_ = documentos_.reservarParaConsulta(id_, base, ate_, detentor_);
         break;
       case Acao::cancelamento:
-        obtida_ = documentos_.reservarParaCancelamento(id_, agora, ate_, detentor_);
+        obtida_ = documentos_.reservarParaCancelamento(id_, base, ate_, detentor_);
         break;
     }
   } catch (...) {

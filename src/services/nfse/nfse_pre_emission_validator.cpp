@@ -1,5 +1,6 @@
 #include "services/nfse/nfse_pre_emission_validator.h"
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
@@ -43,7 +44,8 @@ NFSePreEmissionValidationResult NFSePreEmissionValidator::validar(const EmpresaC
   const QString municipio = DocumentNormalizer::normalizeDigits(
       d.prestadorMunicipioIbge.isEmpty() ? empresa.codigoMunicipioIbge.value_or(QString()) : d.prestadorMunicipioIbge);
   if (municipio.size() != 7)
-    e << QStringLiteral("Código IBGE do município emissor (prestador) deve possuir exatamente 7 dígitos (informado: \"") +
+    e << QStringLiteral(
+             "Código IBGE do município emissor (prestador) deve possuir exatamente 7 dígitos (informado: \"") +
              municipio + QStringLiteral("\"). Configure o município da empresa.");
   if (servicoNoBrasil(d.paisPrestacaoCodigo)) {
     const QString local = DocumentNormalizer::normalizeDigits(d.municipioPrestacaoIbge);
@@ -57,10 +59,12 @@ NFSePreEmissionValidationResult NFSePreEmissionValidator::validar(const EmpresaC
   if (d.discriminacaoServico.trimmed().isEmpty())
     e << QStringLiteral("A discriminação (descrição) do serviço prestado é obrigatória e não pode ficar vazia.");
   if (DocumentNormalizer::normalizeDigits(d.codigoTributacaoNacional).size() != 6)
-    e << QStringLiteral("Código de Tributação Nacional (cTribNac) deve ter exatamente 6 dígitos numéricos segundo o "
-                        "padrão nacional da LC 116/2003 (informado: \"") +
+    e << QStringLiteral(
+             "Código de Tributação Nacional (cTribNac) deve ter exatamente 6 dígitos numéricos segundo o "
+             "padrão nacional da LC 116/2003 (informado: \"") +
              d.codigoTributacaoNacional + QStringLiteral("\").");
-  if (d.tomadorRazao.trimmed().isEmpty()) e << QStringLiteral("O nome / razão social do tomador do serviço é obrigatório.");
+  if (d.tomadorRazao.trimmed().isEmpty())
+    e << QStringLiteral("O nome / razão social do tomador do serviço é obrigatório.");
   const QString tomador = d.tomadorCnpjCpf.value_or(QString());
   const QString tomadorCaracteres = DocumentNormalizer::documentCharacters(tomador);
   if (d.tomadorTipoPessoa == QLatin1String("PJ") &&
@@ -72,8 +76,8 @@ NFSePreEmissionValidationResult NFSePreEmissionValidator::validar(const EmpresaC
     e << QStringLiteral("CPF do tomador Pessoa Física inválido (deve conter 11 dígitos, informado: \"") + tomador +
              QStringLiteral("\").");
   if (d.valorServicoCentavos < 1)
-    e << QStringLiteral("O valor dos serviços prestados (vServ) deve ser maior que zero (informado: R$ %1).")
-             .arg(static_cast<double>(d.valorServicoCentavos) / 100.0, 0, 'f', 2);
+    e << QStringLiteral("O valor dos serviços prestados (vServ) deve ser maior que zero (informado: %1).")
+             .arg(CurrencyFormatter::formatCentavos(d.valorServicoCentavos));
   if (d.prestadorOpSimpNac < 1 || d.prestadorOpSimpNac > 3)
     e << QStringLiteral("Regime perante o Simples Nacional inválido (opSimpNac deve ser 1, 2 ou 3).");
   if (d.ambiente != QLatin1String("1") && d.ambiente != QLatin1String("2"))

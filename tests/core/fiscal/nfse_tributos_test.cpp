@@ -101,7 +101,10 @@ TEST(NfsePreEmissaoTest, CadaRegraComSuaMensagemNaOrdem) {
   const std::vector<Caso> casos = {
       {"válida, documentos com pontuação", [](NfseDpsModel&) {}, {}, &empresa, &cert},
       {"CNPJ alfanumérico da empresa, em minúsculas na DPS",
-       [](NfseDpsModel& d) { d.prestadorCnpjCpf = QStringLiteral("12.abc.345/01de-35"); }, {}, &comLetras, &cert},
+       [](NfseDpsModel& d) { d.prestadorCnpjCpf = QStringLiteral("12.abc.345/01de-35"); },
+       {},
+       &comLetras,
+       &cert},
       {"pessoa sem CPF; município do prestador da empresa; NBS com pontos",
        [](NfseDpsModel& d) {
          d.tomadorTipoPessoa = QStringLiteral("PF");
@@ -135,14 +138,15 @@ TEST(NfsePreEmissaoTest, CadaRegraComSuaMensagemNaOrdem) {
          d.ambiente = QStringLiteral("3");
          d.nbsCodigo = QStringLiteral("1.0101.10");
        },
-       {QStringLiteral("Código IBGE do município onde o serviço foi prestado deve ter 7 dígitos (informado: \"35503\")."),
+       {QStringLiteral(
+            "Código IBGE do município onde o serviço foi prestado deve ter 7 dígitos (informado: \"35503\")."),
         QStringLiteral("Certificado digital expirado em 31/01/2026. Atualize o certificado digital da empresa para "
                        "assinar a DPS."),
         QStringLiteral("A discriminação (descrição) do serviço prestado é obrigatória e não pode ficar vazia."),
         QStringLiteral("Código de Tributação Nacional (cTribNac) deve ter exatamente 6 dígitos numéricos segundo o "
                        "padrão nacional da LC 116/2003 (informado: \"1401\")."),
         QStringLiteral("CPF do tomador Pessoa Física inválido (deve conter 11 dígitos, informado: \"529.982.247-2\")."),
-        QStringLiteral("O valor dos serviços prestados (vServ) deve ser maior que zero (informado: R$ 0.00)."),
+        QStringLiteral("O valor dos serviços prestados (vServ) deve ser maior que zero (informado: R$ 0,00)."),
         QStringLiteral("Regime perante o Simples Nacional inválido (opSimpNac deve ser 1, 2 ou 3)."),
         QStringLiteral("Identificador de ambiente fiscal inválido (esperado: 1 = Produção, 2 = Homologação)."),
         QStringLiteral("Código NBS deve conter 9 dígitos (informado: \"1.0101.10\").")},
@@ -162,7 +166,8 @@ TEST(NfsePreEmissaoTest, CadaRegraComSuaMensagemNaOrdem) {
     SCOPED_TRACE(c.nome);
     NfseDpsModel d = dpsValida();
     c.ajustar(d);
-    const NFSePreEmissionValidationResult r = NFSePreEmissionValidator::instance().validar(*c.certificado, d, *c.empresa);
+    const NFSePreEmissionValidationResult r =
+        NFSePreEmissionValidator::instance().validar(*c.certificado, d, *c.empresa);
     EXPECT_EQ(r.erros, c.erros);
     EXPECT_EQ(r.valido, c.erros.isEmpty());
   }
@@ -198,8 +203,8 @@ TEST(NFSeTributosExatos, IssIsTheExactProductRoundedOnce) {
   }
   EXPECT_EQ(erradas, 0);
   // the federal retentions of a company taker under the normal regime, at 0,65 %, 3 %, 1,5 % and 1 %
-  const NFSeTaxCalculationResult f = NFSeTaxService::instance().calcular(
-      false, 3000, 2.0, NFSeTaxService::opcoesRetencoesFederais(false, true, 0));
+  const NFSeTaxCalculationResult f =
+      NFSeTaxService::instance().calcular(false, 3000, 2.0, NFSeTaxService::opcoesRetencoesFederais(false, true, 0));
   EXPECT_EQ(f.valorRetPisCentavos, 20);  // 19,5
   EXPECT_EQ(f.valorRetCofinsCentavos, 90);
   EXPECT_EQ(f.valorRetIrCentavos, 45);

@@ -178,6 +178,9 @@ void fullPass(Database& db) {
   guardedStructure(QStringLiteral("notificações"), [&] { garantirEstruturaNotificacoes(db); });
   guardedStructure(QStringLiteral("taxas e acréscimos"), [&] { garantirEstruturaTaxasEAcrescimos(db); });
   guardedStructure(QStringLiteral("numeração de vendas"), [&] { garantirEstruturaNumeracaoVendas(db); });
+  guardedStructure(QStringLiteral("numeração de documentos"), [&] { garantirEstruturaNumeracaoDocumentos(db); });
+  guardedStructure(QStringLiteral("competências de despesas recorrentes"),
+                   [&] { garantirEstruturaCompetenciasRecorrentes(db); });
   guardedStructure(QStringLiteral("cobrança online"), [&] { garantirEstruturaCobrancaOnline(db); });
 
   try {

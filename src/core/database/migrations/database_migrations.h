@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 38;
+inline constexpr int kStructureRevision = 39;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -186,6 +186,10 @@ void garantirEstruturaNotificacoes(DatabaseExecutor& db);
 void criarTabelasNotificacoes(DatabaseExecutor& db);
 void garantirEstruturaTaxasEAcrescimos(DatabaseExecutor& db);
 void garantirEstruturaNumeracaoVendas(DatabaseExecutor& db);
+// The counters purchase-order and work-order numbers are taken from, one row per series.
+void garantirEstruturaNumeracaoDocumentos(DatabaseExecutor& db);
+// The recurring rules' months whose payable was made, one row per rule and month.
+void garantirEstruturaCompetenciasRecorrentes(DatabaseExecutor& db);
 // Online billing: gateway settings, charges, recurring contracts, customer links.
 void garantirEstruturaCobrancaOnline(DatabaseExecutor& db);
 // The settlements of payable and receivable titles.
