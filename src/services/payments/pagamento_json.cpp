@@ -1,5 +1,7 @@
 #include "services/payments/pagamento_json.h"
 
+#include <cmath>
+
 namespace PagamentoJson {
 
 std::optional<QString> texto(const PJson& v) {
@@ -20,6 +22,24 @@ std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const ch
     if (auto v = campo(obj, c)) return v;
   }
   return std::nullopt;
+}
+
+std::optional<qint64> centavos(const PJson& obj, const char* chave) {
+  if (!obj.is_object()) return std::nullopt;
+  const auto it = obj.find(chave);
+  if (it == obj.end()) return std::nullopt;
+  double v = 0;
+  if (it->is_number()) {
+    v = it->get<double>();
+  } else if (it->is_string()) {
+    bool ok = false;
+    v = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(v)) return std::nullopt;
+  return std::llround(v * 100.0);
 }
 
 const PJson* objeto(const PJson& obj, const char* chave) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <initializer_list>
 #include <optional>
@@ -23,6 +24,8 @@ std::optional<QString> texto(const PJson& v);
 std::optional<QString> campo(const PJson& obj, const char* chave);
 // The first member present (not null) of those named, in its text form.
 std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const char*> chaves);
+// A money member in reais (number or text) as centavos; none when absent or not a number.
+std::optional<qint64> centavos(const PJson& obj, const char* chave);
 // The member when it is an object, else none.
 const PJson* objeto(const PJson& obj, const char* chave);
 // The body decoded; none when it is not JSON.

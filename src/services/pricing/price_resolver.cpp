@@ -1,6 +1,7 @@
 #include "services/pricing/price_resolver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -26,11 +27,18 @@ PriceResolutionResult PriceResolutionResult::plain(qint64 base) {
   return r;
 }
 
+qint64 PriceResolver::milesimos(double quantidade) {
+  if (!std::isfinite(quantidade)) return 0;
+  return std::llround(quantidade * 1000.0);
+}
+
 PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const QList<PromocaoModel>& promocoes,
                                              double quantidade, const QDateTime& dataHora, const QString& filialId) {
   const qint64 base = produto.precoVendaCentavos;
   const QDateTime momento = dataHora.isValid() ? dataHora : QDateTime::currentDateTime();
   const bool comLoja = !filialId.isEmpty();
+  // a summed weight is not exact in binary: judged in the thousandths it is shown in
+  const qint64 qtd = milesimos(quantidade);
 
   std::vector<CandidatoPreco> candidatos;
   for (const PromocaoModel& p : promocoes) {
@@ -38,8 +46,8 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
     std::optional<bool> elegivel;
     for (const PromocaoItemModel& item : p.itens) {
       if (item.deletado() || item.produtoId != produto.id) continue;
-      if (quantidade < item.quantidadeMinima) continue;
-      if (item.quantidadeMaxima && quantidade > *item.quantidadeMaxima) continue;
+      if (qtd < milesimos(item.quantidadeMinima)) continue;
+      if (item.quantidadeMaxima && qtd > milesimos(*item.quantidadeMaxima)) continue;
       if (!elegivel) {
         elegivel = p.getSituacaoEm(momento) == StatusPromocao::active &&
                    (p.aplicaTodasFiliais || !comLoja || p.filialIds.contains(filialId));
@@ -61,8 +69,9 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
   }
   const qint64 precoPromo = escolhido ? escolhido->preco : base;
 
-  const bool atacado = produto.hasAtacado() && produto.quantidadeAtacado && quantidade >= *produto.quantidadeAtacado &&
-                       *produto.precoAtacadoCentavos > 0 && *produto.precoAtacadoCentavos < base;
+  const bool atacado = produto.hasAtacado() && produto.quantidadeAtacado &&
+                       qtd >= milesimos(*produto.quantidadeAtacado) && *produto.precoAtacadoCentavos > 0 &&
+                       *produto.precoAtacadoCentavos < base;
   if (atacado) {
     const qint64 w = *produto.precoAtacadoCentavos;
     if (!escolhido || w < precoPromo) {
