@@ -307,7 +307,7 @@ TEST_F(PagamentoHubTest, AnUncertainAttemptIsAskedAboutBeforeItsLineGoes) {
   ASSERT_EQ(lote.itens.size(), lista.size());
   EXPECT_FALSE(lote.itens[0].sucesso);
   EXPECT_TRUE(lote.itens[0].mensagem.value_or("").contains("continua incerta"))
-      << lote.itens[0].mensagem->toStdString();
+      << lote.itens[0].mensagem.value_or("").toStdString();
   EXPECT_TRUE(lote.itens[1].sucesso);
   EXPECT_EQ(lote.itens[1].transacao.status, "REFUNDED");
   EXPECT_EQ(lida("t-paga").status, EstadoTeste::REFUNDED);
@@ -493,6 +493,7 @@ TEST_F(PagamentoHubTest, APixPaidAfterItsSaleWasFinishedAnotherWayIsListedForRef
   QTRY_COMPARE_WITH_TIMEOUT(lida("pix-aberta").status, EstadoTeste::APPROVED, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(semVenda.count(), 1, 5000);
   QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+  ASSERT_EQ(semVenda.count(), 1);
   EXPECT_EQ(semVenda.at(0).at(0).value<PagamentoTransacaoModel>().id, "pix-pago");
   EXPECT_EQ(lida("pix-outro").status, EstadoTeste::WAITING_TERMINAL) << "another computer's charge";
   QStringList listadas;

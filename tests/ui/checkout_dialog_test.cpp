@@ -770,7 +770,7 @@ TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge
   digitar(d, QStringLiteral("100,00"));
   EXPECT_EQ(ofertas.size(), 2);
   EXPECT_EQ(dialogoAberto("pagamentoIntegradoDialog"), nullptr);
-  EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro")) << d->mensagemErro()->toStdString();
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro")) << d->mensagemErro().value_or("").toStdString();
   // cash for the whole: not concluded while the approval is undecided
   QTest::keyClick(d, Qt::Key_F2);
   digitar(d, QStringLiteral("100,00"));
