@@ -770,9 +770,11 @@ TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge
   digitar(d, QStringLiteral("100,00"));
   EXPECT_EQ(ofertas.size(), 2);
   EXPECT_EQ(dialogoAberto("pagamentoIntegradoDialog"), nullptr);
-  EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro")) << d->mensagemErro().value_or("").toStdString();
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro"))
+      << d->mensagemErro().value_or("").toStdString();
   // cash for the whole: not concluded while the approval is undecided
-  QTest::keyClick(d, Qt::Key_F2);
+  QTest::keyClick(d, Qt::Key_F1);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Dinheiro");
   digitar(d, QStringLiteral("100,00"));
   ASSERT_EQ(d->estado().pagamentos.size(), 1);
   d->concluirVenda();
@@ -791,6 +793,34 @@ TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge
   EXPECT_EQ(d->estado().pagamentos.first().paymentTransactionId.value_or(""), "tx-antes");
   EXPECT_EQ(d->estado().pagamentos.first().valorCentavos, 4000);
   EXPECT_EQ(cobrancas, 0);
+}
+
+// A PIX charge left payable (its window closed with Esc) holds the conclusion back: the sale is
+// not finished in cash while the QR code can still be paid.
+TEST_F(CheckoutDialogTest, ASaleIsNotConcludedWhileOneOfItsChargesCanStillBePaid) {
+  PagamentoAcompanhamentoService acomp;
+  auto c = contexto();
+  c.acompanhamento = &acomp;
+  std::optional<PagamentoTransacaoModel> aberta =
+      tentativaDaVenda("tx-pix", PaymentTransactionStatus::WAITING_TERMINAL, "PIX");
+  aberta->provider = PaymentProviderType::MERCADO_PAGO;
+  c.transacaoNaoResolvida = [&](const QString&) { return aberta; };
+  c.aprovadasSemPagamento = [](const QString&) { return QList<PagamentoTransacaoModel>{}; };
+  auto* d = abrir(c);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Dinheiro");
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  d->concluirVenda();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(venda_.pedidos.isEmpty());
+  EXPECT_TRUE(
+      d->mensagemErro().value_or("").contains("R$ 100,00 (PIX - WAITING_TERMINAL) desta venda ainda pode ser paga"))
+      << d->mensagemErro().value_or("").toStdString();
+  // cancelled at the provider: the sale goes
+  aberta.reset();
+  d->concluirVenda();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(venda_.pedidos.size(), 1);
 }
 
 // PIX through the hub and the process-wide tracking against the Mercado Pago stand-in: the

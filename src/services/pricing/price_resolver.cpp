@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -29,7 +30,16 @@ PriceResolutionResult PriceResolutionResult::plain(qint64 base) {
 
 qint64 PriceResolver::milesimos(double quantidade) {
   if (!std::isfinite(quantidade)) return 0;
-  return std::llround(quantidade * 1000.0);
+  const double m = quantidade * 1000.0;
+  if (m >= 9.0e18) return std::numeric_limits<qint64>::max();
+  if (m <= -9.0e18) return std::numeric_limits<qint64>::min();
+  return std::llround(m);
+}
+
+double PriceResolver::tresCasas(double quantidade) {
+  // a quantity no cart takes stays as it is, for its refusal to show it
+  if (!std::isfinite(quantidade) || std::fabs(quantidade) >= 1e12) return quantidade;
+  return static_cast<double>(milesimos(quantidade)) / 1000.0;
 }
 
 PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const QList<PromocaoModel>& promocoes,

@@ -40,5 +40,5 @@ class PriceResolver {
   // every minimum, maximum and tier is judged on it.
   static qint64 milesimos(double quantidade);
   // The quantity held to its three decimals.
-  static double tresCasas(double quantidade) { return static_cast<double>(milesimos(quantidade)) / 1000.0; }
+  static double tresCasas(double quantidade);
 };
