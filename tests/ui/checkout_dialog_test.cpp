@@ -769,7 +769,7 @@ TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge
   QTest::keyClick(d, Qt::Key_F4);
   digitar(d, QStringLiteral("100,00"));
   EXPECT_EQ(ofertas.size(), 2);
-  EXPECT_EQ(dialogoAberto("pagamentoIntegradoDialog"), nullptr);
+  ASSERT_EQ(dialogoAberto("pagamentoIntegradoDialog"), nullptr) << "a second charge went to the machine";
   EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro"))
       << d->mensagemErro().value_or("").toStdString();
   // cash for the whole: not concluded while the approval is undecided
@@ -780,7 +780,7 @@ TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge
   d->concluirVenda();
   QCoreApplication::processEvents();
   EXPECT_EQ(ofertas.size(), 3);
-  EXPECT_TRUE(venda_.pedidos.isEmpty());
+  ASSERT_TRUE(venda_.pedidos.isEmpty()) << "concluded with the approval undecided";
   EXPECT_EQ(cobrancas, 0);
 
   // linked: a line of the approval, and a further charge is no longer held back by it
@@ -812,7 +812,7 @@ TEST_F(CheckoutDialogTest, ASaleIsNotConcludedWhileOneOfItsChargesCanStillBePaid
   ASSERT_EQ(d->estado().pagamentos.size(), 1);
   d->concluirVenda();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(venda_.pedidos.isEmpty());
+  ASSERT_TRUE(venda_.pedidos.isEmpty()) << "concluded while its PIX could still be paid";
   EXPECT_TRUE(
       d->mensagemErro().value_or("").contains("R$ 100,00 (PIX - WAITING_TERMINAL) desta venda ainda pode ser paga"))
       << d->mensagemErro().value_or("").toStdString();
