@@ -42,6 +42,36 @@ std::optional<qint64> centavos(const PJson& obj, const char* chave) {
   return std::llround(v * 100.0);
 }
 
+std::optional<QString> divergencia(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
+                                   const char* campoValor, bool valorEmReais, qint64 valorCentavos) {
+  QStringList conhecidos;
+  for (const QString& i : ids)
+    if (!i.trimmed().isEmpty()) conhecidos << i.trimmed();
+  if (!conhecidos.isEmpty())
+    if (const auto nomeado = primeiro(r, camposId); nomeado && !conhecidos.contains(nomeado->trimmed()))
+      return QStringLiteral("outro pagamento (") + nomeado->trimmed() + QLatin1Char(')');
+  std::optional<qint64> valor;
+  if (valorEmReais) {
+    valor = centavos(r, campoValor);
+  } else if (r.is_object()) {
+    const auto it = r.find(campoValor);
+    if (it != r.end() && it->is_number_integer()) {
+      valor = it->get<qint64>();
+    } else if (it != r.end() && (it->is_number() || it->is_string())) {
+      // centavos written as text or as a number with a point: only a whole number is read
+      bool ok = false;
+      const QString t = it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed()
+                                        : QString::number(it->get<double>(), 'f', 3);
+      const double v = t.toDouble(&ok);
+      if (!ok || !std::isfinite(v) || v != std::floor(v))
+        return QStringLiteral("valor ilegível (") + t + QLatin1Char(')');
+      valor = static_cast<qint64>(v);
+    }
+  }
+  if (valor && *valor != valorCentavos) return QStringLiteral("outro valor (%1 centavos)").arg(*valor);
+  return std::nullopt;
+}
+
 const PJson* objeto(const PJson& obj, const char* chave) {
   if (!obj.is_object()) return nullptr;
   const auto it = obj.find(chave);

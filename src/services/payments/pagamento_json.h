@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <initializer_list>
@@ -26,6 +27,12 @@ std::optional<QString> campo(const PJson& obj, const char* chave);
 std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const char*> chaves);
 // A money member in reais (number or text) as centavos; none when absent or not a number.
 std::optional<qint64> centavos(const PJson& obj, const char* chave);
+// What an approval read for an attempt names that is not that attempt: another id (the first
+// of `camposId` present, compared with `ids` when any is known) or another amount (`campoValor`,
+// in reais or in centavos), as a text for the log; none when what it names agrees. A member
+// the answer leaves out is not judged.
+std::optional<QString> divergencia(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
+                                   const char* campoValor, bool valorEmReais, qint64 valorCentavos);
 // The member when it is an object, else none.
 const PJson* objeto(const PJson& obj, const char* chave);
 // The body decoded; none when it is not JSON.
