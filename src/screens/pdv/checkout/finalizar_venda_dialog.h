@@ -168,6 +168,8 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   // An approved attempt of this sale that none of its lines took: offered to be linked, and
   // true while the operator decides (nothing else may charge or close the sale meanwhile).
   bool oferecerAprovadaSemLinha();
+  std::optional<PagamentoTransacaoModel> aprovadaSemLinha();
+  void oferecerVinculo(const PagamentoTransacaoModel& t);
   // An attempt of this sale still payable that none of its lines took.
   std::optional<PagamentoTransacaoModel> cobrancaAbertaSemLinha();
   PagamentoAcompanhamentoService& acompanhamento() const;

@@ -554,8 +554,15 @@ PagamentoItem FinalizarVendaDialog::comTransacao(PagamentoItem item, const Trans
 }
 
 bool FinalizarVendaDialog::oferecerAprovadaSemLinha() {
+  const auto t = aprovadaSemLinha();
+  if (!t) return false;
+  oferecerVinculo(*t);
+  return true;
+}
+
+std::optional<PagamentoTransacaoModel> FinalizarVendaDialog::aprovadaSemLinha() {
   const auto venda = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
-  if (!venda || venda->isEmpty()) return false;
+  if (!venda || venda->isEmpty()) return std::nullopt;
   QList<PagamentoTransacaoModel> aprovadas;
   try {
     aprovadas = ctx_.aprovadasSemPagamento ? ctx_.aprovadasSemPagamento(*venda)
@@ -563,21 +570,19 @@ bool FinalizarVendaDialog::oferecerAprovadaSemLinha() {
   } catch (const std::exception& e) {
     Log::warn(
         QStringLiteral("[PDV] Pagamentos aprovados da venda não consultados: %1").arg(QString::fromUtf8(e.what())));
-    return false;
+    return std::nullopt;
   }
-  std::optional<PagamentoTransacaoModel> solta;
   for (const auto& t : aprovadas) {
     bool naLinha = false;
     for (const PagamentoItem& p : estado_.pagamentos) naLinha = naLinha || p.paymentTransactionId == t.id;
-    if (!naLinha) {
-      solta = t;
-      break;
-    }
+    if (!naLinha) return t;
   }
-  if (!solta) return false;
-  if (oferecendoVinculo_) return true;
+  return std::nullopt;
+}
+
+void FinalizarVendaDialog::oferecerVinculo(const PagamentoTransacaoModel& t) {
+  if (oferecendoVinculo_ || fechado_) return;
   oferecendoVinculo_ = true;
-  const PagamentoTransacaoModel t = *solta;
   QPointer<FinalizarVendaDialog> self(this);
   auto aoDecidir = [self, t](bool vincular) {
     if (!self) return;
@@ -596,7 +601,7 @@ bool FinalizarVendaDialog::oferecerAprovadaSemLinha() {
   };
   if (ctx_.oferecerVinculo) {
     ctx_.oferecerVinculo(t, aoDecidir);
-    return true;
+    return;
   }
   AppConfirmDialog::show(
       this, QStringLiteral("Pagamento aprovado encontrado"),
@@ -606,7 +611,6 @@ bool FinalizarVendaDialog::oferecerAprovadaSemLinha() {
                PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(t.provider)),
                t.nsu ? QStringLiteral(" (NSU %1)").arg(*t.nsu) : QString()),
       QStringLiteral("Vincular à venda"), aoDecidir, QStringLiteral("warning"), false);
-  return true;
 }
 
 std::optional<PagamentoTransacaoModel> FinalizarVendaDialog::cobrancaAbertaSemLinha() {
@@ -660,11 +664,14 @@ void FinalizarVendaDialog::inscreverAcompanhamento() {
   if (venda && !venda->isEmpty())
     if (auto t = a.consumirPagamentoAprovadoRecente(*venda); t && t->status == PaymentTransactionStatus::APPROVED)
       vincularPagamentoAprovado(TransacaoPagamentoResumo::de(*t));
-  // approved in an earlier run that ended before the sale was written: only the table knows
-  QPointer<FinalizarVendaDialog> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && !self->fechado_) self->oferecerAprovadaSemLinha();
-  });
+  // approved in an earlier run that ended before the sale was written: only the table knows;
+  // offered once the checkout is on screen
+  if (const auto anterior = aprovadaSemLinha()) {
+    QPointer<FinalizarVendaDialog> self(this);
+    QTimer::singleShot(0, this, [self, t = *anterior] {
+      if (self && !self->fechado_) self->oferecerVinculo(t);
+    });
+  }
 }
 
 void FinalizarVendaDialog::acompanharTransacaoPendente(const PagamentoTransacaoModel& t) {
