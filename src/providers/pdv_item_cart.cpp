@@ -55,7 +55,8 @@ qint64 PDVItemCart::economiaTotalItemCentavos() const {
 bool PDVItemCart::isAtacadoElegivel() const {
   const auto preco = produto.precoAtacadoCentavos;
   const auto minimo = produto.quantidadeAtacado;
-  return preco && *preco > 0 && minimo && *minimo > 0 && !isPromocao() && quantidade < *minimo &&
+  return preco && *preco > 0 && minimo && *minimo > 0 && !isPromocao() &&
+         PriceResolver::milesimos(quantidade) < PriceResolver::milesimos(*minimo) &&
          *preco < produto.precoVendaCentavos;
 }
 
@@ -63,8 +64,8 @@ double PDVItemCart::faltamParaAtacado() const {
   const auto preco = produto.precoAtacadoCentavos;
   const auto minimo = produto.quantidadeAtacado;
   if (!preco || *preco <= 0 || !minimo || *minimo <= 0 || isPromocao()) return 0;
-  const double falta = *minimo - quantidade;
-  return falta > 0 ? falta : 0;
+  const qint64 falta = PriceResolver::milesimos(*minimo) - PriceResolver::milesimos(quantidade);
+  return falta > 0 ? static_cast<double>(falta) / 1000.0 : 0;
 }
 
 qint64 PDVItemCart::economiaTotalPotencialCentavos() const {

@@ -201,7 +201,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
   auto it = indice < 0 ? cart_.end() : cart_.begin() + indice;
   // the cart's own rules, whoever adds: a quantity above 0 and within the limit per line,
   // a price that is not negative
-  const double naLinha = (it == cart_.end() ? 0.0 : it->quantidade) + q;
+  const double naLinha = PriceResolver::tresCasas((it == cart_.end() ? 0.0 : it->quantidade) + q);
   QString recusa;
   if (!(std::isfinite(q) && q > 0))
     recusa = QStringLiteral("Quantidade inválida: %1. A quantidade deve ser maior que zero.")
@@ -227,7 +227,8 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     cart_.append(std::move(linha));
     linhaMudou(static_cast<int>(cart_.size()) - 1);
   } else {
-    it->quantidade += q;
+    // the quantity shown is the quantity priced: held to its three decimals
+    it->quantidade = naLinha;
     const QString atual = it->embalagem ? it->embalagem->id : QString();
     const QString nova = embalagem ? embalagem->id : QString();
     if (it->embalagem.has_value() != embalagem.has_value() || atual != nova) it->embalagem.reset();

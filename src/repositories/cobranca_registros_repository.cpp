@@ -32,6 +32,17 @@ std::optional<CobrancaTransacaoModel> CobrancaTransacaoRepository::getUltimaPorC
   return CobrancaTransacaoModel::fromMap(r.first());
 }
 
+QList<CobrancaTransacaoModel> CobrancaTransacaoRepository::listarVivasPorContaReceber(
+    const QString& contaReceberId) const {
+  QList<CobrancaTransacaoModel> out;
+  for (const DbRow& r :
+       db()->rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND status IN "
+                                     "('PENDENTE', 'VENCIDO', 'PAGO') ORDER BY criado_em DESC, id DESC"),
+                      {contaReceberId}))
+    out << CobrancaTransacaoModel::fromMap(r);
+  return out;
+}
+
 // --- contracts ---
 
 CobrancaContratoRecorrenteRepository::CobrancaContratoRecorrenteRepository(std::shared_ptr<Database> database)

@@ -19,6 +19,8 @@ class CobrancaTransacaoRepository {
   void save(const CobrancaTransacaoModel& model) const;
   // The newest charge of the receivable by creation time.
   std::optional<CobrancaTransacaoModel> getUltimaPorContaReceber(const QString& contaReceberId) const;
+  // The receivable's charges still payable or read paid (pending, overdue, paid), newest first.
+  QList<CobrancaTransacaoModel> listarVivasPorContaReceber(const QString& contaReceberId) const;
 
  private:
   std::shared_ptr<Database> db() const;

@@ -196,3 +196,45 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::listarRecentes() co
   return listar(QStringLiteral("provider = ?"), {PaymentProviderTypeTexto::nome(PaymentProviderType::MERCADO_PAGO)},
                 QStringLiteral("criado_em DESC"), 5);
 }
+
+namespace {
+// The attempt is not named by any payment line (a file without the lines' table has none).
+QString ptrSemLinha(const std::shared_ptr<Database>& d) {
+  if (!d->hasTable(QStringLiteral("venda_pagamentos"))) return QStringLiteral("1 = 1");
+  return QStringLiteral(
+      "NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE vp.payment_transaction_id = payment_transactions.id)");
+}
+}  // namespace
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemPagamento(const QString& saleId) const {
+  return listar(QStringLiteral("sale_id = ? AND status = 'APPROVED' AND ") + ptrSemLinha(db()), {saleId},
+                QStringLiteral("criado_em ASC"));
+}
+
+bool PagamentoTransacaoRepository::pagouVendaFinalizada(const QString& transactionId) const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("venda_pagamentos")) || !d->hasTable(QStringLiteral("vendas"))) return false;
+  return !d->rawQuery(QStringLiteral("SELECT 1 FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
+                                     "vp.payment_transaction_id = ? AND v.status = 'FINALIZADA' LIMIT 1"),
+                      {transactionId})
+              .isEmpty();
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVenda() const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("vendas"))) return {};
+  return listar(QStringLiteral("status = 'APPROVED' AND sale_id IS NOT NULL AND sale_id <> '' AND ") + ptrSemLinha(d) +
+                    QStringLiteral(" AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = payment_transactions.sale_id AND "
+                                   "v.status IN ('FINALIZADA', 'CANCELADA'))"),
+                {}, QStringLiteral("criado_em ASC"));
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getPixPendentesDoComputador(
+    const QString& computadorId) const {
+  auto d = db();
+  if (computadorId.isEmpty() || !d->hasTable(QStringLiteral("vendas"))) return {};
+  return listar(QStringLiteral("payment_method_tipo = 'PIX' AND ") + kPtrNaoResolvidos +
+                    QStringLiteral(" AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = payment_transactions.sale_id AND "
+                                   "v.terminal_id = ?)"),
+                {computadorId}, QStringLiteral("criado_em ASC"));
+}

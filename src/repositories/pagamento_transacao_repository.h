@@ -54,6 +54,16 @@ class PagamentoTransacaoRepository {
   std::optional<PagamentoTransacaoModel> getUltimoPixPendente(const QString& saleId) const;
   std::optional<PagamentoTransacaoModel> getTransacaoPendentePorVenda(const QString& saleId) const;
   QList<PagamentoTransacaoModel> getTransacoesPendentesTerminal(const QString& terminalId) const;
+  // The sale's approved attempts that no recorded payment line took, oldest first (a TEF one
+  // already undone is not approved any more).
+  QList<PagamentoTransacaoModel> getAprovadasSemPagamento(const QString& saleId) const;
+  // A payment line of a finalised sale took the attempt.
+  bool pagouVendaFinalizada(const QString& transactionId) const;
+  // Approved attempts whose sale was finalised without them or abandoned: money taken that
+  // no sale records, to be given back.
+  QList<PagamentoTransacaoModel> getAprovadasSemVenda() const;
+  // This computer's PIX charges still payable (their sale was started on it).
+  QList<PagamentoTransacaoModel> getPixPendentesDoComputador(const QString& computadorId) const;
   // The five newest Mercado Pago attempts.
   QList<PagamentoTransacaoModel> listarRecentes() const;
 

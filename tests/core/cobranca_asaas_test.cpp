@@ -113,6 +113,22 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
     EXPECT_EQ(t.rawResponseJson.value_or(""), QString::fromUtf8(c.resposta));
     c.conferir(t);
   }
+  // a partly received receivable is billed for what is still owed: R$ 150,50 with R$ 60,00 in
+  conta.valorRecebidoCentavos = 6000;
+  bool primeiro = true;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (std::exchange(primeiro, false)) clienteExistente();
+    provedor.enfileirar("POST", c.path, json(200, c.resposta));
+    config.empresaId = QStringLiteral("emp-1");
+    AsaasCobrancaService a = asaas();
+    const CobrancaTransacaoModel t = c.chamar(a);
+    const QString corpo = QString::fromUtf8(provedor.pedidos("POST", c.path).last().body);
+    EXPECT_TRUE(corpo.contains(QStringLiteral("\"value\":90.5,"))) << corpo.toStdString();
+    EXPECT_FALSE(corpo.contains(QStringLiteral("150.5"))) << corpo.toStdString();
+    EXPECT_EQ(t.valorCentavos, 9050);
+  }
+  conta.valorRecebidoCentavos.reset();
   // the customer went out with what it has and its CNPJ's letters, nothing invented
   const auto criacao = provedor.pedidos("POST", "/v3/customers").first();
   EXPECT_EQ(

@@ -392,6 +392,42 @@ TEST_F(CobrancaOnlineTest, ACancellationRefusedChangesNothingAndAnAcceptedOneCan
   EXPECT_TRUE(asaas_->chamadas.isEmpty());
 }
 
+// One receivable, one live charge: a second one is refused while the first can be paid, and
+// after the first was read paid until the receivable is settled.
+TEST_F(CobrancaOnlineTest, AReceivableWithALiveOrPaidChargeRefusesAnother) {
+  gateway(CobrancaProvedor::ASAAS, true);
+  const ContaReceberModel cr = conta("cr-1");
+  const auto falha = [&](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+  const CobrancaTransacaoModel pix = hub_->gerarPix(cr, std::nullopt);
+  asaas_->chamadas.clear();
+  const QString pendente = falha([&] { hub_->gerarBoleto(cr, std::nullopt); });
+  EXPECT_TRUE(pendente.startsWith("Esta conta já tem uma cobrança PIX via ASAAS de R$ 150,29 que ainda pode ser paga."))
+      << pendente.toStdString();
+  EXPECT_TRUE(falha([&] { hub_->gerarLinkPagamento(cr, std::nullopt); }).startsWith("Esta conta já tem"));
+  EXPECT_TRUE(asaas_->chamadas.isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM cobranca_transacoes WHERE conta_receber_id = 'cr-1'"), 1);
+
+  hub_->consultarStatus(pix);  // read paid
+  asaas_->chamadas.clear();
+  EXPECT_TRUE(
+      falha([&] { hub_->gerarBoleto(cr, std::nullopt); }).startsWith("Esta conta já foi paga pela cobrança PIX"));
+  EXPECT_TRUE(asaas_->chamadas.isEmpty());
+
+  // a cancelled charge leaves room for a new one
+  const ContaReceberModel outra = conta("cr-2");
+  const CobrancaTransacaoModel primeira = hub_->gerarPix(outra, std::nullopt);
+  ASSERT_TRUE(hub_->cancelarCobranca(primeira));
+  EXPECT_EQ(falha([&] { hub_->gerarBoleto(outra, std::nullopt); }), QString());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM cobranca_transacoes WHERE conta_receber_id = 'cr-2'"), 2);
+}
+
 TEST_F(CobrancaOnlineTest, AReceivableWithoutAKnownCustomerIsBilledToTheGeneralCustomerWithNoInventedDocument) {
   gateway(CobrancaProvedor::ASAAS, true);
   db()->insert("clientes", {{"id", "cli-sem-doc"},

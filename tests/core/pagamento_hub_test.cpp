@@ -14,6 +14,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "services/checkout/pos_venda.h"
+#include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/stone_payment_service.h"
@@ -127,6 +128,13 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
         QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
                        "status) VALUES (?, ?, '2026-03-09', 1250, 1250, ?)"),
         {id, id, status});
+  }
+  // A recorded payment line of the sale naming the attempt.
+  void linha(const QString& vendaId, const QString& transacao) {
+    db()->rawInsert(QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
+                                   "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
+                                   "'Cartão', 1250, 1250, '2026-03-09', ?)"),
+                    {QStringLiteral("pag-") + transacao, vendaId, transacao});
   }
   void computadorDe(const QString& device, const QString& maquininha) {
     ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
@@ -277,6 +285,43 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   for (QThread* t : threadsProgresso) EXPECT_EQ(t, QThread::currentThread());
 }
 
+// Removing a paid line or clearing the cart: only a declined, cancelled, expired or refunded
+// attempt goes without a request; an uncertain one is asked about, refunded if it still
+// stands, and fails as uncertain while nobody knows.
+TEST_F(PagamentoHubTest, AnUncertainAttemptIsAskedAboutBeforeItsLineGoes) {
+  integrar(P::STONE);
+  QList<PagamentoTransacaoModel> lista{
+      tentativa("t-incerta", P::STONE, EstadoTeste::RECONCILIATION_REQUIRED, QStringLiteral("v")),
+      tentativa("t-paga", P::STONE, EstadoTeste::UNKNOWN, QStringLiteral("v")),
+      tentativa("t-recusada", P::STONE, EstadoTeste::DECLINED, QStringLiteral("v")),
+      tentativa("t-cancelada", P::STONE, EstadoTeste::CANCELED, QStringLiteral("v")),
+      tentativa("t-expirada", P::STONE, EstadoTeste::EXPIRED, QStringLiteral("v")),
+      tentativa("t-estornada", P::STONE, EstadoTeste::REFUNDED, QStringLiteral("v")),
+  };
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-incerta", json(200, R"({"status":"WHO_KNOWS"})"));
+  provedor.fixar("GET", "/v1/pos/orders/ord-t-paga", json(200, R"({"status":"PAID"})"));
+  provedor.fixar("POST", "/v1/pos/transactions/tx-t-paga/refund", json(200, R"({"status":"refunded"})"));
+
+  const LoteReversaoResultado lote = hub->reverterLote(QStringLiteral("Remoção"), lista);
+  EXPECT_FALSE(lote.sucesso);
+  ASSERT_EQ(lote.itens.size(), lista.size());
+  EXPECT_FALSE(lote.itens[0].sucesso);
+  EXPECT_TRUE(lote.itens[0].mensagem.value_or("").contains("continua incerta"))
+      << lote.itens[0].mensagem.value_or("").toStdString();
+  EXPECT_TRUE(lote.itens[1].sucesso);
+  EXPECT_EQ(lote.itens[1].transacao.status, "REFUNDED");
+  EXPECT_EQ(lida("t-paga").status, EstadoTeste::REFUNDED);
+  for (int i = 2; i < lista.size(); ++i) EXPECT_TRUE(lote.itens[i].sucesso) << lista[i].id.toStdString();
+  EXPECT_TRUE(provedor.pedidos("POST", "/v1/pos/transactions/tx-t-incerta/refund").isEmpty());
+  EXPECT_EQ(provedor.pedidos("POST", "/v1/pos/transactions/tx-t-paga/refund").size(), 1);
+  // the settled ones were not even asked about
+  EXPECT_EQ(provedor.pedidos().size(), 3);
+
+  EXPECT_FALSE(PagamentoHubService::nadaAReverter(lida("t-incerta")));
+  EXPECT_FALSE(PagamentoHubService::nadaAReverter(tentativa("t-tef", P::TEF, EstadoTeste::UNKNOWN, {}, {}, true)));
+  EXPECT_TRUE(PagamentoHubService::nadaAReverter(lida("t-expirada")));
+}
+
 TEST_F(PagamentoHubTest, AnAttemptStillProcessingAfterThePollsIsLeftForReconciliation) {
   integrar(P::STONE);
   const auto t = tentativa("t-lenta", P::STONE, EstadoTeste::WAITING_TERMINAL, QStringLiteral("venda-5"));
@@ -358,8 +403,9 @@ TEST_F(PagamentoHubTest, ReconciliationResumesOnlyRecentAttemptsAndFlagsUncertai
 }
 
 // Two computers share one database: the start-up of the first settles its own pending TEF
-// transactions (confirming a finalised sale's, undoing an abandoned one once it is old
-// enough) and never touches the second's.
+// transactions (confirming the one a finalised sale's line took, undoing one the finalised
+// sale was paid without and an abandoned one once it is old enough) and never touches the
+// second's.
 TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) {
   integrar(P::TEF);
   computadorDe("device-a", "tef-a");
@@ -375,16 +421,20 @@ TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) 
   tentativa("a-recente", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-a"), true, 60);
   tentativa("b-aberta", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-aberta"), QStringLiteral("tef-b"), true);
   tentativa("b-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin-b"), QStringLiteral("tef-b"), true);
+  // the finalised sale was paid by a-fin; a-fin-sobra is an earlier approval it did not take
+  tentativa("a-fin-sobra", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true, 30);
+  linha("v-fin", "a-fin");
+  linha("v-fin-b", "b-fin");
 
   hub->reconciliarTransacoesPendentesNaInicializacao();
   // it returned before any TEF work: the window is shown meanwhile
   EXPECT_TRUE(confirmadas.isEmpty());
   EXPECT_TRUE(desfeitas.isEmpty());
-  QTRY_COMPARE_WITH_TIMEOUT(desfeitas.size(), 2, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(desfeitas.size(), 3, 10000);
   QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
 
   EXPECT_EQ(confirmadas, QStringList{"a-fin"});
-  EXPECT_EQ(desfeitas, (QStringList{"a-aberta", "a-sem-venda"}));
+  EXPECT_EQ(desfeitas, (QStringList{"a-aberta", "a-sem-venda", "a-fin-sobra"}));
   for (QThread* t : threadsTef) EXPECT_NE(t, QThread::currentThread());
   EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
   EXPECT_EQ(lida("a-aberta").tefStatusConfirmacao.value_or(""), "DESFEITO");
@@ -407,6 +457,55 @@ TEST_F(PagamentoHubTest, StartUpSettlesOnlyThisComputersPendingTefTransactions) 
   QTRY_COMPARE_WITH_TIMEOUT(confirmadas.size(), 1, 10000);
   EXPECT_EQ(confirmadas, QStringList{"b-fin"});
   EXPECT_EQ(desfeitas, QStringList{"b-aberta"});
+}
+
+// A PIX charge left payable on a sale then finished in cash: its payment found after a restart
+// on a computer without card machines is refreshed, journalled, told to the operator and listed
+// for its refund; a PIX of a sale still open is not listed.
+TEST_F(PagamentoHubTest, APixPaidAfterItsSaleWasFinishedAnotherWayIsListedForRefund) {
+  configurar(MercadoPagoPaymentService::kChaveUrl, provedor.baseUrl());
+  integrar(P::MERCADO_PAGO);
+  ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Caixa A"));
+  c.id = QStringLiteral("pc-a");
+  c.deviceId = QStringLiteral("device-a");
+  FilialRepository(db()).adicionarComputador(c);
+  venda("v-dinheiro", "FINALIZADA");
+  linha("v-dinheiro", "nenhuma");  // its cash line
+  venda("v-aberta", "EM_ABERTO");
+  venda("v-outro-pc", "FINALIZADA");
+  db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-a' WHERE id IN ('v-dinheiro', 'v-aberta')"));
+  db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-b' WHERE id = 'v-outro-pc'"));
+  int n = 9000;
+  for (const auto& [id, venda] : {std::pair{"pix-pago", "v-dinheiro"}, std::pair{"pix-aberta", "v-aberta"},
+                                  std::pair{"pix-outro", "v-outro-pc"}}) {
+    PagamentoTransacaoModel t =
+        tentativa(id, P::MERCADO_PAGO, EstadoTeste::WAITING_TERMINAL, QString::fromLatin1(venda));
+    t.paymentMethodTipo = QStringLiteral("PIX");
+    t.providerPaymentId = QString::number(++n);
+    hub->transacoes().save(t);
+    provedor.fixar("GET", "/v1/payments/" + *t.providerPaymentId,
+                   json(200, QByteArray(R"({"id":)") + t.providerPaymentId->toUtf8() +
+                                 R"(,"status":"approved","transaction_amount":12.5})"));
+  }
+  QSignalSpy semVenda(acomp.get(), &PagamentoAcompanhamentoService::pagamentoSemVenda);
+  hub->reconciliarTransacoesPendentesNaInicializacao();
+  QTRY_COMPARE_WITH_TIMEOUT(lida("pix-pago").status, EstadoTeste::APPROVED, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(lida("pix-aberta").status, EstadoTeste::APPROVED, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(semVenda.count(), 1, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+  ASSERT_EQ(semVenda.count(), 1);
+  EXPECT_EQ(semVenda.at(0).at(0).value<PagamentoTransacaoModel>().id, "pix-pago");
+  EXPECT_EQ(lida("pix-outro").status, EstadoTeste::WAITING_TERMINAL) << "another computer's charge";
+  QStringList listadas;
+  for (const auto& t : hub->transacoes().getAprovadasSemVenda()) listadas << t.id;
+  EXPECT_EQ(listadas, QStringList{"pix-pago"});
+  EXPECT_TRUE(eventos("pix-pago")
+                  .last()
+                  .startsWith("ESTORNO_PENDENTE: Pagamento de R$ 12.50 aprovado em Mercado Pago "
+                              "para a venda v-dinheiro, finalizada sem ele."))
+      << eventos("pix-pago").join('\n').toStdString();
+  EXPECT_TRUE(hub->aprovadaSemVenda(lida("pix-pago")));
+  EXPECT_FALSE(hub->aprovadaSemVenda(lida("pix-aberta")));
 }
 
 TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {

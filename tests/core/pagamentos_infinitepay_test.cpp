@@ -126,6 +126,42 @@ TEST_F(InfinitePayTest, StatusCancelAndRefund) {
   EXPECT_EQ(provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund").last().body, R"({"reason":"defeito"})");
 }
 
+// "Approved" counts for this charge only, in the polls of the charge and in a later read: another
+// order or another amount leaves the attempt to reconcile with no authorisation.
+TEST_F(InfinitePayTest, AnApprovalOfAnotherOrderOrAmountIsNotThisChargesPayment) {
+  provedor.enfileirar("POST", "/v2/cloud-pos/orders", json(201, R"({"id":"io-5"})"));
+  provedor.enfileirar("GET", "/v2/cloud-pos/orders/io-5",
+                      json(200, R"({"id":"io-5","status":"PAID","amount":1,"acquirer_nsu":"N-8"})"));
+  const auto paga = cobrar();
+  EXPECT_EQ(paga.status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+  EXPECT_EQ(paga.amountCents, 3990);
+  EXPECT_FALSE(paga.nsu);
+  EXPECT_EQ(paga.providerTransactionId.value_or(""), "io-5");
+  EXPECT_NE(textos.last(), "Pagamento Aprovado!");
+
+  InfinitePayPaymentService inf(ctx);
+  PagamentoTransacaoModel t = paga;
+  const struct {
+    const char* nome;
+    QByteArray corpo;
+    PaymentTransactionStatus esperado;
+  } leituras[] = {
+      {"esta ordem, este valor", R"({"id":"io-5","status":"PAID","amount":3990,"nsu":"N1"})",
+       PaymentTransactionStatus::APPROVED},
+      {"sem ordem nem valor", R"({"status":"APPROVED","nsu":"N1"})", PaymentTransactionStatus::APPROVED},
+      {"outra ordem", R"({"id":"io-7777","status":"PAID","amount":3990,"nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"um centavo", R"({"id":"io-5","status":"COMPLETED","amount":1,"nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+  };
+  for (const auto& c : leituras) {
+    provedor.enfileirar("GET", "/v2/cloud-pos/orders/io-5", json(200, c.corpo));
+    const auto r = inf.consultarStatus(integracao, t);
+    EXPECT_EQ(r.status, c.esperado) << c.nome;
+    if (c.esperado == PaymentTransactionStatus::RECONCILIATION_REQUIRED) EXPECT_FALSE(r.nsu) << c.nome;
+  }
+}
+
 // A refund is REFUNDED only when the answer says so for this order and amount; one whose answer
 // was lost is left to reconcile, and the status read then tells a refunded order; "already
 // refunded" to the retry is the refund done.

@@ -270,15 +270,16 @@ TEST_F(MercadoPagoTest, StatusMappingOfOrdersAndIntents) {
       EXPECT_TRUE(r.errorMessage.value_or("").contains("action_required"));
     }
   }
-  // the payment's details; an amount of 19.99 is 1999 centavos, "0" changes nothing
+  // the payment's details: an amount of 19.99 is 1999 centavos, the charge's own amount
   PagamentoTransacaoModel t;
   t.providerOrderId = QStringLiteral("ORD-7");
-  t.amountCents = 5;
-  provedor.enfileirar("GET", "/v1/orders/ORD-7",
-                      json(200, R"({"id":"ORD-7","status":"processed","transactions":{"payments":[{"id":"P1",)"
-                                R"("status":"approved","amount":"19.99","reference_id":"R9","authorization_code":"AC",)"
-                                R"("card":{"brand":"visa","last_digits":"1111"},"payment_method":{"id":"visa"}}]}})"));
+  t.amountCents = 1999;
+  const QByteArray pago = R"({"id":"ORD-7","status":"processed","transactions":{"payments":[{"id":"P1",)"
+                          R"("status":"approved","amount":"19.99","reference_id":"R9","authorization_code":"AC",)"
+                          R"("card":{"brand":"visa","last_digits":"1111"},"payment_method":{"id":"visa"}}]}})";
+  provedor.enfileirar("GET", "/v1/orders/ORD-7", json(200, pago));
   const auto paga = mp.consultarStatus(integracao, t);
+  EXPECT_EQ(paga.status, S::APPROVED);
   EXPECT_EQ(paga.amountCents, 1999);
   EXPECT_EQ(paga.providerTransactionId.value_or(""), "R9");
   EXPECT_EQ(paga.nsu.value_or(""), "R9");
@@ -286,7 +287,18 @@ TEST_F(MercadoPagoTest, StatusMappingOfOrdersAndIntents) {
   EXPECT_EQ(paga.cardLastFour.value_or(""), "1111");
   provedor.enfileirar("GET", "/v1/orders/ORD-7",
                       json(200, R"({"status":"processed","transactions":{"payments":[{"amount":"0"}]}})"));
-  EXPECT_EQ(mp.consultarStatus(integracao, t).amountCents, 5);
+  EXPECT_EQ(mp.consultarStatus(integracao, t).amountCents, 1999);
+  // approved for another amount, or naming another order: not this charge's payment
+  for (const auto& [cobrado, resposta] :
+       {std::pair{qint64{5}, pago}, std::pair{qint64{1999}, QByteArray(pago).replace("ORD-7", "ORD-8")}}) {
+    t.amountCents = cobrado;
+    provedor.enfileirar("GET", "/v1/orders/ORD-7", json(200, resposta));
+    const auto r = mp.consultarStatus(integracao, t);
+    EXPECT_EQ(r.status, S::RECONCILIATION_REQUIRED) << resposta.constData();
+    EXPECT_EQ(r.amountCents, cobrado);
+    EXPECT_FALSE(r.nsu);
+  }
+  t.amountCents = 1999;
   // an intent of the earlier integration, a non-JSON answer, nothing to ask for
   t.providerOrderId = QStringLiteral("7f3a-99");
   provedor.enfileirar("GET", "/point/integration-api/payment-intents/7f3a-99",
@@ -409,19 +421,33 @@ TEST_F(MercadoPagoTest, PixChargeWithItsCodeAndExpiryThenQueryAndCancel) {
   EXPECT_EQ(l.responseSummary.value_or(""), "PIX ID 123456789 criado com sucesso");
 
   // the hub's query and cancel go through the Point operations
+  // "approved" is a payment of this charge only when it names this payment and its amount
   const struct {
-    const char* status;
+    QByteArray resposta;
     PaymentTransactionStatus esperado;
-  } consultas[] = {{"approved", PaymentTransactionStatus::APPROVED},
-                   {"in_process", PaymentTransactionStatus::WAITING_TERMINAL},
-                   {"charged_back", PaymentTransactionStatus::REFUNDED},
-                   {"expired", PaymentTransactionStatus::WAITING_TERMINAL}};
+  } consultas[] = {
+      {R"({"id":123456789,"status":"approved","transaction_amount":12.5,"acquirer_reference":"AR1"})",
+       PaymentTransactionStatus::APPROVED},
+      {R"({"id":"123456789","status":"approved","transaction_amount":"12.50","acquirer_reference":"AR1"})",
+       PaymentTransactionStatus::APPROVED},
+      {R"({"id":123456789,"status":"approved","transaction_amount":0.01,"acquirer_reference":"AR1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {R"({"id":7777,"status":"approved","transaction_amount":12.5,"acquirer_reference":"AR1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {R"({"status":"approved","acquirer_reference":"AR1"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {R"({"status":"in_process","acquirer_reference":"AR1"})", PaymentTransactionStatus::WAITING_TERMINAL},
+      {R"({"status":"charged_back","acquirer_reference":"AR1"})", PaymentTransactionStatus::REFUNDED},
+      {R"({"status":"expired","acquirer_reference":"AR1"})", PaymentTransactionStatus::WAITING_TERMINAL}};
   for (const auto& c : consultas) {
-    provedor.enfileirar("GET", "/v1/payments/123456789",
-                        json(200, QByteArray(R"({"status":")") + c.status + R"(","acquirer_reference":"AR1"})"));
+    provedor.enfileirar("GET", "/v1/payments/123456789", json(200, c.resposta));
     const auto r = mp.consultarStatus(integracao, pix);
-    EXPECT_EQ(r.status, c.esperado) << c.status;
-    EXPECT_EQ(r.nsu.value_or(""), "AR1");
+    EXPECT_EQ(r.status, c.esperado) << c.resposta.constData();
+    if (c.esperado == PaymentTransactionStatus::RECONCILIATION_REQUIRED) {
+      EXPECT_FALSE(r.nsu) << c.resposta.constData();
+      EXPECT_TRUE(r.errorMessage.value_or("").contains("não confere")) << c.resposta.constData();
+    } else {
+      EXPECT_EQ(r.nsu.value_or(""), "AR1");
+    }
   }
   provedor.enfileirar("PUT", "/v1/payments/123456789", json(400, R"({"status":"cancelled"})"));
   provedor.enfileirar("PUT", "/v1/payments/123456789", {404, "<html>not found</html>", "text/html", 0});

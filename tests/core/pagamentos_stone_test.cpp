@@ -188,6 +188,60 @@ TEST_F(StoneTest, StatusCancelAndRefund) {
   EXPECT_EQ(logs().first().errorCode.value_or(""), "403");
 }
 
+// "Approved" counts for this charge only: an answer naming another order or another amount,
+// to the charge or to a later read, leaves the attempt to reconcile with no authorisation.
+TEST_F(StoneTest, AnApprovalOfAnotherOrderOrAmountIsNotThisChargesPayment) {
+  StonePaymentService stone(ctx);
+  PagamentoTransacaoModel t;
+  t.idempotencyKey = QStringLiteral("idem-9");
+  t.providerOrderId = QStringLiteral("ord-9");
+  t.amountCents = 1000;
+  t.provider = PaymentProviderType::STONE;
+  t.status = PaymentTransactionStatus::WAITING_TERMINAL;
+  const struct {
+    const char* nome;
+    QByteArray corpo;
+    PaymentTransactionStatus esperado;
+  } leituras[] = {
+      {"esta ordem, este valor", R"({"order_id":"ord-9","status":"PAID","amount":1000,"nsu":"N1"})",
+       PaymentTransactionStatus::APPROVED},
+      {"sem ordem nem valor", R"({"status":"PAID","nsu":"N1"})", PaymentTransactionStatus::APPROVED},
+      {"um centavo", R"({"order_id":"ord-9","status":"PAID","amount":1,"nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outra ordem", R"({"order_id":"ord-7777","status":"PAID","amount":1000,"nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outra ordem pelo id", R"({"id":"ord-7777","status":"APPROVED","nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"valor em reais", R"({"order_id":"ord-9","status":"PAID","amount":"10.00","nsu":"N1"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"recusa de outra ordem", R"({"order_id":"ord-7777","status":"DECLINED"})", PaymentTransactionStatus::DECLINED},
+  };
+  for (const auto& c : leituras) {
+    provedor.enfileirar("GET", "/v1/pos/orders/ord-9", json(200, c.corpo));
+    const auto r = stone.consultarStatus(integracao, t);
+    EXPECT_EQ(r.status, c.esperado) << c.nome;
+    EXPECT_EQ(r.amountCents, 1000) << c.nome;
+    if (c.esperado == PaymentTransactionStatus::RECONCILIATION_REQUIRED) {
+      EXPECT_FALSE(r.nsu) << c.nome;
+      EXPECT_TRUE(r.errorMessage.value_or("").contains("não confere")) << c.nome;
+    }
+  }
+  // the charge's own answer: a new order, judged by its amount
+  for (const auto& [corpo, esperado] : QList<QPair<QByteArray, PaymentTransactionStatus>>{
+           {R"({"order_id":"ord-1","status":"PAID","amount":1250,"nsu":"777"})", PaymentTransactionStatus::APPROVED},
+           {R"({"order_id":"ord-1","status":"PAID","amount":125,"nsu":"777"})",
+            PaymentTransactionStatus::RECONCILIATION_REQUIRED}}) {
+    provedor.enfileirar("POST", "/v1/pos/orders", json(201, corpo));
+    const auto r = stone.enviarCobranca({.amountCents = 1250,
+                                         .idempotencyKey = QStringLiteral("idem-1"),
+                                         .paymentMethodTipo = QStringLiteral("DEBITO")},
+                                        integracao, maquina);
+    EXPECT_EQ(r.status, esperado) << corpo.constData();
+    EXPECT_EQ(r.amountCents, 1250);
+    EXPECT_EQ(r.providerOrderId.value_or(""), "ord-1") << "kept for the reconciliation";
+  }
+}
+
 // A refund is recorded only when the answer says so for this payment and its whole amount; a
 // refusal keeps the payment; anything else is left to reconcile. The retry of a refund that went
 // through is told apart by its answer, and the status read knows a refunded order.

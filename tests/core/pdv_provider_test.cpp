@@ -223,6 +223,49 @@ TEST_F(PdvProviderTest, WholesaleSwitchesOnTheSixthUnit) {
   pdv->aguardarGravacoes();
 }
 
+// 0,7 + 0,2 + 0,1 kg is 1,000 kg as shown and as priced: the wholesale price from 1 kg and a
+// promotion from 1 kg apply, and what is missing for wholesale is counted in the same grams.
+TEST_F(PdvProviderTest, SummedWeightsArePricedAsTheThreeDecimalsShown) {
+  struct Caso {
+    const char* nome;
+    bool promocao;  // a promotion from 1 kg instead of the wholesale price
+    QList<double> pesos;
+    qint64 preco;
+    double quantidade;
+  };
+  const Caso casos[] = {
+      {"wholesale from 1 kg", false, {0.7, 0.2, 0.1}, 4000, 1.0},
+      {"wholesale not reached", false, {0.7, 0.2}, 5000, 0.9},
+      {"promotion from 1 kg", true, {0.7, 0.2, 0.1}, 4500, 1.0},
+      {"promotion below its minimum", true, {0.3, 0.6}, 5000, 0.9},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ProdutoModel kg = produtoAtacado(5000, c.promocao ? std::nullopt : std::optional<qint64>(4000), 1);
+    kg.unidade = QStringLiteral("KG");
+    promocoes.clear();
+    if (c.promocao) {
+      PromocaoModel p = promocao(kg.id, 4500);
+      p.itens.first().quantidadeMinima = 1.0;
+      promocoes << p;
+    }
+    auto pdv = novo();
+    pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
+    for (double peso : c.pesos) pdv->adicionarProduto(kg, std::nullopt, peso);
+    ASSERT_EQ(pdv->cart().size(), 1);
+    EXPECT_EQ(pdv->cart().first().quantidade, c.quantidade);  // exactly, not 0.99999999999999989
+    EXPECT_EQ(pdv->cart().first().precoUnitarioCentavos, c.preco);
+    if (!c.promocao && c.preco == 5000) EXPECT_DOUBLE_EQ(pdv->cart().first().faltamParaAtacado(), 0.1);
+    pdv->limparCarrinho();
+    pdv->aguardarGravacoes();
+  }
+  promocoes.clear();
+  // the rule itself, for every caller of the price resolution
+  EXPECT_EQ(PriceResolver::milesimos(0.7 + 0.2 + 0.1), 1000);
+  EXPECT_EQ(PriceResolver::resolve(produtoAtacado(5000, 4000, 1), {}, 0.7 + 0.2 + 0.1).precoFinalCentavos, 4000);
+  EXPECT_EQ(PriceResolver::resolve(produtoAtacado(5000, 4000, 1), {}, 0.9995 - 0.0001).precoFinalCentavos, 5000);
+}
+
 TEST_F(PdvProviderTest, ADiscountAboveTheSubtotalIsRefusedAndLeavesTheCart) {
   produto(QStringLiteral("p1"), 100);
   auto pdv = novo();
@@ -389,8 +432,7 @@ TEST_F(PdvProviderTest, ACounterDroppedRightAfterItsScansLeavesTheDraftOfEverySc
   auto depois = novo();
   ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
   ASSERT_EQ(depois->cart().size(), 3);
-  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade +
-                       depois->cart().at(2).quantidade,
+  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade + depois->cart().at(2).quantidade,
                    2 + 2 + 3);
   EXPECT_EQ(depois->subtotalCentavos(), 7 * 1000);
 }

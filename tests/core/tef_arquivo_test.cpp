@@ -191,7 +191,7 @@ TEST_F(TefArquivoTest, RecusasEAdquirentePorCliente) {
       {"LINX", "009-000 =  0 \n010-000 = CIELO\n", PaymentTransactionStatus::APPROVED, std::nullopt, "CIELO"},
   };
   for (const auto& c : casos) {
-    roteirizar(QStringLiteral("CRT"), c.resposta);
+    roteirizar(QStringLiteral("CRT"), "001-000 = {ID}\n" + c.resposta);
     ClienteFalso cliente(req, resp, roteiro);
     std::unique_ptr<TefArquivoAdapter> a;
     if (c.solucao == "PAYGO") a = std::make_unique<PayGoWindowsAdapter>();
@@ -213,7 +213,9 @@ TEST_F(TefArquivoTest, VendaSemRespostaFicaDesconhecidaERequisicaoNaoLidaERetira
   EXPECT_EQ(t.status, PaymentTransactionStatus::UNKNOWN);
   EXPECT_EQ(t.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
   EXPECT_EQ(t.errorMessage, QStringLiteral("Tempo limite excedido aguardando resposta do PayGo (Timeout 120s)."));
-  EXPECT_FALSE(t.providerTransactionId.has_value());
+  // the request it was: its undo and its reconciliation name it
+  ASSERT_TRUE(t.providerTransactionId.has_value());
+  EXPECT_EQ(t.providerTransactionId->size(), 6);
   EXPECT_GE(relogio.now(), QDateTime(QDate(2026, 3, 9), QTime(17, 2), QTimeZone::utc()));
   // nobody waits for it any more: a client started later must not charge it
   EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
@@ -246,6 +248,78 @@ TEST_F(TefArquivoTest, ConfirmacaoEsperaOClienteLerENuncaSobrescreveRequisicaoNa
   }
 }
 
+// The client answers a request after its sale gave up: the answer belongs to that request
+// alone. The next sale waits for its own answer, the late one is kept for the undo of the
+// request it names, and a cancellation is never done by another request's answer.
+TEST_F(TefArquivoTest, RespostaAtrasadaSoValeParaASuaRequisicao) {
+  QDir().mkpath(resp);
+  // the clock moves only once the client took the request, and in large steps when the
+  // adapter is expected to give up
+  qint64 passoMs = 10000;
+  PagamentoProvedorContexto lento;
+  lento.clock = &relogio;
+  lento.esperar = [&](qint64) {
+    QThread::msleep(20);
+    if (!QFile::exists(req + QStringLiteral("/IntPos.001"))) relogio.advanceMs(passoMs);
+  };
+  roteirizar(QStringLiteral("CRT"),
+             "000-000 = CRT\n001-000 = {ID}\n003-000 = 50,00\n009-000 = 0\n012-000 = 111111\n010-000 = REDE\n"
+             "029-000 = VIA DO CLIENTE R$ 50,00\n");
+  gravar(roteiro + QStringLiteral("/CRT.reter"), "");
+  ClienteFalso cliente(req, resp, roteiro);
+  PayGoWindowsAdapter adapter(lento);
+
+  PagamentoProvedorInterface::Cobranca venda1 = cobranca();
+  venda1.amountCents = 5000;
+  const PagamentoTransacaoModel t1 = adapter.iniciarCobranca(venda1, integracao, terminal);
+  ASSERT_EQ(t1.status, PaymentTransactionStatus::UNKNOWN);
+  ASSERT_TRUE(t1.providerTransactionId.has_value());
+  // nobody answered yet: nothing to learn
+  EXPECT_EQ(adapter.consultarStatus(t1).status, PaymentTransactionStatus::UNKNOWN);
+
+  // sale 2 gets the late answer first, then its own
+  roteirizar(QStringLiteral("CRT"),
+             "000-000 = CRT\n001-000 = {ID}\n003-000 = 19,90\n009-000 = 0\n012-000 = 222222\n"
+             "029-000 = VIA DO CLIENTE R$ 19,90\n");
+  passoMs = 300;
+  PagamentoProvedorInterface::Cobranca venda2 = cobranca();
+  venda2.amountCents = 1990;
+  venda2.idempotencyKey = QStringLiteral("chave-2");
+  const PagamentoTransacaoModel t2 = adapter.iniciarCobranca(venda2, integracao, terminal);
+  EXPECT_EQ(t2.status, PaymentTransactionStatus::APPROVED);
+  EXPECT_EQ(t2.nsu, QStringLiteral("222222"));
+  EXPECT_EQ(t2.viaCliente, QStringLiteral("VIA DO CLIENTE R$ 19,90\n"));
+  EXPECT_NE(t2.providerTransactionId, t1.providerTransactionId);
+
+  // sale 1's attempt learns its own answer, and its undo names its request with its NSU
+  const PagamentoTransacaoModel lido = adapter.consultarStatus(t1);
+  EXPECT_EQ(lido.status, PaymentTransactionStatus::APPROVED);
+  EXPECT_EQ(lido.nsu, QStringLiteral("111111"));
+  EXPECT_EQ(lido.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
+  ASSERT_TRUE(adapter.desfazerTransacao(integracao, t1));
+  EXPECT_TRUE(recebidos().endsWith(
+      QStringLiteral("000-000 = NNC\n001-000 = %1\n010-000 = REDE\n012-000 = 111111\n999-999 = 0\n----\n")
+          .arg(*t1.providerTransactionId)));
+
+  // an answer naming this request with another amount is not a payment of this sale
+  roteirizar(QStringLiteral("CRT"), "000-000 = CRT\n001-000 = {ID}\n003-000 = 99,99\n009-000 = 0\n012-000 = 3\n");
+  const PagamentoTransacaoModel t3 = adapter.iniciarCobranca(cobranca(), integracao, terminal);
+  EXPECT_EQ(t3.status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+
+  // a cancellation that gets only another request's approval is not done
+  roteirizar(QStringLiteral("CRT"), "000-000 = CRT\n001-000 = {ID}\n003-000 = 19,90\n009-000 = 0\n");
+  gravar(roteiro + QStringLiteral("/CRT.reter"), "");
+  passoMs = 10000;
+  const PagamentoTransacaoModel t4 = adapter.iniciarCobranca(venda2, integracao, terminal);
+  ASSERT_EQ(t4.status, PaymentTransactionStatus::UNKNOWN);
+  PagamentoTransacaoModel paga = t2;
+  EXPECT_FALSE(adapter.cancelarTransacao(integracao, paga));
+  EXPECT_TRUE(recebidos().contains(QStringLiteral("000-000 = CNC\n")));
+  // and an answer of a CNC naming another identifier is not its own either
+  roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = 000001\n009-000 = 0\n");
+  EXPECT_FALSE(adapter.cancelarTransacao(integracao, paga));
+}
+
 TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
   PagamentoTransacaoModel t;
   t.amountCents = 500;
@@ -253,7 +327,7 @@ TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
   t.authorizationCode = QStringLiteral("AUT");
   QDir().mkpath(resp);  // the client's folder; a cancellation does not create it
   {
-    roteirizar(QStringLiteral("CNC"), "009-000 = 0\n");
+    roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = {ID}\n009-000 = 0\n");
     ClienteFalso cliente(req, resp, roteiro);
     TefExpressAdapter adapter;
     EXPECT_TRUE(adapter.cancelarTransacao(integracao, t));
@@ -261,7 +335,7 @@ TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
     EXPECT_TRUE(recebidos().contains(QStringLiteral("002-000 = 12\n003-000 = 5,00\n011-000 = AUT\n999-999 = 0\n")));
   }
   {
-    roteirizar(QStringLiteral("CNC"), "009-000 = 12\n");
+    roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = {ID}\n009-000 = 12\n");
     ClienteFalso cliente(req, resp, roteiro);
     TefExpressAdapter adapter;
     EXPECT_FALSE(adapter.cancelarTransacao(integracao, t));

@@ -735,6 +735,94 @@ TEST_F(CheckoutDialogTest, AnUndeterminedAttemptOfTheSaleNeverStartsASecondCharg
   EXPECT_TRUE(d->estado().pagamentos.isEmpty());
 }
 
+// An approval of this sale left by a run that ended before the sale was written: offered to be
+// linked when the checkout opens and again before any new charge or the conclusion; while the
+// operator declines, nothing is charged and the sale is not concluded.
+TEST_F(CheckoutDialogTest, AnEarlierApprovalOfTheSaleIsOfferedBeforeAnyNewCharge) {
+  PagamentoAcompanhamentoService acomp;
+  auto c = contexto();
+  c.acompanhamento = &acomp;
+  c.transacaoNaoResolvida = [](const QString&) { return std::optional<PagamentoTransacaoModel>(); };
+  auto anterior = tentativaDaVenda("tx-antes", PaymentTransactionStatus::APPROVED);
+  anterior.amountCents = 4000;
+  anterior.nsu = QStringLiteral("445566");
+  c.aprovadasSemPagamento = [&](const QString& venda) {
+    return venda == "venda-aberta" ? QList<PagamentoTransacaoModel>{anterior} : QList<PagamentoTransacaoModel>{};
+  };
+  bool vincular = false;
+  QStringList ofertas;
+  c.oferecerVinculo = [&](const PagamentoTransacaoModel& t, std::function<void(bool)> cb) {
+    ofertas << t.id;
+    cb(vincular);
+  };
+  c.terminaisCompativeis = [](const QString&) { return QStringList{"m1"}; };
+  int cobrancas = 0;
+  c.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininhaDoBalcao()}; };
+  c.portasCartao.naoResolvida = c.transacaoNaoResolvida;
+  c.portasCartao.cobrar = [&](qint64, std::function<void(QString)>, const QString&, const std::optional<QString>&,
+                              const PagamentoTerminalModel&) {
+    ++cobrancas;
+    return tentativaDaVenda("tx-novo", PaymentTransactionStatus::WAITING_TERMINAL);
+  };
+  auto* d = abrir(c);
+  QTRY_COMPARE(ofertas.size(), 1);  // on opening
+  QTest::keyClick(d, Qt::Key_F4);
+  digitar(d, QStringLiteral("100,00"));
+  EXPECT_EQ(ofertas.size(), 2);
+  ASSERT_EQ(dialogoAberto("pagamentoIntegradoDialog"), nullptr) << "a second charge went to the machine";
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("continua sem registro"))
+      << d->mensagemErro().value_or("").toStdString();
+  // cash for the whole: not concluded while the approval is undecided
+  QTest::keyClick(d, Qt::Key_F1);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Dinheiro");
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  d->concluirVenda();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ofertas.size(), 3);
+  ASSERT_TRUE(venda_.pedidos.isEmpty()) << "concluded with the approval undecided";
+  EXPECT_EQ(cobrancas, 0);
+
+  // linked: a line of the approval, and a further charge is no longer held back by it
+  vincular = true;
+  d->removerPagamento(0);
+  QCoreApplication::processEvents();
+  QTest::keyClick(d, Qt::Key_F4);
+  digitar(d, QStringLiteral("60,00"));
+  ASSERT_GE(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->estado().pagamentos.first().paymentTransactionId.value_or(""), "tx-antes");
+  EXPECT_EQ(d->estado().pagamentos.first().valorCentavos, 4000);
+  EXPECT_EQ(cobrancas, 0);
+}
+
+// A PIX charge left payable (its window closed with Esc) holds the conclusion back: the sale is
+// not finished in cash while the QR code can still be paid.
+TEST_F(CheckoutDialogTest, ASaleIsNotConcludedWhileOneOfItsChargesCanStillBePaid) {
+  PagamentoAcompanhamentoService acomp;
+  auto c = contexto();
+  c.acompanhamento = &acomp;
+  std::optional<PagamentoTransacaoModel> aberta =
+      tentativaDaVenda("tx-pix", PaymentTransactionStatus::WAITING_TERMINAL, "PIX");
+  aberta->provider = PaymentProviderType::MERCADO_PAGO;
+  c.transacaoNaoResolvida = [&](const QString&) { return aberta; };
+  c.aprovadasSemPagamento = [](const QString&) { return QList<PagamentoTransacaoModel>{}; };
+  auto* d = abrir(c);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Dinheiro");
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  d->concluirVenda();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(venda_.pedidos.isEmpty()) << "concluded while its PIX could still be paid";
+  EXPECT_TRUE(
+      d->mensagemErro().value_or("").contains("R$ 100,00 (PIX - WAITING_TERMINAL) desta venda ainda pode ser paga"))
+      << d->mensagemErro().value_or("").toStdString();
+  // cancelled at the provider: the sale goes
+  aberta.reset();
+  d->concluirVenda();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(venda_.pedidos.size(), 1);
+}
+
 // PIX through the hub and the process-wide tracking against the Mercado Pago stand-in: the
 // charge is shown, closed and shown again without a second charge, its cancellation is
 // refused, and the payment made afterwards still reaches the sale.
@@ -795,7 +883,8 @@ TEST_F(CheckoutDialogTest, APixChargeIsReusedAndAPaymentAfterARefusedCancellatio
   EXPECT_TRUE(rastreio.acompanhando(id)) << "refused: still followed";
 
   // the customer pays after all
-  mp.fixar("GET", "/v1/payments/123456789", {200, R"({"status":"approved","acquirer_reference":"AR1"})"});
+  mp.fixar("GET", "/v1/payments/123456789",
+           {200, R"({"id":123456789,"status":"approved","transaction_amount":40.0,"acquirer_reference":"AR1"})"});
   QTRY_COMPARE_WITH_TIMEOUT(d->estado().pagamentos.size(), 1, 5000);
   EXPECT_EQ(d->estado().pagamentos.first().paymentTransactionId.value_or(""), id);
   EXPECT_EQ(d->estado().pagamentos.first().nome, "Pix");

@@ -342,10 +342,14 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
                                         {"criado_em", criado}});
   };
   pagamento("t-stone", "STONE", "CREDITO", 5000, "APPROVED", "2026-12-17T10:00:00.000Z");
-  pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "CREATED", "2026-12-17T10:01:00.000Z");
+  // declined: nothing to give back; uncertain: asked about, and refunded since it still stands
+  pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "DECLINED", "2026-12-17T10:01:00.000Z");
+  pagamento("t-incerta", "STONE", "DEBITO", 700, "RECONCILIATION_REQUIRED", "2026-12-17T10:02:00.000Z");
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund",
                    {422, R"({"message":"refund refused"})", "application/json", 300});
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", {200, R"({"status":"refunded"})"});
+  stone.fixar("GET", "/v1/pos/orders/k-t-incerta", {200, R"({"status":"PAID"})"});
+  stone.fixar("POST", "/v1/pos/transactions/tx-t-incerta/refund", {200, R"({"status":"refunded"})"});
   logar({"PDV_SALE_CANCEL_CURRENT"});
   carrinho_.itens = {linha("a")};
   carrinho_.rascunho = QStringLiteral("venda-rasc");
@@ -354,7 +358,7 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
   EXPECT_EQ(pedidosSupervisor_, QStringList{"Cancelar Venda em Aberto|PDV_SALE_CANCEL_CURRENT"});
   auto* d = dialogoAbertoPdv("dialogoEstornoPagamentos");
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->findChildren<QWidget*>("pagamentoAEstornar").size(), 1) << "only the approved one";
+  EXPECT_EQ(d->findChildren<QWidget*>("pagamentoAEstornar").size(), 2) << "the approved and the uncertain one";
   EXPECT_TRUE(textoVisivel(d, "Stone / Ton • CREDITO"));
   EXPECT_TRUE(textoVisivel(d, "R$ 50,00"));
   d->accept();
@@ -377,6 +381,9 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
   EXPECT_EQ(stone.pedidos("POST", "/v1/pos/transactions/tx-t-stone/refund").size(), 2);
   EXPECT_EQ(db->rawQuery("SELECT status FROM payment_transactions WHERE id = 't-stone'").first().value("status"),
             "REFUNDED");
+  EXPECT_EQ(db->rawQuery("SELECT status FROM payment_transactions WHERE id = 't-incerta'").first().value("status"),
+            "REFUNDED");
+  EXPECT_EQ(stone.pedidos("POST", "/v1/pos/transactions/tx-t-incerta/refund").size(), 1);
   stone.stop();
   ProtecaoSegredos::setPassphrase(fraseAntes);
 }

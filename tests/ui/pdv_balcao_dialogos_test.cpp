@@ -15,6 +15,7 @@
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,40 @@ TEST_F(PesagemTest, BadReadingsShowTheirPanelAndAddNothing) {
     QTest::keyClick(d, Qt::Key_Escape);
     QCoreApplication::processEvents();
   }
+}
+
+// A silent scale on a Linux device: the message names the port as it is, and the failure
+// panel shows its three buttons whole at 1366x768 for a manager.
+TEST_F(PesagemTest, TheTimeOutPanelKeepsThePortsNameAndItsButtonsWholeAt1366x768) {
+  auto t = *TerminalService::instance().computadorAtual();
+  t.balancaPorta = QStringLiteral("/dev/ttyS0");
+  TerminalService::instance().setComputadorAtual(t);
+  UsuarioProvider usuarios;
+  UsuarioModel gerente(QStringLiteral("u-ger"), QStringLiteral("Gil Gerente"), QStringLiteral("gil"), {},
+                       QStringLiteral("GERENTE"), false);
+  usuarios.selecionarUsuarioDireto(gerente);
+  host_.resize(1366, 768);
+  leitor_->proxima = leitura(BalancaStatus::semResposta, std::nullopt, "mudo");
+  BalancaPesoDialog::Opcoes o;
+  o.usuarios = &usuarios;
+  o.abrirConfiguracoes = [](QWidget*, std::function<void()>) {};
+  auto* d = BalancaPesoDialog::capturar(
+      &host_, [](double, BalancaPesoDialog::Concluir ok) { ok(true, {}); }, produto_, {}, o);
+  QTRY_VERIFY(d->tituloErro().has_value());
+  EXPECT_TRUE(d->mensagemErro().value_or("").contains("porta /dev/ttyS0")) << d->mensagemErro().value_or("").toStdString();
+  QCoreApplication::processEvents();
+  QStringList vistos;
+  for (auto* b : d->findChildren<AppButton*>()) {
+    if (!b->isVisibleTo(d)) continue;
+    vistos << b->label();
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->label().toStdString();
+  }
+  EXPECT_TRUE(vistos.contains("Abrir Configurações")) << vistos.join('|').toStdString();
+  EXPECT_TRUE(vistos.contains("Tentar novamente")) << vistos.join('|').toStdString();
+  saveScreenshot(d, "pdv_pesagem_erro_1366");
+  QTest::keyClick(d, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  host_.resize(1100, 780);
 }
 
 TEST_F(PesagemTest, CancellingDuringTheReadingClosesThePortAndAddsNothing) {

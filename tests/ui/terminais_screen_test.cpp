@@ -13,9 +13,11 @@
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
 #include "screens/configuracoes/balancas/catalogo_balancas_screen.h"
+#include "screens/configuracoes/balancas/configurar_balanca_screen.h"
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/payments/tef/tef_pagamento_service.h"
+#include "services/terminal/terminal_configuracao_service.h"
 #include "services/terminal/terminal_service.h"
 #include "tef_falsos.h"
 #include "test_paths.h"
@@ -552,6 +554,54 @@ TEST_F(TerminaisTelaTest, TheScaleCatalogueOpensFromTheFormWhichReloadsItWhenItC
   catalogo->fechar();
   EXPECT_EQ(f->fabricantesBalanca().size(), antes + 1);
   QCoreApplication::processEvents();
+}
+
+// The scale set up on its own screen, opened from the form of a terminal whose row still names
+// another make's scale: the form then shows that scale (make, model and name) and its save
+// stores one scale in both places.
+TEST_F(TerminaisTelaTest, TheScaleSetUpScreenAndTheFormAgreeOnOneScale) {
+  ComputadorModel c = *terminalService_->computadorAtual();
+  c.balancaHabilitada = true;
+  c.balancaFabricanteId = QStringLiteral("fab-balmak");
+  c.balancaModeloId = QStringLiteral("mod-balmak-actura");
+  c.balancaModelo = QStringLiteral("Balmak Actura Eco");
+  TerminalConfiguracaoService().salvar({c, std::nullopt, c.serieNfce});
+  auto f = form(c);
+  f->show();
+  QTRY_VERIFY(f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca")));
+  f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca"))->click();
+  ConfigurarBalancaScreen* assistente = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = qobject_cast<ConfigurarBalancaScreen*>(w); a && a->isVisible()) assistente = a;
+  ASSERT_TRUE(assistente);
+  QTRY_VERIFY(!assistente->carregando());
+  assistente->selecionarModeloPorId(QStringLiteral("mod-toledo-prix3"));
+  assistente->definirPorta(QStringLiteral("/dev/ttyS0"));
+  assistente->salvar();
+  QCoreApplication::processEvents();
+
+  const QString nome = QStringLiteral("Toledo Prix 3 / Prix 3 Fit / Prix 3 Plus");
+  EXPECT_EQ(f->estado().balancaFabricanteId.value_or(""), "fab-toledo");
+  EXPECT_EQ(f->estado().balancaModeloId.value_or(""), "mod-toledo-prix3");
+  EXPECT_EQ(f->estado().balancaModelo, nome);
+  EXPECT_EQ(f->estado().balancaPorta, "/dev/ttyS0");
+  QStringList mostrados;
+  for (auto* d : f->findChildren<AppDropdown*>())
+    if (d->isVisible()) mostrados << d->shownText();
+  EXPECT_TRUE(mostrados.contains(QStringLiteral("Toledo do Brasil"))) << mostrados.join('|').toStdString();
+  EXPECT_TRUE(mostrados.join('|').contains(nome + QStringLiteral(" (Prix 3"))) << mostrados.join('|').toStdString();
+  EXPECT_FALSE(mostrados.contains(QStringLiteral("Selecione o modelo"))) << mostrados.join('|').toStdString();
+
+  f->salvar();
+  QCoreApplication::processEvents();
+  const DbRow r = linha(c.id);
+  EXPECT_EQ(r.value("balanca_fabricante_id").toString(), "fab-toledo");
+  EXPECT_EQ(r.value("balanca_modelo_id").toString(), "mod-toledo-prix3");
+  EXPECT_EQ(r.value("balanca_modelo").toString(), nome);
+  EXPECT_EQ(r.value("balanca_porta").toString(), "/dev/ttyS0");
+  const DbRow b = db()->rawQuery("SELECT * FROM terminal_balanca_configuracao WHERE terminal_id = ?", {c.id}).value(0);
+  EXPECT_EQ(b.value("modelo_id").toString(), "mod-toledo-prix3");
+  EXPECT_EQ(b.value("porta_com").toString(), "/dev/ttyS0");
 }
 
 // The form opens with the focus on its first field, not on the header's red "Desativar Terminal";

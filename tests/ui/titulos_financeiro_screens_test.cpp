@@ -57,11 +57,14 @@ class HubDeTeste : public CobrancaOnline {
   void talvezFalhar() {
     if (!falha.isEmpty()) throw AppException(falha);
   }
+  int geradas = 0;
   CobrancaTransacaoModel gerarPix(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
+    ++geradas;
     talvezFalhar();
     return emitida();
   }
   CobrancaTransacaoModel gerarBoleto(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
+    ++geradas;
     talvezFalhar();
     return emitida();
   }
@@ -77,7 +80,8 @@ class HubDeTeste : public CobrancaOnline {
   }
   CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& c) override { return c; }
   bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
-  std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return std::nullopt; }
+  std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return ultima; }
+  std::optional<CobrancaTransacaoModel> ultima;
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c,
                                                   std::optional<CobrancaProvedor>) override {
     return c;
@@ -574,6 +578,70 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   EXPECT_TRUE(
       textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kSemProvedor))
       << textosVisiveis().toStdString();
+}
+
+// A receivable whose online charge was read paid says so in its row and in its charge dialog,
+// shows no code to pay again and issues no other charge until it is settled; a charge still
+// payable holds a new one back too, and a cancelled one leaves room for it.
+TEST_F(TitulosFinanceiroTest, AReceivableWhoseChargeWasReadPaidSaysSoAndTakesNoOtherCharge) {
+  ContaReceberModel c = receber("cr-pago", "Mensalidade", 10);
+  c.cobrancaIdGateway = QStringLiteral("pay_1");
+  c.provedorCobranca = QStringLiteral("ASAAS");
+  c.cobrancaStatus = QStringLiteral("PAGO");
+  c.pixQrcode = QStringLiteral("pix-armazenado");
+  inserir(c);
+  financeiro_->carregarTudo();
+  ContasReceberScreen tela(deps(), &host_);
+  tela.resize(1280, 820);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 1);
+  EXPECT_TRUE(tela.tabela()->model()->cellText(0, 1).contains(QStringLiteral("(pago no gateway, aguardando baixa)")))
+      << tela.tabela()->model()->cellText(0, 1).toStdString();
+  const QStringList acoes = tela.acoesDaLinha(titulo(financeiro_->contasReceber(), "cr-pago"));
+  EXPECT_TRUE(acoes.contains(QStringLiteral("Cobrança Online Paga (ASAAS) - Aguardando Baixa")))
+      << acoes.join('|').toStdString();
+
+  CobrancaTransacaoModel t = hub_.emitida();
+  t.status = CobrancaStatus::PAGO;
+  t.valorCentavos = 10000;
+  t.gatewayPaymentId = QStringLiteral("pay_1");
+  hub_.ultima = t;
+  const auto botao = [](QWidget* d, const QString& texto) -> QPushButton* {
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->isVisible() && b->text() == texto) return b;
+    return nullptr;
+  };
+  QPointer<ModalCobrancaOnlineDialog> pago = ModalCobrancaOnlineDialog::show(&host_, c, {}, &hub_);
+  ASSERT_TRUE(pago);
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Esta conta já foi paga pela cobrança PIX via ASAAS (R$ 100,00)")))
+      << textosVisiveis().toStdString();
+  EXPECT_FALSE(textosVisiveis().contains(QStringLiteral("PIX Copia e Cola:")));
+  ASSERT_NE(botao(pago, QStringLiteral("Boleto Registrado")), nullptr);
+  EXPECT_FALSE(botao(pago, QStringLiteral("Boleto Registrado"))->isEnabled());
+  pago->gerarBoleto();
+  EXPECT_EQ(hub_.geradas, 0);
+  ASSERT_TRUE(pago->erro());
+  EXPECT_TRUE(pago->erro()->startsWith(QStringLiteral("Erro ao gerar boleto: Esta conta já foi paga")));
+  pago->reject();
+
+  hub_.ultima->status = CobrancaStatus::PENDENTE;
+  c.cobrancaStatus = QStringLiteral("PENDENTE");
+  QPointer<ModalCobrancaOnlineDialog> pendente = ModalCobrancaOnlineDialog::show(&host_, c, {}, &hub_);
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PIX Copia e Cola:")));
+  EXPECT_FALSE(botao(pendente, QStringLiteral("PIX Dinâmico"))->isEnabled());
+  pendente->gerarPix();
+  EXPECT_EQ(hub_.geradas, 0);
+  EXPECT_TRUE(pendente->erro().value_or("").contains(QStringLiteral("ainda pode ser paga")));
+  pendente->reject();
+
+  hub_.ultima->status = CobrancaStatus::CANCELADO;
+  QPointer<ModalCobrancaOnlineDialog> livre = ModalCobrancaOnlineDialog::show(&host_, c, {}, &hub_);
+  EXPECT_TRUE(botao(livre, QStringLiteral("PIX Dinâmico"))->isEnabled());
+  livre->gerarPix();
+  EXPECT_EQ(hub_.geradas, 1);
+  EXPECT_FALSE(livre->erro());
+  livre->reject();
 }
 
 TEST(ValorDaAssinatura, TypedValuesAsTheModalReadsThem) {

@@ -129,6 +129,12 @@ void ModalCobrancaOnlineDialog::gerar(
     CobrancaTransacaoModel (CobrancaOnline::*operacao)(const ContaReceberModel&, std::optional<CobrancaProvedor>),
     const QString& sucesso, const QString& prefixoErro) {
   if (processando_) return;
+  if (const auto motivo = impedimentoDeNovaCobranca()) {
+    erro_ = prefixoErro + *motivo;
+    sucesso_.reset();
+    redesenhar();
+    return;
+  }
   processando_ = true;
   erro_.reset();
   sucesso_.reset();
@@ -146,6 +152,21 @@ void ModalCobrancaOnlineDialog::gerar(
   }
   processando_ = false;
   redesenhar();
+}
+
+std::optional<QString> ModalCobrancaOnlineDialog::impedimentoDeNovaCobranca() const {
+  if (!transacao_) return std::nullopt;
+  const CobrancaTransacaoModel& t = *transacao_;
+  const QString qual = CobrancaNomes::nome(t.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(t.provedor);
+  if (t.status == CobrancaStatus::PAGO && !conta_.isCancelado() && !conta_.isRecebido())
+    return QStringLiteral(
+               "Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta; outra cobrança só "
+               "depois disso.")
+        .arg(qual, CurrencyFormatter::formatCentavos(t.valorCentavos));
+  if (t.status == CobrancaStatus::PENDENTE || t.status == CobrancaStatus::VENCIDO)
+    return QStringLiteral("Esta conta já tem uma cobrança %1 que ainda pode ser paga. Cancele-a antes de emitir outra.")
+        .arg(qual);
+  return std::nullopt;
 }
 
 void ModalCobrancaOnlineDialog::gerarPix() {
@@ -244,6 +265,12 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     return;
   }
   QPointer<ModalCobrancaOnlineDialog> self(this);
+  // a charge read paid, or one still payable: no second one may be paid on top of it
+  const std::optional<QString> impedimento = impedimentoDeNovaCobranca();
+  const bool paga = transacao_ && transacao_->status == CobrancaStatus::PAGO && impedimento;
+  if (paga)
+    corpo_->addWidget(codCaixa(QStringLiteral("task_alt"), *impedimento, QStringLiteral("#15803D"),
+                               QStringLiteral("#F0FDF4"), QStringLiteral("caixaCobrancaPaga")));
   auto* cap = codRotulo(QStringLiteral("Emitir Nova Cobrança:"), QStringLiteral("font-weight:700;color:#0F172A;"));
   AppDropdown::Options po;
   po.hint = QStringLiteral("Provedor Padrão");
@@ -278,6 +305,8 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     b->setIconName(icone);
     return b;
   };
+  botoes->setEnabled(!impedimento);
+  if (impedimento) botoes->setToolTip(*impedimento);
   bh->addWidget(botao(QStringLiteral("PIX Dinâmico"), QStringLiteral("pix"), &ModalCobrancaOnlineDialog::gerarPix), 1);
   bh->addWidget(botao(QStringLiteral("Boleto Registrado"), QStringLiteral("receipt_long"),
                       &ModalCobrancaOnlineDialog::gerarBoleto),
@@ -314,6 +343,7 @@ void ModalCobrancaOnlineDialog::redesenhar() {
     }
     corpo_->addWidget(st);
   }
+  if (paga) return;  // nothing left to pay: its codes are not shown
   const std::optional<QString> nada;
   const std::optional<QString>& tPdf = t ? t->boletoPdfUrl : nada;
   const std::optional<QString>& tBol = t ? t->boletoUrl : nada;

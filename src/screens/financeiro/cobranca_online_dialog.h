@@ -41,6 +41,8 @@ class ModalCobrancaOnlineDialog : public AppOverlayDialog {
 
  private:
   void carregarExistente();
+  // Why no new charge may be issued now (one read paid, or one still payable); none when it may.
+  std::optional<QString> impedimentoDeNovaCobranca() const;
   void gerar(CobrancaTransacaoModel (CobrancaOnline::*operacao)(const ContaReceberModel&,
                                                                 std::optional<CobrancaProvedor>),
              const QString& sucesso, const QString& prefixoErro);

@@ -23,6 +23,9 @@ namespace {
 bool crsPreenchido(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 bool crsAberto(const ContaReceberModel& c) { return !c.isCancelado() && !c.isRecebido(); }
+bool crsCobrancaPaga(const ContaReceberModel& c) {
+  return c.cobrancaStatus.value_or(QString()).trimmed().toUpper() == QLatin1String("PAGO");
+}
 
 QString crsRef(const ContaReceberModel& c) {
   return crsPreenchido(c.vendaId) ? *c.vendaId : c.origemId.value_or(QString());
@@ -91,10 +94,13 @@ QString ContasReceberScreen::documentoDaLinha(const ContaReceberModel& c) const 
 
 QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const {
   QString desc = c.descricao;
-  if (crsPreenchido(c.cobrancaIdGateway))
+  if (crsPreenchido(c.cobrancaIdGateway)) {
     desc += QStringLiteral("  ☁ %1: %2")
                 .arg(c.provedorCobranca.value_or(QStringLiteral("ONLINE")),
                      c.cobrancaStatus.value_or(QStringLiteral("ATIVA")));
+    // the gateway was paid but nobody settled the title yet: it still shows what was owed
+    if (crsAberto(c) && crsCobrancaPaga(c)) desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
+  }
   return desc;
 }
 
@@ -116,7 +122,8 @@ QList<AppRowAction> ContasReceberScreen::acoesAntesDaBaixa(const ContaReceberMod
                           azul};
   } else if (online) {
     out << AppRowAction{QStringLiteral("cloud_done"),
-                        QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link")
+                        (crsCobrancaPaga(c) ? QStringLiteral("Cobrança Online Paga (%1) - Aguardando Baixa")
+                                            : QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link"))
                             .arg(c.provedorCobranca.value_or(QStringLiteral("Gateway"))),
                         [s, c](int) {
                           if (s) s->abrirCobrancaOnline(c);

@@ -83,7 +83,8 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
     portas_.pagamentosDaVenda = [](const QString& vendaId) {
       QList<PagamentoAEstornar> r;
       for (const auto& t : PagamentoTransacaoRepository().getBySaleId(vendaId)) {
-        if (t.status != PaymentTransactionStatus::APPROVED && !t.isPendenteConfirmacaoTef()) continue;
+        // an uncertain or unfinished attempt goes too: the reversal asks about it first
+        if (PagamentoHubService::nadaAReverter(t)) continue;
         r << PagamentoAEstornar{t.id,
                                 PaymentProviderTypeTexto::nome(t.provider),
                                 t.paymentMethodTipo,

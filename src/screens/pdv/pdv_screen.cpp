@@ -4,6 +4,7 @@
 #include "core/utils/run_in_background.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/payments/pagamento_hub_service.h"
 
 #include "screens/pdv/widgets/tela_descanso_overlay.h"
 
@@ -197,6 +198,23 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
   if (!deps_.tocarErroLeitura)
     deps_.tocarErroLeitura = [](const QString& t) { PdvSoundService::instance().tocarErroLeitura(t); };
   ultimoCodigoEm_.start();
+  // money taken for a sale that no longer takes it: the operator must give it back
+  connect(&PagamentoAcompanhamentoService::instance(), &PagamentoAcompanhamentoService::pagamentoSemVenda, this,
+          [this](const PagamentoTransacaoModel& t) {
+            if (!isVisible()) return;
+            BlurredPopupOptions o;
+            o.confirmText = QStringLiteral("ENTENDIDO");
+            o.autoClose = false;
+            showBlurredPopup(
+                this,
+                QStringLiteral("Um pagamento de %1 (%2) foi aprovado para uma venda já concluída ou "
+                               "abandonada e não está registrado em nenhuma venda. Ele está na lista "
+                               "de pagamentos a estornar: devolva o valor ao cliente.")
+                    .arg(CurrencyFormatter::formatCentavos(t.amountCents),
+                         t.isPix() ? QStringLiteral("PIX")
+                                   : PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(t.provider))),
+                QStringLiteral("Alerta Financeiro: Pagamento sem Venda"), PopupType::warning, o);
+          });
   construir();
   instalarAtalhos();
   {
@@ -1001,7 +1019,8 @@ void PDVScreen::verificarPendenciasEstornoFinanceiro() {
   auto contar = deps_.contarPagamentosPendentes;
   if (!contar)
     contar = [] {
-      return static_cast<int>(PagamentoTransacaoRepository().getTransacoesPendentesReconciliacao().size());
+      const PagamentoTransacaoRepository repo;
+      return static_cast<int>(repo.getTransacoesPendentesReconciliacao().size() + repo.getAprovadasSemVenda().size());
     };
   QPointer<PDVScreen> self(this);
   runInBackground<int>(this, std::move(contar), [self](int n, std::exception_ptr erro) {

@@ -131,7 +131,8 @@ CobrancaTransacaoModel AsaasCobrancaService::nova(const ClienteModel& cliente, c
   t.status = CobrancaStatus::PENDENTE;
   t.dataVencimento = conta.dataVencimento;
   t.vendaId = conta.vendaId;
-  t.valorCentavos = conta.valorCentavos;
+  // what is still owed, as the other gateways bill: never the face value of a partly received one
+  t.valorCentavos = conta.saldoCentavos();
   t.rawResponseJson = resposta;
   return t;
 }
@@ -143,7 +144,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarBoleto(const ClienteModel& cli
   PJson corpo = PJson::object();
   corpo["customer"] = s(clienteAsaas);
   corpo["billingType"] = "BOLETO";
-  corpo["value"] = CobrancaHttp::reais(conta.valorCentavos);
+  corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(conta.dataVencimento));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("Cobrança #")));
   corpo["externalReference"] = s(conta.id);
@@ -184,7 +185,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarPix(const ClienteModel& client
   PJson corpo = PJson::object();
   corpo["customer"] = s(clienteAsaas);
   corpo["billingType"] = "PIX";
-  corpo["value"] = CobrancaHttp::reais(conta.valorCentavos);
+  corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(ctx_.agora().addDays(1)));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("PIX #")));
   corpo["externalReference"] = s(conta.id);
@@ -224,7 +225,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarLinkPagamento(const ClienteMod
   corpo["description"] = s(QStringLiteral("Cobrança para ") + cliente.nome);
   corpo["billingType"] = "UNDEFINED";
   corpo["chargeType"] = "DETACHED";
-  corpo["value"] = CobrancaHttp::reais(conta.valorCentavos);
+  corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDateLimitDays"] = dias >= 1 ? dias : 3;
   corpo["externalReference"] = s(conta.id);
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/paymentLinks"),

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
@@ -135,6 +136,18 @@ void CobrancaHubService::gravarNoTitulo(const CobrancaTransacaoModel& t, const Q
 CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
                                                   std::optional<CobrancaProvedor> preferido) {
   const QString empresa = conta.empresaId && !conta.empresaId->isEmpty() ? *conta.empresaId : kEmpresaSemId;
+  // one live charge per receivable: a second one could be paid on top of the first
+  for (const CobrancaTransacaoModel& viva : CobrancaTransacaoRepository(db()).listarVivasPorContaReceber(conta.id)) {
+    const QString qual =
+        CobrancaNomes::nome(viva.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(viva.provedor);
+    if (viva.status == CobrancaStatus::PAGO)
+      throw AppException(QStringLiteral("Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta antes de "
+                                        "emitir outra cobrança.")
+                             .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
+    throw AppException(QStringLiteral("Esta conta já tem uma cobrança %1 de %2 que ainda pode ser paga. Cancele-a "
+                                      "antes de emitir outra.")
+                           .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
+  }
   const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
   CobrancaProvedorInterface& gw = adaptador(config.provedor);
   const ClienteModel cliente = obterCliente(conta.clienteId);

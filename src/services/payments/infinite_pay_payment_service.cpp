@@ -20,6 +20,26 @@ void infAvisar(const PagamentoProvedorInterface::Progresso& p, const QString& te
 
 QString infOrdem(const PagamentoTransacaoModel& t) { return t.providerTransactionId.value_or(t.idempotencyKey); }
 
+// An approval naming another order or another amount is not this charge's payment: the attempt
+// goes to reconciliation, with no authorisation of its own.
+PagamentoTransacaoModel infConferida(const PagamentoTransacaoModel& aprovada, const PJson& r, const QString& ordem,
+                                     const QDateTime& agora) {
+  const auto diverge =
+      PagamentoJson::divergencia(r, {"id"}, {ordem, aprovada.idempotencyKey}, "amount", false, aprovada.amountCents);
+  if (!diverge) return aprovada;
+  Log::warn(QStringLiteral("[InfinitePayService] Aprovação não confere com a ordem ") + ordem + QStringLiteral(": ") +
+            *diverge);
+  PagamentoTransacaoModel out = aprovada;
+  out.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+  out.authorizationCode.reset();
+  out.nsu.reset();
+  out.errorMessage = QStringLiteral(
+      "A InfinitePay informou uma aprovação que não confere com esta cobrança (ordem ou valor diferente). Confira "
+      "a maquininha antes de seguir.");
+  out.atualizadoEm = agora;
+  return out;
+}
+
 }  // namespace
 
 InfinitePayPaymentService& InfinitePayPaymentService::instance() {
@@ -136,14 +156,18 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
     if (!resposta || !resposta->is_object()) continue;
     const QString st = PagamentoJson::campo(*resposta, "status").value_or(QString()).toUpper();
     if (st == QLatin1String("APPROVED") || st == QLatin1String("PAID") || st == QLatin1String("COMPLETED")) {
-      infAvisar(progresso, QStringLiteral("Pagamento Aprovado!"));
-      return base.copyWith({.status = PaymentTransactionStatus::APPROVED,
-                            .providerTransactionId = ordem,
-                            .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
-                            .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu", "authorization_code"}),
-                            .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
-                            .rawResponseJson = PagamentoLoggerService::mascararTexto(r.texto()),
-                            .atualizadoEm = ctx_.agora()});
+      const PagamentoTransacaoModel lida =
+          infConferida(base.copyWith({.status = PaymentTransactionStatus::APPROVED,
+                                      .providerTransactionId = ordem,
+                                      .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
+                                      .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu", "authorization_code"}),
+                                      .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
+                                      .rawResponseJson = PagamentoLoggerService::mascararTexto(r.texto()),
+                                      .atualizadoEm = ctx_.agora()}),
+                       *resposta, ordem, ctx_.agora());
+      infAvisar(progresso, lida.status == PaymentTransactionStatus::APPROVED ? QStringLiteral("Pagamento Aprovado!")
+                                                                             : *lida.errorMessage);
+      return lida;
     }
     if (st == QLatin1String("DECLINED") || st == QLatin1String("REJECTED") || st == QLatin1String("FAILED")) {
       const QString motivo =
@@ -188,11 +212,12 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
   }
   const QString st = PagamentoJson::campo(*resposta, "status").value_or(QString()).toUpper();
   if (st == QLatin1String("APPROVED") || st == QLatin1String("PAID") || st == QLatin1String("COMPLETED"))
-    return t.copyWith({.status = PaymentTransactionStatus::APPROVED,
-                       .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
-                       .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu"}),
-                       .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
-                       .atualizadoEm = ctx_.agora()});
+    return infConferida(t.copyWith({.status = PaymentTransactionStatus::APPROVED,
+                                    .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
+                                    .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu"}),
+                                    .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
+                                    .atualizadoEm = ctx_.agora()}),
+                        *resposta, infOrdem(t), ctx_.agora());
   if (st == QLatin1String("DECLINED") || st == QLatin1String("FAILED"))
     return t.copyWith(
         {.status = PaymentTransactionStatus::DECLINED,

@@ -163,11 +163,29 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
     if (!a.cardBrand) a.cardBrand = campo(L, "payment_method_id");
   }
   if (cartao) a.cardLastFour = PagamentoJson::primeiro(*cartao, {"last_digits", "last_four_digits"});
+  // an approval counts for this charge only: its own order and the amount charged
+  std::optional<qint64> valorLido;
   if (const auto valor = campo(P, "amount")) {
     bool ok = false;
     const double reais = valor->toDouble(&ok);
-    if (ok && reais > 0) a.amountCents = static_cast<qint64>(std::llround(reais * 100.0));
+    if (ok && reais > 0) valorLido = static_cast<qint64>(std::llround(reais * 100.0));
   }
+  const auto ordemLida = campo(r, "id");
+  const bool outraOrdem = ordemLida && t.providerOrderId && !t.providerOrderId->isEmpty() &&
+                          ordemLida->trimmed() != t.providerOrderId->trimmed();
+  const bool outroValor = valorLido && t.amountCents > 0 && *valorLido != t.amountCents;
+  if (st == S::APPROVED && (outraOrdem || outroValor)) {
+    Log::warn(QStringLiteral("[MercadoPagoService] Aprovação não confere com a cobrança %1: ordem %2, valor %3")
+                  .arg(t.providerOrderId.value_or(QString()), ordemLida.value_or(QStringLiteral("?")),
+                       campo(P, "amount").value_or(QStringLiteral("?"))));
+    return t.copyWith({.status = S::RECONCILIATION_REQUIRED,
+                       .errorMessage = QStringLiteral("O Mercado Pago informou uma aprovação que não confere com esta "
+                                                      "cobrança (ordem ou valor diferente). Confira a maquininha "
+                                                      "antes de seguir."),
+                       .rawResponseJson = PagamentoJson::codificarTexto(r),
+                       .atualizadoEm = ctx_.agora()});
+  }
+  if (valorLido && t.amountCents <= 0) a.amountCents = valorLido;
   a.cnpjCredenciadora = kCnpjCredenciadora;
   if (st == S::RECONCILIATION_REQUIRED)
     a.errorMessage = QStringLiteral(

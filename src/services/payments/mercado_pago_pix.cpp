@@ -145,9 +145,23 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const Paga
   const QString st = PagamentoJson::campo(*resposta, "status").value_or(QString()).trimmed().toLower();
   Log::info(QStringLiteral("[PIX_MP] Consulta de status ID %1 -> %2").arg(*id, st));
   std::optional<PaymentTransactionStatus> novo;
+  std::optional<QString> aviso;
   if (st == QLatin1String("approved")) {
-    Log::info(QStringLiteral("[PIX_MP] Pagamento aprovado!"));
-    novo = PaymentTransactionStatus::APPROVED;
+    // paid only when the answer is of this payment and of the amount charged
+    const auto nomeado = PagamentoJson::campo(*resposta, "id");
+    const auto valor = PagamentoJson::centavos(*resposta, "transaction_amount");
+    if (nomeado && nomeado->trimmed() == *id && valor == t.amountCents) {
+      Log::info(QStringLiteral("[PIX_MP] Pagamento aprovado!"));
+      novo = PaymentTransactionStatus::APPROVED;
+    } else {
+      Log::warn(QStringLiteral("[PIX_MP] Aprovação não confere com a cobrança %1: pagamento %2, valor %3")
+                    .arg(*id, nomeado.value_or(QStringLiteral("?")),
+                         PagamentoJson::campo(*resposta, "transaction_amount").value_or(QStringLiteral("?"))));
+      novo = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+      aviso = QStringLiteral(
+          "O Mercado Pago informou uma aprovação que não confere com esta cobrança (pagamento ou "
+          "valor diferente). Confira o pagamento antes de seguir.");
+    }
   } else if (st == QLatin1String("pending") || st == QLatin1String("in_process")) {
     novo = PaymentTransactionStatus::WAITING_TERMINAL;
   } else if (st == QLatin1String("cancelled")) {
@@ -158,6 +172,9 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const Paga
   } else if (st == QLatin1String("refunded") || st == QLatin1String("charged_back")) {
     novo = PaymentTransactionStatus::REFUNDED;
   }
+  if (aviso)
+    return t.copyWith(
+        {.status = novo, .errorMessage = aviso, .rawResponseJson = r.texto(), .atualizadoEm = ctx_.agora()});
   return t.copyWith({.status = novo,
                      .authorizationCode = PagamentoJson::campo(*resposta, "authorization_code"),
                      .nsu = PagamentoJson::campo(*resposta, "acquirer_reference").value_or(*id),

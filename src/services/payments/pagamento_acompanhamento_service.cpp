@@ -206,6 +206,12 @@ std::optional<PagamentoTransacaoModel> PagamentoAcompanhamentoService::consumirP
   return aprovacoes_.take(saleId);
 }
 
+QList<PagamentoTransacaoModel> PagamentoAcompanhamentoService::aprovadasSemPagamentoParaVenda(
+    const QString& saleId) const {
+  if (saleId.isEmpty()) return {};
+  return hub().transacoes().getAprovadasSemPagamento(saleId);
+}
+
 void PagamentoAcompanhamentoService::reconciliarTodasTentativasNaoResolvidas(
     std::function<void(QList<PagamentoTransacaoModel>)> concluido,
     std::function<bool(const PagamentoTransacaoModel&)> filtro) {

@@ -45,6 +45,9 @@ class PagamentoAcompanhamentoService : public QObject {
   // A tracked attempt in progress or uncertain, else the newest unresolved one of the table.
   std::optional<PagamentoTransacaoModel> verificarTransacaoNaoResolvidaParaVenda(const QString& saleId);
   std::optional<PagamentoTransacaoModel> consumirPagamentoAprovadoRecente(const QString& saleId);
+  // The sale's approved attempts that no recorded payment line took, read from the table: an
+  // approval of an earlier run (a crash before the sale was written) is found here.
+  QList<PagamentoTransacaoModel> aprovadasSemPagamentoParaVenda(const QString& saleId) const;
   bool acompanhando(const QString& id) const { return timers_.contains(id); }
 
   // Refreshes the unresolved attempts on a worker (only those `filtro` keeps, when given),
@@ -65,6 +68,8 @@ class PagamentoAcompanhamentoService : public QObject {
   void transacaoAtualizada(const PagamentoTransacaoModel& t);
   void pagamentoAprovado(const PagamentoTransacaoModel& t);
   void actionRequired(const PagamentoTransacaoModel& t);
+  // Approved for a sale finalised without it or abandoned: money taken that no sale records.
+  void pagamentoSemVenda(const PagamentoTransacaoModel& t);
   void changed();
 
  private:

@@ -176,12 +176,43 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
   if (r.status != t.status) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, r.status, hubDadosDe(r));
+    PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
+    if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
+    repo.updateStatus(t.id, r.status, dados);
     repo.registrarEvento(t.id, QStringLiteral("STATUS_ATUALIZADO"),
                          QStringLiteral("Status alterado de ") + hubNomeStatus(t.status) + QStringLiteral(" para ") +
                              hubNomeStatus(r.status));
+    if (r.status == EstadoHub::APPROVED) registrarSeSemVenda(r);
   }
   return r;
+}
+
+bool PagamentoHubService::aprovadaSemVenda(const PagamentoTransacaoModel& t) const {
+  if (t.status != EstadoHub::APPROVED || !t.saleId || t.saleId->isEmpty()) return false;
+  for (const auto& s : transacoes().getAprovadasSemVenda())
+    if (s.id == t.id) return true;
+  return false;
+}
+
+bool PagamentoHubService::registrarSeSemVenda(const PagamentoTransacaoModel& t) {
+  if (!aprovadaSemVenda(t)) return false;
+  PagamentoTransacaoRepository repo = transacoes();
+  const QString status = deps_.contexto.banco()
+                             ->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t.saleId})
+                             .value(0)
+                             .value(QStringLiteral("status"))
+                             .toString();
+  const QString situacao =
+      status == QStringLiteral("FINALIZADA") ? QStringLiteral("finalizada sem ele") : QStringLiteral("abandonada");
+  repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PENDENTE"),
+                       QStringLiteral("Pagamento de R$ ") + valorPonto(t.amountCents) +
+                           QStringLiteral(" aprovado em ") + hubExibicao(t.provider) +
+                           QStringLiteral(" para a venda ") + *t.saleId + QStringLiteral(", ") + situacao +
+                           QStringLiteral(". O valor deve ser devolvido ao cliente."));
+  Log::warn(QStringLiteral("[PagamentoHubService] Pagamento aprovado sem venda: ") + t.id + QStringLiteral(" (venda ") +
+            *t.saleId + QStringLiteral(", ") + situacao + QLatin1Char(')'));
+  emit acompanhamento().pagamentoSemVenda(t);
+  return true;
 }
 
 bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
@@ -279,7 +310,21 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
     try {
       const QString nome = hubExibicao(t.provider);
       if (onProgresso) onProgresso(t, QStringLiteral("Iniciando reversão no provedor ") + nome + QStringLiteral("..."));
-      if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
+      if (hubIncerto(t.status) && !(t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef())) {
+        // nobody knows whether money was taken or already given back: the provider is asked first
+        if (onProgresso)
+          onProgresso(t, QStringLiteral("Consultando a situação junto à ") + nome + QStringLiteral("..."));
+        const PagamentoTransacaoModel r = atualizarStatusTransacao(t);
+        item.transacao = TransacaoPagamentoResumo::de(r);
+        if (hubIncerto(r.status)) {
+          falhou(QStringLiteral("A situação do pagamento junto à ") + nome + QStringLiteral(" continua incerta (") +
+                 hubNomeStatus(r.status) +
+                 QStringLiteral("). Nada foi estornado; confira na adquirente antes de remover o pagamento."));
+        } else {
+          const LoteReversaoResultado uma = reverterLote(motivo, {r}, onProgresso);
+          item = uma.itens.value(0, item);
+        }
+      } else if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
         if (desfazerTransacao(t))
           item.sucesso = true;
         else
@@ -304,8 +349,11 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
               QStringLiteral("Timeout na adquirente. Estado incerto que requer reconciliação.")));
         else
           falhou(r.errorMessage.value_or(QStringLiteral("Estorno recusado ou não confirmado pela adquirente.")));
+      } else if (nadaAReverter(t)) {
+        item.sucesso = true;  // nothing was taken to give back
       } else {
-        item.sucesso = true;  // declined, cancelled, expired or uncertain: nothing was taken to give back
+        falhou(QStringLiteral("A transação está com status ") + hubNomeStatus(t.status) +
+               QStringLiteral(" e não pode ser revertida automaticamente."));
       }
     } catch (const AppException& e) {
       falhou(e.mensagem());
@@ -409,6 +457,7 @@ PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const Pagam
   repo.registrarEvento(t.id, QStringLiteral("STATUS_PIX_ATUALIZADO"),
                        QStringLiteral("Status do PIX alterado de ") + hubNomeStatus(t.status) +
                            QStringLiteral(" para ") + hubNomeStatus(r.status));
+  if (r.status == EstadoHub::APPROVED && r.status != t.status) registrarSeSemVenda(r);
   return r;
 }
 
@@ -457,6 +506,14 @@ QStringList PagamentoHubService::maquinasDoComputador(const QString& deviceId) c
   return ids;
 }
 
+QString PagamentoHubService::computadorIdDe(const QString& deviceId) const {
+  if (deviceId.isEmpty()) return {};
+  auto db = deps_.contexto.banco();
+  if (!db->hasTable(QStringLiteral("loja_computadores"))) return {};
+  const auto computador = FilialRepository(db).obterComputadorPorDeviceId(deviceId.toLower());
+  return computador ? computador->id : QString();
+}
+
 void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& deviceId) {
   try {
     const QStringList maquinas = maquinasDoComputador(deviceId);
@@ -470,15 +527,33 @@ void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& dev
     for (const DbRow& linha : linhas) {
       const auto t = repo.getById(linha.value(QStringLiteral("id")).toString());
       if (!t || !t->terminalId || !maquinas.contains(*t->terminalId)) continue;
-      const bool finalizada = t->saleId && !t->saleId->isEmpty() &&
-                              !db->rawQuery(QStringLiteral("SELECT id FROM vendas WHERE id = ? AND status = ?"),
-                                            {*t->saleId, QStringLiteral("FINALIZADA")})
-                                   .isEmpty();
-      if (finalizada) {
+      // confirmed only when a payment line of the finalised sale took it: an approval the sale
+      // was paid without (a crash before the sale was written, then a second charge) is undone
+      if (repo.pagouVendaFinalizada(t->id)) {
         confirmarTransacao(*t);
-      } else if (t->criadoEm.secsTo(agora) >= kIdadeMinimaDesfazimentoSegundos) {
-        desfazerTransacao(*t);
+        continue;
       }
+      const QString statusVenda =
+          t->saleId && !t->saleId->isEmpty()
+              ? db->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t->saleId})
+                    .value(0)
+                    .value(QStringLiteral("status"))
+                    .toString()
+              : QString();
+      const bool encerrada = statusVenda == QStringLiteral("FINALIZADA") || statusVenda == QStringLiteral("CANCELADA");
+      if (encerrada || t->criadoEm.secsTo(agora) >= kIdadeMinimaDesfazimentoSegundos) {
+        if (!desfazerTransacao(*t) && t->status == EstadoHub::APPROVED) registrarSeSemVenda(*t);
+      }
+    }
+    // an approval of another provider that no sale records: listed for its refund, once
+    for (const auto& t : repo.getAprovadasSemVenda()) {
+      if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) continue;
+      if (!t.terminalId || !maquinas.contains(*t.terminalId)) continue;
+      const bool avisada = !db->rawQuery(QStringLiteral("SELECT 1 FROM payment_events WHERE transaction_id = ? AND "
+                                                        "event_type = 'ESTORNO_PENDENTE' LIMIT 1"),
+                                         {t.id})
+                                .isEmpty();
+      if (!avisada) registrarSeSemVenda(t);
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização interrompida: ") +
@@ -498,15 +573,22 @@ void PagamentoHubService::reconciliarTransacoesPendentesNaInicializacao() {
   }
   auto* acomp = &acompanhamento();
   // a server database is the network too: even the look-up of this computer's machines runs on a worker
-  runInBackground<QStringList>(
-      acomp, [this, device] { return maquinasDoComputador(device); },
-      [this, acomp, device](QStringList maquinas, std::exception_ptr erro) {
+  runInBackground<std::pair<QStringList, QStringList>>(
+      acomp,
+      [this, device] {
+        QStringList pix;
+        for (const auto& t : transacoes().getPixPendentesDoComputador(computadorIdDe(device))) pix << t.id;
+        return std::pair{maquinasDoComputador(device), pix};
+      },
+      [this, acomp, device](std::pair<QStringList, QStringList> deste, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização interrompida: ") +
                     describeException(erro));
           return;
         }
-        if (maquinas.isEmpty()) return;  // nothing was charged from this computer
+        const QStringList maquinas = deste.first;
+        const QStringList pix = deste.second;
+        if (maquinas.isEmpty() && pix.isEmpty()) return;  // nothing was charged from this computer
         acomp->reconciliarTodasTentativasNaoResolvidas(
             [this, acomp, device](QList<PagamentoTransacaoModel>) {
               runInBackground<bool>(acomp,
@@ -516,7 +598,10 @@ void PagamentoHubService::reconciliarTransacoesPendentesNaInicializacao() {
                                     },
                                     {});
             },
-            [maquinas](const PagamentoTransacaoModel& t) { return t.terminalId && maquinas.contains(*t.terminalId); });
+            // this computer's card machines' attempts, and the PIX charges of sales started here
+            [maquinas, pix](const PagamentoTransacaoModel& t) {
+              return (t.terminalId && maquinas.contains(*t.terminalId)) || pix.contains(t.id);
+            });
       });
 }
 
@@ -536,6 +621,12 @@ std::optional<TransacaoPagamentoResumo> PagamentoHubService::carregarTransacao(c
   const auto t = transacoes().getById(id);
   if (!t) return std::nullopt;
   return TransacaoPagamentoResumo::de(*t);
+}
+
+bool PagamentoHubService::nadaAReverter(const PagamentoTransacaoModel& t) {
+  if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) return false;
+  return t.status == EstadoHub::DECLINED || t.status == EstadoHub::CANCELED || t.status == EstadoHub::EXPIRED ||
+         t.status == EstadoHub::REFUNDED;
 }
 
 QString PagamentoHubService::rotuloProvedor(const QString& provider) {

@@ -124,6 +124,8 @@ class PagamentoHubService {
   // The ids of the card machines this computer charges through (its bound machine and its
   // TEF point's record).
   QStringList maquinasDoComputador(const QString& deviceId) const;
+  // The approved attempt's sale was finalised without it or abandoned.
+  bool aprovadaSemVenda(const PagamentoTransacaoModel& t) const;
 
   // ---- non-blocking forms, for the UI thread ----
   // Returns at once; the work runs on a worker.
@@ -143,6 +145,9 @@ class PagamentoHubService {
 
   // The machine is the company's (its own, or of a placeholder company of the first versions).
   static bool daEmpresa(const PagamentoTerminalModel& maquina, const QString& empresaId);
+  // Declined, cancelled, expired or refunded: no request is needed to give anything back
+  // (an uncertain attempt is asked about first).
+  static bool nadaAReverter(const PagamentoTransacaoModel& t);
   // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
   static QString rotuloProvedor(const QString& provider);
   // Centavos as "12.50" for the journal and the progress texts.
@@ -153,6 +158,9 @@ class PagamentoHubService {
  private:
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
   PagamentoAcompanhamentoService& acompanhamento();
+  // Journals an approval that no sale records and tells the operator; false when a sale has it.
+  bool registrarSeSemVenda(const PagamentoTransacaoModel& t);
+  QString computadorIdDe(const QString& deviceId) const;
   std::optional<PagamentoIntegracaoModel> integracao(const QString& empresaId, PaymentProviderType p) const;
   QList<PagamentoTerminalModel> obterOuAutoSincronizarTerminais(const QString& empresaId, bool autoSincronizar);
   QMap<PaymentProviderType, PagamentoIntegracaoModel> obterIntegracoesAtivas(const QString& empresaId) const;

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <initializer_list>
 #include <optional>
@@ -23,6 +25,14 @@ std::optional<QString> texto(const PJson& v);
 std::optional<QString> campo(const PJson& obj, const char* chave);
 // The first member present (not null) of those named, in its text form.
 std::optional<QString> primeiro(const PJson& obj, std::initializer_list<const char*> chaves);
+// A money member in reais (number or text) as centavos; none when absent or not a number.
+std::optional<qint64> centavos(const PJson& obj, const char* chave);
+// What an approval read for an attempt names that is not that attempt: another id (the first
+// of `camposId` present, compared with `ids` when any is known) or another amount (`campoValor`,
+// in reais or in centavos), as a text for the log; none when what it names agrees. A member
+// the answer leaves out is not judged.
+std::optional<QString> divergencia(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
+                                   const char* campoValor, bool valorEmReais, qint64 valorCentavos);
 // The member when it is an object, else none.
 const PJson* objeto(const PJson& obj, const char* chave);
 // The body decoded; none when it is not JSON.

@@ -34,6 +34,27 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
   return t.copyWith(a);
 }
 
+// An approval naming another order or another amount is not this charge's payment: the attempt
+// goes to reconciliation with what was read, and no authorisation of its own.
+PagamentoTransacaoModel stoneConferida(const PagamentoTransacaoModel& lida, const PJson& r, const QStringList& ordens,
+                                       qint64 cobrado, const QDateTime& agora) {
+  if (lida.status != PaymentTransactionStatus::APPROVED) return lida;
+  const auto diverge = PagamentoJson::divergencia(r, {"order_id", "id"}, ordens, "amount", false, cobrado);
+  if (!diverge) return lida;
+  Log::warn(QStringLiteral("[StoneService] Aprovação não confere com a cobrança ") + lida.idempotencyKey +
+            QStringLiteral(": ") + *diverge);
+  PagamentoTransacaoModel out = lida;
+  out.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+  out.amountCents = cobrado;
+  out.authorizationCode.reset();
+  out.nsu.reset();
+  out.errorMessage = QStringLiteral(
+      "A Stone informou uma aprovação que não confere com esta cobrança (ordem ou valor diferente). Confira a "
+      "maquininha antes de seguir.");
+  out.atualizadoEm = agora;
+  return out;
+}
+
 }  // namespace
 
 StonePaymentService::StonePaymentService(PagamentoProvedorContexto contexto) : ctx_(std::move(contexto)) {}
@@ -126,8 +147,9 @@ PagamentoTransacaoModel StonePaymentService::enviarCobranca(const Cobranca& c,
     if (r.status == 200 || r.status == 201) {
       const auto resposta = PagamentoJson::decodificar(r.corpo);
       if (resposta && resposta->is_object()) {
-        const auto resultado =
-            stoneAplicarResposta(t.copyWith({.status = PaymentTransactionStatus::PROCESSING}), *resposta, ctx_.agora());
+        const auto resultado = stoneConferida(
+            stoneAplicarResposta(t.copyWith({.status = PaymentTransactionStatus::PROCESSING}), *resposta, ctx_.agora()),
+            *resposta, {}, c.amountCents, ctx_.agora());
         logger.registrarFimRequest({.httpStatus = r.status,
                                     .logId = inicio.id,
                                     .success = true,
@@ -160,7 +182,8 @@ PagamentoTransacaoModel StonePaymentService::consultarStatus(const PagamentoInte
     Log::warn(QStringLiteral("[StoneService] Erro ao consultar status: resposta não é um objeto JSON"));
     return t;
   }
-  return stoneAplicarResposta(t, *resposta, ctx_.agora());
+  return stoneConferida(stoneAplicarResposta(t, *resposta, ctx_.agora()), *resposta,
+                        {t.providerOrderId.value_or(QString())}, t.amountCents, ctx_.agora());
 }
 
 bool StonePaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,

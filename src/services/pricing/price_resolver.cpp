@@ -1,6 +1,8 @@
 #include "services/pricing/price_resolver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -26,11 +28,27 @@ PriceResolutionResult PriceResolutionResult::plain(qint64 base) {
   return r;
 }
 
+qint64 PriceResolver::milesimos(double quantidade) {
+  if (!std::isfinite(quantidade)) return 0;
+  const double m = quantidade * 1000.0;
+  if (m >= 9.0e18) return std::numeric_limits<qint64>::max();
+  if (m <= -9.0e18) return std::numeric_limits<qint64>::min();
+  return std::llround(m);
+}
+
+double PriceResolver::tresCasas(double quantidade) {
+  // a quantity no cart takes stays as it is, for its refusal to show it
+  if (!std::isfinite(quantidade) || std::fabs(quantidade) >= 1e12) return quantidade;
+  return static_cast<double>(milesimos(quantidade)) / 1000.0;
+}
+
 PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const QList<PromocaoModel>& promocoes,
                                              double quantidade, const QDateTime& dataHora, const QString& filialId) {
   const qint64 base = produto.precoVendaCentavos;
   const QDateTime momento = dataHora.isValid() ? dataHora : QDateTime::currentDateTime();
   const bool comLoja = !filialId.isEmpty();
+  // a summed weight is not exact in binary: judged in the thousandths it is shown in
+  const qint64 qtd = milesimos(quantidade);
 
   std::vector<CandidatoPreco> candidatos;
   for (const PromocaoModel& p : promocoes) {
@@ -38,8 +56,8 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
     std::optional<bool> elegivel;
     for (const PromocaoItemModel& item : p.itens) {
       if (item.deletado() || item.produtoId != produto.id) continue;
-      if (quantidade < item.quantidadeMinima) continue;
-      if (item.quantidadeMaxima && quantidade > *item.quantidadeMaxima) continue;
+      if (qtd < milesimos(item.quantidadeMinima)) continue;
+      if (item.quantidadeMaxima && qtd > milesimos(*item.quantidadeMaxima)) continue;
       if (!elegivel) {
         elegivel = p.getSituacaoEm(momento) == StatusPromocao::active &&
                    (p.aplicaTodasFiliais || !comLoja || p.filialIds.contains(filialId));
@@ -61,8 +79,9 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
   }
   const qint64 precoPromo = escolhido ? escolhido->preco : base;
 
-  const bool atacado = produto.hasAtacado() && produto.quantidadeAtacado && quantidade >= *produto.quantidadeAtacado &&
-                       *produto.precoAtacadoCentavos > 0 && *produto.precoAtacadoCentavos < base;
+  const bool atacado = produto.hasAtacado() && produto.quantidadeAtacado &&
+                       qtd >= milesimos(*produto.quantidadeAtacado) && *produto.precoAtacadoCentavos > 0 &&
+                       *produto.precoAtacadoCentavos < base;
   if (atacado) {
     const qint64 w = *produto.precoAtacadoCentavos;
     if (!escolhido || w < precoPromo) {

@@ -36,4 +36,9 @@ class PriceResolver {
   // `dataHora` invalid: now (local). `filialId` empty: no store scoping.
   static PriceResolutionResult resolve(const ProdutoModel& produto, const QList<PromocaoModel>& promocoes,
                                        double quantidade, const QDateTime& dataHora = {}, const QString& filialId = {});
+  // A quantity as the integer thousandths it is shown and sold in (0.7 + 0.2 + 0.1 -> 1000):
+  // every minimum, maximum and tier is judged on it.
+  static qint64 milesimos(double quantidade);
+  // The quantity held to its three decimals.
+  static double tresCasas(double quantidade);
 };

@@ -44,20 +44,7 @@ TerminalFormEstado TerminalFormEstado::doComputador(const ComputadorModel& c, co
   e.gavetaTipoAcionamento = c.gavetaTipoAcionamento;
   e.gavetaPorta = c.gavetaPorta.value_or(QString());
   e.leitorHabilitado = c.leitorHabilitado;
-  e.balancaHabilitada = c.balancaHabilitada;
-  e.balancaFabricanteId = c.balancaFabricanteId;
-  e.balancaModeloId = c.balancaModeloId;
-  e.balancaPerfilId = c.balancaPerfilId;
-  e.balancaPorta = c.balancaPorta.value_or(QString());
-  e.balancaBaudRate = c.balancaBaudRate;
-  e.balancaModelo =
-      (c.balancaModelo && !c.balancaModelo->isEmpty()) ? *c.balancaModelo : QStringLiteral("Toledo Prix 3");
-  e.balancaTipoConexao = c.balancaTipoConexao;
-  e.balancaDataBits = c.balancaDataBits;
-  e.balancaParidade = c.balancaParidade;
-  e.balancaStopBits = c.balancaStopBits;
-  e.balancaProtocolo = c.balancaProtocolo;
-  e.balancaTimeoutMs = c.balancaTimeoutMs;
+  e.adotarBalanca(c);
   e.emitirNfce = c.emitirNfce;
   e.emitirNfe = c.emitirNfe;
   e.serieNfce = c.serieNfce;
@@ -70,6 +57,22 @@ TerminalFormEstado TerminalFormEstado::doComputador(const ComputadorModel& c, co
   e.certificadoLocalValidade = c.certificadoLocalValidade;
   e.pastaBackup = c.pastaBackup.value_or(pastaBackupPadrao);
   return e;
+}
+
+void TerminalFormEstado::adotarBalanca(const ComputadorModel& c) {
+  balancaHabilitada = c.balancaHabilitada;
+  balancaFabricanteId = c.balancaFabricanteId;
+  balancaModeloId = c.balancaModeloId;
+  balancaPerfilId = c.balancaPerfilId;
+  balancaPorta = c.balancaPorta.value_or(QString());
+  balancaBaudRate = c.balancaBaudRate;
+  balancaModelo = (c.balancaModelo && !c.balancaModelo->isEmpty()) ? *c.balancaModelo : QStringLiteral("Toledo Prix 3");
+  balancaTipoConexao = c.balancaTipoConexao;
+  balancaDataBits = c.balancaDataBits;
+  balancaParidade = c.balancaParidade;
+  balancaStopBits = c.balancaStopBits;
+  balancaProtocolo = c.balancaProtocolo;
+  balancaTimeoutMs = c.balancaTimeoutMs;
 }
 
 ComputadorModel TerminalFormEstado::montarRegistro(const ComputadorModel& original, const QString& tefProvedor) const {

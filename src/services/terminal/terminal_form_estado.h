@@ -78,6 +78,9 @@ struct TerminalFormEstado {
   static TerminalFormEstado doComputador(const ComputadorModel& c, const QList<FilialModel>& filiais,
                                          const QString& pastaBackupPadrao);
 
+  // The scale's fields as the record holds them (after the scale set-up screen wrote it).
+  void adotarBalanca(const ComputadorModel& c);
+
   bool isOrigemLocal() const { return origemCertificado == QLatin1String("LOCAL"); }
 
   // The row to write: every field the form edits takes the form's value (absent clears the

@@ -2,6 +2,9 @@
 // the request folder (deleting it, as the clients do), records it, and answers from the script
 // folder: "<CMD>.sts" becomes "IntPos.Sts" for a moment, "<CMD>.resp" the answer "IntPos.001"
 // ("{ID}" replaced by the request's identifier). A command without "<CMD>.resp" gets no answer.
+// A "<CMD>.reter" file holds that command's next answer back until the following request has
+// been taken (the file is used up): the late answer then arrives while another request waits,
+// before that request's own.
 // Stops when "PARAR" appears in the script folder, or after two minutes.
 //
 // Usage: tef_cliente_falso <request folder> <response folder> <script folder>
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
   relogio.start();
   QFile pronto(roteiro + QStringLiteral("/PRONTO"));
   if (pronto.open(QIODevice::WriteOnly)) pronto.close();
+  QByteArray retida;
   while (relogio.elapsed() < 120000 && !QFileInfo::exists(roteiro + QStringLiteral("/PARAR"))) {
     const QString arquivo = req + QStringLiteral("/IntPos.001");
     if (!QFileInfo::exists(arquivo)) {
@@ -66,9 +70,25 @@ int main(int argc, char** argv) {
       gravarInteiro(resp, QStringLiteral("IntPos.Sts"), ler(sts));
       QThread::msleep(400);
     }
+    if (!retida.isEmpty()) {
+      gravarInteiro(resp, QStringLiteral("IntPos.001"), retida);
+      retida.clear();
+      // the program takes the late answer before this request's own one is written
+      QElapsedTimer espera;
+      espera.start();
+      while (QFileInfo::exists(resp + QStringLiteral("/IntPos.001")) && espera.elapsed() < 10000) QThread::msleep(10);
+    }
     const QString resposta = roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp");
-    if (QFileInfo::exists(resposta))
-      gravarInteiro(resp, QStringLiteral("IntPos.001"), ler(resposta).replace("{ID}", valor(requisicao, "001-000")));
+    const QString reter = roteiro + QLatin1Char('/') + comando + QStringLiteral(".reter");
+    if (QFileInfo::exists(resposta)) {
+      const QByteArray texto = ler(resposta).replace("{ID}", valor(requisicao, "001-000"));
+      if (QFileInfo::exists(reter)) {
+        QFile::remove(reter);
+        retida = texto;
+      } else {
+        gravarInteiro(resp, QStringLiteral("IntPos.001"), texto);
+      }
+    }
   }
   return 0;
 }

@@ -381,6 +381,12 @@ void ConfigurarBalancaScreen::salvar() {
   r.balancaHabilitada = true;
   if (fabricanteId_) r.balancaFabricanteId = fabricanteId_;
   if (modeloId_) r.balancaModeloId = modeloId_;
+  // the make and the name stored beside the model are the model's own
+  for (const auto& m : modelos_) {
+    if (!modeloId_ || m.id != *modeloId_) continue;
+    r.balancaFabricanteId = m.fabricanteId;
+    r.balancaModelo = m.nomeModelo;
+  }
   if (perfilId_) r.balancaPerfilId = perfilId_;
   r.balancaPorta = porta_;
   r.balancaBaudRate = baudRate_;

@@ -11,10 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -889,6 +891,27 @@ void TerminalFormScreen::aplicarPerfil(const BalancaPerfilModel& perfil) {
   }
 }
 
+void TerminalFormScreen::adotarBalancaSalva(const ComputadorModel& salvo) {
+  ComputadorModel c = computador_;
+  c.balancaHabilitada = salvo.balancaHabilitada;
+  c.balancaFabricanteId = salvo.balancaFabricanteId;
+  c.balancaModeloId = salvo.balancaModeloId;
+  c.balancaPerfilId = salvo.balancaPerfilId;
+  c.balancaPorta = salvo.balancaPorta;
+  c.balancaBaudRate = salvo.balancaBaudRate;
+  c.balancaModelo = salvo.balancaModelo;
+  c.balancaTipoConexao = salvo.balancaTipoConexao;
+  c.balancaDataBits = salvo.balancaDataBits;
+  c.balancaParidade = salvo.balancaParidade;
+  c.balancaStopBits = salvo.balancaStopBits;
+  c.balancaProtocolo = salvo.balancaProtocolo;
+  c.balancaTimeoutMs = salvo.balancaTimeoutMs;
+  computador_ = c;
+  e_.adotarBalanca(c);
+  e_.configBalancaTerminal.reset();
+  carregarDadosIniciais();
+}
+
 void TerminalFormScreen::carregarCatalogoBalanca() {
   try {
     BalancaCatalogoRepository repo;
@@ -922,9 +945,12 @@ void TerminalFormScreen::carregarCatalogoBalanca() {
           }
         }
       }
-    } else if (!e_.balancaFabricanteId && e_.balancaModeloId) {
+    } else if (e_.balancaModeloId) {
+      // the make and the name are the model's: never another make's left over from before
       for (const auto& m : modelos_) {
-        if (m.id == *e_.balancaModeloId) e_.balancaFabricanteId = m.fabricanteId;
+        if (m.id != *e_.balancaModeloId) continue;
+        e_.balancaFabricanteId = m.fabricanteId;
+        e_.balancaModelo = m.nomeModelo;
       }
     }
     if (!e_.balancaPerfilId && e_.balancaModeloId) {
@@ -1008,8 +1034,10 @@ QWidget* TerminalFormScreen::secaoBalanca() {
     auto* assistente =
         AppButton::ghost(QStringLiteral("auto_fix_high"), QStringLiteral("Abrir Assistente Completo"), [self] {
           if (!self) return;
-          ConfigurarBalancaScreen::abrir(self, self->computador_, [self] {
-            if (self) self->carregarDadosIniciais();
+          // the set-up screen wrote the scale: the form takes what it stored, not its own choices
+          auto tela = std::make_shared<QPointer<ConfigurarBalancaScreen>>();
+          *tela = ConfigurarBalancaScreen::abrir(self, self->computador_, [self, tela] {
+            if (self && *tela) self->adotarBalancaSalva((*tela)->computador());
           });
         });
     assistente->setObjectName(QStringLiteral("abrirAssistenteBalanca"));

@@ -121,6 +121,8 @@ class TerminalFormScreen : public QWidget {
   void escolherIntegracaoPagamento(const std::optional<QString>& id);
   void carregarPortasSeriais();
   void carregarCatalogoBalanca();
+  // The scale as the set-up screen stored it, over the form's own scale choices.
+  void adotarBalancaSalva(const ComputadorModel& salvo);
   void aplicarPerfil(const BalancaPerfilModel& perfil);
   void escolherFabricante(const std::optional<QString>& id);
   void escolherModelo(const std::optional<QString>& id);

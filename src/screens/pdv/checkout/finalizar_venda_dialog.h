@@ -61,6 +61,10 @@ struct CheckoutContexto {
   // sale, and the ports of the card and PIX charge dialogs.
   PagamentoAcompanhamentoService* acompanhamento = nullptr;
   std::function<std::optional<PagamentoTransacaoModel>(const QString& venda)> transacaoNaoResolvida;
+  // The sale's approved attempts no recorded line took (empty: the tracking's table read), and
+  // the operator's answer to linking one (empty: a confirmation dialog).
+  std::function<QList<PagamentoTransacaoModel>(const QString& venda)> aprovadasSemPagamento;
+  std::function<void(const PagamentoTransacaoModel&, std::function<void(bool)>)> oferecerVinculo;
   PagamentoIntegradoDialog::Portas portasCartao;
   ModalPixMercadoPagoDialog::Portas portasPix;
   // Leaving with payments the cashier confirmed (none integrated): true discards them.
@@ -161,6 +165,13 @@ class FinalizarVendaDialog : public AppOverlayDialog {
       const std::function<void(std::function<void(std::optional<PagamentoTransacaoModel>)>)>& abrirDialogo);
   static PagamentoItem comTransacao(PagamentoItem item, const TransacaoPagamentoResumo& t);
   static bool tentativaAberta(PaymentTransactionStatus s);
+  // An approved attempt of this sale that none of its lines took: offered to be linked, and
+  // true while the operator decides (nothing else may charge or close the sale meanwhile).
+  bool oferecerAprovadaSemLinha();
+  std::optional<PagamentoTransacaoModel> aprovadaSemLinha();
+  void oferecerVinculo(const PagamentoTransacaoModel& t);
+  // An attempt of this sale still payable that none of its lines took.
+  std::optional<PagamentoTransacaoModel> cobrancaAbertaSemLinha();
   PagamentoAcompanhamentoService& acompanhamento() const;
   PagamentoIntegradoDialog::Portas portasCartao() const;
   void inscreverAcompanhamento();
@@ -184,6 +195,7 @@ class FinalizarVendaDialog : public AppOverlayDialog {
   bool fechado_ = false;
   bool carregandoCredito_ = false;
   bool dialogoIntegradoAberto_ = false;
+  bool oferecendoVinculo_ = false;
   bool emitirNfce_ = true;
   int etapaEmissao_ = 1;
   QString mensagemEmissao_ = QStringLiteral("Processando emissão da NFC-e...");

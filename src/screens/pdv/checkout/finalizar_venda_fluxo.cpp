@@ -416,6 +416,8 @@ void FinalizarVendaDialog::adicionarEtapaIntegrada(PagamentoItem item) {
     return;
   }
   const bool manualPermitido = !ctx_.configuracoes || ctx_.configuracoes->permitirPagamentoManual();
+  // an earlier approval of this sale comes first: a second charge waits for the operator
+  if (oferecerAprovadaSemLinha()) return;
   try {
     const QString caixaId =
         ctx_.caixa && ctx_.caixa->caixaAtual() ? ctx_.caixa->caixaAtual()->id : QStringLiteral("caixa-01");
@@ -551,6 +553,82 @@ PagamentoItem FinalizarVendaDialog::comTransacao(PagamentoItem item, const Trans
   return item;
 }
 
+bool FinalizarVendaDialog::oferecerAprovadaSemLinha() {
+  const auto t = aprovadaSemLinha();
+  if (!t) return false;
+  oferecerVinculo(*t);
+  return true;
+}
+
+std::optional<PagamentoTransacaoModel> FinalizarVendaDialog::aprovadaSemLinha() {
+  const auto venda = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
+  if (!venda || venda->isEmpty()) return std::nullopt;
+  QList<PagamentoTransacaoModel> aprovadas;
+  try {
+    aprovadas = ctx_.aprovadasSemPagamento ? ctx_.aprovadasSemPagamento(*venda)
+                                           : acompanhamento().aprovadasSemPagamentoParaVenda(*venda);
+  } catch (const std::exception& e) {
+    Log::warn(
+        QStringLiteral("[PDV] Pagamentos aprovados da venda não consultados: %1").arg(QString::fromUtf8(e.what())));
+    return std::nullopt;
+  }
+  for (const auto& t : aprovadas) {
+    bool naLinha = false;
+    for (const PagamentoItem& p : estado_.pagamentos) naLinha = naLinha || p.paymentTransactionId == t.id;
+    if (!naLinha) return t;
+  }
+  return std::nullopt;
+}
+
+void FinalizarVendaDialog::oferecerVinculo(const PagamentoTransacaoModel& t) {
+  if (oferecendoVinculo_ || fechado_) return;
+  oferecendoVinculo_ = true;
+  QPointer<FinalizarVendaDialog> self(this);
+  auto aoDecidir = [self, t](bool vincular) {
+    if (!self) return;
+    self->oferecendoVinculo_ = false;
+    if (self->fechado_) return;
+    if (vincular) {
+      self->vincularPagamentoAprovado(TransacaoPagamentoResumo::de(t));
+      return;
+    }
+    self->definirMensagem(
+        QStringLiteral("O pagamento aprovado de %1 (%2) desta venda continua sem registro. Vincule-o à venda, ou "
+                       "vincule e remova a linha para estorná-lo, antes de uma nova cobrança.")
+            .arg(CurrencyFormatter::formatCentavos(t.amountCents),
+                 PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(t.provider))));
+    self->focarValor();
+  };
+  if (ctx_.oferecerVinculo) {
+    ctx_.oferecerVinculo(t, aoDecidir);
+    return;
+  }
+  AppConfirmDialog::show(
+      this, QStringLiteral("Pagamento aprovado encontrado"),
+      QStringLiteral("Esta venda já tem um pagamento aprovado de %1 em %2%3 que não foi registrado (o sistema foi "
+                     "fechado antes de concluir a venda). Vincule-o à venda em vez de cobrar de novo.")
+          .arg(CurrencyFormatter::formatCentavos(t.amountCents),
+               PagamentoHubService::rotuloProvedor(PaymentProviderTypeTexto::nome(t.provider)),
+               t.nsu ? QStringLiteral(" (NSU %1)").arg(*t.nsu) : QString()),
+      QStringLiteral("Vincular à venda"), aoDecidir, QStringLiteral("warning"), false);
+}
+
+std::optional<PagamentoTransacaoModel> FinalizarVendaDialog::cobrancaAbertaSemLinha() {
+  const auto venda = ctx_.venda ? ctx_.venda->vendaAtualId() : std::nullopt;
+  if (!venda || venda->isEmpty()) return std::nullopt;
+  std::optional<PagamentoTransacaoModel> aberta;
+  try {
+    aberta = ctx_.transacaoNaoResolvida ? ctx_.transacaoNaoResolvida(*venda)
+                                        : acompanhamento().verificarTransacaoNaoResolvidaParaVenda(*venda);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PDV] Pagamento em andamento não consultado: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!aberta || !tentativaAberta(aberta->status)) return std::nullopt;
+  for (const PagamentoItem& p : estado_.pagamentos)
+    if (p.paymentTransactionId == aberta->id) return std::nullopt;
+  return aberta;
+}
+
 bool FinalizarVendaDialog::tentativaAberta(PaymentTransactionStatus s) {
   using S = PaymentTransactionStatus;
   return s == S::CREATED || s == S::SENDING || s == S::WAITING_TERMINAL || s == S::PROCESSING || s == S::UNKNOWN ||
@@ -586,6 +664,14 @@ void FinalizarVendaDialog::inscreverAcompanhamento() {
   if (venda && !venda->isEmpty())
     if (auto t = a.consumirPagamentoAprovadoRecente(*venda); t && t->status == PaymentTransactionStatus::APPROVED)
       vincularPagamentoAprovado(TransacaoPagamentoResumo::de(*t));
+  // approved in an earlier run that ended before the sale was written: only the table knows;
+  // offered once the checkout is on screen
+  if (const auto anterior = aprovadaSemLinha()) {
+    QPointer<FinalizarVendaDialog> self(this);
+    QTimer::singleShot(0, this, [self, t = *anterior] {
+      if (self && !self->fechado_) self->oferecerVinculo(t);
+    });
+  }
 }
 
 void FinalizarVendaDialog::acompanharTransacaoPendente(const PagamentoTransacaoModel& t) {
@@ -680,6 +766,19 @@ void FinalizarVendaDialog::concluirVenda() {
     focarValor();
     return;
   }
+  // a charge of this sale left payable could still be paid after the sale is closed another way
+  if (const auto aberta = cobrancaAbertaSemLinha()) {
+    definirMensagem(QStringLiteral("A cobrança de %1 (%2 - %3) desta venda ainda pode ser paga. Cancele-a ou "
+                                   "vincule-a à venda antes de concluir.")
+                        .arg(CurrencyFormatter::formatCentavos(aberta->amountCents),
+                             aberta->isPix() ? QStringLiteral("PIX")
+                                             : PagamentoHubService::rotuloProvedor(
+                                                   PaymentProviderTypeTexto::nome(aberta->provider)),
+                             PaymentTransactionStatusTexto::nome(aberta->status)));
+    focarValor();
+    return;
+  }
+  if (oferecerAprovadaSemLinha()) return;
   qint64 fiado = 0;
   std::optional<QString> precisaCliente;
   const QList<FormaPagamentoModel> formas = ctx_.formas ? ctx_.formas->formas() : QList<FormaPagamentoModel>();

@@ -20,6 +20,7 @@
 #include "core/widgets/product_image_widget.h"
 #include "providers/usuario_provider.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "services/hardware/balanca/porta_serial_balanca.h"
 #include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
 
@@ -164,7 +165,8 @@ void BalancaPesoDialog::iniciarFluxoPesagem() {
          QStringLiteral("Balança desabilitada nas configurações do terminal"));
     return;
   }
-  const QString porta = terminal->balancaPorta.value_or(QString()).trimmed().toUpper();
+  // a device path keeps its case: "/dev/ttyS0" is not "/DEV/TTYS0"
+  const QString porta = PortaSerialBalanca::normalizarNome(terminal->balancaPorta.value_or(QString()));
   if (porta.isEmpty()) {
     erro(QStringLiteral("Porta serial não configurada"),
          QStringLiteral("Nenhuma porta de comunicação (ex: COM1, COM3) foi configurada para a balança deste "
@@ -499,7 +501,11 @@ QWidget* BalancaPesoDialog::conteudoErro() {
     });
     conf->setIconName(QStringLiteral("settings"));
     conf->setObjectName(QStringLiteral("abrirConfiguracoes"));
-    botoes->addWidget(conf);
+    conf->setFullWidth(true);
+    // a row of its own: three buttons side by side cut their labels in the card's width
+    v->addLayout(botoes);
+    v->addWidget(conf);
+    return f;
   }
   v->addLayout(botoes);
   return f;

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+
+#include <cmath>
 
 #include <mutex>
 #include <stdexcept>
@@ -73,7 +76,85 @@ std::optional<QString> chave(const QMap<QString, QString>& m, const QString& c) 
   return std::nullopt;
 }
 
+// Answers that arrived while another request waited, by the request they name: the client
+// still expects that request's confirmation or undo.
+struct RespostasAlheias {
+  std::mutex m;
+  QHash<QString, QStringList> porRequisicao;
+};
+RespostasAlheias& respostasAlheias() {
+  static RespostasAlheias r;
+  return r;
+}
+
+std::optional<QStringList> respostaGuardada(const QString& identificador) {
+  if (identificador.isEmpty()) return std::nullopt;
+  RespostasAlheias& r = respostasAlheias();
+  std::lock_guard trava(r.m);
+  const auto it = r.porRequisicao.constFind(identificador);
+  if (it == r.porRequisicao.constEnd()) return std::nullopt;
+  return *it;
+}
+
 }  // namespace
+
+bool TefArquivoAdapter::daRequisicao(const QMap<QString, QString>& mapa, const QString& comando,
+                                     const QString& identificador) {
+  if (mapa.value(QStringLiteral("001-000")).trimmed() != identificador) return false;
+  const auto c = chave(mapa, QStringLiteral("000-000"));
+  return !c || c->trimmed().compare(comando, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<qint64> TefArquivoAdapter::centavosDoTexto(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return std::llround(v * 100);
+}
+
+void TefArquivoAdapter::guardarRespostaAlheia(const QMap<QString, QString>& mapa, const QStringList& linhas) {
+  const QString outra = mapa.value(QStringLiteral("001-000")).trimmed();
+  Log::warn(perfil_.tag + QStringLiteral(" Resposta de outra requisição (") +
+            mapa.value(QStringLiteral("000-000")).trimmed() + QLatin1Char(' ') +
+            (outra.isEmpty() ? QStringLiteral("sem identificador") : outra) + QStringLiteral(", 009-000 = ") +
+            mapa.value(QStringLiteral("009-000")).trimmed() + QStringLiteral(", valor ") +
+            mapa.value(QStringLiteral("003-000")).trimmed() + QStringLiteral(", NSU ") +
+            mapa.value(QStringLiteral("012-000")).trimmed() +
+            QStringLiteral(") ignorada; guardada para o desfazimento da sua própria requisição."));
+  if (outra.isEmpty()) return;
+  RespostasAlheias& r = respostasAlheias();
+  std::lock_guard trava(r.m);
+  r.porRequisicao.insert(outra, linhas);
+}
+
+PagamentoTransacaoModel TefArquivoAdapter::consultarStatus(const PagamentoTransacaoModel& transacao) {
+  // only an attempt left without its answer learns it from a late one
+  if (transacao.status != PaymentTransactionStatus::UNKNOWN &&
+      transacao.status != PaymentTransactionStatus::RECONCILIATION_REQUIRED)
+    return transacao;
+  const auto linhas = respostaGuardada(transacao.providerTransactionId.value_or(QString()));
+  if (!linhas) return transacao;
+  const QMap<QString, QString> mapa = parsearLinhas(*linhas);
+  if (!daRequisicao(mapa, QStringLiteral("CRT"), *transacao.providerTransactionId)) return transacao;
+  PagamentoTransacaoModel r = transacao;
+  const bool aprovada = mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
+  const auto valor = chave(mapa, QStringLiteral("003-000"));
+  if (aprovada && valor && centavosDoTexto(*valor) != transacao.amountCents) return transacao;
+  r.status = aprovada ? PaymentTransactionStatus::APPROVED : PaymentTransactionStatus::DECLINED;
+  r.authorizationCode = chave(mapa, QStringLiteral("011-000"));
+  r.nsu = chave(mapa, QStringLiteral("012-000"));
+  r.cardBrand = primeiraChave(mapa, {QStringLiteral("733-000"), QStringLiteral("732-000")});
+  r.errorMessage =
+      aprovada ? std::nullopt
+               : std::optional<QString>(primeiraChave(mapa, perfil_.chavesMensagemCrt).value_or(perfil_.recusaPadrao));
+  QJsonObject bruto;
+  for (auto it = mapa.cbegin(); it != mapa.cend(); ++it) bruto.insert(it.key(), it.value());
+  r.rawResponseJson = QString::fromUtf8(QJsonDocument(bruto).toJson(QJsonDocument::Compact));
+  r.tefStatusConfirmacao = aprovada ? QStringLiteral("PENDENTE_CONFIRMACAO") : QStringLiteral("NAO_APLICAVEL");
+  return r;
+}
 
 TefArquivoAdapter::TefArquivoAdapter(TefArquivoPerfil perfil, PagamentoProvedorContexto contexto)
     : perfil_(std::move(perfil)), ctx_(std::move(contexto)) {}
@@ -234,8 +315,28 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
       try {
         const QStringList resposta = lerLatin1(respArquivo);
         apagarComTolerancia(respArquivo);
-        apagarComTolerancia(stsArquivo);
-        return interpretarResposta(cobranca, integracao.empresaId, resposta, parsearLinhas(resposta), id, terminal.id);
+        const QMap<QString, QString> mapa = parsearLinhas(resposta);
+        // a late answer to an earlier request is that request's, never this sale's payment
+        if (!daRequisicao(mapa, QStringLiteral("CRT"), id)) {
+          guardarRespostaAlheia(mapa, resposta);
+        } else {
+          apagarComTolerancia(stsArquivo);
+          PagamentoTransacaoModel t =
+              interpretarResposta(cobranca, integracao.empresaId, resposta, mapa, id, terminal.id);
+          const auto valor = chave(mapa, QStringLiteral("003-000"));
+          if (t.status == PaymentTransactionStatus::APPROVED && valor &&
+              TefArquivoAdapter::centavosDoTexto(*valor) != cobranca.amountCents) {
+            Log::warn(perfil_.tag + QStringLiteral(" Resposta da requisição ") + id + QStringLiteral(" aprovou ") +
+                      *valor + QStringLiteral(" para uma cobrança de ") + valorTexto(cobranca.amountCents) +
+                      QStringLiteral("; mantida para conciliação."));
+            t.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+            t.errorMessage = QStringLiteral(
+                                 "O TEF aprovou R$ %1 para uma cobrança de R$ %2. Confira o comprovante "
+                                 "antes de seguir: a transação precisa de conciliação.")
+                                 .arg(*valor, valorTexto(cobranca.amountCents));
+          }
+          return t;
+        }
       } catch (const std::exception& e) {
         Log::warn(perfil_.tag + QStringLiteral(" Erro ao ler resposta: ") + QString::fromUtf8(e.what()));
       }
@@ -259,6 +360,8 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
   t.installments = 1;
   t.tefSolucao = perfil_.solucao;
   t.tefStatusConfirmacao = QStringLiteral("PENDENTE_CONFIRMACAO");
+  // the client may still answer it: its undo and reconciliation name this request
+  t.providerTransactionId = id;
   t.errorMessage = perfil_.timeoutVenda;
   return t;
 }
@@ -311,8 +414,16 @@ bool TefArquivoAdapter::enviarFinalizacao(const PagamentoIntegracaoModel& integr
                            ? *transacao.providerTransactionId
                            : novoIdentificador();
     QStringList linhas{QStringLiteral("000-000 = ") + rotulo, QStringLiteral("001-000 = ") + id};
-    if (transacao.beneficiaryDocument) linhas << QStringLiteral("010-000 = ") + *transacao.beneficiaryDocument;
-    if (transacao.nsu) linhas << QStringLiteral("012-000 = ") + *transacao.nsu;
+    // an attempt that timed out learns its network fields from its late answer, when one came
+    std::optional<QString> rede = transacao.beneficiaryDocument;
+    std::optional<QString> nsu = transacao.nsu;
+    if (const auto tardia = respostaGuardada(id); tardia && (!rede || !nsu)) {
+      const QMap<QString, QString> mapa = parsearLinhas(*tardia);
+      if (!rede) rede = primeiraChave(mapa, perfil_.chavesAdquirente);
+      if (!nsu) nsu = chave(mapa, QStringLiteral("012-000"));
+    }
+    if (rede) linhas << QStringLiteral("010-000 = ") + *rede;
+    if (nsu) linhas << QStringLiteral("012-000 = ") + *nsu;
     linhas << QStringLiteral("999-999 = 0");
     publicar(req, linhas);
     // sent only once the client has taken it; an unread one is taken back so that a later
@@ -358,16 +469,21 @@ bool TefArquivoAdapter::cancelarTransacao(const PagamentoIntegracaoModel& integr
     apagarComTolerancia(respArquivo);
     publicar(req, linhas);
     const QDateTime inicio = ctx_.agora();
-    while (!QFileInfo::exists(respArquivo)) {
-      if (decorridoMs(inicio) / 1000 >= kPrazoCancelamentoMs / 1000) {
-        retirarRequisicao(req);
-        return false;
+    while (decorridoMs(inicio) / 1000 < kPrazoCancelamentoMs / 1000) {
+      if (QFileInfo::exists(respArquivo)) {
+        const QStringList resposta = lerLatin1(respArquivo);
+        apagarComTolerancia(respArquivo);
+        const QMap<QString, QString> mapa = parsearLinhas(resposta);
+        // only this cancellation's own answer says whether it was done
+        if (mapa.value(QStringLiteral("000-000")).trimmed().compare(QStringLiteral("CNC"), Qt::CaseInsensitive) == 0 &&
+            daRequisicao(mapa, QStringLiteral("CNC"), id))
+          return mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
+        guardarRespostaAlheia(mapa, resposta);
       }
       ctx_.pausar(kIntervaloMs);
     }
-    const QStringList resposta = lerLatin1(respArquivo);
-    apagarComTolerancia(respArquivo);
-    return parsearLinhas(resposta).value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
+    retirarRequisicao(req);
+    return false;
   } catch (const std::exception& e) {
     Log::warn(perfil_.tag + QStringLiteral(" Erro no cancelamento CNC: ") + QString::fromUtf8(e.what()));
     return false;

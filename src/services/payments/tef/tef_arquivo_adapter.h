@@ -57,7 +57,8 @@ class TefArquivoAdapter : public TefAdapterInterface {
   PagamentoTransacaoModel iniciarCobranca(const PagamentoProvedorInterface::Cobranca& cobranca,
                                           const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTerminalModel& terminal) override;
-  PagamentoTransacaoModel consultarStatus(const PagamentoTransacaoModel& transacao) override { return transacao; }
+  // An attempt left without its answer takes the late answer its request got, if one came.
+  PagamentoTransacaoModel consultarStatus(const PagamentoTransacaoModel& transacao) override;
   bool confirmarTransacao(const PagamentoIntegracaoModel& integracao,
                           const PagamentoTransacaoModel& transacao) override;
   bool desfazerTransacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
@@ -79,6 +80,10 @@ class TefArquivoAdapter : public TefAdapterInterface {
   static QString referenciaVenda(const std::optional<QString>& saleId, const QString& identificador);
   // Receipt lines ("029-") split at the customer-copy marker: {customer, store}.
   static std::pair<QString, QString> separarComprovante(const QStringList& linhas);
+  // The answer names the request: its "001-000", and its command when "000-000" is given.
+  static bool daRequisicao(const QMap<QString, QString>& mapa, const QString& comando, const QString& identificador);
+  // "12,34" -> 1234; none when it is not a number.
+  static std::optional<qint64> centavosDoTexto(const QString& texto);
 
  private:
   QString dirReq(const PagamentoIntegracaoModel& i) const;
@@ -92,6 +97,8 @@ class TefArquivoAdapter : public TefAdapterInterface {
   // Takes back a request the client has not read, so it is never acted on later; true
   // when there was one.
   bool retirarRequisicao(const QString& pasta);
+  // Logs an answer to another request and keeps it for that request's undo.
+  void guardarRespostaAlheia(const QMap<QString, QString>& mapa, const QStringList& linhas);
   bool enviarFinalizacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao,
                          bool confirmar);
   PagamentoTransacaoModel interpretarResposta(const PagamentoProvedorInterface::Cobranca& cobranca,

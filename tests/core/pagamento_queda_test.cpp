@@ -1,0 +1,292 @@
+// A process killed right after card charges were approved and before their sales were
+// written: the next start finds the approvals in the table, offers them to their sales, and
+// its start-up settlement confirms only the authorisations a finalised sale's payment lines
+// took (TEF through the emulated file-exchange client, Stone through its stand-in).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimeZone>
+
+#include "core/database/database_helper.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "doubles/outbox_teste.h"
+#include "doubles/provedor_pagamento_stand_in.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/filial_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/payments/pagamento_logger_service.h"
+#include "services/payments/stone_payment_service.h"
+#include "services/payments/tef/tef_pagamento_service.h"
+#include "support/banco_modelo.h"
+#include "support/processo_filho.h"
+#include "support/qtry_gtest.h"
+#include "tef_falsos.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kQuedaDbEnv = "BALCORA_PAGAMENTO_QUEDA_DB";
+const char* const kQuedaLogsEnv = "BALCORA_PAGAMENTO_QUEDA_LOGS";
+const char* const kFraseQueda = "frase-de-teste-queda-01";
+
+// Charged in the child, in this order: two TEF sales and one Stone sale, R$ 12,50 each.
+struct Cobrancas {
+  QString venda;
+  const char* maquina;
+};
+const Cobrancas kCobrancas[] = {{"venda-1", "m-tef"}, {"venda-3", "m-tef"}, {"venda-2", "m-stone"}};
+
+// Run by the parent in a child process of this same test program: charges, reports, and waits
+// to be killed before any sale is written.
+TEST(PagamentoQuedaChild, ChargesThenWaitsToBeKilled) {
+  const QString path = qEnvironmentVariable(kQuedaDbEnv);
+  if (path.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de queda de pagamento";
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFraseQueda));
+  auto db = DatabaseHelper::openLocal(path);
+  PagamentoLoggerService::instance().configurar(db, &Clock::system(), qEnvironmentVariable(kQuedaLogsEnv));
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db;
+  ctx.outbox = &fila;
+  TefPagamentoService tef(ctx);
+  PagamentoAcompanhamentoService acomp;
+  PagamentoHubService::Dependencias d;
+  d.contexto = ctx;
+  d.acompanhamento = &acomp;
+  d.provedor = [&tef](PaymentProviderType p) -> PagamentoProvedorInterface* {
+    return p == PaymentProviderType::TEF ? &tef : nullptr;
+  };
+  PagamentoHubService hub(d);
+  acomp.usarHub(&hub);
+  PagamentoTerminalRepository maquinas(db, &fila);
+  for (const auto& c : kCobrancas) {
+    const auto m = maquinas.getById(QString::fromLatin1(c.maquina));
+    ASSERT_TRUE(m);
+    const auto t = hub.iniciarCobranca(1250, {}, QStringLiteral("DEBITO"), c.venda, *m, QStringLiteral("emp-1"));
+    ASSERT_EQ(t.status, PaymentTransactionStatus::APPROVED) << c.venda.toStdString();
+  }
+  std::puts("APROVADAS");
+  std::fflush(stdout);
+  for (;;) QThread::msleep(1000);
+}
+
+class PagamentoQuedaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    fraseAntes_ = ProtecaoSegredos::passphrase();
+    ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFraseQueda));
+    BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    req_ = dir_.filePath(QStringLiteral("req"));
+    resp_ = dir_.filePath(QStringLiteral("resp"));
+    roteiro_ = dir_.filePath(QStringLiteral("roteiro"));
+    logs_ = dir_.filePath(QStringLiteral("logs"));
+    for (const QString& p : {req_, resp_, roteiro_, logs_}) QDir().mkpath(p);
+    provedor.start();
+    PagamentoLoggerService::instance().configurar(db(), &relogio, logs_);
+  }
+  void TearDown() override {
+    if (acomp) acomp->dispose();
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+    QCoreApplication::processEvents();
+    hub.reset();
+    acomp.reset();
+    provedor.stop();
+    PagamentoLoggerService::instance().configurar({}, nullptr, {});
+    DatabaseHelper::instance().close();
+    ProtecaoSegredos::setPassphrase(fraseAntes_);
+  }
+
+  std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
+
+  void preparar() {
+    PagamentoIntegracaoRepository integ(db(), &fila);
+    PagamentoIntegracaoModel stone(QStringLiteral("emp-1"), PaymentProviderType::STONE);
+    stone.ativo = true;
+    stone.stoneApiKey = QStringLiteral("sk_teste");
+    integ.save(stone);
+    PagamentoIntegracaoModel tef(QStringLiteral("emp-1"), PaymentProviderType::TEF);
+    tef.ativo = true;
+    tef.tefSolucao = QStringLiteral("PAYGO");
+    tef.tefCaminhoRequisicao = req_;
+    tef.tefCaminhoResposta = resp_;
+    tef.tefNumeroTerminal = QStringLiteral("T01");
+    integ.save(tef);
+    ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, provedor.baseUrl() + "/v1/");
+    PagamentoTerminalRepository maquinas(db(), &fila);
+    PagamentoTerminalModel ms(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("S-1"),
+                              QStringLiteral("Balcão"));
+    ms.id = QStringLiteral("m-stone");
+    maquinas.save(ms);
+    PagamentoTerminalModel mt(QStringLiteral("emp-1"), PaymentProviderType::TEF, QStringLiteral("T01"),
+                              QStringLiteral("TEF PayGo (T01)"));
+    mt.id = QStringLiteral("m-tef");
+    maquinas.save(mt);
+    ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Caixa 1"));
+    c.id = QStringLiteral("pc-1");
+    c.deviceId = QStringLiteral("device-1");
+    c.maquininhaId = QStringLiteral("m-stone");
+    c.tefTerminalId = QStringLiteral("T01");
+    FilialRepository(db()).adicionarComputador(c);
+    // the counter's drafts, kept by its auto-save
+    for (const auto& k : kCobrancas) venda(k.venda, QStringLiteral("EM_ABERTO"));
+  }
+  void venda(const QString& id, const QString& status) {
+    db()->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, "
+                                 "total_centavos, status, terminal_id) VALUES (?, ?, '2026-03-09', 1250, 1250, ?, "
+                                 "'pc-1') ON CONFLICT(id) DO UPDATE SET status = excluded.status"),
+                  {id, id, status});
+  }
+  // The sale written with one card line naming the attempt.
+  void finalizarCom(const QString& vendaId, const QString& transacao) {
+    venda(vendaId, QStringLiteral("FINALIZADA"));
+    db()->execute(QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
+                                 "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
+                                 "'Cartão de Débito', 1250, 1250, '2026-03-09', ?)"),
+                  {QStringLiteral("pag-") + vendaId, vendaId, transacao});
+  }
+  void gravar(const QString& caminho, const QByteArray& conteudo) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+  }
+  // The program as it starts again on the same file, with the clock it is given.
+  void reiniciar() {
+    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, &relogio);
+    acomp->setIntervaloMs(60000);
+    PagamentoHubService::Dependencias d;
+    d.contexto.database = db();
+    d.contexto.outbox = &fila;
+    d.contexto.clock = &relogio;
+    d.acompanhamento = acomp.get();
+    d.confirmarTef = [this](const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& t) {
+      confirmadas << t.id;
+      return true;
+    };
+    d.desfazerTef = [this](const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& t) {
+      desfeitas << t.id;
+      return true;
+    };
+    d.deviceId = [] { return QStringLiteral("device-1"); };
+    hub = std::make_unique<PagamentoHubService>(d);
+    acomp->usarHub(hub.get());
+  }
+  QString daVenda(const QString& venda) {
+    const auto l = hub->transacoes().getBySaleId(venda);
+    return l.isEmpty() ? QString() : l.first().id;
+  }
+
+  QTemporaryDir dir_;
+  QString req_, resp_, roteiro_, logs_, fraseAntes_;
+  ManualClock relogio{QDateTime::currentDateTimeUtc()};
+  OutboxDeTeste fila;
+  ProvedorPagamentoStandIn provedor;
+  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
+  std::unique_ptr<PagamentoHubService> hub;
+  QStringList confirmadas, desfeitas;
+};
+
+TEST_F(PagamentoQuedaTest, ApprovalsOfAKilledRunAreFoundAndOnlyThoseASaleTookAreConfirmed) {
+  preparar();
+  provedor.fixar("POST", "/v1/pos/orders",
+                 {201, R"({"order_id":"ord-1","status":"PAID","nsu":"777"})", "application/json", 0});
+  gravar(roteiro_ + QStringLiteral("/CRT.resp"),
+         "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,50\n009-000 = 0\n012-000 = 445566\n010-000 = REDE\n");
+  QProcess cliente;
+  cliente.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req_, resp_, roteiro_});
+  ASSERT_TRUE(cliente.waitForStarted(5000));
+
+  QProcess filho;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kQuedaDbEnv), dir_.filePath(QStringLiteral("pdv.db")));
+  env.insert(QString::fromLatin1(kQuedaLogsEnv), logs_);
+  filho.setProcessEnvironment(env);
+  filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PagamentoQuedaChild.*")});
+  ASSERT_TRUE(filho.waitForStarted(10000));
+  bool aprovou = false;
+  QByteArray saida;
+  for (int i = 0; i < 600 && !aprovou && filho.state() == QProcess::Running; ++i) {
+    filho.waitForReadyRead(100);
+    saida += filho.readAllStandardOutput();
+    aprovou = saida.contains("APROVADAS");
+  }
+  ASSERT_TRUE(aprovou) << saida.constData() << filho.readAllStandardError().constData();
+  ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL before any sale is written
+  gravar(roteiro_ + QStringLiteral("/PARAR"), "");
+  cliente.waitForFinished(5000);
+
+  // started again at once: the approvals are found from the table, for their own sales
+  reiniciar();
+  const QString t1 = daVenda(QStringLiteral("venda-1"));
+  const QString t3 = daVenda(QStringLiteral("venda-3"));
+  const QString s2 = daVenda(QStringLiteral("venda-2"));
+  for (const auto& [venda, id] : {std::pair{QStringLiteral("venda-1"), t1}, std::pair{QStringLiteral("venda-3"), t3},
+                                  std::pair{QStringLiteral("venda-2"), s2}}) {
+    const auto achadas = acomp->aprovadasSemPagamentoParaVenda(venda);
+    ASSERT_EQ(achadas.size(), 1) << venda.toStdString();
+    EXPECT_EQ(achadas.first().id, id);
+    EXPECT_EQ(achadas.first().amountCents, 1250);
+  }
+  EXPECT_EQ(hub->transacoes().getById(t1)->tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-1"));
+  EXPECT_TRUE(confirmadas.isEmpty());
+  EXPECT_TRUE(desfeitas.isEmpty()) << "a sale may still be going on";
+
+  // venda-1 took its approval; venda-3 and venda-2 were charged again and paid by the new charge
+  finalizarCom(QStringLiteral("venda-1"), t1);
+  for (const auto& [venda, provider, maquina] :
+       {std::tuple{QStringLiteral("venda-3"), PaymentProviderType::TEF, QStringLiteral("m-tef")},
+        std::tuple{QStringLiteral("venda-2"), PaymentProviderType::STONE, QStringLiteral("m-stone")}}) {
+    PagamentoTransacaoModel nova = *hub->transacoes().getById(daVenda(venda));
+    nova.id = QStringLiteral("segunda-") + venda;
+    nova.idempotencyKey = nova.id;
+    nova.providerTransactionId = nova.id;
+    nova.providerOrderId = nova.id;
+    nova.terminalId = maquina;
+    nova.provider = provider;
+    hub->transacoes().save(nova);
+    finalizarCom(venda, nova.id);
+  }
+  EXPECT_TRUE(acomp->aprovadasSemPagamentoParaVenda(QStringLiteral("venda-1")).isEmpty());
+
+  // ten minutes later: only what a sale's line took is confirmed; the rest is undone or listed
+  relogio.advanceMs(10 * 60 * 1000);
+  QSignalSpy semVenda(acomp.get(), &PagamentoAcompanhamentoService::pagamentoSemVenda);
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-1"));
+  EXPECT_EQ(confirmadas, (QStringList{t1, QStringLiteral("segunda-venda-3")}));
+  EXPECT_EQ(desfeitas, QStringList{t3});
+  EXPECT_EQ(hub->transacoes().getById(t3)->status, PaymentTransactionStatus::CANCELED);
+  QStringList listadas;
+  for (const auto& t : hub->transacoes().getAprovadasSemVenda()) listadas << t.id;
+  EXPECT_EQ(listadas, QStringList{s2});
+  ASSERT_EQ(semVenda.count(), 1);
+  EXPECT_EQ(semVenda.at(0).at(0).value<PagamentoTransacaoModel>().id, s2);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_events WHERE transaction_id = ? AND "
+                                               "event_type = 'ESTORNO_PENDENTE'"),
+                                {s2})
+                .value_or(0),
+            1);
+  // a later start lists it again without journalling it twice
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-1"));
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_events WHERE transaction_id = ? AND "
+                                               "event_type = 'ESTORNO_PENDENTE'"),
+                                {s2})
+                .value_or(0),
+            1);
+  EXPECT_EQ(confirmadas.size(), 2);
+}
+
+}  // namespace
