@@ -78,7 +78,9 @@ class PreEntradaTest : public VendaFixture {
   // A counted pre-entry whose items are all linked and confirmed, with a supplier.
   PreEntradaModel classificada(const Nota& n, const QStringList& produtos, double fator = 1) {
     PreEntradaModel pre = importar(n);
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"),
+    // the authority confirmed it (the states that hold an entry are tested on their own)
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', status_fiscal_nfe = "
+                                   "'AUTORIZADA' WHERE id = ?"),
                     {pre.id});
     for (int k = 0; k < pre.itens.size(); ++k) {
       ProdutoModel p;
@@ -1094,3 +1096,119 @@ TEST_F(PreEntradaTest, FolderScanListsXmlFilesNewestFirstAndSkipsWhatItCannotRea
 }
 
 }  // namespace
+
+// What the authority said of the note decides its entry: an authorised one enters; a cancelled,
+// denied, unknown, different or unauthenticated one never does, confirmed or not, and the refusal
+// points to the manual stock entry; one not yet confirmed enters only once the user confirms,
+// with the reason in the audit.
+TEST_F(PreEntradaTest, TheNotesFiscalStateDecidesItsEntry) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  enum class Esperado { entra, recusada, confirmar };
+  struct Caso {
+    const char* situacao;
+    Esperado esperado;
+    const char* motivo;  // part of the message
+  };
+  const Caso casos[] = {
+      {"AUTORIZADA", Esperado::entra, ""},
+      {"CANCELADA", Esperado::recusada, "cancelada na SEFAZ"},
+      {"DENEGADA", Esperado::recusada, "denegada na SEFAZ"},
+      {"NAO_CONSTA_SEFAZ", Esperado::recusada, "chave não consta na SEFAZ"},
+      {"DIVERGENTE_SEFAZ", Esperado::recusada, "XML diferente do autorizado pela SEFAZ"},
+      {"NAO_AUTENTICADA", Esperado::recusada, "XML não autenticado"},
+      {"NAOIDENTIFICADA", Esperado::recusada, "não identificada"},
+      {"NAO_CONFIRMADA", Esperado::confirmar, "ainda não foi confirmada pela SEFAZ"},
+      {"SEM_ASSINATURA", Esperado::confirmar, "não tem assinatura digital"},
+      {"SEM_PROTOCOLO", Esperado::confirmar, "não tem o protocolo de autorização"},
+  };
+  int numero = 6100;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.situacao);
+    Nota n;
+    n.numero = QString::number(++numero);
+    const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
+                    {QString::fromLatin1(c.situacao), pre.id});
+    const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+    const auto entrou = [&] {
+      return contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}) > 0 ||
+             contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ?"), {obs}) > 0;
+    };
+    const qint64 semConfirmacaoAntes = auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ");
+    OpcoesEntradaDefinitiva confirmada;
+    confirmada.confirmadaSemSefaz = true;
+    switch (c.esperado) {
+      case Esperado::entra:
+        EXPECT_TRUE(servico().finalizarEntradaDireta(pre.id));
+        EXPECT_TRUE(entrou());
+        EXPECT_EQ(auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ"), semConfirmacaoAntes);
+        break;
+      case Esperado::recusada:
+        for (const OpcoesEntradaDefinitiva& o : {OpcoesEntradaDefinitiva{}, confirmada}) {
+          const QString erro = erroAoPostar(pre.id, o);
+          EXPECT_TRUE(erro.startsWith(QStringLiteral("Esta NF-e não pode dar entrada: "))) << erro.toStdString();
+          EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+          EXPECT_TRUE(erro.contains(QStringLiteral("entrada manual de estoque"))) << erro.toStdString();
+        }
+        EXPECT_FALSE(entrou());
+        EXPECT_NE(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::entradaConcluida);
+        break;
+      case Esperado::confirmar: {
+        try {
+          servico().finalizarEntradaDireta(pre.id);
+          ADD_FAILURE() << "entered without the user's confirmation";
+        } catch (const AppException& e) {
+          EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoEntradaSemConfirmacao);
+          EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.motivo))) << e.mensagem().toStdString();
+        }
+        EXPECT_FALSE(entrou());
+        EXPECT_TRUE(servico().finalizarEntradaDireta(pre.id, confirmada));
+        EXPECT_TRUE(entrou());
+        EXPECT_EQ(auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ"), semConfirmacaoAntes + 1);
+        const QString detalhes = db()->rawQuery(QStringLiteral("SELECT detalhes FROM auditoria_fiscal WHERE operacao = "
+                                                               "'ENTRADA_SEM_CONFIRMACAO_SEFAZ' AND entidade_id = ?"),
+                                                {pre.id})
+                                     .value(0)
+                                     .value(QStringLiteral("detalhes"))
+                                     .toString();
+        EXPECT_TRUE(detalhes.contains(QString::fromUtf8(c.motivo))) << detalhes.toStdString();
+        break;
+      }
+    }
+  }
+}
+
+// The shop's own note is no purchase: one it issued, or one of another of its establishments (a
+// transfer), is refused before anything is written, with the reason.
+TEST_F(PreEntradaTest, ANoteIssuedByTheCompanyItselfIsNotImported) {
+  const QString filial = QStringLiteral("987654320002") + DocumentNormalizer::cnpjCheckDigits("987654320002");
+  struct Caso {
+    const char* nome;
+    QString emitente;
+    const char* inicio;
+  };
+  const Caso casos[] = {
+      {"a própria empresa", QStringLiteral("98765432000198"),
+       "NF-e emitida pela própria empresa (CNPJ 98.765.432/0001-98): não é uma compra de fornecedor"},
+      {"outro estabelecimento da mesma raiz", filial, "NF-e emitida pela própria empresa, por outro estabelecimento"},
+  };
+  const qint64 fornecedoresAntes = contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores"));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.cnpjEmitente = c.emitente;
+    const QString erro = erroAoImportar(NfeEntradaXml::xml(n));
+    EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.inicio))) << erro.toStdString();
+  }
+  EXPECT_TRUE(erroAoImportar(NfeEntradaXml::xml([&] {
+                Nota n;
+                n.cnpjEmitente = filial;
+                return n;
+              }()))
+                  .contains(QStringLiteral("transferência entre lojas, que a importação de NF-e não faz")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores")), fornecedoresAntes);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar")), 0);
+  // a supplier's note still goes in
+  EXPECT_FALSE(importar(Nota{}).id.isEmpty());
+}

@@ -123,6 +123,19 @@ AppButton* emBotao(QWidget* raiz, const QString& rotulo) {
   return nullptr;
 }
 
+// The question before a note the authority has not confirmed enters: its text, and a press of
+// "Dar entrada sem a confirmação" when `confirmar`; empty when it is not open.
+QString emEntradaSemSefaz(bool confirmar) {
+  QWidget* d = emDialogo<QWidget>("dialogoEntradaSemSefaz");
+  if (!d) return {};
+  const QString texto = d->findChild<QLabel*>(QStringLiteral("motivoEntradaSemSefaz"))->text();
+  if (confirmar) {
+    QTest::qWait(AppButton::kGuardMs + 30);
+    d->findChild<AppButton*>(QStringLiteral("confirmarEntradaSemSefaz"))->click();
+  }
+  return texto;
+}
+
 // A CNPJ of the new form, letters in its base, with its check digits.
 QString cnpjComLetras() {
   const QString base = QStringLiteral("12ABC34501DE");
@@ -772,8 +785,22 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa3"));
   ASSERT_EQ(s->parcelas().size(), 3);
   EXPECT_EQ(s->parcelas().last().valorCentavos, 334);
+  // the review says, before the button, that the file proves nothing by itself
+  auto* situacao = s->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
+  ASSERT_TRUE(situacao);
+  EXPECT_EQ(situacao->text(), QStringLiteral("Situação na SEFAZ: NF-e XML sem assinatura digital"));
+  // a note without signature enters only once the user confirms, named as such
   s->confirmarEntradaDefinitiva();
+  EXPECT_EQ(s->etapa(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7001%'")), 0);
+  const QString pergunta = emEntradaSemSefaz(true);
+  EXPECT_TRUE(pergunta.contains(QStringLiteral("não tem assinatura digital"))) << pergunta.toStdString();
   ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("tituloResultado"))->text(),
+            QStringLiteral("Nota Fiscal Importada sem a Confirmação da SEFAZ"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM auditoria_fiscal WHERE operacao = "
+                                  "'ENTRADA_SEM_CONFIRMACAO_SEFAZ'")),
+            1);
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa4"));
   const auto pagar = DatabaseHelper::instance().database()->rawQuery(QStringLiteral(
       "SELECT valor_centavos FROM contas_pagar WHERE documento_numero LIKE '7001/%' ORDER BY documento_numero"));
@@ -797,6 +824,7 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   ASSERT_EQ(s->etapa(), 3);
   s->setGerarContasPagar(false);
   s->confirmarEntradaDefinitiva();
+  emEntradaSemSefaz(true);
   ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7002%'")), 0);
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(), QStringLiteral("Não gerado"));
@@ -834,6 +862,75 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   historico.setBusca(QStringLiteral("7002"));
   ASSERT_EQ(historico.lista().size(), 1);
   EXPECT_EQ(historico.lista().first().numeroNfe, QStringLiteral("7002"));
+}
+
+// On both roads the note's fiscal state decides the entry: a cancelled one is refused with the
+// reason and nothing enters; one not yet confirmed enters only after the question names why, and
+// the classification's result says it went in without the authority's word.
+TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
+  auto s = assistente();
+  Nota n = tresItens();
+  n.numero = QStringLiteral("7901");
+  const QString xml = NfeEntradaXml::xml(n);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1);
+  s->executarAvancarOuSalvar();
+  s->cadastrarTodosPendentesEmLote();
+  if (!s->fornecedor()) {
+    auto* d = s->abrirCadastroFornecedorAssistido();
+    ASSERT_TRUE(d);
+    emBotao(d, QStringLiteral("Salvar Fornecedor e Vincular"))->click();
+  }
+  s->executarAvancarOuSalvar();
+  ASSERT_EQ(s->etapa(), 3);
+  const QString id = s->preEntrada()->id;
+  const auto pagar = [&] {
+    return contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7901%'"));
+  };
+  DatabaseHelper::instance().database()->rawUpdate(
+      QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'CANCELADA' WHERE id = ?"), {id});
+  s->confirmarEntradaDefinitiva();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Confirmar Entrada"));
+  EXPECT_TRUE(emEntradaSemSefaz(false).isEmpty());
+  EXPECT_EQ(s->etapa(), 3);
+  EXPECT_EQ(pagar(), 0);
+  emFecharDialogos();
+
+  ClassificacaoNfeScreen c;
+  c.resize(1280, 820);
+  c.show();
+  c.selecionarPreEntrada(id);
+  ASSERT_TRUE(c.preEntrada());
+  ASSERT_EQ(c.preEntrada()->itensSemVinculo(), 0);
+  // the review shows the state before its button
+  QPointer<AppOverlayDialog> revisao = c.confirmarProcessamentoEntrada();
+  ASSERT_TRUE(revisao);
+  auto* situacao = revisao->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
+  ASSERT_TRUE(situacao);
+  EXPECT_TRUE(situacao->text().contains(QStringLiteral("cancelada na SEFAZ"))) << situacao->text().toStdString();
+  emFecharDialogos();
+  c.efetivarEntrada();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Efetivar Entrada"));
+  EXPECT_EQ(pagar(), 0);
+  emFecharDialogos();
+
+  DatabaseHelper::instance().database()->rawUpdate(
+      QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'NAO_CONFIRMADA' WHERE id = ?"), {id});
+  c.efetivarEntrada();
+  EXPECT_EQ(pagar(), 0);
+  const QString pergunta = emEntradaSemSefaz(true);
+  EXPECT_TRUE(pergunta.contains(QStringLiteral("ainda não foi confirmada pela SEFAZ"))) << pergunta.toStdString();
+  QWidget* fim = nullptr;
+  QTRY_VERIFY((fim = emDialogo<QWidget>("dialogoEntradaFinalizada")) != nullptr);
+  QStringList textos;
+  for (const QLabel* l : fim->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("SEM a confirmação da SEFAZ")))
+      << textos.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(pagar(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM auditoria_fiscal WHERE operacao = "
+                                  "'ENTRADA_SEM_CONFIRMACAO_SEFAZ' AND entidade_id = ?"),
+                   {id}),
+            1);
 }
 
 TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {

@@ -113,7 +113,8 @@ class ImportarNfeScreen : public QWidget {
   void setNovoPrecoVenda(const PreEntradaItemModel& item, const QString& texto);
   void setValorParcela(int indice, const QString& texto);
   void setVencimentoParcela(int indice, const QDateTime& vencimento);
-  void confirmarEntradaDefinitiva();
+  // `confirmadaSemSefaz`: the user confirmed entering a note the authority has not confirmed.
+  void confirmarEntradaDefinitiva(bool confirmadaSemSefaz = false);
   void importarOutraNota();
 
   // ---- rules
@@ -191,6 +192,7 @@ class ImportarNfeScreen : public QWidget {
   std::optional<PreEntradaModel> pre_;
   std::optional<FornecedorModel> fornecedor_;
   bool gerarEstoque_ = true;
+  bool entradaSemSefaz_ = false;  // the entry shown on the result went in without the authority's word
   bool gerarContasPagar_ = true;
   std::optional<QString> armazemId_;
   QList<ArmazemModel> armazens_;

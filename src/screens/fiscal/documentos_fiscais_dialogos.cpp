@@ -31,8 +31,7 @@ CancelamentoDocumentoFiscalDialog* CancelamentoDocumentoFiscalDialog::abrir(
   return d;
 }
 
-CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* context,
-                                                                     const FiscalDocumentoModel& doc,
+CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* context, const FiscalDocumentoModel& doc,
                                                                      std::function<void(const QString&)> confirmado)
     : AppOverlayDialog(context, 0.45, true), confirmado_(std::move(confirmado)) {
   setObjectName(QStringLiteral("CancelamentoDocumentoFiscalDialog"));
@@ -44,17 +43,18 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
   const QString tipo = doc.modelo == QLatin1String("55") ? QStringLiteral("NF-e") : QStringLiteral("NFC-e");
   v->addWidget(textoDialogoFiscal(QStringLiteral("Cancelar Documento Fiscal"),
                                   "font-size:17px;font-weight:700;color:#0F172A;", card()));
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Documento nº %1 • Série: %2 (%3)").arg(doc.numero).arg(doc.serie, tipo),
-                                  "color:#334155;", card()));
-  auto* chave = textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso, "font-family:monospace;color:#475569;",
-                                   card());
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Documento nº %1 • Série: %2 (%3)").arg(doc.numero).arg(doc.serie, tipo),
+                         "color:#334155;", card()));
+  auto* chave =
+      textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso, "font-family:monospace;color:#475569;", card());
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
   v->addWidget(chave);
   v->addWidget(textoDialogoFiscal(QStringLiteral("Atenção: O cancelamento será homologado perante a SEFAZ através do "
                                                  "Evento 110111. Esta operação é irreversível."),
                                   "color:#B91C1C;font-weight:600;", card()));
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Justificativa do Cancelamento *"), "font-weight:600;color:#334155;",
-                                  card()));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Justificativa do Cancelamento *"), "font-weight:600;color:#334155;", card()));
   justificativa_ = new QPlainTextEdit(card());
   justificativa_->setObjectName(QStringLiteral("justificativaCancelamento"));
   justificativa_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres exigido pela SEFAZ..."));
@@ -65,8 +65,10 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
   v->addWidget(erro_);
   auto* h = new QHBoxLayout;
   h->addStretch();
-  h->addWidget(AppButton::secondary(QStringLiteral("Voltar"), [this] { reject(); }, card()));
-  auto* ok = AppButton::danger(QStringLiteral("Confirmar Cancelamento SEFAZ"), [this] { confirmar(); }, card());
+  h->addWidget(AppButton::secondary(
+      QStringLiteral("Voltar"), [this] { reject(); }, card()));
+  auto* ok = AppButton::danger(
+      QStringLiteral("Confirmar Cancelamento SEFAZ"), [this] { confirmar(); }, card());
   ok->setObjectName(QStringLiteral("confirmarCancelamento"));
   h->addWidget(ok);
   v->addLayout(h);
@@ -83,6 +85,71 @@ bool CancelamentoDocumentoFiscalDialog::confirmar() {
   auto confirmado = confirmado_;
   accept();
   if (confirmado) confirmado(texto.trimmed());
+  return true;
+}
+
+// ---------------------------------------------------------------- correction letter
+
+CartaCorrecaoDialog* CartaCorrecaoDialog::abrir(QWidget* context, const FiscalDocumentoModel&,
+                                                std::function<void(const QString&)> confirmado) {
+  auto* d = new CartaCorrecaoDialog(context, std::move(confirmado));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->openOver();
+  return d;
+}
+
+CartaCorrecaoDialog::CartaCorrecaoDialog(QWidget* context, std::function<void(const QString&)> confirmado)
+    : AppOverlayDialog(context, 0.45, true), confirmado_(std::move(confirmado)) {
+  setObjectName(QStringLiteral("CartaCorrecaoDialog"));
+  setCardMaxWidth(560);
+  card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 20, 22, 18);
+  v->setSpacing(10);
+  auto* cabeca = new QHBoxLayout;
+  auto* icone = textoDialogoFiscal(QStringLiteral("✎"), "font-size:20px;color:#2563EB;", card());
+  cabeca->addWidget(icone);
+  auto* titulo = textoDialogoFiscal(QStringLiteral("Carta de Correção Eletrônica (CC-e)"),
+                                    "font-size:17px;font-weight:700;color:#0F172A;", card());
+  titulo->setObjectName(QStringLiteral("tituloCartaCorrecao"));
+  cabeca->addWidget(titulo, 1);
+  v->addLayout(cabeca);
+  v->addWidget(textoDialogoFiscal(QStringLiteral("Atenção: A CC-e não permite alterações em valores, alíquotas, "
+                                                 "cadastros de produtos ou dados cadastrais essenciais que mudem o "
+                                                 "remetente/destinatário."),
+                                  "color:#B45309;font-weight:600;", card()));
+  v->addWidget(textoDialogoFiscal(QStringLiteral("Texto da Correção *"), "font-weight:600;color:#334155;", card()));
+  correcao_ = new QPlainTextEdit(card());
+  correcao_->setObjectName(QStringLiteral("textoCartaCorrecao"));
+  correcao_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres..."));
+  correcao_->setFixedHeight(correcao_->fontMetrics().lineSpacing() * 4 + 18);
+  v->addWidget(correcao_);
+  erro_ = textoDialogoFiscal({}, "color:#DC2626;font-size:11px;", card());
+  erro_->setObjectName(QStringLiteral("erroCartaCorrecao"));
+  v->addWidget(erro_);
+  auto* h = new QHBoxLayout;
+  h->addStretch();
+  h->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { reject(); }, card()));
+  auto* ok = AppButton::primary(
+      QStringLiteral("Transmitir CC-e"), [this] { confirmar(); }, card());
+  ok->setObjectName(QStringLiteral("transmitirCartaCorrecao"));
+  h->addWidget(ok);
+  v->addLayout(h);
+  correcao_->setFocus();
+}
+
+QString CartaCorrecaoDialog::erro() const { return erro_->text(); }
+
+bool CartaCorrecaoDialog::confirmar() {
+  const QString texto = correcao_->toPlainText();
+  if (const auto e = DocumentoFiscalAcoes::erroCorrecao(texto)) {
+    erro_->setText(*e);
+    return false;
+  }
+  auto confirmado = confirmado_;
+  accept();
+  if (confirmado) confirmado(DocumentoFiscalAcoes::textoCorrecao(texto));
   return true;
 }
 
@@ -104,8 +171,9 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   auto* raiz = new QVBoxLayout(card());
   raiz->setContentsMargins(20, 18, 20, 14);
   raiz->setSpacing(8);
-  raiz->addWidget(textoDialogoFiscal(QStringLiteral("Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
-                                     "font-size:16px;font-weight:700;color:#0F172A;", card()));
+  raiz->addWidget(
+      textoDialogoFiscal(QStringLiteral("Manutenção Fiscal & Reenvio — Doc nº ") + QString::number(doc.numero),
+                         "font-size:16px;font-weight:700;color:#0F172A;", card()));
   auto* chave = textoDialogoFiscal(QStringLiteral("Chave: ") + doc.chaveAcesso,
                                    "font-family:monospace;font-size:11px;color:#475569;", card());
   chave->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,9 +187,10 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  QString situacao = QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
-                     (doc.isContingencia() ? QStringLiteral("tpEmis = 9 Offline") : QStringLiteral("tpEmis = 1 Normal")) +
-                     QStringLiteral(")");
+  QString situacao =
+      QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
+      (doc.isContingencia() ? QStringLiteral("tpEmis = 9 Offline") : QStringLiteral("tpEmis = 1 Normal")) +
+      QStringLiteral(")");
   if (doc.motivoContingencia)
     situacao += QStringLiteral("<br>Motivo entrada contingência: ") + doc.motivoContingencia->toHtmlEscaped();
   if (doc.erroTecnico && !doc.erroTecnico->isEmpty())
@@ -134,8 +203,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   aviso->setObjectName(QStringLiteral("situacaoAtual"));
   aviso->setTextFormat(Qt::RichText);
   v->addWidget(aviso);
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Diagnóstico de Prontidão SEFAZ:"), "font-weight:700;color:#334155;",
-                                  corpo));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Diagnóstico de Prontidão SEFAZ:"), "font-weight:700;color:#334155;", corpo));
   QLabel* diag = nullptr;
   if (e_.validacao.valido) {
     diag = textoDialogoFiscal(QStringLiteral("✔ Estrutura e dados do documento válidos! O XML está em conformidade com "
@@ -154,7 +223,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   }
   diag->setObjectName(QStringLiteral("diagnostico"));
   v->addWidget(diag);
-  v->addWidget(textoDialogoFiscal(QStringLiteral("Ações de Manutenção do XML:"), "font-weight:700;color:#334155;", corpo));
+  v->addWidget(
+      textoDialogoFiscal(QStringLiteral("Ações de Manutenção do XML:"), "font-weight:700;color:#334155;", corpo));
   auto linhaAcao = [&](const QString& titulo, const QString& descricao, AppButton* botao) {
     auto* h = new QHBoxLayout;
     auto* tv = new QVBoxLayout;
@@ -164,7 +234,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
     h->addWidget(botao, 0, Qt::AlignVCenter);
     v->addLayout(h);
   };
-  refatorar_ = AppButton::secondary(QStringLiteral("Refatorar XML"), [this] { refatorar(); }, corpo);
+  refatorar_ = AppButton::secondary(
+      QStringLiteral("Refatorar XML"), [this] { refatorar(); }, corpo);
   refatorar_->setObjectName(QStringLiteral("botaoRefatorarXml"));
   linhaAcao(QStringLiteral("Regenerar e Reassinar XML (Refatoração Canônica)"),
             QStringLiteral("Reconstrói integralmente o XML da nota aplicando as parametrizações fiscais mais recentes, "
@@ -174,7 +245,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   linha->setFrameShape(QFrame::HLine);
   linha->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
   v->addWidget(linha);
-  transmitir_ = AppButton::primary(QStringLiteral("Transmitir"), [this] { transmitir(); }, corpo);
+  transmitir_ = AppButton::primary(
+      QStringLiteral("Transmitir"), [this] { transmitir(); }, corpo);
   transmitir_->setObjectName(QStringLiteral("botaoTransmitirDiagnostico"));
   linhaAcao(QStringLiteral("Transmitir Agora à SEFAZ"),
             QStringLiteral("Envia o documento assinado para autorização imediata na SEFAZ autorizadora."), transmitir_);
@@ -183,7 +255,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   raiz->addWidget(rolagem, 1);
   auto* pe = new QHBoxLayout;
   pe->addStretch();
-  pe->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [this] { reject(); }, card()));
+  pe->addWidget(AppButton::secondary(
+      QStringLiteral("Fechar"), [this] { reject(); }, card()));
   raiz->addLayout(pe);
   atualizarBotoes();
 }

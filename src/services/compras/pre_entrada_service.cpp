@@ -281,6 +281,22 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
     Log::warn(kPeTag + QStringLiteral("NF-e %1 recusada: %2").arg(imp.chave, conferencia.motivo));
     throw AppException(kMensagemAssinaturaNaoConfere);
   }
+  // the shop's own note is no purchase: neither its own goods nor a debt to itself enter
+  {
+    const QString emitente = DocumentNormalizer::normalizeCpfCnpj(e.cnpjCpf);
+    const QSet<QString> daEmpresa = documentosDaEmpresa(*d, imp.empresaId, imp.cnpjEmpresa);
+    if (emitente.size() == 14 && daEmpresa.contains(emitente))
+      throw AppException(QStringLiteral("NF-e emitida pela própria empresa (CNPJ %1): não é uma compra de fornecedor "
+                                        "e não dá entrada no estoque nem no contas a pagar.")
+                             .arg(DocumentFormatter::formatCpfCnpj(emitente)));
+    if (emitente.size() == 14)
+      for (const QString& c : daEmpresa)
+        if (c.size() == 14 && c.left(8) == emitente.left(8))
+          throw AppException(QStringLiteral("NF-e emitida pela própria empresa, por outro estabelecimento (CNPJ %1): "
+                                            "é uma transferência entre lojas, que a importação de NF-e não faz. "
+                                            "Lance a mercadoria como transferência de estoque.")
+                                 .arg(DocumentFormatter::formatCpfCnpj(emitente)));
+  }
   if (!imp.aceitarOutroDestinatario) {
     const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
     // a file without any company document cannot be compared: nothing to hold against
