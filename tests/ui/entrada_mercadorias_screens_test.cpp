@@ -178,6 +178,25 @@ class EntradaScreensTest : public ::testing::Test {
     return s;
   }
 
+  // The entry screens' company as a row of its own, so that its fiscal audit rows are kept.
+  void empresaDasEntradas() {
+    guarda_.semVigiar([] {
+      DatabaseHelper::instance().database()->insert(QStringLiteral("empresa"),
+                                                    {{"id", kEntradaEmpresaPadrao},
+                                                     {"cnpj", "98765432000198"},
+                                                     {"razao_social", "Mercado Exemplo Ltda"},
+                                                     {"criado_em", "2026-01-01T00:00:00"},
+                                                     {"atualizado_em", "2026-01-01T00:00:00"}});
+    });
+  }
+  // The note's fiscal state as a consultation would leave it.
+  void situacaoFiscal(const QString& preEntradaId, const QString& situacao) {
+    guarda_.semVigiar([&] {
+      DatabaseHelper::instance().database()->rawUpdate(
+          QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"), {situacao, preEntradaId});
+    });
+  }
+
   int contar(const QString& sql, const QVariantList& args = {}) {
     return DatabaseHelper::instance().database()->rawQuery(sql, args).first().value(QStringLiteral("n")).toInt();
   }
@@ -766,6 +785,7 @@ TEST_F(EntradaScreensTest, TheSupplierLookUpSetsAccentsAndCaseAside) {
 }
 
 TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
+  empresaDasEntradas();
   auto s = assistente();
   const QString xml = NfeEntradaXml::xml(tresItens());
   s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
@@ -868,6 +888,7 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
 // reason and nothing enters; one not yet confirmed enters only after the question names why, and
 // the classification's result says it went in without the authority's word.
 TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
+  empresaDasEntradas();
   auto s = assistente();
   Nota n = tresItens();
   n.numero = QStringLiteral("7901");
@@ -887,8 +908,7 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
   const auto pagar = [&] {
     return contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7901%'"));
   };
-  DatabaseHelper::instance().database()->rawUpdate(
-      QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'CANCELADA' WHERE id = ?"), {id});
+  situacaoFiscal(id, QStringLiteral("CANCELADA"));
   s->confirmarEntradaDefinitiva();
   EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Confirmar Entrada"));
   EXPECT_TRUE(emEntradaSemSefaz(false).isEmpty());
@@ -914,8 +934,7 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
   EXPECT_EQ(pagar(), 0);
   emFecharDialogos();
 
-  DatabaseHelper::instance().database()->rawUpdate(
-      QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'NAO_CONFIRMADA' WHERE id = ?"), {id});
+  situacaoFiscal(id, QStringLiteral("NAO_CONFIRMADA"));
   c.efetivarEntrada();
   EXPECT_EQ(pagar(), 0);
   const QString pergunta = emEntradaSemSefaz(true);
