@@ -916,6 +916,25 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
   EXPECT_EQ(pagar(), 0);
   emFecharDialogos();
 
+  guarda_.semVigiar([] {
+    // the store the screen falls back to without a logged one, with two warehouses
+    DatabaseHelper::instance().database()->insert(QStringLiteral("filiais"),
+                                                  {{"id", "filial-principal"},
+                                                   {"empresa_id", kEntradaEmpresaPadrao},
+                                                   {"nome", "Loja Principal"},
+                                                   {"codigo", "07"},
+                                                   {"criado_em", "2026-01-01T00:00:00.000"},
+                                                   {"atualizado_em", "2026-01-01T00:00:00.000"}});
+    for (const char* a : {"arm-a", "arm-b"})
+      DatabaseHelper::instance().database()->insert(
+          QStringLiteral("armazens"), {{"id", a},
+                                       {"empresa_id", kEntradaEmpresaPadrao},
+                                       {"filial_id", "filial-principal"},
+                                       {"codigo", QString::fromLatin1(a).toUpper()},
+                                       {"nome", QStringLiteral("Depósito ") + QString::fromLatin1(a).right(1)},
+                                       {"tipo", "DEPOSITO"},
+                                       {"criado_em", "2026-01-01T00:00:00.000"}});
+  });
   ClassificacaoNfeScreen c;
   c.resize(1280, 820);
   c.show();
@@ -928,6 +947,15 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
   auto* situacao = revisao->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
   ASSERT_TRUE(situacao);
   EXPECT_TRUE(situacao->text().contains(QStringLiteral("cancelada na SEFAZ"))) << situacao->text().toStdString();
+  // the warehouse chosen there is redrawn in its block
+  auto* combo = revisao->findChild<QComboBox*>(QStringLiteral("comboArmazemEntrada"));
+  auto* destino = revisao->findChild<QLabel*>(QStringLiteral("destinoEstoqueRevisao"));
+  ASSERT_TRUE(combo && destino);
+  const int b = combo->findData(QStringLiteral("arm-b"));
+  ASSERT_GE(b, 0);
+  combo->setCurrentIndex(b);
+  emit combo->activated(b);
+  EXPECT_EQ(destino->text(), QStringLiteral("Depósito b (ARM-B)"));
   emFecharDialogos();
   c.efetivarEntrada();
   EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Efetivar Entrada"));
