@@ -1212,3 +1212,49 @@ TEST_F(PreEntradaTest, ANoteIssuedByTheCompanyItselfIsNotImported) {
   // a supplier's note still goes in
   EXPECT_FALSE(importar(Nota{}).id.isEmpty());
 }
+
+// A downloaded note takes the authority's word only for the content it authorised: its own digest
+// in the protocol is authorised, another digest is "different from the authorised", and a row the
+// download marked unidentified for a forged signer keeps the note's own verdict.
+TEST_F(PreEntradaTest, ADownloadedNoteIsAuthorisedOnlyForItsOwnDigest) {
+  struct Caso {
+    const char* nome;
+    QString numero;
+    QString digVal;  // empty: the note's own
+    std::optional<TestPfx> signatario;
+    const char* situacaoDoDownload;
+    QString esperado;
+  };
+  const Caso casos[] = {
+      {"o digVal é o da nota",
+       QStringLiteral("8201"),
+       {},
+       std::nullopt,
+       "AUTORIZADA",
+       PreEntradaService::kFiscalAutorizada},
+      {"digVal de outro conteúdo", QStringLiteral("8202"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="), std::nullopt,
+       "NAOIDENTIFICADA", PreEntradaService::kFiscalDivergente},
+      {"assinada por outro CNPJ",
+       QStringLiteral("8203"),
+       {},
+       TestPfx{},
+       "NAOIDENTIFICADA",
+       PreEntradaService::kFiscalNaoAutenticada},
+      {"cancelada pela SEFAZ", QStringLiteral("8204"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="), std::nullopt,
+       "CANCELADA", QStringLiteral("CANCELADA")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.numero = c.numero;
+    DocumentoDfeParaEntrada doc;
+    doc.id = QStringLiteral("dfe-") + c.numero;
+    doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    doc.disponibilidadeDocumento = QStringLiteral("XML_COMPLETO_DISPONIVEL");
+    doc.situacaoFiscal = QString::fromLatin1(c.situacaoDoDownload);
+    doc.xmlOriginal = notaAssinada(n, true, c.digVal, c.signatario).toUtf8();
+    const PreEntradaModel pre = servico().importarXmlParaPreEntrada(
+        doc, QStringLiteral("11.222.333/0001-81"), QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
+    EXPECT_EQ(pre.statusFiscalNfe, c.esperado);
+  }
+}

@@ -1022,9 +1022,9 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   } else {
     textoProt = PreEntradaService::textoSituacaoFiscal(situacao);
   }
-  const bool desmentida = situacao == PreEntradaService::kFiscalNaoAutenticada ||
-                          situacao == PreEntradaService::kFiscalDivergente ||
-                          situacao == PreEntradaService::kFiscalNaoConsta;
+  // what cannot enter (cancelled, denied, unknown, different, not authenticated) is red
+  const SituacaoParaEntrada paraEntrada = PreEntradaService::situacaoParaEntrada(situacao);
+  const bool desmentida = !paraEntrada.permitida && !paraEntrada.exigeConfirmacao;
   auto* prot = EntradaUi::badge((autentica ? QStringLiteral("✔ ") : QStringLiteral("ⓘ ")) + textoProt,
                                 autentica    ? EntradaUi::kVerde
                                 : desmentida ? EntradaUi::kVermelho

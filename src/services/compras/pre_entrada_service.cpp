@@ -387,7 +387,14 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
     // the download is the authority's own channel: its cancellation or denial is said whatever
     // the file proves, its authorisation only of a note that proves its issuer and figures
     const QString situacao = imp.documento->situacaoFiscal.trimmed().toUpper();
-    if (conferencia.protocoloProprio() || situacao != kFiscalAutorizada)
+    const bool palavraDaSefaz = situacao == QLatin1String("CANCELADA") || situacao == QLatin1String("DENEGADA");
+    // a file that fails its own check keeps that verdict (its row says it is not authorised)
+    const bool falhouConferencia =
+        conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::confere && !conferencia.autentica();
+    if (!palavraDaSefaz && conferencia.protocoloDeOutroConteudo())
+      pre.statusFiscalNfe = kFiscalDivergente;
+    else if (!(falhouConferencia && !palavraDaSefaz) &&
+             (conferencia.protocoloProprio() || situacao != kFiscalAutorizada))
       pre.statusFiscalNfe = situacao.isEmpty() ? QStringLiteral("NAOIDENTIFICADA") : situacao;
     pre.dfeDocumentoId = imp.documento->id;
     QString numeroPedido;
