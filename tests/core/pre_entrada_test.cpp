@@ -691,7 +691,7 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   EXPECT_EQ(p.value("csosn_cst").toString(), QStringLiteral("102"));
   EXPECT_EQ(p.value("cfop_padrao").toString(), QStringLiteral("5102"));
 
-  // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: left for the operator to choose
+  // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: the product form's CST 00
   db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '3'"));
   Nota normal;
   normal.numero = QStringLiteral("4522");
@@ -703,8 +703,64 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   const auto n3 =
       ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(doNormal.id)->itens.at(0).produtoId);
   ASSERT_TRUE(n3);
-  EXPECT_EQ(n3->csosnCst, QString());
+  EXPECT_EQ(n3->csosnCst, QStringLiteral("00"));
   EXPECT_EQ(n3->cfopPadrao, QStringLiteral("5102"));
+}
+
+// A product registered from the note keeps the item's NCM and CEST when the official tables hold
+// them, and sells under the shop's regime: an item bought under tax substitution is resold as
+// such (CSOSN 500 or CST 60, CFOP 5405), any other with the product form's defaults.
+TEST_F(PreEntradaTest, ProductsFromANoteCarryNcmCestAndTheRegimesCodes) {
+  struct Caso {
+    const char* nome;
+    const char* icms;  // the supplier's ICMS group
+    const char* cfop;
+    const char* ncm;
+    const char* cest;
+    const char* simples;  // CSOSN/CFOP for CRT 1
+    const char* normal;   // CST/CFOP for CRT 3
+    const char* ncmGuardado;
+    const char* cestGuardado;
+  };
+  const char* st10 = "<ICMS10><orig>0</orig><CST>10</CST></ICMS10>";
+  const Caso casos[] = {
+      {"venda comum", "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>", "5102", "10063021", "", "102/5102",
+       "00/5102", "10063021", ""},
+      {"refrigerante com ST e CEST", st10, "6403", "22021000", "0300700", "500/5405", "60/5405", "22021000", "0300700"},
+      {"CSOSN 500 dentro do estado", "<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>", "5405", "22021000", "",
+       "500/5405", "60/5405", "22021000", ""},
+      {"CFOP de ST com CST 00", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6401", "10063021", "", "500/5405",
+       "60/5405", "10063021", ""},
+      {"só o CEST, fora da tabela", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6102", "10063021", "9999999",
+       "500/5405", "60/5405", "10063021", ""},
+      {"NCM fora da tabela", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6102", "99999999", "", "102/5102",
+       "00/5102", "", ""},
+  };
+  int numero = 7700;
+  for (const char* crt : {"1", "3"}) {
+    db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(crt)});
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(crt) + " " + c.nome);
+      Nota n;
+      n.numero = QString::number(++numero);
+      Item i;
+      i.codigo = QStringLiteral("ST-") + n.numero;
+      i.icms = QString::fromLatin1(c.icms);
+      i.cfop = QString::fromLatin1(c.cfop);
+      i.ncm = QString::fromLatin1(c.ncm);
+      i.cest = QString::fromLatin1(c.cest);
+      n.itens = {i};
+      const PreEntradaModel pre = importar(n);
+      ASSERT_EQ(servico().cadastrarTodosProdutosNaoVinculados(pre.id), 1);
+      const auto p =
+          ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(pre.id)->itens.at(0).produtoId);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->csosnCst + QLatin1Char('/') + p->cfopPadrao,
+                QString::fromLatin1(QByteArray(crt) == "1" ? c.simples : c.normal));
+      EXPECT_EQ(p->ncm.value_or(QString()), QString::fromLatin1(c.ncmGuardado));
+      EXPECT_EQ(p->cest.value_or(QString()), QString::fromLatin1(c.cestGuardado));
+    }
+  }
 }
 
 TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheSuppliersOrder) {

@@ -658,8 +658,9 @@ TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
   EXPECT_EQ(categoria->shownText(), QStringLiteral("Selecione uma opção"));
 }
 
-// A product registered from a supplier's item takes the supplier's ICMS code and CFOP only where
-// the shop could issue with them; else the form's own empty default, the supplier's codes shown.
+// A product registered from a supplier's item sells under the shop's regime, as "register all"
+// gives it: resold under tax substitution when the item came so, else the form's new-product
+// defaults; NCM and CEST kept when the official tables hold them; the supplier's codes shown.
 TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
   struct Caso {
     const char* crt;
@@ -669,12 +670,12 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
     const char* cfopEsperado;
   };
   const Caso casos[] = {
-      {"1", "00", "6102", "", ""},          // Simples: a CST is no CSOSN; interstate is the supplier's sale
-      {"1", "102", "5102", "102", "5102"},  // the same regime inside the state
-      {"1", "500", "5.405", "500", "5.405"},
-      {"3", "00", "5405", "00", "5405"},
-      {"3", "102", "6102", "", ""},  // normal regime: a CSOSN is no CST
-      {"3", "", "1102", "", ""},     // nothing said, or an entry CFOP
+      {"1", "00", "6102", "102", "5102"},  // Simples: a CST is no CSOSN; interstate is the supplier's sale
+      {"1", "102", "5102", "102", "5102"}, {"1", "500", "5.405", "500", "5405"},
+      {"1", "10", "6403", "500", "5405"},  // bought under substitution: resold as such
+      {"3", "00", "5405", "60", "5405"},   {"3", "10", "6403", "60", "5405"},
+      {"3", "102", "6102", "00", "5102"},  // normal regime: a CSOSN is no CST
+      {"3", "", "1102", "00", "5102"},     // nothing said, or an entry CFOP
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.crt) + " " + c.icms + " " + c.cfop);
@@ -685,6 +686,23 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
     const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QString::fromLatin1(c.crt));
     EXPECT_EQ(p.csosnCst, QString::fromLatin1(c.icmsEsperado));
     EXPECT_EQ(p.cfopPadrao, QString::fromLatin1(c.cfopEsperado));
+  }
+  // NCM and CEST only as the official tables hold them; a CEST alone means substitution
+  {
+    PreEntradaItemModel item;
+    item.ncmXml = QStringLiteral("22021000");
+    NfeItemXmlModel ni;
+    ni.cest = QStringLiteral("0300700");
+    ni.csosnCst = QStringLiteral("00");
+    const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QStringLiteral("3"));
+    EXPECT_EQ(p.ncm.value_or(QString()), QStringLiteral("22021000"));
+    EXPECT_EQ(p.cest.value_or(QString()), QStringLiteral("0300700"));
+    EXPECT_EQ(p.csosnCst + QLatin1Char('/') + p.cfopPadrao, QStringLiteral("60/5405"));
+    item.ncmXml = QStringLiteral("99999999");
+    ni.cest = QStringLiteral("9999999");
+    const ProdutoModel fora = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QStringLiteral("3"));
+    EXPECT_FALSE(fora.ncm.has_value());
+    EXPECT_FALSE(fora.cest.has_value());
   }
 
   // the form of a Simples shop for an item the supplier sold with CST 00 and CFOP 6102
@@ -702,11 +720,13 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
   ProdutoFormPage* form = nullptr;
   QTRY_VERIFY((form = s->window()->findChild<ProdutoFormPage*>()) != nullptr && form->carregado());
   EXPECT_EQ(form->regime(), QStringLiteral("SIMPLES"));
-  const ProdutoFormEstado novo = ProdutoFormulario::estadoNovo();
-  EXPECT_EQ(form->estado().csosnCst, novo.csosnCst);
-  EXPECT_EQ(form->estado().cfop, novo.cfop);
-  EXPECT_FALSE(form->estado().icmsItem.has_value());
-  EXPECT_FALSE(form->estado().cfopItem.has_value());
+  // the shop's own codes for a new product, chosen in the official catalogues
+  EXPECT_EQ(form->estado().csosnCst, QStringLiteral("102"));
+  EXPECT_EQ(form->estado().cfop, QStringLiteral("5102"));
+  ASSERT_TRUE(form->estado().icmsItem.has_value());
+  EXPECT_EQ(form->estado().icmsItem->codigo, QStringLiteral("102"));
+  ASSERT_TRUE(form->estado().cfopItem.has_value());
+  EXPECT_EQ(QString(form->estado().cfopItem->codigo).remove(QLatin1Char('.')), QStringLiteral("5102"));
   auto* referencia = form->findChild<QWidget*>(QStringLiteral("referenciaFiscal"));
   ASSERT_TRUE(referencia);
   QString texto;

@@ -35,7 +35,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "services/compras/entrada_mercadoria_service.h"
-#include "services/fiscal/fiscal_tax_engine.h"
+#include "services/compras/pre_entrada_produto_fiscal.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -704,12 +704,31 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
   p.fornecedorId = pre.fornecedorId;
   p.estoque = 0.0;
   p.unidade = unidade.trimmed().toUpper();
-  // the model's sale codes are a Simples Nacional shop's: kept only where this shop can issue with
-  // them (as the wizard's product form), else left for the operator to choose
+  // NCM, CEST and the shop's own sale codes for the item, as the wizard's product form fills them
   const auto empresa = EmpresaRepository(d).getEmpresaPrincipal();
   const QString crt = empresa ? empresa->crt : QString();
-  if (!FiscalTaxEngine::icmsValidoNoRegime(crt, p.csosnCst)) p.csosnCst.clear();
-  if (!FiscalTaxEngine::cfopDeVendaDaLoja(p.cfopPadrao)) p.cfopPadrao.clear();
+  std::optional<NfeItemXmlModel> ni;
+  if (pre.xmlOriginal && !pre.xmlOriginal->isEmpty()) {
+    try {
+      for (const NfeItemXmlModel& i : NfeXmlParserService::instance().parse(*pre.xmlOriginal).itens)
+        if (i.numeroItem == item.numeroItem) ni = i;
+    } catch (const std::exception& e) {
+      Log::warn(kPeTag + QStringLiteral("XML da nota ilegível ao cadastrar o item %1: %2")
+                             .arg(item.numeroItem)
+                             .arg(QString::fromUtf8(e.what())));
+    }
+  }
+  const FiscalProdutoDaNota fiscal = PreEntradaProdutoFiscal::paraProduto(
+      d, crt,
+      item.ncmXml ? item.ncmXml
+      : ni        ? ni->ncm
+                  : std::nullopt,
+      ni ? ni->cest : std::nullopt, ni ? ni->csosnCst.value_or(QString()) : QString(),
+      item.cfopXml.value_or(ni ? ni->cfop.value_or(QString()) : QString()));
+  p.ncm = fiscal.ncm;
+  p.cest = fiscal.cest;
+  p.csosnCst = fiscal.icms;
+  p.cfopPadrao = fiscal.cfop;
   ProdutoRepository produtos(d, outbox_);
   p.id = produtos.insert(p);
   if (fator > 1 && !item.unidadeXml.isEmpty()) {
