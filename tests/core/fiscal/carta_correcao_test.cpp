@@ -3,6 +3,10 @@
 // what an answer that does not register the letter leaves.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include <QMap>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -21,7 +25,7 @@ namespace SR = SefazRespostas;
 
 namespace {
 
-std::string ts(const QString& s) { return s.toStdString(); }
+std::string ccTexto(const QString& s) { return s.toStdString(); }
 
 class CartaCorrecaoTest : public ::testing::Test {
  protected:
@@ -122,7 +126,7 @@ TEST_F(CartaCorrecaoTest, RecusasAntesDeQualquerPedido) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     const ResultadoAcaoFiscal r = acoes_.emitirCartaCorrecao(c.contexto, c.documento, c.texto);
-    EXPECT_EQ(ts(r.recusa.value_or("")), c.recusa);
+    EXPECT_EQ(ccTexto(r.recusa.value_or("")), c.recusa);
     EXPECT_FALSE(r.enviado);
     EXPECT_FALSE(r.sucesso);
   }
@@ -144,11 +148,11 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
 
   const QString primeira = QStringLiteral("Endereço de entrega:\nRua das Flores, 120 - fundos.");
   const ResultadoAcaoFiscal r1 = acoes_.emitirCartaCorrecao(contexto_, nfe, primeira);
-  ASSERT_TRUE(r1.sucesso) << ts(r1.cStat) << " " << ts(r1.xMotivo) << ts(r1.recusa.value_or(""));
+  ASSERT_TRUE(r1.sucesso) << ccTexto(r1.cStat) << " " << ccTexto(r1.xMotivo) << ccTexto(r1.recusa.value_or(""));
   EXPECT_EQ(r1.sequenciaEvento.value_or(0), 1);
   const ResultadoAcaoFiscal r2 =
       acoes_.emitirCartaCorrecao(contexto_, nfe, QStringLiteral("Volumes: 3 caixas de papelão, peso bruto 12 kg."));
-  ASSERT_TRUE(r2.sucesso) << ts(r2.cStat) << " " << ts(r2.xMotivo);
+  ASSERT_TRUE(r2.sucesso) << ccTexto(r2.cStat) << " " << ccTexto(r2.xMotivo);
   EXPECT_EQ(r2.sequenciaEvento.value_or(0), 2);
   // another note counts its own letters
   ASSERT_TRUE(acoes_.emitirCartaCorrecao(contexto_, outra, primeira).sucesso);
@@ -162,8 +166,8 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
   const Enviado esperados[] = {{"1", "01"}, {"2", "02"}, {"1", "01"}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(ts(SR::campoDoPedido(pedidos[i], QStringLiteral("tpEvento"))), "110110");
-    EXPECT_EQ(ts(SR::campoDoPedido(pedidos[i], QStringLiteral("nSeqEvento"))), esperados[i].nSeq);
+    EXPECT_EQ(ccTexto(SR::campoDoPedido(pedidos[i], QStringLiteral("tpEvento"))), "110110");
+    EXPECT_EQ(ccTexto(SR::campoDoPedido(pedidos[i], QStringLiteral("nSeqEvento"))), esperados[i].nSeq);
     const QString chave = SR::campoDoPedido(pedidos[i], QStringLiteral("chNFe"));
     EXPECT_EQ(chave, i < 2 ? nfe.chaveAcesso : outra.chaveAcesso);
     EXPECT_TRUE(QString::fromUtf8(pedidos[i].body)
@@ -176,21 +180,21 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
     SCOPED_TRACE(i);
     const FiscalDocumentoEventoModel& ev = guardadas[i];
     EXPECT_EQ(ev.sequenciaEvento, i + 1);
-    EXPECT_EQ(ts(ev.chaveAcesso), ts(nfe.chaveAcesso));
-    EXPECT_EQ(ts(ev.protocolo.value_or("")), "135260000000888");
-    EXPECT_EQ(ts(ev.descricaoEvento), ts(QStringLiteral("Carta de Correção nº ") + QString::number(i + 1)));
+    EXPECT_EQ(ccTexto(ev.chaveAcesso), ccTexto(nfe.chaveAcesso));
+    EXPECT_EQ(ccTexto(ev.protocolo.value_or("")), "135260000000888");
+    EXPECT_EQ(ccTexto(ev.descricaoEvento), ccTexto(QStringLiteral("Carta de Correção nº ") + QString::number(i + 1)));
     ASSERT_TRUE(ev.xmlProc.has_value());
     EXPECT_TRUE(ev.xmlProc->contains("<procEventoNFe"));
     EXPECT_TRUE(ev.xmlProc->contains(FiscalXmlBuilder::condicoesUsoCartaCorrecao()));
-    EXPECT_EQ(ts(fiscal_teste::falhasDoProtocolado(*ev.xmlProc, pastaSchemasPl010() + "/procCCeNFe_v1.00.xsd",
-                                                   "http://www.portalfiscal.inf.br/nfe:infEvento")),
+    EXPECT_EQ(ccTexto(fiscal_teste::falhasDoProtocolado(*ev.xmlProc, pastaSchemasPl010() + "/procCCeNFe_v1.00.xsd",
+                                                        "http://www.portalfiscal.inf.br/nfe:infEvento")),
               "");
     EXPECT_EQ(
         contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_documento_evento' AND entity_id = ?", {ev.id}),
         1);
   }
   // the typed line break goes as one blank
-  EXPECT_EQ(ts(guardadas[0].justificativa.value_or("")), "Endereço de entrega: Rua das Flores, 120 - fundos.");
+  EXPECT_EQ(ccTexto(guardadas[0].justificativa.value_or("")), "Endereço de entrega: Rua das Flores, 120 - fundos.");
   EXPECT_TRUE(
       guardadas[0].xmlProc->contains("<xCorrecao>Endereço de entrega: Rua das Flores, 120 - fundos.</xCorrecao>"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM auditoria_fiscal WHERE entidade_id = ? AND categoria = "
@@ -208,7 +212,7 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
   const ResultadoAcaoFiscal rejeitada = acoes_.emitirCartaCorrecao(contexto_, nfe, texto);
   EXPECT_TRUE(rejeitada.enviado);
   EXPECT_FALSE(rejeitada.sucesso);
-  EXPECT_EQ(ts(rejeitada.cStat), "573");
+  EXPECT_EQ(ccTexto(rejeitada.cStat), "573");
   servidor_->responder(caminhoEvento_, [](const SefazTestServer::Pedido& p) {
     SefazTestServer::Pedido outroNumero = p;
     outroNumero.body.replace("<nSeqEvento>3</nSeqEvento>", "<nSeqEvento>2</nSeqEvento>");
@@ -217,13 +221,13 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
   const ResultadoAcaoFiscal trocada = acoes_.emitirCartaCorrecao(contexto_, nfe, texto);
   EXPECT_FALSE(trocada.sucesso);
   EXPECT_TRUE(trocada.xMotivo.startsWith("A resposta da SEFAZ não corresponde a esta Carta de Correção"))
-      << ts(trocada.xMotivo);
+      << ccTexto(trocada.xMotivo);
   EXPECT_EQ(cartas(nfe).size(), 2);
   servidor_->responder(caminhoEvento_, [](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p); });
   const ResultadoAcaoFiscal terceira = acoes_.emitirCartaCorrecao(contexto_, nfe, texto);
-  ASSERT_TRUE(terceira.sucesso) << ts(terceira.xMotivo);
+  ASSERT_TRUE(terceira.sucesso) << ccTexto(terceira.xMotivo);
   EXPECT_EQ(terceira.sequenciaEvento.value_or(0), 3);
-  EXPECT_EQ(ts(SR::campoDoPedido(pedidosDeEvento().last(), QStringLiteral("nSeqEvento"))), "3");
+  EXPECT_EQ(ccTexto(SR::campoDoPedido(pedidosDeEvento().last(), QStringLiteral("nSeqEvento"))), "3");
   EXPECT_EQ(cartas(nfe).size(), 3);
 }
 
@@ -242,4 +246,90 @@ TEST_F(CartaCorrecaoTest, GravacaoRecusaNotaNaoAutorizadaENumeroRepetido) {
   db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'CANCELADO' WHERE id = ?"), {nfe.id});
   EXPECT_THROW(repo.registrarCartaCorrecao(nfe.id, carta(2)), AppException);
   EXPECT_EQ(repo.ultimaSequenciaCartaCorrecao(nfe.id), 1);
+}
+
+// An answer lost on the way leaves the letter registered at the authority only; sending its number
+// again is a duplicate (573). The note's status query lists the registered letter, which is kept as
+// registered (valid and verified): the same text is then done, another goes as the next number.
+TEST_F(CartaCorrecaoTest, CartaJaRegistradaNaSefazEGuardadaComoAConsultaALista) {
+  const FiscalDocumentoModel nfe = guardado("55", StatusDocumentoFiscal::autorizado, 40);
+  const QString caminhoConsulta = QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::consultaProtocolo,
+                                                                       QStringLiteral("SP"), SefazHosts::carregar(db_))
+                                           .url())
+                                      .path();
+  // the stand-in's own register: number -> the signed event and its registration
+  std::mutex m;
+  QMap<QString, QPair<QString, QString>> registradas;
+  bool perderResposta = false;
+  const auto trecho = [](const QString& texto, const QString& elemento) {
+    const qsizetype ini = texto.indexOf(QLatin1Char('<') + elemento + QLatin1Char(' '));
+    const QString fecho = QStringLiteral("</") + elemento + QLatin1Char('>');
+    const qsizetype fim = texto.indexOf(fecho, ini);
+    return ini < 0 || fim < 0 ? QString() : texto.mid(ini, fim + fecho.size() - ini);
+  };
+  servidor_->responder(caminhoEvento_, [&](const SefazTestServer::Pedido& p) {
+    std::lock_guard lock(m);
+    const QString seq = SR::campoDoPedido(p, QStringLiteral("nSeqEvento"));
+    if (registradas.contains(seq))
+      return SR::retEnvEventoDoPedido(p, QStringLiteral("573"), QStringLiteral("Rejeicao: Duplicidade de evento"));
+    const SefazTestServer::Resposta registro =
+        SR::retEnvEventoDoPedido(p, QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"),
+                                 QStringLiteral("13526000000090") + seq);
+    registradas.insert(seq, {trecho(QString::fromUtf8(p.body), QStringLiteral("evento")),
+                             trecho(QString::fromUtf8(registro.body), QStringLiteral("retEvento"))});
+    if (!perderResposta) return registro;
+    perderResposta = false;
+    SefazTestServer::Resposta perdida;
+    perdida.status = 503;
+    perdida.body = "Service Unavailable";
+    perdida.contentType = "text/plain";
+    return perdida;
+  });
+  servidor_->responder(caminhoConsulta, [&](const SefazTestServer::Pedido&) {
+    std::lock_guard lock(m);
+    QByteArray resposta =
+        SR::protNFe(nfe.chaveAcesso, {}, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+    for (const auto& r : std::as_const(registradas))
+      resposta += "<procEventoNFe versao=\"1.00\">" + r.first.toUtf8() + r.second.toUtf8() + "</procEventoNFe>";
+    return SR::retConsSitNFe(QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), nfe.chaveAcesso,
+                             resposta);
+  });
+  const auto textos = [&] {
+    QStringList t;
+    for (const FiscalDocumentoEventoModel& e : cartas(nfe))
+      t << QString::number(e.sequenciaEvento) + QLatin1Char(' ') + e.justificativa.value_or(QString());
+    return t.join(QStringLiteral(" | ")).toStdString();
+  };
+
+  // the same text sent again after its answer was lost
+  const QString endereco = QStringLiteral("Endereço de entrega: Rua das Flores, 120.");
+  perderResposta = true;
+  EXPECT_FALSE(acoes_.emitirCartaCorrecao(contexto_, nfe, endereco).sucesso);
+  EXPECT_EQ(textos(), "");
+  const ResultadoAcaoFiscal denovo = acoes_.emitirCartaCorrecao(contexto_, nfe, endereco);
+  ASSERT_TRUE(denovo.sucesso) << ccTexto(denovo.cStat) << " " << ccTexto(denovo.xMotivo);
+  EXPECT_EQ(denovo.sequenciaEvento.value_or(0), 1);
+  EXPECT_EQ(ccTexto(denovo.protocolo.value_or("")), "135260000000901");
+  EXPECT_EQ(textos(), "1 Endereço de entrega: Rua das Flores, 120.");
+
+  // another text after a lost one: the registered letter is kept, this one goes as the next
+  perderResposta = true;
+  EXPECT_FALSE(
+      acoes_.emitirCartaCorrecao(contexto_, nfe, QStringLiteral("Volumes: 3 caixas de papelão, 12 kg.")).sucesso);
+  const ResultadoAcaoFiscal outra =
+      acoes_.emitirCartaCorrecao(contexto_, nfe, QStringLiteral("Placa do veículo: ABC1D23, UF SP."));
+  ASSERT_TRUE(outra.sucesso) << ccTexto(outra.cStat) << " " << ccTexto(outra.xMotivo);
+  EXPECT_EQ(outra.sequenciaEvento.value_or(0), 3);
+  EXPECT_EQ(textos(),
+            "1 Endereço de entrega: Rua das Flores, 120. | 2 Volumes: 3 caixas de papelão, 12 kg. | 3 Placa do "
+            "veículo: ABC1D23, UF SP.");
+  for (const FiscalDocumentoEventoModel& e : cartas(nfe)) {
+    SCOPED_TRACE(e.sequenciaEvento);
+    EXPECT_EQ(ccTexto(e.protocolo.value_or("")),
+              ccTexto(QStringLiteral("13526000000090") + QString::number(e.sequenciaEvento)));
+    ASSERT_TRUE(e.xmlProc);
+    EXPECT_EQ(ccTexto(fiscal_teste::falhasDoProtocolado(*e.xmlProc, pastaSchemasPl010() + "/procCCeNFe_v1.00.xsd",
+                                                        "http://www.portalfiscal.inf.br/nfe:infEvento")),
+              "");
+  }
 }
