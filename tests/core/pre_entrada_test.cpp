@@ -1255,6 +1255,21 @@ TEST_F(PreEntradaTest, ANoteIssuedByTheCompanyItselfIsNotImported) {
     n.cnpjEmitente = c.emitente;
     const QString erro = erroAoImportar(NfeEntradaXml::xml(n));
     EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.inicio))) << erro.toStdString();
+    // the same note downloaded from the authority
+    DocumentoDfeParaEntrada doc;
+    doc.id = QStringLiteral("dfe-") + c.emitente;
+    doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    doc.disponibilidadeDocumento = QStringLiteral("XML_COMPLETO_DISPONIVEL");
+    doc.situacaoFiscal = QStringLiteral("AUTORIZADA");
+    doc.xmlOriginal = notaAssinada(n).toUtf8();
+    QString erroDfe;
+    try {
+      servico().importarXmlParaPreEntrada(doc, QStringLiteral("98.765.432/0001-98"),
+                                          QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
+    } catch (const AppException& e) {
+      erroDfe = e.mensagem();
+    }
+    EXPECT_TRUE(erroDfe.startsWith(QString::fromUtf8(c.inicio))) << erroDfe.toStdString();
   }
   EXPECT_TRUE(erroAoImportar(NfeEntradaXml::xml([&] {
                 Nota n;
