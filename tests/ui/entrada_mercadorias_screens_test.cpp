@@ -390,7 +390,7 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
     return SefazRespostas::retConsSitNFe(
         QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave,
         SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
-                                QStringLiteral("135260000012345")));
+                                QStringLiteral("135260000000123")));
   });
   auto s = assistente();
   int ticks = 0;
@@ -417,6 +417,9 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
   auto* badge = s->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
   ASSERT_TRUE(badge);
   EXPECT_TRUE(badge->property("autorizada").toBool()) << badge->text().toStdString();
+  // the authority's protocol, not the one written in the file (135260000012345)
+  EXPECT_TRUE(badge->text().contains(QStringLiteral("135260000000123"))) << badge->text().toStdString();
+  EXPECT_FALSE(badge->text().contains(QStringLiteral("135260000012345"))) << badge->text().toStdString();
 }
 
 TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {

@@ -351,6 +351,7 @@ void ImportarNfeScreen::importarOutraNota() {
   novosPrecos_.clear();
   parcelas_.clear();
   entradaSemSefaz_ = false;
+  protocoloSefaz_.reset();
   etapa_ = 0;
   reconstruir();
 }

@@ -184,8 +184,9 @@ class ImportarNfeScreen : public QWidget {
   QString mensagem_ = QStringLiteral("Processando...");
   int etapa_ = 0;
   std::optional<QString> xml_;
-  ConferenciaNfeRecebida conferencia_;  // of xml_, made once when it is read
-  QString confirmacao_;                 // what the authority's consultation said of it, if asked
+  ConferenciaNfeRecebida conferencia_;     // of xml_, made once when it is read
+  QString confirmacao_;                    // what the authority's consultation said of it, if asked
+  std::optional<QString> protocoloSefaz_;  // the protocol the authority's consultation gave, if it confirmed
   std::optional<QString> nomeArquivo_;
   std::optional<qint64> tamanho_;
   std::optional<NfeXmlModel> nfe_;
