@@ -54,6 +54,8 @@ QString DfeTextos::disponibilidade(DisponibilidadeDocumento d) {
       return QStringLiteral("XML_COMPLETO_DISPONIVEL");
     case DisponibilidadeDocumento::eventoDisponivel:
       return QStringLiteral("EVENTO_DISPONIVEL");
+    case DisponibilidadeDocumento::indisponivel:
+      return QStringLiteral("INDISPONIVEL");
   }
   return QStringLiteral("RESUMO_DISPONIVEL");
 }
@@ -64,6 +66,7 @@ DisponibilidadeDocumento DfeTextos::disponibilidadeDe(const QString& texto) {
     return DisponibilidadeDocumento::xmlCompletoDisponivel;
   if (t == QLatin1String("EVENTO_DISPONIVEL") || t == QLatin1String("EVENTO"))
     return DisponibilidadeDocumento::eventoDisponivel;
+  if (t == QLatin1String("INDISPONIVEL")) return DisponibilidadeDocumento::indisponivel;
   return DisponibilidadeDocumento::resumoDisponivel;
 }
 

@@ -8,7 +8,8 @@
 #include <optional>
 
 enum class SituacaoFiscalNfe { autorizada, cancelada, denegada, naoIdentificada };
-enum class DisponibilidadeDocumento { resumoDisponivel, xmlCompletoDisponivel, eventoDisponivel };
+// `indisponivel`: a document the program could not read: nothing of it is available yet.
+enum class DisponibilidadeDocumento { resumoDisponivel, xmlCompletoDisponivel, eventoDisponivel, indisponivel };
 enum class StatusProcessamentoDoc { recebido, processando, processado, erroProcessamento };
 
 namespace DfeTextos {

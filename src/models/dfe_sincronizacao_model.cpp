@@ -15,21 +15,27 @@ namespace DfeSyncTextos {
 
 QString status(StatusDfeSync s) {
   switch (s) {
-    case StatusDfeSync::idle: return QStringLiteral("IDLE");
-    case StatusDfeSync::sincronizando: return QStringLiteral("SINCRONIZANDO");
-    case StatusDfeSync::aguardandoIntervalo: return QStringLiteral("AGUARDANDO_INTERVALO");
-    case StatusDfeSync::erroComunicacao: return QStringLiteral("ERRO_COMUNICACAO");
-    case StatusDfeSync::erroProcessamento: return QStringLiteral("ERRO_PROCESSAMENTO");
-    case StatusDfeSync::consumoIndevido: return QStringLiteral("CONSUMO_INDEVIDO");
+    case StatusDfeSync::idle:
+      return QStringLiteral("IDLE");
+    case StatusDfeSync::sincronizando:
+      return QStringLiteral("SINCRONIZANDO");
+    case StatusDfeSync::aguardandoIntervalo:
+      return QStringLiteral("AGUARDANDO_INTERVALO");
+    case StatusDfeSync::erroComunicacao:
+      return QStringLiteral("ERRO_COMUNICACAO");
+    case StatusDfeSync::erroProcessamento:
+      return QStringLiteral("ERRO_PROCESSAMENTO");
+    case StatusDfeSync::consumoIndevido:
+      return QStringLiteral("CONSUMO_INDEVIDO");
   }
   return QStringLiteral("IDLE");
 }
 
 StatusDfeSync statusDe(const QString& texto) {
   const QString t = texto.trimmed().toUpper();
-  for (StatusDfeSync s : {StatusDfeSync::sincronizando, StatusDfeSync::aguardandoIntervalo,
-                          StatusDfeSync::erroComunicacao, StatusDfeSync::erroProcessamento,
-                          StatusDfeSync::consumoIndevido})
+  for (StatusDfeSync s :
+       {StatusDfeSync::sincronizando, StatusDfeSync::aguardandoIntervalo, StatusDfeSync::erroComunicacao,
+        StatusDfeSync::erroProcessamento, StatusDfeSync::consumoIndevido})
     if (t == status(s)) return s;
   return StatusDfeSync::idle;
 }
@@ -130,7 +136,7 @@ QVariantMap DfeSincronizacaoModel::toMap() const {
           {QStringLiteral("documentos_recebidos"), documentosRecebidos},
           {QStringLiteral("documentos_novos"), documentosNovos},
           {QStringLiteral("documentos_duplicados"), 0},
-          {QStringLiteral("documentos_com_erro"), 0},
+          {QStringLiteral("documentos_com_erro"), documentosComErro},
           {QStringLiteral("cstat"), cstat},
           {QStringLiteral("xmotivo"), xmotivo},
           {QStringLiteral("resultado"), resultado},

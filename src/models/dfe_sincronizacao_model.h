@@ -6,7 +6,14 @@
 
 #include <optional>
 
-enum class StatusDfeSync { idle, sincronizando, aguardandoIntervalo, erroComunicacao, erroProcessamento, consumoIndevido };
+enum class StatusDfeSync {
+  idle,
+  sincronizando,
+  aguardandoIntervalo,
+  erroComunicacao,
+  erroProcessamento,
+  consumoIndevido
+};
 
 namespace DfeSyncTextos {
 QString status(StatusDfeSync s);
@@ -36,8 +43,7 @@ struct DfeSincronizacaoEstadoModel {
   QDateTime criadoEm;
   QDateTime atualizadoEm;
 
-  static DfeSincronizacaoEstadoModel criar(const QString& empresaId, const QString& ambiente,
-                                           const QDateTime& agora);
+  static DfeSincronizacaoEstadoModel criar(const QString& empresaId, const QString& ambiente, const QDateTime& agora);
   bool lockAtivo(const QDateTime& agora) const;
   static DfeSincronizacaoEstadoModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;
@@ -54,7 +60,8 @@ struct DfeSincronizacaoModel {
   QString nsuFinal;
   QString maxNsu;
   int documentosRecebidos = 0;
-  int documentosNovos = 0;
+  int documentosNovos = 0;    // read and stored; the unreadable ones are counted apart
+  int documentosComErro = 0;  // received but unreadable
   QString cstat;
   QString xmotivo;
   QString resultado;  // "SUCESSO", "SEM_NOVOS_DOCUMENTOS" or "FALHA"

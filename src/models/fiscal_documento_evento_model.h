@@ -9,7 +9,7 @@
 #include "core/utils/uuid_util.h"
 
 // One event registered for a fiscal document (`fiscal_documento_evento`): cancellation
-// and the like. Read only here; the events are written where they are transmitted.
+// and correction letters. Read only here; the events are written where they are transmitted.
 struct FiscalDocumentoEventoModel {
   QString id = UuidUtil::v7();
   QString documentoFiscalId;
@@ -38,4 +38,12 @@ struct FiscalDocumentoEventoModel {
                                                  const std::optional<QString>& xmlEnvio,
                                                  const std::optional<QString>& xmlRetorno,
                                                  const std::optional<QString>& xmlProc);
+  // The correction letter (110110) number `sequencia` the authority registered; the correction's
+  // text is kept as the event's justification.
+  static FiscalDocumentoEventoModel cartaCorrecao(int sequencia, const QString& correcao,
+                                                  const std::optional<QString>& protocolo, const QString& cstat,
+                                                  const QString& xmotivo, const std::optional<QDateTime>& dataRegistro,
+                                                  const std::optional<QString>& xmlEnvio,
+                                                  const std::optional<QString>& xmlRetorno,
+                                                  const std::optional<QString>& xmlProc);
 };

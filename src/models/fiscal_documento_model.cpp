@@ -349,6 +349,18 @@ FiscalDocumentoEventoModel FiscalDocumentoEventoModel::cancelamento(
   return e;
 }
 
+FiscalDocumentoEventoModel FiscalDocumentoEventoModel::cartaCorrecao(
+    int sequencia, const QString& correcao, const std::optional<QString>& protocolo, const QString& cstat,
+    const QString& xmotivo, const std::optional<QDateTime>& dataRegistro, const std::optional<QString>& xmlEnvio,
+    const std::optional<QString>& xmlRetorno, const std::optional<QString>& xmlProc) {
+  FiscalDocumentoEventoModel e =
+      cancelamento(correcao, protocolo, cstat, xmotivo, dataRegistro, xmlEnvio, xmlRetorno, xmlProc);
+  e.tipoEvento = QStringLiteral("110110");
+  e.sequenciaEvento = sequencia;
+  e.descricaoEvento = QStringLiteral("Carta de Correção nº ") + QString::number(sequencia);
+  return e;
+}
+
 QVariantMap FiscalDocumentoEventoModel::toMap() const {
   return {{QStringLiteral("id"), id},
           {QStringLiteral("documento_fiscal_id"), documentoFiscalId},

@@ -689,6 +689,58 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
   registrarDesfecho(id, d);
 }
 
+int FiscalDocumentoRepository::ultimaSequenciaCartaCorrecao(const QString& id) const {
+  return static_cast<int>(
+      database()
+          ->firstIntValue(QStringLiteral("SELECT MAX(sequencia_evento) FROM fiscal_documento_evento "
+                                         "WHERE documento_fiscal_id = ? AND tipo_evento = '110110'"),
+                          {id})
+          .value_or(0));
+}
+
+void FiscalDocumentoRepository::registrarCartaCorrecao(const QString& id,
+                                                       const FiscalDocumentoEventoModel& evento) const {
+  if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows doc = tx.rawQuery(
+        QStringLiteral("SELECT chave_acesso, empresa_id FROM fiscal_documento WHERE id = ? AND modelo = '55' AND "
+                       "status_fiscal = 'AUTORIZADO' LIMIT 1"),
+        {id});
+    if (doc.isEmpty())
+      throw AppException(
+          QStringLiteral("A Carta de Correção não foi gravada: o documento não é mais uma NF-e "
+                         "autorizada."));
+    const qint64 repetidas =
+        tx.rawQuery(
+              QStringLiteral("SELECT COUNT(*) AS n FROM fiscal_documento_evento WHERE documento_fiscal_id = ? AND "
+                             "tipo_evento = '110110' AND sequencia_evento = ?"),
+              {id, evento.sequenciaEvento})
+            .value(0)
+            .value(QStringLiteral("n"))
+            .toLongLong();
+    if (repetidas > 0)
+      throw AppException(
+          QStringLiteral("A Carta de Correção nº %1 desta NF-e já está gravada.").arg(evento.sequenciaEvento));
+    FiscalDocumentoEventoModel e = evento;
+    e.documentoFiscalId = id;
+    const QString chave = fdrTexto(doc.first(), "chave_acesso");
+    if (!chave.isEmpty()) e.chaveAcesso = chave;
+    tx.insert(QStringLiteral("fiscal_documento_evento"), e.toMap());
+    const DbRow linha =
+        tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento_evento WHERE id = ?"), {e.id}).value(0);
+    outbox_->adicionarOutbox(tx, QStringLiteral("fiscal_documento_evento"), e.id, QStringLiteral("INSERT"), linha, 1);
+    FiscalAuditOptions o;
+    o.entidadeTipo = kTabelaDocumento;
+    o.entidadeId = id;
+    auditoria().registrar(tx, QStringLiteral("FISCAL_CARTA_CORRECAO"),
+                          QStringLiteral("Carta de Correção nº %1 registrada na SEFAZ. Protocolo: %2. Correção: %3")
+                              .arg(QString::number(e.sequenciaEvento), e.protocolo.value_or(QString()),
+                                   e.justificativa.value_or(QString())),
+                          fdrTexto(doc.first(), "empresa_id"), QStringLiteral("CARTA_CORRECAO"),
+                          QStringLiteral("SUCESSO"), o);
+  });
+}
+
 void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumentoFiscal status,
                                                 const std::optional<QString>& cstat,
                                                 const std::optional<QString>& xmotivo,

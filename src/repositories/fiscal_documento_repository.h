@@ -116,6 +116,13 @@ class FiscalDocumentoRepository {
                            const std::optional<QString>& xmlCancelamento, const std::optional<QString>& cstat = {},
                            const std::optional<QString>& xmotivo = {},
                            const std::optional<FiscalDocumentoEventoModel>& evento = {}) const;
+  // A correction letter the authority registered, kept as the document's event (its document id
+  // and key the document's) with its outbox row and fiscal audit row in one transaction. Refused
+  // with AppException when the document is no longer an authorised NF-e or already holds a letter
+  // of that number.
+  void registrarCartaCorrecao(const QString& id, const FiscalDocumentoEventoModel& evento) const;
+  // The number of the document's latest correction letter; 0 when it has none.
+  int ultimaSequenciaCartaCorrecao(const QString& id) const;
   void atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
                           const QDateTime& proximaTentativa, const std::optional<QString>& statusFiscal,
                           qint64 tentativas) const;

@@ -20,6 +20,8 @@ struct Item {
   QString impostoExtra;  // inner XML added to <imposto>
   QString xPed;          // the buyer's order number; empty: none
   QString cfop = QStringLiteral("5102");
+  QString ncm = QStringLiteral("10063021");
+  QString cest;                                                                              // empty: none
   QString icms = QStringLiteral("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>");  // the ICMS group
 };
 
@@ -54,18 +56,18 @@ inline QString xml(const Nota& n) {
   int k = 0;
   for (const Item& i : n.itens) {
     ++k;
-    itens +=
-        (QStringLiteral("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>%3</cEAN><xProd>%4</xProd><NCM>10063021</NCM>"
-                        "<CFOP>") +
-         i.cfop +
-         QStringLiteral(
-             "</CFOP><uCom>%5</uCom><qCom>%6</qCom><vUnCom>%7</vUnCom><vProd>%8</vProd>"
-             "<cEANTrib>%3</cEANTrib><uTrib>%5</uTrib><qTrib>%6</qTrib><vUnTrib>%7</vUnTrib><indTot>1</indTot>%10"
-             "</prod><imposto><ICMS>") +
-         i.icms + QStringLiteral("</ICMS>%9</imposto></det>"))
-            .arg(k)
-            .arg(i.codigo, i.ean, i.descricao, i.unidade, i.quantidade, i.valorUnitario, i.valorTotal, i.impostoExtra,
-                 i.xPed.isEmpty() ? QString() : QStringLiteral("<xPed>%1</xPed>").arg(i.xPed));
+    itens += (QStringLiteral("<det nItem=\"%1\"><prod><cProd>%2</cProd><cEAN>%3</cEAN><xProd>%4</xProd><NCM>") + i.ncm +
+              QStringLiteral("</NCM>") +
+              (i.cest.isEmpty() ? QString() : QStringLiteral("<CEST>") + i.cest + QStringLiteral("</CEST>")) +
+              QStringLiteral("<CFOP>") + i.cfop +
+              QStringLiteral(
+                  "</CFOP><uCom>%5</uCom><qCom>%6</qCom><vUnCom>%7</vUnCom><vProd>%8</vProd>"
+                  "<cEANTrib>%3</cEANTrib><uTrib>%5</uTrib><qTrib>%6</qTrib><vUnTrib>%7</vUnTrib><indTot>1</indTot>%10"
+                  "</prod><imposto><ICMS>") +
+              i.icms + QStringLiteral("</ICMS>%9</imposto></det>"))
+                 .arg(k)
+                 .arg(i.codigo, i.ean, i.descricao, i.unidade, i.quantidade, i.valorUnitario, i.valorTotal,
+                      i.impostoExtra, i.xPed.isEmpty() ? QString() : QStringLiteral("<xPed>%1</xPed>").arg(i.xPed));
   }
   QString cobr;
   if (!n.duplicatas.isEmpty()) {

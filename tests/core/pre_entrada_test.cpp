@@ -78,7 +78,9 @@ class PreEntradaTest : public VendaFixture {
   // A counted pre-entry whose items are all linked and confirmed, with a supplier.
   PreEntradaModel classificada(const Nota& n, const QStringList& produtos, double fator = 1) {
     PreEntradaModel pre = importar(n);
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"),
+    // the authority confirmed it (the states that hold an entry are tested on their own)
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', status_fiscal_nfe = "
+                                   "'AUTORIZADA' WHERE id = ?"),
                     {pre.id});
     for (int k = 0; k < pre.itens.size(); ++k) {
       ProdutoModel p;
@@ -689,7 +691,7 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   EXPECT_EQ(p.value("csosn_cst").toString(), QStringLiteral("102"));
   EXPECT_EQ(p.value("cfop_padrao").toString(), QStringLiteral("5102"));
 
-  // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: left for the operator to choose
+  // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: the product form's CST 00
   db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '3'"));
   Nota normal;
   normal.numero = QStringLiteral("4522");
@@ -701,8 +703,64 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   const auto n3 =
       ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(doNormal.id)->itens.at(0).produtoId);
   ASSERT_TRUE(n3);
-  EXPECT_EQ(n3->csosnCst, QString());
+  EXPECT_EQ(n3->csosnCst, QStringLiteral("00"));
   EXPECT_EQ(n3->cfopPadrao, QStringLiteral("5102"));
+}
+
+// A product registered from the note keeps the item's NCM and CEST when the official tables hold
+// them, and sells under the shop's regime: an item bought under tax substitution is resold as
+// such (CSOSN 500 or CST 60, CFOP 5405), any other with the product form's defaults.
+TEST_F(PreEntradaTest, ProductsFromANoteCarryNcmCestAndTheRegimesCodes) {
+  struct Caso {
+    const char* nome;
+    const char* icms;  // the supplier's ICMS group
+    const char* cfop;
+    const char* ncm;
+    const char* cest;
+    const char* simples;  // CSOSN/CFOP for CRT 1
+    const char* normal;   // CST/CFOP for CRT 3
+    const char* ncmGuardado;
+    const char* cestGuardado;
+  };
+  const char* st10 = "<ICMS10><orig>0</orig><CST>10</CST></ICMS10>";
+  const Caso casos[] = {
+      {"venda comum", "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>", "5102", "10063021", "", "102/5102",
+       "00/5102", "10063021", ""},
+      {"refrigerante com ST e CEST", st10, "6403", "22021000", "0300700", "500/5405", "60/5405", "22021000", "0300700"},
+      {"CSOSN 500 dentro do estado", "<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>", "5405", "22021000", "",
+       "500/5405", "60/5405", "22021000", ""},
+      {"CFOP de ST com CST 00", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6401", "10063021", "", "500/5405",
+       "60/5405", "10063021", ""},
+      {"só o CEST, fora da tabela", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6102", "10063021", "9999999",
+       "500/5405", "60/5405", "10063021", ""},
+      {"NCM fora da tabela", "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "6102", "99999999", "", "102/5102",
+       "00/5102", "", ""},
+  };
+  int numero = 7700;
+  for (const char* crt : {"1", "3"}) {
+    db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(crt)});
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(crt) + " " + c.nome);
+      Nota n;
+      n.numero = QString::number(++numero);
+      Item i;
+      i.codigo = QStringLiteral("ST-") + n.numero;
+      i.icms = QString::fromLatin1(c.icms);
+      i.cfop = QString::fromLatin1(c.cfop);
+      i.ncm = QString::fromLatin1(c.ncm);
+      i.cest = QString::fromLatin1(c.cest);
+      n.itens = {i};
+      const PreEntradaModel pre = importar(n);
+      ASSERT_EQ(servico().cadastrarTodosProdutosNaoVinculados(pre.id), 1);
+      const auto p =
+          ProdutoRepository(db(), outbox).getById(*repositorio().obterPorIdComItens(pre.id)->itens.at(0).produtoId);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->csosnCst + QLatin1Char('/') + p->cfopPadrao,
+                QString::fromLatin1(QByteArray(crt) == "1" ? c.simples : c.normal));
+      EXPECT_EQ(p->ncm.value_or(QString()), QString::fromLatin1(c.ncmGuardado));
+      EXPECT_EQ(p->cest.value_or(QString()), QString::fromLatin1(c.cestGuardado));
+    }
+  }
 }
 
 TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheSuppliersOrder) {
@@ -1094,3 +1152,180 @@ TEST_F(PreEntradaTest, FolderScanListsXmlFilesNewestFirstAndSkipsWhatItCannotRea
 }
 
 }  // namespace
+
+// What the authority said of the note decides its entry: an authorised one enters; a cancelled,
+// denied, unknown, different or unauthenticated one never does, confirmed or not, and the refusal
+// points to the manual stock entry; one not yet confirmed enters only once the user confirms,
+// with the reason in the audit.
+TEST_F(PreEntradaTest, TheNotesFiscalStateDecidesItsEntry) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  enum class Esperado { entra, recusada, confirmar };
+  struct Caso {
+    const char* situacao;
+    Esperado esperado;
+    const char* motivo;  // part of the message
+  };
+  const Caso casos[] = {
+      {"AUTORIZADA", Esperado::entra, ""},
+      {"CANCELADA", Esperado::recusada, "cancelada na SEFAZ"},
+      {"DENEGADA", Esperado::recusada, "denegada na SEFAZ"},
+      {"NAO_CONSTA_SEFAZ", Esperado::recusada, "chave não consta na SEFAZ"},
+      {"DIVERGENTE_SEFAZ", Esperado::recusada, "XML diferente do autorizado pela SEFAZ"},
+      {"NAO_AUTENTICADA", Esperado::recusada, "XML não autenticado"},
+      {"NAOIDENTIFICADA", Esperado::recusada, "não identificada"},
+      {"NAO_CONFIRMADA", Esperado::confirmar, "ainda não foi confirmada pela SEFAZ"},
+      {"SEM_ASSINATURA", Esperado::confirmar, "não tem assinatura digital"},
+      {"SEM_PROTOCOLO", Esperado::confirmar, "não tem o protocolo de autorização"},
+  };
+  int numero = 6100;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.situacao);
+    Nota n;
+    n.numero = QString::number(++numero);
+    const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
+                    {QString::fromLatin1(c.situacao), pre.id});
+    const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+    const auto entrou = [&] {
+      return contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}) > 0 ||
+             contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ?"), {obs}) > 0;
+    };
+    const qint64 semConfirmacaoAntes = auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ");
+    OpcoesEntradaDefinitiva confirmada;
+    confirmada.confirmadaSemSefaz = true;
+    switch (c.esperado) {
+      case Esperado::entra:
+        EXPECT_TRUE(servico().finalizarEntradaDireta(pre.id));
+        EXPECT_TRUE(entrou());
+        EXPECT_EQ(auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ"), semConfirmacaoAntes);
+        break;
+      case Esperado::recusada:
+        for (const OpcoesEntradaDefinitiva& o : {OpcoesEntradaDefinitiva{}, confirmada}) {
+          const QString erro = erroAoPostar(pre.id, o);
+          EXPECT_TRUE(erro.startsWith(QStringLiteral("Esta NF-e não pode dar entrada: "))) << erro.toStdString();
+          EXPECT_TRUE(erro.contains(QString::fromUtf8(c.motivo))) << erro.toStdString();
+          EXPECT_TRUE(erro.contains(QStringLiteral("entrada manual de estoque"))) << erro.toStdString();
+        }
+        EXPECT_FALSE(entrou());
+        EXPECT_NE(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::entradaConcluida);
+        break;
+      case Esperado::confirmar: {
+        try {
+          servico().finalizarEntradaDireta(pre.id);
+          ADD_FAILURE() << "entered without the user's confirmation";
+        } catch (const AppException& e) {
+          EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoEntradaSemConfirmacao);
+          EXPECT_TRUE(e.mensagem().contains(QString::fromUtf8(c.motivo))) << e.mensagem().toStdString();
+        }
+        EXPECT_FALSE(entrou());
+        EXPECT_TRUE(servico().finalizarEntradaDireta(pre.id, confirmada));
+        EXPECT_TRUE(entrou());
+        EXPECT_EQ(auditoriaFiscal("ENTRADA_SEM_CONFIRMACAO_SEFAZ"), semConfirmacaoAntes + 1);
+        const QString detalhes = db()->rawQuery(QStringLiteral("SELECT detalhes FROM auditoria_fiscal WHERE operacao = "
+                                                               "'ENTRADA_SEM_CONFIRMACAO_SEFAZ' AND entidade_id = ?"),
+                                                {pre.id})
+                                     .value(0)
+                                     .value(QStringLiteral("detalhes"))
+                                     .toString();
+        EXPECT_TRUE(detalhes.contains(QString::fromUtf8(c.motivo))) << detalhes.toStdString();
+        break;
+      }
+    }
+  }
+}
+
+// The shop's own note is no purchase: one it issued, or one of another of its establishments (a
+// transfer), is refused before anything is written, with the reason.
+TEST_F(PreEntradaTest, ANoteIssuedByTheCompanyItselfIsNotImported) {
+  const QString filial = QStringLiteral("987654320002") + DocumentNormalizer::cnpjCheckDigits("987654320002");
+  struct Caso {
+    const char* nome;
+    QString emitente;
+    const char* inicio;
+  };
+  const Caso casos[] = {
+      {"a própria empresa", QStringLiteral("98765432000198"),
+       "NF-e emitida pela própria empresa (CNPJ 98.765.432/0001-98): não é uma compra de fornecedor"},
+      {"outro estabelecimento da mesma raiz", filial, "NF-e emitida pela própria empresa, por outro estabelecimento"},
+  };
+  const qint64 fornecedoresAntes = contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores"));
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.cnpjEmitente = c.emitente;
+    const QString erro = erroAoImportar(NfeEntradaXml::xml(n));
+    EXPECT_TRUE(erro.startsWith(QString::fromUtf8(c.inicio))) << erro.toStdString();
+    // the same note downloaded from the authority
+    DocumentoDfeParaEntrada doc;
+    doc.id = QStringLiteral("dfe-") + c.emitente;
+    doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    doc.disponibilidadeDocumento = QStringLiteral("XML_COMPLETO_DISPONIVEL");
+    doc.situacaoFiscal = QStringLiteral("AUTORIZADA");
+    doc.xmlOriginal = notaAssinada(n).toUtf8();
+    QString erroDfe;
+    try {
+      servico().importarXmlParaPreEntrada(doc, QStringLiteral("98.765.432/0001-98"),
+                                          QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
+    } catch (const AppException& e) {
+      erroDfe = e.mensagem();
+    }
+    EXPECT_TRUE(erroDfe.startsWith(QString::fromUtf8(c.inicio))) << erroDfe.toStdString();
+  }
+  EXPECT_TRUE(erroAoImportar(NfeEntradaXml::xml([&] {
+                Nota n;
+                n.cnpjEmitente = filial;
+                return n;
+              }()))
+                  .contains(QStringLiteral("transferência entre lojas, que a importação de NF-e não faz")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas")), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores")), fornecedoresAntes);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar")), 0);
+  // a supplier's note still goes in
+  EXPECT_FALSE(importar(Nota{}).id.isEmpty());
+}
+
+// A downloaded note takes the authority's word only for the content it authorised: its own digest
+// in the protocol is authorised, another digest is "different from the authorised", and a row the
+// download marked unidentified for a forged signer keeps the note's own verdict.
+TEST_F(PreEntradaTest, ADownloadedNoteIsAuthorisedOnlyForItsOwnDigest) {
+  struct Caso {
+    const char* nome;
+    QString numero;
+    QString digVal;  // empty: the note's own
+    std::optional<TestPfx> signatario;
+    const char* situacaoDoDownload;
+    QString esperado;
+  };
+  const Caso casos[] = {
+      {"o digVal é o da nota",
+       QStringLiteral("8201"),
+       {},
+       std::nullopt,
+       "AUTORIZADA",
+       PreEntradaService::kFiscalAutorizada},
+      {"digVal de outro conteúdo", QStringLiteral("8202"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="), std::nullopt,
+       "NAOIDENTIFICADA", PreEntradaService::kFiscalDivergente},
+      {"assinada por outro CNPJ",
+       QStringLiteral("8203"),
+       {},
+       TestPfx{},
+       "NAOIDENTIFICADA",
+       PreEntradaService::kFiscalNaoAutenticada},
+      {"cancelada pela SEFAZ", QStringLiteral("8204"), QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAA="), std::nullopt,
+       "CANCELADA", QStringLiteral("CANCELADA")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.numero = c.numero;
+    DocumentoDfeParaEntrada doc;
+    doc.id = QStringLiteral("dfe-") + c.numero;
+    doc.chaveAcesso = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+    doc.disponibilidadeDocumento = QStringLiteral("XML_COMPLETO_DISPONIVEL");
+    doc.situacaoFiscal = QString::fromLatin1(c.situacaoDoDownload);
+    doc.xmlOriginal = notaAssinada(n, true, c.digVal, c.signatario).toUtf8();
+    const PreEntradaModel pre = servico().importarXmlParaPreEntrada(
+        doc, QStringLiteral("11.222.333/0001-81"), QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
+    EXPECT_EQ(pre.statusFiscalNfe, c.esperado);
+  }
+}

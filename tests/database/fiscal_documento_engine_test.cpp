@@ -306,6 +306,41 @@ TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal")), 3);
 }
 
+// A correction letter is kept with its outbox row and audit on an authorised NF-e only, once per
+// number; the next number counts from the latest kept.
+TEST_P(EngineSuite, CorrectionLettersKeptOncePerNumberOnAnAuthorisedNfe) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
+  FiscalDocumentoEngine f(db, guarda);
+  f.venda();
+  FiscalDocumentoModel d = f.documento(QStringLiteral("doc-1"), 8, kChave);
+  d.modelo = QStringLiteral("55");
+  f.repo->salvarDocumento(d);
+  const auto carta = [](int n) {
+    return FiscalDocumentoEventoModel::cartaCorrecao(n, QStringLiteral("Correção do endereço de entrega"),
+                                                     QStringLiteral("13526000000088") + QString::number(n),
+                                                     QStringLiteral("135"), QStringLiteral("Evento registrado"),
+                                                     std::nullopt, {}, {}, QStringLiteral("<procEventoNFe/>"));
+  };
+  // not authorised yet: refused
+  EXPECT_THROW(f.repo->registrarCartaCorrecao(QStringLiteral("doc-1"), carta(1)), AppException);
+  EXPECT_EQ(f.repo->ultimaSequenciaCartaCorrecao(QStringLiteral("doc-1")), 0);
+  f.repo->marcarComoAutorizado(QDateTime::currentDateTime(), QStringLiteral("doc-1"), QStringLiteral("135260000000001"),
+                               QStringLiteral("<nfeProc/>"));
+  f.repo->registrarCartaCorrecao(QStringLiteral("doc-1"), carta(1));
+  f.repo->registrarCartaCorrecao(QStringLiteral("doc-1"), carta(2));
+  EXPECT_THROW(f.repo->registrarCartaCorrecao(QStringLiteral("doc-1"), carta(2)), AppException);
+  EXPECT_EQ(f.repo->ultimaSequenciaCartaCorrecao(QStringLiteral("doc-1")), 2);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_evento WHERE tipo_evento = '110110' AND "
+                                    "chave_acesso = ?"),
+                     {kChave}),
+            2);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM outbox_teste WHERE entity = 'fiscal_documento_evento'")), 2);
+  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'CARTA_CORRECAO'")), 2);
+  // a letter changes nothing of the note itself
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("AUTORIZADO"));
+}
+
 TEST_P(EngineSuite, SaleDocumentsFoundBySaleIdStoredIdAndKeyNonDerivedFirst) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   useFiscalStructure();

@@ -130,6 +130,7 @@ TEST_P(PreEntradaEngineTest, PostingIsOneTransactionThatAFailedStepUndoesAndThat
 
   OpcoesEntradaDefinitiva o;
   o.armazemId = armazem_;
+  o.confirmadaSemSefaz = true;  // a file without signature, entered as confirmed by the user
   const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
   // the payables step fails: nothing of the entry stays
   fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
@@ -194,6 +195,7 @@ TEST_P(PreEntradaEngineTest, InstalmentsAddUpToTheNoteOrTheEntryIsRefused) {
 
   OpcoesEntradaDefinitiva o;
   o.armazemId = armazem_;
+  o.confirmadaSemSefaz = true;  // a file without signature, entered as confirmed by the user
   const auto parcela = [&](qint64 valor) {
     ContaPagarModel c;
     c.id = UuidUtil::v7();
@@ -255,6 +257,7 @@ TEST_P(PreEntradaEngineTest, TwoTerminalsPostingOneNoteEnterItOnce) {
       OutboxDeTeste o;
       OpcoesEntradaDefinitiva op;
       op.armazemId = armazem_;
+      op.confirmadaSemSefaz = true;  // a file without signature, entered as confirmed by the user
       try {
         const bool ok = PreEntradaService(d, o).finalizarEntradaDireta(pre.id, op);
         std::lock_guard lock(m);
@@ -330,6 +333,7 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
       OutboxDeTeste o;
       OpcoesEntradaDefinitiva op;
       op.armazemId = armazem_;
+      op.confirmadaSemSefaz = true;  // a file without signature, entered as confirmed by the user
       try {
         const bool ok = PreEntradaService(d, o).finalizarEntradaDireta(ids[terminal], op);
         std::lock_guard lock(m);
@@ -433,6 +437,7 @@ TEST_P(PreEntradaEngineTest, OneInvoiceKeyEntersStockOnceWhateverTwoPathsTakeItA
           OutboxDeTeste o;
           OpcoesEntradaDefinitiva op;
           op.armazemId = armazem_;
+          op.confirmadaSemSefaz = true;  // a file without signature, entered as confirmed by the user
           ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
         } else {
           ok = receber(d, pedidoB, pe.chaveNfe);

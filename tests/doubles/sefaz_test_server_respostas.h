@@ -50,6 +50,11 @@ Resposta retEnvEvento(const QString& cStatLote, const QString& xMotivoLote,
                       const std::optional<QString>& cStatEvento = std::nullopt,
                       const QString& xMotivoEvento = QStringLiteral("Evento registrado e vinculado a NF-e"),
                       const QString& chave = {}, const QString& nProt = QStringLiteral("135260000000456"));
+// An NF-e event's registration built for the event a request carried: its key, type and number
+// echoed in the answer's `retEvento`, as the authority answers a correction letter.
+Resposta retEnvEventoDoPedido(const Pedido& pedido, const QString& cStatEvento = QStringLiteral("135"),
+                              const QString& xMotivoEvento = QStringLiteral("Evento registrado e vinculado a NF-e"),
+                              const QString& nProt = QStringLiteral("135260000000888"));
 // Number voiding; without `infInut` when `comInfInut` is false.
 Resposta retInutNFe(const QString& cStat, const QString& xMotivo,
                     const QString& nProt = QStringLiteral("135260000000789"), bool comInfInut = true);
@@ -70,7 +75,8 @@ QByteArray protCTe(const QString& chave, const QString& digestValue, const QStri
                    const QString& nProt = QStringLiteral("135260000000321"),
                    const QString& dhRecbto = QStringLiteral("2026-03-09T14:05:20-03:00"));
 // Synchronous authorisation (CTeRecepcaoSincV4): retCTe with the protocol when given.
-Resposta retCTe(const QString& cStat, const QString& xMotivo, const std::optional<QByteArray>& protocolo = std::nullopt);
+Resposta retCTe(const QString& cStat, const QString& xMotivo,
+                const std::optional<QByteArray>& protocolo = std::nullopt);
 // The usual answer: "103"/"100" with the protocol of the document the request carried.
 Resposta autorizacaoCteDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo,
                                 const QString& nProt = QStringLiteral("135260000000321"));

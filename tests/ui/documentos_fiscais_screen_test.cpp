@@ -25,6 +25,7 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screenshot.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
@@ -527,4 +528,127 @@ TEST_F(DocumentosFiscaisScreenTest, JustificativaDoCancelamento) {
   dlg->campo()->setPlainText("  " + QString(15, 'c') + " ");
   EXPECT_TRUE(dlg->confirmar());
   EXPECT_EQ(confirmada, QString(15, 'c'));
+}
+
+// The correction letter's dialog: its title, note and four-line field; a text under 15 characters
+// (blanks aside) or over 1,000 stays in the dialog with its message, and a valid one is handed on
+// as it goes to the authority.
+TEST_F(DocumentosFiscaisScreenTest, DialogoDaCartaDeCorrecao) {
+  FiscalDocumentoModel d;
+  d.modelo = QStringLiteral("55");
+  d.numero = 12;
+  QString confirmada;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  auto* dlg = CartaCorrecaoDialog::abrir(&host, d, [&](const QString& t) { confirmada = t; });
+  ASSERT_NE(dlg->findChild<QLabel*>("tituloCartaCorrecao"), nullptr);
+  EXPECT_EQ(dlg->findChild<QLabel*>("tituloCartaCorrecao")->text(), "Carta de Correção Eletrônica (CC-e)");
+  QStringList textos;
+  for (const QLabel* l : dlg->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(
+      textos.contains("Atenção: A CC-e não permite alterações em valores, alíquotas, cadastros de produtos ou "
+                      "dados cadastrais essenciais que mudem o remetente/destinatário."));
+  EXPECT_TRUE(textos.contains("Texto da Correção *"));
+  EXPECT_EQ(dlg->campo()->placeholderText(), "Mínimo de 15 caracteres...");
+  EXPECT_GE(dlg->campo()->height(), dlg->campo()->fontMetrics().lineSpacing() * 4);
+  saveScreenshot(dlg, "documentos_fiscais_carta_correcao");
+  struct Caso {
+    QString texto;
+    const char* erro;
+  };
+  const Caso casos[] = {{"  " + QString(14, 'a') + " \n ", "A correção deve ter no mínimo 15 caracteres."},
+                        {{}, "A correção deve ter no mínimo 15 caracteres."},
+                        {QString(1001, 'b'), "A correção deve ter no máximo 1.000 caracteres (tem 1001)."}};
+  for (const Caso& c : casos) {
+    dlg->campo()->setPlainText(c.texto);
+    auto* transmitir = dlg->findChild<AppButton*>("transmitirCartaCorrecao");
+    ASSERT_NE(transmitir, nullptr);
+    QTest::qWait(AppButton::kGuardMs + 30);
+    transmitir->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->erro().toStdString(), c.erro);
+  }
+  EXPECT_TRUE(confirmada.isEmpty());
+  dlg->campo()->clear();
+  QTest::keyClicks(dlg->campo(), "Peso bruto: 12 kg");
+  QTest::keyClick(dlg->campo(), Qt::Key_Return);
+  QTest::keyClicks(dlg->campo(), "Volumes: 3");
+  EXPECT_TRUE(dlg->confirmar());
+  EXPECT_EQ(confirmada, "Peso bruto: 12 kg Volumes: 3");
+}
+
+// From the Eventos tab of an authorised NF-e: the letter is sent to the stand-in, kept, and listed
+// after the reload with its XML to read; an NFC-e's tab offers no letter.
+TEST_F(DocumentosFiscaisScreenTest, CartaDeCorrecaoPelaAbaEventos) {
+  empresa(true);
+  const QString caminho =
+      QUrl(SefazEndpointResolver::resolver(true, 55, ServicoSefaz::recepcaoEvento, "SP", SefazHosts::carregar(db_))
+               .url())
+          .path();
+  servidor_->responder(caminho, [](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p); });
+  FiscalDocumentoModel nfe = documento(40, StatusDocumentoFiscal::autorizado, "55");
+  const QString chave = FiscalChaveAcessoHelper::gerarChaveAcesso(QStringLiteral("11222333000181"), "35",
+                                                                  nfe.dataEmissao, "55", 40, "1", "1");
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(
+        QStringLiteral("UPDATE fiscal_documento SET chave_acesso = ?, ambiente = 'HOMOLOGACAO' WHERE id = ?"),
+        {chave, nfe.id});
+  });
+  documento(41, StatusDocumentoFiscal::autorizado, "65");
+  auto s = desk();
+  const auto selecionar = [&](qint64 numero) {
+    QSignalSpy detalhe(s.get(), &DocumentosFiscaisScreen::detalheCarregado);
+    for (const auto& x : s->documentos())
+      if (x.numero == numero) s->selecionarDocumento(x);
+    QTRY_VERIFY(detalhe.count() > 0);
+  };
+  selecionar(41);
+  EXPECT_EQ(s->findChild<AppButton*>("emitirCartaCorrecao"), nullptr);
+  selecionar(40);
+  auto* botao = s->findChild<AppButton*>("emitirCartaCorrecao");
+  ASSERT_NE(botao, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  botao->click();
+  CartaCorrecaoDialog* dlg = nullptr;
+  const auto aberto = [&]() -> CartaCorrecaoDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<CartaCorrecaoDialog*>(w); d && d->isVisible()) return d;
+    return s->findChild<CartaCorrecaoDialog*>();
+  };
+  QTRY_VERIFY((dlg = aberto()) != nullptr);
+  QTest::keyClicks(dlg->campo(), "Transportadora: Rapido Sul Ltda, placa ABC1D23.");
+  QSignalSpy concluida(s.get(), &DocumentosFiscaisScreen::acaoConcluida);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  dlg->findChild<AppButton*>("transmitirCartaCorrecao")->click();
+  QPointer<OperationProgressController> guarda;
+  QTRY_VERIFY((guarda = s->findChild<OperationProgressController*>("progressoCartaCorrecao")) != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(guarda && guarda->finished(), 20000);
+  ASSERT_TRUE(guarda->success()) << (guarda->errorMessage() ? guarda->errorMessage()->explanation.toStdString() : "");
+  EXPECT_EQ(guarda->protocol(), "135260000000888");
+  EXPECT_EQ(guarda->resultMessage(), "Carta de Correção nº 1 registrada pela SEFAZ e vinculada à NF-e.");
+  EXPECT_EQ(concluida.count(), 1);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM fiscal_documento_evento WHERE documento_fiscal_id = ? AND "
+                               "tipo_evento = '110110' AND sequencia_evento = 1",
+                               {nfe.id})
+                .value_or(-1),
+            1);
+
+  QSignalSpy recargas(s.get(), &DocumentosFiscaisScreen::carregado);
+  guarda->actions().first().callback();  // "Fechar"
+  QTRY_COMPARE(recargas.count(), 1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  selecionar(40);
+  QStringList textos;
+  for (const QLabel* l : s->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join('\n').contains("Carta de Correção nº 1")) << textos.join('\n').toStdString();
+  auto* ver = s->findChild<AppButton*>("verXmlEvento");
+  ASSERT_NE(ver, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  ver->click();
+  QPlainTextEdit* texto = nullptr;
+  QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlGuardadoTexto"))) != nullptr);
+  EXPECT_TRUE(texto->toPlainText().contains("<xCorrecao>Transportadora: Rapido Sul Ltda, placa ABC1D23.</xCorrecao>"));
+  EXPECT_TRUE(texto->toPlainText().contains("<procEventoNFe"));
 }

@@ -123,6 +123,19 @@ AppButton* emBotao(QWidget* raiz, const QString& rotulo) {
   return nullptr;
 }
 
+// The question before a note the authority has not confirmed enters: its text, and a press of
+// "Dar entrada sem a confirmação" when `confirmar`; empty when it is not open.
+QString emEntradaSemSefaz(bool confirmar) {
+  QWidget* d = emDialogo<QWidget>("dialogoEntradaSemSefaz");
+  if (!d) return {};
+  const QString texto = d->findChild<QLabel*>(QStringLiteral("motivoEntradaSemSefaz"))->text();
+  if (confirmar) {
+    QTest::qWait(AppButton::kGuardMs + 30);
+    d->findChild<AppButton*>(QStringLiteral("confirmarEntradaSemSefaz"))->click();
+  }
+  return texto;
+}
+
 // A CNPJ of the new form, letters in its base, with its check digits.
 QString cnpjComLetras() {
   const QString base = QStringLiteral("12ABC34501DE");
@@ -163,6 +176,25 @@ class EntradaScreensTest : public ::testing::Test {
     s->show();
     QTest::qWait(5);
     return s;
+  }
+
+  // The entry screens' company as a row of its own, so that its fiscal audit rows are kept.
+  void empresaDasEntradas() {
+    guarda_.semVigiar([] {
+      DatabaseHelper::instance().database()->insert(QStringLiteral("empresa"),
+                                                    {{"id", kEntradaEmpresaPadrao},
+                                                     {"cnpj", "98765432000198"},
+                                                     {"razao_social", "Mercado Exemplo Ltda"},
+                                                     {"criado_em", "2026-01-01T00:00:00"},
+                                                     {"atualizado_em", "2026-01-01T00:00:00"}});
+    });
+  }
+  // The note's fiscal state as a consultation would leave it.
+  void situacaoFiscal(const QString& preEntradaId, const QString& situacao) {
+    guarda_.semVigiar([&] {
+      DatabaseHelper::instance().database()->rawUpdate(
+          QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"), {situacao, preEntradaId});
+    });
   }
 
   int contar(const QString& sql, const QVariantList& args = {}) {
@@ -358,7 +390,7 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
     return SefazRespostas::retConsSitNFe(
         QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"), chave,
         SefazRespostas::protNFe(chave, digest, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"),
-                                QStringLiteral("135260000012345")));
+                                QStringLiteral("135260000000123")));
   });
   auto s = assistente();
   int ticks = 0;
@@ -385,6 +417,9 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
   auto* badge = s->findChild<QLabel*>(QStringLiteral("badgeProtocolo"));
   ASSERT_TRUE(badge);
   EXPECT_TRUE(badge->property("autorizada").toBool()) << badge->text().toStdString();
+  // the authority's protocol, not the one written in the file (135260000012345)
+  EXPECT_TRUE(badge->text().contains(QStringLiteral("135260000000123"))) << badge->text().toStdString();
+  EXPECT_FALSE(badge->text().contains(QStringLiteral("135260000012345"))) << badge->text().toStdString();
 }
 
 TEST_F(EntradaScreensTest, ACancelledChoiceOrTextThatIsNotANoteStoresNothing) {
@@ -626,8 +661,9 @@ TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
   EXPECT_EQ(categoria->shownText(), QStringLiteral("Selecione uma opção"));
 }
 
-// A product registered from a supplier's item takes the supplier's ICMS code and CFOP only where
-// the shop could issue with them; else the form's own empty default, the supplier's codes shown.
+// A product registered from a supplier's item sells under the shop's regime, as "register all"
+// gives it: resold under tax substitution when the item came so, else the form's new-product
+// defaults; NCM and CEST kept when the official tables hold them; the supplier's codes shown.
 TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
   struct Caso {
     const char* crt;
@@ -637,12 +673,12 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
     const char* cfopEsperado;
   };
   const Caso casos[] = {
-      {"1", "00", "6102", "", ""},          // Simples: a CST is no CSOSN; interstate is the supplier's sale
-      {"1", "102", "5102", "102", "5102"},  // the same regime inside the state
-      {"1", "500", "5.405", "500", "5.405"},
-      {"3", "00", "5405", "00", "5405"},
-      {"3", "102", "6102", "", ""},  // normal regime: a CSOSN is no CST
-      {"3", "", "1102", "", ""},     // nothing said, or an entry CFOP
+      {"1", "00", "6102", "102", "5102"},  // Simples: a CST is no CSOSN; interstate is the supplier's sale
+      {"1", "102", "5102", "102", "5102"}, {"1", "500", "5.405", "500", "5405"},
+      {"1", "10", "6403", "500", "5405"},  // bought under substitution: resold as such
+      {"3", "00", "5405", "60", "5405"},   {"3", "10", "6403", "60", "5405"},
+      {"3", "102", "6102", "00", "5102"},  // normal regime: a CSOSN is no CST
+      {"3", "", "1102", "00", "5102"},     // nothing said, or an entry CFOP
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.crt) + " " + c.icms + " " + c.cfop);
@@ -653,6 +689,23 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
     const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QString::fromLatin1(c.crt));
     EXPECT_EQ(p.csosnCst, QString::fromLatin1(c.icmsEsperado));
     EXPECT_EQ(p.cfopPadrao, QString::fromLatin1(c.cfopEsperado));
+  }
+  // NCM and CEST only as the official tables hold them; a CEST alone means substitution
+  {
+    PreEntradaItemModel item;
+    item.ncmXml = QStringLiteral("22021000");
+    NfeItemXmlModel ni;
+    ni.cest = QStringLiteral("0300700");
+    ni.csosnCst = QStringLiteral("00");
+    const ProdutoModel p = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QStringLiteral("3"));
+    EXPECT_EQ(p.ncm.value_or(QString()), QStringLiteral("22021000"));
+    EXPECT_EQ(p.cest.value_or(QString()), QStringLiteral("0300700"));
+    EXPECT_EQ(p.csosnCst + QLatin1Char('/') + p.cfopPadrao, QStringLiteral("60/5405"));
+    item.ncmXml = QStringLiteral("99999999");
+    ni.cest = QStringLiteral("9999999");
+    const ProdutoModel fora = ImportarNfeScreen::produtoPreenchido(item, ni, std::nullopt, QStringLiteral("3"));
+    EXPECT_FALSE(fora.ncm.has_value());
+    EXPECT_FALSE(fora.cest.has_value());
   }
 
   // the form of a Simples shop for an item the supplier sold with CST 00 and CFOP 6102
@@ -670,11 +723,13 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
   ProdutoFormPage* form = nullptr;
   QTRY_VERIFY((form = s->window()->findChild<ProdutoFormPage*>()) != nullptr && form->carregado());
   EXPECT_EQ(form->regime(), QStringLiteral("SIMPLES"));
-  const ProdutoFormEstado novo = ProdutoFormulario::estadoNovo();
-  EXPECT_EQ(form->estado().csosnCst, novo.csosnCst);
-  EXPECT_EQ(form->estado().cfop, novo.cfop);
-  EXPECT_FALSE(form->estado().icmsItem.has_value());
-  EXPECT_FALSE(form->estado().cfopItem.has_value());
+  // the shop's own codes for a new product, chosen in the official catalogues
+  EXPECT_EQ(form->estado().csosnCst, QStringLiteral("102"));
+  EXPECT_EQ(form->estado().cfop, QStringLiteral("5102"));
+  ASSERT_TRUE(form->estado().icmsItem.has_value());
+  EXPECT_EQ(form->estado().icmsItem->codigo, QStringLiteral("102"));
+  ASSERT_TRUE(form->estado().cfopItem.has_value());
+  EXPECT_EQ(QString(form->estado().cfopItem->codigo).remove(QLatin1Char('.')), QStringLiteral("5102"));
   auto* referencia = form->findChild<QWidget*>(QStringLiteral("referenciaFiscal"));
   ASSERT_TRUE(referencia);
   QString texto;
@@ -753,6 +808,7 @@ TEST_F(EntradaScreensTest, TheSupplierLookUpSetsAccentsAndCaseAside) {
 }
 
 TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
+  empresaDasEntradas();
   auto s = assistente();
   const QString xml = NfeEntradaXml::xml(tresItens());
   s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
@@ -772,8 +828,22 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa3"));
   ASSERT_EQ(s->parcelas().size(), 3);
   EXPECT_EQ(s->parcelas().last().valorCentavos, 334);
+  // the review says, before the button, that the file proves nothing by itself
+  auto* situacao = s->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
+  ASSERT_TRUE(situacao);
+  EXPECT_EQ(situacao->text(), QStringLiteral("Situação na SEFAZ: NF-e XML sem assinatura digital"));
+  // a note without signature enters only once the user confirms, named as such
   s->confirmarEntradaDefinitiva();
+  EXPECT_EQ(s->etapa(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7001%'")), 0);
+  const QString pergunta = emEntradaSemSefaz(true);
+  EXPECT_TRUE(pergunta.contains(QStringLiteral("não tem assinatura digital"))) << pergunta.toStdString();
   ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("tituloResultado"))->text(),
+            QStringLiteral("Nota Fiscal Importada sem a Confirmação da SEFAZ"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM auditoria_fiscal WHERE operacao = "
+                                  "'ENTRADA_SEM_CONFIRMACAO_SEFAZ'")),
+            1);
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa4"));
   const auto pagar = DatabaseHelper::instance().database()->rawQuery(QStringLiteral(
       "SELECT valor_centavos FROM contas_pagar WHERE documento_numero LIKE '7001/%' ORDER BY documento_numero"));
@@ -797,6 +867,7 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   ASSERT_EQ(s->etapa(), 3);
   s->setGerarContasPagar(false);
   s->confirmarEntradaDefinitiva();
+  emEntradaSemSefaz(true);
   ASSERT_EQ(s->etapa(), 4) << emTituloPopup().toStdString();
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7002%'")), 0);
   EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("resultadoContasPagar"))->text(), QStringLiteral("Não gerado"));
@@ -834,6 +905,102 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   historico.setBusca(QStringLiteral("7002"));
   ASSERT_EQ(historico.lista().size(), 1);
   EXPECT_EQ(historico.lista().first().numeroNfe, QStringLiteral("7002"));
+}
+
+// On both roads the note's fiscal state decides the entry: a cancelled one is refused with the
+// reason and nothing enters; one not yet confirmed enters only after the question names why, and
+// the classification's result says it went in without the authority's word.
+TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
+  empresaDasEntradas();
+  auto s = assistente();
+  Nota n = tresItens();
+  n.numero = QStringLiteral("7901");
+  const QString xml = NfeEntradaXml::xml(n);
+  s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
+  ASSERT_EQ(s->etapa(), 1);
+  s->executarAvancarOuSalvar();
+  s->cadastrarTodosPendentesEmLote();
+  if (!s->fornecedor()) {
+    auto* d = s->abrirCadastroFornecedorAssistido();
+    ASSERT_TRUE(d);
+    emBotao(d, QStringLiteral("Salvar Fornecedor e Vincular"))->click();
+  }
+  s->executarAvancarOuSalvar();
+  ASSERT_EQ(s->etapa(), 3);
+  const QString id = s->preEntrada()->id;
+  const auto pagar = [&] {
+    return contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE documento_numero LIKE '7901%'"));
+  };
+  situacaoFiscal(id, QStringLiteral("CANCELADA"));
+  s->confirmarEntradaDefinitiva();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Confirmar Entrada"));
+  EXPECT_TRUE(emEntradaSemSefaz(false).isEmpty());
+  EXPECT_EQ(s->etapa(), 3);
+  EXPECT_EQ(pagar(), 0);
+  emFecharDialogos();
+
+  guarda_.semVigiar([] {
+    // the store the screen falls back to without a logged one, with two warehouses
+    DatabaseHelper::instance().database()->insert(QStringLiteral("filiais"),
+                                                  {{"id", "filial-principal"},
+                                                   {"empresa_id", kEntradaEmpresaPadrao},
+                                                   {"nome", "Loja Principal"},
+                                                   {"codigo", "07"},
+                                                   {"criado_em", "2026-01-01T00:00:00.000"},
+                                                   {"atualizado_em", "2026-01-01T00:00:00.000"}});
+    for (const char* a : {"arm-a", "arm-b"})
+      DatabaseHelper::instance().database()->insert(
+          QStringLiteral("armazens"), {{"id", a},
+                                       {"empresa_id", kEntradaEmpresaPadrao},
+                                       {"filial_id", "filial-principal"},
+                                       {"codigo", QString::fromLatin1(a).toUpper()},
+                                       {"nome", QStringLiteral("Depósito ") + QString::fromLatin1(a).right(1)},
+                                       {"tipo", "DEPOSITO"},
+                                       {"criado_em", "2026-01-01T00:00:00.000"}});
+  });
+  ClassificacaoNfeScreen c;
+  c.resize(1280, 820);
+  c.show();
+  c.selecionarPreEntrada(id);
+  ASSERT_TRUE(c.preEntrada());
+  ASSERT_EQ(c.preEntrada()->itensSemVinculo(), 0);
+  // the review shows the state before its button
+  QPointer<AppOverlayDialog> revisao = c.confirmarProcessamentoEntrada();
+  ASSERT_TRUE(revisao);
+  auto* situacao = revisao->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
+  ASSERT_TRUE(situacao);
+  EXPECT_TRUE(situacao->text().contains(QStringLiteral("cancelada na SEFAZ"))) << situacao->text().toStdString();
+  // the warehouse chosen there is redrawn in its block
+  auto* combo = revisao->findChild<QComboBox*>(QStringLiteral("comboArmazemEntrada"));
+  auto* destino = revisao->findChild<QLabel*>(QStringLiteral("destinoEstoqueRevisao"));
+  ASSERT_TRUE(combo && destino);
+  const int b = combo->findData(QStringLiteral("arm-b"));
+  ASSERT_GE(b, 0);
+  combo->setCurrentIndex(b);
+  emit combo->activated(b);
+  EXPECT_EQ(destino->text(), QStringLiteral("Depósito b (ARM-B)"));
+  emFecharDialogos();
+  c.efetivarEntrada();
+  EXPECT_EQ(emTituloPopup(), QStringLiteral("Erro ao Efetivar Entrada"));
+  EXPECT_EQ(pagar(), 0);
+  emFecharDialogos();
+
+  situacaoFiscal(id, QStringLiteral("NAO_CONFIRMADA"));
+  c.efetivarEntrada();
+  EXPECT_EQ(pagar(), 0);
+  const QString pergunta = emEntradaSemSefaz(true);
+  EXPECT_TRUE(pergunta.contains(QStringLiteral("ainda não foi confirmada pela SEFAZ"))) << pergunta.toStdString();
+  QWidget* fim = nullptr;
+  QTRY_VERIFY((fim = emDialogo<QWidget>("dialogoEntradaFinalizada")) != nullptr);
+  QStringList textos;
+  for (const QLabel* l : fim->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join(QLatin1Char(' ')).contains(QStringLiteral("SEM a confirmação da SEFAZ")))
+      << textos.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(pagar(), 3);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) AS n FROM auditoria_fiscal WHERE operacao = "
+                                  "'ENTRADA_SEM_CONFIRMACAO_SEFAZ' AND entidade_id = ?"),
+                   {id}),
+            1);
 }
 
 TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {

@@ -1,5 +1,6 @@
 #include "screens/entrada/classificacao_nfe_screen.h"
 
+#include "core/app_exception.h"
 #include "core/utils/document_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -28,7 +29,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 QString clTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -40,7 +40,8 @@ QLineEdit* clCampo(const QString& nome, const QString& texto) {
   return c;
 }
 
-QWidget* clContador(const QString& t, const QString& valor, const QString& sub, const QColor& cor, const QString& nome) {
+QWidget* clContador(const QString& t, const QString& valor, const QString& sub, const QColor& cor,
+                    const QString& nome) {
   auto* f = EntradaUi::painel(cor, nome);
   auto* v = new QVBoxLayout(f);
   v->addWidget(EntradaUi::rotulo(t, QStringLiteral("font-size:11px; color:#475569; font-weight:600;")));
@@ -53,35 +54,44 @@ QWidget* clContador(const QString& t, const QString& valor, const QString& sub, 
 
 QString clBadgeItem(StatusPreEntradaItem s) {
   switch (s) {
-    case StatusPreEntradaItem::vinculado: return QStringLiteral("Vinculado");
-    case StatusPreEntradaItem::naoVinculado: return QStringLiteral("Sem Produto");
-    case StatusPreEntradaItem::conversaoPendente: return QStringLiteral("Conversão");
-    case StatusPreEntradaItem::classificacaoPendente: return QStringLiteral("Classificação");
-    case StatusPreEntradaItem::ok: return QStringLiteral("OK");
+    case StatusPreEntradaItem::vinculado:
+      return QStringLiteral("Vinculado");
+    case StatusPreEntradaItem::naoVinculado:
+      return QStringLiteral("Sem Produto");
+    case StatusPreEntradaItem::conversaoPendente:
+      return QStringLiteral("Conversão");
+    case StatusPreEntradaItem::classificacaoPendente:
+      return QStringLiteral("Classificação");
+    case StatusPreEntradaItem::ok:
+      return QStringLiteral("OK");
   }
   return {};
 }
 
 QColor clCorItem(StatusPreEntradaItem s) {
   switch (s) {
-    case StatusPreEntradaItem::vinculado: return EntradaUi::kAzul;
-    case StatusPreEntradaItem::naoVinculado: return EntradaUi::kVermelho;
-    case StatusPreEntradaItem::ok: return EntradaUi::kVerde;
-    default: return EntradaUi::kAmbar;
+    case StatusPreEntradaItem::vinculado:
+      return EntradaUi::kAzul;
+    case StatusPreEntradaItem::naoVinculado:
+      return EntradaUi::kVermelho;
+    case StatusPreEntradaItem::ok:
+      return EntradaUi::kVerde;
+    default:
+      return EntradaUi::kAmbar;
   }
 }
 
 QString clQtd(double v) {
   QLocale br(QLocale::Portuguese, QLocale::Brazil);
   QString s = br.toString(v, 'f', 3);
-  while (s.contains(QLatin1Char(',')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char(','))))
-    s.chop(1);
+  while (s.contains(QLatin1Char(',')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char(',')))) s.chop(1);
   return s;
 }
 
 }  // namespace
 
-ClassificacaoNfeScreen::ClassificacaoNfeScreen(std::optional<QString> preEntradaId, EntradaDependencias deps, QWidget* parent)
+ClassificacaoNfeScreen::ClassificacaoNfeScreen(std::optional<QString> preEntradaId, EntradaDependencias deps,
+                                               QWidget* parent)
     : QWidget(parent), idInicial_(preEntradaId), deps_(std::move(deps)), selecionadaId_(preEntradaId) {
   setObjectName(QStringLiteral("ClassificacaoNfeScreen"));
   setAttribute(Qt::WA_StyledBackground);
@@ -234,19 +244,23 @@ QWidget* ClassificacaoNfeScreen::construirSelecao() {
   v->addWidget(EntradaUi::cinza(QStringLiteral("NOTAS AGUARDANDO CLASSIFICAÇÃO"), 11));
   int aguard = 0, pend = 0, prontas = 0;
   for (const PreEntradaModel& p : lista_) {
-    if (p.status == StatusPreEntrada::aguardandoClassificacao || p.status == StatusPreEntrada::emClassificacao) ++aguard;
+    if (p.status == StatusPreEntrada::aguardandoClassificacao || p.status == StatusPreEntrada::emClassificacao)
+      ++aguard;
     if (p.status == StatusPreEntrada::comPendencias) ++pend;
     if (p.status == StatusPreEntrada::prontaParaEntrada || p.status == StatusPreEntrada::classificada) ++prontas;
   }
   auto* ch = new QHBoxLayout;
   ch->addWidget(clContador(QStringLiteral("Aguard. Classificação"), QString::number(aguard),
-                           QStringLiteral("Vincular produtos e CFOP"), EntradaUi::kAzul, QStringLiteral("cardAguardClassificacao")));
-  ch->addWidget(clContador(QStringLiteral("Com Pendências"), QString::number(pend), QStringLiteral("Dados cadastrais pendentes"),
-                           EntradaUi::kVermelho, QStringLiteral("cardComPendencias")));
+                           QStringLiteral("Vincular produtos e CFOP"), EntradaUi::kAzul,
+                           QStringLiteral("cardAguardClassificacao")));
+  ch->addWidget(clContador(QStringLiteral("Com Pendências"), QString::number(pend),
+                           QStringLiteral("Dados cadastrais pendentes"), EntradaUi::kVermelho,
+                           QStringLiteral("cardComPendencias")));
   ch->addWidget(clContador(QStringLiteral("Prontas p/ Entrada"), QString::number(prontas),
-                           QStringLiteral("Liberadas para efetivação"), EntradaUi::kVerde, QStringLiteral("cardProntas")));
-  ch->addWidget(clContador(QStringLiteral("Total de Notas"), QString::number(lista_.size()), QStringLiteral("Em processo"),
-                           QColor(0x0F, 0x17, 0x2A), QStringLiteral("cardTotalNotas")));
+                           QStringLiteral("Liberadas para efetivação"), EntradaUi::kVerde,
+                           QStringLiteral("cardProntas")));
+  ch->addWidget(clContador(QStringLiteral("Total de Notas"), QString::number(lista_.size()),
+                           QStringLiteral("Em processo"), QColor(0x0F, 0x17, 0x2A), QStringLiteral("cardTotalNotas")));
   v->addLayout(ch);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
@@ -260,7 +274,8 @@ QWidget* ClassificacaoNfeScreen::construirSelecao() {
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("classificacaoVazia"));
     lv->addWidget(t);
-    auto* s = EntradaUi::cinza(QStringLiteral("Todas as notas importadas e conferidas já foram classificadas ou finalizadas no estoque."));
+    auto* s = EntradaUi::cinza(
+        QStringLiteral("Todas as notas importadas e conferidas já foram classificadas ou finalizadas no estoque."));
     s->setAlignment(Qt::AlignCenter);
     lv->addWidget(s);
     lv->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); }), 0,
@@ -269,7 +284,8 @@ QWidget* ClassificacaoNfeScreen::construirSelecao() {
   for (const PreEntradaModel& p : lista_) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("cardPreEntrada"));
-    card->setStyleSheet(QStringLiteral("QFrame#cardPreEntrada{background:white; border:1px solid #E2E8F0; border-radius:10px;}"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#cardPreEntrada{background:white; border:1px solid #E2E8F0; border-radius:10px;}"));
     auto* h = new QHBoxLayout(card);
     auto* tv = new QVBoxLayout;
     auto* th = new QHBoxLayout;
@@ -278,8 +294,9 @@ QWidget* ClassificacaoNfeScreen::construirSelecao() {
     th->addStretch();
     tv->addLayout(th);
     tv->addWidget(EntradaUi::rotulo(p.fornecedorNomeExibicao(), QStringLiteral("color:#0F172A;")));
-    tv->addWidget(EntradaUi::cinza(QStringLiteral("Emissão: ") + EntradaUi::dataCurta(p.dataEmissao) + QStringLiteral(" • Total: ") +
-                        EntradaUi::moeda(p.valorTotalCentavos) + QStringLiteral(" • %1 item(ns)").arg(p.itens.size())));
+    tv->addWidget(EntradaUi::cinza(QStringLiteral("Emissão: ") + EntradaUi::dataCurta(p.dataEmissao) +
+                                   QStringLiteral(" • Total: ") + EntradaUi::moeda(p.valorTotalCentavos) +
+                                   QStringLiteral(" • %1 item(ns)").arg(p.itens.size())));
     h->addLayout(tv, 1);
     const QString id = p.id;
     auto* b = AppButton::primary(QStringLiteral("Classificar Nota"), [this, id] { selecionarPreEntrada(id); });
@@ -309,18 +326,22 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
   bar->addWidget(volta);
   auto* tv = new QVBoxLayout;
   auto* th = new QHBoxLayout;
-  th->addWidget(EntradaUi::titulo(QStringLiteral("Pré-Entrada NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 16));
-  const QString rotuloBadge =
-      p.status == StatusPreEntrada::conferenciaComDivergencia ? QStringLiteral("Divergência") : EntradaUi::rotuloStatus(p.status);
+  th->addWidget(
+      EntradaUi::titulo(QStringLiteral("Pré-Entrada NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 16));
+  const QString rotuloBadge = p.status == StatusPreEntrada::conferenciaComDivergencia
+                                  ? QStringLiteral("Divergência")
+                                  : EntradaUi::rotuloStatus(p.status);
   auto* st = EntradaUi::badge(rotuloBadge, EntradaUi::corStatus(p.status));
   st->setObjectName(QStringLiteral("badgeStatusGeral"));
   th->addWidget(st);
   th->addStretch();
   tv->addLayout(th);
-  tv->addWidget(EntradaUi::rotulo(QStringLiteral("Chave: ") + p.chaveNfe, QStringLiteral("font-family:monospace; color:#475569;")));
+  tv->addWidget(EntradaUi::rotulo(QStringLiteral("Chave: ") + p.chaveNfe,
+                                  QStringLiteral("font-family:monospace; color:#475569;")));
   bar->addLayout(tv, 1);
   if (p.itensSemVinculo() > 0 && !fim) {
-    auto* b = AppButton::secondary(QStringLiteral("Cadastrar Novos (%1)").arg(p.itensSemVinculo()), [this] { cadastrarTodosNovos(); });
+    auto* b = AppButton::secondary(QStringLiteral("Cadastrar Novos (%1)").arg(p.itensSemVinculo()),
+                                   [this] { cadastrarTodosNovos(); });
     b->setButtonSize(AppButtonSize::small);
     b->setIconName(QStringLiteral("bolt"));
     b->setObjectName(QStringLiteral("botaoCadastrarNovos"));
@@ -359,13 +380,15 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
     vf->setIconName(QStringLiteral("link"));
     c1v->addWidget(vf, 0, Qt::AlignLeft);
   }
-  c1v->addWidget(EntradaUi::cinza(p.fornecedorCnpjCpf ? DocumentFormatter::formatCpfCnpj(*p.fornecedorCnpjCpf) : QStringLiteral("Sem CNPJ")));
+  c1v->addWidget(EntradaUi::cinza(p.fornecedorCnpjCpf ? DocumentFormatter::formatCpfCnpj(*p.fornecedorCnpjCpf)
+                                                      : QStringLiteral("Sem CNPJ")));
   banda->addWidget(c1, 1);
   auto* c2 = EntradaUi::painel(EntradaUi::kCinza, QStringLiteral("bandaValores"));
   auto* c2v = new QVBoxLayout(c2);
   c2v->addWidget(EntradaUi::cinza(QStringLiteral("EMISSÃO / VALORES"), 11));
   c2v->addWidget(EntradaUi::rotulo(QStringLiteral("Emissão: ") + EntradaUi::dataCurta(p.dataEmissao)));
-  c2v->addWidget(EntradaUi::rotulo(QStringLiteral("Total: ") + EntradaUi::moeda(p.valorTotalCentavos), QStringLiteral("font-weight:700;")));
+  c2v->addWidget(EntradaUi::rotulo(QStringLiteral("Total: ") + EntradaUi::moeda(p.valorTotalCentavos),
+                                   QStringLiteral("font-weight:700;")));
   {
     // the note's authenticity as the import found it, outside the wizard as well
     QString situacao = QStringLiteral("NF-e ") + PreEntradaService::textoSituacaoFiscal(p.statusFiscalNfe);
@@ -389,7 +412,7 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
   const double pct = p.percentualClassificado();
   const QColor corPct = pct >= 100 ? EntradaUi::kVerde : EntradaUi::kAzul;
   auto* pl = EntradaUi::rotulo(QStringLiteral("%1% Concluído").arg(percentualArredondado(p)),
-                    QStringLiteral("font-weight:700; color:%1;").arg(corPct.name()));
+                               QStringLiteral("font-weight:700; color:%1;").arg(corPct.name()));
   pl->setObjectName(QStringLiteral("percentualClassificado"));
   c3h->addWidget(pl);
   c3v->addLayout(c3h);
@@ -403,11 +426,11 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
                            .arg(corPct.name()));
   c3v->addWidget(barra);
   c3v->addWidget(EntradaUi::cinza(QStringLiteral("%1 de %2 itens prontos • %3 sem produto • %4 conversões pendentes")
-                           .arg(p.itensOk())
-                           .arg(p.totalItens())
-                           .arg(p.itensSemVinculo())
-                           .arg(p.itensConversaoPendente()),
-                       11));
+                                      .arg(p.itensOk())
+                                      .arg(p.totalItens())
+                                      .arg(p.itensSemVinculo())
+                                      .arg(p.itensConversaoPendente()),
+                                  11));
   banda->addWidget(c3, 1);
   v->addLayout(banda);
 
@@ -455,7 +478,8 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
     auto ind = [&](const QString& r, const QString& valor, bool destaque, const QString& nome) {
       auto* iv = new QVBoxLayout;
       iv->addWidget(EntradaUi::cinza(r, 11));
-      auto* l = EntradaUi::rotulo(valor, QStringLiteral("font-weight:700; color:%1;").arg(destaque ? EntradaUi::kVerde.name() : QStringLiteral("#0F172A")));
+      auto* l = EntradaUi::rotulo(valor, QStringLiteral("font-weight:700; color:%1;")
+                                             .arg(destaque ? EntradaUi::kVerde.name() : QStringLiteral("#0F172A")));
       l->setObjectName(nome);
       iv->addWidget(l);
       rh->addLayout(iv);
@@ -463,16 +487,19 @@ QWidget* ClassificacaoNfeScreen::construirClassificacao() {
     };
     ind(QStringLiteral("Produtos Vinculados"), QStringLiteral("%1 de %2").arg(p.itensOk()).arg(p.totalItens()),
         p.itensOk() == p.totalItens(), QStringLiteral("indicadorVinculados"));
-    ind(QStringLiteral("Total Físico a Lançar"), clQtd(fisico) + QStringLiteral(" un"), false, QStringLiteral("indicadorFisico"));
-    ind(QStringLiteral("Valor Total da Nota"), EntradaUi::moeda(p.valorTotalCentavos), false, QStringLiteral("indicadorValor"));
+    ind(QStringLiteral("Total Físico a Lançar"), clQtd(fisico) + QStringLiteral(" un"), false,
+        QStringLiteral("indicadorFisico"));
+    ind(QStringLiteral("Valor Total da Nota"), EntradaUi::moeda(p.valorTotalCentavos), false,
+        QStringLiteral("indicadorValor"));
     rh->addStretch();
-    auto* fin = new AppButton(processando_ ? QStringLiteral("Gravando no Estoque...") : QStringLiteral("Finalizar Entrada no Estoque"),
-                              [this] {
-                                if (entradaPermitida())
-                                  confirmarProcessamentoEntrada();
-                                else
-                                  avisarPendencias(QStringLiteral("finalizar"));
-                              });
+    auto* fin = new AppButton(
+        processando_ ? QStringLiteral("Gravando no Estoque...") : QStringLiteral("Finalizar Entrada no Estoque"),
+        [this] {
+          if (entradaPermitida())
+            confirmarProcessamentoEntrada();
+          else
+            avisarPendencias(QStringLiteral("finalizar"));
+        });
     fin->setObjectName(QStringLiteral("botaoFinalizarEntrada"));
     fin->setIconName(QStringLiteral("check"));
     fin->setEmphasis(entradaPermitida() ? AppButtonEmphasis::primary : AppButtonEmphasis::ghost);
@@ -518,16 +545,19 @@ void ClassificacaoNfeScreen::reconstruirTabela() {
         for (const PreEntradaItemModel& i : itens) selecionados_.insert(i.id);
       else
         selecionados_.clear();
-      QMetaObject::invokeMethod(this, [this] { reconstruir(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { reconstruir(); }, Qt::QueuedConnection);
     });
     cab << todos;
   }
-  for (const QString& c : {QStringLiteral("#"), QStringLiteral("PRODUTO NO XML"), QStringLiteral("QTD XML"),
-                           QStringLiteral("CONVERSÃO"), QStringLiteral("QTD ESTOQUE"),
-                           QStringLiteral("PRODUTO INTERNO VINCULADO"), QStringLiteral("CUSTO UNIT."),
-                           QStringLiteral("SITUAÇÃO")})
+  for (const QString& c :
+       {QStringLiteral("#"), QStringLiteral("PRODUTO NO XML"), QStringLiteral("QTD XML"), QStringLiteral("CONVERSÃO"),
+        QStringLiteral("QTD ESTOQUE"), QStringLiteral("PRODUTO INTERNO VINCULADO"), QStringLiteral("CUSTO UNIT."),
+        QStringLiteral("SITUAÇÃO")})
     cab << EntradaUi::rotulo(c, QStringLiteral("font-size:10px; font-weight:700; color:#64748B;"));
-  if (!fim) cab << EntradaUi::rotulo(QStringLiteral("AÇÕES"), QStringLiteral("font-size:10px; font-weight:700; color:#64748B;"));
+  if (!fim)
+    cab << EntradaUi::rotulo(QStringLiteral("AÇÕES"),
+                             QStringLiteral("font-size:10px; font-weight:700; color:#64748B;"));
   linha(cab, larguras, true);
   for (const PreEntradaItemModel& i : itens) {
     QList<QWidget*> cel;
@@ -536,7 +566,8 @@ void ClassificacaoNfeScreen::reconstruirTabela() {
       marca->setChecked(selecionados_.contains(i.id));
       connect(marca, &QCheckBox::clicked, this, [this, id = i.id](bool b) {
         alternarSelecao(id, b);
-        QMetaObject::invokeMethod(this, [this] { reconstruir(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reconstruir(); }, Qt::QueuedConnection);
       });
       cel << marca;
     }
@@ -547,14 +578,16 @@ void ClassificacaoNfeScreen::reconstruirTabela() {
     auto* desc = EntradaUi::rotulo(i.descricaoXml, QStringLiteral("font-weight:700;"));
     desc->setWordWrap(false);
     pv->addWidget(desc);
-    pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód Forn: ") + i.codigoProdutoFornecedor + QStringLiteral(" • EAN: ") +
-                        i.eanXml.value_or(QStringLiteral("—")) + QStringLiteral(" • NCM: ") + i.ncmXml.value_or(QStringLiteral("—")),
-                        10));
+    pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód Forn: ") + i.codigoProdutoFornecedor +
+                                       QStringLiteral(" • EAN: ") + i.eanXml.value_or(QStringLiteral("—")) +
+                                       QStringLiteral(" • NCM: ") + i.ncmXml.value_or(QStringLiteral("—")),
+                                   10));
     cel << prod;
     cel << EntradaUi::rotulo(clQtd(i.quantidadeXml) + QLatin1Char(' ') + i.unidadeXml);
-    auto* conv = new AppButton(QStringLiteral("1 ") + i.unidadeXml + QStringLiteral(" = ") +
-                                   QString::number(static_cast<qint64>(i.fatorConversao)) + QLatin1Char(' ') + i.unidadeEstoque,
-                               fim ? std::function<void()>() : std::function<void()>([this, i] { abrirModalConversaoEmbalagem(i); }));
+    auto* conv = new AppButton(
+        QStringLiteral("1 ") + i.unidadeXml + QStringLiteral(" = ") +
+            QString::number(static_cast<qint64>(i.fatorConversao)) + QLatin1Char(' ') + i.unidadeEstoque,
+        fim ? std::function<void()>() : std::function<void()>([this, i] { abrirModalConversaoEmbalagem(i); }));
     conv->setButtonSize(AppButtonSize::compact);
     conv->setEmphasis(i.fatorConversao > 1 ? AppButtonEmphasis::primary : AppButtonEmphasis::standard);
     cel << conv;
@@ -563,11 +596,14 @@ void ClassificacaoNfeScreen::reconstruirTabela() {
     auto* iv = new QVBoxLayout(interno);
     iv->setContentsMargins(0, 0, 0, 0);
     if (i.temProdutoVinculado()) {
-      iv->addWidget(EntradaUi::rotulo(i.produtoDescricao.value_or(QStringLiteral("Sem descrição")), QStringLiteral("color:#16A34A; font-weight:600;")));
+      iv->addWidget(EntradaUi::rotulo(i.produtoDescricao.value_or(QStringLiteral("Sem descrição")),
+                                      QStringLiteral("color:#16A34A; font-weight:600;")));
       iv->addWidget(EntradaUi::cinza(QStringLiteral("Cód: ") + i.produtoCodigoInterno.value_or(QStringLiteral("—")) +
-                          QStringLiteral(" • Depósito: ") + i.depositoLocalId, 10));
+                                         QStringLiteral(" • Depósito: ") + i.depositoLocalId,
+                                     10));
     } else {
-      iv->addWidget(EntradaUi::rotulo(QStringLiteral("Produto não vinculado"), QStringLiteral("color:#DC2626; font-weight:600;")));
+      iv->addWidget(EntradaUi::rotulo(QStringLiteral("Produto não vinculado"),
+                                      QStringLiteral("color:#DC2626; font-weight:600;")));
     }
     cel << interno;
     cel << EntradaUi::rotulo(EntradaUi::moeda(i.custoUnitarioEstoqueCentavos));
@@ -586,7 +622,8 @@ void ClassificacaoNfeScreen::reconstruirTabela() {
         db->setForegroundColor(EntradaUi::kVermelho);
         ah->addWidget(db);
       }
-      auto* cb = AppButton::ghost(QStringLiteral("swap_horiz"), QString(), [this, i] { abrirModalConversaoEmbalagem(i); });
+      auto* cb =
+          AppButton::ghost(QStringLiteral("swap_horiz"), QString(), [this, i] { abrirModalConversaoEmbalagem(i); });
       cb->setTooltipText(QStringLiteral("Configurar Conversão de Embalagem"));
       cb->setForegroundColor(EntradaUi::kAmbar);
       ah->addWidget(cb);
@@ -619,12 +656,14 @@ void ClassificacaoNfeScreen::avisarPendencias(const QString& acao) {
 
 AppOverlayDialog* ClassificacaoNfeScreen::desvincularProduto(const PreEntradaItemModel& item) {
   if (!pre_) return nullptr;
-  const QString produto = item.produtoDescricao ? *item.produtoDescricao : item.produtoCodigoInterno.value_or(QString());
+  const QString produto =
+      item.produtoDescricao ? *item.produtoDescricao : item.produtoCodigoInterno.value_or(QString());
   QPointer<ClassificacaoNfeScreen> self(this);
   return AppConfirmDialog::show(
       this, QStringLiteral("Desvincular Produto"),
-      QStringLiteral("Deseja remover o vínculo do item \"") + item.descricaoXml + QStringLiteral("\" com o produto \"") +
-          produto + QStringLiteral("\"?\n\nO item retornará para a situação \"Não Vinculado\", permitindo vincular outro item."),
+      QStringLiteral("Deseja remover o vínculo do item \"") + item.descricaoXml +
+          QStringLiteral("\" com o produto \"") + produto +
+          QStringLiteral("\"?\n\nO item retornará para a situação \"Não Vinculado\", permitindo vincular outro item."),
       QStringLiteral("Desvincular"),
       [self, item](bool sim) {
         if (!sim || !self || !self->pre_) return;
@@ -646,10 +685,11 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalVincularProduto(const PreEnt
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(EntradaUi::painel(EntradaUi::kAzul));
-  auto* resumo = EntradaUi::rotulo(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + item.unidadeXml +
-                            QStringLiteral(" • Valor Unit: ") + EntradaUi::moeda(item.valorUnitarioXmlCentavos) +
-                            QStringLiteral(" • EAN: ") + item.eanXml.value_or(QStringLiteral("Sem GTIN")),
-                        QStringLiteral("color:#1E3A8A;"));
+  auto* resumo = EntradaUi::rotulo(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) +
+                                       QLatin1Char(' ') + item.unidadeXml + QStringLiteral(" • Valor Unit: ") +
+                                       EntradaUi::moeda(item.valorUnitarioXmlCentavos) + QStringLiteral(" • EAN: ") +
+                                       item.eanXml.value_or(QStringLiteral("Sem GTIN")),
+                                   QStringLiteral("color:#1E3A8A;"));
   v->addWidget(resumo);
   auto escolhido = std::make_shared<std::optional<ProdutoModel>>();
   auto* escolhaRotulo = EntradaUi::cinza(QStringLiteral("Nenhum produto escolhido."));
@@ -664,7 +704,8 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalVincularProduto(const PreEnt
   o.clearAfterSelect = false;
   o.onSelected = [escolhido, escolhaRotulo, pf, un](const ProdutoModel& p) {
     *escolhido = p;
-    escolhaRotulo->setText(QStringLiteral("Escolhido: ") + p.descricao + QStringLiteral(" (") + p.codigoInterno + QLatin1Char(')'));
+    escolhaRotulo->setText(QStringLiteral("Escolhido: ") + p.descricao + QStringLiteral(" (") + p.codigoInterno +
+                           QLatin1Char(')'));
     if (pf && p.unidade.compare(un, Qt::CaseInsensitive) == 0) pf->setText(QStringLiteral("1"));
   };
   v->addWidget(EntradaUi::cinza(QStringLiteral("Pesquisar produto interno"), 11));
@@ -691,17 +732,20 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalVincularProduto(const PreEnt
   salvar->setOnPressed([self, pd, pf, escolhido, item] {
     if (!self || !self->pre_) return;
     if (!*escolhido) {
-      showBlurredPopup(pd, QStringLiteral("Escolha um produto interno."), QStringLiteral("Selecione"), PopupType::warning);
+      showBlurredPopup(pd, QStringLiteral("Escolha um produto interno."), QStringLiteral("Selecione"),
+                       PopupType::warning);
       return;
     }
     bool ok = false;
     double f = pf ? QString(pf->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok) : 1;
     if (!ok) f = 1;
     try {
-      PreEntradaService::instance().vincularProdutoExistente(item, *self->pre_, **escolhido, f, self->pre_->fornecedorId);
+      PreEntradaService::instance().vincularProdutoExistente(item, *self->pre_, **escolhido, f,
+                                                             self->pre_->fornecedorId);
       if (pd) pd->accept();
       self->carregarDados();
-      showBlurredPopup(self, QStringLiteral("Item vinculado com sucesso!"), QStringLiteral("Sucesso"), PopupType::success);
+      showBlurredPopup(self, QStringLiteral("Item vinculado com sucesso!"), QStringLiteral("Sucesso"),
+                       PopupType::success);
     } catch (const std::exception& e) {
       showBlurredPopup(self, clTexto(e), QStringLiteral("Erro ao Vincular"), PopupType::error);
     }
@@ -714,16 +758,20 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(EntradaUi::rotulo(QStringLiteral("Produto: ") + item.produtoDescricao.value_or(item.descricaoXml), QStringLiteral("font-weight:700;")));
+  v->addWidget(EntradaUi::rotulo(QStringLiteral("Produto: ") + item.produtoDescricao.value_or(item.descricaoXml),
+                                 QStringLiteral("font-weight:700;")));
   auto* info = EntradaUi::painel(EntradaUi::kAzul);
   auto* iv = new QVBoxLayout(info);
-  iv->addWidget(EntradaUi::rotulo(QStringLiteral("Unidade no XML: ") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + item.unidadeXml));
+  iv->addWidget(EntradaUi::rotulo(QStringLiteral("Unidade no XML: ") + EntradaUi::numero(item.quantidadeXml) +
+                                  QLatin1Char(' ') + item.unidadeXml));
   iv->addWidget(EntradaUi::rotulo(QStringLiteral("Unidade de Estoque: ") + item.unidadeEstoque));
-  iv->addWidget(EntradaUi::rotulo(QStringLiteral("Valor Total do Item: ") + EntradaUi::moeda(item.valorTotalXmlCentavos)));
+  iv->addWidget(
+      EntradaUi::rotulo(QStringLiteral("Valor Total do Item: ") + EntradaUi::moeda(item.valorTotalXmlCentavos)));
   v->addWidget(info);
   auto* fator = clCampo(QStringLiteral("campoFatorConversao"),
                         item.fatorConversao > 0 ? EntradaUi::numero(item.fatorConversao) : QStringLiteral("1"));
-  fator->setPlaceholderText(QStringLiteral("Ex: 12 (1 ") + item.unidadeXml + QStringLiteral(" = 12 ") + item.unidadeEstoque + QLatin1Char(')'));
+  fator->setPlaceholderText(QStringLiteral("Ex: 12 (1 ") + item.unidadeXml + QStringLiteral(" = 12 ") +
+                            item.unidadeEstoque + QLatin1Char(')'));
   v->addWidget(EntradaUi::cinza(QStringLiteral("Fator de Conversão"), 11));
   v->addWidget(fator);
   auto* previa = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
@@ -738,10 +786,11 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
     const double F = ler(t);
     const double f = F > 0 ? F : 1;
     const double q = item.quantidadeXml * f;
-    const qint64 c = F > 0 && q > 0 ? static_cast<qint64>(std::llround(static_cast<double>(item.valorTotalXmlCentavos) / q)) : 0;
+    const qint64 c =
+        F > 0 && q > 0 ? static_cast<qint64>(std::llround(static_cast<double>(item.valorTotalXmlCentavos) / q)) : 0;
     previa->setText(QStringLiteral("Prévia de Entrada no Estoque:\n• Quantidade creditada: ") + EntradaUi::numero(q) +
-                    QLatin1Char(' ') + item.unidadeEstoque + QStringLiteral("\n• Custo unitário resultante: ") + EntradaUi::moeda(c) +
-                    QStringLiteral(" / ") + item.unidadeEstoque);
+                    QLatin1Char(' ') + item.unidadeEstoque + QStringLiteral("\n• Custo unitário resultante: ") +
+                    EntradaUi::moeda(c) + QStringLiteral(" / ") + item.unidadeEstoque);
   };
   atualizar(fator->text());
   connect(fator, &QLineEdit::textChanged, previa, atualizar);
@@ -769,7 +818,8 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
       PreEntradaService::instance().salvarItemClassificacao(item.copyWith(a));
       if (pd) pd->accept();
       self->carregarDados();
-      showBlurredPopup(self, QStringLiteral("Fator de conversão aplicado!"), QStringLiteral("Sucesso"), PopupType::success);
+      showBlurredPopup(self, QStringLiteral("Fator de conversão aplicado!"), QStringLiteral("Sucesso"),
+                       PopupType::success);
     } catch (const std::exception& e) {
       showBlurredPopup(self, clTexto(e), QStringLiteral("Erro ao Atualizar"), PopupType::error);
     }
@@ -790,12 +840,10 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalFornecedor() {
   auto* ie = clCampo(QStringLiteral("campoIe"), pre_->fornecedorIe.value_or(QString()));
   auto* cidade = clCampo(QStringLiteral("campoCidade"), pre_->fornecedorMunicipio.value_or(QString()));
   auto* uf = clCampo(QStringLiteral("campoUf"), pre_->fornecedorUf.value_or(QString()));
-  const QList<QPair<QString, QLineEdit*>> campos = {{QStringLiteral("Razão Social *"), razao},
-                                                    {QStringLiteral("Nome Fantasia"), fantasia},
-                                                    {QStringLiteral("CNPJ / CPF *"), doc},
-                                                    {QStringLiteral("Inscrição Estadual"), ie},
-                                                    {QStringLiteral("Cidade"), cidade},
-                                                    {QStringLiteral("UF"), uf}};
+  const QList<QPair<QString, QLineEdit*>> campos = {
+      {QStringLiteral("Razão Social *"), razao}, {QStringLiteral("Nome Fantasia"), fantasia},
+      {QStringLiteral("CNPJ / CPF *"), doc},     {QStringLiteral("Inscrição Estadual"), ie},
+      {QStringLiteral("Cidade"), cidade},        {QStringLiteral("UF"), uf}};
   for (int i = 0; i < campos.size(); ++i) {
     g->addWidget(EntradaUi::cinza(campos[i].first, 11), (i / 2) * 2, i % 2);
     g->addWidget(campos[i].second, (i / 2) * 2 + 1, i % 2);
@@ -822,10 +870,9 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalFornecedor() {
       return;
     }
     try {
-      PreEntradaService::instance().cadastrarFornecedorDoXml(cidade->text().trimmed(), doc->text().trimmed(),
-                                                             uf->text().trimmed(), ie->text().trimmed(),
-                                                             fantasia->text().trimmed(), self->pre_->id,
-                                                             razao->text().trimmed());
+      PreEntradaService::instance().cadastrarFornecedorDoXml(
+          cidade->text().trimmed(), doc->text().trimmed(), uf->text().trimmed(), ie->text().trimmed(),
+          fantasia->text().trimmed(), self->pre_->id, razao->text().trimmed());
       if (pd) pd->accept();
       self->carregarDados();
       showBlurredPopup(self, QStringLiteral("Fornecedor vinculado à Pré-Entrada!"), QStringLiteral("Sucesso"),
@@ -859,7 +906,8 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalAcaoEmLote() {
   AppDialog::Options opts;
   opts.subtitle = QStringLiteral("Configurações padronizadas para os itens selecionados");
   opts.actions = {cancelar, aplicar};
-  auto* d = new AppDialog(this, QStringLiteral("Classificar em Lote (%1 itens)").arg(selecionados_.size()), corpo, opts);
+  auto* d =
+      new AppDialog(this, QStringLiteral("Classificar em Lote (%1 itens)").arg(selecionados_.size()), corpo, opts);
   d->setObjectName(QStringLiteral("dialogoLote"));
   QPointer<AppDialog> pd(d);
   cancelar->setOnPressed([pd] {
@@ -929,7 +977,8 @@ AppOverlayDialog* ClassificacaoNfeScreen::confirmarProcessamentoEntrada() {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(EntradaUi::cinza(QStringLiteral("Validação completa dos 6 blocos operacionais antes da efetivação no estoque e financeiro:")));
+  v->addWidget(EntradaUi::cinza(
+      QStringLiteral("Validação completa dos 6 blocos operacionais antes da efetivação no estoque e financeiro:")));
   auto secao = [&](const QString& t, const QList<QPair<QString, QString>>& linhas, const QColor& cor) {
     auto* f = EntradaUi::painel(cor);
     auto* fv = new QVBoxLayout(f);
@@ -938,30 +987,37 @@ AppOverlayDialog* ClassificacaoNfeScreen::confirmarProcessamentoEntrada() {
       auto* h = new QHBoxLayout;
       h->addWidget(EntradaUi::cinza(r));
       h->addStretch();
-      h->addWidget(EntradaUi::rotulo(valor, QStringLiteral("font-weight:700;")));
+      auto* l = EntradaUi::rotulo(valor, QStringLiteral("font-weight:700;"));
+      if (r == QLatin1String("Destino no Estoque:")) l->setObjectName(QStringLiteral("destinoEstoqueRevisao"));
+      h->addWidget(l);
       fv->addLayout(h);
     }
     v->addWidget(f);
   };
   const QString chave = p.chaveNfe.size() > 25 ? p.chaveNfe.left(20) + QStringLiteral("...") : p.chaveNfe;
-  secao(QStringLiteral("1. NOTA FISCAL"),
-        {{QStringLiteral("Fornecedor:"), p.fornecedorNomeExibicao()},
-         {QStringLiteral("Número / Série:"), QStringLiteral("NF ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie},
-         {QStringLiteral("Chave de Acesso:"), chave},
-         {QStringLiteral("Valor Total NF-e:"), EntradaUi::moeda(p.valorTotalCentavos)}},
-        EntradaUi::kAzul);
+  secao(
+      QStringLiteral("1. NOTA FISCAL"),
+      {{QStringLiteral("Fornecedor:"), p.fornecedorNomeExibicao()},
+       {QStringLiteral("Número / Série:"), QStringLiteral("NF ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie},
+       {QStringLiteral("Chave de Acesso:"), chave},
+       {QStringLiteral("Valor Total NF-e:"), EntradaUi::moeda(p.valorTotalCentavos)}},
+      EntradaUi::kAzul);
   secao(QStringLiteral("2. CONFERÊNCIA FÍSICA"),
         {{QStringLiteral("Itens Faturados:"), clQtd(faturado) + QStringLiteral(" unidades")},
-         {QStringLiteral("Itens Recebidos:"), clQtd(contado > 0 ? contado : faturado) + QStringLiteral(" unidades físicas conferidas")},
-         {QStringLiteral("Divergência / Faltas:"),
-          falta > 0 ? clQtd(falta) + QStringLiteral(" unidades faltantes") : QStringLiteral("Nenhuma falta registrada")}},
+         {QStringLiteral("Itens Recebidos:"),
+          clQtd(contado > 0 ? contado : faturado) + QStringLiteral(" unidades físicas conferidas")},
+         {QStringLiteral("Divergência / Faltas:"), falta > 0 ? clQtd(falta) + QStringLiteral(" unidades faltantes")
+                                                             : QStringLiteral("Nenhuma falta registrada")}},
         EntradaUi::kAmbar);
   secao(QStringLiteral("3. CADASTRO DE PRODUTOS"),
-        {{QStringLiteral("Produtos Vinculados:"), QStringLiteral("%1 de %2 vinculados").arg(p.itensOk()).arg(p.totalItens())},
-         {QStringLiteral("Produtos Pendentes:"), QStringLiteral("%1 sem vínculo (bloqueante se > 0)").arg(p.itensSemVinculo())}},
+        {{QStringLiteral("Produtos Vinculados:"),
+          QStringLiteral("%1 de %2 vinculados").arg(p.itensOk()).arg(p.totalItens())},
+         {QStringLiteral("Produtos Pendentes:"),
+          QStringLiteral("%1 sem vínculo (bloqueante se > 0)").arg(p.itensSemVinculo())}},
         EntradaUi::kVerde);
   secao(QStringLiteral("4. CLASSIFICAÇÃO FISCAL"),
-        {{QStringLiteral("Natureza de Operação:"), QStringLiteral("Entrada de Compras para Comercialização / Industrialização")},
+        {{QStringLiteral("Natureza de Operação:"),
+          QStringLiteral("Entrada de Compras para Comercialização / Industrialização")},
          {QStringLiteral("CFOP de Entrada:"), QStringLiteral("Classificado por destinação de cada item")}},
         QColor(0x7C, 0x3A, 0xED));
   QString destino = QStringLiteral("Armazém Padrão");
@@ -977,17 +1033,28 @@ AppOverlayDialog* ClassificacaoNfeScreen::confirmarProcessamentoEntrada() {
     combo->setObjectName(QStringLiteral("comboArmazemEntrada"));
     combo->setPlaceholderText(QStringLiteral("Selecione o Armazém de Destino"));
     for (const ArmazemModel& a : armazens_)
-      combo->addItem(a.nome + QStringLiteral(" (") + a.codigo + QLatin1Char(')') + (a.isPadrao ? QStringLiteral(" • Padrão") : QString()), a.id);
+      combo->addItem(a.nome + QStringLiteral(" (") + a.codigo + QLatin1Char(')') +
+                         (a.isPadrao ? QStringLiteral(" • Padrão") : QString()),
+                     a.id);
     if (armazemId_) combo->setCurrentIndex(combo->findData(*armazemId_));
-    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int i) { armazemId_ = combo->itemData(i).toString(); });
+    // the chosen warehouse is redrawn in its block, as the entry will use it
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, corpo](int i) {
+      armazemId_ = combo->itemData(i).toString();
+      for (const ArmazemModel& a : armazens_)
+        if (a.id == *armazemId_)
+          if (auto* l = corpo->findChild<QLabel*>(QStringLiteral("destinoEstoqueRevisao")))
+            l->setText(a.nome + QStringLiteral(" (") + a.codigo + QLatin1Char(')'));
+    });
     v->addWidget(combo);
   }
   secao(QStringLiteral("6. FINANCEIRO (CONTAS A PAGAR)"),
         {{QStringLiteral("Títulos Gerados:"), QStringLiteral("Duplicatas baseadas nas parcelas da NF-e")},
          {QStringLiteral("Valor Financeiro:"), EntradaUi::moeda(p.valorTotalCentavos)}},
         EntradaUi::kVermelho);
-  v->addWidget(EntradaUi::cinza(QStringLiteral("A efetivação é atômica e transacional: estoque geral, armazém, custos, fiscal e "
-                                    "financeiro serão lançados juntos.")));
+  v->addWidget(
+      EntradaUi::cinza(QStringLiteral("A efetivação é atômica e transacional: estoque geral, armazém, custos, fiscal e "
+                                      "financeiro serão lançados juntos.")));
+  v->addWidget(EntradaUi::situacaoFiscalParaEntrada(p.statusFiscalNfe));
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -1014,7 +1081,7 @@ AppOverlayDialog* ClassificacaoNfeScreen::confirmarProcessamentoEntrada() {
   return d;
 }
 
-void ClassificacaoNfeScreen::efetivarEntrada() {
+void ClassificacaoNfeScreen::efetivarEntrada(bool confirmadaSemSefaz) {
   if (!pre_ || processando_) return;
   processando_ = true;
   reconstruir();
@@ -1025,6 +1092,7 @@ void ClassificacaoNfeScreen::efetivarEntrada() {
     o.filialId = deps_.filialId();
     o.usuarioId = deps_.usuarioId();
     o.usuarioNome = deps_.usuarioNome();
+    o.confirmadaSemSefaz = confirmadaSemSefaz;
     const bool ok = PreEntradaService::instance().finalizarEntradaDireta(pre_->id, o);
     processando_ = false;
     if (deps_.produtos) deps_.produtos->carregarProdutos();
@@ -1034,11 +1102,17 @@ void ClassificacaoNfeScreen::efetivarEntrada() {
       auto* hist = AppButton::primary(QStringLiteral("Ver no Histórico"), {});
       AppDialog::Options opts;
       opts.actions = {ficar, hist};
-      auto* d = new AppDialog(this, QStringLiteral("Entrada Finalizada!"),
-                              EntradaUi::rotulo(QStringLiteral("A NF-e ") + numero +
-                                     QStringLiteral(" foi finalizada no estoque com sucesso! O saldo de produtos foi "
-                                                    "atualizado e as duplicatas em contas a pagar foram criadas conforme o XML.")),
-                              opts);
+      auto* d = new AppDialog(
+          this, QStringLiteral("Entrada Finalizada!"),
+          EntradaUi::rotulo(QStringLiteral("A NF-e ") + numero +
+                            (confirmadaSemSefaz
+                                 ? QStringLiteral(" foi finalizada no estoque SEM a confirmação da SEFAZ (registrado "
+                                                  "na auditoria). O saldo de produtos foi atualizado e as duplicatas "
+                                                  "em contas a pagar foram criadas conforme o XML.")
+                                 : QStringLiteral(" foi finalizada no estoque com sucesso! O saldo de produtos foi "
+                                                  "atualizado e as duplicatas em contas a pagar foram criadas conforme "
+                                                  "o XML."))),
+          opts);
       d->setObjectName(QStringLiteral("dialogoEntradaFinalizada"));
       QPointer<AppDialog> pd(d);
       QPointer<ClassificacaoNfeScreen> self(this);
@@ -1050,7 +1124,26 @@ void ClassificacaoNfeScreen::efetivarEntrada() {
         if (self) abrirHistoricoEntradas(self);
       });
       d->openOver();
+    } else {
+      // the service wrote but the entry did not read back as concluded: say so, never silence
+      showBlurredPopup(this,
+                       QStringLiteral("A entrada da NF-e ") + numero +
+                           QStringLiteral(" não foi confirmada no banco de dados. Confira o estoque e o histórico de "
+                                          "entradas antes de tentar de novo."),
+                       QStringLiteral("Entrada Não Confirmada"), PopupType::error);
     }
+  } catch (const AppException& e) {
+    processando_ = false;
+    reconstruir();
+    if (e.codigo() == PreEntradaService::kCodigoEntradaSemConfirmacao && !confirmadaSemSefaz) {
+      QPointer<ClassificacaoNfeScreen> self(this);
+      EntradaUi::confirmarEntradaSemSefaz(this, e.mensagem(), [self] {
+        if (self) self->efetivarEntrada(true);
+      });
+      return;
+    }
+    showBlurredPopup(this, QStringLiteral("Falha durante o processamento: ") + e.mensagem(),
+                     QStringLiteral("Erro ao Efetivar Entrada"), PopupType::error);
   } catch (const std::exception& e) {
     processando_ = false;
     reconstruir();

@@ -50,7 +50,8 @@ class ClassificacaoNfeScreen : public QWidget {
   AppOverlayDialog* cadastrarTodosNovos();
   // The review dialog; none (and a warning) while pendencies remain.
   AppOverlayDialog* confirmarProcessamentoEntrada();
-  void efetivarEntrada();
+  // `confirmadaSemSefaz`: the user confirmed entering a note the authority has not confirmed.
+  void efetivarEntrada(bool confirmadaSemSefaz = false);
 
   // Whole percent of items ready, halves up.
   static int percentualArredondado(const PreEntradaModel& pre);

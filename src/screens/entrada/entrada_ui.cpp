@@ -1,9 +1,14 @@
 #include "screens/entrada/entrada_ui.h"
 
 #include "core/utils/currency_formatter.h"
+#include "core/widgets/app_dialog.h"
 #include "services/compras/entrada_mercadoria_service.h"
+#include "services/compras/pre_entrada_service.h"
+#include "widgets/button/app_button.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace EntradaUi {
 
@@ -53,7 +58,9 @@ QLabel* badge(const QString& texto, const QColor& cor) {
 }
 
 QString moeda(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
-QString dataCurta(const QDateTime& d) { return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString dataCurta(const QDateTime& d) {
+  return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 QString dataHora(const QDateTime& d) {
   return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
 }
@@ -61,21 +68,34 @@ QString numero(double v) { return EntradaMercadoriaService::numeroCurto(v); }
 
 QString rotuloStatus(StatusPreEntrada s) {
   switch (s) {
-    case StatusPreEntrada::importada: return QStringLiteral("Importada");
-    case StatusPreEntrada::aguardandoMercadoria: return QStringLiteral("Aguardando Mercadoria");
-    case StatusPreEntrada::aguardandoConferencia: return QStringLiteral("Aguardando Conferência");
-    case StatusPreEntrada::emConferencia: return QStringLiteral("Em Conferência");
-    case StatusPreEntrada::conferenciaComDivergencia: return QStringLiteral("Conferência c/ Divergência");
-    case StatusPreEntrada::aguardandoClassificacao: return QStringLiteral("Aguardando Classificação");
-    case StatusPreEntrada::emClassificacao: return QStringLiteral("Em Classificação");
-    case StatusPreEntrada::aguardandoAprovacao: return QStringLiteral("Aguardando Aprovação");
+    case StatusPreEntrada::importada:
+      return QStringLiteral("Importada");
+    case StatusPreEntrada::aguardandoMercadoria:
+      return QStringLiteral("Aguardando Mercadoria");
+    case StatusPreEntrada::aguardandoConferencia:
+      return QStringLiteral("Aguardando Conferência");
+    case StatusPreEntrada::emConferencia:
+      return QStringLiteral("Em Conferência");
+    case StatusPreEntrada::conferenciaComDivergencia:
+      return QStringLiteral("Conferência c/ Divergência");
+    case StatusPreEntrada::aguardandoClassificacao:
+      return QStringLiteral("Aguardando Classificação");
+    case StatusPreEntrada::emClassificacao:
+      return QStringLiteral("Em Classificação");
+    case StatusPreEntrada::aguardandoAprovacao:
+      return QStringLiteral("Aguardando Aprovação");
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QStringLiteral("Pronta para Entrada");
-    case StatusPreEntrada::entradaParcial: return QStringLiteral("Entrada Parcial");
+    case StatusPreEntrada::classificada:
+      return QStringLiteral("Pronta para Entrada");
+    case StatusPreEntrada::entradaParcial:
+      return QStringLiteral("Entrada Parcial");
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return QStringLiteral("Entrada Concluída");
-    case StatusPreEntrada::cancelada: return QStringLiteral("Cancelada");
-    case StatusPreEntrada::comPendencias: return QStringLiteral("Com Pendências");
+    case StatusPreEntrada::processada:
+      return QStringLiteral("Entrada Concluída");
+    case StatusPreEntrada::cancelada:
+      return QStringLiteral("Cancelada");
+    case StatusPreEntrada::comPendencias:
+      return QStringLiteral("Com Pendências");
   }
   return {};
 }
@@ -83,19 +103,73 @@ QString rotuloStatus(StatusPreEntrada s) {
 QColor corStatus(StatusPreEntrada s) {
   switch (s) {
     case StatusPreEntrada::aguardandoConferencia:
-    case StatusPreEntrada::aguardandoAprovacao: return kAmbar;
+    case StatusPreEntrada::aguardandoAprovacao:
+      return kAmbar;
     case StatusPreEntrada::emConferencia:
     case StatusPreEntrada::aguardandoClassificacao:
-    case StatusPreEntrada::emClassificacao: return kAzul;
+    case StatusPreEntrada::emClassificacao:
+      return kAzul;
     case StatusPreEntrada::conferenciaComDivergencia:
-    case StatusPreEntrada::comPendencias: return kVermelho;
+    case StatusPreEntrada::comPendencias:
+      return kVermelho;
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QColor(0x15, 0x80, 0x3D);
+    case StatusPreEntrada::classificada:
+      return QColor(0x15, 0x80, 0x3D);
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return kVerde;
-    case StatusPreEntrada::cancelada: return kCinza;
-    default: return QColor(0x1D, 0x4E, 0xD8);
+    case StatusPreEntrada::processada:
+      return kVerde;
+    case StatusPreEntrada::cancelada:
+      return kCinza;
+    default:
+      return QColor(0x1D, 0x4E, 0xD8);
   }
+}
+
+QFrame* situacaoFiscalParaEntrada(const QString& statusFiscalNfe) {
+  const SituacaoParaEntrada s = PreEntradaService::situacaoParaEntrada(statusFiscalNfe);
+  const QColor cor = s.permitida ? kVerde : s.exigeConfirmacao ? kAmbar : kVermelho;
+  auto* f = painel(cor, QStringLiteral("situacaoFiscalEntrada"));
+  auto* v = new QVBoxLayout(f);
+  auto* t = rotulo(QStringLiteral("Situação na SEFAZ: NF-e ") + PreEntradaService::textoSituacaoFiscal(statusFiscalNfe),
+                   QStringLiteral("font-weight:700; color:%1;").arg(cor.name()));
+  t->setObjectName(QStringLiteral("textoSituacaoFiscalEntrada"));
+  v->addWidget(t);
+  if (!s.permitida) {
+    auto* m = rotulo(
+        s.exigeConfirmacao ? QStringLiteral("A entrada pedirá confirmação: ") + s.motivo + QLatin1Char('.') : s.motivo,
+        QStringLiteral("color:#334155;"));
+    m->setObjectName(QStringLiteral("motivoSituacaoFiscalEntrada"));
+    m->setWordWrap(true);
+    v->addWidget(m);
+  }
+  f->setProperty("permitida", s.permitida);
+  f->setProperty("exigeConfirmacao", s.exigeConfirmacao);
+  return f;
+}
+
+QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::function<void()> sim) {
+  auto* texto = rotulo(motivo + QStringLiteral("\n\nDar entrada no estoque e no contas a pagar mesmo assim? A entrada "
+                                               "fica registrada na auditoria como feita sem a confirmação da SEFAZ."));
+  texto->setWordWrap(true);
+  texto->setObjectName(QStringLiteral("motivoEntradaSemSefaz"));
+  auto* nao = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* ok = AppButton::danger(QStringLiteral("Dar entrada sem a confirmação"), {});
+  ok->setObjectName(QStringLiteral("confirmarEntradaSemSefaz"));
+  AppDialog::Options opts;
+  opts.actions = {nao, ok};
+  opts.maxWidth = 560;
+  auto* d = new AppDialog(pai, QStringLiteral("Entrada sem confirmação da SEFAZ"), texto, opts);
+  d->setObjectName(QStringLiteral("dialogoEntradaSemSefaz"));
+  QPointer<AppDialog> pd(d);
+  nao->setOnPressed([pd] {
+    if (pd) pd->reject();
+  });
+  ok->setOnPressed([pd, sim] {
+    if (pd) pd->accept();
+    if (sim) sim();
+  });
+  d->openOver();
+  return d;
 }
 
 }  // namespace EntradaUi

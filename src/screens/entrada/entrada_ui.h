@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QString>
 
+#include <functional>
+
 #include "models/pre_entrada_model.h"
 
 // Small drawing pieces shared by the goods-receipt screens.
@@ -25,6 +27,14 @@ QString numero(double v);
 // The status of a pre-entry as the desk shows it, and its colour.
 QString rotuloStatus(StatusPreEntrada s);
 QColor corStatus(StatusPreEntrada s);
+
+// The note's fiscal state as the review shows it before the entry button: the situation in
+// words and, where the note cannot enter or needs a confirmation, why; red when refused, amber
+// when it needs the confirmation, green when authorised.
+QFrame* situacaoFiscalParaEntrada(const QString& statusFiscalNfe);
+// Asks whether a note the authority has not confirmed enters anyway, naming `motivo` (the
+// service's text); `sim` runs when the user confirms. Returns the open dialog.
+QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::function<void()> sim);
 
 inline const QColor kVerde{0x16, 0xA3, 0x4A};
 inline const QColor kAmbar{0xD9, 0x77, 0x06};

@@ -18,8 +18,8 @@
 #include "screens/entrada/entrada_ui.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/produtos/produto_form_page.h"
+#include "services/compras/pre_entrada_produto_fiscal.h"
 #include "services/compras/pre_entrada_service.h"
-#include "services/fiscal/fiscal_tax_engine.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -38,7 +38,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
 
 namespace {
 
@@ -79,8 +78,11 @@ QList<PreEntradaItemModel> ImportarNfeScreen::filtrar(const QList<PreEntradaItem
     if (codigo == QLatin1String("VINCULADOS") && !inItVinculado(i)) continue;
     if (codigo == QLatin1String("CONVERSAO") && !inItComConversao(i)) continue;
     if (!t.isEmpty()) {
-      const QStringList campos = {i.descricaoXml, i.codigoProdutoFornecedor, i.eanXml.value_or(QString()),
-                                  i.ncmXml.value_or(QString()), i.produtoDescricao.value_or(QString()),
+      const QStringList campos = {i.descricaoXml,
+                                  i.codigoProdutoFornecedor,
+                                  i.eanXml.value_or(QString()),
+                                  i.ncmXml.value_or(QString()),
+                                  i.produtoDescricao.value_or(QString()),
                                   i.produtoCodigoInterno.value_or(QString())};
       bool achou = false;
       for (const QString& c : campos)
@@ -135,25 +137,29 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
 
   // supplier card
   const bool temFornecedor = fornecedor_.has_value();
-  auto* card = EntradaUi::painel(temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar, QStringLiteral("cartaoFornecedor"));
+  auto* card =
+      EntradaUi::painel(temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar, QStringLiteral("cartaoFornecedor"));
   auto* ch = new QHBoxLayout(card);
   auto* cv = new QVBoxLayout;
   auto* th = new QHBoxLayout;
-  auto* tf = EntradaUi::titulo(temFornecedor ? QStringLiteral("Fornecedor: ") + fornecedor_->razaoSocial
-                                  : QStringLiteral("Fornecedor Não Cadastrado: ") + nfe_->emitente.razaoSocial,
-                    14);
+  auto* tf =
+      EntradaUi::titulo(temFornecedor ? QStringLiteral("Fornecedor: ") + fornecedor_->razaoSocial
+                                      : QStringLiteral("Fornecedor Não Cadastrado: ") + nfe_->emitente.razaoSocial,
+                        14);
   tf->setObjectName(QStringLiteral("tituloFornecedor"));
   th->addWidget(tf);
-  th->addWidget(EntradaUi::badge(temFornecedor ? QStringLiteral("Identificado") : QStringLiteral("Pendente de Cadastro"),
-                      temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar));
+  th->addWidget(
+      EntradaUi::badge(temFornecedor ? QStringLiteral("Identificado") : QStringLiteral("Pendente de Cadastro"),
+                       temFornecedor ? EntradaUi::kVerde : EntradaUi::kAmbar));
   th->addStretch();
   cv->addLayout(th);
   cv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(nfe_->emitente.cnpjCpf) +
-                      QStringLiteral(" • ") + nfe_->emitente.municipio.value_or(QString()) + QLatin1Char('/') +
-                      nfe_->emitente.uf.value_or(QString())));
+                                 QStringLiteral(" • ") + nfe_->emitente.municipio.value_or(QString()) +
+                                 QLatin1Char('/') + nfe_->emitente.uf.value_or(QString())));
   ch->addLayout(cv, 1);
   if (!temFornecedor) {
-    auto* cad = AppButton::primary(QStringLiteral("Cadastrar Fornecedor"), [this] { abrirCadastroFornecedorAssistido(); });
+    auto* cad =
+        AppButton::primary(QStringLiteral("Cadastrar Fornecedor"), [this] { abrirCadastroFornecedorAssistido(); });
     cad->setObjectName(QStringLiteral("botaoCadastrarFornecedor"));
     cad->setButtonSize(AppButtonSize::small);
     auto* vinc = AppButton::secondary(QStringLiteral("Vincular Existente"), [this] { vincularFornecedorExistente(); });
@@ -239,15 +245,19 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
 
   // key legend
   auto* legenda = new QHBoxLayout;
-  const QList<QPair<QString, QString>> teclas = {
-      {QStringLiteral("↑/↓"), QStringLiteral("Navegar Itens")}, {QStringLiteral("ENTER"), QStringLiteral("Vincular / Ajustar")},
-      {QStringLiteral("F1"), QStringLiteral("Buscar")},         {QStringLiteral("F2"), QStringLiteral("Novo Produto (Padrão)")},
-      {QStringLiteral("F3"), QStringLiteral("Vincular Existente")}, {QStringLiteral("F4"), QStringLiteral("Conversão")},
-      {QStringLiteral("F5"), QStringLiteral("Recarregar")},     {QStringLiteral("Ctrl+S"), QStringLiteral("Avançar")},
-      {QStringLiteral("ESC"), QStringLiteral("Voltar")}};
+  const QList<QPair<QString, QString>> teclas = {{QStringLiteral("↑/↓"), QStringLiteral("Navegar Itens")},
+                                                 {QStringLiteral("ENTER"), QStringLiteral("Vincular / Ajustar")},
+                                                 {QStringLiteral("F1"), QStringLiteral("Buscar")},
+                                                 {QStringLiteral("F2"), QStringLiteral("Novo Produto (Padrão)")},
+                                                 {QStringLiteral("F3"), QStringLiteral("Vincular Existente")},
+                                                 {QStringLiteral("F4"), QStringLiteral("Conversão")},
+                                                 {QStringLiteral("F5"), QStringLiteral("Recarregar")},
+                                                 {QStringLiteral("Ctrl+S"), QStringLiteral("Avançar")},
+                                                 {QStringLiteral("ESC"), QStringLiteral("Voltar")}};
   for (const auto& [k, d] : teclas) {
-    legenda->addWidget(EntradaUi::rotulo(k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; "
-                                                "padding:1px 5px; font-family:monospace; font-weight:700; font-size:10px;")));
+    legenda->addWidget(EntradaUi::rotulo(
+        k, QStringLiteral("background:white; border:1px solid #CBD5E1; border-radius:4px; "
+                          "padding:1px 5px; font-family:monospace; font-weight:700; font-size:10px;")));
     legenda->addWidget(EntradaUi::cinza(d, 11));
   }
   legenda->addStretch();
@@ -274,7 +284,7 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   rod->addStretch();
   if (pendentes > 0) {
     auto* aviso = EntradaUi::rotulo(QStringLiteral("Atenção: %1 item(ns) aguardando vínculo.").arg(pendentes),
-                         QStringLiteral("color:#DC2626; font-weight:700;"));
+                                    QStringLiteral("color:#DC2626; font-weight:700;"));
     aviso->setObjectName(QStringLiteral("avisoPendentes"));
     rod->addWidget(aviso);
   }
@@ -300,8 +310,9 @@ void ImportarNfeScreen::reconstruirListaItens() {
   if (itens.isEmpty()) {
     lv->addStretch();
     auto* t = EntradaUi::titulo(filtroTexto_.isEmpty() ? QStringLiteral("Nenhum item com o filtro selecionado.")
-                                            : QStringLiteral("Nenhum item encontrado para \"") + filtroTexto_ + QStringLiteral("\"."),
-                     14);
+                                                       : QStringLiteral("Nenhum item encontrado para \"") +
+                                                             filtroTexto_ + QStringLiteral("\"."),
+                                14);
     t->setObjectName(QStringLiteral("listaItensVazia"));
     t->setAlignment(Qt::AlignCenter);
     lv->addWidget(t);
@@ -342,14 +353,17 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
                                      "border-radius:10px;}")
                           .arg(card->objectName())
                           .arg(focado ? 2 : 1)
-                          .arg(focado ? cor.name() : vinc ? QStringLiteral("#CBD5E1") : EntradaUi::kAmbar.name())
+                          .arg(focado ? cor.name()
+                               : vinc ? QStringLiteral("#CBD5E1")
+                                      : EntradaUi::kAmbar.name())
                           .arg(cor.name()));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 10, 12, 10);
-  auto* num = EntradaUi::rotulo(QString::number(item.numeroItem),
-                     QStringLiteral("background:%1; color:white; border-radius:14px; min-width:28px; max-width:28px; "
-                                    "min-height:28px; max-height:28px; font-weight:700; qproperty-alignment:AlignCenter;")
-                         .arg(cor.name()));
+  auto* num = EntradaUi::rotulo(
+      QString::number(item.numeroItem),
+      QStringLiteral("background:%1; color:white; border-radius:14px; min-width:28px; max-width:28px; "
+                     "min-height:28px; max-height:28px; font-weight:700; qproperty-alignment:AlignCenter;")
+          .arg(cor.name()));
   h->addWidget(num, 0, Qt::AlignTop);
   auto* dv = new QVBoxLayout;
   auto* dh = new QHBoxLayout;
@@ -357,24 +371,28 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
   if (focado) dh->addWidget(EntradaUi::badge(QStringLiteral("⌨ EM FOCO"), cor));
   dv->addLayout(dh);
   dv->addWidget(EntradaUi::cinza(QStringLiteral("cProd: ") + item.codigoProdutoFornecedor + QStringLiteral(" • NCM: ") +
-                      item.ncmXml.value_or(QStringLiteral("---")) + QStringLiteral(" • CFOP: ") +
-                      item.cfopXml.value_or(QStringLiteral("---")) + QStringLiteral(" • GTIN: ") +
-                      item.eanXml.value_or(QStringLiteral("SEM GTIN")),
-                      11));
-  dv->addWidget(EntradaUi::cinza(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + item.unidadeXml +
-                      QStringLiteral(" • Unit: ") + EntradaUi::moeda(item.valorUnitarioXmlCentavos) + QStringLiteral(" • Total: ") +
-                      EntradaUi::moeda(item.valorTotalXmlCentavos),
-                      11));
+                                     item.ncmXml.value_or(QStringLiteral("---")) + QStringLiteral(" • CFOP: ") +
+                                     item.cfopXml.value_or(QStringLiteral("---")) + QStringLiteral(" • GTIN: ") +
+                                     item.eanXml.value_or(QStringLiteral("SEM GTIN")),
+                                 11));
+  dv->addWidget(EntradaUi::cinza(QStringLiteral("Qtd XML: ") + EntradaUi::numero(item.quantidadeXml) +
+                                     QLatin1Char(' ') + item.unidadeXml + QStringLiteral(" • Unit: ") +
+                                     EntradaUi::moeda(item.valorUnitarioXmlCentavos) + QStringLiteral(" • Total: ") +
+                                     EntradaUi::moeda(item.valorTotalXmlCentavos),
+                                 11));
   h->addLayout(dv, 5);
-  auto* painelVinculo = EntradaUi::painel(vinc ? EntradaUi::kCinza : EntradaUi::kAmbar, QStringLiteral("painelVinculo"));
+  auto* painelVinculo =
+      EntradaUi::painel(vinc ? EntradaUi::kCinza : EntradaUi::kAmbar, QStringLiteral("painelVinculo"));
   auto* pv = new QVBoxLayout(painelVinculo);
   if (vinc) {
-    auto* pd = EntradaUi::rotulo(QStringLiteral("✔ ") + item.produtoDescricao.value_or(QStringLiteral("Produto Vinculado")),
-                      QStringLiteral("font-weight:700; color:#166534;"));
+    auto* pd =
+        EntradaUi::rotulo(QStringLiteral("✔ ") + item.produtoDescricao.value_or(QStringLiteral("Produto Vinculado")),
+                          QStringLiteral("font-weight:700; color:#166534;"));
     pd->setWordWrap(false);
     pv->addWidget(pd);
     pv->addWidget(EntradaUi::cinza(QStringLiteral("Cód: ") + item.produtoCodigoInterno.value_or(QStringLiteral("---")) +
-                        QStringLiteral(" • UN Estoque: ") + item.unidadeEstoque, 11));
+                                       QStringLiteral(" • UN Estoque: ") + item.unidadeEstoque,
+                                   11));
     if (item.statusItem == StatusPreEntradaItem::conversaoPendente) {
       auto* pendente = EntradaUi::rotulo(QStringLiteral("⚠ Conversão de embalagem pendente: informe o fator (F4)"),
                                          QStringLiteral("color:#B45309; font-weight:600; font-size:11px;"));
@@ -382,15 +400,16 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
       pv->addWidget(pendente);
     } else if (item.fatorConversao != 1)
       pv->addWidget(EntradaUi::rotulo(QStringLiteral("Conversão: 1 ") + item.unidadeXml + QStringLiteral(" = ") +
-                               EntradaUi::numero(item.fatorConversao) + QStringLiteral(" UN → Entrada: ") +
-                               EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
-                           QStringLiteral("color:#7C3AED; font-size:11px;")));
+                                          EntradaUi::numero(item.fatorConversao) + QStringLiteral(" UN → Entrada: ") +
+                                          EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
+                                      QStringLiteral("color:#7C3AED; font-size:11px;")));
     else
-      pv->addWidget(EntradaUi::rotulo(QStringLiteral("Entrada no Estoque: ") + EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
-                           QStringLiteral("color:#16A34A; font-size:11px;")));
+      pv->addWidget(EntradaUi::rotulo(
+          QStringLiteral("Entrada no Estoque: ") + EntradaUi::numero(item.quantidadeEstoque) + QStringLiteral(" UN"),
+          QStringLiteral("color:#16A34A; font-size:11px;")));
   } else {
     pv->addWidget(EntradaUi::rotulo(QStringLiteral("⛓ Pendente de vínculo com produto interno"),
-                         QStringLiteral("color:#92400E; font-weight:600;")));
+                                    QStringLiteral("color:#92400E; font-weight:600;")));
   }
   h->addWidget(painelVinculo, 5);
   auto* av = new QVBoxLayout;
@@ -414,7 +433,8 @@ QWidget* ImportarNfeScreen::construirCardItem(const PreEntradaItemModel& item, i
     av->addWidget(vb);
     av->addWidget(novo);
   }
-  auto* comp = AppButton::ghost(QStringLiteral("compare_arrows"), QString(), [this, it] { abrirComparativoLadoALado(it); });
+  auto* comp =
+      AppButton::ghost(QStringLiteral("compare_arrows"), QString(), [this, it] { abrirComparativoLadoALado(it); });
   comp->setTooltipText(QStringLiteral("Comparar XML vs PDV"));
   av->addWidget(comp);
   h->addLayout(av);
@@ -430,13 +450,26 @@ bool ImportarNfeScreen::eventFilter(QObject* watched, QEvent* event) {
     const int atual = itemSelecionado();
     int novo = -1;
     switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Down: novo = atual + 1; break;
-      case Qt::Key_Up: novo = atual - 1; break;
-      case Qt::Key_PageDown: novo = atual + 8; break;
-      case Qt::Key_PageUp: novo = atual - 8; break;
-      case Qt::Key_Home: novo = 0; break;
-      case Qt::Key_End: novo = n - 1; break;
-      default: break;
+      case Qt::Key_Down:
+        novo = atual + 1;
+        break;
+      case Qt::Key_Up:
+        novo = atual - 1;
+        break;
+      case Qt::Key_PageDown:
+        novo = atual + 8;
+        break;
+      case Qt::Key_PageUp:
+        novo = atual - 8;
+        break;
+      case Qt::Key_Home:
+        novo = 0;
+        break;
+      case Qt::Key_End:
+        novo = n - 1;
+        break;
+      default:
+        break;
     }
     if (novo != -1 && n > 0) {
       setItemSelecionado(std::clamp(novo, 0, n - 1));
@@ -466,9 +499,10 @@ void ImportarNfeScreen::executarNovoItemSelecionado() {
   }
   // a second product with the linked one's barcode would split one product's stock in two
   if (inItVinculado(l[itemIndex_])) {
-    AppToast::info(this, QStringLiteral("O item %1 já está vinculado a \"%2\". Desvincule-o para cadastrar outro produto.")
-                             .arg(l[itemIndex_].numeroItem)
-                             .arg(l[itemIndex_].produtoDescricao.value_or(QString())));
+    AppToast::info(this,
+                   QStringLiteral("O item %1 já está vinculado a \"%2\". Desvincule-o para cadastrar outro produto.")
+                       .arg(l[itemIndex_].numeroItem)
+                       .arg(l[itemIndex_].produtoDescricao.value_or(QString())));
     return;
   }
   abrirModalCadastrarNovoProduto(l[itemIndex_]);
@@ -548,9 +582,10 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalVincularProduto(const PreEntradaI
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(EntradaUi::rotulo(QStringLiteral("Pesquise pelo nome, código de barras ou código interno. Use ↑ e ↓ para navegar "
-                                     "nas sugestões e ENTER para confirmar:"),
-                      QStringLiteral("color:#334155;")));
+  v->addWidget(
+      EntradaUi::rotulo(QStringLiteral("Pesquise pelo nome, código de barras ou código interno. Use ↑ e ↓ para navegar "
+                                       "nas sugestões e ENTER para confirmar:"),
+                        QStringLiteral("color:#334155;")));
   auto dialogo = std::make_shared<QPointer<AppDialog>>();
   const PreEntradaItemModel it = item;
   QPointer<ImportarNfeScreen> self(this);
@@ -617,7 +652,8 @@ void ImportarNfeScreen::aplicarConversao(const PreEntradaItemModel& item, const 
         break;
       }
     }
-    AppToast::success(this, QStringLiteral("Fator de conversão atualizado para ") + EntradaUi::numero(fator) + QStringLiteral("!"));
+    AppToast::success(
+        this, QStringLiteral("Fator de conversão atualizado para ") + EntradaUi::numero(fator) + QStringLiteral("!"));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Atualizar"), inItTexto(e));
   }
@@ -632,10 +668,12 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
   v->setContentsMargins(0, 0, 0, 0);
   auto* info = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("infoConversao"));
   auto* ih = new QHBoxLayout(info);
-  ih->addWidget(EntradaUi::rotulo(QStringLiteral("Quantidade no XML\n") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + u,
-                       QStringLiteral("color:#1E3A8A; font-weight:600;")));
-  ih->addWidget(EntradaUi::rotulo(QStringLiteral("Custo Unitário XML\n") + EntradaUi::moeda(item.valorUnitarioXmlCentavos),
-                       QStringLiteral("color:#1E3A8A; font-weight:600;")));
+  ih->addWidget(EntradaUi::rotulo(
+      QStringLiteral("Quantidade no XML\n") + EntradaUi::numero(item.quantidadeXml) + QLatin1Char(' ') + u,
+      QStringLiteral("color:#1E3A8A; font-weight:600;")));
+  ih->addWidget(
+      EntradaUi::rotulo(QStringLiteral("Custo Unitário XML\n") + EntradaUi::moeda(item.valorUnitarioXmlCentavos),
+                        QStringLiteral("color:#1E3A8A; font-weight:600;")));
   v->addWidget(info);
   auto* campos = new QHBoxLayout;
   auto* unidade = inItCampo(QStringLiteral("campoUnidadeEstoque"), u == QLatin1String("CX") ? QStringLiteral("UN") : u);
@@ -645,7 +683,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
   v->addLayout(campos);
   auto* res = EntradaUi::painel(EntradaUi::kVerde, QStringLiteral("resultadoConversao"));
   auto* rv = new QVBoxLayout(res);
-  rv->addWidget(EntradaUi::rotulo(QStringLiteral("Resultado da Conversão no Estoque:"), QStringLiteral("font-weight:700; color:#166534;")));
+  rv->addWidget(EntradaUi::rotulo(QStringLiteral("Resultado da Conversão no Estoque:"),
+                                  QStringLiteral("font-weight:700; color:#166534;")));
   auto* linhaQtd = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
   linhaQtd->setObjectName(QStringLiteral("previaQuantidade"));
   auto* linhaCusto = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
@@ -661,7 +700,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalConversaoEmbalagem(const PreEntra
                            : it.valorUnitarioXmlCentavos;
     const QString s = pu ? pu->text().trimmed().toUpper() : QString();
     linhaQtd->setText(QStringLiteral("Entrada no estoque: ") + EntradaUi::numero(q) + QLatin1Char(' ') + s);
-    linhaCusto->setText(QStringLiteral("Custo unitário recalculado: ") + EntradaUi::moeda(c) + QStringLiteral(" / ") + s);
+    linhaCusto->setText(QStringLiteral("Custo unitário recalculado: ") + EntradaUi::moeda(c) + QStringLiteral(" / ") +
+                        s);
   };
   previa(item.fatorConversao);
   connect(fator, &QLineEdit::textChanged, linhaQtd, [previa](const QString& t) { previa(lerFator(t)); });
@@ -746,8 +786,8 @@ ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& ite
                                                   const QString& crtEmpresa) {
   const QString un = (ni && !ni->unidade.trimmed().isEmpty() ? ni->unidade : item.unidadeXml).trimmed().toUpper();
   const qint64 custo = item.valorUnitarioXmlCentavos > 0 ? item.valorUnitarioXmlCentavos
-                       : ni ? static_cast<qint64>(std::llround(ni->valorUnitario * 100))
-                            : 0;
+                       : ni                              ? static_cast<qint64>(std::llround(ni->valorUnitario * 100))
+                                                         : 0;
   ProdutoModel p;
   p.codigoInterno.clear();
   p.descricao = !item.descricaoXml.isEmpty() ? item.descricaoXml : ni ? ni->descricao : QString();
@@ -763,14 +803,19 @@ ProdutoModel ImportarNfeScreen::produtoPreenchido(const PreEntradaItemModel& ite
     p.fornecedorNome = fornecedor->nomeExibicao();
   }
   p.unidade = un == QLatin1String("CX") || un.isEmpty() ? QStringLiteral("UN") : un;
-  p.ncm = item.ncmXml ? item.ncmXml : ni ? ni->ncm : std::nullopt;
-  if (ni) p.cest = ni->cest;
-  p.origem = ni && ni->origem ? *ni->origem : QStringLiteral("0");
-  // the supplier's codes are its own sale's: kept only where the shop could issue with them,
-  // else the form's own (empty) default and the operator chooses
+  // NCM, CEST and the shop's own sale codes, as the classification's "register all" gives them
   const CodigosFiscaisFornecedor codigos = codigosFiscaisFornecedor(item, ni);
-  p.cfopPadrao = FiscalTaxEngine::cfopDeVendaDaLoja(codigos.cfop) ? codigos.cfop : QString();
-  p.csosnCst = FiscalTaxEngine::icmsValidoNoRegime(crtEmpresa, codigos.icms) ? codigos.icms : QString();
+  const FiscalProdutoDaNota fiscal =
+      PreEntradaProdutoFiscal::paraProduto({}, crtEmpresa,
+                                           item.ncmXml ? item.ncmXml
+                                           : ni        ? ni->ncm
+                                                       : std::nullopt,
+                                           ni ? ni->cest : std::nullopt, codigos.icms, codigos.cfop);
+  p.ncm = fiscal.ncm;
+  p.cest = fiscal.cest;
+  p.origem = ni && ni->origem ? *ni->origem : QStringLiteral("0");
+  p.cfopPadrao = fiscal.cfop;
+  p.csosnCst = fiscal.icms;
   p.cstPis = ni && ni->cstPis ? *ni->cstPis : QStringLiteral("49");
   p.cstCofins = ni && ni->cstCofins ? *ni->cstCofins : QStringLiteral("49");
   if (ni) {
@@ -864,8 +909,9 @@ void ImportarNfeScreen::aposProdutoCadastrado(const PreEntradaItemModel& item, c
     PreEntradaService::instance().vincularProdutoExistente(
         item, *pre_, salvo, fator, fornecedor_ ? std::optional<QString>(fornecedor_->id) : std::nullopt);
     recarregarPreEntradaAtual();
-    AppToast::success(this, QStringLiteral("Produto \"") + salvo.descricao +
-                                QStringLiteral("\" cadastrado e vinculado ao item %1 com sucesso!").arg(item.numeroItem));
+    AppToast::success(this,
+                      QStringLiteral("Produto \"") + salvo.descricao +
+                          QStringLiteral("\" cadastrado e vinculado ao item %1 com sucesso!").arg(item.numeroItem));
   } catch (const std::exception& e) {
     erro(QStringLiteral("Erro ao Vincular Produto"), inItTexto(e));
   }
@@ -944,7 +990,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirCadastroFornecedorAssistido() {
       FornecedorRepository(SyncOutboxPort::padrao()).insert(f);
       PreEntradaService::instance().vincularFornecedorExistente(f, self->pre_->id);
       self->recarregarPreEntradaAtual();
-      AppToast::success(self, QStringLiteral("Fornecedor ") + rs + QStringLiteral(" cadastrado e vinculado com sucesso!"));
+      AppToast::success(self,
+                        QStringLiteral("Fornecedor ") + rs + QStringLiteral(" cadastrado e vinculado com sucesso!"));
     } catch (const std::exception& e) {
       self->erro(QStringLiteral("Erro ao Cadastrar Fornecedor"), inItTexto(e));
     }
@@ -1002,9 +1049,10 @@ AppOverlayDialog* ImportarNfeScreen::vincularFornecedorExistente() {
       auto* h = new QHBoxLayout(row);
       auto* tv = new QVBoxLayout;
       tv->addWidget(EntradaUi::titulo(f.razaoSocial, 13));
-      tv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + DocumentFormatter::formatCpfCnpj(f.cnpjCpf.value_or(QString())) +
-                          QStringLiteral(" • ") + f.cidadeNome.value_or(QString()) + QLatin1Char('/') +
-                          f.estadoSigla.value_or(QString())));
+      tv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") +
+                                     DocumentFormatter::formatCpfCnpj(f.cnpjCpf.value_or(QString())) +
+                                     QStringLiteral(" • ") + f.cidadeNome.value_or(QString()) + QLatin1Char('/') +
+                                     f.estadoSigla.value_or(QString())));
       h->addLayout(tv, 1);
       auto* sel = AppButton::primary(QStringLiteral("Selecionar"), [self, dialogo, f] {
         if (*dialogo) (*dialogo)->accept();

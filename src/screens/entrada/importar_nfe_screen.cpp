@@ -6,8 +6,8 @@
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/run_in_background.h"
 #include "core/utils/mask_utils.h"
+#include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -716,6 +716,7 @@ AppOverlayDialog* ImportarNfeScreen::colarXmlManualmente() {
 void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& nomeArquivo,
                                            std::optional<qint64> tamanho, bool aceitarOutroDestinatario) {
   if (processando_) return;
+  protocoloSefaz_.reset();
   try {
     std::optional<Processo> p(std::in_place, this, QStringLiteral("Lendo e validando XML da NF-e..."));
     const NfeXmlModel n = NfeXmlParserService::instance().parse(xml);
@@ -734,6 +735,8 @@ void ImportarNfeScreen::processarXmlString(const QString& xml, const QString& no
             if (!self) return;
             self->definirProcessando(false);
             if (falha) c.mensagem = QStringLiteral("Autorização não confirmada: ") + describeException(falha);
+            // the badge shows the authority's protocol, not the one written in the file
+            if (!falha) self->protocoloSefaz_ = c.protocolo;
             self->mostrarNotaLida(xml, nomeArquivo, tamanho, n, importada, c.mensagem);
           });
       return;
@@ -1010,7 +1013,7 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   const bool autentica = situacao == PreEntradaService::kFiscalAutorizada;
   QString textoProt;
   if (autentica) {
-    textoProt = QStringLiteral("Protocolo SEFAZ: ") + n.protocolo.value_or(QString()) +
+    textoProt = QStringLiteral("Protocolo SEFAZ: ") + protocoloSefaz_.value_or(n.protocolo.value_or(QString())) +
                 (pre_->dfeDocumentoId ? QStringLiteral(" (recebida pela Distribuição DF-e da SEFAZ)")
                                       : QStringLiteral(" (autorização confirmada pela SEFAZ)"));
   } else if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::ausente) {
@@ -1022,9 +1025,9 @@ QWidget* ImportarNfeScreen::construirEtapa1() {
   } else {
     textoProt = PreEntradaService::textoSituacaoFiscal(situacao);
   }
-  const bool desmentida = situacao == PreEntradaService::kFiscalNaoAutenticada ||
-                          situacao == PreEntradaService::kFiscalDivergente ||
-                          situacao == PreEntradaService::kFiscalNaoConsta;
+  // what cannot enter (cancelled, denied, unknown, different, not authenticated) is red
+  const SituacaoParaEntrada paraEntrada = PreEntradaService::situacaoParaEntrada(situacao);
+  const bool desmentida = !paraEntrada.permitida && !paraEntrada.exigeConfirmacao;
   auto* prot = EntradaUi::badge((autentica ? QStringLiteral("✔ ") : QStringLiteral("ⓘ ")) + textoProt,
                                 autentica    ? EntradaUi::kVerde
                                 : desmentida ? EntradaUi::kVermelho

@@ -113,7 +113,8 @@ class ImportarNfeScreen : public QWidget {
   void setNovoPrecoVenda(const PreEntradaItemModel& item, const QString& texto);
   void setValorParcela(int indice, const QString& texto);
   void setVencimentoParcela(int indice, const QDateTime& vencimento);
-  void confirmarEntradaDefinitiva();
+  // `confirmadaSemSefaz`: the user confirmed entering a note the authority has not confirmed.
+  void confirmarEntradaDefinitiva(bool confirmadaSemSefaz = false);
   void importarOutraNota();
 
   // ---- rules
@@ -183,14 +184,16 @@ class ImportarNfeScreen : public QWidget {
   QString mensagem_ = QStringLiteral("Processando...");
   int etapa_ = 0;
   std::optional<QString> xml_;
-  ConferenciaNfeRecebida conferencia_;  // of xml_, made once when it is read
-  QString confirmacao_;                 // what the authority's consultation said of it, if asked
+  ConferenciaNfeRecebida conferencia_;     // of xml_, made once when it is read
+  QString confirmacao_;                    // what the authority's consultation said of it, if asked
+  std::optional<QString> protocoloSefaz_;  // the protocol the authority's consultation gave, if it confirmed
   std::optional<QString> nomeArquivo_;
   std::optional<qint64> tamanho_;
   std::optional<NfeXmlModel> nfe_;
   std::optional<PreEntradaModel> pre_;
   std::optional<FornecedorModel> fornecedor_;
   bool gerarEstoque_ = true;
+  bool entradaSemSefaz_ = false;  // the entry shown on the result went in without the authority's word
   bool gerarContasPagar_ = true;
   std::optional<QString> armazemId_;
   QList<ArmazemModel> armazens_;

@@ -89,6 +89,71 @@ bool CancelamentoDocumentoFiscalDialog::confirmar() {
   return true;
 }
 
+// ---------------------------------------------------------------- correction letter
+
+CartaCorrecaoDialog* CartaCorrecaoDialog::abrir(QWidget* context, const FiscalDocumentoModel&,
+                                                std::function<void(const QString&)> confirmado) {
+  auto* d = new CartaCorrecaoDialog(context, std::move(confirmado));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->openOver();
+  return d;
+}
+
+CartaCorrecaoDialog::CartaCorrecaoDialog(QWidget* context, std::function<void(const QString&)> confirmado)
+    : AppOverlayDialog(context, 0.45, true), confirmado_(std::move(confirmado)) {
+  setObjectName(QStringLiteral("CartaCorrecaoDialog"));
+  setCardMaxWidth(560);
+  card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard { background:#FFFFFF; border-radius:16px; }"));
+  auto* v = new QVBoxLayout(card());
+  v->setContentsMargins(22, 20, 22, 18);
+  v->setSpacing(10);
+  auto* cabeca = new QHBoxLayout;
+  auto* icone = textoDialogoFiscal(QStringLiteral("✎"), "font-size:20px;color:#2563EB;", card());
+  cabeca->addWidget(icone);
+  auto* titulo = textoDialogoFiscal(QStringLiteral("Carta de Correção Eletrônica (CC-e)"),
+                                    "font-size:17px;font-weight:700;color:#0F172A;", card());
+  titulo->setObjectName(QStringLiteral("tituloCartaCorrecao"));
+  cabeca->addWidget(titulo, 1);
+  v->addLayout(cabeca);
+  v->addWidget(textoDialogoFiscal(QStringLiteral("Atenção: A CC-e não permite alterações em valores, alíquotas, "
+                                                 "cadastros de produtos ou dados cadastrais essenciais que mudem o "
+                                                 "remetente/destinatário."),
+                                  "color:#B45309;font-weight:600;", card()));
+  v->addWidget(textoDialogoFiscal(QStringLiteral("Texto da Correção *"), "font-weight:600;color:#334155;", card()));
+  correcao_ = new QPlainTextEdit(card());
+  correcao_->setObjectName(QStringLiteral("textoCartaCorrecao"));
+  correcao_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres..."));
+  correcao_->setFixedHeight(correcao_->fontMetrics().lineSpacing() * 4 + 18);
+  v->addWidget(correcao_);
+  erro_ = textoDialogoFiscal({}, "color:#DC2626;font-size:11px;", card());
+  erro_->setObjectName(QStringLiteral("erroCartaCorrecao"));
+  v->addWidget(erro_);
+  auto* h = new QHBoxLayout;
+  h->addStretch();
+  h->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { reject(); }, card()));
+  auto* ok = AppButton::primary(
+      QStringLiteral("Transmitir CC-e"), [this] { confirmar(); }, card());
+  ok->setObjectName(QStringLiteral("transmitirCartaCorrecao"));
+  h->addWidget(ok);
+  v->addLayout(h);
+  correcao_->setFocus();
+}
+
+QString CartaCorrecaoDialog::erro() const { return erro_->text(); }
+
+bool CartaCorrecaoDialog::confirmar() {
+  const QString texto = correcao_->toPlainText();
+  if (const auto e = DocumentoFiscalAcoes::erroCorrecao(texto)) {
+    erro_->setText(*e);
+    return false;
+  }
+  auto confirmado = confirmado_;
+  accept();
+  if (confirmado) confirmado(DocumentoFiscalAcoes::textoCorrecao(texto));
+  return true;
+}
+
 // ---------------------------------------------------------------- maintenance
 
 ManutencaoFiscalDialog* ManutencaoFiscalDialog::abrir(QWidget* context, Entrada entrada) {

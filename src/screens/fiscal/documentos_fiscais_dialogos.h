@@ -35,6 +35,27 @@ class CancelamentoDocumentoFiscalDialog : public AppOverlayDialog {
   QLabel* erro_ = nullptr;
 };
 
+// The correction letter's text of an authorised NF-e; `confirmado` gets the text when it may be
+// sent.
+class CartaCorrecaoDialog : public AppOverlayDialog {
+  Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CartaCorrecaoDialog)
+
+ public:
+  static CartaCorrecaoDialog* abrir(QWidget* context, const FiscalDocumentoModel& documento,
+                                    std::function<void(const QString&)> confirmado);
+  QPlainTextEdit* campo() const { return correcao_; }
+  QString erro() const;
+  // Validates; when valid closes the dialog and hands the text on.
+  bool confirmar();
+
+ private:
+  CartaCorrecaoDialog(QWidget* context, std::function<void(const QString&)> confirmado);
+  std::function<void(const QString&)> confirmado_;
+  QPlainTextEdit* correcao_ = nullptr;
+  QLabel* erro_ = nullptr;
+};
+
 // The maintenance of one document: its situation, the validation before transmission, the
 // XML rebuild and the transmission.
 class ManutencaoFiscalDialog : public AppOverlayDialog {
@@ -48,7 +69,7 @@ class ManutencaoFiscalDialog : public AppOverlayDialog {
     QString rotuloSituacao;
     std::shared_ptr<const DocumentoFiscalAcoes> acoes;
     std::function<void(bool ok, const QString& erro)> aoRefatorar;  // after each rebuild
-    std::function<void()> aoTransmitir;                              // after the dialog closed
+    std::function<void()> aoTransmitir;                             // after the dialog closed
   };
   static ManutencaoFiscalDialog* abrir(QWidget* context, Entrada entrada);
 

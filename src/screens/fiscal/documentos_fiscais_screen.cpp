@@ -1117,11 +1117,12 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
     topo->addWidget(
         rotuloMesa(QStringLiteral("Eventos Fiscais Oficiais SEFAZ"), QStringLiteral("font-weight:700;color:#334155;")));
     topo->addStretch();
-    if (doc.statusFiscal == StatusDocumentoFiscal::autorizado && doc.modelo == QLatin1String("55"))
-      topo->addWidget(AppButton::secondary(QStringLiteral("Emitir CC-e (Carta de Correção)"), [this] {
-        // the correction letter's event is not built yet
-        naoDisponivel(QStringLiteral("A Carta de Correção Eletrônica (CC-e)"));
-      }));
+    if (doc.statusFiscal == StatusDocumentoFiscal::autorizado && doc.modelo == QLatin1String("55")) {
+      auto* cce = AppButton::secondary(QStringLiteral("Emitir CC-e (Carta de Correção)"),
+                                       [this, doc] { abrirCartaCorrecao(doc); });
+      cce->setObjectName(QStringLiteral("emitirCartaCorrecao"));
+      topo->addWidget(cce);
+    }
     l->addLayout(topo);
     if (doc.eventos.isEmpty()) {
       auto* t = rotuloMesa(QStringLiteral("Nenhum evento fiscal oficial vinculado a este documento."),
@@ -1537,6 +1538,77 @@ void DocumentosFiscaisScreen::cancelarSemVenda(const FiscalDocumentoModel& docum
                             {}}},
               QStringLiteral("O cancelamento do documento fiscal foi confirmado com sucesso pela SEFAZ."),
               r.protocolo.value_or(QString()), QStringLiteral("Cancelamento homologado"));
+          if (self) emit self->acaoConcluida();
+          return;
+        }
+        c.cstat = r.cStat;
+        c.mensagemSefaz = r.xMotivo;
+        c.dataHora = r.dataHora.value_or(QDateTime::currentDateTime());
+        guarda->failStep(QStringLiteral("env"), FiscalMessageResolver::resolve(c));
+        if (self) emit self->acaoConcluida();
+      });
+}
+
+void DocumentosFiscaisScreen::abrirCartaCorrecao(const FiscalDocumentoModel& documento) {
+  QPointer<DocumentosFiscaisScreen> self(this);
+  CartaCorrecaoDialog::abrir(this, documento, [self, documento](const QString& correcao) {
+    if (self) self->emitirCartaCorrecao(documento, correcao);
+  });
+}
+
+void DocumentosFiscaisScreen::emitirCartaCorrecao(const FiscalDocumentoModel& documento, const QString& correcao) {
+  auto* ctrl =
+      new OperationProgressController({{QStringLiteral("prep"), QStringLiteral("Preparando Carta de Correção"),
+                                        QStringLiteral("Montando, assinando e validando o XML do evento")},
+                                       {QStringLiteral("env"), QStringLiteral("Enviando para a SEFAZ"),
+                                        QStringLiteral("Transmitindo com certificado digital")},
+                                       {QStringLiteral("conf"), QStringLiteral("Confirmando registro"),
+                                        QStringLiteral("Gravando o evento registrado")}},
+                                      QStringLiteral("Aguarde enquanto a Carta de Correção é enviada à SEFAZ."),
+                                      QStringLiteral("Carta de Correção da NF-e"), this);
+  ctrl->setObjectName(QStringLiteral("progressoCartaCorrecao"));
+  OperationProgressDialog::show(this, ctrl);
+  ctrl->completeStep(QStringLiteral("prep"));
+  ctrl->startStep(QStringLiteral("env"), QStringLiteral("Enviando a Carta de Correção para a SEFAZ..."));
+  const ContextoAcaoFiscal contexto = contexto_;
+  const QString amb = ambienteRotulo();
+  auto acoesMesa = acoes();
+  QPointer<OperationProgressController> guarda(ctrl);
+  QPointer<DocumentosFiscaisScreen> self(this);
+  runInBackground<ResultadoAcaoFiscal>(
+      ctrl,
+      [acoesMesa, contexto, documento, correcao] {
+        return acoesMesa->emitirCartaCorrecao(contexto, documento, correcao);
+      },
+      [guarda, self, documento, amb](ResultadoAcaoFiscal r, std::exception_ptr erro) {
+        if (!guarda) return;
+        FiscalMessageContext c;
+        c.tipoDocumento = QStringLiteral("NF-e");
+        c.operacao = QStringLiteral("Carta de Correção");
+        c.numero = QString::number(documento.numero);
+        c.modelo = documento.modelo;
+        c.serie = documento.serie;
+        c.chaveAcesso = documento.chaveAcesso;
+        c.ambiente = amb;
+        auto recarregar = [self] {
+          if (self) self->carregarDados();
+        };
+        if (erro || r.recusa || r.erroRegistro) {
+          c.status = QStringLiteral("ERRO_COMUNICACAO");
+          c.erroTecnico = erro ? describeException(erro) : r.recusa ? *r.recusa : *r.erroRegistro;
+          c.mensagemSefaz = c.erroTecnico;
+          c.onFechar = recarregar;
+          guarda->finishError(FiscalMessageResolver::resolve(c));
+          if (self) emit self->acaoConcluida();
+          return;
+        }
+        if (r.sucesso) {
+          guarda->completeStep(QStringLiteral("env"));
+          guarda->completeStep(QStringLiteral("conf"));
+          guarda->finishSuccess({FiscalAction{QStringLiteral("Fechar"), recarregar, true, {}}},
+                                QStringLiteral("Carta de Correção nº %1 registrada pela SEFAZ e vinculada à NF-e.")
+                                    .arg(r.sequenciaEvento.value_or(0)),
+                                r.protocolo.value_or(QString()), QStringLiteral("Carta de Correção registrada"));
           if (self) emit self->acaoConcluida();
           return;
         }

@@ -38,7 +38,7 @@ class DocumentosFiscaisScreen : public QWidget {
 
  public:
   struct Dependencias {
-    std::optional<QString> modeloFixo;  // "55", "65" or none
+    std::optional<QString> modeloFixo;                  // "55", "65" or none
     std::shared_ptr<const DocumentoFiscalAcoes> acoes;  // empty: the program's own
     // Opens the sale's cancellation (empty: the sale cancellation dialog).
     std::function<void(QWidget* contexto, const VendaModel& venda, std::function<void()> depois)> cancelarVenda;
@@ -115,6 +115,8 @@ class DocumentosFiscaisScreen : public QWidget {
   void consultarSefaz(const FiscalDocumentoModel& documento);
   void solicitarCancelamento(const FiscalDocumentoModel& documento);
   void cancelarSemVenda(const FiscalDocumentoModel& documento, const QString& justificativa);
+  void abrirCartaCorrecao(const FiscalDocumentoModel& documento);
+  void emitirCartaCorrecao(const FiscalDocumentoModel& documento, const QString& correcao);
   void imprimirDanfe(const FiscalDocumentoModel& documento, bool email = false);
   void downloadXml(const FiscalDocumentoModel& documento);
   // The event as kept: with the authority's registration when there is one.

@@ -111,6 +111,7 @@ ConfirmacaoNfeRecebida ConfirmacaoNfeRecebidaService::confirmar(const QString& p
     const auto relida = repo.obterPorIdComItens(pre->id);
     r.situacao = relida ? relida->statusFiscalNfe : r.situacao;
     r.mensagem = PreEntradaService::textoSituacaoFiscal(r.situacao);
+    if (r.situacao == PreEntradaService::kFiscalAutorizada) r.protocolo = c.protocolo;
     if (r.situacao == PreEntradaService::kFiscalDivergente)
       r.mensagem = QStringLiteral(
           "O XML não é o que a SEFAZ autorizou: o resumo (digVal) da autorização difere do deste arquivo. "

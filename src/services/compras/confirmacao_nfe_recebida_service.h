@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <memory>
 
 class Database;
@@ -9,9 +11,10 @@ class OutboxPort;
 
 // What the authority said of a supplier's note, as stored afterwards.
 struct ConfirmacaoNfeRecebida {
-  bool consultada = false;  // the authority answered about the key
-  QString situacao;         // the pre-entry's `status_fiscal_nfe`, read back
-  QString mensagem;         // for the screen, in Portuguese
+  bool consultada = false;           // the authority answered about the key
+  QString situacao;                  // the pre-entry's `status_fiscal_nfe`, read back
+  QString mensagem;                  // for the screen, in Portuguese
+  std::optional<QString> protocolo;  // the authority's own protocol, when it confirmed this content
 };
 
 // Asks the note's authority (NFeConsultaProtocolo of the key's state) whether a supplier's note

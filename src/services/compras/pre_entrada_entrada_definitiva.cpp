@@ -142,6 +142,32 @@ QList<peParcela> peParcelasDaNota(const PreEntradaModel& pre, const QDateTime& d
 
 }  // namespace
 
+SituacaoParaEntrada PreEntradaService::situacaoParaEntrada(const QString& statusFiscalNfe) {
+  SituacaoParaEntrada s;
+  const QString st = statusFiscalNfe.trimmed().toUpper();
+  const QString manual =
+      QStringLiteral(" Se a mercadoria chegou de fato, lance-a pela entrada manual de estoque, sem esta nota.");
+  if (st == kFiscalAutorizada) {
+    s.permitida = true;
+  } else if (st == kFiscalNaoConfirmada || st == kFiscalSemAssinatura || st == kFiscalSemProtocolo) {
+    s.exigeConfirmacao = true;
+    s.motivo = st == kFiscalNaoConfirmada
+                   ? QStringLiteral(
+                         "a autorização desta NF-e ainda não foi confirmada pela SEFAZ (sem consulta: "
+                         "sem conexão ou sem certificado digital)")
+               : st == kFiscalSemAssinatura ? QStringLiteral("o XML desta NF-e não tem assinatura digital")
+                                            : QStringLiteral("o XML desta NF-e não tem o protocolo de autorização");
+  } else if (st == kFiscalNaoAutenticada) {
+    s.motivo = QStringLiteral(
+                   "Esta NF-e não pode dar entrada: XML não autenticado (o certificado que assinou não é do emitente "
+                   "ou os valores da nota não conferem). Só a nota confirmada pela SEFAZ dá entrada.") +
+               manual;
+  } else {
+    s.motivo = QStringLiteral("Esta NF-e não pode dar entrada: ") + textoSituacaoFiscal(st) + QLatin1Char('.') + manual;
+  }
+  return s;
+}
+
 bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& o) const {
   auto d = db();
   PreEntradaRepository repo(d, outbox_);
@@ -156,6 +182,13 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
     throw AppException(texto);
   }
   if (peJaFinalizada(*d, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
+  // what the authority said of the note (or has not said yet) decides whether it enters
+  const SituacaoParaEntrada situacao = situacaoParaEntrada(pre.statusFiscalNfe);
+  if (!situacao.permitida && !situacao.exigeConfirmacao) throw AppException(situacao.motivo);
+  if (situacao.exigeConfirmacao && !o.confirmadaSemSefaz)
+    throw AppException(
+        QStringLiteral("Confirme a entrada sem a confirmação da SEFAZ: ") + situacao.motivo + QLatin1Char('.'),
+        kCodigoEntradaSemConfirmacao);
   // The pre-entries of the note (imported on other terminals too), read before the transaction:
   // a read inside it would fix MariaDB's snapshot before the rows are held. Of two posted at once,
   // the later imported reads the earlier one, so the two always share a row to wait on.
@@ -188,6 +221,14 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET chave_nfe = chave_nfe WHERE id IN (%1)")
                          .arg(marcas.join(QStringLiteral(", "))),
                      daNota);
+        // the note's fiscal state as judged above, read again under the hold: a consultation that
+        // changed it meanwhile is judged anew
+        if (peTextoDe(tx.rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE id = ?"), {pre.id})
+                          .value(0),
+                      "status_fiscal_nfe")
+                .toUpper() != pre.statusFiscalNfe.trimmed().toUpper())
+          throw AppException(QStringLiteral(
+              "A situação fiscal desta NF-e mudou enquanto a entrada era preparada. Abra a nota de novo e confira."));
         // the status is the first change, and conditional: of two terminals posting the same
         // pre-entry, the second waits on the row and then finds it concluded; nothing of it is written
         if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
@@ -437,6 +478,13 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                            "atualizados e duplicatas lançadas.")
                 .arg(pre.numeroNfe),
             pre.empresaId, QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA"), QStringLiteral("SUCESSO"), a);
+        if (situacao.exigeConfirmacao)
+          FiscalAuditService::instance().registrar(
+              tx, QStringLiteral("RECEBIMENTO_DFE"),
+              QStringLiteral("NF-e %1 (chave %2) entrou no estoque sem a confirmação da SEFAZ, confirmada pelo "
+                             "usuário: %3.")
+                  .arg(pre.numeroNfe, pre.chaveNfe, situacao.motivo),
+              pre.empresaId, QStringLiteral("ENTRADA_SEM_CONFIRMACAO_SEFAZ"), QStringLiteral("ALERTA"), a);
       });
 
   // read back what the caller will be told

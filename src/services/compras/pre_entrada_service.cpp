@@ -35,7 +35,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "services/compras/entrada_mercadoria_service.h"
-#include "services/fiscal/fiscal_tax_engine.h"
+#include "services/compras/pre_entrada_produto_fiscal.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -281,6 +281,22 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
     Log::warn(kPeTag + QStringLiteral("NF-e %1 recusada: %2").arg(imp.chave, conferencia.motivo));
     throw AppException(kMensagemAssinaturaNaoConfere);
   }
+  // the shop's own note is no purchase: neither its own goods nor a debt to itself enter
+  {
+    const QString emitente = DocumentNormalizer::normalizeCpfCnpj(e.cnpjCpf);
+    const QSet<QString> daEmpresa = documentosDaEmpresa(*d, imp.empresaId, imp.cnpjEmpresa);
+    if (emitente.size() == 14 && daEmpresa.contains(emitente))
+      throw AppException(QStringLiteral("NF-e emitida pela própria empresa (CNPJ %1): não é uma compra de fornecedor "
+                                        "e não dá entrada no estoque nem no contas a pagar.")
+                             .arg(DocumentFormatter::formatCpfCnpj(emitente)));
+    if (emitente.size() == 14)
+      for (const QString& c : daEmpresa)
+        if (c.size() == 14 && c.left(8) == emitente.left(8))
+          throw AppException(QStringLiteral("NF-e emitida pela própria empresa, por outro estabelecimento (CNPJ %1): "
+                                            "é uma transferência entre lojas, que a importação de NF-e não faz. "
+                                            "Lance a mercadoria como transferência de estoque.")
+                                 .arg(DocumentFormatter::formatCpfCnpj(emitente)));
+  }
   if (!imp.aceitarOutroDestinatario) {
     const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
     // a file without any company document cannot be compared: nothing to hold against
@@ -371,7 +387,14 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
     // the download is the authority's own channel: its cancellation or denial is said whatever
     // the file proves, its authorisation only of a note that proves its issuer and figures
     const QString situacao = imp.documento->situacaoFiscal.trimmed().toUpper();
-    if (conferencia.protocoloProprio() || situacao != kFiscalAutorizada)
+    const bool palavraDaSefaz = situacao == QLatin1String("CANCELADA") || situacao == QLatin1String("DENEGADA");
+    // a file that fails its own check keeps that verdict (its row says it is not authorised)
+    const bool falhouConferencia =
+        conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::confere && !conferencia.autentica();
+    if (!palavraDaSefaz && conferencia.protocoloDeOutroConteudo())
+      pre.statusFiscalNfe = kFiscalDivergente;
+    else if (!(falhouConferencia && !palavraDaSefaz) &&
+             (conferencia.protocoloProprio() || situacao != kFiscalAutorizada))
       pre.statusFiscalNfe = situacao.isEmpty() ? QStringLiteral("NAOIDENTIFICADA") : situacao;
     pre.dfeDocumentoId = imp.documento->id;
     QString numeroPedido;
@@ -681,12 +704,31 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
   p.fornecedorId = pre.fornecedorId;
   p.estoque = 0.0;
   p.unidade = unidade.trimmed().toUpper();
-  // the model's sale codes are a Simples Nacional shop's: kept only where this shop can issue with
-  // them (as the wizard's product form), else left for the operator to choose
+  // NCM, CEST and the shop's own sale codes for the item, as the wizard's product form fills them
   const auto empresa = EmpresaRepository(d).getEmpresaPrincipal();
   const QString crt = empresa ? empresa->crt : QString();
-  if (!FiscalTaxEngine::icmsValidoNoRegime(crt, p.csosnCst)) p.csosnCst.clear();
-  if (!FiscalTaxEngine::cfopDeVendaDaLoja(p.cfopPadrao)) p.cfopPadrao.clear();
+  std::optional<NfeItemXmlModel> ni;
+  if (pre.xmlOriginal && !pre.xmlOriginal->isEmpty()) {
+    try {
+      for (const NfeItemXmlModel& i : NfeXmlParserService::instance().parse(*pre.xmlOriginal).itens)
+        if (i.numeroItem == item.numeroItem) ni = i;
+    } catch (const std::exception& e) {
+      Log::warn(kPeTag + QStringLiteral("XML da nota ilegível ao cadastrar o item %1: %2")
+                             .arg(item.numeroItem)
+                             .arg(QString::fromUtf8(e.what())));
+    }
+  }
+  const FiscalProdutoDaNota fiscal = PreEntradaProdutoFiscal::paraProduto(
+      d, crt,
+      item.ncmXml ? item.ncmXml
+      : ni        ? ni->ncm
+                  : std::nullopt,
+      ni ? ni->cest : std::nullopt, ni ? ni->csosnCst.value_or(QString()) : QString(),
+      item.cfopXml.value_or(ni ? ni->cfop.value_or(QString()) : QString()));
+  p.ncm = fiscal.ncm;
+  p.cest = fiscal.cest;
+  p.csosnCst = fiscal.icms;
+  p.cfopPadrao = fiscal.cfop;
   ProdutoRepository produtos(d, outbox_);
   p.id = produtos.insert(p);
   if (fator > 1 && !item.unidadeXml.isEmpty()) {

@@ -55,6 +55,16 @@ struct OpcoesEntradaDefinitiva {
   bool gerarEstoque = true;
   QMap<QString, qint64> novosPrecosVenda;         // product id -> sale price; 0 keeps the price
   QList<ContaPagarModel> parcelasPersonalizadas;  // take the place of the note's duplicates
+  // The user confirmed entering a note the authority has not confirmed yet (no consultation, a
+  // file without signature or protocol); the entry's audit names the reason.
+  bool confirmadaSemSefaz = false;
+};
+
+// Whether a note may enter stock and payables, from what its `status_fiscal_nfe` says.
+struct SituacaoParaEntrada {
+  bool permitida = false;         // enters as it is
+  bool exigeConfirmacao = false;  // enters only once the user confirms (motivo names why)
+  QString motivo;                 // the refusal, or what the confirmation must name
 };
 
 // The goods-receipt workflow: a supplier's NF-e becomes a pre-entry, is counted, classified
@@ -144,7 +154,13 @@ class PreEntradaService {
                      const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;
 
   // ---- final entry
-  // Throws AppException with the reason; true once stock, costs, order and payables are
+  // The code of the AppException that holds a note the authority has not confirmed: nothing is
+  // written until the entry is asked again with `confirmadaSemSefaz`.
+  static inline const QString kCodigoEntradaSemConfirmacao = QStringLiteral("NFE_ENTRADA_SEM_CONFIRMACAO_SEFAZ");
+  // Authorised: enters; cancelled, denied, unknown to the authority, different from the
+  // authorised one, not authenticated or unidentified: refused; not yet confirmed: confirmation.
+  static SituacaoParaEntrada situacaoParaEntrada(const QString& statusFiscalNfe);
+  // Throws AppException with the reason (above); true once stock, costs, order and payables are
   // written together.
   bool finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& opcoes = {}) const;
 

@@ -264,6 +264,12 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
                      QLatin1Char(')');
     else if (conferencia.assinatura == ConferenciaNfeRecebida::Assinatura::confere && !conferencia.autentica())
       d.motivoErro = QStringLiteral("XML não autenticado: ") + conferencia.motivoNaoAutentica;
+    else if (conferencia.protocoloDeOutroConteudo())
+      d.motivoErro =
+          QStringLiteral("XML diferente do autorizado pela SEFAZ: o resumo (digVal) do protocolo não é o deste XML.");
+    // a document that fails its own check is not said authorised on its row
+    if (d.motivoErro && d.situacaoFiscal == SituacaoFiscalNfe::autorizada)
+      d.situacaoFiscal = SituacaoFiscalNfe::naoIdentificada;
   } else if (const xmlNode* ev = primeiroEvento(raiz)) {
     d.chaveAcesso = textoDe(primeiro(ev, "chNFe"));
     d.cnpjEmitente = docEmitente(ev, true);
@@ -336,6 +342,7 @@ DfeDistribuicaoRetorno DfeDistribuicaoService::processarRespostaDistDFe(const QS
         bruto.tipoDocumento = QStringLiteral("OUTROS");
         bruto.situacaoFiscal = SituacaoFiscalNfe::naoIdentificada;
         bruto.statusProcessamento = StatusProcessamentoDoc::erroProcessamento;
+        bruto.disponibilidadeDocumento = DisponibilidadeDocumento::indisponivel;
         bruto.xmlOriginal = conteudo.toUtf8();
         bruto.motivoErro = erro;
         bruto.completar();

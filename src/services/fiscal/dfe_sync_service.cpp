@@ -287,7 +287,8 @@ DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorar
     h.nsuFinal = r.ultNSU;
     h.maxNsu = r.maxNSU;
     h.documentosRecebidos = static_cast<int>(r.documentos.size());
-    h.documentosNovos = novos;
+    h.documentosNovos = std::max(0, novos - falhas);
+    h.documentosComErro = falhas;
     estados.salvarHistoricoSincronizacao(h);
     estados.liberarLock(ambiente, empresaId, StatusDfeSync::idle, owner);
     FiscalAuditOptions op;

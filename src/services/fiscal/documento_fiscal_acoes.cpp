@@ -11,6 +11,7 @@
 #include "repositories/fiscal_inutilizacao_repository.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/fiscal_transmission_service.h"
+#include "services/fiscal/fiscal_xml_proc.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
@@ -157,6 +158,136 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& con
   const auto lido = documentos.obterPorId(documento.id);
   r.sucesso = lido && lido->statusFiscal == StatusDocumentoFiscal::cancelado;
   return r;
+}
+
+QString DocumentoFiscalAcoes::textoCorrecao(const QString& correcao) { return correcao.simplified(); }
+
+std::optional<QString> DocumentoFiscalAcoes::erroCorrecao(const QString& correcao) {
+  const QString t = textoCorrecao(correcao);
+  if (t.size() < 15) return QStringLiteral("A correção deve ter no mínimo 15 caracteres.");
+  if (t.size() > 1000) return QStringLiteral("A correção deve ter no máximo 1.000 caracteres (tem %1).").arg(t.size());
+  // the authority's schema takes the Latin-1 range only
+  QString fora;
+  for (const QChar c : t)
+    if (c.unicode() > 0xFF && !fora.contains(c)) fora += c;
+  if (!fora.isEmpty())
+    return QStringLiteral(
+               "A correção tem caracteres que a SEFAZ não aceita: %1. Use letras, números e pontuação "
+               "comum.")
+        .arg(fora);
+  return std::nullopt;
+}
+
+ResultadoAcaoFiscal DocumentoFiscalAcoes::emitirCartaCorrecao(const ContextoAcaoFiscal& contexto,
+                                                              const FiscalDocumentoModel& documento,
+                                                              const QString& correcao) const {
+  if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
+  if (documento.modelo.trimmed() != QLatin1String("55"))
+    return recusaAcao(
+        QStringLiteral("A Carta de Correção Eletrônica existe só para NF-e (modelo 55): uma NFC-e não "
+                       "pode ser corrigida."));
+  if (const auto erro = erroCorrecao(correcao)) return recusaAcao(*erro);
+  const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
+  const auto atual = documentos.obterCabecalhoPorId(documento.id);
+  if (!atual) return recusaAcao(QStringLiteral("Documento fiscal não encontrado."));
+  if (atual->statusFiscal != StatusDocumentoFiscal::autorizado)
+    return recusaAcao(QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(atual->statusFiscal).toLower() +
+                      QStringLiteral(": só uma NF-e autorizada pode receber Carta de Correção."));
+  const FiscalDocumentoEmCurso emCurso(documento.id);
+  if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
+  const ReservaDocumentoFiscal reserva(documentos, documento.id, ReservaDocumentoFiscal::Acao::cartaCorrecao);
+  if (!reserva.obtida()) return recusaAcao(reserva.mensagemRecusa());
+
+  const QString texto = textoCorrecao(correcao);
+  const auto guardar = [&](ResultadoAcaoFiscal& r, const FiscalDocumentoEventoModel& carta) {
+    try {
+      documentos.registrarCartaCorrecao(documento.id, carta);
+    } catch (const std::exception& ex) {
+      r.erroRegistro = QStringLiteral(
+                           "Carta de Correção registrada na SEFAZ (protocolo %1), mas não foi possível gravá-la neste "
+                           "computador: %2")
+                           .arg(carta.protocolo.value_or(QString()), QString::fromUtf8(ex.what()));
+      Log::error(QStringLiteral("[FISCAL] ") + *r.erroRegistro);
+      return false;
+    }
+    return true;
+  };
+  const auto lidaDeVolta = [&](ResultadoAcaoFiscal& r) {
+    const auto lido = documentos.obterPorId(documento.id);
+    if (lido)
+      for (const FiscalDocumentoEventoModel& ev : lido->eventos)
+        if (ev.tipoEvento == QLatin1String("110110") && ev.sequenciaEvento == r.sequenciaEvento &&
+            ev.protocolo == r.protocolo)
+          r.sucesso = true;
+    return r;
+  };
+  // A letter whose answer was lost may be registered already: the authority then refuses the
+  // number as a duplicate (573) and its status query lists that letter, which is kept as it was
+  // registered; this text, when another, goes once more as the next number.
+  for (int tentativa = 0;; ++tentativa) {
+    // read while the document is held: no other letter of it is being sent meanwhile
+    const int sequencia = documentos.ultimaSequenciaCartaCorrecao(documento.id) + 1;
+    if (sequencia > 20)
+      return recusaAcao(QStringLiteral("Esta NF-e já tem 20 Cartas de Correção, o máximo que a SEFAZ registra."));
+    SefazEventoResultado e;
+    try {
+      e = transmissao().enviarCartaCorrecao(assinante(contexto, documento), atual->chaveAcesso, *contexto.empresa,
+                                            *contexto.config, texto, sequencia);
+    } catch (const std::exception& ex) {
+      return recusaAcao(QString::fromUtf8(ex.what()));
+    }
+    ResultadoAcaoFiscal r;
+    r.enviado = true;
+    r.cStat = e.cStat;
+    r.xMotivo = e.xMotivo;
+    r.protocolo = e.protocolo;
+    r.dataHora = e.dataEvento;
+    r.sequenciaEvento = sequencia;
+    if (!e.sucesso) {
+      if (e.cStat.trimmed() != QLatin1String("573") || tentativa > 0) return r;
+      const SefazConsultaResultado c =
+          transmissao().consultarSituacaoNfe(assinante(contexto, documento), atual->chaveAcesso, *contexto.empresa,
+                                             *contexto.config, QStringLiteral("55"));
+      const auto registrada = c.xmlRetorno
+                                  ? fiscalproc::eventoNfeDaConsulta(*c.xmlRetorno, QStringLiteral("110110"), sequencia)
+                                  : std::nullopt;
+      if (!registrada || registrada->chave.trimmed() != atual->chaveAcesso.trimmed() ||
+          (registrada->cStat != QLatin1String("135") && registrada->cStat != QLatin1String("136")) ||
+          registrada->protocolo.value_or(QString()).trimmed().isEmpty())
+        return r;
+      const auto data = registrada->dataRegistro
+                            ? std::optional<QDateTime>(QDateTime::fromString(*registrada->dataRegistro, Qt::ISODate))
+                            : std::nullopt;
+      Log::warn(QStringLiteral("[FISCAL] Carta de Correção nº %1 da NF-e %2 já registrada na SEFAZ (protocolo %3): "
+                               "gravada como a SEFAZ a registrou.")
+                    .arg(QString::number(sequencia), atual->chaveAcesso, *registrada->protocolo));
+      if (!guardar(r, FiscalDocumentoEventoModel::cartaCorrecao(sequencia, registrada->correcao, registrada->protocolo,
+                                                                registrada->cStat, registrada->xMotivo, data,
+                                                                registrada->xmlEvento, registrada->xmlRetorno,
+                                                                registrada->xmlProc)))
+        return r;
+      if (textoCorrecao(registrada->correcao) != texto) continue;
+      r.cStat = registrada->cStat;
+      r.xMotivo = registrada->xMotivo;
+      r.protocolo = registrada->protocolo;
+      r.dataHora = data;
+      return lidaDeVolta(r);
+    }
+    // the registration counts only for the letter it names
+    const bool outraChave = e.chaveRegistrada && e.chaveRegistrada->trimmed() != atual->chaveAcesso.trimmed();
+    const bool outroNumero = e.sequenciaRegistrada && e.sequenciaRegistrada->trimmed().toInt() != sequencia;
+    const bool outroTipo = e.tipoRegistrado && e.tipoRegistrado->trimmed() != QLatin1String("110110");
+    if (outraChave || outroNumero || outroTipo || !e.protocolo || e.protocolo->trimmed().isEmpty() || !e.xmlProc) {
+      r.xMotivo = QStringLiteral(
+          "A resposta da SEFAZ não corresponde a esta Carta de Correção (chave, número do evento ou protocolo); "
+          "nada foi gravado. Consulte a NF-e no portal da SEFAZ antes de transmitir de novo.");
+      return r;
+    }
+    if (!guardar(r, FiscalDocumentoEventoModel::cartaCorrecao(sequencia, texto, e.protocolo, e.cStat, e.xMotivo,
+                                                              e.dataEvento, e.xmlEnvio, e.xmlRetorno, e.xmlProc)))
+      return r;
+    return lidaDeVolta(r);
+  }
 }
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& contexto,

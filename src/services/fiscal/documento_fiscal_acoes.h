@@ -30,15 +30,16 @@ struct ContextoAcaoFiscal {
 
 // The outcome of one action on a document.
 struct ResultadoAcaoFiscal {
-  bool enviado = false;   // a request reached the authority
-  bool sucesso = false;   // the outcome the action asked for, recorded and read back
-  QString cStat;          // the authority's code, or "999" for a local failure
+  bool enviado = false;  // a request reached the authority
+  bool sucesso = false;  // the outcome the action asked for, recorded and read back
+  QString cStat;         // the authority's code, or "999" for a local failure
   QString xMotivo;
   std::optional<QString> protocolo;
   std::optional<QDateTime> dataHora;
   std::optional<QString> recusa;  // refused before any request: the operator's text
   std::optional<QString> inutilizacaoId;
   std::optional<QString> erroRegistro;  // the authority accepted, the local record failed
+  std::optional<int> sequenciaEvento;   // the correction letter's number, when one was sent
 };
 
 // One load of the desk: the company's settings, totals, the list and the selection in full.
@@ -60,16 +61,16 @@ struct PedidoInutilizacaoFaixa {
 };
 
 // The actions of the fiscal documents desk on one document: consultation, cancellation,
-// transmission, XML rebuild and number-range voiding. They block (run them on a worker);
+// correction letter, transmission, XML rebuild and number-range voiding. They block (run them on a worker);
 // each exchange about a document holds its in-flight mark and its hold in the database, so a
 // second one, here or on another terminal, is refused.
 class DocumentoFiscalAcoes {
  public:
   struct Dependencias {
-    std::shared_ptr<Database> database;                // empty: the process-wide one
-    OutboxPort* outbox = nullptr;                      // empty: the synchronisation's outbox
+    std::shared_ptr<Database> database;                      // empty: the process-wide one
+    OutboxPort* outbox = nullptr;                            // empty: the synchronisation's outbox
     const FiscalTransmissionService* transmissao = nullptr;  // empty: the process-wide one
-    FiscalDocumentService* emissao = nullptr;          // empty: the process-wide one
+    FiscalDocumentService* emissao = nullptr;                // empty: the process-wide one
   };
   DocumentoFiscalAcoes();
   explicit DocumentoFiscalAcoes(Dependencias dependencias);
@@ -80,6 +81,11 @@ class DocumentoFiscalAcoes {
   // The cancellation event of a document without a sale; 135, 136 and 155 cancel it.
   ResultadoAcaoFiscal cancelar(const ContextoAcaoFiscal& contexto, const FiscalDocumentoModel& documento,
                                const QString& justificativa) const;
+  // The correction letter (110110) of an authorised NF-e, numbered one above the note's latest
+  // letter (a later letter replaces the earlier ones at the authority); 135 and 136 keep it as
+  // the document's event with the authority's registration, anything else writes nothing.
+  ResultadoAcaoFiscal emitirCartaCorrecao(const ContextoAcaoFiscal& contexto, const FiscalDocumentoModel& documento,
+                                          const QString& correcao) const;
   // Sends the stored signed XML for authorisation; the outcome is recorded by the transmission.
   ResultadoAcaoFiscal transmitir(const ContextoAcaoFiscal& contexto, const FiscalDocumentoModel& documento) const;
   // Rebuilds the document from its sale when it has no items, signs it again and stores it:
@@ -99,6 +105,10 @@ class DocumentoFiscalAcoes {
 
   // The cancellation's justification: none when it may go, else the message.
   static std::optional<QString> erroJustificativaCancelamento(const QString& justificativa);
+  // The correction's text as it is sent: blanks and line breaks of the typing as single blanks.
+  static QString textoCorrecao(const QString& correcao);
+  // The correction's text: none when it may go, else the message.
+  static std::optional<QString> erroCorrecao(const QString& correcao);
   // The voiding form, field by field ("serie", "numeroInicial", "numeroFinal", "justificativa").
   static QMap<QString, QString> errosInutilizacao(const PedidoInutilizacaoFaixa& pedido);
 

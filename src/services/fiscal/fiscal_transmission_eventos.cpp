@@ -1,10 +1,11 @@
-// The cancellation event and the number voiding of FiscalTransmissionService, and the
-// service-status request.
+// The cancellation event, the correction letter and the number voiding of
+// FiscalTransmissionService, and the service-status request.
 
 #include <QRegularExpression>
 
 #include <libxml/tree.h>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/utils/log.h"
 #include "repositories/fiscal_inutilizacao_repository.h"
@@ -14,6 +15,7 @@
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/fiscal_xml_proc.h"
+#include "services/fiscal/xsd_validator.h"
 
 using namespace fiscaltransmissao;
 
@@ -79,6 +81,9 @@ SefazEventoResultado lerRetornoEvento(const QString& xml) {
   r.xMotivo = textoDoFilhoEvento(inf, "xMotivo").value_or(QStringLiteral("Erro desconhecido"));
   r.protocolo = textoDoFilhoEvento(inf, "nProt");
   r.dataEvento = lerDataHora(textoDoFilhoEvento(inf, "dhRegEvento"));
+  r.chaveRegistrada = textoDoFilhoEvento(inf, "chNFe");
+  r.tipoRegistrado = textoDoFilhoEvento(inf, "tpEvento");
+  r.sequenciaRegistrada = textoDoFilhoEvento(inf, "nSeqEvento");
   r.sucesso = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("136") || r.cStat == QLatin1String("155");
   return r;
 }
@@ -126,6 +131,42 @@ SefazEventoResultado FiscalTransmissionService::cancelarDocumento(const EmpresaC
                                                                   const EmpresaModel& empresa,
                                                                   const EmpresaFiscalConfigModel& config, int modelo,
                                                                   const QString& xmlEventoAssinado) const {
+  return enviarEvento(certificado, empresa, config, modelo, xmlEventoAssinado, QStringLiteral("cancelamento"));
+}
+
+// --- correction letter ------------------------------------------------------------------
+
+SefazEventoResultado FiscalTransmissionService::enviarCartaCorrecao(const EmpresaCertificadoDigitalModel& certificado,
+                                                                    const QString& chaveAcesso,
+                                                                    const EmpresaModel& empresa,
+                                                                    const EmpresaFiscalConfigModel& config,
+                                                                    const QString& correcao, int sequencia) const {
+  FiscalDocumentoModel documento;
+  documento.chaveAcesso = chaveAcesso.trimmed();
+  documento.modelo = QStringLiteral("55");
+  documento.ambiente = ambienteFiscalTexto(config.ambiente);
+  const QString xml = FiscalXmlBuilder::instance().construirXmlCartaCorrecao(documento, empresa, correcao, sequencia);
+  const QString id = QStringLiteral("ID110110") + documento.chaveAcesso +
+                     QString::number(sequencia).rightJustified(2, QLatin1Char('0'));
+  const QString assinado = FiscalSignerService::instance().assinarElementoXml(certificado, id, xml);
+  // a letter the authority's schema refuses is not sent
+  const XsdValidationResult v = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::nfeCartaCorrecao);
+  if (!v.valido)
+    throw AppException(QStringLiteral("A Carta de Correção não passou na validação do schema oficial: ") +
+                       v.erros.join(QStringLiteral("; ")));
+  SefazEventoResultado r =
+      enviarEvento(certificado, empresa, config, 55, assinado, QStringLiteral("carta de correção"));
+  // only 135 and 136 register a letter
+  r.sucesso = r.cStat == QLatin1String("135") || r.cStat == QLatin1String("136");
+  if (!r.sucesso) r.xmlProc.reset();
+  return r;
+}
+
+SefazEventoResultado FiscalTransmissionService::enviarEvento(const EmpresaCertificadoDigitalModel& certificado,
+                                                             const EmpresaModel& empresa,
+                                                             const EmpresaFiscalConfigModel& config, int modelo,
+                                                             const QString& xmlEventoAssinado,
+                                                             const QString& descricao) const {
   const bool homologacao = config.ambiente == AmbienteFiscal::homologacao;
   std::optional<SefazEndpoint> endpoint;
   CertificadoCarregado cert;
@@ -140,7 +181,7 @@ SefazEventoResultado FiscalTransmissionService::cancelarDocumento(const EmpresaC
   const QString envEvento = QStringLiteral("<envEvento xmlns=\"") + kNamespaceNfe +
                             QStringLiteral("\" versao=\"1.00\"><idLote>1</idLote>") + semDeclaracao(xmlEventoAssinado) +
                             QStringLiteral("</envEvento>");
-  Log::info(QStringLiteral("[SEFAZ EVENTO] Enviando evento de cancelamento para ") + endpoint->url());
+  Log::info(QStringLiteral("[SEFAZ EVENTO] Enviando evento de %1 para %2").arg(descricao, endpoint->url()));
   SefazSoapClient::Opcoes opcoes;
   opcoes.codigoUfIbge = empresa.codigoUfIbge;
   opcoes.versaoDados = QStringLiteral("1.00");

@@ -54,11 +54,15 @@ struct SefazConsultaResultado {
   std::optional<QString> protNFe;
 };
 
-// The answer to the cancellation event.
+// The answer to an NF-e event (cancellation, correction letter).
 struct SefazEventoResultado {
   bool sucesso = false;  // cStat 135, 136 or 155
   QString cStat;
   QString xMotivo;
+  // what the registration names: the key, the event's type and its number
+  std::optional<QString> chaveRegistrada;
+  std::optional<QString> tipoRegistrado;
+  std::optional<QString> sequenciaRegistrada;
   std::optional<QString> protocolo;
   std::optional<QDateTime> dataEvento;
   std::optional<QString> xmlRetorno;
@@ -143,6 +147,13 @@ class FiscalTransmissionService {
   SefazEventoResultado cancelarDocumento(const EmpresaCertificadoDigitalModel& certificado, const EmpresaModel& empresa,
                                          const EmpresaFiscalConfigModel& config, int modelo,
                                          const QString& xmlEventoAssinado) const;
+  // The correction letter (110110) number `sequencia` of an authorised NF-e: built, signed,
+  // checked against the official schema and sent. Failures of building, signing and the schema
+  // are thrown; the sending never throws. Writes nothing (sucesso: cStat 135 or 136).
+  SefazEventoResultado enviarCartaCorrecao(const EmpresaCertificadoDigitalModel& certificado,
+                                           const QString& chaveAcesso, const EmpresaModel& empresa,
+                                           const EmpresaFiscalConfigModel& config, const QString& correcao,
+                                           int sequencia) const;
   // Voids the numbers from `numeroInicial` to `numeroFinal` of a series: built, signed and sent.
   // Failures of building and signing are thrown; the sending never throws.
   SefazInutilizacaoResultado inutilizarSequenciaCompleta(const EmpresaCertificadoDigitalModel& certificado,
@@ -176,5 +187,8 @@ class FiscalTransmissionService {
 
  private:
   struct Impl;
+  SefazEventoResultado enviarEvento(const EmpresaCertificadoDigitalModel& certificado, const EmpresaModel& empresa,
+                                    const EmpresaFiscalConfigModel& config, int modelo,
+                                    const QString& xmlEventoAssinado, const QString& descricao) const;
   std::unique_ptr<Impl> d_;
 };

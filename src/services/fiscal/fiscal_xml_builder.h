@@ -31,6 +31,13 @@ class FiscalXmlBuilder {
   // Cancellation event 110111 of an authorised document, in the document's environment.
   QString construirXmlCancelamento(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
                                    const QString& justificativa, const QString& protocolo) const;
+  // Correction letter (event 110110, "Carta de Correção") of an authorised NF-e: the text as
+  // given (the caller checked it) with the authority's fixed conditions of use; `sequencia` is the
+  // letter's number for that note, 1 to 20.
+  QString construirXmlCartaCorrecao(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                                    const QString& correcao, int sequencia) const;
+  // The fixed conditions of use the authority's schema admits in a correction letter.
+  static QString condicoesUsoCartaCorrecao();
   // Voiding of the numbers from `numeroInicial` to `numeroFinal` of a series, in the
   // environment of that series.
   QString construirXmlInutilizacao(const EmpresaModel& empresa, AmbienteFiscal ambiente, const QString& justificativa,

@@ -1,4 +1,4 @@
-// The cancellation event and the number voiding, built by FiscalXmlBuilder.
+// The cancellation event, the correction letter and the number voiding, built by FiscalXmlBuilder.
 
 #include "core/app_exception.h"
 #include "core/utils/clock.h"
@@ -66,6 +66,49 @@ QString FiscalXmlBuilder::construirXmlCancelamento(const FiscalDocumentoModel& d
   texto(det, "descEvento", QStringLiteral("Cancelamento"));
   texto(det, "nProt", protocolo);
   texto(det, "xJust", justificativaEvento(justificativa));
+  return arvore.serializar();
+}
+
+QString FiscalXmlBuilder::condicoesUsoCartaCorrecao() {
+  // one of the two texts the event's schema enumerates, word for word
+  return QStringLiteral(
+      "A Carta de Correção é disciplinada pelo § 1º-A do art. 7º do Convênio S/N, de 15 de dezembro de 1970 e pode "
+      "ser utilizada para regularização de erro ocorrido na emissão de documento fiscal, desde que o erro não esteja "
+      "relacionado com: I - as variáveis que determinam o valor do imposto tais como: base de cálculo, alíquota, "
+      "diferença de preço, quantidade, valor da operação ou da prestação; II - a correção de dados cadastrais que "
+      "implique mudança do remetente ou do destinatário; III - a data de emissão ou de saída.");
+}
+
+QString FiscalXmlBuilder::construirXmlCartaCorrecao(const FiscalDocumentoModel& documento, const EmpresaModel& empresa,
+                                                    const QString& correcao, int sequencia) const {
+  using namespace fiscalxml;
+  const QString cOrgao = codigoUfObrigatorio(empresa);
+  const QString chave = documento.chaveAcesso;
+  if (chave.size() != 44 || !FiscalChaveAcessoHelper::validarChaveAcesso(chave))
+    throw AppException(QStringLiteral("Não é possível gerar a Carta de Correção: o documento nº %1 não tem uma chave "
+                                      "de acesso válida.")
+                           .arg(documento.numero));
+  if (sequencia < 1 || sequencia > 20)
+    throw AppException(QStringLiteral("A NF-e já tem 20 Cartas de Correção, o máximo que a SEFAZ registra."));
+  const QString seq = QString::number(sequencia);
+  const QDateTime agora = Clock::system().now().toLocalTime();
+  Arvore arvore("evento");
+  atributo(arvore.raiz(), "versao", QStringLiteral("1.00"));
+  xmlNodePtr inf = filho(arvore.raiz(), "infEvento");
+  atributo(inf, "Id", QStringLiteral("ID110110") + chave + seq.rightJustified(2, QLatin1Char('0')));
+  texto(inf, "cOrgao", cOrgao);
+  texto(inf, "tpAmb", textoAmbiente(ambienteFiscalFromString(documento.ambiente)));
+  texto(inf, "CNPJ", DocumentNormalizer::normalizeCnpj(empresa.cnpj));
+  texto(inf, "chNFe", chave);
+  texto(inf, "dhEvento", formatarDataHoraUtc(agora));
+  texto(inf, "tpEvento", QStringLiteral("110110"));
+  texto(inf, "nSeqEvento", seq);
+  texto(inf, "verEvento", QStringLiteral("1.00"));
+  xmlNodePtr det = filho(inf, "detEvento");
+  atributo(det, "versao", QStringLiteral("1.00"));
+  texto(det, "descEvento", QStringLiteral("Carta de Correção"));
+  texto(det, "xCorrecao", correcao);
+  texto(det, "xCondUso", condicoesUsoCartaCorrecao());
   return arvore.serializar();
 }
 

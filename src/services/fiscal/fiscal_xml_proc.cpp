@@ -75,4 +75,61 @@ std::optional<QString> montar(TipoProcFiscal tipo, const QString& assinado, cons
   return texto;
 }
 
+std::optional<EventoNfeRegistrado> eventoNfeDaConsulta(const QString& resposta, const QString& tipo, int sequencia) {
+  const Forma f = forma(TipoProcFiscal::eventoNfe);
+  const fiscalleitura::Analise analise = fiscalleitura::analisar(resposta.toUtf8());
+  if (!analise.doc) return std::nullopt;
+  const auto doLayout = [&](const xmlNode* n, const char* nome) {
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(nome)) && n->ns &&
+           xmlStrEqual(n->ns->href, reinterpret_cast<const xmlChar*>(f.ns));
+  };
+  const auto filhoDoLayout = [&](const xmlNode* pai, const char* nome) -> const xmlNode* {
+    for (const xmlNode* c = pai ? pai->children : nullptr; c; c = c->next)
+      if (doLayout(c, nome)) return c;
+    return nullptr;
+  };
+  const auto textoDe = [&](const xmlNode* pai, const char* nome) {
+    return fiscalleitura::texto(filhoDoLayout(pai, nome)).value_or(QString());
+  };
+  // every procEventoNFe of the answer, in document order
+  QList<const xmlNode*> pendentes{xmlDocGetRootElement(analise.doc.get())};
+  while (!pendentes.isEmpty()) {
+    const xmlNode* n = pendentes.takeFirst();
+    if (!n) continue;
+    if (!doLayout(n, f.raiz)) {
+      QList<const xmlNode*> filhos;
+      for (const xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) filhos << c;
+      pendentes = filhos + pendentes;
+      continue;
+    }
+    const xmlNode* evento = filhoDoLayout(n, f.mensagem);
+    const xmlNode* ret = filhoDoLayout(n, f.resposta);
+    const xmlNode* inf = filhoDoLayout(evento, "infEvento");
+    const xmlNode* infRet = filhoDoLayout(ret, "infEvento");
+    if (!inf || !infRet) continue;
+    if (textoDe(inf, "tpEvento") != tipo || textoDe(inf, "nSeqEvento").toInt() != sequencia) continue;
+    // a prefix the new root does not declare
+    if ((ret->ns && ret->ns->prefix) || (evento->ns && evento->ns->prefix)) return std::nullopt;
+    EventoNfeRegistrado r;
+    r.chave = textoDe(inf, "chNFe");
+    r.tipo = tipo;
+    r.sequencia = sequencia;
+    r.correcao = textoDe(filhoDoLayout(inf, "detEvento"), "xCorrecao");
+    r.cStat = textoDe(infRet, "cStat");
+    r.xMotivo = textoDe(infRet, "xMotivo");
+    if (const QString p = textoDe(infRet, "nProt"); !p.isEmpty()) r.protocolo = p;
+    if (const QString d = textoDe(infRet, "dhRegEvento"); !d.isEmpty()) r.dataRegistro = d;
+    r.xmlEvento = despejar(analise.doc.get(), evento);
+    r.xmlRetorno = despejar(analise.doc.get(), ret);
+    // as montar keeps one: the two elements side by side under a root of its own
+    r.xmlProc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><%1 xmlns=\"%2\" versao=\"%3\">")
+                    .arg(QLatin1String(f.raiz), QLatin1String(f.ns), QLatin1String(f.versao)) +
+                r.xmlEvento + r.xmlRetorno + QStringLiteral("</%1>").arg(QLatin1String(f.raiz));
+    if (!fiscalleitura::analisar(r.xmlProc.toUtf8()).doc) return std::nullopt;
+    return r;
+  }
+  return std::nullopt;
+}
+
 }  // namespace fiscalproc

@@ -25,4 +25,24 @@ std::optional<QString> montar(TipoProcFiscal tipo, const QString& assinado, cons
 // The root's name ("procEventoNFe"...), for file names and labels.
 QString nomeRaiz(TipoProcFiscal tipo);
 
+// An NF-e event as the authority's status query of the note lists it (a procEventoNFe of
+// retConsSitNFe): what it registered, and the processed document to keep.
+struct EventoNfeRegistrado {
+  QString chave;
+  QString tipo;
+  int sequencia = 0;
+  QString correcao;  // xCorrecao, for a correction letter
+  QString cStat;
+  QString xMotivo;
+  std::optional<QString> protocolo;
+  std::optional<QString> dataRegistro;  // dhRegEvento as written
+  QString xmlEvento;
+  QString xmlRetorno;
+  QString xmlProc;
+};
+
+// The event of that type and number the answer lists; nothing when it lists none, or when the
+// one listed cannot be read whole.
+std::optional<EventoNfeRegistrado> eventoNfeDaConsulta(const QString& resposta, const QString& tipo, int sequencia);
+
 }  // namespace fiscalproc

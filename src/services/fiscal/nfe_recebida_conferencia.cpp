@@ -276,6 +276,7 @@ ConferenciaNfeRecebida ConferenciaNfeRecebida::conferir(const QString& xml) {
     const QString cStat = textoDe(prot, "cStat", kNsNfe);
     const QString chave = textoDe(prot, "chNFe", kNsNfe);
     const QString digVal = textoDe(prot, "digVal", kNsNfe);
+    c.digValProtocolo = digVal.trimmed();
     c.protocolada = (cStat == QLatin1String("100") || cStat == QLatin1String("150")) &&
                     QStringLiteral("NFe") + chave == id && !textoDe(prot, "nProt", kNsNfe).isEmpty() &&
                     !digVal.isEmpty() && digVal == c.digest;

@@ -18,7 +18,13 @@ struct ConferenciaNfeRecebida {
   // Why a signed note is not authentic, in Portuguese for the screen; empty when it is.
   QString motivoNaoAutentica;
   bool protocolada = false;
-  QString digest;  // the note's DigestValue, which the authority's digVal must equal
+  QString digest;           // the note's DigestValue, which the authority's digVal must equal
+  QString digValProtocolo;  // the digVal of the protocol the file carries, empty without one
+
+  // The file carries a protocol whose digVal is not this note's digest: not the authorised content.
+  bool protocoloDeOutroConteudo() const {
+    return assinatura == Assinatura::confere && !digValProtocolo.isEmpty() && digValProtocolo != digest;
+  }
 
   // The signature covers the note, the signer is its issuer and its figures agree.
   bool autentica() const {

@@ -59,6 +59,7 @@ ReservaDocumentoFiscal::ReservaDocumentoFiscal(FiscalDocumentoRepository documen
         obtida_ = documentos_.reservarParaConsulta(id_, base, ate_, detentor_);
         break;
       case Acao::cancelamento:
+      case Acao::cartaCorrecao:  // an authorised document only, as a cancellation
         obtida_ = documentos_.reservarParaCancelamento(id_, base, ate_, detentor_);
         break;
     }
@@ -103,6 +104,9 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
                ? QStringLiteral("Documento já cancelado: não há o que cancelar.")
                : QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
                      QStringLiteral(": só um documento autorizado pode ser cancelado.");
+  if (acao_ == Acao::cartaCorrecao && s != StatusDocumentoFiscal::autorizado)
+    return QStringLiteral("Documento ") + StatusDocumentoFiscalTexto::rotulo(s).toLower() +
+           QStringLiteral(": só uma NF-e autorizada pode receber Carta de Correção.");
   // a terminal without its device id cannot tell its own interrupted exchange from another's
   const QString emCurso =
       emCursoNesteProcesso_ ? QStringLiteral("Este documento já está em comunicação com a SEFAZ neste terminal. ")
@@ -120,6 +124,8 @@ QString ReservaDocumentoFiscal::mensagemRecusa() const {
       return emCurso + QStringLiteral("Aguarde e consulte a situação antes de transmitir de novo.");
     case Acao::consulta:
       return emCurso + QStringLiteral("Aguarde e consulte de novo.");
+    case Acao::cartaCorrecao:
+      return emCurso + QStringLiteral("Aguarde e transmita a Carta de Correção de novo.");
     case Acao::cancelamento:
       break;
   }

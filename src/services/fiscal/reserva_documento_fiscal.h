@@ -6,7 +6,8 @@
 #include "repositories/fiscal_documento_repository.h"
 
 // One exchange with the authority about one document (the emission's sending at the end of a sale
-// or from the NF-e screen, the desk's sending, the pending queue's, a consultation, a cancellation),
+// or from the NF-e screen, the desk's sending, the pending queue's, a consultation, a cancellation,
+// a correction letter),
 // held in the database for its length: another terminal on the same database reaching the document
 // meanwhile finds it held. Released however the exchange ends; one left by a terminal killed
 // mid-exchange expires, far above its time-outs, and the same terminal takes it back at once after
@@ -14,7 +15,7 @@
 class ReservaDocumentoFiscal {
  public:
   // envioDaFila takes only a pending document; emissao and envioDaMesa any not final yet
-  enum class Acao { emissao, envioDaMesa, envioDaFila, consulta, cancelamento };
+  enum class Acao { emissao, envioDaMesa, envioDaFila, consulta, cancelamento, cartaCorrecao };
 
   // `agora` is the caller's clock (the queue's may be set by its tests); `detentor` the terminal
   // that holds it (tests name two tills of one process)

@@ -337,6 +337,10 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
     case TipoDocumentoFiscalXml::nfeManifestacao:
       exigidos = {QStringLiteral("envConfRecebto_v1.00.xsd")};
       break;
+    case TipoDocumentoFiscalXml::nfeCartaCorrecao:
+      exigidos = {QStringLiteral("envCCe_v1.00.xsd")};
+      emLote = raiz == QLatin1String("evento");
+      break;
     case TipoDocumentoFiscalXml::nfe55:
     case TipoDocumentoFiscalXml::nfce65:
       // a batch is judged by the batch's schema, a processed document by its own
@@ -355,8 +359,11 @@ QStringList checarSchema(xmlDocPtr doc, TipoDocumentoFiscalXml tipo) {
       exigidos = {QStringLiteral("nfe_v4.00.xsd")};
       break;
   }
-  const bool generico = tipo == TipoDocumentoFiscalXml::nfeCancelamento && chaveComLetras(doc);
-  if (generico) exigidos = {QStringLiteral("envEvento_v1.00.xsd"), QStringLiteral("e110111_v1.00.xsd")};
+  const bool carta = tipo == TipoDocumentoFiscalXml::nfeCartaCorrecao;
+  const bool generico = (tipo == TipoDocumentoFiscalXml::nfeCancelamento || carta) && chaveComLetras(doc);
+  if (generico)
+    exigidos = {QStringLiteral("envEvento_v1.00.xsd"),
+                carta ? QStringLiteral("e110110_v1.00.xsd") : QStringLiteral("e110111_v1.00.xsd")};
   const QStringList ausentes = arquivosAusentes(pasta, exigidos);
   if (!ausentes.isEmpty()) return {mensagemIndisponivel(pasta, ausentes)};
   if (generico) {
@@ -389,6 +396,7 @@ void aplicarRegras(const xmlNode* raiz, TipoDocumentoFiscalXml tipo, QStringList
       break;
     case TipoDocumentoFiscalXml::nfeOutro:
     case TipoDocumentoFiscalXml::nfeManifestacao:
+    case TipoDocumentoFiscalXml::nfeCartaCorrecao:
       break;
     case TipoDocumentoFiscalXml::cte57:
       if (raiz && !xmlStrEqual(raiz->name, reinterpret_cast<const xmlChar*>("CTe")) &&
@@ -483,6 +491,9 @@ QString textoTipoDocumentoFiscalXml(TipoDocumentoFiscalXml tipo) {
       break;
     case TipoDocumentoFiscalXml::nfeManifestacao:
       nome = "nfeManifestacao";
+      break;
+    case TipoDocumentoFiscalXml::nfeCartaCorrecao:
+      nome = "nfeCartaCorrecao";
       break;
   }
   return QStringLiteral("TipoDocumentoFiscalXml.") + QString::fromLatin1(nome);

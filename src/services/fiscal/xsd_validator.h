@@ -15,10 +15,11 @@ enum class TipoDocumentoFiscalXml {
   nfeOutro,         // another message of the NF-e package: no structural rules, the NF-e schema
   nfseDps,
   nfseEvento,
-  cte57,            // a CT-e 4.00 (CTe) or a processed one (cteProc)
-  cteEvento,        // a CT-e event (eventoCTe): the envelope, then its detEvento by the event's own schema
-  mdfeEvento,       // an MDF-e event (eventoMDFe): the envelope, then its closing or cancellation group
-  nfeManifestacao,  // the recipient's manifestation (envEvento of 210200, 210210, 210220, 210240)
+  cte57,             // a CT-e 4.00 (CTe) or a processed one (cteProc)
+  cteEvento,         // a CT-e event (eventoCTe): the envelope, then its detEvento by the event's own schema
+  mdfeEvento,        // an MDF-e event (eventoMDFe): the envelope, then its closing or cancellation group
+  nfeManifestacao,   // the recipient's manifestation (envEvento of 210200, 210210, 210220, 210240)
+  nfeCartaCorrecao,  // correction letter 110110 (an evento, or an envEvento batch)
 };
 
 // "TipoDocumentoFiscalXml." + the member's name.

@@ -229,6 +229,14 @@ TEST_F(DfeSincronizacaoTest, UndecodableDocumentKeepsItsNsuAndRawContent) {
   EXPECT_EQ(docs[1].value("motivo_erro"), "conteúdo gzip inválido");
   EXPECT_EQ(docs[1].value("xml_original").toByteArray(), QByteArray("bm8gZ3ppcCBoZXJl"));
   EXPECT_EQ(docs[2].value("chave_acesso"), kChaveDfe2);
+  // nothing of the unreadable one is available, and the run counts it as an error, not as new
+  EXPECT_EQ(docs[1].value("disponibilidade_documento"), "INDISPONIVEL");
+  EXPECT_EQ(docs[0].value("disponibilidade_documento"), "RESUMO_DISPONIVEL");
+  const DbRow h = db_->rawQuery(QStringLiteral("SELECT * FROM dfe_sincronizacao ORDER BY criado_em DESC")).value(0);
+  EXPECT_EQ(h.value("resultado"), "FALHA_PARCIAL");
+  EXPECT_EQ(h.value("documentos_recebidos").toInt(), 3);
+  EXPECT_EQ(h.value("documentos_novos").toInt(), 2);
+  EXPECT_EQ(h.value("documentos_com_erro").toInt(), 1);
 }
 
 // The same answer twice: one row per document with the id it first had, one outbox INSERT per
@@ -412,22 +420,33 @@ TEST_F(DfeSincronizacaoTest, ACompleteNoteThatIsNotAuthenticIsStoredWithItsReaso
   valores.total = QStringLiteral("240.00");  // the items sum 250.00
   NfeEntradaXml::Nota alterada;
   alterada.numero = QStringLiteral("9104");
+  NfeEntradaXml::Nota outroDigest;
+  outroDigest.numero = QStringLiteral("9105");
+  QByteArray comOutroDigest = nfeProc(outroDigest, outroDigest.cnpjEmitente);
+  comOutroDigest.replace("<cStat>100</cStat></infProt>",
+                         "<cStat>100</cStat><digVal>AAAAAAAAAAAAAAAAAAAAAAAAAAA=</digVal></infProt>");
   responder(SefazRespostas::retDistDFeInt(
       "138", "Documento localizado", "000000000000004", "000000000000004",
       {{"1", "procNFe_v4.00.xsd", nfeProc(propria, propria.cnpjEmitente)},
        {"2", "procNFe_v4.00.xsd", nfeProc(outroCnpj, QStringLiteral("11222333000181"))},
        {"3", "procNFe_v4.00.xsd", nfeProc(valores, valores.cnpjEmitente)},
-       {"4", "procNFe_v4.00.xsd", nfeProc(alterada, alterada.cnpjEmitente, [](QString& x) {
-          x.replace(QStringLiteral("<vUnCom>25.00</vUnCom>"), QStringLiteral("<vUnCom>99.00</vUnCom>"));
-        })}}));
+       {"4", "procNFe_v4.00.xsd",
+        nfeProc(alterada, alterada.cnpjEmitente,
+                [](QString& x) {
+                  x.replace(QStringLiteral("<vUnCom>25.00</vUnCom>"), QStringLiteral("<vUnCom>99.00</vUnCom>"));
+                })},
+       {"5", "procNFe_v4.00.xsd", comOutroDigest}}));
   servico_->executarSincronizacao(kEmpresaDfe);
   const DbRows linhas = db_->rawQuery(
-      QStringLiteral("SELECT nsu, tipo_documento, status_processamento, disponibilidade_documento, motivo_erro FROM "
-                     "dfe_documento ORDER BY nsu"));
-  ASSERT_EQ(linhas.size(), 4);
-  const QStringList motivos{
-      {}, QStringLiteral("não é do emitente"), QStringLiteral("a soma dos itens"), QStringLiteral("não confere")};
-  for (int k = 0; k < 4; ++k) {
+      QStringLiteral("SELECT nsu, tipo_documento, status_processamento, disponibilidade_documento, motivo_erro, "
+                     "situacao_fiscal FROM dfe_documento ORDER BY nsu"));
+  ASSERT_EQ(linhas.size(), 5);
+  const QStringList motivos{{},
+                            QStringLiteral("não é do emitente"),
+                            QStringLiteral("a soma dos itens"),
+                            QStringLiteral("não confere"),
+                            QStringLiteral("o resumo (digVal) do protocolo não é o deste XML")};
+  for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(k + 1);
     const DbRow& l = linhas.at(k);
     EXPECT_EQ(l.value("tipo_documento"), "NFE");
@@ -437,8 +456,12 @@ TEST_F(DfeSincronizacaoTest, ACompleteNoteThatIsNotAuthenticIsStoredWithItsReaso
     if (motivos.at(k).isEmpty())
       EXPECT_TRUE(motivo.isEmpty()) << motivo.toStdString();
     else
-      EXPECT_TRUE(motivo.startsWith(QStringLiteral("XML não autenticado")) && motivo.contains(motivos.at(k)))
+      EXPECT_TRUE((motivo.startsWith(QStringLiteral("XML não autenticado")) ||
+                   motivo.startsWith(QStringLiteral("XML diferente do autorizado"))) &&
+                  motivo.contains(motivos.at(k)))
           << motivo.toStdString();
+    // a row that fails its check is not said authorised
+    EXPECT_EQ(l.value("situacao_fiscal"), motivos.at(k).isEmpty() ? "AUTORIZADA" : "NAOIDENTIFICADA");
   }
 }
 

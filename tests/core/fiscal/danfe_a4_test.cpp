@@ -277,3 +277,23 @@ TEST_F(DanfeA4, LogoDaEmpresaELogoQueFalhaCaiParaOSemImagem) {
 }
 
 }  // namespace
+
+// The note's registered correction letter is printed in the additional data: the latest one, as it
+// replaces the earlier; a note without one prints none.
+TEST_F(DanfeA4, CartaDeCorrecaoMaisRecenteNosDadosAdicionais) {
+  FiscalDocumentoModel d = nfeAutorizada(0);
+  const QString semCarta = textoPagina(gravar(gerar(d)), 1);
+  EXPECT_FALSE(semCarta.contains(QStringLiteral("CARTA DE CORREÇÃO"))) << semCarta.toStdString();
+  const auto carta = [](int n, const char* texto, const char* protocolo) {
+    return FiscalDocumentoEventoModel::cartaCorrecao(n, QString::fromUtf8(texto), QString::fromLatin1(protocolo),
+                                                     QStringLiteral("135"), QStringLiteral("Evento registrado"),
+                                                     QDateTime(QDate(2026, 3, 10), QTime(9, 30)), {}, {}, {});
+  };
+  d.eventos = {carta(2, "Volumes: 3 caixas", "135260000000889"), carta(1, "Placa ABC1D23", "135260000000888")};
+  const QString t = textoPagina(gravar(gerar(d)), 1);
+  const QString junto = QString(t).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+  EXPECT_TRUE(junto.contains(QStringLiteral(
+      "CARTA DE CORREÇÃO ELETRÔNICA nº 2 (Protocolo 135260000000889, 10/03/2026 09:30): Volumes: 3 caixas")))
+      << t.toStdString();
+  EXPECT_FALSE(junto.contains(QStringLiteral("Placa ABC1D23"))) << t.toStdString();
+}

@@ -8,10 +8,13 @@
 
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/nfe_entrada_xml.h"
 #include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/pre_entrada_repository.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
@@ -20,8 +23,8 @@
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/terminal/terminal_service.h"
-#include "support/comandos_gravados.h"
 #include "support/banco_modelo.h"
+#include "support/comandos_gravados.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -582,6 +585,105 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
   ASSERT_EQ(r.documento->itens.size(), d.itens.size());
   for (qsizetype k = 0; k < d.itens.size(); ++k) EXPECT_EQ(r.documento->itens.at(k).toMap(), d.itens.at(k).toMap());
   ASSERT_EQ(r.documento->pagamentos.size(), d.pagamentos.size());
+}
+
+// Products registered from a supplier's note sell as made, in either regime: one bought under tax
+// substitution (CEST, CST 10, CFOP 6403) and one not; the shop's NFC-e and NF-e of them carry the
+// note's NCM and CEST with the regime's codes and are authorised by the stand-in.
+TEST_F(EmissaoSefazPrazoTest, ProdutosCadastradosDeUmaNotaDeFornecedorSaoEmitidos) {
+  autorizarTudo();
+  servidor_->responder(caminho(ServicoSefaz::autorizacao, 55), [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+  });
+  OpcoesEmissaoNfe nfe;
+  nfe.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  nfe.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  nfe.destinatarioUf = QStringLiteral("SP");
+  nfe.destinatarioIndicadorIe = QStringLiteral("9");
+  nfe.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  nfe.destinatarioNumero = QStringLiteral("120");
+  nfe.destinatarioBairro = QStringLiteral("Moema");
+  nfe.destinatarioMunicipio = QStringLiteral("São Paulo");
+  nfe.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  nfe.destinatarioCep = QStringLiteral("04077000");
+  struct Regime {
+    const char* crt;
+    const char* icmsSt;  // the group and code the substituted item is issued with
+    const char* icmsComum;
+  };
+  const Regime regimes[] = {{"1", "<CSOSN>500</CSOSN>", "<CSOSN>102</CSOSN>"}, {"3", "<CST>60</CST>", "<CST>00</CST>"}};
+  int numero = 8800;
+  for (const Regime& g : regimes) {
+    SCOPED_TRACE(g.crt);
+    db_->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(g.crt)});
+    NfeEntradaXml::Nota nota;
+    nota.numero = QString::number(++numero);
+    NfeEntradaXml::Item refrigerante;
+    refrigerante.codigo = QStringLiteral("REFRI-") + nota.numero;
+    refrigerante.descricao = QStringLiteral("Refrigerante Cola 2L");
+    refrigerante.ncm = QStringLiteral("22021000");
+    refrigerante.cest = QStringLiteral("0300700");
+    refrigerante.cfop = QStringLiteral("6403");
+    refrigerante.icms = QStringLiteral("<ICMS10><orig>0</orig><CST>10</CST></ICMS10>");
+    NfeEntradaXml::Item arroz;
+    arroz.codigo = QStringLiteral("ARROZ-") + nota.numero;
+    nota.itens = {refrigerante, arroz};
+    nota.total = QStringLiteral("500.00");
+    const QString xml =
+        NfeEntradaXml::xml(nota).replace(QStringLiteral("98765432000198"), QStringLiteral("11222333000181"));
+    const PreEntradaService entradas(db_, SyncOutboxPort::padrao());
+    const PreEntradaModel pre =
+        entradas.importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xml);
+    ASSERT_EQ(entradas.cadastrarTodosProdutosNaoVinculados(pre.id), 2);
+    const auto lida = PreEntradaRepository(db_, SyncOutboxPort::padrao()).obterPorIdComItens(pre.id);
+    ASSERT_TRUE(lida);
+    VendaModel v;
+    for (const PreEntradaItemModel& item : lida->itens) {
+      ASSERT_TRUE(item.produtoId);
+      VendaItemModel i;
+      i.produtoId = *item.produtoId;
+      i.codigoProduto = *item.produtoId;
+      i.descricaoProduto = item.descricaoXml;
+      i.quantidade = 1;
+      i.precoUnitarioCentavos = i.totalCentavos = 1000;
+      v.itens << i;
+    }
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 2000;
+    v.caixaId = QStringLiteral("caixa-emissao");
+    v.formaPagamento = QStringLiteral("Dinheiro");
+    VendaPagamentoModel din;
+    din.formaPagamentoNome = QStringLiteral("Dinheiro");
+    din.valorCentavos = din.valorRecebidoCentavos = 2000;
+    v.pagamentos = {din};
+    abrirCaixaDaEmissao(db_);
+    const VendaModel paraNfce = novoVendaRepository(db_).finalizarVenda(v, true);
+    v.id = UuidUtil::v7();
+    const VendaModel paraNfe = novoVendaRepository(db_).finalizarVenda(v, true);
+
+    const auto nfce = FiscalDocumentService::instance().processarEmissaoNfceCompleta(paraNfce);
+    ASSERT_EQ(nfce.codigo, "AUTORIZADA") << emTexto(nfce.mensagem);
+    const auto n55 = FiscalDocumentService::instance().processarEmissaoNfe55Completa(paraNfe, nfe);
+    ASSERT_EQ(n55.codigo, "AUTORIZADA") << emTexto(n55.mensagem);
+    const FiscalDocumentoModel d65 = documentoDa(paraNfce);
+    const FiscalDocumentoModel d55 = *FiscalDocumentoRepository(db_).obterNfeDerivadaPorVendaId(paraNfe.id);
+    for (const FiscalDocumentoModel* d : {&d65, &d55}) {
+      SCOPED_TRACE(emTexto(d->modelo));
+      EXPECT_EQ(d->statusFiscal, StatusDocumentoFiscal::autorizado);
+      const QString enviado = d->xmlEnvio.value_or(QString());
+      // the substituted item: NCM and CEST of the note, resold under substitution
+      const QString refri =
+          enviado.section(QStringLiteral("<det nItem=\"1\">"), 1).section(QStringLiteral("</det>"), 0, 0);
+      EXPECT_TRUE(refri.contains(QStringLiteral("<NCM>22021000</NCM>"))) << emTexto(refri);
+      EXPECT_TRUE(refri.contains(QStringLiteral("<CEST>0300700</CEST>"))) << emTexto(refri);
+      EXPECT_TRUE(refri.contains(QStringLiteral("<CFOP>5405</CFOP>"))) << emTexto(refri);
+      EXPECT_TRUE(refri.contains(QString::fromLatin1(g.icmsSt))) << emTexto(refri);
+      const QString comum =
+          enviado.section(QStringLiteral("<det nItem=\"2\">"), 1).section(QStringLiteral("</det>"), 0, 0);
+      EXPECT_TRUE(comum.contains(QStringLiteral("<NCM>10063021</NCM>"))) << emTexto(comum);
+      EXPECT_TRUE(comum.contains(QStringLiteral("<CFOP>5102</CFOP>"))) << emTexto(comum);
+      EXPECT_TRUE(comum.contains(QString::fromLatin1(g.icmsComum))) << emTexto(comum);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,

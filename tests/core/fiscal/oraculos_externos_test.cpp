@@ -21,6 +21,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
+#include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/printing/impressao_service.h"
@@ -77,8 +78,8 @@ class OraculosExternos : public ::testing::TestWithParam<QString> {
     DatabaseHelper::instance().close();
   }
 
-  QString caminho(ServicoSefaz servico) const {
-    return QUrl(SefazEndpointResolver::resolver(true, 65, servico, QStringLiteral("SP"), SefazHosts::carregar(db_))
+  QString caminho(ServicoSefaz servico, int modelo = 65) const {
+    return QUrl(SefazEndpointResolver::resolver(true, modelo, servico, QStringLiteral("SP"), SefazHosts::carregar(db_))
                     .url())
         .path();
   }
@@ -302,6 +303,37 @@ TEST_P(OraculosExternos, EventoDeCancelamentoEInutilizacaoComOsSchemasDoPacote) 
   EXPECT_TRUE(evento.contains(QStringLiteral("<CNPJ>") + DocumentNormalizer::normalizeCnpj(GetParam())));
   esperaSchema(inutilizacao, QStringLiteral("inutNFe_v4.00.xsd"));
   esperaAssinatura(inutilizacao, "infInut");
+}
+
+// The correction letter of an NF-e of this issuer as the program sends it: the package's CC-e
+// schema for a key of digits, the generic event schema and the letter's own detEvento for a
+// lettered one (as the authority judges it), and the signature.
+TEST_P(OraculosExternos, CartaDeCorrecaoComOsSchemasDoPacote) {
+  servidor_->responder(caminho(ServicoSefaz::recepcaoEvento, 55),
+                       [](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p); });
+  const EmpresaModel empresa = *EmpresaRepository(db_).getEmpresaPrincipal();
+  const EmpresaFiscalConfigModel config = *FiscalConfigRepository(db_).getPorEmpresaId(empresa.id);
+  const auto certificado = FiscalDocumentService::certificadoDaEmissao(empresa.id, std::nullopt);
+  ASSERT_TRUE(certificado.has_value());
+  const QString chave =
+      FiscalChaveAcessoHelper::gerarChaveAcesso(empresa.cnpj, empresa.codigoUfIbge, QDateTime::currentDateTime(),
+                                                QStringLiteral("55"), 321, QStringLiteral("1"), QStringLiteral("1"));
+  const SefazEventoResultado r = FiscalTransmissionService().enviarCartaCorrecao(
+      *certificado, chave, empresa, config, QStringLiteral("Endereço de entrega: Rua das Flores, 120."), 2);
+  ASSERT_TRUE(r.sucesso) << r.cStat.toStdString() << " " << r.xMotivo.toStdString();
+  QString evento;
+  for (const auto& p : servidor_->pedidos())
+    if (p.path == caminho(ServicoSefaz::recepcaoEvento, 55))
+      evento = fiscal_teste::extrairElemento(QString::fromUtf8(p.body), "envEvento");
+  ASSERT_FALSE(evento.isEmpty());
+  const bool letras =
+      DocumentNormalizer::normalizeCnpj(GetParam()).contains(QRegularExpression(QStringLiteral("[A-Z]")));
+  esperaSchema(evento, letras ? QStringLiteral("envEvento_v1.00.xsd") : QStringLiteral("envCCe_v1.00.xsd"));
+  esperaSchema(fiscal_teste::extrairElemento(evento, "detEvento"), QStringLiteral("e110110_v1.00.xsd"));
+  esperaAssinatura(evento, "infEvento");
+  EXPECT_TRUE(evento.contains(QStringLiteral("Id=\"ID110110") + chave + QStringLiteral("02\"")));
+  ASSERT_TRUE(r.xmlProc.has_value());
+  if (!letras) esperaSchema(*r.xmlProc, QStringLiteral("procCCeNFe_v1.00.xsd"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Emitentes, OraculosExternos,

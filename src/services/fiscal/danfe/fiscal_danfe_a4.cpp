@@ -462,6 +462,17 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
                            Fonte{6, true, Qt::black}));
     if (cfgFiscal && cfgFiscal->informacoesComplementares && !cfgFiscal->informacoesComplementares->isEmpty())
       info.push_back(texto(*cfgFiscal->informacoesComplementares, f6));
+    // the note's registered correction letter: the latest replaces the earlier ones
+    const FiscalDocumentoEventoModel* carta = nullptr;
+    for (const FiscalDocumentoEventoModel& ev : d.eventos)
+      if (ev.tipoEvento == QLatin1String("110110") && (!carta || ev.sequenciaEvento > carta->sequenciaEvento))
+        carta = &ev;
+    if (carta)
+      info.push_back(
+          texto(QStringLiteral("CARTA DE CORREÇÃO ELETRÔNICA nº %1 (Protocolo %2, %3): %4")
+                    .arg(QString::number(carta->sequenciaEvento), carta->protocolo.value_or(QString()),
+                         DateFormatter::formatDateTime(carta->dataEvento), carta->justificativa.value_or(QString())),
+                Fonte{6, true, Qt::black}));
     info.push_back(espaco(1.5));
     info.push_back(texto(QStringLiteral("Emissão: ") + x.dataEmissao + QLatin1Char(' ') + x.horaEmissao +
                              QStringLiteral(" | Operador: ") + x.operador + QStringLiteral(" | Terminal: ") +
