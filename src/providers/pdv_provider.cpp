@@ -16,7 +16,10 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -27,6 +30,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/venda_fiscal_service.h"
@@ -52,7 +56,7 @@ struct PdvFilaGravacao {
   std::mutex mutex;
   std::optional<QString> rascunhoId;
   std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
-  std::optional<VendaModel> rascunhoPendente;  // the header; its lines are itensPendentes
+  std::optional<VendaModel> rascunhoPendente;    // the header; its lines are itensPendentes
   LinhasVendaPdv itensPendentes;
   bool salvarAgendado = false;
   int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
@@ -689,10 +693,44 @@ void PDVProvider::carregarVendasSuspensas(const std::optional<QString>& caixaId)
   emit changed();
 }
 
-bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId) {
+bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId,
+                                         const QString& autorizadorId) {
   try {
+    const GuardaDeAcesso::Resultado quem =
+        GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
+                                .descricao = QStringLiteral("excluir vendas suspensas"),
+                                .autorizadorId = autorizadorId,
+                                .documentoId = vendaId},
+                               db());
+    QString numero;
+    qint64 total = 0;
+    for (const VendaModel& v : std::as_const(vendasSuspensas_))
+      if (v.id == vendaId) {
+        numero = v.numeroVenda;
+        total = v.totalCentavos;
+      }
     aguardarGravacoes();
     novoVendaRepository(db()).descartarVendaRascunho(vendaId);
+    AuditLogEventOptions o;
+    if (quem.usuario) {
+      o.usuarioId = quem.usuario->id;
+      o.usuarioNome = quem.usuario->nome;
+    }
+    o.entidadeTipo = QStringLiteral("venda");
+    o.entidadeId = vendaId;
+    AuditDetails detalhes{{QStringLiteral("numero_venda"), numero}, {QStringLiteral("total_centavos"), total}};
+    if (quem.liberacao) {
+      detalhes.insert(QStringLiteral("autorizador_id"), quem.liberacao->autorizadorId);
+      detalhes.insert(QStringLiteral("autorizador_nome"), quem.liberacao->autorizadorNome);
+    }
+    o.detalhes = detalhes;
+    try {
+      AuditLogRepository().logEvent(
+          QStringLiteral("VENDA_SUSPENSA_EXCLUIDA"),
+          QStringLiteral("Venda suspensa %1 de %2 excluída").arg(numero, CurrencyFormatter::formatCentavos(total)), o);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV] Exclusão de venda suspensa não auditada: ") + QString::fromUtf8(e.what()));
+    }
     if (vendaEmAbertoId_ == vendaId) {
       vendaEmAbertoId_.reset();
       numeroVendaEmAberto_.reset();

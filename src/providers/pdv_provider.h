@@ -144,7 +144,10 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   bool recuperarVendaSuspensa(const VendaModel& venda, const ProdutoRepository& produtos,
                               const std::optional<QString>& caixaId);
   void carregarVendasSuspensas(const std::optional<QString>& caixaId = std::nullopt);
-  bool descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId);
+  // Needs PDV_DELETE_SUSPENDED_SALE of the user logged in now, or the release of the
+  // supervisor `autorizadorId`; audited with the sale and its amount.
+  bool descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId,
+                              const QString& autorizadorId = {});
   // Waits for the worker's queued saves (dialogs that read the stored sales, tests).
   void aguardarGravacoes();
 

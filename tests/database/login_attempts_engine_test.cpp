@@ -16,7 +16,8 @@ TEST_P(EngineSuite, LoginAttemptPlacesAreTakenAtomicallyAcrossTerminals) {
   constexpr int kPorTerminal = 10;
   std::vector<std::shared_ptr<Database>> terminais{db};
   for (int i = 1; i < kTerminais; ++i) terminais.push_back(anotherConnection());
-  const QString chave = LoginTentativas::chave(QUuid::createUuid().toString(QUuid::WithoutBraces), "maria");
+  const QString chave =
+      LoginTentativas(db, kLimite, 300).chave(QUuid::createUuid().toString(QUuid::WithoutBraces), "maria");
 
   std::atomic_int reservadas{0};
   std::vector<std::thread> threads;

@@ -143,6 +143,7 @@ TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
                         {"abc12", "A nova senha deve ter no mínimo 6 caracteres."},
                         {"abcdef", "A senha deve conter letras e números."},
                         {"123456", "A senha deve conter letras e números."},
+                        {"Senha123", "Esta senha é comum demais. Escolha outra senha."},
                         {"abc123", ""}};
   for (const Caso& c : casos) {
     EXPECT_EQ(PoliticaSenha::erro(QString::fromUtf8(c.senha)), QString::fromUtf8(c.motivo)) << c.senha;
