@@ -172,6 +172,29 @@ void PDVProvider::linhasMudaram() {
     if (!cart_.at(i).etiquetaDePreco && !linhaPorProduto_.contains(cart_.at(i).produto.id))
       linhaPorProduto_.insert(cart_.at(i).produto.id, i);
   }
+  conferirDescontoLiberado();
+}
+
+void PDVProvider::conferirDescontoLiberado() {
+  if (!liberacaoDesconto_ || descontoVendaCentavos_ <= 0 || subtotalItens_ <= 0) return;
+  const double agora = 100.0 * static_cast<double>(descontoVendaCentavos_) / static_cast<double>(subtotalItens_);
+  if (agora - liberacaoDesconto_->percentual <= 0.05) return;
+  // the release covered another basket: the discount goes and is asked again
+  mensagemErro_ =
+      QStringLiteral(
+          "A venda mudou e o desconto de %1 passou a %2% do subtotal, acima dos %3% "
+          "autorizados por %4. Aplique o desconto novamente (F6).")
+          .arg(CurrencyFormatter::formatCentavos(descontoVendaCentavos_),
+               QString::number(agora, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+               QString::number(liberacaoDesconto_->percentual, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+               liberacaoDesconto_->autorizadorNome);
+  descontoVendaCentavos_ = 0;
+  liberacaoDesconto_.reset();
+}
+
+void PDVProvider::liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome,
+                                       double percentual) {
+  liberacaoDesconto_ = LiberacaoDesconto{autorizacaoId, autorizadorNome, percentual};
 }
 
 void PDVProvider::linhaMudou(int indice) {
@@ -185,6 +208,7 @@ void PDVProvider::linhaMudou(int indice) {
     itensVenda_.replace(indice, item);
   }
   subtotalItens_ += item->totalCentavos;
+  conferirDescontoLiberado();
 }
 
 qint64 PDVProvider::totalCentavos() const {
@@ -266,6 +290,7 @@ void PDVProvider::aplicarDescontoVendaCentavos(qint64 desconto) {
     return;
   }
   descontoVendaCentavos_ = desconto;
+  liberacaoDesconto_.reset();  // a new discount brings its own release, if any
   mensagemErro_.reset();
   emit changed();
   autoSalvarVendaEmAberto();
@@ -327,6 +352,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   linhasMudaram();
   quantityInput_ = 1;
   descontoVendaCentavos_ = 0;
+  liberacaoDesconto_.reset();
   acrescimoVendaCentavos_ = 0;
   vendaEmAbertoId_.reset();
   numeroVendaEmAberto_.reset();
@@ -887,11 +913,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   const auto emitir = deps_.emitirNfce;
   const ProgressoEmissaoFiscal progresso = args.onProgressoFiscal;
   const bool permitirNegativo = args.permitirEstoqueNegativo;
+  const std::optional<LiberacaoDesconto> liberacao = liberacaoDesconto_;
   QPointer<PDVProvider> self(this);
   naFila<Saida>(
       this, fila_,
-      [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso,
-       permitirNegativo]() mutable -> Saida {
+      [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
+       liberacao]() mutable -> Saida {
         {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
@@ -904,6 +931,32 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
         {
           std::lock_guard lock(fila->mutex);
           fila->trocarRascunho(std::nullopt);
+        }
+        if (liberacao && s.venda) {
+          // the supervisor's release is spent by this sale, once, and the trail names its approver
+          try {
+            const int n = database->rawUpdate(
+                QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                               "WHERE id = ? AND consumida = 0"),
+                {s.venda->id, liberacao->id});
+            AuditLogEventOptions o;
+            o.entidadeTipo = QStringLiteral("venda");
+            o.entidadeId = s.venda->id;
+            o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), s.venda->numeroVenda},
+                                      {QStringLiteral("desconto_centavos"), s.venda->descontoCentavos},
+                                      {QStringLiteral("subtotal_centavos"), s.venda->subtotalCentavos},
+                                      {QStringLiteral("autorizacao_id"), liberacao->id},
+                                      {QStringLiteral("autorizador_nome"), liberacao->autorizadorNome},
+                                      {QStringLiteral("percentual_autorizado"), liberacao->percentual},
+                                      {QStringLiteral("autorizacao_consumida"), n == 1}};
+            AuditLogRepository().logEvent(QStringLiteral("VENDA_DESCONTO_AUTORIZADO"),
+                                          QStringLiteral("Desconto da venda %1 autorizado por %2")
+                                              .arg(s.venda->numeroVenda, liberacao->autorizadorNome),
+                                          o);
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[PDV] Autorização do desconto não vinculada à venda: ") +
+                      QString::fromUtf8(e.what()));
+          }
         }
         try {
           const auto empresa = EmpresaRepository(database).getEmpresaPrincipal();

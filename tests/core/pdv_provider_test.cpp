@@ -389,8 +389,7 @@ TEST_F(PdvProviderTest, ACounterDroppedRightAfterItsScansLeavesTheDraftOfEverySc
   auto depois = novo();
   ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
   ASSERT_EQ(depois->cart().size(), 3);
-  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade +
-                       depois->cart().at(2).quantidade,
+  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade + depois->cart().at(2).quantidade,
                    2 + 2 + 3);
   EXPECT_EQ(depois->subtotalCentavos(), 7 * 1000);
 }
@@ -629,3 +628,58 @@ TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmis
 }
 
 }  // namespace
+
+// A supervisor's release of the sale's discount covers the basket it was asked for: a change
+// of the cart that takes the discount past it drops the discount (asked again); the sale
+// spends the release once, linked to it, and the trail names the approver.
+TEST_F(PdvProviderTest, ADiscountReleaseCoversItsBasketAndIsSpentOnceByTheSale) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  auto liberacao = [this](const QString& id) {
+    db()->insert("supervisor_authorizations", {{"id", id},
+                                               {"solicitante_id", "u-caixa"},
+                                               {"solicitante_nome", "Cida"},
+                                               {"autorizador_id", "u-chefe"},
+                                               {"autorizador_nome", "Gerente Um"},
+                                               {"permissao_codigo", "PDV_SALE_DISCOUNT"},
+                                               {"operacao", "Desconto"},
+                                               {"consumida", 0},
+                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                               {"expira_em", "2099-01-01T00:00:00.000Z"}});
+  };
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);  // R$ 20,00
+  pdv->aplicarDescontoVendaCentavos(400);                              // 20 %
+  liberacao(QStringLiteral("lib-1"));
+  pdv->liberarDescontoVenda(QStringLiteral("lib-1"), QStringLiteral("Gerente Um"), 20.0);
+  // a line more lowers the share: the release still covers it
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 400);
+  // the basket shrinks to R$ 10,00: R$ 4,00 is 40 %, past the 20 % released
+  pdv->removerItem(0);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 0);
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("Aplique o desconto novamente"));
+
+  // released again for this basket and sold: the release is spent by the sale
+  pdv->aplicarDescontoVendaCentavos(200);
+  liberacao(QStringLiteral("lib-2"));
+  pdv->liberarDescontoVenda(QStringLiteral("lib-2"), QStringLiteral("Gerente Um"), 20.0);
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.descontoCentavos = pdv->descontoVendaCentavos();
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 800)};
+  args.valorRecebidoCentavos = 800;
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  ASSERT_TRUE(feita->has_value());
+  EXPECT_EQ(
+      contar("SELECT consumida FROM supervisor_authorizations WHERE id = 'lib-2' AND documento_id = ?", {(*feita)->id}),
+      1);
+  EXPECT_EQ(contar("SELECT consumida FROM supervisor_authorizations WHERE id = 'lib-1'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'VENDA_DESCONTO_AUTORIZADO' AND entidade_id = ? "
+                   "AND detalhes_json LIKE '%Gerente Um%'",
+                   {(*feita)->id}),
+            1);
+}
