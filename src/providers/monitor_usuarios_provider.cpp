@@ -536,7 +536,7 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
     }
     const QVariantMap payload{{QStringLiteral("motivo"), motivo}};
     // the command names who sent it: the login of this terminal's session, else the audit's user
-    const auto& propria = SessionManagerService::instance().sessaoAtual();
+    const auto propria = sessaoLocal();
     const QString emissor = propria && !propria->usuarioLogin.isEmpty()        ? propria->usuarioLogin
                             : !AuditContext::current().usuarioNome().isEmpty() ? AuditContext::current().usuarioNome()
                                                                                : QStringLiteral("ADMIN");
@@ -568,6 +568,10 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
       o.empresaId = empresa;
       o.entidadeTipo = QStringLiteral("sessao");
       o.entidadeId = sessionId;
+      // the sender, as logged in on this terminal
+      const AuditContext quem = AuditContext::current();
+      if (quem.usuarioId()) o.usuarioId = *quem.usuarioId();
+      if (!quem.usuarioNome().isEmpty()) o.usuarioNome = quem.usuarioNome();
       o.detalhes =
           AuditDetails{{QStringLiteral("sessao_id"), sessionId},        {QStringLiteral("usuario_alvo_id"), usuario},
                        {QStringLiteral("usuario_alvo_nome"), alvoNome}, {QStringLiteral("terminal_id"), terminal},

@@ -31,6 +31,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/auth/pdv_autorizacao_service.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/venda_fiscal_service.h"
@@ -190,6 +191,27 @@ void PDVProvider::conferirDescontoLiberado() {
                liberacaoDesconto_->autorizadorNome);
   descontoVendaCentavos_ = 0;
   liberacaoDesconto_.reset();
+}
+
+void PDVProvider::conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const {
+  // the seller as stored now: deactivated or stripped of the right since the login, the sale stops here
+  const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
+  if (!quem.usuario || desconto <= 0 || subtotal <= 0) return;
+  const double pct = 100.0 * static_cast<double>(desconto) / static_cast<double>(subtotal);
+  const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
+  if (d.allowed) return;
+  // above the seller's limit only with a release of this discount, unspent, asked by this seller
+  if (liberacaoDesconto_ && pct - liberacaoDesconto_->percentual <= 0.05) {
+    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo FROM "
+                                                   "supervisor_authorizations WHERE id = ?"),
+                                    {liberacaoDesconto_->id});
+    if (!r.isEmpty() && r.first().value(QStringLiteral("consumida")).toInt() == 0 &&
+        r.first().value(QStringLiteral("solicitante_id")).toString() == quem.usuario->id &&
+        r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT"))
+      return;
+  }
+  throw AppException(d.message, GuardaDeAcesso::kCodigoRecusa);
 }
 
 void PDVProvider::liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome,
@@ -876,6 +898,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     venda.fiadoLiberadoCentavos = args.fiadoLiberadoCentavos;
     // the same rules the record keeps, before anything is queued
     VendaRepository::validarVenda(venda);
+    // the discount the operator gave (the payment methods' own discounts are the owner's)
+    conferirDireitoDeVender(descontoVendaCentavos_, subtotal);
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {

@@ -211,6 +211,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   };
   std::optional<LiberacaoDesconto> liberacaoDesconto_;
   void conferirDescontoLiberado();
+  // Throws when the logged seller may not close this sale with this discount.
+  void conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const;
   qint64 acrescimoVendaCentavos_ = 0;
   bool processandoVenda_ = false;
   std::optional<QString> mensagemErro_;

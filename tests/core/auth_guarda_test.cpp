@@ -12,12 +12,15 @@
 #include "doubles/outbox_teste.h"
 #include "models/usuario_model.h"
 #include "providers/caixa_provider.h"
+#include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
+#include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
 
 namespace {
@@ -93,6 +96,7 @@ TEST_F(GuardaTest, EachWriterRefusesAUserWithoutTheRight) {
   UsuarioProvider usuarios(std::make_shared<UsuarioRepository>());
   VendaProvider vendas({.registrarDevolucao = [](const DevolucaoVendaModel&) {}, .sincronizar = [] {}});
   const auto proprio = *UsuarioRepository().getById(nadaId);
+  ProdutoProvider produtos(std::make_shared<ProdutoRepository>(db(), SyncOutboxPort::padrao()));
 
   struct Caso {
     const char* escritor;
@@ -126,6 +130,11 @@ TEST_F(GuardaTest, EachWriterRefusesAUserWithoutTheRight) {
                                                            [](const CancellationProgressEvent&) { return true; });
          });
        }},
+      {"product price",
+       [&] {
+         ProdutoModel p("P1", "Arroz 5kg", 0, 2500);
+         return !produtos.salvarProduto(p, false) && produtos.errorMessage().value_or("").contains("permissão");
+       }},
       {"return",
        [&] {
          DevolucaoVendaModel d;
@@ -140,6 +149,7 @@ TEST_F(GuardaTest, EachWriterRefusesAUserWithoutTheRight) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'x'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM roles WHERE nome = 'Tudo'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa"), movimentos);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM produtos WHERE codigo_interno = 'P1'"), 0);
 }
 
 // Only an administrator makes an administrator, even for a user who may edit users.
