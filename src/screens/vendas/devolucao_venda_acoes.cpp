@@ -115,9 +115,9 @@ void iniciarDevolucao(QWidget* pagina, const VendaModel& venda, std::function<vo
     dvaAbrirDialogo(pagina, dvaUsuario(*atual), venda, std::move(concluido));
     return;
   }
-  if (!atual) return;
   QPointer<QWidget> guarda(pagina);
-  const UsuarioDevolucao solicitante = dvaUsuario(*atual);
+  const std::optional<UsuarioDevolucao> solicitante =
+      atual ? std::optional<UsuarioDevolucao>(dvaUsuario(*atual)) : std::nullopt;
   solicitarAutorizacaoSuperior(pagina, acesso,
                                // the dialog reads "O usuário atual não possui permissão para " + this phrase
                                QStringLiteral("efetuar devolução/estorno da Venda #") + venda.numeroVenda,
@@ -125,7 +125,7 @@ void iniciarDevolucao(QWidget* pagina, const VendaModel& venda, std::function<vo
                                [guarda, venda, concluido, solicitante](std::optional<UsuarioDoTerminal> aprovador) {
                                  if (!aprovador || !guarda) return;
                                  // the return stays the one who asked; the supervisor is its approver
-                                 UsuarioDevolucao u = solicitante;
+                                 UsuarioDevolucao u = solicitante ? *solicitante : dvaUsuario(*aprovador);
                                  u.autorizadorId = aprovador->id;
                                  u.autorizadorNome = aprovador->nome;
                                  dvaAbrirDialogo(guarda, u, venda, concluido);
