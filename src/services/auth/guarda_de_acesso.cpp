@@ -32,10 +32,12 @@ std::optional<QString> recusaDoUsuario(const UsuarioModel& u, const GuardaDeAces
   return std::nullopt;
 }
 
-Avaliacao avaliar(const GuardaDeAcesso::Pedido& p, const std::shared_ptr<Database>& db) {
+// `db` is resolved only when someone is logged in: the program's own work needs no database here.
+Avaliacao avaliar(const GuardaDeAcesso::Pedido& p, std::shared_ptr<Database>& db) {
   Avaliacao a;
   const std::optional<QString> id = AuditContext::current().usuarioId();
   if (!id || id->isEmpty()) return a;
+  if (!db) db = DatabaseHelper::instance().database();
   a.usuario = UsuarioRepository(db).getById(*id);
   if (!a.usuario) {
     a.recusa = QStringLiteral("O usuário desta sessão não foi encontrado. Entre novamente no sistema.");
@@ -71,12 +73,11 @@ std::optional<double> GuardaDeAcesso::limiteDoPerfil(const UsuarioModel& u, cons
 }
 
 std::optional<QString> GuardaDeAcesso::recusa(const Pedido& p, std::shared_ptr<Database> database) {
-  auto db = database ? database : DatabaseHelper::instance().database();
-  return avaliar(p, db).recusa;
+  return avaliar(p, database).recusa;
 }
 
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
-  auto db = database ? database : DatabaseHelper::instance().database();
+  std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);
   Resultado r{a.usuario, std::nullopt};
   if (!a.recusa) return r;
