@@ -2,9 +2,13 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -12,6 +16,41 @@
 
 namespace {
 QString semPrefixoExcecao(QString texto) { return texto.remove(QStringLiteral("Exception: ")); }
+
+GuardaDeAcesso::Pedido pedidoDoMovimento(bool suprimento, qint64 valor, const QString& autorizadorId,
+                                         const QString& documentoId = {}) {
+  GuardaDeAcesso::Pedido p;
+  p.codigo = suprimento ? QStringLiteral("CASH_SUPRIMENTO") : QStringLiteral("CASH_SANGRIA");
+  p.descricao = suprimento ? QStringLiteral("realizar suprimento") : QStringLiteral("realizar sangria");
+  p.parametroLimite = suprimento ? QStringLiteral("max_supply_amount") : QStringLiteral("max_withdrawal_amount");
+  p.valor = static_cast<double>(valor) / 100.0;
+  p.autorizadorId = autorizadorId;
+  p.documentoId = documentoId;
+  return p;
+}
+
+// Who did it and who released it, with the amount: every money movement of the drawer.
+void auditarCaixa(const QString& evento, const QString& texto, const GuardaDeAcesso::Resultado& quem,
+                  const QString& entidadeId, AuditDetails detalhes) {
+  AuditLogEventOptions o;
+  if (quem.usuario) {
+    o.usuarioId = quem.usuario->id;
+    o.usuarioNome = quem.usuario->nome;
+  }
+  o.entidadeTipo = QStringLiteral("caixa");
+  o.entidadeId = entidadeId;
+  if (quem.liberacao) {
+    detalhes.insert(QStringLiteral("autorizacao_id"), quem.liberacao->id);
+    detalhes.insert(QStringLiteral("autorizador_id"), quem.liberacao->autorizadorId);
+    detalhes.insert(QStringLiteral("autorizador_nome"), quem.liberacao->autorizadorNome);
+  }
+  o.detalhes = detalhes;
+  try {
+    AuditLogRepository().logEvent(evento, texto, o);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CAIXA] Registro de auditoria não gravado: ") + QString::fromUtf8(e.what()));
+  }
+}
 }  // namespace
 
 CaixaProvider::CaixaProvider(std::shared_ptr<Database> database, OutboxPort* outbox, QObject* parent)
@@ -85,9 +124,15 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
                                const std::optional<QString>& usuarioId) {
   iniciar();
   try {
+    const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CASH_OPEN"), .descricao = QStringLiteral("abrir o caixa")}, database_);
+    const std::optional<QString> operador = quem.usuario ? std::optional<QString>(quem.usuario->id) : usuarioId;
     const std::optional<QString> diaId =
         diaOperacionalAtual_ ? std::optional<QString>(diaOperacionalAtual_->id) : std::nullopt;
-    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, usuarioId, terminal());
+    caixaAtual_ = repo_.abrirCaixa(valorAberturaCentavos, diaId, filialId_, observacao, operador, terminal());
+    auditarCaixa(QStringLiteral("CAIXA_ABERTURA"),
+                 QStringLiteral("Abertura de caixa com ") + CurrencyFormatter::formatCentavos(valorAberturaCentavos),
+                 quem, caixaAtual_->id, {{QStringLiteral("valor_centavos"), valorAberturaCentavos}});
     movimentacoes_.clear();
     totaisPorForma_.clear();
     cancelamentosEmOutroCaixa_.clear();
@@ -184,25 +229,41 @@ bool CaixaProvider::encerrarDiaOperacional(const QString& observacao, const std:
   return true;
 }
 
+std::optional<QString> CaixaProvider::recusaDoMovimento(bool suprimento, qint64 valor) const {
+  try {
+    return GuardaDeAcesso::recusa(pedidoDoMovimento(suprimento, valor, QString()), database_);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
 bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const QString& motivo,
-                               const std::optional<QString>& usuarioId) {
+                               const std::optional<QString>& usuarioId, const QString& autorizadorId) {
   if (!caixaAtual_) return false;
   const bool suprimento = tipo == TipoMovimentacaoCaixa::SUPRIMENTO;
   iniciar();
   try {
     MovimentacaoCaixaModel m;
     m.id = UuidUtil::v7();
+    // the right, the ceiling and the release are judged now, on the user as stored
+    const GuardaDeAcesso::Resultado quem =
+        GuardaDeAcesso::exigir(pedidoDoMovimento(suprimento, valor, autorizadorId, m.id), database_);
     m.caixaId = caixaAtual_->id;
     m.diaOperacionalId = caixaAtual_->diaOperacionalId;
     m.tipo = tipo;
     m.valorCentavos = valor;
-    m.usuarioId = usuarioId;
+    m.usuarioId = quem.usuario ? std::optional<QString>(quem.usuario->id) : usuarioId;
     const QString texto = motivo.trimmed();
     m.descricao = !texto.isEmpty() ? texto
                   : suprimento     ? QStringLiteral("Suprimento de caixa")
                                    : QStringLiteral("Sangria de caixa");
     m.motivo = m.descricao;
     repo_.addMovimentacao(m);
+    auditarCaixa(suprimento ? QStringLiteral("CAIXA_SUPRIMENTO") : QStringLiteral("CAIXA_SANGRIA"),
+                 (suprimento ? QStringLiteral("Suprimento de ") : QStringLiteral("Sangria de ")) +
+                     CurrencyFormatter::formatCentavos(valor) + QStringLiteral(": ") + m.descricao,
+                 quem, m.caixaId,
+                 {{QStringLiteral("movimentacao_id"), m.id}, {QStringLiteral("valor_centavos"), valor}});
     carregarCaixaAberto();
   } catch (const AppException& e) {
     return falhar(e.mensagem());  // a refusal reads as it is: nothing was written
@@ -216,11 +277,11 @@ bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const Q
 }
 
 bool CaixaProvider::realizarSuprimento(qint64 valorCentavos, const QString& motivo,
-                                       const std::optional<QString>& usuarioId) {
-  return movimentar(TipoMovimentacaoCaixa::SUPRIMENTO, valorCentavos, motivo, usuarioId);
+                                       const std::optional<QString>& usuarioId, const QString& autorizadorId) {
+  return movimentar(TipoMovimentacaoCaixa::SUPRIMENTO, valorCentavos, motivo, usuarioId, autorizadorId);
 }
 
 bool CaixaProvider::realizarSangria(qint64 valorCentavos, const QString& motivo,
-                                    const std::optional<QString>& usuarioId) {
-  return movimentar(TipoMovimentacaoCaixa::SANGRIA, valorCentavos, motivo, usuarioId);
+                                    const std::optional<QString>& usuarioId, const QString& autorizadorId) {
+  return movimentar(TipoMovimentacaoCaixa::SANGRIA, valorCentavos, motivo, usuarioId, autorizadorId);
 }

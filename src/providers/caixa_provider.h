@@ -56,8 +56,15 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   bool fecharCaixa(qint64 contadoCentavos, const std::optional<QString>& observacao = std::nullopt);
   bool abrirDiaOperacional(const QString& data, const QString& observacao, const std::optional<QString>& usuarioId);
   bool encerrarDiaOperacional(const QString& observacao, const std::optional<QString>& usuarioId);
-  bool realizarSuprimento(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId);
-  bool realizarSangria(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId);
+  // The right and the profile's ceiling are those of the user logged in now; past either,
+  // `autorizadorId` names the supervisor whose release (spent by the movement) covers it.
+  bool realizarSuprimento(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId,
+                          const QString& autorizadorId = {});
+  bool realizarSangria(qint64 valorCentavos, const QString& motivo, const std::optional<QString>& usuarioId,
+                       const QString& autorizadorId = {});
+  // What a movement of this amount needs beyond the logged user: none, or the refusal's words
+  // (a supervisor may release it).
+  std::optional<QString> recusaDoMovimento(bool suprimento, qint64 valorCentavos) const;
 
   const CaixaRepository& repository() const { return repo_; }
 
@@ -65,7 +72,7 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   void iniciar();
   bool falhar(const QString& mensagem);
   bool movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const QString& motivo,
-                  const std::optional<QString>& usuarioId);
+                  const std::optional<QString>& usuarioId, const QString& autorizadorId);
   // This installation's device id: the session looked up and opened is this terminal's.
   std::optional<QString> terminal();
 

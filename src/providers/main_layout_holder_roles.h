@@ -42,6 +42,12 @@ class UsuariosDoTerminal {
   // Makes that user the logged-in one with a new login session when the password matches;
   // answers whether the switch was made.
   virtual void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) = 0;
+  // A supervisor's release of `acao` (none: an administrator's) for the logged-in user: the
+  // supervisor authorisation service checks the login and password (the login's attempt
+  // count, this company's users) and stores the release. `done` gets the approver, or none
+  // and the refusal; it answers later, on the caller's thread.
+  virtual void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                                    std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) = 0;
 };
 
 // The stores holder (FilialProvider), as the header's store switcher uses it.

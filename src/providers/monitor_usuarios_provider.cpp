@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
@@ -533,6 +535,13 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
       if (!e.isEmpty()) empresa = e;
     }
     const QVariantMap payload{{QStringLiteral("motivo"), motivo}};
+    // the command names who sent it: the login of this terminal's session, else the audit's user
+    const auto propria = sessaoLocal();
+    const QString emissor = propria && !propria->usuarioLogin.isEmpty()        ? propria->usuarioLogin
+                            : !AuditContext::current().usuarioNome().isEmpty() ? AuditContext::current().usuarioNome()
+                                                                               : QStringLiteral("ADMIN");
+    QString alvoNome;
+    if (!alvo.isEmpty()) alvoNome = SessionTime::text(alvo.first().value(QStringLiteral("usuario_nome")));
     const QString tipo = forcado ? QStringLiteral("FORCE_LOGOUT") : QStringLiteral("REQUEST_LOGOUT");
     d->transaction([&](DatabaseTransaction& tx) {
       if (forcado) {
@@ -551,9 +560,27 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
                                                      {QStringLiteral("target_user_id"), vazioComoNulo(usuario)},
                                                      {QStringLiteral("command_type"), tipo},
                                                      {QStringLiteral("payload"), textoJsonMonitor(payload)},
-                                                     {QStringLiteral("issued_by"), QStringLiteral("ADMIN")},
+                                                     {QStringLiteral("issued_by"), emissor},
                                                      {QStringLiteral("issued_at"), SessionTime::toText(agora())},
                                                      {QStringLiteral("status"), QStringLiteral("PENDING")}});
+      AuditLogEventOptions o;
+      o.executor = &tx;
+      o.empresaId = empresa;
+      o.entidadeTipo = QStringLiteral("sessao");
+      o.entidadeId = sessionId;
+      // the sender, as logged in on this terminal
+      const AuditContext quem = AuditContext::current();
+      if (quem.usuarioId()) o.usuarioId = *quem.usuarioId();
+      if (!quem.usuarioNome().isEmpty()) o.usuarioNome = quem.usuarioNome();
+      o.detalhes =
+          AuditDetails{{QStringLiteral("sessao_id"), sessionId},        {QStringLiteral("usuario_alvo_id"), usuario},
+                       {QStringLiteral("usuario_alvo_nome"), alvoNome}, {QStringLiteral("terminal_id"), terminal},
+                       {QStringLiteral("emitido_por"), emissor},        {QStringLiteral("motivo"), motivo}};
+      AuditLogRepository().logEvent(
+          forcado ? QStringLiteral("SESSAO_LOGOUT_FORCADO") : QStringLiteral("SESSAO_LOGOUT_SOLICITADO"),
+          (forcado ? QStringLiteral("Encerramento forçado da sessão de ") : QStringLiteral("Pedido de logout para ")) +
+              (alvoNome.isEmpty() ? usuario : alvoNome) + QStringLiteral(": ") + motivo,
+          o);
     });
     postar(QStringLiteral("/sessions/command"),
            {{QStringLiteral("empresaId"), empresa},
@@ -562,7 +589,7 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
             {QStringLiteral("targetUserId"), usuario},
             {QStringLiteral("commandType"), tipo},
             {QStringLiteral("payload"), payload},
-            {QStringLiteral("issuedBy"), QStringLiteral("ADMIN")}},
+            {QStringLiteral("issuedBy"), emissor}},
            forcado ? 5000 : 4000);
     const auto local = sessaoLocal();
     if (forcado && local && local->id == sessionId && !sessaoDoTerminal) {

@@ -16,7 +16,10 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -27,6 +30,8 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
+#include "services/auth/guarda_de_acesso.h"
+#include "services/auth/pdv_autorizacao_service.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/venda_fiscal_service.h"
@@ -168,6 +173,50 @@ void PDVProvider::linhasMudaram() {
     if (!cart_.at(i).etiquetaDePreco && !linhaPorProduto_.contains(cart_.at(i).produto.id))
       linhaPorProduto_.insert(cart_.at(i).produto.id, i);
   }
+  conferirDescontoLiberado();
+}
+
+void PDVProvider::conferirDescontoLiberado() {
+  if (!liberacaoDesconto_ || descontoVendaCentavos_ <= 0 || subtotalItens_ <= 0) return;
+  const double agora = 100.0 * static_cast<double>(descontoVendaCentavos_) / static_cast<double>(subtotalItens_);
+  if (agora - liberacaoDesconto_->percentual <= 0.05) return;
+  // the release covered another basket: the discount goes and is asked again
+  mensagemErro_ =
+      QStringLiteral(
+          "A venda mudou e o desconto de %1 passou a %2% do subtotal, acima dos %3% "
+          "autorizados por %4. Aplique o desconto novamente (F6).")
+          .arg(CurrencyFormatter::formatCentavos(descontoVendaCentavos_),
+               QString::number(agora, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+               QString::number(liberacaoDesconto_->percentual, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')),
+               liberacaoDesconto_->autorizadorNome);
+  descontoVendaCentavos_ = 0;
+  liberacaoDesconto_.reset();
+}
+
+void PDVProvider::conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const {
+  // the seller as stored now: deactivated or stripped of the right since the login, the sale stops here
+  const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
+  if (!quem.usuario || desconto <= 0 || subtotal <= 0) return;
+  const double pct = 100.0 * static_cast<double>(desconto) / static_cast<double>(subtotal);
+  const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
+  if (d.allowed) return;
+  // above the seller's limit only with a release of this discount, unspent, asked by this seller
+  if (liberacaoDesconto_ && pct - liberacaoDesconto_->percentual <= 0.05) {
+    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo FROM "
+                                                   "supervisor_authorizations WHERE id = ?"),
+                                    {liberacaoDesconto_->id});
+    if (!r.isEmpty() && r.first().value(QStringLiteral("consumida")).toInt() == 0 &&
+        r.first().value(QStringLiteral("solicitante_id")).toString() == quem.usuario->id &&
+        r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT"))
+      return;
+  }
+  throw AppException(d.message, GuardaDeAcesso::kCodigoRecusa);
+}
+
+void PDVProvider::liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome,
+                                       double percentual) {
+  liberacaoDesconto_ = LiberacaoDesconto{autorizacaoId, autorizadorNome, percentual};
 }
 
 void PDVProvider::linhaMudou(int indice) {
@@ -181,6 +230,7 @@ void PDVProvider::linhaMudou(int indice) {
     itensVenda_.replace(indice, item);
   }
   subtotalItens_ += item->totalCentavos;
+  conferirDescontoLiberado();
 }
 
 qint64 PDVProvider::totalCentavos() const {
@@ -263,6 +313,7 @@ void PDVProvider::aplicarDescontoVendaCentavos(qint64 desconto) {
     return;
   }
   descontoVendaCentavos_ = desconto;
+  liberacaoDesconto_.reset();  // a new discount brings its own release, if any
   mensagemErro_.reset();
   emit changed();
   autoSalvarVendaEmAberto();
@@ -324,6 +375,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   linhasMudaram();
   quantityInput_ = 1;
   descontoVendaCentavos_ = 0;
+  liberacaoDesconto_.reset();
   acrescimoVendaCentavos_ = 0;
   vendaEmAbertoId_.reset();
   numeroVendaEmAberto_.reset();
@@ -690,10 +742,44 @@ void PDVProvider::carregarVendasSuspensas(const std::optional<QString>& caixaId)
   emit changed();
 }
 
-bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId) {
+bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId,
+                                         const QString& autorizadorId) {
   try {
+    const GuardaDeAcesso::Resultado quem =
+        GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
+                                .descricao = QStringLiteral("excluir vendas suspensas"),
+                                .autorizadorId = autorizadorId,
+                                .documentoId = vendaId},
+                               db());
+    QString numero;
+    qint64 total = 0;
+    for (const VendaModel& v : std::as_const(vendasSuspensas_))
+      if (v.id == vendaId) {
+        numero = v.numeroVenda;
+        total = v.totalCentavos;
+      }
     aguardarGravacoes();
     novoVendaRepository(db()).descartarVendaRascunho(vendaId);
+    AuditLogEventOptions o;
+    if (quem.usuario) {
+      o.usuarioId = quem.usuario->id;
+      o.usuarioNome = quem.usuario->nome;
+    }
+    o.entidadeTipo = QStringLiteral("venda");
+    o.entidadeId = vendaId;
+    AuditDetails detalhes{{QStringLiteral("numero_venda"), numero}, {QStringLiteral("total_centavos"), total}};
+    if (quem.liberacao) {
+      detalhes.insert(QStringLiteral("autorizador_id"), quem.liberacao->autorizadorId);
+      detalhes.insert(QStringLiteral("autorizador_nome"), quem.liberacao->autorizadorNome);
+    }
+    o.detalhes = detalhes;
+    try {
+      AuditLogRepository().logEvent(
+          QStringLiteral("VENDA_SUSPENSA_EXCLUIDA"),
+          QStringLiteral("Venda suspensa %1 de %2 excluída").arg(numero, CurrencyFormatter::formatCentavos(total)), o);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PDV] Exclusão de venda suspensa não auditada: ") + QString::fromUtf8(e.what()));
+    }
     if (vendaEmAbertoId_ == vendaId) {
       vendaEmAbertoId_.reset();
       numeroVendaEmAberto_.reset();
@@ -813,6 +899,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     venda.fiadoLiberadoCentavos = args.fiadoLiberadoCentavos;
     // the same rules the record keeps, before anything is queued
     VendaRepository::validarVenda(venda);
+    // the discount the operator gave (the payment methods' own discounts are the owner's)
+    conferirDireitoDeVender(descontoVendaCentavos_, subtotal);
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -850,11 +938,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   const auto emitir = deps_.emitirNfce;
   const ProgressoEmissaoFiscal progresso = args.onProgressoFiscal;
   const bool permitirNegativo = args.permitirEstoqueNegativo;
+  const std::optional<LiberacaoDesconto> liberacao = liberacaoDesconto_;
   QPointer<PDVProvider> self(this);
   naFila<Saida>(
       this, fila_,
-      [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso,
-       permitirNegativo]() mutable -> Saida {
+      [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
+       liberacao]() mutable -> Saida {
         {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
@@ -867,6 +956,32 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
         {
           std::lock_guard lock(fila->mutex);
           fila->trocarRascunho(std::nullopt);
+        }
+        if (liberacao && s.venda) {
+          // the supervisor's release is spent by this sale, once, and the trail names its approver
+          try {
+            const int n = database->rawUpdate(
+                QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                               "WHERE id = ? AND consumida = 0"),
+                {s.venda->id, liberacao->id});
+            AuditLogEventOptions o;
+            o.entidadeTipo = QStringLiteral("venda");
+            o.entidadeId = s.venda->id;
+            o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), s.venda->numeroVenda},
+                                      {QStringLiteral("desconto_centavos"), s.venda->descontoCentavos},
+                                      {QStringLiteral("subtotal_centavos"), s.venda->subtotalCentavos},
+                                      {QStringLiteral("autorizacao_id"), liberacao->id},
+                                      {QStringLiteral("autorizador_nome"), liberacao->autorizadorNome},
+                                      {QStringLiteral("percentual_autorizado"), liberacao->percentual},
+                                      {QStringLiteral("autorizacao_consumida"), n == 1}};
+            AuditLogRepository().logEvent(QStringLiteral("VENDA_DESCONTO_AUTORIZADO"),
+                                          QStringLiteral("Desconto da venda %1 autorizado por %2")
+                                              .arg(s.venda->numeroVenda, liberacao->autorizadorNome),
+                                          o);
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[PDV] Autorização do desconto não vinculada à venda: ") +
+                      QString::fromUtf8(e.what()));
+          }
         }
         try {
           const auto empresa = EmpresaRepository(database).getEmpresaPrincipal();

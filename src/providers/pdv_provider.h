@@ -121,6 +121,10 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void aplicarDescontoVendaCentavos(qint64 desconto);
   // 0 to 100 inclusive; anything else is ignored.
   void aplicarDescontoVendaPorcentagem(double percentual);
+  // The sale's discount (just applied) was released by a supervisor up to `percentual` of the
+  // subtotal: a change of the cart that takes it past that drops the discount (it is asked
+  // again), and the sale spends the release, linked to it and audited with the approver.
+  void liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome, double percentual);
 
   // --- customer ---
   void definirCliente(const std::optional<ClienteModel>& cliente);
@@ -144,7 +148,10 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   bool recuperarVendaSuspensa(const VendaModel& venda, const ProdutoRepository& produtos,
                               const std::optional<QString>& caixaId);
   void carregarVendasSuspensas(const std::optional<QString>& caixaId = std::nullopt);
-  bool descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId);
+  // Needs PDV_DELETE_SUSPENDED_SALE of the user logged in now, or the release of the
+  // supervisor `autorizadorId`; audited with the sale and its amount.
+  bool descartarVendaSuspensa(const QString& vendaId, const std::optional<QString>& caixaId,
+                              const QString& autorizadorId = {});
   // Waits for the worker's queued saves (dialogs that read the stored sales, tests).
   void aguardarGravacoes();
 
@@ -198,6 +205,15 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   std::optional<QString> filialId_;
   double quantityInput_ = 1;
   qint64 descontoVendaCentavos_ = 0;
+  struct LiberacaoDesconto {
+    QString id;
+    QString autorizadorNome;
+    double percentual = 0;
+  };
+  std::optional<LiberacaoDesconto> liberacaoDesconto_;
+  void conferirDescontoLiberado();
+  // Throws when the logged seller may not close this sale with this discount.
+  void conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const;
   qint64 acrescimoVendaCentavos_ = 0;
   bool processandoVenda_ = false;
   std::optional<QString> mensagemErro_;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/utils/log.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -81,6 +82,11 @@ QList<ProdutoModel> ProdutoProvider::pesquisarFast() const {
   return repo_->getAll(l);
 }
 
+void ProdutoProvider::exigirGestaoDeProdutos() {
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("alterar produtos e preços")});
+}
+
 bool ProdutoProvider::salvarProduto(const ProdutoModel& produto, bool editando) {
   isLoading_ = true;
   errorMessage_.reset();
@@ -89,6 +95,8 @@ bool ProdutoProvider::salvarProduto(const ProdutoModel& produto, bool editando) 
                            "isEditing=%3")
                 .arg(produto.id, produto.codigoInterno, editando ? QStringLiteral("true") : QStringLiteral("false")));
   try {
+    // products and their prices are changed by whoever holds the right now
+    exigirGestaoDeProdutos();
     // the repository queues the one outbox row of this save, keyed by sync id, in its transaction
     if (editando)
       repo_->update(produto);
@@ -113,6 +121,7 @@ bool ProdutoProvider::excluirProduto(const QString& id, const QString& usuario) 
   errorMessage_.reset();
   emit changed();
   try {
+    exigirGestaoDeProdutos();
     repo_->softDelete(id, usuario);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao excluir produto: ") + erroDoProvider(e);
@@ -126,6 +135,7 @@ bool ProdutoProvider::excluirProduto(const QString& id, const QString& usuario) 
 
 bool ProdutoProvider::toggleAtivo(const QString& id) {
   try {
+    exigirGestaoDeProdutos();
     repo_->toggleAtivo(id);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao alterar status: ") + erroDoProvider(e);

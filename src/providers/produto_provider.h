@@ -48,6 +48,8 @@ class ProdutoProvider : public AppStateHolder, public SeguidorDeLoja {
   const ProdutoRepository& repository() const { return *repo_; }
 
  private:
+  // Throws when the user logged in now may not change products.
+  static void exigirGestaoDeProdutos();
   ProdutoListagem pagina(int offset) const;
 
   std::shared_ptr<ProdutoRepository> repo_;

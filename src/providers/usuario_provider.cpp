@@ -4,13 +4,17 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/auth/autorizacao_supervisor_service.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/auth/politica_senha.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -60,6 +64,46 @@ void UsuarioProvider::carregarUsuarios(const QString& empresaId) {
   emit changed();
 }
 
+namespace {
+
+QSet<QString> idsDosPerfis(const UsuarioModel& u) {
+  QSet<QString> ids;
+  for (const CargoModel& c : u.roles) ids.insert(c.id);
+  return ids;
+}
+
+QSet<QString> excecoes(const UsuarioModel& u) {
+  QSet<QString> r;
+  for (const UsuarioPermissaoExcecaoModel& e : u.overrides)
+    r.insert(e.permissionCode + (e.effect == OverrideEffect::DENY ? QStringLiteral(":D") : QStringLiteral(":A")));
+  return r;
+}
+
+}  // namespace
+
+// Each part of the record that changes asks its own right of the user logged in now: the
+// caller's screen is not trusted to have asked.
+void UsuarioProvider::exigirDireitosDaGravacao(const UsuarioModel& u, const std::optional<UsuarioModel>& guardado) {
+  const auto exigir = [](const QString& codigo, const QString& descricao) {
+    GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao});
+  };
+  exigir(guardado ? QStringLiteral("USER_EDIT") : QStringLiteral("USER_CREATE"),
+         guardado ? QStringLiteral("alterar usuários") : QStringLiteral("cadastrar usuários"));
+  if (guardado && guardado->ativo != u.ativo)
+    exigir(QStringLiteral("USER_DISABLE"), QStringLiteral("desativar usuários"));
+  if (idsDosPerfis(u) != (guardado ? idsDosPerfis(*guardado) : QSet<QString>()))
+    exigir(QStringLiteral("ROLE_ASSIGN"), QStringLiteral("atribuir perfis de acesso"));
+  if (excecoes(u) != (guardado ? excecoes(*guardado) : QSet<QString>()))
+    exigir(QStringLiteral("PERMISSION_OVERRIDE"), QStringLiteral("conceder exceções de permissão"));
+  // only an administrator makes (or unmakes) an administrator
+  if (u.isAdmin != (guardado && guardado->isAdmin)) {
+    const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir({.codigo = QStringLiteral("USER_EDIT")});
+    if (quem.usuario && !quem.usuario->isAdmin)
+      throw AppException(QStringLiteral("Somente um administrador pode conceder ou retirar o acesso de administrador."),
+                         GuardaDeAcesso::kCodigoRecusa);
+  }
+}
+
 bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha) {
   // the rule and the hash before anything is written or announced
   const QString hashNovo = novaSenha ? PoliticaSenha::hashNovaSenha(*novaSenha) : QString();
@@ -73,6 +117,7 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
                                                  : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
     }
     const std::optional<UsuarioModel> guardado = repository_->getById(u.id);
+    exigirDireitosDaGravacao(u, guardado);
     // a password never reaches the row past the rule: without a new one the stored one stays
     if (novaSenha) {
       u.passwordHash = hashNovo;
@@ -136,24 +181,55 @@ void UsuarioProvider::selecionarUsuarioDireto(const UsuarioModel& usuario) { tor
 
 void UsuarioProvider::trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha,
                                           std::function<void(bool)> done) {
-  const QString armazenada = !usuario.passwordHash.isEmpty() ? usuario.passwordHash : usuario.senha;
+  // the login's door: the attempt count, the record as stored now (a user deactivated since
+  // the list was read is refused) and the audit rows
+  PortaDeSenha::Pedido pedido;
+  pedido.login = usuario.login;
+  pedido.senha = senha;
+  pedido.empresaId = usuario.empresaId;
+  pedido.filialId = usuarioLogado_ ? usuarioLogado_->filialId() : QString();
+  pedido.porta = QStringLiteral("Troca de usuário");
+  const std::optional<UsuarioModel> anterior = usuarioLogado_;
   QPointer<UsuarioProvider> self(this);
-  runInBackground<bool>(
-      this, [senha, armazenada] { return PasswordSecurityService::instance().verifyPassword(senha, armazenada); },
-      [self, usuario, done](bool ok, std::exception_ptr) {
+  runInBackground<PortaDeSenha::Resultado>(
+      this, [pedido] { return PortaDeSenha::conferir(pedido); },
+      [self, usuario, anterior, done](PortaDeSenha::Resultado r, std::exception_ptr erro) {
         if (!self) return;
+        bool ok = !erro && r.usuario && r.usuario->id == usuario.id;
         if (ok) {
-          const QString empresa = usuario.empresaId.isEmpty() ? UsuarioRepository::kEmpresaPadrao : usuario.empresaId;
+          const QString empresa =
+              r.usuario->empresaId.isEmpty() ? UsuarioRepository::kEmpresaPadrao : r.usuario->empresaId;
           try {
-            ok = !SessionManagerService::instance().verificarBloqueioAcesso(empresa, usuario.filialId(), usuario.id);
+            ok = !SessionManagerService::instance().verificarBloqueioAcesso(empresa, r.usuario->filialId(),
+                                                                            r.usuario->id);
           } catch (...) {
             ok = false;
           }
         }
-        if (ok)
-          self->tornarAtual(usuario);
-        else
+        self->ultimaRecusaTroca_ = ok ? QString() : (r.mensagem.isEmpty() ? PortaDeSenha::kMsgIncorretos : r.mensagem);
+        if (ok) {
+          try {
+            AuditLogEventOptions o;
+            o.empresaId = r.usuario->empresaId.isEmpty() ? std::nullopt : std::optional<QString>(r.usuario->empresaId);
+            o.usuarioId = r.usuario->id;
+            o.usuarioNome = r.usuario->nome;
+            o.entidadeTipo = QStringLiteral("usuario");
+            o.entidadeId = r.usuario->id;
+            o.detalhes = AuditDetails{{QStringLiteral("anterior_id"), anterior ? anterior->id : QString()},
+                                      {QStringLiteral("anterior_nome"), anterior ? anterior->nome : QString()}};
+            AuditLogRepository().logEvent(QStringLiteral("USER_SWITCH"),
+                                          QStringLiteral("Troca de usuário no terminal: ") +
+                                              (anterior ? anterior->nome : QStringLiteral("ninguém")) +
+                                              QStringLiteral(" → ") + r.usuario->nome,
+                                          o);
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[UsuarioProvider] Troca de usuário não auditada: ") +
+                      QString::fromUtf8(e.what()));
+          }
+          self->tornarAtual(*r.usuario);
+        } else {
           emit self->changed();
+        }
         if (done) done(ok);
       });
 }
@@ -226,6 +302,37 @@ void UsuarioProvider::trocarParaUsuario(const QString& usuarioId, const QString&
     return;
   }
   trocarUsuarioLogado(*m, senha, std::move(done));
+}
+
+void UsuarioProvider::liberarPorSupervisor(const QString& login, const QString& senha,
+                                           const std::optional<QString>& acao,
+                                           std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) {
+  UsuarioModel solicitante;
+  if (usuarioLogado_) solicitante = *usuarioLogado_;
+  AutorizacaoSupervisorService::Pedido p;
+  p.supervisorLogin = login;
+  p.senha = senha;
+  // without a named action only an administrator releases (no profile holds this code)
+  p.permissaoCodigo = acao.value_or(QStringLiteral("ACESSO_ADMINISTRATIVO"));
+  p.operacao = acao.value_or(QStringLiteral("acesso_administrativo"));
+  p.motivo = QStringLiteral("Liberação do supervisor no terminal");
+  QPointer<UsuarioProvider> self(this);
+  runInBackground<SupervisorAuthorizationResult>(
+      this, [p, solicitante] { return AutorizacaoSupervisorService::instance().autorizar(p, solicitante); },
+      [self, done](SupervisorAuthorizationResult r, std::exception_ptr erro) {
+        if (!done) return;
+        if (erro || !r.success || !r.autorizacao) {
+          return done(std::nullopt,
+                      erro ? QStringLiteral("Não foi possível registrar a autorização. Tente novamente.") : r.message);
+        }
+        UsuarioDoTerminal aprovador;
+        aprovador.id = r.autorizacao->autorizadorId;
+        aprovador.nome = r.autorizacao->autorizadorNome;
+        if (self)
+          for (const UsuarioModel& m : self->usuarios_)
+            if (m.id == aprovador.id) aprovador = paraTerminal(m);
+        done(aprovador, QString());
+      });
 }
 
 void UsuarioProvider::logout() {

@@ -42,7 +42,10 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   bool salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha = std::nullopt);
   void selecionarUsuarioDireto(const UsuarioModel& usuario);
   // The password is checked on a worker; `done` runs on this object's thread.
+  // The password goes through the login's attempt count; the user taken is the one stored now.
   void trocarUsuarioLogado(const UsuarioModel& usuario, const QString& senha, std::function<void(bool)> done);
+  // Why the last change of user was refused (empty after one accepted).
+  const QString& ultimaRecusaTroca() const { return ultimaRecusaTroca_; }
   void atualizarFotoPerfil(const QString& fotoPath);
 
   // UsuariosDoTerminal: what the main layout's frame and its dialogs read.
@@ -51,6 +54,8 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const override;
   void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const override;
   void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) override;
+  void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override;
   static UsuarioDoTerminal paraTerminal(const UsuarioModel& usuario);
 
   // SessaoDeUsuario
@@ -60,10 +65,12 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
 
  private:
   void tornarAtual(const UsuarioModel& usuario);
+  static void exigirDireitosDaGravacao(const UsuarioModel& usuario, const std::optional<UsuarioModel>& guardado);
 
   std::shared_ptr<UsuarioRepository> repository_;
   QList<UsuarioModel> usuarios_;
   std::optional<UsuarioModel> usuarioLogado_;
   QString empresaAtualId_;
   bool carregando_ = false;
+  QString ultimaRecusaTroca_;
 };

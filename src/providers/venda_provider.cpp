@@ -7,6 +7,7 @@
 #include "core/utils/log.h"
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/sync_service/sync_service.h"
 #include "services/vendas/vendas_repositorio.h"
@@ -149,8 +150,26 @@ bool VendaProvider::processarDevolucao(const DevolucaoVendaModel& devolucao) {
   erro_.reset();
   emit changed();
   try {
+    // the right and the refund ceiling of the user logged in now, or the release of the
+    // supervisor named on the return
+    DevolucaoVendaModel d = devolucao;
+    const GuardaDeAcesso::Resultado quem =
+        GuardaDeAcesso::exigir({.codigo = QStringLiteral("SALE_RETURN"),
+                                .descricao = QStringLiteral("efetuar devoluções"),
+                                .autorizadorId = devolucao.autorizadorId.value_or(QString()),
+                                .documentoId = devolucao.vendaId,
+                                .parametroLimite = QStringLiteral("max_refund_amount"),
+                                .valor = static_cast<double>(devolucao.valorTotalCentavos) / 100.0});
+    if (quem.usuario) {
+      d.usuarioId = quem.usuario->id;
+      d.usuarioNome = quem.usuario->nome;
+    }
+    if (!quem.liberacao) {
+      d.autorizadorId.reset();
+      d.autorizadorNome.reset();
+    }
     // the return's own transaction queues its outbox rows; nothing is queued outside it
-    registrarDevolucao_(devolucao);
+    registrarDevolucao_(d);
     sincronizar_();
     carregarVendas();
   } catch (const std::exception& e) {

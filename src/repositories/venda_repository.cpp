@@ -1506,9 +1506,21 @@ ResumoVendas VendaRepository::resumirVendas(const FiltroVendas& filtro) const {
     return todas.where.isEmpty() ? QStringLiteral("WHERE ") + condicao
                                  : todas.where + QStringLiteral(" AND ") + condicao;
   };
+  // a cancelled sale refunds what its returns did not: a sale returned in full is counted once
+  const bool temDevolucoes = d->hasTable(QStringLiteral("devolucoes_venda"));
+  const QString cancelado =
+      temDevolucoes
+          ? QStringLiteral(
+                "CASE WHEN total_centavos > COALESCE(dvc.n, 0) THEN total_centavos - COALESCE(dvc.n, 0) ELSE 0 END")
+          : QStringLiteral("total_centavos");
+  const QString devolvidoDaVenda =
+      temDevolucoes ? QStringLiteral(
+                          " LEFT JOIN (SELECT venda_id, SUM(valor_total_centavos) AS n FROM devolucoes_venda "
+                          "GROUP BY venda_id) dvc ON dvc.venda_id = vendas.id")
+                    : QString();
   const DbRows canc = d->rawQuery(
-      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(total_centavos), 0) AS total FROM vendas ") +
-          t(QStringLiteral("status = 'CANCELADA'")),
+      QStringLiteral("SELECT COUNT(*) AS quantidade, COALESCE(SUM(%1), 0) AS total FROM vendas").arg(cancelado) +
+          devolvidoDaVenda + QLatin1Char(' ') + t(QStringLiteral("status = 'CANCELADA'")),
       todas.args);
   if (!canc.isEmpty()) {
     r.canceladas = canc.first().value(QStringLiteral("quantidade")).toInt();

@@ -49,6 +49,20 @@ class UsuariosShell2 : public AppStateHolder, public SessaoDeUsuario, public Usu
     emit changed();
     done(true);
   }
+  // the supervisor service's answers, from the plain fields
+  void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override {
+    ++liberacoes;
+    for (const auto& u : lista) {
+      if (u.login.compare(login.trimmed(), Qt::CaseInsensitive) != 0 || senhas.value(u.id) != senha.trimmed()) continue;
+      if (!u.ativo) return done(std::nullopt, QStringLiteral("Este usuário está inativo no sistema."));
+      if (!u.isAdmin && !(acao && acoes.contains(u.id + QLatin1Char('|') + *acao)))
+        return done(std::nullopt,
+                    QStringLiteral("O usuário informado (%1) não possui a permissão necessária.").arg(u.nome));
+      return done(u, QString());
+    }
+    done(std::nullopt, QStringLiteral("Usuário ou senha incorretos."));
+  }
 
   std::optional<UsuarioDoTerminal> logado;
   QSet<QString> permitidos;
@@ -57,6 +71,7 @@ class UsuariosShell2 : public AppStateHolder, public SessaoDeUsuario, public Usu
   QHash<QString, QString> senhas;
   int logouts = 0;
   int trocas = 0;
+  int liberacoes = 0;
 };
 
 class LojasShell2 : public AppStateHolder, public LojasDisponiveis {

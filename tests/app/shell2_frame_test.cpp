@@ -279,47 +279,45 @@ TEST(Shell2Popup, SummaryValueColour) {
   EXPECT_EQ(corDoValor(std::nullopt, QColor(0x94, 0xA3, 0xB8)), QColor(0x94, 0xA3, 0xB8));
 }
 
+// The fields are checked before anything is asked; the logins and passwords themselves are
+// checked by the supervisor service against the stored users (the users holder's suite).
 TEST(Shell2Supervisor, ValidationRules) {
   Shell2Fixture f;
-  auto& lista = f.usuarios->lista;
-  lista.append(
-      usuarioShell2(QStringLiteral("u-ina"), QStringLiteral("Inativo Adm"), QStringLiteral("inativo"), true, false));
-  lista.append(usuarioShell2(QStringLiteral("u-sup"), QStringLiteral("Carla Dias"), QStringLiteral("carla")));
-  f.usuarios->senhas.insert(QStringLiteral("u-ina"), QStringLiteral("x"));
-  f.usuarios->senhas.insert(QStringLiteral("u-sup"), QStringLiteral("cx"));
-  f.usuarios->acoes.insert(QStringLiteral("u-sup|abrir_gaveta"));
   const ModuleAccess& a = f.layout->access();
   struct Caso {
     const char* login;
     const char* senha;
-    std::optional<QString> acao;
-    const char* aprovador;
     const char* erro;
   };
   const Caso casos[] = {
-      {"", "", std::nullopt, "", "Digite o usuário ou login do supervisor."},
-      {"ana", "  ", std::nullopt, "", "Digite a senha do supervisor."},
-      {"  ANA ", " s3nha ", std::nullopt, "u-admin", ""},   // capitals, blanks, trimmed password
-      {"ana souza", "s3nha", std::nullopt, "u-admin", ""},  // the name instead of the login
-      {"ana", "errada", std::nullopt, "", "Supervisor ou senha incorretos."},
-      {"inativo", "x", std::nullopt, "", "Supervisor ou senha incorretos."},
-      {"ninguem", "x", std::nullopt, "", "Supervisor ou senha incorretos."},
-      {"carla", "cx", std::nullopt, "",
-       "O usuário \"Carla Dias\" não possui privilégios de supervisor para esta ação."},
-      {"carla", "cx", QStringLiteral("abrir_gaveta"), "u-sup", ""},
+      {"", "", "Digite o usuário ou login do supervisor."},
+      {"  ", "s3nha", "Digite o usuário ou login do supervisor."},
+      {"ana", "  ", "Digite a senha do supervisor."},
   };
   for (const Caso& c : casos) {
     ValidacaoSupervisor r;
     bool respondeu = false;
-    validarSupervisor(a, QString::fromUtf8(c.login), QString::fromUtf8(c.senha), c.acao,
+    validarSupervisor(a, QString::fromUtf8(c.login), QString::fromUtf8(c.senha), std::nullopt,
                       [&](const ValidacaoSupervisor& v) {
                         r = v;
                         respondeu = true;
                       });
     ASSERT_TRUE(respondeu) << c.login;
-    EXPECT_EQ(r.aprovador ? r.aprovador->id : QString(), QLatin1String(c.aprovador)) << c.login;
+    EXPECT_FALSE(r.aprovador) << c.login;
     EXPECT_EQ(r.erro, QString::fromUtf8(c.erro)) << c.login;
   }
+  EXPECT_EQ(f.usuarios->liberacoes, 0);
+  // filled in: the holder's release answers, approver or refusal
+  std::optional<ValidacaoSupervisor> r;
+  validarSupervisor(a, QStringLiteral(" ana "), QStringLiteral("s3nha"), std::nullopt,
+                    [&](const ValidacaoSupervisor& v) { r = v; });
+  ASSERT_TRUE(r && r->aprovador);
+  EXPECT_EQ(r->aprovador->id, QStringLiteral("u-admin"));
+  validarSupervisor(a, QStringLiteral("ana"), QStringLiteral("errada"), std::nullopt,
+                    [&](const ValidacaoSupervisor& v) { r = v; });
+  EXPECT_FALSE(r->aprovador);
+  EXPECT_EQ(r->erro, QStringLiteral("Usuário ou senha incorretos."));
+  EXPECT_EQ(f.usuarios->liberacoes, 2);
 }
 
 TEST(Shell2OperatorSwitch, FieldErrorsWrongPasswordAndSuccess) {
@@ -420,7 +418,7 @@ TEST(Shell2PosOnly, SupervisorApprovalHoldsUntilTheOperatorChangesOrReentersTheP
   ASSERT_TRUE(pedirPainel(QStringLiteral("ana"), QStringLiteral("nao")));
   QDialog* s = dlg(f, "SupervisorAutorizacaoDialog");
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(f.texto(s, "supervisorErro"), QStringLiteral("Supervisor ou senha incorretos."));
+  EXPECT_EQ(f.texto(s, "supervisorErro"), QStringLiteral("Usuário ou senha incorretos."));
   s->reject();
   QTest::qWait(20);
   EXPECT_TRUE(f.layout->modoPdvAtivo());

@@ -78,13 +78,14 @@ TEST_F(Shell2UsersHolder, SupervisorCheckAcceptsEveryStoredPasswordFormAndRefuse
     const char* erro;
   };
   const Caso casos[] = {
-      {" PAULA ", " forte-1 ", std::nullopt, "paula", ""},       // Argon2id hash
-      {"Sergio Alves", "legado-1", std::nullopt, "sergio", ""},  // SHA-256 of an older row
-      {"pedro", "plano-1", std::nullopt, "pedro", ""},           // plain value of an even older row
-      {"paula", "errada", std::nullopt, "", "Supervisor ou senha incorretos."},
-      {"ivo", "ivo-12", std::nullopt, "", "Supervisor ou senha incorretos."},  // inactive administrator
+      {" PAULA ", " forte-1 ", std::nullopt, "paula", ""},  // Argon2id hash
+      {"sergio", "legado-1", std::nullopt, "sergio", ""},   // SHA-256 of an older row
+      {"pedro", "plano-1", std::nullopt, "pedro", ""},      // plain value of an even older row
+      {"paula", "errada", std::nullopt, "", "Usuário ou senha incorretos."},
+      {"ninguem", "errada", std::nullopt, "", "Usuário ou senha incorretos."},       // reads as a wrong password
+      {"ivo", "ivo-12", std::nullopt, "", "Este usuário está inativo no sistema."},  // inactive administrator
       {"carla", "carla-1", std::nullopt, "",
-       "O usuário \"Carla Nunes\" não possui privilégios de supervisor para esta ação."},
+       "O usuário informado (Carla Nunes) não possui a permissão necessária (ACESSO_ADMINISTRATIVO)."},
       {"carla", "carla-1", QStringLiteral("abrir_gaveta"), "carla", ""},
   };
   for (const Caso& c : casos) {
@@ -92,8 +93,13 @@ TEST_F(Shell2UsersHolder, SupervisorCheckAcceptsEveryStoredPasswordFormAndRefuse
     EXPECT_EQ(r.aprovador ? r.aprovador->login : QString(), QString::fromUtf8(c.aprovador)) << c.login;
     EXPECT_EQ(r.erro, QString::fromUtf8(c.erro)) << c.login;
   }
-  // the dialog changes nobody
+  // the dialog changes nobody; each release it gave is stored
   EXPECT_FALSE(provider_->usuarioLogado().has_value());
+  EXPECT_EQ(DatabaseHelper::instance()
+                .database()
+                ->firstIntValue("SELECT COUNT(*) FROM supervisor_authorizations")
+                .value_or(-1),
+            4);
 }
 
 TEST_F(Shell2UsersHolder, OperatorSwitchThroughTheFrameMakesTheUserCurrentOnlyWithTheRightPassword) {

@@ -198,7 +198,7 @@ TEST_F(SupervisorAuthDialogTest, RefusalsKeepTheDialogOpenWithTheirText) {
     const char* erro;
   };
   const Caso casos[] = {
-      {"errada", "Senha do supervisor incorreta."},
+      {"errada", "Usuário ou senha incorretos."},
       {"cofre-42", "O limite do supervisor (15.0%) é insuficiente para autorizar o valor solicitado (20.0%)."},
   };
   for (const Caso& c : casos) {

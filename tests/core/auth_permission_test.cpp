@@ -222,6 +222,7 @@ class SupervisorTest : public AuthDbTest {
     supId = sup.id;
     operador = usuario();
     operador.nome = "Operador";
+    operador.empresaId = "emp-1";  // supervisors are looked up in the requester's company
   }
   SupervisorAuthorizationResult pedir(const QString& login, const QString& senha, const QString& code,
                                       std::optional<double> valor = std::nullopt) {
@@ -263,13 +264,14 @@ TEST_F(SupervisorTest, GrantIsStoredWithExpiryAuditedAndUpgradesTheWeakHash) {
 }
 
 TEST_F(SupervisorTest, RefusalsWithTheirTextsAndAuditEvents) {
+  // a wrong password and an unknown login read alike, and count as the login's failures
   auto r = pedir("sup", "errada", "PDV_REMOVE_ITEM");
-  EXPECT_EQ(r.message, QString::fromUtf8("Senha do supervisor incorreta."));
-  EXPECT_EQ(eventos("SUPERVISOR_AUTH_FAILED_WRONG_PASSWORD"), 1);
+  EXPECT_EQ(r.message, QString::fromUtf8("Usuário ou senha incorretos."));
+  EXPECT_EQ(eventos("USER_LOGIN_FAILED"), 1);
 
   r = pedir("ninguem", "x", "PDV_REMOVE_ITEM");
-  EXPECT_EQ(r.message, QString::fromUtf8("Usuário supervisor não encontrado ou incorreto."));
-  EXPECT_EQ(eventos("SUPERVISOR_AUTH_FAILED_USER_NOT_FOUND"), 1);
+  EXPECT_EQ(r.message, QString::fromUtf8("Usuário ou senha incorretos."));
+  EXPECT_EQ(eventos("USER_LOGIN_FAILED"), 2);
 
   r = pedir("sup", "1234", "PDV_REMOVE_ITEM");
   EXPECT_EQ(r.message, QString::fromUtf8(
@@ -316,5 +318,5 @@ TEST_F(SupervisorTest, AdminLoginWithEmergencyPasswordOnlyWhenSet) {
   ConfiguracaoRepository().set("senha_emergencia", PasswordSecurityService::instance().hashPassword("emergencia"));
   EXPECT_TRUE(pedir("admin", "emergencia", "PDV_REMOVE_ITEM").success);
   // a master password with the login admin goes through the normal check
-  EXPECT_EQ(pedir("admin", "1234", "PDV_REMOVE_ITEM").message, QString::fromUtf8("Senha do supervisor incorreta."));
+  EXPECT_EQ(pedir("admin", "1234", "PDV_REMOVE_ITEM").message, QString::fromUtf8("Usuário ou senha incorretos."));
 }

@@ -8,6 +8,7 @@
 #include "core/security/password_security_service.h"
 #include "doubles/central_server_login_routes.h"
 #include "models/usuario_model.h"
+#include "services/auth/login_tentativas.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,15 @@ TEST_F(LoginFlowTest, WrongPasswordAndUnknownUserAreRefusedWithTheSameMessage) {
   EXPECT_EQ(motivos[0].value("motivo").toString(), QStringLiteral("Senha incorreta digitada"));
   const QString semTexto = motivos[1].value("motivo").toString();
   EXPECT_TRUE(semTexto.startsWith(QStringLiteral("Usuário inexistente nesta empresa"))) << semTexto.toStdString();
-  EXPECT_TRUE(semTexto.contains(sha256Hex("segredo#2024").left(12))) << semTexto.toStdString();
+  // keyed by the installation's secret, not a plain hash anyone can recompute from a word list
+  const QString chaveada = LoginTentativas(db_, 5, 300).hashCurto("segredo#2024");
+  EXPECT_TRUE(semTexto.contains(chaveada)) << semTexto.toStdString();
+  EXPECT_FALSE(semTexto.contains(sha256Hex("segredo#2024").left(12))) << semTexto.toStdString();
+  EXPECT_TRUE(db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = ?", {LoginTentativas::kChaveSegredo})
+                  .first()
+                  .value("valor")
+                  .toString()
+                  .startsWith("enc:"));
   for (const auto& r : db_->rawQuery("SELECT * FROM audit_logs"))
     for (const QVariant& v : r) EXPECT_FALSE(v.toString().contains("Segredo#2024", Qt::CaseInsensitive));
   for (const auto& r : db_->rawQuery("SELECT chave FROM login_tentativas"))

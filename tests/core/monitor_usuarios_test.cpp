@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include "auth_test_fixture.h"
+#include "core/audit/audit_context.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "doubles/central_server_sessions.h"
 #include "models/session/session_time.h"
@@ -170,6 +171,8 @@ TEST_F(MonitorTest, ForcedLogoutReachesASecondTerminalOnTheSameFile) {
   m.verificarComandosDoTerminal = [] {};
   m.carregar("emp-1");
   ASSERT_EQ(m.sessions().size(), 1);
+  AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-ana"),
+                           QStringLiteral("Ana Gerente"));
   QElapsedTimer relogio;
   relogio.start();
   ASSERT_TRUE(m.forcarLogout("Fim do turno", alvo.id));
@@ -179,6 +182,23 @@ TEST_F(MonitorTest, ForcedLogoutReachesASecondTerminalOnTheSameFile) {
       1);
   ASSERT_TRUE(esperarAte([&] { return !mgr.sessaoAtual().has_value(); }, 3500));
   EXPECT_LE(relogio.elapsed(), 3500);
+
+  // the command names its sender, is in the trail, and ends with the session it ended
+  const DbRows cmd = db()->rawQuery("SELECT * FROM session_commands WHERE command_type = 'FORCE_LOGOUT'");
+  ASSERT_EQ(cmd.size(), 1);
+  EXPECT_EQ(cmd.first().value("issued_by").toString(), "Ana Gerente");
+  EXPECT_EQ(cmd.first().value("status").toString(), "COMPLETED");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'SESSAO_LOGOUT_FORCADO' AND usuario_nome = "
+                  "'Ana Gerente' AND entidade_id = ?",
+                  {alvo.id}),
+            1);
+  // the same user's later session is not thrown out by the old command
+  mgr.setIntervalos(40, 20);
+  const AuthSessionModel depois = mgr.iniciarSessao(u);
+  QTest::qWait(200);
+  ASSERT_TRUE(mgr.sessaoAtual().has_value());
+  EXPECT_EQ(mgr.sessaoAtual()->id, depois.id);
+  EXPECT_EQ(logouts, 1);
 }
 
 // A user block stops that user's next login; releasing in company A leaves B's blocks.

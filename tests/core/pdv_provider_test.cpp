@@ -8,7 +8,9 @@
 
 #include <cmath>
 
+#include "core/audit/audit_context.h"
 #include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/pdv/pdv_entrada.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -671,3 +673,118 @@ TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmis
 }
 
 }  // namespace
+
+// A supervisor's release of the sale's discount covers the basket it was asked for: a change
+// of the cart that takes the discount past it drops the discount (asked again); the sale
+// spends the release once, linked to it, and the trail names the approver.
+TEST_F(PdvProviderTest, ADiscountReleaseCoversItsBasketAndIsSpentOnceByTheSale) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  auto liberacao = [this](const QString& id) {
+    db()->insert("supervisor_authorizations", {{"id", id},
+                                               {"solicitante_id", "u-caixa"},
+                                               {"solicitante_nome", "Cida"},
+                                               {"autorizador_id", "u-chefe"},
+                                               {"autorizador_nome", "Gerente Um"},
+                                               {"permissao_codigo", "PDV_SALE_DISCOUNT"},
+                                               {"operacao", "Desconto"},
+                                               {"consumida", 0},
+                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                               {"expira_em", "2099-01-01T00:00:00.000Z"}});
+  };
+  auto pdv = novo();
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);  // R$ 20,00
+  pdv->aplicarDescontoVendaCentavos(400);                              // 20 %
+  liberacao(QStringLiteral("lib-1"));
+  pdv->liberarDescontoVenda(QStringLiteral("lib-1"), QStringLiteral("Gerente Um"), 20.0);
+  // a line more lowers the share: the release still covers it
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 400);
+  // the basket shrinks to R$ 10,00: R$ 4,00 is 40 %, past the 20 % released
+  pdv->removerItem(0);
+  EXPECT_EQ(pdv->descontoVendaCentavos(), 0);
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("Aplique o desconto novamente"));
+
+  // released again for this basket and sold: the release is spent by the sale
+  pdv->aplicarDescontoVendaCentavos(200);
+  liberacao(QStringLiteral("lib-2"));
+  pdv->liberarDescontoVenda(QStringLiteral("lib-2"), QStringLiteral("Gerente Um"), 20.0);
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.descontoCentavos = pdv->descontoVendaCentavos();
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 800)};
+  args.valorRecebidoCentavos = 800;
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  ASSERT_TRUE(feita->has_value());
+  EXPECT_EQ(
+      contar("SELECT consumida FROM supervisor_authorizations WHERE id = 'lib-2' AND documento_id = ?", {(*feita)->id}),
+      1);
+  EXPECT_EQ(contar("SELECT consumida FROM supervisor_authorizations WHERE id = 'lib-1'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'VENDA_DESCONTO_AUTORIZADO' AND entidade_id = ? "
+                   "AND detalhes_json LIKE '%Gerente Um%'",
+                   {(*feita)->id}),
+            1);
+}
+
+// The sale is closed by the seller as stored now: a discount past the seller's limit needs an
+// unspent release of this seller's, and a seller deactivated since the login sells no more.
+TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimit) {
+  produto(QStringLiteral("p1"), 100);
+  db()->insert("roles", {{"id", "role-caixa"},
+                         {"nome", "Operador de Caixa"},
+                         {"ativo", 1},
+                         {"parametros_json", R"({"max_sale_discount_percent": 5})"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  for (const char* c : {"PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+    db()->insert("role_permissions", {{"role_id", "role-caixa"}, {"permission_code", c}, {"allowed", 1}});
+  UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
+  cida.roles = {CargoModel::fromMap({{"id", "role-caixa"}})};
+  UsuarioRepository(db()).insert(cida);
+  AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
+  auto liberacao = [&](const QString& id, int consumida) {
+    db()->insert("supervisor_authorizations", {{"id", id},
+                                               {"solicitante_id", cida.id},
+                                               {"solicitante_nome", "Cida"},
+                                               {"autorizador_id", "u-chefe"},
+                                               {"autorizador_nome", "Gerente Um"},
+                                               {"permissao_codigo", "PDV_SALE_DISCOUNT"},
+                                               {"operacao", "Desconto"},
+                                               {"consumida", consumida},
+                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                               {"expira_em", "2099-01-01T00:00:00.000Z"}});
+  };
+  auto pdv = novo();
+  auto vender = [&](qint64 desconto) {
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = QStringLiteral("DINHEIRO");
+    args.descontoCentavos = desconto;
+    args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 2000 - desconto)};
+    args.valorRecebidoCentavos = 2000 - desconto;
+    std::optional<std::optional<VendaModel>> feita;
+    pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    QTRY_VERIFY(feita.has_value());
+    return feita && feita->has_value();
+  };
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);  // R$ 20,00
+  pdv->aplicarDescontoVendaCentavos(200);                              // 10 %, past the 5 %
+  EXPECT_FALSE(vender(200));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("limite"));
+  liberacao(QStringLiteral("gasta"), 1);
+  pdv->liberarDescontoVenda(QStringLiteral("gasta"), QStringLiteral("Gerente Um"), 10.0);
+  EXPECT_FALSE(vender(200));
+  liberacao(QStringLiteral("nova"), 0);
+  pdv->liberarDescontoVenda(QStringLiteral("nova"), QStringLiteral("Gerente Um"), 10.0);
+  EXPECT_TRUE(vender(200)) << pdv->mensagemErro().value_or("").toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+
+  // deactivated while logged in: the next sale is refused
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id});
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  EXPECT_FALSE(vender(0));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+}

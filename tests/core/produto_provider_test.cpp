@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -20,6 +21,7 @@ class ProdutoProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    AuditContext::clear();  // nobody logged in: the program's own product writes
     db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     sync_ = std::make_unique<SyncService>(db_);
     port_ = std::make_unique<SyncOutboxPort>(*sync_);

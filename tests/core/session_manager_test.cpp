@@ -226,3 +226,38 @@ TEST_F(SessionTest, HeartbeatFailuresAreOnlyLogged) {
   EXPECT_TRUE(avisos.isEmpty());
   EXPECT_EQ(status("auth_sessions", s.id), "ACTIVE");
 }
+
+// A change of user on the terminal ends the last user's session, and what was sent to a
+// session ends with it: it never reaches a later session of the same user.
+TEST_F(SessionTest, AChangeOfUserEndsTheLastSessionAndWhatWasSentToIt) {
+  UsuarioModel joao({}, "João", "joao", "", "Caixa", false);
+  joao.empresaId = "emp-1";
+  const AuthSessionModel a = mgr().iniciarSessao(usuario);
+  const AuthSessionModel b = mgr().iniciarSessao(joao);
+  EXPECT_EQ(status("auth_sessions", a.id), "ENDED");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions WHERE status = 'ACTIVE'"), 1);
+
+  auto comandoPara = [this](const QString& id, const QString& sessao, const QString& alvo, const QString& tipo) {
+    db()->insert("session_commands", {{"id", id},
+                                      {"empresa_id", "emp-1"},
+                                      {"target_session_id", sessao},
+                                      {"target_user_id", alvo},
+                                      {"command_type", tipo},
+                                      {"payload", R"({"motivo":"Antigo"})"},
+                                      {"issued_by", "gerente"},
+                                      {"issued_at", "2024-01-01T10:00:00.000"},
+                                      {"status", "PENDING"}});
+  };
+  // a forced logout of maria's ended session, and a request to joao's held by his cart
+  comandoPara("f1", a.id, usuario.id, "FORCE_LOGOUT");
+  carrinhoComItens = true;
+  comandoPara("r1", b.id, joao.id, "REQUEST_LOGOUT");
+  QTRY_COMPARE_WITH_TIMEOUT(status("session_commands", "r1"), QString("AWAITING_SAFE_POINT"), 2000);
+  carrinhoComItens = false;
+  const AuthSessionModel c = mgr().iniciarSessao(usuario);
+  EXPECT_EQ(status("session_commands", "r1"), "COMPLETED");
+  QTest::qWait(200);  // several checks of commands run for maria's new session
+  EXPECT_EQ(status("auth_sessions", c.id), "ACTIVE");
+  EXPECT_EQ(logoutsRemotos, 0);
+  EXPECT_FALSE(avisos.contains("Antigo|F"));
+}

@@ -467,6 +467,38 @@ TEST_F(VendaRascunhoTest, EveryHistoryCardSumsTheSalesItsWholeFilterSelects) {
   }
 }
 
+// The refunds' card: a sale returned in full and so cancelled refunded its total once; a
+// cancellation after a partial return refunds the rest.
+TEST_F(VendaRascunhoTest, ASaleReturnedInFullCountsItsRefundOnce) {
+  const auto devolver = [this](const QString& venda, qint64 valor) {
+    db()->insert("devolucoes_venda", {{"id", venda + "-d"},
+                                      {"venda_id", venda},
+                                      {"numero_venda", "x"},
+                                      {"data_hora", "2026-01-09T10:00:00.000Z"},
+                                      {"motivo", "troca"},
+                                      {"forma_reembolso", "DINHEIRO"},
+                                      {"valor_total_centavos", valor}});
+  };
+  inserirVenda(*db(), "inteira", "000001", "2026-01-01T10:00:00.000Z",
+               {{"status", "CANCELADA"}, {"total_centavos", 450}});
+  devolver("inteira", 450);
+  ResumoVendas r = repo().resumirVendas({});
+  EXPECT_EQ(r.canceladas, 1);
+  EXPECT_EQ(r.estornadoCentavos, 450);
+
+  inserirVenda(*db(), "parte", "000002", "2026-01-02T10:00:00.000Z",
+               {{"status", "CANCELADA"}, {"total_centavos", 1000}});
+  devolver("parte", 300);
+  inserirVenda(*db(), "so-cancelada", "000003", "2026-01-03T10:00:00.000Z",
+               {{"status", "CANCELADA"}, {"total_centavos", 200}});
+  inserirVenda(*db(), "devolvida", "000004", "2026-01-04T10:00:00.000Z", {{"total_centavos", 800}});
+  devolver("devolvida", 100);
+  r = repo().resumirVendas({});
+  EXPECT_EQ(r.canceladas, 3);
+  EXPECT_EQ(r.comDevolucao, 1);
+  EXPECT_EQ(r.estornadoCentavos, 450 + 1000 + 200 + 100);
+}
+
 TEST_F(VendaRascunhoTest, OneSaleReadFillsNamesAndAnUnreadableRowFailsClearly) {
   inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z",
                {{"cliente_nome", "  "}, {"observacao", "Cliente:  João da Silva "}});

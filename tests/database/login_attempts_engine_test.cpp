@@ -16,7 +16,12 @@ TEST_P(EngineSuite, LoginAttemptPlacesAreTakenAtomicallyAcrossTerminals) {
   constexpr int kPorTerminal = 10;
   std::vector<std::shared_ptr<Database>> terminais{db};
   for (int i = 1; i < kTerminais; ++i) terminais.push_back(anotherConnection());
-  const QString chave = LoginTentativas::chave(QUuid::createUuid().toString(QUuid::WithoutBraces), "maria");
+  // the key's secret lives in the settings table, which every installed schema has
+  db->execute("CREATE TABLE IF NOT EXISTS configuracoes (chave VARCHAR(191) PRIMARY KEY, valor TEXT NOT NULL)");
+  const QString chave =
+      LoginTentativas(db, kLimite, 300).chave(QUuid::createUuid().toString(QUuid::WithoutBraces), "maria");
+  // every terminal keys the typed login alike: they share the installation's secret
+  EXPECT_EQ(LoginTentativas(terminais.back(), kLimite, 300).segredo(), LoginTentativas(db, kLimite, 300).segredo());
 
   std::atomic_int reservadas{0};
   std::vector<std::thread> threads;

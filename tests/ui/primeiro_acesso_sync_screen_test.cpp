@@ -20,8 +20,8 @@
 #include "doubles/central_server_processo.h"
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
-#include "providers/fornecedor_provider.h"
 #include "providers/cliente_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "providers/main_layout_holder_roles.h"
 #include "providers/produto_provider.h"
 #include "repositories/configuracao_repository.h"
@@ -62,6 +62,10 @@ class OperadorSemSincronizacao : public AppStateHolder, public UsuariosDoTermina
   bool temPermissaoAcao(const QString&, const QString&) const override { return false; }
   void conferirSenha(const QString&, const QString&, std::function<void(bool)> done) const override { done(false); }
   void trocarParaUsuario(const QString&, const QString&, std::function<void(bool)> done) override { done(false); }
+  void liberarPorSupervisor(const QString&, const QString&, const std::optional<QString>&,
+                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override {
+    done(std::nullopt, QStringLiteral("Usuário ou senha incorretos."));
+  }
 };
 
 class PrimeiroAcessoSyncScreenTest : public ::testing::Test {

@@ -143,6 +143,7 @@ TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
                         {"abc12", "A nova senha deve ter no mínimo 6 caracteres."},
                         {"abcdef", "A senha deve conter letras e números."},
                         {"123456", "A senha deve conter letras e números."},
+                        {"Senha123", "Esta senha é comum demais. Escolha outra senha."},
                         {"abc123", ""}};
   for (const Caso& c : casos) {
     EXPECT_EQ(PoliticaSenha::erro(QString::fromUtf8(c.senha)), QString::fromUtf8(c.motivo)) << c.senha;
@@ -169,6 +170,34 @@ TEST_F(UsuariosTelasTest, AShortOrPlainPasswordIsRefusedAndNothingIsSaved) {
   f->campoSenha()->setText("caio2026");
   f->salvar();
   EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'caio' AND password_hash LIKE '$argon2id$%'"), 1);
+}
+
+// The profile cards are reached by Tab and chosen with Space, as the fields are.
+TEST_F(UsuariosTelasTest, TabReachesTheProfileCardsAndSpaceChoosesOne) {
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  s.activateWindow();
+  QTest::qWait(50);
+  s.abrirNovo();
+  UsuarioFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  const std::optional<QString> antes = f->perfilSelecionado();
+  f->campoNome()->setFocus(Qt::TabFocusReason);
+  QWidget* cartao = nullptr;
+  for (int i = 0; i < 60 && !cartao; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w);
+    if (w->objectName() == QLatin1String("cartaoPerfil") && w->property("perfilId").toString() != antes.value_or(""))
+      cartao = w;
+    else
+      QTest::keyClick(w, Qt::Key_Tab);
+  }
+  ASSERT_TRUE(cartao) << "Tab never reached a profile card";
+  const QString escolhido = cartao->property("perfilId").toString();
+  QTest::keyClick(cartao, Qt::Key_Space);
+  ASSERT_TRUE(esperarAte([&] { return f->perfilSelecionado().value_or("") == escolhido; }, 1000));
 }
 
 // Create, then fail on a duplicate login (the form stays open with what was typed),

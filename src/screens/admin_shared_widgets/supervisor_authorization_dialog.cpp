@@ -46,11 +46,6 @@ CaixaDeErro caixaDeErro(QWidget* parent, const QString& nomeBox, const QString& 
   return {box, texto};
 }
 
-bool confere(const UsuarioDoTerminal& u, const QString& login) {
-  const QString alvo = login.toLower();
-  return u.login.trimmed().toLower() == alvo || u.nome.trimmed().toLower() == alvo;
-}
-
 }  // namespace
 
 void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado, const QString& senhaDigitada,
@@ -59,24 +54,12 @@ void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado,
   const QString senha = senhaDigitada.trimmed();
   if (login.isEmpty()) return done({std::nullopt, QStringLiteral("Digite o usuário ou login do supervisor.")});
   if (senha.isEmpty()) return done({std::nullopt, QStringLiteral("Digite a senha do supervisor.")});
-  const QList<UsuarioDoTerminal> todos = access.usuarios();
-  for (const UsuarioDoTerminal& u : todos) {
-    if (!u.ativo) continue;
-    const bool elegivel = u.isAdmin || (acaoNecessaria && access.temPermissaoAcao(u.id, *acaoNecessaria));
-    if (!elegivel || !confere(u, login)) continue;
-    access.conferirSenha(u.id, senha, [u, done](bool ok) {
-      if (ok) return done({u, {}});
-      done({std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")});
-    });
-    return;
-  }
-  for (const UsuarioDoTerminal& u : todos) {
-    if (!confere(u, login)) continue;
-    if (u.isAdmin) break;
-    return done({std::nullopt,
-                 QStringLiteral("O usuário \"%1\" não possui privilégios de supervisor para esta ação.").arg(u.nome)});
-  }
-  done({std::nullopt, QStringLiteral("Supervisor ou senha incorretos.")});
+  // the same door as F6: the users holder asks the supervisor service (the login's attempt
+  // count, this company's users) and the release is stored
+  access.liberarPorSupervisor(login, senha, acaoNecessaria,
+                              [done](std::optional<UsuarioDoTerminal> aprovador, const QString& erro) {
+                                done({std::move(aprovador), erro});
+                              });
 }
 
 AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess access, const QString& acao,

@@ -23,9 +23,9 @@ struct ValidacaoSupervisor {
   QString erro;  // empty when approved
 };
 
-// The check behind "Autorizar": an active administrator, or an active user allowed the
-// action, whose login or name matches and whose password matches. The password check
-// answers later, so the result comes through `done`.
+// The check behind "Autorizar": the users holder's supervisor release (the supervisor
+// service: the login's attempt count, this company's users, an active administrator or a
+// user allowed the action), stored and audited. The result comes through `done`.
 void validarSupervisor(const ModuleAccess& access, const QString& login, const QString& senha,
                        const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done);
 

@@ -134,6 +134,10 @@ class MainLayout : public QWidget {
   void exibirDialogoMensagemRecebida(const QString& mensagem, const QString& remetente);
   bool operacaoCritica();
   void reconstruir();
+  // Whether the user logged in now may open this screen of the frame.
+  bool podeAbrirTela(const QString& id) const;
+  // The screens the user may not open are closed; the selection lands on one it may.
+  void fecharTelasProibidas();
   void sincronizarConteudo();
   void sairDoPdv();
   // The counter screen, built once when the cart holder exists.
@@ -185,5 +189,6 @@ class MainLayout : public QWidget {
   QLabel* bannerFlutuanteTexto_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QHash<QString, QPointer<QWidget>> telas_;
+  QString usuarioDasTelas_;  // whose screens the frame holds
   QHash<QString, int> identidades_;
 };

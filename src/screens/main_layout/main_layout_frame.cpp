@@ -427,8 +427,42 @@ void MainLayout::construirFrame() {
   drawer_->hide();
 }
 
+bool MainLayout::podeAbrirTela(const QString& id) const {
+  if (id == QLatin1String("notificacoes")) return true;
+  const auto match = ModuleRegistry::find(id);
+  return match && access_.podeAcessar(match->resource());
+}
+
+void MainLayout::fecharTelasProibidas() {
+  QStringList mantidas;
+  for (const QString& id : std::as_const(telasAbertas_)) {
+    if (podeAbrirTela(id)) {
+      mantidas.append(id);
+      continue;
+    }
+    if (QPointer<QWidget> w = telas_.take(id)) {
+      content_->removeWidget(w);
+      w->deleteLater();
+    }
+    identidades_.remove(id);
+    historicoNavegacao_.removeAll(id);
+  }
+  telasAbertas_ = mantidas;
+  if (podeAbrirTela(itemSelecionado_)) return;
+  itemSelecionado_ = podeAbrirTela(QStringLiteral("dashboard")) ? QStringLiteral("dashboard")
+                     : !telasAbertas_.isEmpty()                 ? telasAbertas_.first()
+                                                                : QStringLiteral("notificacoes");
+  if (!telasAbertas_.contains(itemSelecionado_)) telasAbertas_.append(itemSelecionado_);
+}
+
 void MainLayout::reconstruir() {
   const auto u = access_.usuarioAtual();
+  // the screens of the frame are the user's of now: after a change of user nothing of the
+  // last one's stays open that this one may not open
+  if (u && u->id != usuarioDasTelas_) {
+    if (!usuarioDasTelas_.isEmpty()) fecharTelasProibidas();
+    usuarioDasTelas_ = u->id;
+  }
   // a supervisor-approved exit belongs to the user it was given to
   if (!u || u->id != saidaPdvAutorizadaPara_) saidaPdvAutorizadaPara_.clear();
   if (u && u->somentePdv && !modoPdvAtivo_ && saidaPdvAutorizadaPara_.isEmpty() && !verificandoSomentePdv_) {
@@ -618,6 +652,8 @@ void MainLayout::construirTelaPdv() {
 void MainLayout::sairDoPdv() {
   modoPdvAtivo_ = false;
   if (resetaAoSairDoPdv(itemSelecionado_)) itemSelecionado_ = QStringLiteral("dashboard");
+  // the counter is left for a screen this user may open (a POS-only cashier has no dashboard)
+  if (access_.usuarioAtual()) fecharTelasProibidas();
   reconstruir();
 }
 

@@ -72,6 +72,13 @@ void ModuleAccess::conferirSenha(const QString& usuarioId, const QString& senha,
   u->conferirSenha(usuarioId, senha, std::move(done));
 }
 
+void ModuleAccess::liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                                        std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const {
+  auto* u = usuarios_();
+  if (!u) return done(std::nullopt, QStringLiteral("Não há usuários carregados neste terminal."));
+  u->liberarPorSupervisor(login, senha, acao, std::move(done));
+}
+
 void ModuleAccess::trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const {
   auto* u = usuarios_();
   if (!u) return done(false);

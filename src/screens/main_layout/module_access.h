@@ -32,6 +32,8 @@ class ModuleAccess {
   // Both answer later through `done` (never with a holder missing: then false at once).
   void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
   void trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
+  void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const;
   void logout() const;
 
  private:

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/audit/audit_details.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -280,9 +282,29 @@ void PdvAcoes::acionarAberturaGaveta() {
   const auto& u = usuarios_ ? usuarios_->usuarioLogado() : std::optional<UsuarioModel>();
   const QString impressora = configuracoes_ ? configuracoes_->impressoraNome() : ImpressoraBackend::nomePadraoSistema();
   QPointer<PdvAcoes> self(this);
-  auto enviar = [self, impressora](std::optional<QString> supervisor) {
+  const QString quemId = u ? u->id : QString();
+  const QString quemNome = u ? u->nome : QString();
+  auto enviar = [self, impressora, quemId, quemNome](std::optional<QString> supervisor) {
     if (!self) return;
-    self->portas_.abrirGaveta(impressora, [self, impressora, supervisor](bool ok) {
+    self->portas_.abrirGaveta(impressora, [self, impressora, supervisor, quemId, quemNome](bool ok) {
+      // the drawer opened outside a sale is in the trail: who asked, who released it
+      if (ok) {
+        try {
+          AuditLogEventOptions o;
+          if (!quemId.isEmpty()) o.usuarioId = quemId;
+          if (!quemNome.isEmpty()) o.usuarioNome = quemNome;
+          o.entidadeTipo = QStringLiteral("caixa");
+          AuditDetails detalhes{{QStringLiteral("impressora"), impressora}};
+          if (supervisor) detalhes.insert(QStringLiteral("autorizador_nome"), *supervisor);
+          o.detalhes = detalhes;
+          AuditLogRepository().logEvent(QStringLiteral("CAIXA_GAVETA_ABERTA"),
+                                        supervisor ? QStringLiteral("Gaveta aberta com autorização de ") + *supervisor
+                                                   : QStringLiteral("Gaveta aberta pelo operador"),
+                                        o);
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[PDV] Abertura de gaveta não auditada: ") + QString::fromUtf8(e.what()));
+        }
+      }
       if (!self || !self->telaVisivel()) return;
       if (ok) {
         const QString msg =

@@ -77,6 +77,9 @@ class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
   int quantidadeVendasSuspensas() const override { return pdv_->totalVendasSuspensas(); }
   void aplicarDescontoVendaCentavos(qint64 c) override { pdv_->aplicarDescontoVendaCentavos(c); }
   void aplicarDescontoVendaPorcentagem(double p) override { pdv_->aplicarDescontoVendaPorcentagem(p); }
+  void liberarDescontoVenda(const QString& id, const QString& nome, double p) override {
+    pdv_->liberarDescontoVenda(id, nome, p);
+  }
   void suspenderVendaAtual(const QString& caixaId, const std::optional<QString>& identificador,
                            const std::optional<QString>& observacao, const std::optional<ClienteModel>& cliente,
                            std::function<void(bool)> done) override {

@@ -70,6 +70,7 @@ class PdvMovimentoCaixaDialog : public AppOverlayDialog {
   AppButton* confirmar_ = nullptr;
   QLabel* saldo_ = nullptr;
   bool salvando_ = false;
+  std::optional<QString> autorizadorId_;  // the supervisor who released the next movement
 };
 
 // "Fechamento de Caixa & Conferência (F10)".

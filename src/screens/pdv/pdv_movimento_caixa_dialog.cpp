@@ -1,6 +1,8 @@
 #include "core/utils/currency_formatter.h"
 #include "providers/caixa_provider.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
 #include "services/sound/pdv_sound_service.h"
 #include "widgets/blurred_popup.h"
@@ -217,16 +219,38 @@ void PdvMovimentoCaixaDialog::confirmar() {
     motivo_->input()->setFocus();
     return;
   }
+  // past the right or the profile's ceiling, a supervisor whose own ceiling covers it releases it
+  if (ctx_.caixa && !autorizadorId_) {
+    if (const auto recusa = ctx_.caixa->recusaDoMovimento(sup, valor)) {
+      MainLayout* layout = nullptr;
+      for (QWidget* w = contexto_; w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+      QPointer<PdvMovimentoCaixaDialog> self(this);
+      solicitarAutorizacaoSuperior(
+          this, ModuleAccess(layout ? layout->registry() : nullptr),
+          (sup ? QStringLiteral("o suprimento de %1 (%2)") : QStringLiteral("a sangria de %1 (%2)"))
+              .arg(CurrencyFormatter::formatCentavos(valor), *recusa),
+          sup ? QStringLiteral("Autorização: Suprimento") : QStringLiteral("Autorização: Sangria"),
+          sup ? QStringLiteral("CASH_SUPRIMENTO") : QStringLiteral("CASH_SANGRIA"),
+          [self](std::optional<UsuarioDoTerminal> aprovador) {
+            if (!self || !aprovador) return;
+            self->autorizadorId_ = aprovador->id;
+            self->confirmar();
+          });
+      return;
+    }
+  }
   salvando_ = true;
   confirmar_->setLoading(true);
   QPointer<PdvMovimentoCaixaDialog> self(this);
   QPointer<CaixaProvider> caixa = ctx_.caixa;
   const PdvCaixaContexto ctx = ctx_;
   const QPointer<QWidget> contexto = contexto_;
+  const QString autorizador = autorizadorId_.value_or(QString());
+  autorizadorId_.reset();  // a release is spent by one movement
   // the recording runs after this event, so Esc meanwhile closes the dialog and the holder still records
-  QTimer::singleShot(0, [self, caixa, ctx, contexto, valor, motivo, sup] {
-    const bool ok = caixa && (sup ? caixa->realizarSuprimento(valor, motivo, ctx.usuarioId)
-                                  : caixa->realizarSangria(valor, motivo, ctx.usuarioId));
+  QTimer::singleShot(0, [self, caixa, ctx, contexto, valor, motivo, sup, autorizador] {
+    const bool ok = caixa && (sup ? caixa->realizarSuprimento(valor, motivo, ctx.usuarioId, autorizador)
+                                  : caixa->realizarSangria(valor, motivo, ctx.usuarioId, autorizador));
     // closed meanwhile: the holder has recorded it, nothing more to tell
     if (!self || !self->isVisible()) return;
     self->salvando_ = false;

@@ -25,6 +25,7 @@
 #include "services/auth/perfil_acesso_form.h"
 #include "services/printing/export_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "services/usuarios/perfis_acesso_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -348,8 +349,7 @@ void PerfilAcessoFormPage::salvar() {
     c.ativo = ativo_->isChecked();
     c.parametros = PerfilAcessoForm::parametrosDosLimites(l);
     c.permissionCodes = QSet<QString>(selecionadas_.begin(), selecionadas_.end());
-    const QString id = CargoRepository(nullptr, &SyncOutboxPort::padrao()).save(c, c.permissionCodes);
-    AutorizacaoService::instance().invalidateCache();
+    const QString id = PerfisAcessoService::salvar(c, c.permissionCodes);
     // the count shown is the stored one, read back
     const std::optional<CargoModel> lido = CargoRepository().getById(id);
     if (!lido) throw AppException(QStringLiteral("O perfil não foi encontrado depois de salvo."));
@@ -665,9 +665,7 @@ void PerfisAcessoScreen::fecharFormulario() {
 
 void PerfisAcessoScreen::duplicar(int posicao, const QString& novoNome) {
   try {
-    const CargoModel copia = CargoRepository(nullptr, &SyncOutboxPort::padrao())
-                                 .duplicateRole(perfilDoCartao(posicao).id, novoNome.trimmed());
-    AutorizacaoService::instance().invalidateCache();
+    const CargoModel copia = PerfisAcessoService::duplicar(perfilDoCartao(posicao).id, novoNome.trimmed());
     carregar();
     QPointer<PerfisAcessoScreen> self(this);
     form_ = new PerfilAcessoFormPage(copia, catalogo_, [self] {
@@ -718,8 +716,7 @@ void PerfisAcessoScreen::alternarAtivo(int posicao) {
     return;
   }
   try {
-    CargoRepository(nullptr, &SyncOutboxPort::padrao()).save(p.copyWith(!p.ativo));
-    AutorizacaoService::instance().invalidateCache();
+    PerfisAcessoService::salvar(p.copyWith(!p.ativo));
     carregar();
   } catch (const std::exception& e) {
     showBlurredPopup(this,

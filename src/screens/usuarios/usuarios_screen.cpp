@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -89,13 +90,23 @@ QString iconeDoPerfil(const QString& nome) {
   return iconeHtml(i, QStringLiteral("#4F46E5"), 20);
 }
 
+// A profile card: chosen by a click, or reached by Tab and chosen with Space or Enter.
 class CartaoClicavel : public QFrame {
  public:
+  CartaoClicavel() { setFocusPolicy(Qt::StrongFocus); }
   std::function<void()> aoClicar;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && aoClicar) aoClicar();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const int k = e->key();
+    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && aoClicar) {
+      if (!e->isAutoRepeat()) aoClicar();
+      return;
+    }
+    QFrame::keyPressEvent(e);
   }
 };
 
@@ -468,8 +479,9 @@ void UsuarioFormPage::reconstruirPerfis() {
     card->setObjectName(QStringLiteral("cartaoPerfil"));
     card->setProperty("perfilId", c.id);
     card->setStyleSheet(
-        sel ? QStringLiteral("QFrame#cartaoPerfil{background:#EEF2FF;border:2px solid #4F46E5;border-radius:10px;}")
-            : QStringLiteral("QFrame#cartaoPerfil{background:white;border:1px solid #E2E8F0;border-radius:10px;}"));
+        (sel ? QStringLiteral("QFrame#cartaoPerfil{background:#EEF2FF;border:2px solid #4F46E5;border-radius:10px;}")
+             : QStringLiteral("QFrame#cartaoPerfil{background:white;border:1px solid #E2E8F0;border-radius:10px;}")) +
+        QStringLiteral("QFrame#cartaoPerfil:focus{border:2px solid #1D4ED8;}"));
     const QString id = c.id;
     card->aoClicar = [self, id] {
       if (self)

@@ -311,8 +311,8 @@ void ModalCancelamentoVendaDialog::confirmar() {
     return;
   }
   const UsuarioModel operador = cvdUsuario(*usuario);
-  if (usuario->isAdmin || deps_.temPermissaoAcao(usuario->id, QStringLiteral("cancelar_venda")) ||
-      deps_.temPermissaoAcao(usuario->id, QStringLiteral("devolucao_venda"))) {
+  // cancelling a whole sale is its own right: the returns right does not reach it
+  if (usuario->isAdmin || deps_.temPermissaoAcao(usuario->id, QStringLiteral("cancelar_venda"))) {
     iniciarExecucao(operador);
     return;
   }

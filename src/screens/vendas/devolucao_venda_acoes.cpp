@@ -110,19 +110,25 @@ QString detalheEstorno(const DevolucaoVendaModel& d) {
 void iniciarDevolucao(QWidget* pagina, const VendaModel& venda, std::function<void()> concluido) {
   const ModuleAccess acesso(dvaRegistro(pagina));
   const std::optional<UsuarioDoTerminal> atual = acesso.usuarioAtual();
-  if (atual && (atual->isAdmin || acesso.temPermissaoAcao(atual->id, QStringLiteral("devolucao_venda")) ||
-                acesso.temPermissaoAcao(atual->id, QStringLiteral("cancelar_venda")))) {
+  // a return is its own right: the right to cancel whole sales does not make returns
+  if (atual && (atual->isAdmin || acesso.temPermissaoAcao(atual->id, QStringLiteral("devolucao_venda")))) {
     dvaAbrirDialogo(pagina, dvaUsuario(*atual), venda, std::move(concluido));
     return;
   }
   QPointer<QWidget> guarda(pagina);
+  const std::optional<UsuarioDevolucao> solicitante =
+      atual ? std::optional<UsuarioDevolucao>(dvaUsuario(*atual)) : std::nullopt;
   solicitarAutorizacaoSuperior(pagina, acesso,
                                // the dialog reads "O usuário atual não possui permissão para " + this phrase
                                QStringLiteral("efetuar devolução/estorno da Venda #") + venda.numeroVenda,
-                               QStringLiteral("Autorização de Devolução / Estorno"), QStringLiteral("cancelar_venda"),
-                               [guarda, venda, concluido](std::optional<UsuarioDoTerminal> aprovador) {
+                               QStringLiteral("Autorização de Devolução / Estorno"), QStringLiteral("devolucao_venda"),
+                               [guarda, venda, concluido, solicitante](std::optional<UsuarioDoTerminal> aprovador) {
                                  if (!aprovador || !guarda) return;
-                                 dvaAbrirDialogo(guarda, dvaUsuario(*aprovador), venda, concluido);
+                                 // the return stays the one who asked; the supervisor is its approver
+                                 UsuarioDevolucao u = solicitante ? *solicitante : dvaUsuario(*aprovador);
+                                 u.autorizadorId = aprovador->id;
+                                 u.autorizadorNome = aprovador->nome;
+                                 dvaAbrirDialogo(guarda, u, venda, concluido);
                                });
 }
 

@@ -585,6 +585,10 @@ void ModalDevolucaoVenda::confirmar() {
   if (usuario_) {
     d.usuarioId = usuario_->id;
     d.usuarioNome = usuario_->nome;
+    if (!usuario_->autorizadorId.isEmpty()) {
+      d.autorizadorId = usuario_->autorizadorId;
+      d.autorizadorNome = usuario_->autorizadorNome;
+    }
   }
   d.formaReembolso = selecao_.formaReembolso();
   d.devolverAoCaixa = emDinheiro && selecao_.devolverAoCaixa();

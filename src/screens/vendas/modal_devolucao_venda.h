@@ -32,6 +32,9 @@ struct UsuarioDevolucao {
   QString id;
   QString nome;
   QString papel;
+  // the supervisor who released it, when the user may not alone
+  QString autorizadorId;
+  QString autorizadorNome;
 };
 
 // What the return dialog reads and calls besides the sale; tests hand their own.

@@ -26,7 +26,9 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -370,13 +372,33 @@ void VendasSuspensasScreen::retomarVenda(const VendaModel& venda) {
 
 void VendasSuspensasScreen::excluirVenda(const VendaModel& venda) {
   QPointer<VendasSuspensasScreen> self(this);
-  auto seguir = [self, venda](bool ok) {
-    if (!ok || !self || !self->deps_.pdv) return;
-    self->deps_.pdv->descartarVendaSuspensa(venda.id,
-                                            self->deps_.caixaAberto ? self->deps_.caixaAberto() : std::nullopt);
+  auto excluir = [self, venda](const QString& autorizadorId) {
+    if (!self || !self->deps_.pdv) return;
+    const bool ok = self->deps_.pdv->descartarVendaSuspensa(
+        venda.id, self->deps_.caixaAberto ? self->deps_.caixaAberto() : std::nullopt, autorizadorId);
     if (!self) return;
+    if (!ok) {
+      showBlurredPopup(self, self->deps_.pdv->mensagemErro().value_or(QStringLiteral("A venda não foi excluída.")),
+                       QStringLiteral("Exclusão Não Permitida"), PopupType::error);
+      return;
+    }
     if (self->selecionadaId_ == venda.id) self->selecionadaId_.reset();
     self->redesenhar();
+  };
+  // without the right, a supervisor releases this deletion; the holder checks again
+  auto seguir = [self, excluir, venda](bool ok) {
+    if (!ok || !self) return;
+    const GuardaDeAcesso::Pedido pedido{.codigo = QStringLiteral("PDV_DELETE_SUSPENDED_SALE")};
+    if (!GuardaDeAcesso::recusa(pedido)) return excluir(QString());
+    MainLayout* layout = nullptr;
+    for (QWidget* w = self->parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+    solicitarAutorizacaoSuperior(self, ModuleAccess(layout ? layout->registry() : nullptr),
+                                 QStringLiteral("excluir a venda suspensa \"%1\"").arg(venda.numeroVenda),
+                                 QStringLiteral("Autorização: Excluir Venda Suspensa"),
+                                 QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
+                                 [excluir](std::optional<UsuarioDoTerminal> aprovador) {
+                                   if (aprovador) excluir(aprovador->id);
+                                 });
   };
   if (deps_.confirmarExclusao) {
     deps_.confirmarExclusao(seguir);

@@ -4,6 +4,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/usuario_model.h"
@@ -11,6 +12,8 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/auth/politica_senha.h"
+#include "services/auth/porta_de_senha.h"
 
 namespace {
 
@@ -40,11 +43,7 @@ AutorizacaoSupervisorService& AutorizacaoSupervisorService::instance() {
   return service;
 }
 
-const QStringList& AutorizacaoSupervisorService::senhasMestras() {
-  static const QStringList lista{QStringLiteral("1234"), QStringLiteral("admin"), QStringLiteral("123456"),
-                                 QStringLiteral("senha123"), QStringLiteral("master")};
-  return lista;
-}
+const QStringList& AutorizacaoSupervisorService::senhasMestras() { return PoliticaSenha::senhasComuns(); }
 
 SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedido& p,
                                                                       const UsuarioModel& solicitante) const {
@@ -62,33 +61,24 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
         QStringLiteral("Senhas mestras universais não são aceitas. Utilize as credenciais reais do Supervisor."));
   }
 
+  // the login's door: its attempt count, this company only, one answer for unknown and wrong
+  PortaDeSenha::Pedido porta;
+  porta.login = login;
+  porta.senha = p.senha;
+  porta.empresaId = solicitante.empresaId;
+  porta.filialId = solicitante.filialId();
+  porta.porta = QStringLiteral("Autorização de supervisor");
+  if (loginAdmin) porta.emergencia = ConfiguracaoRepository().get(QStringLiteral("senha_emergencia"));
+  const PortaDeSenha::Resultado conferido = PortaDeSenha::conferir(porta);
+  if (!conferido.usuario) return recusa(conferido.mensagem);
   UsuarioRepository repo;
-  std::optional<UsuarioModel> sup = repo.getByLogin(login);
-  if (!sup) {
-    auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_FAILED_USER_NOT_FOUND"),
-                       QStringLiteral("Supervisor não encontrado: ") + login, solicitante);
-    return recusa(QStringLiteral("Usuário supervisor não encontrado ou incorreto."));
-  }
+  std::optional<UsuarioModel> sup = conferido.usuario;
   if (!sup->effectivePermissions) {
     if (auto relido = repo.getById(sup->id)) sup = relido;
   }
-  if (!sup->ativo) return recusa(QStringLiteral("O usuário supervisor está inativo no sistema."));
-
   const QString armazenada = !sup->passwordHash.isEmpty() ? sup->passwordHash : sup->senha;
   const QString digitada = p.senha.trimmed();
-  const bool propria = pss.verifyPassword(digitada, armazenada);
-  bool aceita = propria;
-  if (!aceita && loginAdmin) {
-    const QString emergencia = ConfiguracaoRepository().get(QStringLiteral("senha_emergencia"));
-    aceita = !emergencia.trimmed().isEmpty() && pss.verifyPassword(digitada, emergencia);
-  }
-  if (!aceita) {
-    auditarAutorizacao(QStringLiteral("SUPERVISOR_AUTH_FAILED_WRONG_PASSWORD"),
-                       QStringLiteral("Senha do supervisor incorreta para ") + login, solicitante);
-    return recusa(QStringLiteral("Senha do supervisor incorreta."));
-  }
-
-  if (propria && (pss.needsRehash(armazenada) || !sup->senha.isEmpty())) {
+  if (conferido.propria && (pss.needsRehash(armazenada) || !sup->senha.isEmpty())) {
     try {
       repo.updateSenha(sup->id, pss.hashPassword(digitada));
     } catch (const std::exception& e) {
@@ -131,9 +121,14 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
                                       {QStringLiteral("parametro"), p.parametroChave},
                                       {QStringLiteral("valor_solicitado"), *p.valorSolicitado},
                                       {QStringLiteral("limite_supervisor"), *limite}});
-      return recusa(QStringLiteral("O limite do supervisor (") + umaCasaDecimal(*limite) +
-                    QStringLiteral("%) é insuficiente para autorizar o valor solicitado (") +
-                    umaCasaDecimal(*p.valorSolicitado) + QStringLiteral("%)."));
+      // amounts in money, the rest in percent
+      const bool dinheiro = p.parametroChave.endsWith(QLatin1String("_amount"));
+      const auto mostrar = [dinheiro](double v) {
+        return dinheiro ? CurrencyFormatter::formatCentavos(qRound64(v * 100.0)) : umaCasaDecimal(v) + QLatin1Char('%');
+      };
+      return recusa(QStringLiteral("O limite do supervisor (") + mostrar(*limite) +
+                    QStringLiteral(") é insuficiente para autorizar o valor solicitado (") +
+                    mostrar(*p.valorSolicitado) + QStringLiteral(")."));
     }
   }
 

@@ -193,14 +193,13 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
     std::optional<UsuarioModel> usuario =
         repo.getByLoginNoContextoEmpresa(ctx.cnpjDigitos, empresaId, login, ctx.tenantId, &deOutraEmpresa);
     if (!usuario && ctx.empresaTeste) usuario = repo.getByLogin(login);
+    const LoginTentativas tentativas(banco(), limiteTentativas_, bloqueioSegundos_);
     // what the audit may name: a stored login, never the typed text of an unknown one
-    const QString hashDigitado = LoginTentativas::hashCurto(login);
     const QString loginAuditado =
-        usuario ? usuario->login : QStringLiteral("(hash do login digitado: %1)").arg(hashDigitado);
+        usuario ? usuario->login : QStringLiteral("(hash do login digitado: %1)").arg(tentativas.hashCurto(login));
 
     // the attempt takes its place in the count before the slow check
-    const LoginTentativas tentativas(banco(), limiteTentativas_, bloqueioSegundos_);
-    const QString chaveTentativas = LoginTentativas::chave(empresaId, login);
+    const QString chaveTentativas = tentativas.chave(empresaId, login);
     if (!tentativas.reservar(chaveTentativas)) {
       auditar(QStringLiteral("USER_LOGIN_BLOCKED_ATTEMPTS"),
               QStringLiteral("Login bloqueado por excesso de tentativas: ") + loginAuditado, empresaId, usuario);

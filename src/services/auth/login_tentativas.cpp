@@ -2,9 +2,15 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/configuracao_repository.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <mutex>
 
 namespace {
 
@@ -17,13 +23,43 @@ QString iso(const QDateTime& t) { return DateFormatter::toIsoString(t); }
 LoginTentativas::LoginTentativas(std::shared_ptr<Database> db, int limite, int bloqueioSegundos)
     : db_(std::move(db)), limite_(limite < 1 ? 1 : limite), bloqueioSegundos_(bloqueioSegundos) {}
 
-QString LoginTentativas::hashCurto(const QString& login) {
-  const QByteArray h = QCryptographicHash::hash(login.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256);
-  return QString::fromLatin1(h.toHex().left(12));
+QByteArray LoginTentativas::segredo() const {
+  const std::shared_ptr<Database>& db = db_;
+  static std::mutex mutex;
+  static QHash<QString, QByteArray> lidos;  // per database file: decrypting costs a key derivation
+  const QString onde = db->path();
+  std::lock_guard lock(mutex);
+  if (const auto it = lidos.constFind(onde); it != lidos.constEnd()) return *it;
+  ConfiguracaoRepository repo(db);
+  QString valor = repo.get(kChaveSegredo);
+  if (valor.isEmpty()) {
+    QByteArray novo(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(novo.data()), novo.size() / 4);
+    // the first terminal writes it; the others read that one, so every terminal counts alike
+    db->rawUpdate(QStringLiteral("INSERT OR IGNORE INTO configuracoes (chave, valor) VALUES (?, ?)"),
+                  {kChaveSegredo, ConfiguracaoRepository::toStored(kChaveSegredo, QString::fromLatin1(novo.toHex()))});
+    valor = repo.get(kChaveSegredo);
+  }
+  if (valor.isEmpty()) {
+    // a value this machine cannot decipher: its stored form still keys every terminal alike
+    const DbRows r = db->rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ?"), {kChaveSegredo});
+    if (!r.isEmpty()) valor = r.first().value(QStringLiteral("valor")).toString();
+  }
+  const QByteArray chave = valor.toUtf8();
+  lidos.insert(onde, chave);
+  return chave;
 }
 
-QString LoginTentativas::chave(const QString& empresaId, const QString& login) {
-  return empresaId + QStringLiteral("|h:") + hashCurto(login);
+QString LoginTentativas::hashCurto(const QString& login) const {
+  // keyed by this installation's secret: the typed text (often a password) cannot be
+  // recovered from the table by trying words
+  const QByteArray h =
+      QMessageAuthenticationCode::hash(login.trimmed().toLower().toUtf8(), segredo(), QCryptographicHash::Sha256);
+  return QString::fromLatin1(h.toHex().left(32));
+}
+
+QString LoginTentativas::chave(const QString& empresaId, const QString& login) const {
+  return empresaId + QStringLiteral("|k:") + hashCurto(login);
 }
 
 QString LoginTentativas::mensagemBloqueio(qint64 segundos) {
@@ -91,9 +127,9 @@ void LoginTentativas::liberar(const QString& chave) const {
   garantirTabela();
   db_->rawUpdate(QStringLiteral("DELETE FROM login_tentativas WHERE chave = ?"), {chave});
   // counts nobody touched for a day are dropped, as are rows of older versions keyed by
-  // the typed text
+  // the typed text or by an unkeyed hash
   const QString ontem = iso(QDateTime::currentDateTimeUtc().addDays(-1));
-  db_->rawUpdate(QStringLiteral("DELETE FROM login_tentativas WHERE chave NOT LIKE '%|h:%' OR "
+  db_->rawUpdate(QStringLiteral("DELETE FROM login_tentativas WHERE chave NOT LIKE '%|k:%' OR "
                                 "((atualizado_em IS NULL OR atualizado_em < ?) AND (bloqueado_ate IS NULL OR "
                                 "bloqueado_ate < ?))"),
                  {ontem, ontem});

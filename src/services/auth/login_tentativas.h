@@ -10,8 +10,8 @@ class Database;
 // every terminal on a shared server database counts together. An attempt takes its place
 // in the count before the password is checked, in one conditional UPDATE (atomic on every
 // engine): with the limit taken, further attempts are refused without a check. A right
-// password gives the places back. The login is stored only as a hash: people type passwords
-// into the login field.
+// password gives the places back. The login is stored only as a keyed hash: people type
+// passwords into the login field.
 class LoginTentativas {
  public:
   LoginTentativas(std::shared_ptr<Database> db, int limite, int bloqueioSegundos);
@@ -25,9 +25,13 @@ class LoginTentativas {
   void liberar(const QString& chave) const;
 
   // The key of a company and a typed login (trimmed, case ignored).
-  static QString chave(const QString& empresaId, const QString& login);
-  // A short hash of a typed login, for audit rows where the text itself must not go.
-  static QString hashCurto(const QString& login);
+  QString chave(const QString& empresaId, const QString& login) const;
+  // A hash of a typed login keyed by this installation's secret, for the count's key and for
+  // audit rows where the text itself must not go.
+  QString hashCurto(const QString& login) const;
+  // The installation's secret (kept in the settings, enciphered), made at first need.
+  QByteArray segredo() const;
+  static inline const QString kChaveSegredo = QStringLiteral("login_tentativas_secret");
   static QString mensagemBloqueio(qint64 segundos);
 
  private:

@@ -5,6 +5,12 @@
 
 namespace PoliticaSenha {
 
+const QStringList& senhasComuns() {
+  static const QStringList lista{QStringLiteral("1234"), QStringLiteral("admin"), QStringLiteral("123456"),
+                                 QStringLiteral("senha123"), QStringLiteral("master")};
+  return lista;
+}
+
 QString erro(const QString& senha) {
   if (senha.size() < kMinimo) return QStringLiteral("A nova senha deve ter no mínimo 6 caracteres.");
   bool letra = false, digito = false;
@@ -14,6 +20,9 @@ QString erro(const QString& senha) {
     digito = digito || (u >= '0' && u <= '9');
   }
   if (!letra || !digito) return QStringLiteral("A senha deve conter letras e números.");
+  // the supervisor's door refuses these as master passwords: nobody's own password either
+  if (senhasComuns().contains(senha.trimmed().toLower()))
+    return QStringLiteral("Esta senha é comum demais. Escolha outra senha.");
   return {};
 }
 

@@ -27,6 +27,7 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
@@ -355,6 +356,12 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
     const QString& reasonDescription, const UsuarioModel& operador, const std::optional<UsuarioModel>& supervisor,
     const Ouvinte& ouvinte) const {
   auto d = db();
+  // the right of the user logged in now, or the spent release of the supervisor named
+  GuardaDeAcesso::exigir({.codigo = QStringLiteral("SALE_CANCEL"),
+                          .descricao = QStringLiteral("cancelar vendas"),
+                          .autorizadorId = supervisor ? supervisor->id : QString(),
+                          .documentoId = plano.venda.id},
+                         d);
   OutboxPort& fila = deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao();
   const QDateTime inicio = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
   const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();

@@ -119,6 +119,8 @@ AuthSessionModel SessionManagerService::iniciarSessao(const UsuarioModel& u, con
   revogacaoEmAndamento_ = false;
   const QString empresa = u.empresaId.isEmpty() ? kEmpresaPadrao : u.empresaId;
   if (const auto bloqueio = verificarBloqueioAcesso(empresa, filialId, u.id)) throw AppException(*bloqueio);
+  // a change of user on this terminal ends the previous user's session: one person per terminal
+  if (sessaoAtual_) encerrarSessao(QStringLiteral("Troca de usuário no terminal"));
 
   AuthSessionModel s;
   const QDateTime now = QDateTime::currentDateTime();
@@ -341,6 +343,8 @@ void SessionManagerService::verificarComandosLocais() {
       if (!sessaoAtual_ || sessaoAtual_->id != s.id) break;
       const SessionCommandModel cmd = SessionCommandModel::fromMap(r);
       if (emitidoPelaPropriaSessao(cmd)) continue;
+      // a command for another session of this user ended with it: it is not this one's
+      if (!cmd.targetSessionId.isEmpty() && cmd.targetSessionId != s.id) continue;
       const QString alvo = cmd.targetUserId;
       if (!alvo.isEmpty() && alvo != s.usuarioId && alvo.compare(s.usuarioLogin, Qt::CaseInsensitive) != 0) continue;
       processarComando(cmd);
@@ -418,12 +422,26 @@ void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
   }
 }
 
+void SessionManagerService::encerrarComandosDaSessao(const QString& sessionId) {
+  try {
+    db()->rawUpdate(
+        QStringLiteral("UPDATE session_commands SET status = 'COMPLETED', executed_at = ? WHERE "
+                       "target_session_id = ? AND status IN ('PENDING', 'DELIVERED', 'AWAITING_SAFE_POINT')"),
+        {agoraSessao(), sessionId});
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[SessionManager] Comandos da sessão encerrada não concluídos: ") +
+              QString::fromUtf8(e.what()));
+  }
+}
+
 void SessionManagerService::encerrarSessao(const QString& motivo) {
   heartbeatTimer_.stop();
   comandosTimer_.stop();
   comandosProcessados_.clear();
   revogacaoEmAndamento_ = false;
   if (!sessaoAtual_) return;
+  // what was still waiting for this session ends with it
+  encerrarComandosDaSessao(sessaoAtual_->id);
   db()->update(QStringLiteral("auth_sessions"),
                {{QStringLiteral("status"), QStringLiteral("ENDED")},
                 {QStringLiteral("ended_at"), agoraSessao()},

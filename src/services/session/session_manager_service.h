@@ -38,6 +38,8 @@ class SessionManagerService : public QObject {
   AuthSessionModel iniciarSessao(const UsuarioModel& usuario, const QString& filialId = {},
                                  const QString& filialNome = {});
   void encerrarSessao(const QString& motivo = QStringLiteral("Logout efetuado pelo operador"));
+  // Marks the commands still waiting for a session as done (the session ended).
+  void encerrarComandosDaSessao(const QString& sessionId);
   void registrarAtividade(const QString& acao, const QString& detalhes);
   void verificarComandosAgora();
   bool isOperacaoCriticaEmAndamento() const;

@@ -157,15 +157,17 @@ void DescontoVendaDialog::aplicar() {
     opcoes.parametroChave = QStringLiteral("max_sale_discount_percent");
     opcoes.targetDescription = descricaoExcesso(pedido.percentualVenda, decisao.currentLimit);
     QPointer<DescontoVendaDialog> self(this);
-    SupervisorAuthDialog::prompt(this, usuarios_,
-                                 QStringLiteral("Autorização de Desconto na Venda (%1%)")
-                                     .arg(MaskUtils::formatarQuantidade(pedido.percentualVenda, 1)),
-                                 QStringLiteral("PDV_SALE_DISCOUNT"), opcoes,
-                                 [self, pedido](std::optional<AutorizacaoSupervisorModel> a) {
-                                   if (!a || !self || !self->isVisible()) return;
-                                   self->efetivar(pedido);
-                                   self->accept();
-                                 });
+    SupervisorAuthDialog::prompt(
+        this, usuarios_,
+        QStringLiteral("Autorização de Desconto na Venda (%1%)")
+            .arg(MaskUtils::formatarQuantidade(pedido.percentualVenda, 1)),
+        QStringLiteral("PDV_SALE_DISCOUNT"), opcoes, [self, pedido](std::optional<AutorizacaoSupervisorModel> a) {
+          if (!a || !self || !self->isVisible()) return;
+          self->efetivar(pedido);
+          // the release covers this percentage of this basket, spent by the sale
+          self->venda_->liberarDescontoVenda(a->id, a->autorizadorNome, pedido.percentualVenda);
+          self->accept();
+        });
     return;
   }
   showBlurredPopup(this, decisao.message, QStringLiteral("Desconto Não Permitido"), PopupType::error);

@@ -39,6 +39,13 @@ class VendaEmEdicao {
 
   virtual void aplicarDescontoVendaCentavos(qint64 centavos) = 0;
   virtual void aplicarDescontoVendaPorcentagem(double percentual) = 0;
+  // The discount just applied was released by a supervisor for this percentage of this
+  // basket; the release is spent by the sale. A cart without releases ignores it.
+  virtual void liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome, double percentual) {
+    (void)autorizacaoId;
+    (void)autorizadorNome;
+    (void)percentual;
+  }
   // Holds the sale and empties the cart; answers whether it did.
   virtual void suspenderVendaAtual(const QString& caixaId, const std::optional<QString>& identificador,
                                    const std::optional<QString>& observacao, const std::optional<ClienteModel>& cliente,

@@ -1,0 +1,146 @@
+#include "services/auth/guarda_de_acesso.h"
+
+#include <QDateTime>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+
+namespace {
+
+struct Avaliacao {
+  std::optional<UsuarioModel> usuario;
+  std::optional<QString> recusa;  // none: the user may alone
+};
+
+QString numero(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+// Whether `u`, as read now, may run the request alone: the refusal's words otherwise.
+std::optional<QString> recusaDoUsuario(const UsuarioModel& u, const GuardaDeAcesso::Pedido& p) {
+  const AuthorizationDecision d = AutorizacaoService::instance().can(std::nullopt, p.codigo, u);
+  if (!d.allowed) return d.message;
+  if (p.valor && !p.parametroLimite.isEmpty()) {
+    const std::optional<double> limite = GuardaDeAcesso::limiteDoPerfil(u, p.parametroLimite);
+    if (limite && *p.valor - *limite > 0.001) {
+      return QStringLiteral("O valor (%1) passa do limite do seu perfil (%2) para %3.")
+          .arg(numero(*p.valor), numero(*limite), p.descricao.isEmpty() ? p.codigo : p.descricao);
+    }
+  }
+  return std::nullopt;
+}
+
+// `db` is resolved only when someone is logged in: the program's own work needs no database here.
+Avaliacao avaliar(const GuardaDeAcesso::Pedido& p, std::shared_ptr<Database>& db) {
+  Avaliacao a;
+  const std::optional<QString> id = AuditContext::current().usuarioId();
+  if (!id || id->isEmpty()) return a;
+  if (!db) db = DatabaseHelper::instance().database();
+  a.usuario = UsuarioRepository(db).getById(*id);
+  if (!a.usuario) {
+    a.recusa = QStringLiteral("O usuário desta sessão não foi encontrado. Entre novamente no sistema.");
+    return a;
+  }
+  if (!a.usuario->ativo) {
+    a.recusa = QStringLiteral("Sua conta de usuário foi desativada. Contate o administrador.");
+    return a;
+  }
+  a.recusa = recusaDoUsuario(*a.usuario, p);
+  return a;
+}
+
+QDateTime quando(const QVariant& v) {
+  QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(v.toString(), Qt::ISODate);
+  return t;
+}
+
+}  // namespace
+
+std::optional<double> GuardaDeAcesso::limiteDoPerfil(const UsuarioModel& u, const QString& chave) {
+  if (u.isAdmin || chave.isEmpty()) return std::nullopt;
+  if (u.effectivePermissions && u.effectivePermissions->parameters.contains(chave))
+    return u.effectivePermissions->parameters.value(chave).toDouble();
+  std::optional<double> maior;
+  for (const CargoModel& r : u.roles) {
+    if (!r.ativo || !r.parametros.contains(chave)) continue;
+    const double v = r.parametros.value(chave).toDouble();
+    if (!maior || v > *maior) maior = v;
+  }
+  return maior;
+}
+
+std::optional<QString> GuardaDeAcesso::recusa(const Pedido& p, std::shared_ptr<Database> database) {
+  return avaliar(p, database).recusa;
+}
+
+GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
+  std::shared_ptr<Database> db = database;
+  Avaliacao a = avaliar(p, db);
+  Resultado r{a.usuario, std::nullopt};
+  if (!a.recusa) return r;
+  const bool inativo = a.usuario && !a.usuario->ativo;
+  const bool temLiberacao = p.liberacaoId && !p.liberacaoId->isEmpty();
+  if (!a.usuario || inativo || (!temLiberacao && p.autorizadorId.isEmpty()))
+    throw AppException(*a.recusa, kCodigoRecusa);
+
+  // the release: this operation, asked by this user, unspent and in time
+  const DbRows rows =
+      temLiberacao
+          ? db->rawQuery(QStringLiteral("SELECT * FROM supervisor_authorizations WHERE id = ?"), {*p.liberacaoId})
+          : db->rawQuery(QStringLiteral("SELECT * FROM supervisor_authorizations WHERE autorizador_id = ? AND "
+                                        "solicitante_id = ? AND consumida = 0 ORDER BY criado_em DESC"),
+                         {p.autorizadorId, a.usuario->id});
+  const auto recusar = [&](const QString& motivo) { throw AppException(motivo, kCodigoRecusa); };
+  // a release names the code, or the older action name that stands for it
+  const auto cobre = [&p](const QString& codigo) {
+    return codigo == p.codigo || UsuarioModel::legacyAcaoToCode().value(codigo) == p.codigo;
+  };
+  const DbRow* achada = nullptr;
+  for (const DbRow& r : rows)
+    if (temLiberacao || cobre(r.value(QStringLiteral("permissao_codigo")).toString())) {
+      achada = &r;
+      break;
+    }
+  if (!achada)
+    throw AppException(QStringLiteral("A autorização do supervisor não foi encontrada. Solicite outra."),
+                       kCodigoRecusa);
+  const DbRow& row = *achada;
+  AutorizacaoSupervisorModel l;
+  l.id = row.value(QStringLiteral("id")).toString();
+  l.solicitanteId = row.value(QStringLiteral("solicitante_id")).toString();
+  l.solicitanteNome = row.value(QStringLiteral("solicitante_nome")).toString();
+  l.autorizadorId = row.value(QStringLiteral("autorizador_id")).toString();
+  l.autorizadorNome = row.value(QStringLiteral("autorizador_nome")).toString();
+  l.permissaoCodigo = row.value(QStringLiteral("permissao_codigo")).toString();
+  l.operacao = row.value(QStringLiteral("operacao")).toString();
+  l.motivo = row.value(QStringLiteral("motivo")).toString();
+  l.criadoEm = quando(row.value(QStringLiteral("criado_em")));
+  l.expiraEm = quando(row.value(QStringLiteral("expira_em")));
+  if (!cobre(l.permissaoCodigo) || l.solicitanteId != a.usuario->id)
+    recusar(QStringLiteral("A autorização do supervisor foi dada para outra operação. Solicite outra."));
+  if (row.value(QStringLiteral("consumida")).toInt() != 0)
+    recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  if (!l.expiraEm.isValid() || l.expiraEm < QDateTime::currentDateTimeUtc())
+    recusar(QStringLiteral("A autorização do supervisor expirou. Solicite outra."));
+
+  // the supervisor as they are now: still active, holding the right and a limit that covers it
+  const std::optional<UsuarioModel> sup = UsuarioRepository(db).getById(l.autorizadorId);
+  if (!sup || !sup->ativo)
+    throw AppException(QStringLiteral("O supervisor que autorizou não está mais ativo. Solicite outra autorização."),
+                       kCodigoRecusa);
+  if (const auto motivo = recusaDoUsuario(*sup, p))
+    recusar(QStringLiteral("O supervisor %1 não pode autorizar esta operação: %2").arg(sup->nome, *motivo));
+
+  // spent once: a second writer with the same release finds it taken
+  const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                                             "WHERE id = ? AND consumida = 0"),
+                              {p.documentoId.isEmpty() ? QVariant() : QVariant(p.documentoId), l.id});
+  if (n != 1) recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  l.consumida = true;
+  l.documentoId = p.documentoId;
+  r.liberacao = l;
+  return r;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "models/autorizacao_supervisor_model.h"
+#include "models/usuario_model.h"
+
+class Database;
+
+// The one check every guarded writer passes before it writes. The user logged in on this
+// terminal is read again from the database at the action, so a user deactivated, or whose
+// profile or grants changed since the login, is judged as they are now. A user without the
+// right (or above a limit of the profile) may go on only with a supervisor's release of this
+// very operation: unspent, unexpired, asked by this user, its supervisor still active and
+// holding the right and a limit that covers the amount; the release is spent here, once,
+// on the document it names. With nobody logged in (the program's own work: seeds,
+// synchronisation, imports) there is no user to check.
+class GuardaDeAcesso {
+ public:
+  struct Pedido {
+    QString codigo;                      // permission code
+    QString descricao;                   // what is refused, in words: "realizar sangria"
+    std::optional<QString> liberacaoId;  // a supervisor's release, when one was asked
+    QString autorizadorId;               // or the supervisor who released it: their newest unspent release
+    QString documentoId;                 // what the release is spent on
+    QString parametroLimite;             // a limit of the profile bounding `valor`
+    std::optional<double> valor;
+  };
+  struct Resultado {
+    std::optional<UsuarioModel> usuario;  // none: nobody is logged in
+    std::optional<AutorizacaoSupervisorModel> liberacao;
+  };
+
+  // Throws AppException (code "ACESSO_NEGADO") on refusal; nothing was spent then.
+  static Resultado exigir(const Pedido& pedido, std::shared_ptr<Database> database = {});
+  // The same question without spending anything nor throwing: the refusal's words, or none.
+  static std::optional<QString> recusa(const Pedido& pedido, std::shared_ptr<Database> database = {});
+
+  // The limit a user's profile sets on a parameter (none: no limit, as for administrators).
+  static std::optional<double> limiteDoPerfil(const UsuarioModel& usuario, const QString& chave);
+
+  static inline const QString kCodigoRecusa = QStringLiteral("ACESSO_NEGADO");
+};

@@ -1,0 +1,154 @@
+// Every door that checks a password keeps the login's one count of failed attempts, looks
+// the login up in the requester's company only and answers an unknown login as a wrong one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+#include "auth_test_fixture.h"
+#include "core/security/password_security_service.h"
+#include "models/usuario_model.h"
+#include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_supervisor_service.h"
+#include "services/auth/login_flow_service.h"
+#include "services/auth/porta_de_senha.h"
+
+namespace {
+
+class PortasTest : public AuthDbTest {
+ protected:
+  void SetUp() override {
+    AuthDbTest::SetUp();
+    PortaDeSenha::setLimites(kLimite, 300);
+    db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    role("role-chefe", "Gerência", {"PDV_REMOVE_ITEM"});
+    // this installation's company, which the login screen works for
+    empresa = PortaDeSenha::empresaDaInstalacao();
+    chefe = novo("chefe", "Gerente Um", empresa);
+    UsuarioModel op({}, "Cida", "cida", "", "Operador", false);
+    op.empresaId = empresa;
+    op.passwordHash = PasswordSecurityService::instance().hashPassword("cida-senha1");
+    UsuarioRepository().insert(op);
+    operador = *UsuarioRepository().getById(op.id);
+  }
+  UsuarioModel novo(const QString& login, const QString& nome, const QString& empresa,
+                    const QString& senha = "chefe-senha1") {
+    UsuarioModel u({}, nome, login, "", "Gerente", false);
+    u.empresaId = empresa;
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(senha);
+    u.roles = {CargoModel::fromMap({{"id", "role-chefe"}})};
+    UsuarioRepository().insert(u);
+    return *UsuarioRepository().getById(u.id);
+  }
+
+ public:
+  // The answer of each door: empty when it let the user in, else its message.
+  QString peloLogin(const QString& login, const QString& senha) {
+    LoginFlowService::Contexto ctx;
+    ctx.temEmpresa = true;
+    ctx.empresaTeste = true;  // no central server to ask
+    ctx.empresaPrincipalId = PortaDeSenha::empresaDaInstalacao();
+    LoginFlowService servico;
+    servico.setLimiteTentativas(kLimite);
+    const auto r = servico.executar(login, senha, ctx);
+    return r.tipo == LoginFlowService::Tipo::sucesso ? QString() : r.mensagem;
+  }
+  QString peloSupervisor(const QString& login, const QString& senha) {
+    AutorizacaoSupervisorService::Pedido p;
+    p.operacao = "Remover item";
+    p.permissaoCodigo = "PDV_REMOVE_ITEM";
+    p.supervisorLogin = login;
+    p.senha = senha;
+    const auto r = AutorizacaoSupervisorService::instance().autorizar(p, operador);
+    return r.success ? QString() : r.message;
+  }
+  QString pelaTroca(const QString& login, const QString& senha) {
+    UsuarioProvider usuarios(std::make_shared<UsuarioRepository>());
+    usuarios.selecionarUsuarioDireto(operador);
+    UsuarioModel alvo = chefe;
+    alvo.login = login;
+    bool fim = false;
+    bool ok = false;
+    usuarios.trocarUsuarioLogado(alvo, senha, [&](bool r) {
+      ok = r;
+      fim = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!fim && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(fim);
+    return ok ? QString() : usuarios.ultimaRecusaTroca();
+  }
+
+ protected:
+  void TearDown() override {
+    PortaDeSenha::setLimites(5, 300);
+    AuthDbTest::TearDown();
+  }
+  static constexpr int kLimite = 3;  // shorter than the installed 5: the same count at every door
+
+  QString empresa;
+  UsuarioModel chefe;
+  UsuarioModel operador;
+};
+
+}  // namespace
+
+TEST_F(PortasTest, FailuresAtAnyDoorLockTheLoginAtEveryDoor) {
+  using Porta = std::function<QString(PortasTest*, const QString&, const QString&)>;
+  const struct {
+    const char* nome;
+    Porta porta;
+  } portas[] = {
+      {"login", &PortasTest::peloLogin},
+      {"supervisor", &PortasTest::peloSupervisor},
+      {"troca de usuário", &PortasTest::pelaTroca},
+  };
+  for (const auto& falha : portas) {
+    db()->execute("DROP TABLE IF EXISTS login_tentativas");  // a fresh count, as the door creates it
+    const qint64 antes = count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'");
+    for (int i = 0; i < kLimite; ++i) EXPECT_FALSE(falha.porta(this, "chefe", "errada").isEmpty()) << falha.nome;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'") - antes, kLimite)
+        << falha.nome;
+    for (const auto& outra : portas) {
+      const QString r = outra.porta(this, "chefe", "chefe-senha1");
+      EXPECT_TRUE(r.startsWith("Muitas tentativas")) << falha.nome << " then " << outra.nome << ": " << r.toStdString();
+    }
+  }
+  db()->execute("DROP TABLE IF EXISTS login_tentativas");
+  for (const auto& p : portas) EXPECT_EQ(p.porta(this, "chefe", "chefe-senha1"), QString()) << p.nome;
+}
+
+TEST_F(PortasTest, AnUnknownLoginReadsAsAWrongPassword) {
+  const struct {
+    const char* nome;
+    QString (PortasTest::*porta)(const QString&, const QString&);
+  } portas[] = {{"supervisor", &PortasTest::peloSupervisor}, {"troca de usuário", &PortasTest::pelaTroca}};
+  for (const auto& p : portas) {
+    db()->execute("DROP TABLE IF EXISTS login_tentativas");
+    EXPECT_EQ((this->*p.porta)("ninguem", "errada"), (this->*p.porta)("chefe", "errada")) << p.nome;
+    EXPECT_EQ((this->*p.porta)("chefe", "errada"), PortaDeSenha::kMsgIncorretos) << p.nome;
+  }
+}
+
+TEST_F(PortasTest, ASupervisorOfAnotherCompanyReleasesNothingHere) {
+  novo("fora", "Chefe de Fora", "emp-2", "fora-senha1");
+  EXPECT_EQ(peloSupervisor("fora", "fora-senha1"), PortaDeSenha::kMsgIncorretos);
+  // the same login in both companies: this company's user answers, with its own password
+  novo("chefe", "Chefe Homônimo", "emp-2", "outra-senha1");
+  EXPECT_EQ(peloSupervisor("chefe", "outra-senha1"), PortaDeSenha::kMsgIncorretos);
+  EXPECT_TRUE(peloSupervisor("chefe", "chefe-senha1").isEmpty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations WHERE autorizador_id = ?", {chefe.id}), 1);
+}
+
+// A user deactivated after the list of the change-of-user dialog was read stays out.
+TEST_F(PortasTest, TheChangeOfUserTakesTheRecordAsStoredNow) {
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  EXPECT_EQ(pelaTroca("chefe", "chefe-senha1"), QString::fromUtf8("Este usuário está inativo no sistema."));
+  db()->execute("UPDATE usuarios SET ativo = 1 WHERE id = ?", {chefe.id});
+  EXPECT_TRUE(pelaTroca("chefe", "chefe-senha1").isEmpty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_SWITCH'"), 1);
+}
