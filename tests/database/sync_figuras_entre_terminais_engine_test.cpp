@@ -27,6 +27,7 @@
 #include "repositories/estoque_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/plano_conta_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
@@ -277,6 +278,97 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   }
   // an account another terminal posted to is in use on this one too
   EXPECT_EQ(LocalContaRepository(b_.db, *b_.fila).verificarUso(cofre.id), 2);
+}
+
+// A terminal joins by a first load stopped twice (once before the products, once before the
+// movements) while the others sell and a pushes the product with the stock it held then: the
+// new terminal ends with the stock and the balance of each warehouse of the others, each equal
+// to what its own ledger adds up to
+TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSellEndsWithTheirStockPerWarehouse) {
+  const QString deposito = armazem_ + "-dep";
+  const auto criarDeposito = [&](Database& db) {
+    db.insert("armazens", {{"id", deposito},
+                           {"empresa_id", "empresa-principal"},
+                           {"filial_id", loja_},
+                           {"codigo", "ARM002"},
+                           {"nome", "Depósito"},
+                           {"tipo", "DEPOSITO"},
+                           {"is_padrao", 0},
+                           {"ativo", 1},
+                           {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  };
+  // the second warehouse exists everywhere under one id, as the store's rows do
+  guardaA_.semVigiar([&] { criarDeposito(*a_.db); });
+  guardaB_.semVigiar([&] { criarDeposito(*b_.db); });
+  const auto mover = [&](TerminalNaCentral& t, TipoMovimentacaoEstoque tipo, double q, const QString& armazem) {
+    t.db->transaction([&](DatabaseTransaction& tx) {
+      MovimentacaoEstoqueModel m;
+      m.produtoId = produto_;
+      m.tipo = tipo;
+      m.quantidade = q;
+      m.motivo = "Movimento";
+      m.filialId = loja_;
+      m.armazemId = armazem;
+      MovimentacaoEstoqueRepository::registrar(tx, *t.fila, m, "2026-12-05T10:00:00.000Z");
+    });
+  };
+  // a writer of the product that queues its row with the stock this terminal holds now
+  const auto enviarProduto = [&](TerminalNaCentral& t) {
+    t.db->transaction([&](DatabaseTransaction& tx) {
+      const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto_}).first();
+      t.fila->adicionarOutbox(tx, "produtos", produto_, "UPDATE", p, 1);
+    });
+    ASSERT_NO_FATAL_FAILURE(empurrar(t));
+  };
+  mover(a_, TipoMovimentacaoEstoque::ENTRADA, 100, armazem_);
+  mover(a_, TipoMovimentacaoEstoque::SAIDA, -10, armazem_);
+  mover(a_, TipoMovimentacaoEstoque::ENTRADA, 10, deposito);
+  ASSERT_NO_FATAL_FAILURE(enviarProduto(a_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
+  semearLojaArmazemProduto(*c_.db, loja_, armazem_, produto_, "Loja", "SC-COMUM");
+  criarDeposito(*c_.db);
+  auto& boot = SyncBootstrapService::instance();
+  // each stop: when the load reaches `etapa`, the others sell and a sends the product it holds
+  // (not yet holding b's sale), and the load's next page fails
+  const auto parada = [&](const char* etapa, double saidaB, double saidaA) {
+    bool feita = false;
+    return [&, etapa, saidaB, saidaA, feita](const BootstrapProgress& p) mutable {
+      if (feita || p.etapa != QLatin1String(etapa)) return;
+      feita = true;
+      mover(b_, TipoMovimentacaoEstoque::SAIDA, -saidaB, armazem_);
+      empurrar(b_);
+      mover(a_, TipoMovimentacaoEstoque::SAIDA, -saidaA, armazem_);
+      enviarProduto(a_);
+      servidor_->definirFalha("/api/sync/bootstrap/batch", {500, "{}", "application/json", 0, false, 1});
+    };
+  };
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("usuarios", 3, 2), c_.db));
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("movimentacoes_estoque", 4, 1), c_.db));
+  ASSERT_TRUE(boot.executarBootstrapEmLotes({}, c_.db))
+      << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  const double principal = 100 - 10 - 3 - 2 - 4 - 1;
+  for (TerminalNaCentral* t : {&a_, &b_, &c_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : t == &b_ ? "b" : "c (carga inicial retomada)");
+    QHash<QString, double> livro;
+    for (const DbRow& m : t->db->rawQuery("SELECT * FROM movimentacoes_estoque WHERE produto_id = ?", {produto_}))
+      livro[m.value("armazem_id").toString()] += efeitoDoMovimento(m);
+    for (const auto& [armazem, esperado] : {std::pair{armazem_, principal}, std::pair{deposito, 10.0}}) {
+      const DbRows saldo = t->db->rawQuery(
+          "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem, produto_});
+      ASSERT_EQ(saldo.size(), 1) << armazem.toStdString();
+      EXPECT_DOUBLE_EQ(saldo.first().value("quantidade").toDouble(), esperado) << armazem.toStdString();
+      EXPECT_DOUBLE_EQ(livro.value(armazem), esperado) << armazem.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(
+        t->db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).first().value("estoque").toDouble(),
+        principal + 10);
+  }
 }
 
 // A receivable of 100,00: a takes 60,00 in cash into its drawer, b (after pulling) the other
