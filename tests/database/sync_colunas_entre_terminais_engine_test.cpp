@@ -23,6 +23,7 @@
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/caixa_repository.h"
 #include "scratch_databases.h"
+#include "services/sync_service/sync_outbox_repository.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -59,6 +60,18 @@ const QHash<QString, QHash<QString, QString>>& colunasDerivadas() {
         {"data_recebimento", titulo}}},
       {"locais_conta", {{"saldo_atual_centavos", "o saldo vem dos lançamentos de cada terminal"}}},
       {"produtos", {{"estoque", "o estoque vem das movimentações de cada terminal"}}},
+      {"usuarios",
+       {{"senha", "a senha em claro nunca sai do terminal"},
+        {"ultimo_acesso", "o acesso a este terminal"},
+        {"tentativas_login_falhas", "as tentativas neste terminal"},
+        {"bloqueado_ate", "o bloqueio por tentativas neste terminal"},
+        {"empresa_id", "o usuário recebido pertence à empresa deste arquivo"},
+        {"foto_path", "a foto é um arquivo no disco de cada terminal"}}},
+      {"payment_integrations",
+       {{"stone_api_key", "segredo selado com a chave de cada terminal"},
+        {"mp_access_token", "segredo selado com a chave de cada terminal"},
+        {"mp_public_key", "segredo selado com a chave de cada terminal"},
+        {"infinite_pay_api_key", "segredo selado com a chave de cada terminal"}}},
       {"clientes",
        {{"saldo_devedor_centavos", "calculado dos títulos de cada terminal"},
         {"is_padrao", "o consumidor padrão é de cada arquivo"}}},
@@ -94,11 +107,17 @@ struct ColunaInfo {
 
 QString comparavel(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return {};
-  if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray().toHex());
+  if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
   bool ok = false;
   const double d = v.toString().toDouble(&ok);
   if (ok) return QString::number(d, 'g', 15);
   return v.toString();
+}
+
+// References the schema does not declare, whose branch needs the row to be there.
+const QHash<QString, QString>& referenciasNaoDeclaradas() {
+  static const QHash<QString, QString> k = {{"armazem_id", "armazens"}};
+  return k;
 }
 
 class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<MotorColunas> {
@@ -142,6 +161,10 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
     QHash<QString, QString> r;
     for (const DbRow& f : b_.db->rawQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(tabela)))
       r.insert(f.value("from").toString(), f.value("table").toString());
+    for (const ColunaInfo& c : colunas(tabela))
+      if (referenciasNaoDeclaradas().contains(c.nome) && !r.contains(c.nome) &&
+          tabela != referenciasNaoDeclaradas().value(c.nome))
+        r.insert(c.nome, referenciasNaoDeclaradas().value(c.nome));
     return r;
   }
   // the first value a CHECK of the table allows for the column, when one limits it
@@ -247,7 +270,9 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
   QList<SyncEntityDefinition> bidirecionais() {
     QList<SyncEntityDefinition> r;
     for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis())
-      if (d.direction == SyncDirection::bidirecional && b_.db->hasTable(d.localTable) && a_.db->hasTable(d.localTable))
+      // the access tables and the notices stay on each terminal (the push never sends them)
+      if (d.direction == SyncDirection::bidirecional && !SyncService::entidadeSomenteLocal(d.localTable) &&
+          b_.db->hasTable(d.localTable) && a_.db->hasTable(d.localTable))
         r << d;
     return r;
   }
@@ -258,7 +283,14 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
     const DbRows rb =
         b_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? OR sync_id = ?").arg(tabela), {id, id});
     if (ra.isEmpty()) return {QStringLiteral("a não guardou a linha")};
-    if (rb.isEmpty()) return {QStringLiteral("a linha não chegou a b")};
+    if (rb.isEmpty()) {
+      QStringList motivo{QStringLiteral("a linha não chegou a b")};
+      for (const DbRow& i : b_.db->rawQuery("SELECT detalhes FROM sync_inconsistencias WHERE entity_sync_id = ? OR "
+                                            "detalhes LIKE ?",
+                                            {id, "%" + id + "%"}))
+        motivo << i.value("detalhes").toString();
+      return motivo;
+    }
     QStringList d;
     for (const ColunaInfo& c : colunas(tabela)) {
       if (colunasDoTerminal().contains(c.nome) || colunasDerivadas().value(tabela).contains(c.nome)) continue;
@@ -313,7 +345,10 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
   for (int edicao = 1; edicao <= 3; ++edicao) {
     for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
       const QList<ColunaInfo> cols = colunas(it.key());
-      if (std::none_of(cols.cbegin(), cols.cend(), [](const ColunaInfo& c) { return c.nome == "version"; })) continue;
+      // a movement, a sale... is never edited: each change is a row of its own
+      if (SyncOutboxRepository::isAppendOnly(it.key()) ||
+          std::none_of(cols.cbegin(), cols.cend(), [](const ColunaInfo& c) { return c.nome == "version"; }))
+        continue;
       QString alvo;
       const QHash<QString, QString> refs = referencias(it.key());
       for (const ColunaInfo& c : cols) {

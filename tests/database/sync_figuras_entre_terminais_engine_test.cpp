@@ -280,7 +280,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   EXPECT_EQ(LocalContaRepository(b_.db, *b_.fila).verificarUso(cofre.id), 2);
 }
 
-// A terminal joins by a first load stopped twice (once before the products, once before the
+// A terminal joins by a first load stopped twice (once at the products, once at the
 // movements) while the others sell and a pushes the product with the stock it held then: the
 // new terminal ends with the stock and the balance of each warehouse of the others, each equal
 // to what its own ledger adds up to
@@ -345,7 +345,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
       servidor_->definirFalha("/api/sync/bootstrap/batch", {500, "{}", "application/json", 0, false, 1});
     };
   };
-  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("usuarios", 3, 2), c_.db));
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("produtos", 3, 2), c_.db));
   EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("movimentacoes_estoque", 4, 1), c_.db));
   ASSERT_TRUE(boot.executarBootstrapEmLotes({}, c_.db))
       << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
