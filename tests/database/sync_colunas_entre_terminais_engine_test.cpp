@@ -13,16 +13,21 @@
 #include <functional>
 
 #include "banco_do_programa.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/nfe_entrada_xml.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/pre_entrada_repository.h"
 #include "scratch_databases.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
@@ -422,6 +427,85 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, AClosedCashSessionReachesTheServerAn
   EXPECT_EQ(emB.first().value("status").toString(), "FECHADO");
   EXPECT_EQ(emB.first().value("valor_esperado_centavos").toLongLong(), 16000);
   EXPECT_EQ(emB.first().value("valor_fechamento_informado_centavos").toLongLong(), 15000);
+}
+
+// Three supplier notes entered in a row for one product, each pushed and pulled before the next,
+// at costs 2,50, 2,60 and 2,70: each note's cost stands on both terminals, with nothing pending
+// and no field taken as changed on both sides. A note whose batch code is wider than the servers
+// keep is refused at the entry, with nothing of it written.
+TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAnOverlongBatchIsRefused) {
+  const QString loja = pre_ + "-loja", armazem = pre_ + "-arm", produto = pre_ + "-prod";
+  for (TerminalNaCentral* t : {&a_, &b_}) semearLojaArmazemProduto(*t->db, loja, armazem, produto, "Loja", "Produto");
+  a_.db->transaction([&](DatabaseTransaction& tx) {
+    const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto}).first();
+    a_.fila->adicionarOutbox(tx, "produtos", produto, "INSERT", p, 1);
+  });
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  AuditContext::setUsuario(std::nullopt, loja, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+  PreEntradaService servico(a_.db, *a_.fila);
+  QString cnpj;
+  for (QChar c : pre_.toUpper())
+    if (c.isDigit()) cnpj += c;
+  cnpj = (cnpj + QStringLiteral("000000000000")).left(12);
+  cnpj += DocumentNormalizer::cnpjCheckDigits(cnpj);
+  // a note of one unit of the product at `custo`, linked and ready to enter
+  const auto preparar = [&](int numero, const QString& custo) {
+    NfeEntradaXml::Nota n;
+    n.cnpjEmitente = cnpj;
+    n.numero = QString::number(numero);
+    n.total = custo;
+    NfeEntradaXml::Item i;
+    i.codigo = pre_ + "cod";
+    i.quantidade = "1";
+    i.valorUnitario = custo;
+    i.valorTotal = custo;
+    n.itens = {i};
+    PreEntradaModel pre = servico.importarXmlManual("empresa-principal", QStringLiteral("u-compras"),
+                                                    QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(n));
+    ProdutoModel p;
+    p.id = produto;
+    p.codigoInterno = produto.right(12);
+    p.descricao = "Produto";
+    servico.vincularProdutoExistente(pre.itens.first(), pre, p, 1);
+    return *PreEntradaRepository(a_.db, *a_.fila).obterPorIdComItens(pre.id);
+  };
+  OpcoesEntradaDefinitiva o;
+  o.armazemId = armazem;
+  const QList<std::pair<QString, qint64>> custos = {{"2.50", 250}, {"2.60", 260}, {"2.70", 270}};
+  int numero = 700;
+  for (const auto& [texto, centavos] : custos) {
+    SCOPED_TRACE(texto.toStdString());
+    const PreEntradaModel pre = preparar(++numero, texto);
+    ASSERT_TRUE(servico.finalizarEntradaDireta(pre.id, o));
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    ASSERT_NO_FATAL_FAILURE(puxar(b_));
+    for (TerminalNaCentral* t : {&a_, &b_})
+      EXPECT_EQ(t->db->firstIntValue("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {produto}).value_or(-1),
+                centavos)
+          << (t == &a_ ? "a" : "b");
+  }
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0);
+    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos").value_or(-1), 0);
+  }
+
+  const PreEntradaModel longa = preparar(++numero, "2.80");
+  a_.db->execute("UPDATE pre_entrada_itens SET lote = ? WHERE pre_entrada_id = ?", {QString(100, 'L'), longa.id});
+  try {
+    servico.finalizarEntradaDireta(longa.id, o);
+    ADD_FAILURE() << "a entrada com lote de 100 caracteres passou";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("lote", Qt::CaseInsensitive)) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(a_.db->firstIntValue("SELECT preco_custo_centavos FROM produtos WHERE id = ?", {produto}).value_or(-1),
+            270);
+  EXPECT_TRUE(
+      a_.db->rawQuery("SELECT lote FROM produtos WHERE id = ?", {produto}).first().value("lote").toString().isEmpty());
+  EXPECT_EQ(
+      a_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?", {longa.id}).value_or(-1),
+      0);
+  AuditContext::clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncColunasEntreTerminaisEngineTest,
