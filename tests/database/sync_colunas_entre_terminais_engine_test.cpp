@@ -442,6 +442,8 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   });
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  // the notes are addressed to this store
+  a_.db->execute("UPDATE filiais SET cnpj = '98765432000198' WHERE id = ?", {loja});
   AuditContext::setUsuario(std::nullopt, loja, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
   PreEntradaService servico(a_.db, *a_.fila);
   QString cnpj;
