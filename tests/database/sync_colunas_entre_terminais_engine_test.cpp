@@ -406,10 +406,17 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, AClosedCashSessionReachesTheServerAn
   m.descricao = "Troco";
   m.status = "ATIVA";
   caixas.addMovimentacao(m);
-  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  // both terminals run their cycles meanwhile, b holding a's session as received
+  for (TerminalNaCentral* t : {&a_, &b_, &a_, &b_}) {
+    ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+    ASSERT_NO_FATAL_FAILURE(puxar(*t));
+  }
   const FechamentoCaixaResultado f = caixas.fecharCaixa(c.id, 15000, QString("Faltou troco"));
   ASSERT_EQ(f.esperadoCentavos, 16000);
-  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  for (TerminalNaCentral* t : {&b_, &a_, &b_, &a_}) {
+    ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+    ASSERT_NO_FATAL_FAILURE(puxar(*t));
+  }
   EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0)
       << a_.sync->logs().join('\n').toStdString();
   QVariantMap doServidor;

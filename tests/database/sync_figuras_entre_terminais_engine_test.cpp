@@ -19,10 +19,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
+#include "models/conta_pagar_model.h"
 #include "models/conta_receber_model.h"
 #include "models/local_conta_model.h"
 #include "models/plano_conta_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -369,6 +371,70 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
         t->db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).first().value("estoque").toDouble(),
         principal + 10);
   }
+}
+
+// A payable of 100,00 paid 70,00 on a and 70,00 on b before either synchronised: both payments
+// happened, so both settlements stand on every terminal and the server; every terminal shows the
+// title as paid by 40,00 too much and lists it, with both settlements, among the problems to resolve
+TEST_P(SyncFigurasEntreTerminaisEngineTest, TwoPaymentsOnTwoTerminalsBeyondATitleKeepBothAndShowTheExcessEverywhere) {
+  const QString pre = UuidUtil::v4().left(8);
+  LocalContaModel banco;
+  banco.id = pre + "-banco";
+  banco.nome = "Banco " + pre;
+  banco.tipo = "CONTA_CORRENTE";
+  banco.criadoEm = QDateTime::currentDateTimeUtc();
+  LocalContaRepository(a_.db, *a_.fila).insert(banco);
+  ContaPagarModel titulo;
+  titulo.id = pre + "-pagar";
+  titulo.descricao = "Frete " + pre;
+  titulo.valorCentavos = 10000;
+  titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
+  titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
+  ContaPagarRepository(a_.db, *a_.fila).insert(titulo);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo.id;
+    p.valorCentavos = 7000;
+    p.formaPagamentoNome = "PIX";
+    p.localContaId = banco.id;
+    ContaPagarRepository(t->db, *t->fila).baixarPagamento(p);
+  }
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    const DbRows r = t->db->rawQuery("SELECT * FROM contas_pagar WHERE id = ?", {titulo.id});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value("valor_pago_centavos").toLongLong(), 14000);
+    EXPECT_EQ(ContaPagarModel::fromMap(r.first()).pagoAMaiorCentavos(), 4000);
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'",
+                                  {titulo.id})
+                  .value_or(-1),
+              2);
+    const QList<QVariantMap> aMaior = t->sync->obterTitulosPagosAMaior();
+    const auto it = std::find_if(aMaior.cbegin(), aMaior.cend(),
+                                 [&](const QVariantMap& m) { return m.value("id").toString() == titulo.id; });
+    ASSERT_NE(it, aMaior.cend());
+    EXPECT_EQ(it->value("lado").toString(), "pagar");
+    EXPECT_EQ(it->value("pago_a_maior_centavos").toLongLong(), 4000);
+    EXPECT_EQ(it->value("baixas").toList().size(), 2);
+  }
+  int noServidor = 0;
+  for (const QVariantMap& b : doServidor("titulo_baixas"))
+    if (b.value("titulo_id").toString() == titulo.id) ++noServidor;
+  EXPECT_EQ(noServidor, 2);
+  // a title paid exactly is no problem
+  ContaPagarModel exato = titulo;
+  exato.id = pre + "-exato";
+  ContaPagarRepository(a_.db, *a_.fila).insert(exato);
+  PedidoBaixaTitulo p;
+  p.tituloId = exato.id;
+  p.valorCentavos = 10000;
+  p.formaPagamentoNome = "PIX";
+  p.localContaId = banco.id;
+  ContaPagarRepository(a_.db, *a_.fila).baixarPagamento(p);
+  for (const QVariantMap& m : a_.sync->obterTitulosPagosAMaior()) EXPECT_NE(m.value("id").toString(), exato.id);
 }
 
 // A receivable of 100,00: a takes 60,00 in cash into its drawer, b (after pulling) the other

@@ -98,7 +98,8 @@ QString btU(const char* s) { return QString::fromUtf8(s); }
 
 QLabel* btRotulo(const QString& texto, int px, bool negrito, const QString& cor = QStringLiteral("#0F172A")) {
   auto* l = new QLabel(texto);
-  l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;%3").arg(cor).arg(px).arg(negrito ? "font-weight:700;" : ""));
+  l->setStyleSheet(
+      QStringLiteral("color:%1;font-size:%2px;%3").arg(cor).arg(px).arg(negrito ? "font-weight:700;" : ""));
   l->setWordWrap(true);
   return l;
 }
@@ -110,13 +111,14 @@ TituloEmBaixa TituloEmBaixa::de(const ContaPagarModel& c) {
   t.pagar = true;
   t.id = c.id;
   t.descricao = c.descricao;
-  t.parte = QStringLiteral("Fornecedor: ") +
-            (c.fornecedorNome && !c.fornecedorNome->isEmpty() ? *c.fornecedorNome
-                                                              : QStringLiteral("Geral / Despesa Operacional"));
+  t.parte = QStringLiteral("Fornecedor: ") + (c.fornecedorNome && !c.fornecedorNome->isEmpty()
+                                                  ? *c.fornecedorNome
+                                                  : QStringLiteral("Geral / Despesa Operacional"));
   t.documento = c.documentoNumero && !c.documentoNumero->isEmpty() ? *c.documentoNumero : c.id;
   t.valorCentavos = c.valorCentavos;
   t.liquidadoCentavos = c.valorPagoCentavos.value_or(0);
   t.saldoCentavos = c.saldoCentavos();
+  t.pagoAMaiorCentavos = c.pagoAMaiorCentavos();
   t.vencimento = c.dataVencimento;
   t.vencido = c.isVencido();
   t.localContaId = c.localContaId;
@@ -134,6 +136,7 @@ TituloEmBaixa TituloEmBaixa::de(const ContaReceberModel& c) {
   t.valorCentavos = c.valorCentavos;
   t.liquidadoCentavos = c.valorRecebidoCentavos.value_or(0);
   t.saldoCentavos = c.saldoCentavos();
+  t.pagoAMaiorCentavos = c.pagoAMaiorCentavos();
   t.vencimento = c.dataVencimento;
   t.vencido = c.isVencido();
   t.localContaId = c.localContaId;
@@ -195,7 +198,8 @@ BaixaTituloDialog::BaixaTituloDialog(QWidget* contexto, const TituloEmBaixa& tit
   // the title as the list handed it over
   auto* resumo = new QFrame;
   resumo->setObjectName(QStringLiteral("resumoTitulo"));
-  resumo->setStyleSheet(QStringLiteral("#resumoTitulo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  resumo->setStyleSheet(
+      QStringLiteral("#resumoTitulo{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
   auto* rc = new QVBoxLayout(resumo);
   auto* l1 = new QHBoxLayout;
   auto* desc = btRotulo(titulo_.descricao, 14, true);
@@ -204,11 +208,11 @@ BaixaTituloDialog::BaixaTituloDialog(QWidget* contexto, const TituloEmBaixa& tit
   l1->addWidget(btRotulo(QStringLiteral("Vencimento: ") + titulo_.vencimento.toLocalTime().toString("dd/MM/yyyy"), 12,
                          false, titulo_.vencido ? QStringLiteral("#DC2626") : QStringLiteral("#64748B")));
   rc->addLayout(l1);
-  rc->addWidget(btRotulo(titulo_.parte + QStringLiteral(" • Doc: ") + titulo_.documento, 12, false,
-                         QStringLiteral("#475569")));
+  rc->addWidget(
+      btRotulo(titulo_.parte + QStringLiteral(" • Doc: ") + titulo_.documento, 12, false, QStringLiteral("#475569")));
   auto* l3 = new QHBoxLayout;
-  l3->addWidget(btRotulo(QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos), 12,
-                         false));
+  l3->addWidget(
+      btRotulo(QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos), 12, false));
   l3->addWidget(btRotulo(btU(tx.liquidado) + CurrencyFormatter::formatCentavos(titulo_.liquidadoCentavos), 12, false,
                          QStringLiteral("#16A34A")));
   l3->addWidget(btRotulo(QStringLiteral("Saldo Devedor: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos),

@@ -54,10 +54,10 @@ HistoricoBaixasDialog::HistoricoBaixasDialog(QWidget* contexto, const TituloEmBa
   col->setSpacing(10);
   auto* topo = new QHBoxLayout;
   auto* titulos = new QVBoxLayout;
-  auto* cabecalho = hbRotulo((titulo_.pagar ? QStringLiteral("Histórico de Pagamentos — ")
-                                            : QStringLiteral("Histórico de Baixas — ")) +
-                                 titulo_.descricao,
-                             17, QStringLiteral("font-weight:700;color:#0F172A;"));
+  auto* cabecalho = hbRotulo(
+      (titulo_.pagar ? QStringLiteral("Histórico de Pagamentos — ") : QStringLiteral("Histórico de Baixas — ")) +
+          titulo_.descricao,
+      17, QStringLiteral("font-weight:700;color:#0F172A;"));
   cabecalho->setWordWrap(false);
   titulos->addWidget(cabecalho);
   // the heading follows the title: a reversal reopens its balance
@@ -128,19 +128,20 @@ void HistoricoBaixasDialog::recarregar() {
     l1->addWidget(hbRotulo(CurrencyFormatter::formatCentavos(hbValor(b)), 15,
                            estornada ? QStringLiteral("font-weight:700;color:#94A3B8;text-decoration:line-through;")
                                      : QStringLiteral("font-weight:700;color:#0F172A;")));
-    auto* selo = hbRotulo(estornada ? QStringLiteral("ESTORNADA") : QStringLiteral("EFETIVADA"), 10,
-                          estornada ? QStringLiteral("color:#DC2626;background:#FEE2E2;padding:2px 6px;font-weight:700;")
-                                    : QStringLiteral("color:#16A34A;background:#DCFCE7;padding:2px 6px;font-weight:700;"));
+    auto* selo =
+        hbRotulo(estornada ? QStringLiteral("ESTORNADA") : QStringLiteral("EFETIVADA"), 10,
+                 estornada ? QStringLiteral("color:#DC2626;background:#FEE2E2;padding:2px 6px;font-weight:700;")
+                           : QStringLiteral("color:#16A34A;background:#DCFCE7;padding:2px 6px;font-weight:700;"));
     selo->setWordWrap(false);
     l1->addWidget(selo);
     l1->addStretch(1);
     l1->addWidget(hbRotulo(b.dataBaixa.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")), 12,
                            QStringLiteral("color:#64748B;")));
     info->addLayout(l1);
-    info->addWidget(hbRotulo(QStringLiteral("Forma: ") + b.formaPagamentoNome.value_or(QString()) +
-                                 QStringLiteral(" • Usuário: ") +
-                                 (b.usuarioNome && !b.usuarioNome->isEmpty() ? *b.usuarioNome : QStringLiteral("Sistema")),
-                             12, QStringLiteral("color:#475569;")));
+    info->addWidget(
+        hbRotulo(QStringLiteral("Forma: ") + b.formaPagamentoNome.value_or(QString()) + QStringLiteral(" • Usuário: ") +
+                     (b.usuarioNome && !b.usuarioNome->isEmpty() ? *b.usuarioNome : QStringLiteral("Sistema")),
+                 12, QStringLiteral("color:#475569;")));
     if (b.descontoCentavos > 0 || b.jurosMultaCentavos > 0)
       info->addWidget(hbRotulo(QStringLiteral("Desconto: ") + CurrencyFormatter::formatCentavos(b.descontoCentavos) +
                                    QStringLiteral(" • Juros/Multa: ") +
@@ -149,8 +150,8 @@ void HistoricoBaixasDialog::recarregar() {
     if (b.observacao && !b.observacao->isEmpty())
       info->addWidget(hbRotulo(QStringLiteral("Obs: ") + *b.observacao, 12, QStringLiteral("font-style:italic;")));
     if (estornada && b.motivoEstorno)
-      info->addWidget(hbRotulo(QStringLiteral("Motivo estorno: ") + *b.motivoEstorno, 12,
-                               QStringLiteral("color:#DC2626;")));
+      info->addWidget(
+          hbRotulo(QStringLiteral("Motivo estorno: ") + *b.motivoEstorno, 12, QStringLiteral("color:#DC2626;")));
     lh->addLayout(info, 1);
     if (b.status == QLatin1String("EFETIVADA")) {
       const QString id = b.id;
@@ -221,8 +222,13 @@ bool HistoricoBaixasDialog::estornar(const QString& baixaId, const QString& moti
 }
 
 QString HistoricoBaixasDialog::textoCabecalho() const {
-  return QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
-         QStringLiteral(" • Saldo Restante: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos);
+  QString t = QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
+              QStringLiteral(" • Saldo Restante: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos);
+  // two terminals settled it before either synchronised: both settlements stand, the excess is shown
+  if (titulo_.pagoAMaiorCentavos > 0)
+    t += (titulo_.pagar ? QStringLiteral(" • Pago a maior: ") : QStringLiteral(" • Recebido a maior: ")) +
+         CurrencyFormatter::formatCentavos(titulo_.pagoAMaiorCentavos);
+  return t;
 }
 
 QString HistoricoBaixasDialog::textoSaldo() const { return saldo_ ? saldo_->text() : QString(); }
