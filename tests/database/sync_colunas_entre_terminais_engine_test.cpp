@@ -3,7 +3,7 @@
 // column, pushed to the central server's stand-in, pulled on b (a local file), and compared
 // column by column. The entities and their columns come from the registry and the file's own
 // schema, so a table or a column added later is walked too. Then the rows of the versioned
-// tables are edited three times in a row by a writer that names no base version: each edit
+// tables are edited three times in a row by a writer that names the version it read: each edit
 // arrives, and nothing is left pending or taken for a clash.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,9 @@
 #include "doubles/central_server_processo.h"
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/outbox_port.h"
 #include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_repository.h"
 #include "scratch_databases.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -258,7 +260,12 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
     const QVariantMap l = linhaCompleta(tabela, profundidade, "pai");
     for (TerminalNaCentral* t : {&a_, &b_}) {
       try {
-        t->db->insert(tabela, l);
+        // a's copy is queued too: a server database of the run is shared with later tests, whose
+        // scan of local tables would send a row left without its entry
+        t->db->transaction([&](DatabaseTransaction& tx) {
+          tx.insert(tabela, l);
+          if (t == &a_) a_.fila->adicionarOutbox(tx, tabela, l.value("id").toString(), "INSERT", l, 1);
+        });
       } catch (const std::exception& e) {
         ADD_FAILURE() << tabela.toStdString() << " (referida): " << e.what();
       }
@@ -268,7 +275,14 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
   }
   QString usuarioComum() { return paiEmAmbos("usuarios", 3); }
 
-  void empurrar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_)); }
+  // every queued change, batch after batch (a cycle sends one batch)
+  void empurrar(TerminalNaCentral& t) {
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+      if (t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')").value_or(0) == 0)
+        return;
+    }
+  }
   void puxar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_)); }
 
   // the entities both terminals send and receive, by their local table
@@ -346,7 +360,7 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
   }
 
   // three edits in a row of each versioned row, each pushed and pulled before the next, by a
-  // writer that leaves the version to the outbox step and names no base
+  // writer that leaves the version to the outbox step and names the version it read
   for (int edicao = 1; edicao <= 3; ++edicao) {
     for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
       const QList<ColunaInfo> cols = colunas(it.key());
@@ -371,7 +385,7 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
                      {QStringLiteral("ed%1-%2").arg(edicao).arg(pre_.left(4)), it.value()});
         const QVariantMap lida =
             tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(it.key()), {it.value()}).first();
-        a_.fila->adicionarOutbox(tx, it.key(), it.value(), "UPDATE", lida, 1);
+        a_.fila->adicionarOutbox(tx, it.key(), it.value(), "UPDATE", lida, OutboxPort::versaoDaLinha(lida));
       });
     }
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
@@ -382,11 +396,23 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
                                << d.join("\n  ").toStdString();
     }
   }
+  // this test's rows only: a server database of the run holds other tests' rows too
+  const QString deste = pre_ + "%";
   for (TerminalNaCentral* t : {&a_, &b_}) {
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0);
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0").value_or(-1), 0);
+    EXPECT_EQ(
+        t->db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED' AND entity_id LIKE ?", {deste})
+            .value_or(-1),
+        0);
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE resolvido = 0 AND (entity_sync_id "
+                                  "LIKE ? OR detalhes LIKE ?)",
+                                  {deste, "%" + deste})
+                  .value_or(-1),
+              0);
     // no field taken as changed on both sides: only a touched these rows
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos").value_or(-1), 0);
+    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id LIKE ?", {deste})
+                  .value_or(-1),
+              0);
   }
 }
 
@@ -495,8 +521,14 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
           << (t == &a_ ? "a" : "b");
   }
   for (TerminalNaCentral* t : {&a_, &b_}) {
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0);
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos").value_or(-1), 0);
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED' AND entity_id LIKE ?",
+                                  {pre_ + "%"})
+                  .value_or(-1),
+              0);
+    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id = ?", {produto})
+                  .value_or(-1),
+              0);
   }
 
   const PreEntradaModel longa = preparar(++numero, "2.80");
@@ -515,6 +547,49 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
       a_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?", {longa.id}).value_or(-1),
       0);
   AuditContext::clear();
+}
+
+// A batch code an older release stored wider than the servers keep (100 characters) is cut at
+// the push as the last resort: the server, b and a itself all hold the same 64 characters, and
+// the product saves again on a (the bounds step found the whole text there before)
+TEST_P(SyncColunasEntreTerminaisEngineTest, ATextCutAtThePushIsCutOnTheTerminalThatStoredItToo) {
+  // a server keeps its columns' widths itself: only a local file can hold the longer text
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP();
+  const QString loja = pre_ + "-loja", armazem = pre_ + "-arm", produto = pre_ + "-prod";
+  for (TerminalNaCentral* t : {&a_, &b_}) semearLojaArmazemProduto(*t->db, loja, armazem, produto, "Loja", "Produto");
+  const QString inteiro = QString(60, 'L') + QString(40, 'M');
+  a_.db->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate("UPDATE produtos SET lote = ? WHERE id = ?", {inteiro, produto});
+    const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto}).first();
+    a_.fila->adicionarOutbox(tx, "produtos", produto, "INSERT", p, 1);
+  });
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  const QString curto = inteiro.left(64);
+  QString noServidor;
+  for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "produtos"))
+    if (v.toMap().value("id").toString() == produto) noServidor = v.toMap().value("lote").toString();
+  EXPECT_EQ(noServidor, curto);
+  for (TerminalNaCentral* t : {&a_, &b_})
+    EXPECT_EQ(t->db->rawQuery("SELECT lote FROM produtos WHERE id = ?", {produto}).first().value("lote").toString(),
+              curto)
+        << (t == &a_ ? "a" : "b");
+  ProdutoRepository produtos(a_.db, *a_.fila);
+  std::optional<ProdutoModel> p = produtos.getById(produto);
+  ASSERT_TRUE(p);
+  p->descricao = "Produto renomeado";
+  try {
+    EXPECT_EQ(produtos.update(*p), 1);
+  } catch (const AppException& e) {
+    ADD_FAILURE() << e.mensagem().toStdString();
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  EXPECT_EQ(b_.db->rawQuery("SELECT descricao FROM produtos WHERE id = ?", {produto}).first().value("descricao"),
+            "Produto renomeado");
+  EXPECT_EQ(
+      a_.db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id = ?", {produto}).value_or(-1),
+      0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncColunasEntreTerminaisEngineTest,

@@ -288,7 +288,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
 // to what its own ledger adds up to
 TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSellEndsWithTheirStockPerWarehouse) {
   const QString deposito = armazem_ + "-dep";
-  const auto criarDeposito = [&](Database& db) {
+  const auto criarDeposito = [&](DatabaseExecutor& db) {
     db.insert("armazens", {{"id", deposito},
                            {"empresa_id", "empresa-principal"},
                            {"filial_id", loja_},
@@ -300,7 +300,11 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
                            {"criado_em", "2026-12-01T08:00:00.000Z"}});
   };
   // the second warehouse exists everywhere under one id, as the store's rows do
-  guardaA_.semVigiar([&] { criarDeposito(*a_.db); });
+  a_.db->transaction([&](DatabaseTransaction& tx) {
+    criarDeposito(tx);
+    a_.fila->adicionarOutbox(tx, "armazens", deposito, "INSERT",
+                             tx.rawQuery("SELECT * FROM armazens WHERE id = ?", {deposito}).first(), 1);
+  });
   guardaB_.semVigiar([&] { criarDeposito(*b_.db); });
   const auto mover = [&](TerminalNaCentral& t, TipoMovimentacaoEstoque tipo, double q, const QString& armazem) {
     t.db->transaction([&](DatabaseTransaction& tx) {

@@ -20,34 +20,6 @@ std::optional<qint64> versaoInteiraDe(const QVariant& v) {
   return static_cast<qint64>(d);
 }
 
-// The version this terminal and the server last agreed on for the row (the pull, the first load
-// and each acknowledged push record it), when the file keeps them.
-std::optional<qint64> versaoAcordada(DatabaseExecutor& tx, const QString& tabela, const QString& id) {
-  if (!tx.hasTable(QStringLiteral("sync_versoes_base"))) return std::nullopt;
-  const DbRows r =
-      tx.rawQuery(QStringLiteral("SELECT versao FROM sync_versoes_base WHERE tabela = ? AND registro_id = ? LIMIT 1"),
-                  {tabela, id});
-  if (r.isEmpty()) return std::nullopt;
-  return versaoInteiraDe(r.first().value(QStringLiteral("versao")));
-}
-
-// Whether an earlier edit of the row, not acknowledged yet, is in the queue (it raised the version).
-bool edicaoAnteriorNaFila(DatabaseExecutor& tx, const QString& entity, const QVariantMap& row) {
-  QVariantList ids;
-  for (const char* c : {"id", "sync_id"}) {
-    const QString v = row.value(QString::fromLatin1(c)).toString().trimmed();
-    if (!v.isEmpty() && !ids.contains(v)) ids << v;
-  }
-  if (ids.isEmpty()) return false;
-  QVariantList args{entity};
-  args << ids;
-  return !tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_outbox WHERE entity = ? AND entity_id IN (%1) AND status IN "
-                                     "('PENDING', 'ERROR', 'SENDING') LIMIT 1")
-                          .arg(ids.size() == 1 ? QStringLiteral("?") : QStringLiteral("?, ?")),
-                      args)
-              .isEmpty();
-}
-
 }  // namespace
 
 namespace SyncVersaoEdicao {
@@ -65,28 +37,14 @@ void aplicar(DatabaseExecutor& tx, const QString& entity, const QString& operati
   const QString tabela = def->localTable.trimmed().toLower();
   if (tabela.isEmpty() || SyncOutboxRepository::isAppendOnly(tabela)) return;
 
-  qint64 base = baseVersion;
+  const qint64 base = baseVersion;
   const std::optional<qint64> enviada = versaoInteiraDe(row.value(chave));
-  const QString id = row.value(QStringLiteral("id")).toString().trimmed();
-  // A writer that names no base (1) is judged against what the row held before it wrote: the
-  // version agreed with the server, raised by the edits still queued. A stored version that the
-  // agreed one already reached, or one an earlier queued edit raised, is the version it read.
-  if (base <= 1 && enviada && !id.isEmpty()) {
-    if (const std::optional<qint64> acordada = versaoAcordada(tx, tabela, id)) {
-      if (*enviada <= *acordada || (*enviada == *acordada + 1 && edicaoAnteriorNaFila(tx, entity.trimmed(), row)))
-        base = *enviada;
-      else if (*enviada == *acordada + 1)
-        base = *acordada;  // raised by this writer from the agreed version
-    }
-  }
-  if (enviada && *enviada == base + 1) {  // the writer raised it
-    baseVersion = static_cast<int>(base);
-    return;
-  }
+  if (enviada && *enviada == base + 1) return;  // the writer raised it
   // the version the row was written with (the form's, or the stored one the writer left alone)
   const qint64 anterior = enviada.value_or(base);
   const qint64 nova = std::max(anterior, base) + 1;
   // the row is found by its own id; a table keyed otherwise keeps what its writer sent
+  const QString id = row.value(QStringLiteral("id")).toString().trimmed();
   if (id.isEmpty()) return;
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = ? WHERE id = ?").arg(tabela), {nova, id});
   row.insert(chave, nova);
