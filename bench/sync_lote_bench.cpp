@@ -141,6 +141,34 @@ void BM_PushDoAcumulado(benchmark::State& state) {
 }
 BENCHMARK(BM_PushDoAcumulado)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A fresh file's first push of `n` queued changes beside the next `n` from the same file, in one
+// run: the first must be as fast as the second (a file as the program leaves it has no planner
+// statistics until its first process ends).
+void BM_PrimeiroESegundoPush(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    Servidor servidor(dir.filePath(QStringLiteral("central.db")));
+    ManualClock relogio;
+    Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
+    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    double tempos[2] = {0, 0};
+    for (double& s : tempos) {
+      acumular(a, n);
+      const auto inicio = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
+        if (!a.sync->executarPush()) relogio.advanceSecs(600);
+      }
+      s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+      if (a.contar(kPendentes) != 0) state.SkipWithError("o acumulado não foi todo enviado");
+    }
+    state.SetIterationTime(tempos[0] + tempos[1]);
+    state.counters["primeiro_linhas_por_s"] = n / tempos[0];
+    state.counters["segundo_linhas_por_s"] = n / tempos[1];
+  }
+}
+BENCHMARK(BM_PrimeiroESegundoPush)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_PullDoAcumulado(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {

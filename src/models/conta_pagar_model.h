@@ -35,5 +35,6 @@ struct ContaPagarModel : TituloFinanceiroModel {
   int diasAteVencimento() const { return TituloRegras::diasAteVencimento(valores()); }
   bool isOrigemExterna() const { return TituloRegras::isOrigemExterna(origemId, origemTipo); }
   QString statusDisplay() const { return TituloRegras::statusDisplay(valores(), QStringLiteral("Pago")); }
+  qint64 pagoAMaiorCentavos() const { return TituloRegras::pagoAMaiorCentavos(valores()); }
   TituloRegras::Valores valores() const;
 };

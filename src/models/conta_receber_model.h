@@ -40,5 +40,6 @@ struct ContaReceberModel : TituloFinanceiroModel {
     return TituloRegras::preenchido(vendaId) || TituloRegras::isOrigemExterna(origemId, origemTipo);
   }
   QString statusDisplay() const { return TituloRegras::statusDisplay(valores(), QStringLiteral("Recebido")); }
+  qint64 pagoAMaiorCentavos() const { return TituloRegras::pagoAMaiorCentavos(valores()); }
   TituloRegras::Valores valores() const;
 };

@@ -16,6 +16,15 @@ qint64 saldoCentavos(const Valores& v) {
 
 bool isCancelado(const Valores& v) { return v.status == QLatin1String("CANCELADO"); }
 
+qint64 pagoAMaiorCentavos(const Valores& v) {
+  if (isCancelado(v)) return 0;
+  qint64 devido = 0;
+  if (__builtin_add_overflow(v.valorCentavos, v.jurosMultaCentavos, &devido) ||
+      __builtin_sub_overflow(devido, v.descontoCentavos, &devido))
+    return 0;
+  return v.liquidadoCentavos > devido ? v.liquidadoCentavos - devido : 0;
+}
+
 bool isQuitado(const Valores& v) {
   if (isCancelado(v)) return false;
   if (v.status == v.palavraQuitado) return true;

@@ -21,6 +21,9 @@ struct Valores {
 
 qint64 saldoCentavos(const Valores& v);
 bool isQuitado(const Valores& v);
+// What the settlements in force pass the amount due by (two terminals each paying before either
+// synchronised): both payments happened, so both are kept and the excess is shown; 0 otherwise.
+qint64 pagoAMaiorCentavos(const Valores& v);
 bool isParcial(const Valores& v);
 bool isCancelado(const Valores& v);
 bool isVencido(const Valores& v, const QDate& hoje = QDate::currentDate());

@@ -76,7 +76,8 @@ void AjusteEstoqueRepository::enfileirar(DatabaseExecutor& tx, const QString& ta
   const QVariant sync = payload.value(QStringLiteral("sync_id"));
   const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
   payload.insert(QStringLiteral("sync_id"), syncId);
-  outbox_.adicionarOutbox(tx, tabela, syncId, operacao, payload, 1);
+  // the adjustment's writes leave the version alone: the stored one is the one the edit was made on
+  outbox_.adicionarOutbox(tx, tabela, syncId, operacao, payload, OutboxPort::versaoDaLinha(payload));
 }
 
 AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjusteEstoque& r,

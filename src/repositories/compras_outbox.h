@@ -25,7 +25,8 @@ inline void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& 
   QVariantMap linha = r.first();
   const QString chave = chaveDaLinha(linha);
   linha.insert(QStringLiteral("sync_id"), chave);
-  outbox.adicionarOutbox(tx, tabela, chave, operacao, linha, 1);
+  // the writers leave the version alone: the row read back holds the version the edit was made on
+  outbox.adicionarOutbox(tx, tabela, chave, operacao, linha, OutboxPort::versaoDaLinha(linha));
 }
 
 // A row gone from this terminal (a removed link, an order line dropped by a save).

@@ -98,8 +98,9 @@ void DiaOperacionalRepository::encerrarDiaOperacional(const QString& id, const Q
     if (tx.update(kTabelaDias, valores, QStringLiteral("id = ?"), {id}) == 0) return;
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM dias_operacionais WHERE id = ?"), {id});
     if (!r.isEmpty())
+      // the close leaves the version alone: the stored one is the one it was made on
       outbox_.adicionarOutbox(tx, kTabelaDias, id, QStringLiteral("UPDATE"),
-                              DiaOperacionalModel::fromMap(r.first()).toMap(), 1);
+                              DiaOperacionalModel::fromMap(r.first()).toMap(), OutboxPort::versaoDaLinha(r.first()));
   });
 }
 

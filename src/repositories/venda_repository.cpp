@@ -1667,7 +1667,9 @@ bool VendaRepository::atualizarStatusFiscal(DatabaseExecutor& tx, const QString&
   if (r.isEmpty()) return false;
   QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
   payload.insert(QStringLiteral("atualizado_em"), r.first().value(QStringLiteral("atualizado_em")));
-  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
+  // the statement raised the version: the edit was made on the one before
+  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload,
+                                std::max(1, OutboxPort::versaoDaLinha(r.first()) - 1));
   return true;
 }
 
@@ -1684,7 +1686,9 @@ bool VendaRepository::registrarDesfechoCancelamento(DatabaseExecutor& tx, const 
   QVariantMap payload = VendaModel::fromMap(r.first()).toMap();
   for (const char* c : {"atualizado_em", "deletado_em", "observacao", "status"})
     payload.insert(QString::fromLatin1(c), r.first().value(QString::fromLatin1(c)));
-  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload, 1);
+  // the statement raised the version: the edit was made on the one before
+  deps_.outbox->adicionarOutbox(tx, kVrVendas, vendaId, QStringLiteral("UPDATE"), payload,
+                                std::max(1, OutboxPort::versaoDaLinha(r.first()) - 1));
   return true;
 }
 

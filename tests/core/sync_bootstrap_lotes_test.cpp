@@ -352,6 +352,14 @@ TEST_F(SyncBootstrapLotesTest, ALoadedProductHoldsItsStockInTheWarehouseTheCount
                            {"description", "Produto do saldo"},
                            {"sale_price_cents", 100},
                            {"estoque", 10.0}});
+  // the product's stock is its ledger's: the registration's entry, then a sale
+  a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-inicial", "INSERT",
+                          {{"id", "mov-inicial"},
+                           {"produto_id", "prod-saldo"},
+                           {"filial_id", "STORE-001"},
+                           {"tipo", "ENTRADA"},
+                           {"quantidade", 10.0},
+                           {"motivo", "Estoque inicial do cadastro do produto"}});
   a.sync->adicionarOutbox(*a.db, "movimentacoes_estoque", "mov-antes", "INSERT",
                           {{"id", "mov-antes"},
                            {"produto_id", "prod-saldo"},

@@ -19,14 +19,17 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
+#include "models/conta_pagar_model.h"
 #include "models/conta_receber_model.h"
 #include "models/local_conta_model.h"
 #include "models/plano_conta_model.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/plano_conta_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
@@ -277,6 +280,165 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   }
   // an account another terminal posted to is in use on this one too
   EXPECT_EQ(LocalContaRepository(b_.db, *b_.fila).verificarUso(cofre.id), 2);
+}
+
+// A terminal joins by a first load stopped twice (once at the products, once at the
+// movements) while the others sell and a pushes the product with the stock it held then: the
+// new terminal ends with the stock and the balance of each warehouse of the others, each equal
+// to what its own ledger adds up to
+TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSellEndsWithTheirStockPerWarehouse) {
+  const QString deposito = armazem_ + "-dep";
+  const auto criarDeposito = [&](DatabaseExecutor& db) {
+    db.insert("armazens", {{"id", deposito},
+                           {"empresa_id", "empresa-principal"},
+                           {"filial_id", loja_},
+                           {"codigo", "ARM002"},
+                           {"nome", "Depósito"},
+                           {"tipo", "DEPOSITO"},
+                           {"is_padrao", 0},
+                           {"ativo", 1},
+                           {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  };
+  // the second warehouse exists everywhere under one id, as the store's rows do
+  a_.db->transaction([&](DatabaseTransaction& tx) {
+    criarDeposito(tx);
+    a_.fila->adicionarOutbox(tx, "armazens", deposito, "INSERT",
+                             tx.rawQuery("SELECT * FROM armazens WHERE id = ?", {deposito}).first(), 1);
+  });
+  guardaB_.semVigiar([&] { criarDeposito(*b_.db); });
+  const auto mover = [&](TerminalNaCentral& t, TipoMovimentacaoEstoque tipo, double q, const QString& armazem) {
+    t.db->transaction([&](DatabaseTransaction& tx) {
+      MovimentacaoEstoqueModel m;
+      m.produtoId = produto_;
+      m.tipo = tipo;
+      m.quantidade = q;
+      m.motivo = "Movimento";
+      m.filialId = loja_;
+      m.armazemId = armazem;
+      MovimentacaoEstoqueRepository::registrar(tx, *t.fila, m, "2026-12-05T10:00:00.000Z");
+    });
+  };
+  // a writer of the product that queues its row with the stock this terminal holds now
+  const auto enviarProduto = [&](TerminalNaCentral& t) {
+    t.db->transaction([&](DatabaseTransaction& tx) {
+      const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto_}).first();
+      t.fila->adicionarOutbox(tx, "produtos", produto_, "UPDATE", p, 1);
+    });
+    ASSERT_NO_FATAL_FAILURE(empurrar(t));
+  };
+  mover(a_, TipoMovimentacaoEstoque::ENTRADA, 100, armazem_);
+  mover(a_, TipoMovimentacaoEstoque::SAIDA, -10, armazem_);
+  mover(a_, TipoMovimentacaoEstoque::ENTRADA, 10, deposito);
+  ASSERT_NO_FATAL_FAILURE(enviarProduto(a_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
+  semearLojaArmazemProduto(*c_.db, loja_, armazem_, produto_, "Loja", "SC-COMUM");
+  criarDeposito(*c_.db);
+  auto& boot = SyncBootstrapService::instance();
+  // each stop: when the load reaches `etapa`, the others sell and a sends the product it holds
+  // (not yet holding b's sale), and the load's next page fails
+  const auto parada = [&](const char* etapa, double saidaB, double saidaA) {
+    bool feita = false;
+    return [&, etapa, saidaB, saidaA, feita](const BootstrapProgress& p) mutable {
+      if (feita || p.etapa != QLatin1String(etapa)) return;
+      feita = true;
+      mover(b_, TipoMovimentacaoEstoque::SAIDA, -saidaB, armazem_);
+      empurrar(b_);
+      mover(a_, TipoMovimentacaoEstoque::SAIDA, -saidaA, armazem_);
+      enviarProduto(a_);
+      servidor_->definirFalha("/api/sync/bootstrap/batch", {500, "{}", "application/json", 0, false, 1});
+    };
+  };
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("produtos", 3, 2), c_.db));
+  EXPECT_FALSE(boot.executarBootstrapEmLotes(parada("movimentacoes_estoque", 4, 1), c_.db));
+  ASSERT_TRUE(boot.executarBootstrapEmLotes({}, c_.db))
+      << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  const double principal = 100 - 10 - 3 - 2 - 4 - 1;
+  for (TerminalNaCentral* t : {&a_, &b_, &c_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : t == &b_ ? "b" : "c (carga inicial retomada)");
+    QHash<QString, double> livro;
+    for (const DbRow& m : t->db->rawQuery("SELECT * FROM movimentacoes_estoque WHERE produto_id = ?", {produto_}))
+      livro[m.value("armazem_id").toString()] += efeitoDoMovimento(m);
+    for (const auto& [armazem, esperado] : {std::pair{armazem_, principal}, std::pair{deposito, 10.0}}) {
+      const DbRows saldo = t->db->rawQuery(
+          "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem, produto_});
+      ASSERT_EQ(saldo.size(), 1) << armazem.toStdString();
+      EXPECT_DOUBLE_EQ(saldo.first().value("quantidade").toDouble(), esperado) << armazem.toStdString();
+      EXPECT_DOUBLE_EQ(livro.value(armazem), esperado) << armazem.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(
+        t->db->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).first().value("estoque").toDouble(),
+        principal + 10);
+  }
+}
+
+// A payable of 100,00 paid 70,00 on a and 70,00 on b before either synchronised: both payments
+// happened, so both settlements stand on every terminal and the server; every terminal shows the
+// title as paid by 40,00 too much and lists it, with both settlements, among the problems to resolve
+TEST_P(SyncFigurasEntreTerminaisEngineTest, TwoPaymentsOnTwoTerminalsBeyondATitleKeepBothAndShowTheExcessEverywhere) {
+  const QString pre = UuidUtil::v4().left(8);
+  LocalContaModel banco;
+  banco.id = pre + "-banco";
+  banco.nome = "Banco " + pre;
+  banco.tipo = "CONTA_CORRENTE";
+  banco.criadoEm = QDateTime::currentDateTimeUtc();
+  LocalContaRepository(a_.db, *a_.fila).insert(banco);
+  ContaPagarModel titulo;
+  titulo.id = pre + "-pagar";
+  titulo.descricao = "Frete " + pre;
+  titulo.valorCentavos = 10000;
+  titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
+  titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
+  ContaPagarRepository(a_.db, *a_.fila).insert(titulo);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo.id;
+    p.valorCentavos = 7000;
+    p.formaPagamentoNome = "PIX";
+    p.localContaId = banco.id;
+    ContaPagarRepository(t->db, *t->fila).baixarPagamento(p);
+  }
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    const DbRows r = t->db->rawQuery("SELECT * FROM contas_pagar WHERE id = ?", {titulo.id});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value("valor_pago_centavos").toLongLong(), 14000);
+    EXPECT_EQ(ContaPagarModel::fromMap(r.first()).pagoAMaiorCentavos(), 4000);
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'",
+                                  {titulo.id})
+                  .value_or(-1),
+              2);
+    const QList<QVariantMap> aMaior = t->sync->obterTitulosPagosAMaior();
+    const auto it = std::find_if(aMaior.cbegin(), aMaior.cend(),
+                                 [&](const QVariantMap& m) { return m.value("id").toString() == titulo.id; });
+    ASSERT_NE(it, aMaior.cend());
+    EXPECT_EQ(it->value("lado").toString(), "pagar");
+    EXPECT_EQ(it->value("pago_a_maior_centavos").toLongLong(), 4000);
+    EXPECT_EQ(it->value("baixas").toList().size(), 2);
+  }
+  int noServidor = 0;
+  for (const QVariantMap& b : doServidor("titulo_baixas"))
+    if (b.value("titulo_id").toString() == titulo.id) ++noServidor;
+  EXPECT_EQ(noServidor, 2);
+  // a title paid exactly is no problem
+  ContaPagarModel exato = titulo;
+  exato.id = pre + "-exato";
+  ContaPagarRepository(a_.db, *a_.fila).insert(exato);
+  PedidoBaixaTitulo p;
+  p.tituloId = exato.id;
+  p.valorCentavos = 10000;
+  p.formaPagamentoNome = "PIX";
+  p.localContaId = banco.id;
+  ContaPagarRepository(a_.db, *a_.fila).baixarPagamento(p);
+  for (const QVariantMap& m : a_.sync->obterTitulosPagosAMaior()) EXPECT_NE(m.value("id").toString(), exato.id);
 }
 
 // A receivable of 100,00: a takes 60,00 in cash into its drawer, b (after pulling) the other

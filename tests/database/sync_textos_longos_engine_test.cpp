@@ -157,8 +157,8 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
                                 .arg(id)
                                 .arg(largura)))
       << logs.toStdString();
-  // the local file keeps what it stored
-  EXPECT_EQ(nomeEmB(), nome);
+  // the local file holds what the server took, as every other terminal does
+  EXPECT_EQ(nomeEmB(), nome.left(largura + 1));
 
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
   const DbRows noServidor = a_.db->rawQuery("SELECT nome, telefone FROM clientes WHERE id = ?", {id});

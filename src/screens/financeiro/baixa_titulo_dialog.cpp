@@ -119,6 +119,7 @@ TituloEmBaixa TituloEmBaixa::de(const ContaPagarModel& c) {
   t.valorCentavos = c.valorCentavos;
   t.liquidadoCentavos = c.valorPagoCentavos.value_or(0);
   t.saldoCentavos = c.saldoCentavos();
+  t.pagoAMaiorCentavos = c.pagoAMaiorCentavos();
   t.vencimento = c.dataVencimento;
   t.vencido = c.isVencido();
   t.localContaId = c.localContaId;
@@ -136,6 +137,7 @@ TituloEmBaixa TituloEmBaixa::de(const ContaReceberModel& c) {
   t.valorCentavos = c.valorCentavos;
   t.liquidadoCentavos = c.valorRecebidoCentavos.value_or(0);
   t.saldoCentavos = c.saldoCentavos();
+  t.pagoAMaiorCentavos = c.pagoAMaiorCentavos();
   t.vencimento = c.dataVencimento;
   t.vencido = c.isVencido();
   t.localContaId = c.localContaId;

@@ -28,6 +28,7 @@ struct TituloEmBaixa {
   qint64 valorCentavos = 0;
   qint64 liquidadoCentavos = 0;
   qint64 saldoCentavos = 0;
+  qint64 pagoAMaiorCentavos = 0;  // settlements in force beyond the amount due
   QDateTime vencimento;
   bool vencido = false;
   std::optional<QString> localContaId;

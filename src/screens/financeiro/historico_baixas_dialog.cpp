@@ -224,8 +224,13 @@ bool HistoricoBaixasDialog::estornar(const QString& baixaId, const QString& moti
 }
 
 QString HistoricoBaixasDialog::textoCabecalho() const {
-  return QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
-         QStringLiteral(" • Saldo Restante: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos);
+  QString t = QStringLiteral("Original: ") + CurrencyFormatter::formatCentavos(titulo_.valorCentavos) +
+              QStringLiteral(" • Saldo Restante: ") + CurrencyFormatter::formatCentavos(titulo_.saldoCentavos);
+  // two terminals settled it before either synchronised: both settlements stand, the excess is shown
+  if (titulo_.pagoAMaiorCentavos > 0)
+    t += (titulo_.pagar ? QStringLiteral(" • Pago a maior: ") : QStringLiteral(" • Recebido a maior: ")) +
+         CurrencyFormatter::formatCentavos(titulo_.pagoAMaiorCentavos);
+  return t;
 }
 
 QString HistoricoBaixasDialog::textoSaldo() const { return saldo_ ? saldo_->text() : QString(); }

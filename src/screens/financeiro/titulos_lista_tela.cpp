@@ -62,6 +62,13 @@ struct TltLado {
     else
       return c.valorRecebidoCentavos;
   }
+  // the status shown: a title whose settlements pass its amount says by how much
+  static QString statusNaLinha(const Conta& c) {
+    const qint64 aMaior = c.pagoAMaiorCentavos();
+    if (aMaior <= 0) return c.statusDisplay();
+    return (kPagar ? QStringLiteral("Pago a maior: ") : QStringLiteral("Recebido a maior: ")) +
+           CurrencyFormatter::formatCentavos(aMaior);
+  }
   static const std::optional<QString>& parte(const Conta& c) {
     if constexpr (kPagar)
       return c.fornecedorNome;
@@ -381,7 +388,7 @@ void TitulosListaTela<Conta>::atualizar() {
          {QStringLiteral("saldo"), CurrencyFormatter::formatCentavos(c.saldoCentavos())},
          {QStringLiteral("saldo_cor"),
           QVariant::fromValue(c.saldoCentavos() == 0 ? TitulosTela::kVerde : TitulosTela::kVermelho)},
-         {QStringLiteral("status"), c.statusDisplay()},
+         {QStringLiteral("status"), TltLado<Conta>::statusNaLinha(c)},
          {QStringLiteral("status_cor"),
           QVariant::fromValue(TitulosTela::corStatus(c.isCancelado(), TltLado<Conta>::quitado(c), c.statusDisplay(),
                                                      c.isParcial(), c.isVencido()))}});
@@ -515,7 +522,7 @@ ExportService::Listagem TitulosListaTela<Conta>::listagem() const {
         CurrencyFormatter::formatCentavos(c.valorCentavos),
         CurrencyFormatter::formatCentavos(valorQuitado.value_or(0)),
         CurrencyFormatter::formatCentavos(c.saldoCentavos()),
-        c.statusDisplay()};
+        TltLado<Conta>::statusNaLinha(c)};
     const bool quitadoInteiro = TltLado<Conta>::quitado(c);
     if (!c.isCancelado() && !quitadoInteiro) pendente += c.saldoCentavos() == 0 ? c.valorCentavos : c.saldoCentavos();
     if (quitadoInteiro) quitado += valorQuitado ? *valorQuitado : c.valorCentavos;

@@ -20,6 +20,7 @@
 #include "models/pedido_compra_recebimento_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/conta_pagar_repository.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/nota_entrada_unica.h"
 #include "repositories/pre_entrada_repository.h"
@@ -333,6 +334,8 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
               args << o.novosPrecosVenda.value(produtoId);
             }
             if (i.lote && !i.lote->trimmed().isEmpty()) {
+              LimitesRetaguarda::validarTextos(tx, QStringLiteral("produtos"),
+                                               {{QStringLiteral("lote"), i.lote->trimmed(), QStringLiteral("O lote")}});
               sets << QStringLiteral("lote = ?");
               args << i.lote->trimmed();
             }

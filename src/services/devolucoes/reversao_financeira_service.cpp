@@ -508,7 +508,9 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       QVariantMap payload = VendaModel::fromMap(vendaAtual.first()).toMap();
       for (const char* c : {"atualizado_em", "deletado_em"})
         payload.insert(QLatin1String(c), vendaAtual.first().value(QLatin1String(c)));
-      outbox.adicionarOutbox(tx, QStringLiteral("vendas"), devolucao.vendaId, QStringLiteral("UPDATE"), payload, 1);
+      // the statement raised the version: the edit was made on the one before
+      outbox.adicionarOutbox(tx, QStringLiteral("vendas"), devolucao.vendaId, QStringLiteral("UPDATE"), payload,
+                             std::max(1, OutboxPort::versaoDaLinha(vendaAtual.first()) - 1));
     }
 
     AuditEventOptions o;

@@ -396,7 +396,7 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       QStringLiteral("empresa_id"), QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("password_hash"),
       QStringLiteral("email"), QStringLiteral("telefone"), QStringLiteral("cargo"), QStringLiteral("ativo"),
       QStringLiteral("is_admin"), QStringLiteral("permissoes_json"), QStringLiteral("sync_id"),
-      QStringLiteral("criado_em"),
+      QStringLiteral("criado_em"), QStringLiteral("criado_por"), QStringLiteral("atualizado_por"),
       // a restriction to the counter travels with the user: withheld, it would widen access
       QStringLiteral("somente_pdv")};
   const bool usuarios = tabela == QLatin1String("usuarios");

@@ -259,6 +259,12 @@ bool SyncService::aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoS
       {QStringLiteral("last_synced_at"), a.agora},
       {QStringLiteral("criado_em"), SyncCampos::ou(p, {"criado_em"}, a.agora)},
       {QStringLiteral("atualizado_em"), a.agora}};
+  // the picture's other columns as sent (its authors, the reason it was removed, its sync id)
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  for (auto it = p.cbegin(); it != p.cend(); ++it)
+    if (cols.contains(it.key()) && !m.contains(it.key()) && it.key() != QLatin1String("id") &&
+        it.key() != QLatin1String("deletado_em"))
+      m.insert(it.key(), sanitizarValor(it.value()));
   const bool existe =
       !tx.rawQuery(QStringLiteral("SELECT id FROM product_images WHERE id = ? LIMIT 1"), {a.entityId}).isEmpty();
   if (existe) {

@@ -101,6 +101,14 @@ bool SyncService::aplicarIntegracaoPagamento(DatabaseTransaction& tx, const Alte
     if (valor.typeId() != QMetaType::QString || valor.toString().isEmpty()) continue;
     v.insert(coluna, cifra.encrypt(valor.toString(), PagamentoIntegracaoRepository::contexto(coluna, syncId)));
   }
+  // the other columns as sent (the replace would put their defaults in their place); the
+  // secrets above only as sealed here, the row's identity as decided above
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
+    if (cols.contains(it.key()) && !v.contains(it.key()) && it.key() != QLatin1String("id") &&
+        it.key() != QLatin1String("sync_id") && it.key() != QLatin1String("infinite_pay_api_key"))
+      v.insert(it.key(), sanitizarValor(it.value()));
+  if (cols.contains(QStringLiteral("sync_id"))) v.insert(QStringLiteral("sync_id"), syncId);
   safeInsert(tx, tabela, v, ConflictAlgorithm::Replace);
   log(QStringLiteral("[PULL][PAYMENT_INTEGRATIONS] Integração ") +
       SyncCampos::texto(v.value(QStringLiteral("provider"))) +

@@ -633,7 +633,9 @@ bool SyncService::aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServi
   }
 
   TabelaAplicada::Preparo p{*this, tx, a, local, {}, {}};
-  if (t.comVersao) p.valores.insert(QStringLiteral("version"), a.versao);
+  // a versioned table holds the version its row came with, whatever its flags say
+  if (t.comVersao || obterColunasTabela(tx, t.tabela).contains(QStringLiteral("version")))
+    p.valores.insert(QStringLiteral("version"), a.versao);
   if (t.comAtualizadoEm) p.valores.insert(QStringLiteral("atualizado_em"), a.agora);
   if (t.empresaPadrao) p.padroes.insert(QStringLiteral("empresa_id"), tenantId());
   if (t.preparar) {

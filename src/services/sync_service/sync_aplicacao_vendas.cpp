@@ -28,9 +28,10 @@ QVariant textoVendaSync(const QVariantMap& m, std::initializer_list<const char*>
 // The server's columns the mapping above did not write (company, store, warehouse, net value...),
 // as the sender had them; never this terminal's own sync state, nor what the branch decides.
 void completarComOServidor(QVariantMap& m, const QVariantMap& p, std::initializer_list<const char*> decididas) {
-  static const QSet<QString> kNunca = {QStringLiteral("id"), QStringLiteral("itens"), QStringLiteral("items"),
-                                       QStringLiteral("pagamentos"), QStringLiteral("payments"),
-                                       QStringLiteral("version"), QStringLiteral("atualizado_em")};
+  static const QSet<QString> kNunca = {QStringLiteral("id"),           QStringLiteral("itens"),
+                                       QStringLiteral("items"),        QStringLiteral("pagamentos"),
+                                       QStringLiteral("payments"),     QStringLiteral("version"),
+                                       QStringLiteral("atualizado_em")};
   QSet<QString> fora = kNunca;
   for (const char* c : decididas) fora.insert(QString::fromLatin1(c));
   for (auto it = p.cbegin(); it != p.cend(); ++it) {
@@ -195,37 +196,37 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
     const QVariant quantidade = SyncCampos::primeiro(i, {"quantity", "quantidade"});
     QVariantMap linhaItem{
         {QStringLiteral("id"), id},
-         {QStringLiteral("sync_id"), SyncCampos::ou(i, {"sync_id"}, id)},
-         {QStringLiteral("venda_id"), localId},
-         {QStringLiteral("produto_id"), produto},
-         {QStringLiteral("codigo_produto"), textoVendaSync(i, {"sku", "codigo_produto"}, QStringLiteral("PRD"))},
-         {QStringLiteral("descricao_produto"),
-          textoVendaSync(i, {"description", "descricao_produto"}, QStringLiteral("Item"))},
-         {QStringLiteral("quantidade"),
-          SyncCampos::temValor(quantidade) ? SyncCampos::real(quantidade, QStringLiteral("quantity")) : 1.0},
-         {QStringLiteral("preco_unitario_centavos"), preco},
-         {QStringLiteral("desconto_centavos"),
-          inteiroVendaSync(i, {"discount_cents", "desconto_centavos"}, 0, "discount_cents")},
-         {QStringLiteral("total_centavos"), inteiroVendaSync(i, {"total_cents", "total_centavos"}, 0, "total_cents")},
-         {QStringLiteral("preco_base_centavos"),
-          SyncCampos::temValor(i.value(QStringLiteral("preco_base_centavos")))
-              ? QVariant(SyncCampos::inteiro(i.value(QStringLiteral("preco_base_centavos")),
-                                             QStringLiteral("preco_base_centavos")))
-              : preco},
-         {QStringLiteral("promocao_id"), textoVendaSync(i, {"promocao_id"}, QVariant())},
-         {QStringLiteral("promocao_item_id"), textoVendaSync(i, {"promocao_item_id"}, QVariant())},
-         {QStringLiteral("tipo_promocao"), textoVendaSync(i, {"tipo_promocao"}, QVariant())},
-         {QStringLiteral("desconto_promocao_centavos"),
-          inteiroVendaSync(i, {"desconto_promocao_centavos"}, 0, "desconto_promocao_centavos")},
-         {QStringLiteral("percentual_desconto_promocao"),
-          SyncCampos::temValor(i.value(QStringLiteral("percentual_desconto_promocao")))
-              ? SyncCampos::real(i.value(QStringLiteral("percentual_desconto_promocao")),
-                                 QStringLiteral("percentual_desconto_promocao"))
-              : 0.0},
-         {QStringLiteral("is_promocao"), SyncCampos::verdadeiro(i.value(QStringLiteral("is_promocao"))) ? 1 : 0},
-         {QStringLiteral("promocao_nome"), textoVendaSync(i, {"promocao_nome"}, QVariant())},
-         {QStringLiteral("version"), 1},
-         {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+        {QStringLiteral("sync_id"), SyncCampos::ou(i, {"sync_id"}, id)},
+        {QStringLiteral("venda_id"), localId},
+        {QStringLiteral("produto_id"), produto},
+        {QStringLiteral("codigo_produto"), textoVendaSync(i, {"sku", "codigo_produto"}, QStringLiteral("PRD"))},
+        {QStringLiteral("descricao_produto"),
+         textoVendaSync(i, {"description", "descricao_produto"}, QStringLiteral("Item"))},
+        {QStringLiteral("quantidade"),
+         SyncCampos::temValor(quantidade) ? SyncCampos::real(quantidade, QStringLiteral("quantity")) : 1.0},
+        {QStringLiteral("preco_unitario_centavos"), preco},
+        {QStringLiteral("desconto_centavos"),
+         inteiroVendaSync(i, {"discount_cents", "desconto_centavos"}, 0, "discount_cents")},
+        {QStringLiteral("total_centavos"), inteiroVendaSync(i, {"total_cents", "total_centavos"}, 0, "total_cents")},
+        {QStringLiteral("preco_base_centavos"),
+         SyncCampos::temValor(i.value(QStringLiteral("preco_base_centavos")))
+             ? QVariant(SyncCampos::inteiro(i.value(QStringLiteral("preco_base_centavos")),
+                                            QStringLiteral("preco_base_centavos")))
+             : preco},
+        {QStringLiteral("promocao_id"), textoVendaSync(i, {"promocao_id"}, QVariant())},
+        {QStringLiteral("promocao_item_id"), textoVendaSync(i, {"promocao_item_id"}, QVariant())},
+        {QStringLiteral("tipo_promocao"), textoVendaSync(i, {"tipo_promocao"}, QVariant())},
+        {QStringLiteral("desconto_promocao_centavos"),
+         inteiroVendaSync(i, {"desconto_promocao_centavos"}, 0, "desconto_promocao_centavos")},
+        {QStringLiteral("percentual_desconto_promocao"),
+         SyncCampos::temValor(i.value(QStringLiteral("percentual_desconto_promocao")))
+             ? SyncCampos::real(i.value(QStringLiteral("percentual_desconto_promocao")),
+                                QStringLiteral("percentual_desconto_promocao"))
+             : 0.0},
+        {QStringLiteral("is_promocao"), SyncCampos::verdadeiro(i.value(QStringLiteral("is_promocao"))) ? 1 : 0},
+        {QStringLiteral("promocao_nome"), textoVendaSync(i, {"promocao_nome"}, QVariant())},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
     completarComOServidor(linhaItem, i, {"venda_id", "produto_id"});
     safeInsert(tx, kVdItens, linhaItem, ConflictAlgorithm::Replace);
     itensGravados << id;
@@ -251,24 +252,25 @@ bool SyncService::aplicarVenda(DatabaseTransaction& tx, const AlteracaoServidor&
                            ? SyncCampos::texto(g.value(QStringLiteral("id")))
                            : localId + QStringLiteral("_pg_%1").arg(ordem);
     const QVariant valor = inteiroVendaSync(g, {"valor_centavos", "amount_cents"}, 0, "valor_centavos");
-    QVariantMap linhaPagamento{{QStringLiteral("id"), id},
-                {QStringLiteral("sync_id"), SyncCampos::ou(g, {"sync_id"}, id)},
-                {QStringLiteral("venda_id"), localId},
-                {QStringLiteral("forma_pagamento_id"),
-                 textoVendaSync(g, {"forma_pagamento_id", "payment_method_id"}, QVariant())},
-                {QStringLiteral("forma_pagamento_nome"),
-                 textoVendaSync(g, {"forma_pagamento_nome", "payment_method_name", "payment_method"},
-                                QStringLiteral("Dinheiro"))},
-                {QStringLiteral("valor_centavos"), valor},
-                {QStringLiteral("valor_recebido_centavos"),
-                 SyncCampos::temValor(SyncCampos::primeiro(g, {"valor_recebido_centavos", "received_cents"}))
-                     ? inteiroVendaSync(g, {"valor_recebido_centavos", "received_cents"}, 0, "valor_recebido_centavos")
-                     : valor},
-                {QStringLiteral("troco_centavos"),
-                 inteiroVendaSync(g, {"troco_centavos", "change_cents"}, 0, "troco_centavos")},
-                {QStringLiteral("data_hora"), textoVendaSync(g, {"data_hora", "payment_time"}, a.agora)},
-                {QStringLiteral("version"), 1},
-                {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
+    QVariantMap linhaPagamento{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("sync_id"), SyncCampos::ou(g, {"sync_id"}, id)},
+        {QStringLiteral("venda_id"), localId},
+        {QStringLiteral("forma_pagamento_id"),
+         textoVendaSync(g, {"forma_pagamento_id", "payment_method_id"}, QVariant())},
+        {QStringLiteral("forma_pagamento_nome"),
+         textoVendaSync(g, {"forma_pagamento_nome", "payment_method_name", "payment_method"},
+                        QStringLiteral("Dinheiro"))},
+        {QStringLiteral("valor_centavos"), valor},
+        {QStringLiteral("valor_recebido_centavos"),
+         SyncCampos::temValor(SyncCampos::primeiro(g, {"valor_recebido_centavos", "received_cents"}))
+             ? inteiroVendaSync(g, {"valor_recebido_centavos", "received_cents"}, 0, "valor_recebido_centavos")
+             : valor},
+        {QStringLiteral("troco_centavos"),
+         inteiroVendaSync(g, {"troco_centavos", "change_cents"}, 0, "troco_centavos")},
+        {QStringLiteral("data_hora"), textoVendaSync(g, {"data_hora", "payment_time"}, a.agora)},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("sync_status"), QStringLiteral("SYNCED")}};
     completarComOServidor(linhaPagamento, g, {"venda_id"});
     safeInsert(tx, kVdPagamentos, linhaPagamento, ConflictAlgorithm::Replace);
   }

@@ -4,7 +4,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/app_exception.h"
@@ -18,11 +20,69 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "models/movimentacao_estoque_model.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
+
+// A loaded product's stock is what its loaded movements add up to, per warehouse, as the pull
+// moves it from there on: never the figure on the server's product row, which is whatever the
+// terminal that last pushed the product held (and a resumed load mixes rows of two moments).
+// A movement naming no warehouse goes to its store's default, as a pulled one does. Products
+// without any movement keep the balance the load seeded from their row.
+void derivarEstoqueDaCarga(DatabaseExecutor& tx, const QString& agora) {
+  for (const char* t : {"movimentacoes_estoque", "armazem_estoque_saldos", "armazens", "produtos"})
+    if (!tx.hasTable(QString::fromLatin1(t))) return;
+  QHash<QString, QHash<QString, double>> saldos;  // product -> warehouse -> balance
+  QHash<QString, std::optional<QString>> padraoDaLoja;
+  const auto armazemPadrao = [&](const QString& filial) -> std::optional<QString> {
+    if (auto it = padraoDaLoja.constFind(filial); it != padraoDaLoja.constEnd()) return *it;
+    std::optional<QString> a =
+        filial.isEmpty() ? std::nullopt : MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);
+    if (!a) {
+      const DbRows r = tx.rawQuery(QStringLiteral(
+          "SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND deletado_em IS NULL ORDER BY id LIMIT 1"));
+      if (!r.isEmpty()) a = r.first().value(QStringLiteral("id")).toString();
+    }
+    padraoDaLoja.insert(filial, a);
+    return a;
+  };
+  const QSet<QString>& saidas = MovimentacaoEstoqueModel::tiposDeSaida();
+  for (const DbRow& m : tx.rawQuery(QStringLiteral(
+           "SELECT produto_id, armazem_id, filial_id, tipo, quantidade, saldo_anterior FROM "
+           "movimentacoes_estoque WHERE produto_id IN (SELECT id FROM produtos) ORDER BY data_hora, id"))) {
+    const QString produto = m.value(QStringLiteral("produto_id")).toString();
+    QString armazem = m.value(QStringLiteral("armazem_id")).toString().trimmed();
+    if (armazem.isEmpty()) armazem = armazemPadrao(m.value(QStringLiteral("filial_id")).toString()).value_or(QString());
+    const QString tipo = m.value(QStringLiteral("tipo")).toString().trimmed().toUpper();
+    const double q = m.value(QStringLiteral("quantidade")).toDouble();
+    double& saldo = saldos[produto][armazem];
+    if (tipo == QLatin1String("AJUSTE")) {
+      const QVariant anterior = m.value(QStringLiteral("saldo_anterior"));
+      // a count moves its difference from the balance it found; an older release's sets it
+      if (anterior.isValid() && !anterior.isNull())
+        saldo += q - anterior.toDouble();
+      else
+        saldo = q;
+    } else if (q < 0 || saidas.contains(tipo)) {
+      saldo -= std::fabs(q);
+    } else {
+      saldo += std::fabs(q);
+    }
+  }
+  for (auto p = saldos.cbegin(); p != saldos.cend(); ++p) {
+    tx.rawDelete(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE produto_id = ?"), {p.key()});
+    double total = 0;
+    for (auto a = p->cbegin(); a != p->cend(); ++a) {
+      total += a.value();
+      if (!a.key().isEmpty()) MovimentacaoEstoqueRepository::semearSaldo(tx, a.key(), p.key(), a.value(), agora);
+    }
+    tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = ? WHERE id = ?"), {total, p.key()});
+  }
+}
 
 const QString kLotesTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
 const QString kLotesEntidadeInicial = QStringLiteral("configuracoes");
@@ -539,6 +599,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
     // scan of local tables would send them to every terminal
     descartarSementesNaoRecebidas(tx);
     DatabaseSeeder::marcarSementesDaEmpresa(tx);
+    derivarEstoqueDaCarga(tx, agora);
   });
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),
                       QStringLiteral("concluido"), aoProgredir, 1.0);

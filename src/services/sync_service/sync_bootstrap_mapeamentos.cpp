@@ -398,8 +398,9 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     QVariantMap row = {
         {QStringLiteral("sync_id"), SyncCampos::temValor(syncDoServidor) ? SyncCampos::texto(syncDoServidor) : id},
         {QStringLiteral("codigo_interno"), codigo},
-        {QStringLiteral("codigo_barras"),
-         SyncCampos::temValor(SyncCampos::primeiro(item, {"barcode", "codigo_barras"})) ? QVariant(barras) : QVariant()},
+        {QStringLiteral("codigo_barras"), SyncCampos::temValor(SyncCampos::primeiro(item, {"barcode", "codigo_barras"}))
+                                              ? QVariant(barras)
+                                              : QVariant()},
         {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},
         {QStringLiteral("categoria_id"), SyncCampos::ou(item, {"category_id", "categoria_id"}, QVariant())},
         {QStringLiteral("preco_custo_centavos"), SyncCampos::ou(item, {"cost_price_cents", "preco_custo_centavos"}, 0)},

@@ -2,7 +2,13 @@
 // payload carries under the local column's own name, so that it equals the server's row. Left
 // to the branches: references (resolved to local rows), deletion marks, this terminal's own
 // synchronisation state, and the figures a branch derives here (stock, a session's totals).
+#include <QRegularExpression>
+
+#include <mutex>
+
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
@@ -95,6 +101,59 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
   return kPorTabela.value(tabela).contains(coluna);
 }
 
+// The table each reference column of `tabela` points at, as the schema declares it: the file's own
+// foreign keys on SQLite, the program's table statement elsewhere. Read once per table.
+QHash<QString, QString> referenciasDaTabela(DatabaseExecutor& ex, const QString& tabela) {
+  static std::mutex mutex;
+  static QHash<QString, QHash<QString, QString>> cache;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = cache.constFind(tabela); it != cache.constEnd()) return *it;
+  }
+  QHash<QString, QString> refs;
+  if (isSqliteExecutor(ex)) {
+    try {
+      QString nome = tabela;
+      nome.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+      for (const DbRow& r : ex.rawQuery(QStringLiteral("PRAGMA foreign_key_list(\"%1\")").arg(nome)))
+        refs.insert(r.value(QStringLiteral("from")).toString().toLower(),
+                    r.value(QStringLiteral("table")).toString().toLower());
+    } catch (const std::exception&) {
+      return {};  // not cached: asked again next time
+    }
+  } else if (const BaseSchemaDdl::Table* t = BaseSchemaDdl::find(tabela)) {
+    static const QRegularExpression ref(QStringLiteral(R"((?:^|[(,])\s*(\w+)\s+[^,]*?\bREFERENCES\s+(\w+))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (auto it = ref.globalMatch(BaseSchemaDdl::currentCreate(*t)); it.hasNext();) {
+      const auto m = it.next();
+      refs.insert(m.captured(1).toLower(), m.captured(2).toLower());
+    }
+  }
+  std::lock_guard lock(mutex);
+  cache.insert(tabela, refs);
+  return refs;
+}
+
+// A reference the branch left as it was: the payload names a row of the referred table that this
+// file holds (by its id or its sync id) and the local row points elsewhere or nowhere. Gives the
+// local id to write; none where the branch's value stands (same row, or nothing to point at).
+std::optional<QString> referenciaDoPayload(SyncService& sync, DatabaseTransaction& tx, const QString& referida,
+                                           const QVariant& doPayload, const QVariant& local) {
+  const QString id = SyncCampos::id(doPayload);
+  if (id.isEmpty()) return std::nullopt;  // a branch may put a default where the sender had none
+  const std::optional<QVariantMap> linha = sync.localizarEntidadeLocal(tx, referida, id, id);
+  if (!linha) return std::nullopt;
+  const QString localId = linha->value(QStringLiteral("id")).toString();
+  if (localId.isEmpty() || localId == SyncCampos::id(local)) return std::nullopt;
+  // the branch may have resolved it to this same row under another of its names
+  const QString atual = SyncCampos::id(local);
+  if (!atual.isEmpty()) {
+    const std::optional<QVariantMap> atualLinha = sync.localizarEntidadeLocal(tx, referida, atual, atual);
+    if (atualLinha && atualLinha->value(QStringLiteral("id")).toString() == localId) return std::nullopt;
+  }
+  return localId;
+}
+
 }  // namespace
 
 void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a) {
@@ -107,10 +166,28 @@ void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx,
   if (cols.isEmpty()) return;
   const auto local = sync.localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
   if (!local) return;
+  // a reference the branch does not resolve itself is found here through the schema's foreign
+  // keys, so that no branch's map can drop one; the company and the row's own identity stay
+  // with the branch
+  static const QSet<QString> kNuncaDoPayload = {QStringLiteral("id"), QStringLiteral("sync_id"),
+                                                QStringLiteral("empresa_id")};
+  const QHash<QString, QString> referencias = referenciasDaTabela(tx, tabela);
   QVariantMap valores;
   for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
     const QString& c = it.key();
     if (!cols.contains(c)) continue;
+    if (!kMarcasExclusao.contains(c) && colunaDoRamo(tabela, c) && c.endsWith(QLatin1String("_id")) &&
+        !kNuncaDoPayload.contains(c)) {
+      if (referencias.contains(c)) {
+        if (const auto id = referenciaDoPayload(sync, tx, referencias.value(c), it.value(), local->value(c)))
+          valores.insert(c, *id);
+      } else if (SyncCampos::id(local->value(c)).isEmpty() && !SyncCampos::id(it.value()).isEmpty()) {
+        // a code that names no row of this file (a catalogue entry, a terminal, an origin):
+        // kept as sent where the branch put nothing
+        valores.insert(c, SyncService::sanitizarValor(it.value()));
+      }
+      continue;
+    }
     if (kMarcasExclusao.contains(c) ? !a.exclusao : colunaDoRamo(tabela, c)) continue;
     const QVariant v = SyncService::sanitizarValor(it.value());
     // a company a branch decided (the tenant's, over what the payload says) stays

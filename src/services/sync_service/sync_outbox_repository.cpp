@@ -495,6 +495,7 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
   auto emOrdem = [&](DbRows lote) {
     QStringList marcas;
     QVariantList ids;
+    QStringList entidades;
     QSet<QString> noLote;
     for (const DbRow& r : lote) {
       const QString entidade = r.value(QStringLiteral("entity")).toString();
@@ -502,13 +503,25 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
       if (isAppendOnly(entidade)) continue;
       marcas << QStringLiteral("?");
       ids << r.value(QStringLiteral("entity_id"));
+      if (!entidades.contains(entidade)) entidades << entidade;
     }
     if (ids.isEmpty()) return lote;
+    // the entities named too, so that the (entity, entity_id) index is taken with or without the
+    // planner's statistics: a fresh file has none, and the status index would walk every pending
+    // row once per batch
+    QVariantList args;
+    QStringList marcasEntidades;
+    for (const QString& e : entidades) {
+      args << e;
+      marcasEntidades << QStringLiteral("?");
+    }
+    args << ids;
     QHash<QString, QString> esperaDesde;  // entity|entity_id -> created_at of its oldest entry left out
-    for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT id, entity, entity_id, created_at FROM %1 WHERE status IN "
-                                                     "('PENDING', 'ERROR', 'SENDING') AND entity_id IN (%2)")
-                                          .arg(t_.outbox, marcas.join(QLatin1Char(','))),
-                                      ids)) {
+    for (const DbRow& r :
+         db.rawQuery(QStringLiteral("SELECT id, entity, entity_id, created_at FROM %1 WHERE entity IN (%2) AND "
+                                    "entity_id IN (%3) AND status IN ('PENDING', 'ERROR', 'SENDING')")
+                         .arg(t_.outbox, marcasEntidades.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+                     args)) {
       if (noLote.contains(r.value(QStringLiteral("id")).toString())) continue;
       const QString chave = r.value(QStringLiteral("entity")).toString() + QLatin1Char('|') +
                             r.value(QStringLiteral("entity_id")).toString();

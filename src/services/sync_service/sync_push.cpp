@@ -159,6 +159,44 @@ QStringList cortarTextosDaAlteracao(const QString& tabela, const QString& regist
   return notas;
 }
 
+// A text of the local row the push cut to fit the server: once the server took it, the local row
+// holds the cut text too, or the terminal that typed it would keep a value no other one has and
+// every later save of the row would be refused by the bounds step.
+struct TextoCortado {
+  QString tabela;
+  QString id;  // the row's id in the payload (a child's own; the entry's for the row itself)
+  QString coluna;
+  QString inteiro;
+  QString curto;
+};
+
+void diferencasCortadas(const QString& tabela, const QString& id, const QVariantMap& antes, const QVariantMap& depois,
+                        QList<TextoCortado>& out) {
+  for (auto it = depois.cbegin(); it != depois.cend(); ++it) {
+    if (it.value().typeId() != QMetaType::QString) continue;
+    const QVariant a = antes.value(it.key());
+    if (a.typeId() != QMetaType::QString || a.toString() == it.value().toString()) continue;
+    out.append({tabela, id, it.key(), a.toString(), it.value().toString()});
+  }
+}
+
+QList<TextoCortado> textosCortados(const QString& tabela, const QString& registro, const QVariantMap& antes,
+                                   const QVariantMap& depois) {
+  QList<TextoCortado> out;
+  diferencasCortadas(tabela, registro, antes, depois, out);
+  if (tabela != QLatin1String("vendas")) return out;
+  for (const auto& [chave, filha] : {std::pair{QStringLiteral("itens"), QStringLiteral("venda_itens")},
+                                     std::pair{QStringLiteral("pagamentos"), QStringLiteral("venda_pagamentos")}}) {
+    const QVariantList a = antes.value(chave).toList(), d = depois.value(chave).toList();
+    for (qsizetype i = 0; i < std::min(a.size(), d.size()); ++i) {
+      const QVariantMap ma = a.at(i).toMap(), md = d.at(i).toMap();
+      const QString id = md.value(QStringLiteral("id")).toString();
+      if (!id.isEmpty()) diferencasCortadas(filha, id, ma, md, out);
+    }
+  }
+  return out;
+}
+
 // What the scan needs of a table's definition: its columns (lower case), those of text
 // affinity, and whether it names a collation anywhere.
 struct DefinicaoTabela {
@@ -414,6 +452,19 @@ bool SyncService::executarPush() {
     PushJson changes = PushJson::array();
     QStringList enviados;
     QHash<QString, QString> payloadsCortados;
+    QHash<QString, QList<TextoCortado>> textosCortadosPorEntrada;
+    // only where the row still holds the whole text: a later edit stands as it is
+    auto regravarTextosCortados = [this](DatabaseExecutor& tx, const QList<TextoCortado>& textos) {
+      for (const TextoCortado& t : textos) {
+        if (!identificadorSql(t.tabela) || !identificadorSql(t.coluna)) continue;
+        const QSet<QString> cols = obterColunasTabela(tx, t.tabela);
+        if (!cols.contains(t.coluna) || !cols.contains(QStringLiteral("id"))) continue;
+        const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, t.tabela, t.id, t.id);
+        if (!local) continue;
+        tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(t.tabela, t.coluna),
+                     {t.curto, local->value(QStringLiteral("id")), t.inteiro});
+      }
+    };
     for (const DbRow& r : enviar) {
       const QString id = r.value(QStringLiteral("id")).toString();
       const QString entity = r.value(QStringLiteral("entity")).toString();
@@ -427,6 +478,7 @@ bool SyncService::executarPush() {
         QString tabela = entity.trimmed().toLower();
         if (const auto def = SyncRegistry::instance().obter(tabela); def && !def->localTable.trimmed().isEmpty())
           tabela = def->localTable.trimmed().toLower();
+        const QVariantMap inteiro = normalizado;
         const QStringList cortes =
             cortarTextosDaAlteracao(tabela, r.value(QStringLiteral("entity_id")).toString(), normalizado);
         c["operation_uuid"] = id.toStdString();
@@ -440,7 +492,11 @@ bool SyncService::executarPush() {
         c["payload"] = SyncOutboxRepository::payloadJson(normalizado);
         for (const QString& nota : cortes) log(nota);
         // the server holds the cut text: the row as agreed is that one
-        if (!cortes.isEmpty()) payloadsCortados.insert(id, SyncOutboxRepository::encodePayload(normalizado));
+        if (!cortes.isEmpty()) {
+          payloadsCortados.insert(id, SyncOutboxRepository::encodePayload(normalizado));
+          textosCortadosPorEntrada.insert(
+              id, textosCortados(tabela, r.value(QStringLiteral("entity_id")).toString(), inteiro, normalizado));
+        }
       } catch (const std::exception& e) {
         // one unreadable entry must not hold back the whole queue: it fails alone, with back-off,
         // and reaches the dead letters like any entry the server keeps refusing
@@ -541,6 +597,7 @@ bool SyncService::executarPush() {
               DbRow comoEnviado = *r;
               comoEnviado.insert(QStringLiteral("payload"), *cortado);
               gravarVersaoBaseConfirmada(tx, comoEnviado, SyncCampos::payloadDaEntrada(comoEnviado));
+              regravarTextosCortados(tx, textosCortadosPorEntrada.value(id));
             }
           }
         }

@@ -177,8 +177,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
           tx.remove(QStringLiteral("sync_processed_events"));
           const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
           for (const auto& [tabela, chave] : mantidas) {
-            for (const DbRow& r :
-                 tx.rawQuery(QStringLiteral("SELECT %1 AS chave FROM %2").arg(chave, tabela))) {
+            for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT %1 AS chave FROM %2").arg(chave, tabela))) {
               const QString id = r.value(QStringLiteral("chave")).toString().trimmed();
               if (id.isEmpty()) continue;
               tx.insert(QStringLiteral("sync_processed_events"),

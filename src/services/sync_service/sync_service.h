@@ -197,6 +197,11 @@ class SyncService : public QObject {
   // "registro_id", "campo", "valor_local" (this terminal's, not kept), "valor_servidor" (the one
   // that reached the server first, kept), "criado_em". Empty on any failure.
   QList<QVariantMap> obterConflitosCampos();
+  // Titles whose settlements in force pass their amount due (two terminals each settled before
+  // either synchronised; both payments happened, so both stand): "lado" ("pagar" or "receber"),
+  // "id", "descricao", "valor_centavos", "pago_a_maior_centavos" and "baixas", its settlements in
+  // force ("id", "valor_pago_centavos", "data_baixa", "forma_pagamento_nome", "usuario_nome").
+  QList<QVariantMap> obterTitulosPagosAMaior();
   // The one seen on the screen ("id" of obterConflitosCampos) is put away; true when it was there.
   bool dispensarConflitoCampo(const QString& id);
   // A row a first load wrote, as it now stands, is the row agreed with the server: later edits

@@ -94,8 +94,9 @@ QFrame* cartaoSinc(const QString& nome) {
 }
 
 QString estiloEtiquetaSinc(const QColor& c) {
-  return QStringLiteral("background:transparent;color:%1;background:%2;border-radius:9px;padding:2px 8px;"
-                        "font-size:11px;font-weight:600;")
+  return QStringLiteral(
+             "background:transparent;color:%1;background:%2;border-radius:9px;padding:2px 8px;"
+             "font-size:11px;font-weight:600;")
       .arg(c.name(), rgbaSinc(c, 30));
 }
 

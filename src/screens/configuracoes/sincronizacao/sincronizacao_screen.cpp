@@ -34,6 +34,7 @@ struct CargaAbasSinc {
   QList<QVariantMap> pendencias;
   QList<QVariantMap> enviados;
   QList<QVariantMap> conflitos;
+  QList<QVariantMap> titulosAMaior;
   BootstrapDiagnosticInfo diagnostico;
 };
 
@@ -264,6 +265,7 @@ void SincronizacaoScreen::carregarDadosAbas() {
         c.pendencias = sync->obterPendenciasDetalhadas();
         c.enviados = sync->obterDadosEnviadosRecentes();
         c.conflitos = sync->obterConflitosCampos();
+        c.titulosAMaior = sync->obterTitulosPagosAMaior();
         // the tab's count and the action card read the service's counts: as the lists just read
         sync->atualizarContadorPendentes();
         c.diagnostico = diagnostico();
@@ -282,6 +284,7 @@ void SincronizacaoScreen::carregarDadosAbas() {
         self->pendencias_ = std::move(c.pendencias);
         self->dadosEnviados_ = std::move(c.enviados);
         self->conflitosCampos_ = std::move(c.conflitos);
+        self->titulosAMaior_ = std::move(c.titulosAMaior);
         self->diagnosticoBootstrap_ = std::move(c.diagnostico);
         ++self->geracaoDados_;
         self->carregandoAbas_ = false;

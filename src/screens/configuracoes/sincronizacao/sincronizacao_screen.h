@@ -58,6 +58,7 @@ class SincronizacaoScreen : public QWidget {
   const QList<QVariantMap>& pendencias() const { return pendencias_; }
   const QList<QVariantMap>& dadosEnviados() const { return dadosEnviados_; }
   const QList<QVariantMap>& conflitosCampos() const { return conflitosCampos_; }
+  const QList<QVariantMap>& titulosPagosAMaior() const { return titulosAMaior_; }
   const std::optional<BootstrapDiagnosticInfo>& diagnosticoBootstrap() const { return diagnosticoBootstrap_; }
   QString filtroTabela() const { return filtroTabela_; }
   QString moduloSelecionado() const { return moduloSelecionado_; }
@@ -120,6 +121,7 @@ class SincronizacaoScreen : public QWidget {
   QWidget* construirPendencias();
   QWidget* construirFilaPendencias();
   QWidget* construirConflitosCampos();
+  QWidget* construirTitulosAMaior();
   // data and tables-by-module tabs
   QWidget* construirAbaTabelas();
   void desenharTabelas(const SincronizacaoModelo::Retrato& r);
@@ -139,6 +141,7 @@ class SincronizacaoScreen : public QWidget {
   QList<QVariantMap> pendencias_;
   QList<QVariantMap> dadosEnviados_;
   QList<QVariantMap> conflitosCampos_;  // fields another terminal's edit won
+  QList<QVariantMap> titulosAMaior_;    // titles whose settlements on two terminals pass their amount
   std::optional<BootstrapDiagnosticInfo> diagnosticoBootstrap_;
   bool carregandoAbas_ = false;
   QString filtroTabela_;

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/constants/app_colors.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_pecas.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
@@ -238,13 +240,65 @@ void SincronizacaoScreen::desenharResumo(const SincronizacaoModelo::Retrato& r) 
 
 QWidget* SincronizacaoScreen::construirPendencias() {
   QWidget* fila = construirFilaPendencias();
-  if (conflitosCampos_.isEmpty()) return fila;
+  if (conflitosCampos_.isEmpty() && titulosAMaior_.isEmpty()) return fila;
   auto* w = new QWidget;
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(14);
   l->addWidget(fila);
-  l->addWidget(construirConflitosCampos());
+  if (!titulosAMaior_.isEmpty()) l->addWidget(construirTitulosAMaior());
+  if (!conflitosCampos_.isEmpty()) l->addWidget(construirConflitosCampos());
+  return w;
+}
+
+QWidget* SincronizacaoScreen::construirTitulosAMaior() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("listaTitulosAMaior"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(6);
+  l->addWidget(rotuloSinc(
+      QStringLiteral("Títulos pagos a maior em terminais diferentes (%1): as duas baixas foram mantidas; estorne a "
+                     "indevida no histórico de baixas do título.")
+          .arg(titulosAMaior_.size()),
+      QStringLiteral("color:#334155;font-weight:600;"), QStringLiteral("titulosAMaiorCabecalho")));
+  for (int i = 0; i < titulosAMaior_.size(); ++i) {
+    const QVariantMap& t = titulosAMaior_.at(i);
+    if (i > 0) l->addWidget(separadorSinc());
+    const bool pagar = t.value(QStringLiteral("lado")).toString() == QLatin1String("pagar");
+    QStringList baixas;
+    for (const QVariant& b : t.value(QStringLiteral("baixas")).toList()) {
+      const QVariantMap m = b.toMap();
+      QString linha =
+          CurrencyFormatter::formatCentavos(m.value(QStringLiteral("valor_pago_centavos")).toLongLong()) +
+          QStringLiteral(" em ") +
+          DateFormatter::formatDate(DateFormatter::parseIsoString(m.value(QStringLiteral("data_baixa")).toString()));
+      const QString quem = m.value(QStringLiteral("usuario_nome")).toString().trimmed();
+      if (!quem.isEmpty()) linha += QStringLiteral(" por ") + quem;
+      baixas << linha;
+    }
+    auto* linha = new QWidget;
+    linha->setObjectName(QStringLiteral("tituloAMaior"));
+    auto* ll = new QHBoxLayout(linha);
+    ll->setContentsMargins(4, 4, 4, 4);
+    ll->addWidget(iconeSinc(QStringLiteral("report"), corSinc(Tom::ambar), 20));
+    auto* textos = new QWidget;
+    auto* tl = new QVBoxLayout(textos);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(1);
+    tl->addWidget(rotuloSinc(
+        (pagar ? QStringLiteral("Conta a pagar \"%1\" • Pago a maior: %2")
+               : QStringLiteral("Conta a receber \"%1\" • Recebido a maior: %2"))
+            .arg(t.value(QStringLiteral("descricao")).toString(),
+                 CurrencyFormatter::formatCentavos(t.value(QStringLiteral("pago_a_maior_centavos")).toLongLong())),
+        QStringLiteral("font-weight:600;color:#0F172A;"), QStringLiteral("tituloAMaiorTitulo")));
+    auto* sub = rotuloSinc(QStringLiteral("Baixas: ") + baixas.join(QStringLiteral("; ")),
+                           QStringLiteral("color:#64748B;font-size:11px;"), QStringLiteral("tituloAMaiorBaixas"));
+    sub->setWordWrap(true);
+    tl->addWidget(sub);
+    ll->addWidget(textos, 1);
+    l->addWidget(linha);
+  }
   return w;
 }
 

@@ -143,7 +143,7 @@ void SincronizacaoScreen::selecionarModulo(const QString& modulo) {
 void SincronizacaoScreen::desenharTabelas(const SincronizacaoModelo::Retrato& r) {
   const auto mostradas = SincronizacaoModelo::filtrarEntidades(r.entidades, filtroTabela_, moduloSelecionado_);
   textoSinc(contadorTabelas_, SincronizacaoModelo::contadorTabelas(static_cast<int>(mostradas.size()),
-                                                                  static_cast<int>(r.entidades.size())));
+                                                                   static_cast<int>(r.entidades.size())));
   mostrarSeSinc(botaoLimparBusca_, !filtroTabela_.isEmpty());
   desenharChips(r.entidades);
 
@@ -195,8 +195,8 @@ void SincronizacaoScreen::desenharChips(const QList<SyncEntityDefinition>& entid
     mostrarSinc(chipsModulos_);
   }
   const QColor p = AppColors::primary();
-  for (QPushButton* chip : chipsModulos_->findChildren<QPushButton*>(QStringLiteral("chipModulo"),
-                                                                     Qt::FindDirectChildrenOnly)) {
+  for (QPushButton* chip :
+       chipsModulos_->findChildren<QPushButton*>(QStringLiteral("chipModulo"), Qt::FindDirectChildrenOnly)) {
     const bool sel = chip->property("modulo").toString() == moduloSelecionado_;
     if (chip->property("selecionado").isValid() && chip->property("selecionado").toBool() == sel) continue;
     chip->setProperty("selecionado", sel);
@@ -262,8 +262,8 @@ void SincronizacaoScreen::construirLinhasEntidades(const QList<SyncEntityDefinit
     sl->addWidget(item.status);
     sl->addStretch();
     ll->addWidget(celulaTabelaSinc(status), kPesoOutrasColunasSinc);
-    item.registros =
-        rotuloSinc(_formatarNumero(e.localCount), QStringLiteral("color:#0F172A;"), QStringLiteral("entidadeRegistros"));
+    item.registros = rotuloSinc(_formatarNumero(e.localCount), QStringLiteral("color:#0F172A;"),
+                                QStringLiteral("entidadeRegistros"));
     ll->addWidget(celulaTabelaSinc(item.registros), kPesoOutrasColunasSinc);
 
     auto* acao = new QWidget;

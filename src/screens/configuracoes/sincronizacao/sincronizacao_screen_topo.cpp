@@ -137,8 +137,12 @@ void SincronizacaoScreen::desenharEtapasEAcao(const SincronizacaoModelo::Retrato
   if (trocouChaveSinc(chaveEtapas_, chaveEtapas)) desenharEtapas(lista);
 
   const auto a = SincronizacaoModelo::cartaoAcao(r);
-  const QStringList chaveAcao = {a.titulo, a.subtitulo, a.botaoPrincipal, QString::number(int(a.botoesAtivos)),
-                                 QString::number(int(a.tom)), QString::number(int(r.sincronizando)),
+  const QStringList chaveAcao = {a.titulo,
+                                 a.subtitulo,
+                                 a.botaoPrincipal,
+                                 QString::number(int(a.botoesAtivos)),
+                                 QString::number(int(a.tom)),
+                                 QString::number(int(r.sincronizando)),
                                  AppColors::primary().name()};
   if (trocouChaveSinc(chaveAcao_, chaveAcao)) desenharAcao(a, r.sincronizando);
 }
@@ -163,7 +167,7 @@ void SincronizacaoScreen::desenharEtapas(const QList<SincronizacaoModelo::Etapa>
 
 void SincronizacaoScreen::desenharAcao(const SincronizacaoModelo::CartaoAcao& a, bool sincronizando) {
   esvaziarSinc(acao_);
-  const QColor tinta = sincronizando          ? AppColors::primarySubtle()
+  const QColor tinta = sincronizando            ? AppColors::primarySubtle()
                        : a.tom == Tom::verde    ? QColor(0xF0, 0xFD, 0xF4)
                        : a.tom == Tom::vermelho ? QColor(0xFE, 0xF2, 0xF2)
                                                 : QColor(0xFF, 0xFB, 0xEB);
