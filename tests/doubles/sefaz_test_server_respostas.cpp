@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include <zlib.h>
 
@@ -73,6 +74,63 @@ Resposta protocoloDoPedido(const Pedido& pedido, const QString& cStat, const QSt
   const NfeEnviada n = nfeDoPedido(pedido);
   return retEnviNFe(QStringLiteral("104"), QStringLiteral("Lote processado"), std::nullopt,
                     protNFe(n.chave, n.digestValue, cStat, xMotivo, nProt));
+}
+
+std::optional<std::pair<QString, QString>> rejeicaoDosTotais(const Pedido& pedido) {
+  const QString nfe = QString::fromUtf8(pedido.body);
+  const auto centavos = [](const QString& texto) { return std::llround(texto.toDouble() * 100.0); };
+  const auto campo = [&](const QString& trecho, const char* nome) -> qint64 {
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QLatin1String(nome)));
+    const auto m = re.match(trecho);
+    return m.hasMatch() ? centavos(m.captured(1)) : 0;
+  };
+  static const QRegularExpression reTot(QStringLiteral("<ICMSTot>(.*?)</ICMSTot>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression reDet(QStringLiteral("<det [^>]*>(.*?)</det>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  // the item's own ICMS group (ICMS00, ICMSSN900...), not the destination-state share
+  static const QRegularExpression reIcms(QStringLiteral("<ICMS>(.*?)</ICMS>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression reProd(QStringLiteral("<prod>(.*?)</prod>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  const auto tot = reTot.match(nfe);
+  if (!tot.hasMatch()) return std::nullopt;
+  const QString t = tot.captured(1);
+  qint64 bc = 0, icms = 0, prod = 0, desc = 0;
+  for (auto it = reDet.globalMatch(nfe); it.hasNext();) {
+    const QString det = it.next().captured(1);
+    const QString grupo = reIcms.match(det).captured(1);
+    bc += campo(grupo, "vBC");
+    icms += campo(grupo, "vICMS");
+    const QString p = reProd.match(det).captured(1);
+    prod += campo(p, "vProd");
+    desc += campo(p, "vDesc");
+  }
+  if (campo(t, "vBC") != bc)
+    return std::make_pair(QStringLiteral("531"),
+                          QStringLiteral("Rejeição: Total da BC ICMS difere do somatório dos itens"));
+  if (campo(t, "vICMS") != icms)
+    return std::make_pair(QStringLiteral("532"),
+                          QStringLiteral("Rejeição: Total do ICMS difere do somatório dos itens"));
+  if (campo(t, "vProd") != prod)
+    return std::make_pair(QStringLiteral("564"),
+                          QStringLiteral("Rejeição: Total do Produto / Serviço difere do somatório dos itens"));
+  if (campo(t, "vDesc") != desc)
+    return std::make_pair(QStringLiteral("537"),
+                          QStringLiteral("Rejeição: Total do Desconto difere do somatório dos itens"));
+  const qint64 nf = campo(t, "vProd") - campo(t, "vDesc") + campo(t, "vFrete") + campo(t, "vSeg") + campo(t, "vOutro") +
+                    campo(t, "vST") + campo(t, "vFCPST") + campo(t, "vII") + campo(t, "vIPI") + campo(t, "vIPIDevol") -
+                    campo(t, "vICMSDeson");
+  if (campo(t, "vNF") != nf)
+    return std::make_pair(
+        QStringLiteral("610"),
+        QStringLiteral("Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."));
+  return std::nullopt;
+}
+
+Resposta autorizacaoConferindoTotais(const Pedido& pedido) {
+  if (const auto r = rejeicaoDosTotais(pedido)) return protocoloDoPedido(pedido, r->first, r->second);
+  return protocoloDoPedido(pedido, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
 }
 
 Resposta retConsReciNFe(const QString& cStat, const QString& xMotivo, const QString& nRec,
@@ -208,7 +266,8 @@ QByteArray protCTe(const QString& chave, const QString& digestValue, const QStri
 
 Resposta retCTe(const QString& cStat, const QString& xMotivo, const std::optional<QByteArray>& protocolo) {
   QByteArray c = QByteArrayLiteral("<retCTe xmlns=\"") + kCte +
-                 QByteArrayLiteral("\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>SVRS202603091405</verAplic><cStat>") +
+                 QByteArrayLiteral(
+                     "\" versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><verAplic>SVRS202603091405</verAplic><cStat>") +
                  e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
   if (protocolo) c += *protocolo;
   c += QByteArrayLiteral("</retCTe>");
@@ -224,12 +283,14 @@ Resposta autorizacaoCteDoPedido(const Pedido& pedido, const QString& cStat, cons
 
 Resposta retEventoCTe(const QString& cStat, const QString& xMotivo, const QString& chave, const QString& nProt) {
   QByteArray c = QByteArrayLiteral("<retEventoCTe xmlns=\"") + kCte +
-                 QByteArrayLiteral("\" versao=\"4.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
-                                   "<cOrgao>35</cOrgao><cStat>") +
+                 QByteArrayLiteral(
+                     "\" versao=\"4.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SVRS202603091405</verAplic>"
+                     "<cOrgao>35</cOrgao><cStat>") +
                  e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
   if (!chave.isEmpty()) c += QByteArrayLiteral("<chCTe>") + e(chave) + QByteArrayLiteral("</chCTe>");
-  c += QByteArrayLiteral("<tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
-                         "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
+  c += QByteArrayLiteral(
+      "<tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
+      "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
   if (!nProt.isEmpty()) c += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
   c += QByteArrayLiteral("</infEvento></retEventoCTe>");
   return noServicoCte("CTeRecepcaoEventoV4", "cteRecepcaoEventoResult", c);
@@ -258,8 +319,10 @@ Resposta retEventoMDFe(const QString& cStat, const QString& xMotivo, const QStri
     c += QByteArrayLiteral("<infEvento><tpAmb>2</tpAmb><verAplic>RS20260309</verAplic><cOrgao>35</cOrgao><cStat>") +
          e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) + QByteArrayLiteral("</xMotivo>");
     if (!chave.isEmpty()) c += QByteArrayLiteral("<chMDFe>") + e(chave) + QByteArrayLiteral("</chMDFe>");
-    c += QByteArrayLiteral("<tpEvento>") + e(tpEvento) + QByteArrayLiteral("</tpEvento><nSeqEvento>1</nSeqEvento>"
-                                                                          "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
+    c += QByteArrayLiteral("<tpEvento>") + e(tpEvento) +
+         QByteArrayLiteral(
+             "</tpEvento><nSeqEvento>1</nSeqEvento>"
+             "<dhRegEvento>2026-03-09T15:00:00-03:00</dhRegEvento>");
     if (!nProt.isEmpty()) c += QByteArrayLiteral("<nProt>") + e(nProt) + QByteArrayLiteral("</nProt>");
     c += QByteArrayLiteral("</infEvento>");
   } else {
@@ -268,7 +331,8 @@ Resposta retEventoMDFe(const QString& cStat, const QString& xMotivo, const QStri
   }
   c += QByteArrayLiteral("</retEventoMDFe>");
   return Resposta::envelope(
-      QByteArrayLiteral("<mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento\">") +
+      QByteArrayLiteral(
+          "<mdfeRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento\">") +
       c + QByteArrayLiteral("</mdfeRecepcaoEventoResult>"));
 }
 
@@ -291,8 +355,8 @@ QByteArray gzip(const QByteArray& dados) {
 Resposta retDistDFeInt(const QString& cStat, const QString& xMotivo, const QString& ultNSU, const QString& maxNSU,
                        const QList<DocDistribuido>& documentos) {
   QByteArray c = QByteArrayLiteral("<retDistDFeInt xmlns=\"") + kNfe +
-                 QByteArrayLiteral("\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>1.7.6</verAplic><cStat>") +
-                 e(cStat) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
+                 QByteArrayLiteral("\" versao=\"1.01\"><tpAmb>2</tpAmb><verAplic>1.7.6</verAplic><cStat>") + e(cStat) +
+                 QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivo) +
                  QByteArrayLiteral("</xMotivo><dhResp>2026-12-19T10:00:00-03:00</dhResp><ultNSU>") + e(ultNSU) +
                  QByteArrayLiteral("</ultNSU><maxNSU>") + e(maxNSU) + QByteArrayLiteral("</maxNSU>");
   if (!documentos.isEmpty()) {
@@ -313,10 +377,13 @@ QByteArray resNFe(const QString& chave, const QString& cnpjEmitente, const QStri
                   const QString& cSitNFe) {
   return QByteArrayLiteral("<resNFe xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"1.01\"><chNFe>") + e(chave) +
          QByteArrayLiteral("</chNFe><CNPJ>") + e(cnpjEmitente) + QByteArrayLiteral("</CNPJ><xNome>") + e(nome) +
-         QByteArrayLiteral("</xNome><IE>110042490114</IE><dhEmi>2026-12-18T09:30:00-03:00</dhEmi><tpNF>1</tpNF>"
-                           "<vNF>") +
-         e(vNF) + QByteArrayLiteral("</vNF><digVal>abc=</digVal><dhRecbto>2026-12-18T09:31:00-03:00</dhRecbto>"
-                                    "<nProt>135260000001111</nProt><cSitNFe>") +
+         QByteArrayLiteral(
+             "</xNome><IE>110042490114</IE><dhEmi>2026-12-18T09:30:00-03:00</dhEmi><tpNF>1</tpNF>"
+             "<vNF>") +
+         e(vNF) +
+         QByteArrayLiteral(
+             "</vNF><digVal>abc=</digVal><dhRecbto>2026-12-18T09:31:00-03:00</dhRecbto>"
+             "<nProt>135260000001111</nProt><cSitNFe>") +
          e(cSitNFe) + QByteArrayLiteral("</cSitNFe></resNFe>");
 }
 
@@ -325,18 +392,20 @@ QByteArray procNFe(const QString& chave, const QString& cnpjEmitente, const QStr
   return QByteArrayLiteral("<nfeProc xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"4.00\"><NFe><infNFe Id=\"NFe") +
          e(chave) + QByteArrayLiteral("\" versao=\"4.00\"><ide><cUF>35</cUF><serie>2</serie><nNF>") + e(nNF) +
          QByteArrayLiteral("</nNF><dhEmi>2026-12-17T08:00:00-03:00</dhEmi></ide><emit><CNPJ>") + e(cnpjEmitente) +
-         QByteArrayLiteral("</CNPJ><xNome>") + e(nome) +
-         QByteArrayLiteral("</xNome></emit><total><ICMSTot><vNF>") + e(vNF) +
+         QByteArrayLiteral("</CNPJ><xNome>") + e(nome) + QByteArrayLiteral("</xNome></emit><total><ICMSTot><vNF>") +
+         e(vNF) +
          QByteArrayLiteral("</vNF></ICMSTot></total></infNFe></NFe><protNFe versao=\"4.00\"><infProt><chNFe>") +
          e(chave) + QByteArrayLiteral("</chNFe><cStat>") + e(cStatProt) +
          QByteArrayLiteral("</cStat></infProt></protNFe></nfeProc>");
 }
 
 QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento) {
-  return QByteArrayLiteral("<resEvento xmlns=\"") + kNfe + QByteArrayLiteral("\" versao=\"1.01\"><cOrgao>35</cOrgao><CNPJ>") +
-         e(cnpj) + QByteArrayLiteral("</CNPJ><chNFe>") + e(chave) +
-         QByteArrayLiteral("</chNFe><dhEvento>2026-12-18T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
-                           "<nSeqEvento>1</nSeqEvento><xEvento>") +
+  return QByteArrayLiteral("<resEvento xmlns=\"") + kNfe +
+         QByteArrayLiteral("\" versao=\"1.01\"><cOrgao>35</cOrgao><CNPJ>") + e(cnpj) +
+         QByteArrayLiteral("</CNPJ><chNFe>") + e(chave) +
+         QByteArrayLiteral(
+             "</chNFe><dhEvento>2026-12-18T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+             "<nSeqEvento>1</nSeqEvento><xEvento>") +
          e(xEvento) + QByteArrayLiteral("</xEvento></resEvento>");
 }
 
@@ -344,16 +413,20 @@ Resposta retEnvEventoManifestacao(const QString& cStatLote, const QString& xMoti
                                   const std::optional<QString>& cStatEvento, const QString& xMotivoEvento,
                                   const QString& chave, const QString& tpEvento, const QString& nProt) {
   QByteArray c = QByteArrayLiteral("<retEnvEvento xmlns=\"") + kNfe +
-                 QByteArrayLiteral("\" versao=\"1.00\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>AN_1.4.0"
-                                   "</verAplic><cOrgao>91</cOrgao><cStat>") +
-                 e(cStatLote) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoLote) + QByteArrayLiteral("</xMotivo>");
+                 QByteArrayLiteral(
+                     "\" versao=\"1.00\"><idLote>1</idLote><tpAmb>2</tpAmb><verAplic>AN_1.4.0"
+                     "</verAplic><cOrgao>91</cOrgao><cStat>") +
+                 e(cStatLote) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoLote) +
+                 QByteArrayLiteral("</xMotivo>");
   if (cStatEvento)
-    c += QByteArrayLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>AN_1.4.0</verAplic>"
-                           "<cOrgao>91</cOrgao><cStat>") +
+    c += QByteArrayLiteral(
+             "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>AN_1.4.0</verAplic>"
+             "<cOrgao>91</cOrgao><cStat>") +
          e(*cStatEvento) + QByteArrayLiteral("</cStat><xMotivo>") + e(xMotivoEvento) +
          QByteArrayLiteral("</xMotivo><chNFe>") + e(chave) + QByteArrayLiteral("</chNFe><tpEvento>") + e(tpEvento) +
-         QByteArrayLiteral("</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2026-12-19T10:00:00-03:00</dhRegEvento>"
-                           "<nProt>") +
+         QByteArrayLiteral(
+             "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2026-12-19T10:00:00-03:00</dhRegEvento>"
+             "<nProt>") +
          e(nProt) + QByteArrayLiteral("</nProt></infEvento></retEvento>");
   c += QByteArrayLiteral("</retEnvEvento>");
   return noServico("NFeRecepcaoEvento4", c);
