@@ -32,7 +32,8 @@ QLabel* rotuloInut(const QString& texto, const char* estilo, QWidget* pai) {
 QWidget* cartaoInut(const QString& titulo, const QString& descricao, QWidget* pai) {
   auto* c = new QFrame(pai);
   c->setObjectName(QStringLiteral("cartaoInutilizacao"));
-  c->setStyleSheet(QStringLiteral("#cartaoInutilizacao{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}"));
+  c->setStyleSheet(
+      QStringLiteral("#cartaoInutilizacao{background:#FFFFFF;border:1px solid #E2E8F0;border-radius:10px;}"));
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(16, 14, 16, 14);
   v->setSpacing(8);
@@ -63,7 +64,7 @@ AppTextField* campoNumerico(const QString& rotulo, const QString& prefixo, const
 
 QString ambienteRotulo(const ContextoAcaoFiscal& c) {
   return c.config && c.config->ambiente == AmbienteFiscal::homologacao ? QStringLiteral("Homologação")
-                                                                      : QStringLiteral("Produção");
+                                                                       : QStringLiteral("Produção");
 }
 
 }  // namespace
@@ -99,7 +100,8 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
                                               "inutilização será enviada para a SEFAZ."),
                                "color:#64748B;font-size:12px;", cabeca));
   h->addLayout(textos, 1);
-  auto* fechar = AppButton::ghost(QStringLiteral("close"), {}, [this] { reject(); }, cabeca);
+  auto* fechar = AppButton::ghost(
+      QStringLiteral("close"), {}, [this] { reject(); }, cabeca);
   fechar->setTooltipText(QStringLiteral("Fechar"));
   fechar->setObjectName(QStringLiteral("fecharInutilizacao"));
   h->addWidget(fechar, 0, Qt::AlignTop);
@@ -125,9 +127,9 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   aviso->setTextFormat(Qt::RichText);
   v->addWidget(aviso);
 
-  auto* dados = cartaoInut(QStringLiteral("DADOS DA FAIXA"),
-                           QStringLiteral("Preencha o modelo, a série e o intervalo de numeração que será inutilizado."),
-                           corpo);
+  auto* dados =
+      cartaoInut(QStringLiteral("DADOS DA FAIXA"),
+                 QStringLiteral("Preencha o modelo, a série e o intervalo de numeração que será inutilizado."), corpo);
   auto* dv = static_cast<QVBoxLayout*>(dados->layout());
   auto* linha1 = new QHBoxLayout;
   AppDropdown::Options mo;
@@ -141,8 +143,8 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   modeloCampo_->setObjectName(QStringLiteral("modeloInutilizacao"));
   auto* colModelo = new QVBoxLayout;
   colModelo->addWidget(modeloCampo_);
-  colModelo->addWidget(rotuloInut(QStringLiteral("Selecione o modelo da nota fiscal."), "color:#64748B;font-size:11px;",
-                                  dados));
+  colModelo->addWidget(
+      rotuloInut(QStringLiteral("Selecione o modelo da nota fiscal."), "color:#64748B;font-size:11px;", dados));
   linha1->addLayout(colModelo, 1);
   const QString seriePadrao =
       entrada_.serie.value_or(entrada_.contexto.config ? entrada_.contexto.config->serieNfe : QString());
@@ -157,13 +159,25 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
                            "inicialInutilizacao", dados);
   final_ = campoNumerico(QStringLiteral("Nº Final"), QStringLiteral("#"), {}, QStringLiteral("Ex: 1999"),
                          QStringLiteral("Informe o último número da faixa."),
-                         entrada_.numeroFinal ? QString::number(*entrada_.numeroFinal) : QString(),
-                         "finalInutilizacao", dados);
+                         entrada_.numeroFinal ? QString::number(*entrada_.numeroFinal) : QString(), "finalInutilizacao",
+                         dados);
   linha2->addWidget(inicial_, 1);
   auto* colFinal = new QVBoxLayout;
   colFinal->addWidget(final_);
-  colFinal->addWidget(rotuloInut(QStringLiteral("⚠ O número final deve ser maior ou igual ao número inicial."),
-                                 "color:#EA580C;font-size:11px;", dados));
+  avisoFaixa_ = rotuloInut(QStringLiteral("⚠ O número final deve ser maior ou igual ao número inicial."),
+                           "color:#EA580C;font-size:11px;", dados);
+  avisoFaixa_->setObjectName(QStringLiteral("avisoFaixaInutilizacao"));
+  colFinal->addWidget(avisoFaixa_);
+  // the warning speaks only while the range typed is backwards
+  const auto conferirFaixa = [this] {
+    bool okIni = false, okFim = false;
+    const qint64 a = inicial_->text().trimmed().toLongLong(&okIni);
+    const qint64 b = final_->text().trimmed().toLongLong(&okFim);
+    avisoFaixa_->setVisible(okIni && okFim && b < a);
+  };
+  connect(inicial_->input(), &QLineEdit::textChanged, this, conferirFaixa);
+  connect(final_->input(), &QLineEdit::textChanged, this, conferirFaixa);
+  conferirFaixa();
   linha2->addLayout(colFinal, 1);
   dv->addLayout(linha2);
   v->addWidget(dados);
@@ -198,8 +212,10 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   ph->setContentsMargins(20, 12, 20, 16);
   ph->addWidget(rotuloInut(QStringLiteral("ⓘ Campos obrigatórios"), "color:#64748B;font-size:12px;", pe));
   ph->addStretch();
-  ph->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [this] { reject(); }, pe));
-  auto* enviar = AppButton::primary(QStringLiteral("Enviar Inutilização à SEFAZ"), [this] { submeter(); }, pe);
+  ph->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { reject(); }, pe));
+  auto* enviar = AppButton::primary(
+      QStringLiteral("Enviar Inutilização à SEFAZ"), [this] { submeter(); }, pe);
   enviar->setIconName(QStringLiteral("send"));
   enviar->setObjectName(QStringLiteral("enviarInutilizacao"));
   ph->addWidget(enviar);
@@ -241,16 +257,17 @@ OperationProgressController* InutilizacaoFaixaDialog::submeter() {
   const QString fim = p.numeroFinal.trimmed();
   const QString rotulo = modelo_ == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
   QWidget* host = contexto_ ? contexto_.data() : parentWidget();
-  auto* ctrl = new OperationProgressController(
-      {{QStringLiteral("val"), QStringLiteral("Validando faixa"),
-        QStringLiteral("Verificando números ") + ini + QStringLiteral(" a ") + fim},
-       {QStringLiteral("prep"), QStringLiteral("Preparando evento"),
-        QStringLiteral("Montando e assinando XML de inutilização")},
-       {QStringLiteral("env"), QStringLiteral("Enviando à SEFAZ"), QStringLiteral("Transmitindo com certificado digital")},
-       {QStringLiteral("conf"), QStringLiteral("Confirmando protocolo"),
-        QStringLiteral("Recebendo homologação da SEFAZ")}},
-      QStringLiteral("Homologando quebra de numeração perante a SEFAZ."), QStringLiteral("Inutilizando Faixa ") + rotulo,
-      host);
+  auto* ctrl =
+      new OperationProgressController({{QStringLiteral("val"), QStringLiteral("Validando faixa"),
+                                        QStringLiteral("Verificando números ") + ini + QStringLiteral(" a ") + fim},
+                                       {QStringLiteral("prep"), QStringLiteral("Preparando evento"),
+                                        QStringLiteral("Montando e assinando XML de inutilização")},
+                                       {QStringLiteral("env"), QStringLiteral("Enviando à SEFAZ"),
+                                        QStringLiteral("Transmitindo com certificado digital")},
+                                       {QStringLiteral("conf"), QStringLiteral("Confirmando protocolo"),
+                                        QStringLiteral("Recebendo homologação da SEFAZ")}},
+                                      QStringLiteral("Homologando quebra de numeração perante a SEFAZ."),
+                                      QStringLiteral("Inutilizando Faixa ") + rotulo, host);
   ctrl->setObjectName(QStringLiteral("progressoInutilizacao"));
   accept();
   OperationProgressDialog::show(host, ctrl);
@@ -288,8 +305,8 @@ OperationProgressController* InutilizacaoFaixaDialog::submeter() {
           QString msg = QStringLiteral("A numeração de ") + ini + QStringLiteral(" a ") + fim +
                         QStringLiteral(" foi homologada como inutilizada perante a SEFAZ.");
           if (r.dataHora)
-            msg += QStringLiteral(" Recebido em ") + r.dataHora->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
-                   QStringLiteral(".");
+            msg += QStringLiteral(" Recebido em ") +
+                   r.dataHora->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(".");
           guarda->finishSuccess({FiscalAction{QStringLiteral("Fechar"),
                                               [onSucesso] {
                                                 if (onSucesso) onSucesso();
@@ -300,8 +317,10 @@ OperationProgressController* InutilizacaoFaixaDialog::submeter() {
           return;
         }
         c.cstat = r.cStat;
-        c.mensagemSefaz = r.erroRegistro ? QStringLiteral("A SEFAZ homologou a inutilização, mas o registro local "
-                                                          "falhou: ") + *r.erroRegistro
+        c.mensagemSefaz = r.erroRegistro ? QStringLiteral(
+                                               "A SEFAZ homologou a inutilização, mas o registro local "
+                                               "falhou: ") +
+                                               *r.erroRegistro
                                          : r.xMotivo;
         c.dataHora = r.dataHora.value_or(QDateTime::currentDateTime());
         if (r.recusa) {
