@@ -59,7 +59,7 @@ const QColor emKCinza(0x94, 0xA3, 0xB8);
 
 // The authorised NFS-e to the taker through the company's SMTP server, its XML attached.
 void emEnviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& para, bool avisarSucesso,
-                        std::function<void()> aoEnviar) {
+                          std::function<void()> aoEnviar) {
   auto pasta = std::make_shared<QTemporaryDir>();
   const QString arquivo = pasta->filePath(QStringLiteral("NFSe_%1.xml").arg(nfse.numeroNfse));
   QFile f(arquivo);
@@ -75,7 +75,8 @@ void emEnviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& p
     return;
   }
   const QString assunto = QStringLiteral("NFS-e nº %1").arg(nfse.numeroNfse);
-  const QString corpo = QStringLiteral("Segue a NFS-e nº %1, chave de acesso %2.").arg(nfse.numeroNfse).arg(nfse.chaveAcesso);
+  const QString corpo =
+      QStringLiteral("Segue a NFS-e nº %1, chave de acesso %2.").arg(nfse.numeroNfse).arg(nfse.chaveAcesso);
   QPointer<QWidget> t(tela);
   runInBackground<ResultadoEnvioEmail>(
       tela,
@@ -95,9 +96,7 @@ void emEnviarNfsePorEmail(QWidget* tela, const NfseModel& nfse, const QString& p
 
 QColor emCorPrimaria() { return QApplication::palette().color(QPalette::Highlight); }
 
-std::optional<QString> emSeNaoVazio(const QString& t) {
-  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
+std::optional<QString> emSeNaoVazio(const QString& t) { return t.isEmpty() ? std::nullopt : std::optional<QString>(t); }
 
 qint64 emCentavos(double reais) { return static_cast<qint64>(std::llround(reais * 100.0)); }
 
@@ -118,20 +117,22 @@ QWidget* emCartao(const QString& icone, const QString& titulo, QLayout* conteudo
 QString emStatusCorTexto(const QString& status) {
   const QString s = status.toUpper();
   if (s == QLatin1String("ENVIO")) return QStringLiteral("#15803D;background:#DCFCE7");
-  if (s == QStringLiteral("VALIDAÇÃO") || s == QLatin1String("VALIDACAO")) return QStringLiteral("#0284C7;background:#E0F2FE");
-  if (s == QStringLiteral("GERAÇÃO") || s == QLatin1String("GERACAO")) return QStringLiteral("#0284C7;background:#EAF0FD");
+  if (s == QStringLiteral("VALIDAÇÃO") || s == QLatin1String("VALIDACAO"))
+    return QStringLiteral("#0284C7;background:#E0F2FE");
+  if (s == QStringLiteral("GERAÇÃO") || s == QLatin1String("GERACAO"))
+    return QStringLiteral("#0284C7;background:#EAF0FD");
   if (s == QLatin1String("ERRO")) return QStringLiteral("#DC2626;background:#FEE2E2");
   return QStringLiteral("#475569;background:#F1F5F9");
 }
 
 const QStringList emKRegimes{QStringLiteral("6 - Microempresa ou EPP (Simples Nacional)"),
-                           QStringLiteral("Nenhum"),
-                           QStringLiteral("1 - Ato cooperado (Cooperativa)"),
-                           QStringLiteral("2 - Estimativa"),
-                           QStringLiteral("3 - Microempresa Municipal"),
-                           QStringLiteral("4 - Notário ou Registrador"),
-                           QStringLiteral("5 - Profissional Autônomo"),
-                           QStringLiteral("6 - Sociedade de Profissionais")};
+                             QStringLiteral("Nenhum"),
+                             QStringLiteral("1 - Ato cooperado (Cooperativa)"),
+                             QStringLiteral("2 - Estimativa"),
+                             QStringLiteral("3 - Microempresa Municipal"),
+                             QStringLiteral("4 - Notário ou Registrador"),
+                             QStringLiteral("5 - Profissional Autônomo"),
+                             QStringLiteral("6 - Sociedade de Profissionais")};
 
 int emCodigoRegime(const QString& texto) {
   // the first option is the company's Simples Nacional regime, not a special one
@@ -154,7 +155,8 @@ NfseEmissaoDialog::NfseEmissaoDialog(std::function<void()> fechar, QWidget* pare
 
 NfseEmissaoDialog::~NfseEmissaoDialog() = default;
 
-void NfseEmissaoDialog::show(QWidget* contexto, std::function<void(std::optional<NFSeEmissaoResultadoGeral>)> aoFechar) {
+void NfseEmissaoDialog::show(QWidget* contexto,
+                             std::function<void(std::optional<NFSeEmissaoResultadoGeral>)> aoFechar) {
   auto guardado = std::make_shared<std::optional<NFSeEmissaoResultadoGeral>>();
   abrirPaginaSobreposta(
       contexto,
@@ -220,32 +222,60 @@ const QList<Lc116Item>& NfseEmissaoDialog::catalogoLc116() {
     const QList<QPair<QString, QString>> base{
         {QStringLiteral("01.01"), QStringLiteral("Análise e desenvolvimento de sistemas.")},
         {QStringLiteral("01.02"), QStringLiteral("Programação de computadores e aplicativos.")},
-        {QStringLiteral("01.03"), QStringLiteral("Processamento, armazenamento ou hospedagem de dados, textos, imagens, vídeos e aplicativos.")},
-        {QStringLiteral("01.04"), QStringLiteral("Elaboração de programas de computadores, inclusive de jogos eletrônicos.")},
-        {QStringLiteral("01.05"), QStringLiteral("Licenciamento ou cessão de direito de uso de programas de computação.")},
+        {QStringLiteral("01.03"),
+         QStringLiteral("Processamento, armazenamento ou hospedagem de dados, textos, imagens, vídeos e aplicativos.")},
+        {QStringLiteral("01.04"),
+         QStringLiteral("Elaboração de programas de computadores, inclusive de jogos eletrônicos.")},
+        {QStringLiteral("01.05"),
+         QStringLiteral("Licenciamento ou cessão de direito de uso de programas de computação.")},
         {QStringLiteral("01.06"), QStringLiteral("Assessoria e consultoria em informática.")},
-        {QStringLiteral("01.07"), QStringLiteral("Suporte técnico em informática, inclusive instalação, configuração e manutenção de programas e bancos de dados.")},
-        {QStringLiteral("01.08"), QStringLiteral("Planejamento, confecção, manutenção e atualização de páginas eletrônicas.")},
+        {QStringLiteral("01.07"), QStringLiteral("Suporte técnico em informática, inclusive instalação, configuração e "
+                                                 "manutenção de programas e bancos de dados.")},
+        {QStringLiteral("01.08"),
+         QStringLiteral("Planejamento, confecção, manutenção e atualização de páginas eletrônicas.")},
         {QStringLiteral("04.01"), QStringLiteral("Medicina e biomedicina.")},
-        {QStringLiteral("04.02"), QStringLiteral("Análises clínicas, patologia, eletricidade médica, radioterapia, quimioterapia, ultrassonografia, ressonância magnética e congêneres.")},
-        {QStringLiteral("04.03"), QStringLiteral("Hospitais, clínicas, laboratórios, sanatórios, manicômios, casas de saúde, prontos-socorros, ambulatórios e congêneres.")},
+        {QStringLiteral("04.02"),
+         QStringLiteral("Análises clínicas, patologia, eletricidade médica, radioterapia, quimioterapia, "
+                        "ultrassonografia, ressonância magnética e congêneres.")},
+        {QStringLiteral("04.03"), QStringLiteral("Hospitais, clínicas, laboratórios, sanatórios, manicômios, casas de "
+                                                 "saúde, prontos-socorros, ambulatórios e congêneres.")},
         {QStringLiteral("04.12"), QStringLiteral("Odontologia.")},
         {QStringLiteral("04.16"), QStringLiteral("Psicologia.")},
-        {QStringLiteral("07.01"), QStringLiteral("Engenharia, agronomia, agrimensura, arquitetura, geologia, urbanismo, paisagismo e congêneres.")},
-        {QStringLiteral("07.02"), QStringLiteral("Execução, por administração, empreitada ou subempreitada, de obras de construção civil, hidráulica ou elétrica.")},
-        {QStringLiteral("07.03"), QStringLiteral("Elaboração de planos diretores, estudos de viabilidade, estudos organizacionais e outros, relacionados com obras e serviços de engenharia.")},
-        {QStringLiteral("07.05"), QStringLiteral("Reparação, conservação e reforma de edifícios, estradas, pontes, portos e congêneres.")},
-        {QStringLiteral("07.10"), QStringLiteral("Limpeza, manutenção e conservação de vias e logradouros públicos, imóveis, chaminés, piscinas, parques, jardins e congêneres.")},
-        {QStringLiteral("11.01"), QStringLiteral("Guarda e estacionamento de veículos automotores, de embarcações e de aeronaves.")},
+        {QStringLiteral("07.01"),
+         QStringLiteral(
+             "Engenharia, agronomia, agrimensura, arquitetura, geologia, urbanismo, paisagismo e congêneres.")},
+        {QStringLiteral("07.02"), QStringLiteral("Execução, por administração, empreitada ou subempreitada, de obras "
+                                                 "de construção civil, hidráulica ou elétrica.")},
+        {QStringLiteral("07.03"),
+         QStringLiteral("Elaboração de planos diretores, estudos de viabilidade, estudos organizacionais e outros, "
+                        "relacionados com obras e serviços de engenharia.")},
+        {QStringLiteral("07.05"),
+         QStringLiteral("Reparação, conservação e reforma de edifícios, estradas, pontes, portos e congêneres.")},
+        {QStringLiteral("07.10"), QStringLiteral("Limpeza, manutenção e conservação de vias e logradouros públicos, "
+                                                 "imóveis, chaminés, piscinas, parques, jardins e congêneres.")},
+        {QStringLiteral("11.01"),
+         QStringLiteral("Guarda e estacionamento de veículos automotores, de embarcações e de aeronaves.")},
         {QStringLiteral("11.02"), QStringLiteral("Vigilância, segurança ou monitoramento de bens e pessoas.")},
-        {QStringLiteral("14.01"), QStringLiteral("Lubrificação, limpeza, lustração, revisão, carga e recarga, conserto, restauração, blindagem, manutenção e conservação de máquinas, veículos, aparelhos, equipamentos, motores, elevadores ou de qualquer objeto.")},
-        {QStringLiteral("14.02"), QStringLiteral("Assistência técnica em máquinas, computadores, equipamentos e aparelhos elétricos ou eletrônicos.")},
-        {QStringLiteral("14.06"), QStringLiteral("Instalação e montagem de aparelhos, máquinas e equipamentos, inclusive montagem industrial, prestados ao usuário final.")},
-        {QStringLiteral("16.01"), QStringLiteral("Serviços de transporte coletivo municipal rodoviário, metroviário, ferroviário e aquaviário de passageiros.")},
+        {QStringLiteral("14.01"),
+         QStringLiteral("Lubrificação, limpeza, lustração, revisão, carga e recarga, conserto, restauração, blindagem, "
+                        "manutenção e conservação de máquinas, veículos, aparelhos, equipamentos, motores, elevadores "
+                        "ou de qualquer objeto.")},
+        {QStringLiteral("14.02"),
+         QStringLiteral(
+             "Assistência técnica em máquinas, computadores, equipamentos e aparelhos elétricos ou eletrônicos.")},
+        {QStringLiteral("14.06"), QStringLiteral("Instalação e montagem de aparelhos, máquinas e equipamentos, "
+                                                 "inclusive montagem industrial, prestados ao usuário final.")},
+        {QStringLiteral("16.01"), QStringLiteral("Serviços de transporte coletivo municipal rodoviário, metroviário, "
+                                                 "ferroviário e aquaviário de passageiros.")},
         {QStringLiteral("16.02"), QStringLiteral("Outros serviços de transporte de natureza municipal.")},
-        {QStringLiteral("17.01"), QStringLiteral("Assessoria ou consultoria de qualquer natureza, não contida em outros itens desta lista.")},
-        {QStringLiteral("17.02"), QStringLiteral("Datilografia, digitação, estenografia, expediente, secretaria em geral, resposta audível, redação, edição, interpretação, tradução e revisão de textos.")},
-        {QStringLiteral("17.06"), QStringLiteral("Propaganda e publicidade, inclusive promoção de vendas, planejamento de campanhas ou sistemas de publicidade, elaboração de desenhos, textos e demais materiais publicitários.")},
+        {QStringLiteral("17.01"),
+         QStringLiteral("Assessoria ou consultoria de qualquer natureza, não contida em outros itens desta lista.")},
+        {QStringLiteral("17.02"),
+         QStringLiteral("Datilografia, digitação, estenografia, expediente, secretaria em geral, resposta audível, "
+                        "redação, edição, interpretação, tradução e revisão de textos.")},
+        {QStringLiteral("17.06"),
+         QStringLiteral("Propaganda e publicidade, inclusive promoção de vendas, planejamento de campanhas ou sistemas "
+                        "de publicidade, elaboração de desenhos, textos e demais materiais publicitários.")},
         {QStringLiteral("17.14"), QStringLiteral("Advocacia.")},
         {QStringLiteral("17.19"), QStringLiteral("Contabilidade, inclusive serviços técnicos e auxiliares.")}};
     QList<Lc116Item> l;
@@ -311,8 +341,8 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
   // the withholdings one by one, so that each reaches the DPS as it lowers the net value
   const NFSeTaxService::Opcoes opcoes =
       NFSeTaxService::opcoesRetencoesFederais(simples, pj, emCentavos(lerValor(f.desconto)));
-  const NFSeTaxCalculationResult t =
-      NFSeTaxService::instance().calcular(false, emCentavos(lerValor(f.valorServico)), lerAliquota(f.aliquotaIss), opcoes);
+  const NFSeTaxCalculationResult t = NFSeTaxService::instance().calcular(false, emCentavos(lerValor(f.valorServico)),
+                                                                         lerAliquota(f.aliquotaIss), opcoes);
 
   NfseDpsModel d;
   d.empresaId = empresa.id;
@@ -322,8 +352,8 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
   d.ambiente = f.ambiente == QStringLiteral("Produção") ? QStringLiteral("1") : QStringLiteral("2");
   d.prestadorCnpjCpf = DocumentNormalizer::normalizeCpfCnpj(empresa.cnpj);
   d.prestadorRazao = empresa.razaoSocial;
-  d.prestadorIm = f.prestadorIm.trimmed().isEmpty() ? empresa.inscricaoMunicipal
-                                                    : std::optional<QString>(f.prestadorIm.trimmed());
+  d.prestadorIm =
+      f.prestadorIm.trimmed().isEmpty() ? empresa.inscricaoMunicipal : std::optional<QString>(f.prestadorIm.trimmed());
   d.prestadorMunicipioIbge = municipio;
   d.prestadorOpSimpNac = empresa.regimeTributario.toLower().contains(QStringLiteral("mei")) ? 2 : simples ? 3 : 1;
   d.prestadorRegApTribSN = simples ? std::optional<int>(1) : std::nullopt;
@@ -337,9 +367,8 @@ NfseDpsModel NfseEmissaoDialog::montarDps(const NfseEmissaoFormulario& f, const 
   d.tomadorNumero = f.tomador.numero.trimmed();
   d.tomadorComplemento = f.tomador.complemento.trimmed();
   d.tomadorBairro = f.tomador.bairro.trimmed();
-  const QString ibgeTomador = f.tomador.ibge.trimmed().isEmpty()
-                                  ? municipio
-                                  : DocumentNormalizer::normalizeDigits(f.tomador.ibge);
+  const QString ibgeTomador =
+      f.tomador.ibge.trimmed().isEmpty() ? municipio : DocumentNormalizer::normalizeDigits(f.tomador.ibge);
   d.tomadorMunicipioIbge = ibgeTomador;
   d.tomadorUf = emSeNaoVazio(f.tomador.uf.trimmed().toUpper());
   d.tomadorPaisCodigo = QStringLiteral("1058");
@@ -430,8 +459,8 @@ void NfseEmissaoDialog::construir() {
   auto* titulo = new QLabel(QStringLiteral("Nova NFS-e"));
   titulo->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#0F172A;"));
   titulos->addWidget(titulo);
-  auto* trilha = new QLabel(QStringLiteral("Fiscal &gt; NFS-e &gt; <span style='color:%1'>Nova NFS-e</span>")
-                                .arg(emCorPrimaria().name()));
+  auto* trilha = new QLabel(
+      QStringLiteral("Fiscal &gt; NFS-e &gt; <span style='color:%1'>Nova NFS-e</span>").arg(emCorPrimaria().name()));
   trilha->setStyleSheet(QStringLiteral("color:#64748B;"));
   titulos->addWidget(trilha);
   ch->addLayout(titulos);
@@ -510,7 +539,8 @@ void NfseEmissaoDialog::construir() {
     v->addLayout(linha);
     auto* resumo = new QFrame;
     resumo->setObjectName(QStringLiteral("resumoTomador"));
-    resumo->setStyleSheet(QStringLiteral("#resumoTomador{background:#F8FAFC;border:1px dashed #CBD5E1;border-radius:8px;}"));
+    resumo->setStyleSheet(
+        QStringLiteral("#resumoTomador{background:#F8FAFC;border:1px dashed #CBD5E1;border-radius:8px;}"));
     tomadorResumo_ = new QVBoxLayout(resumo);
     v->addWidget(resumo);
     cv->addWidget(emCartao(QStringLiteral("tomador"), QStringLiteral("Tomador do Serviço"), v));
@@ -539,24 +569,25 @@ void NfseEmissaoDialog::construir() {
     buscar->setObjectName(QStringLiteral("buscarLc116"));
     buscar->setTooltipText(QStringLiteral("Buscar código LC 116"));
     l1->addWidget(buscar, 0, Qt::AlignBottom);
-    l1->addWidget(texto("descricao", QStringLiteral("Descrição do Serviço"),
-                        QStringLiteral("Suporte técnico em informática, manutenção e desenvolvimento de software."), true),
-                  3);
+    l1->addWidget(
+        texto("descricao", QStringLiteral("Descrição do Serviço"),
+              QStringLiteral("Suporte técnico em informática, manutenção e desenvolvimento de software."), true),
+        3);
     v->addLayout(l1);
     auto* l2 = new QHBoxLayout;
     l2->addWidget(lista("municipioPrestacao", QStringLiteral("Município da Prestação"),
                         {QStringLiteral("Outro Município")}, {}, true));
-    l2->addWidget(lista("localPrestacao", QStringLiteral("Local da Prestação"),
-                        {QStringLiteral("No município"), QStringLiteral("Fora do município"), QStringLiteral("Exterior")},
-                        {}, true));
+    l2->addWidget(lista(
+        "localPrestacao", QStringLiteral("Local da Prestação"),
+        {QStringLiteral("No município"), QStringLiteral("Fora do município"), QStringLiteral("Exterior")}, {}, true));
     l2->addWidget(lista("incidenciaIss", QStringLiteral("Incidência do ISS"),
                         {QStringLiteral("No município"), QStringLiteral("Fora do município"), QStringLiteral("Isenção"),
                          QStringLiteral("Imunidade")},
                         {}, true));
     l2->addWidget(lista("natureza", QStringLiteral("Natureza da Operação"),
-                        {QStringLiteral("1 - Tributação no município"), QStringLiteral("2 - Tributação fora do município"),
-                         QStringLiteral("3 - Isenção"), QStringLiteral("4 - Imune"),
-                         QStringLiteral("5 - Exigibilidade suspensa judicial"),
+                        {QStringLiteral("1 - Tributação no município"),
+                         QStringLiteral("2 - Tributação fora do município"), QStringLiteral("3 - Isenção"),
+                         QStringLiteral("4 - Imune"), QStringLiteral("5 - Exigibilidade suspensa judicial"),
                          QStringLiteral("6 - Exigibilidade suspensa proc. adm.")},
                         {}, true));
     v->addLayout(l2);
@@ -592,7 +623,8 @@ void NfseEmissaoDialog::construir() {
     auto* b = new AppTextField(base);
     registrar("baseCalculo", b);
     h->addWidget(b);
-    AppTextField* aliq = texto("aliquotaIss", QStringLiteral("Alíquota ISS (%)"), QStringLiteral("5,00"), true, recalcular);
+    AppTextField* aliq =
+        texto("aliquotaIss", QStringLiteral("Alíquota ISS (%)"), QStringLiteral("5,00"), true, recalcular);
     aliq->setText(QStringLiteral("5,00"));
     h->addWidget(aliq);
     AppTextField::Options iss = base;
@@ -632,8 +664,8 @@ void NfseEmissaoDialog::construir() {
   // emission and sending
   {
     auto* h = new QHBoxLayout;
-    h->addWidget(lista("ambiente", QStringLiteral("Ambiente"), {QStringLiteral("Produção"), QStringLiteral("Homologação")},
-                       QStringLiteral("Produção"), true));
+    h->addWidget(lista("ambiente", QStringLiteral("Ambiente"),
+                       {QStringLiteral("Produção"), QStringLiteral("Homologação")}, QStringLiteral("Produção"), true));
     h->addWidget(lista("formaEmissao", QStringLiteral("Forma de Emissão"),
                        {QStringLiteral("Normal (online)"), QStringLiteral("Contingência")}, {}, true));
     auto* email = new QCheckBox(QStringLiteral("Enviar por e-mail após a autorização"));
@@ -677,9 +709,8 @@ void NfseEmissaoDialog::construir() {
     auto* baixar = AppButton::secondary(QStringLiteral("Baixar XML"), [self] {
       if (!self || self->xml_.isEmpty()) return;
       const QString nome = QStringLiteral("DPS_%1.xml").arg(self->dps_ ? self->dps_->numero : 0);
-      const auto caminho =
-          SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), nome, QStringLiteral("XML (*.xml)"),
-                                         QStringLiteral("xml"));
+      const auto caminho = SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), nome,
+                                                          QStringLiteral("XML (*.xml)"), QStringLiteral("xml"));
       if (!caminho) return;
       QFile f(*caminho);
       const QByteArray bytes = self->xml_.toUtf8();
@@ -767,6 +798,13 @@ void NfseEmissaoDialog::construir() {
   rodape->setStyleSheet(QStringLiteral("#rodapeEmissao{background:white;border-top:1px solid #E2E8F0;}"));
   auto* rh = new QHBoxLayout(rodape);
   rh->setContentsMargins(24, 10, 24, 10);
+  resultadoFixo_ = new QLabel;
+  resultadoFixo_->setObjectName(QStringLiteral("resultadoNfse"));
+  resultadoFixo_->setTextFormat(Qt::PlainText);
+  resultadoFixo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  resultadoFixo_->setStyleSheet(QStringLiteral("color:#15803D;font-weight:600;"));
+  resultadoFixo_->hide();
+  rh->addWidget(resultadoFixo_);
   limpar_ = AppButton::secondary(QStringLiteral("Limpar campos"), [self] {
     if (self) self->limparFormulario();
   });
@@ -779,7 +817,12 @@ void NfseEmissaoDialog::construir() {
   cancelar_->setObjectName(QStringLiteral("cancelar"));
   rh->addWidget(cancelar_);
   emitir_ = AppButton::primary(QStringLiteral("Emitir NFS-e"), [self] {
-    if (self) self->emitirNfse();
+    if (!self) return;
+    // once this page's NFS-e is authorised the button opens a new one; it never sends the same again
+    if (self->nfse_)
+      self->limparFormulario();
+    else
+      self->emitirNfse();
   });
   emitir_->setObjectName(QStringLiteral("emitirNfse"));
   emitir_->setIconName(QStringLiteral("send"));
@@ -864,6 +907,7 @@ void NfseEmissaoDialog::limparFormulario() {
   recalcularImpostos();
   adicionarLog(emKCinza, QStringLiteral("Formulário limpo pelo operador."), QStringLiteral("INFO"));
   atualizarResultado();
+  atualizarRodape();
 }
 
 void NfseEmissaoDialog::atualizarTomador() {
@@ -909,7 +953,8 @@ void NfseEmissaoDialog::atualizarTomador() {
     alterar->setObjectName(QStringLiteral("alterarTomador"));
     h->addWidget(alterar);
   } else {
-    auto* vazio = new QLabel(QStringLiteral("Nenhum tomador selecionado. Digite acima para buscar ou selecione um cliente."));
+    auto* vazio =
+        new QLabel(QStringLiteral("Nenhum tomador selecionado. Digite acima para buscar ou selecione um cliente."));
     vazio->setObjectName(QStringLiteral("tomadorVazio"));
     vazio->setStyleSheet(QStringLiteral("color:#64748B;"));
     h->addWidget(vazio, 1);
@@ -952,8 +997,8 @@ void NfseEmissaoDialog::abrirEdicaoTomador() {
     for (const auto& [w, peso] : itens) h->addWidget(w, peso);
     v->addLayout(h);
   };
-  auto* nome = campoModal("tomadorNome", QStringLiteral("Nome / Razão Social"), QStringLiteral("Nome completo ou Razão Social"),
-                          tomador_.nome, true);
+  auto* nome = campoModal("tomadorNome", QStringLiteral("Nome / Razão Social"),
+                          QStringLiteral("Nome completo ou Razão Social"), tomador_.nome, true);
   auto* doc = campoModal("tomadorDocumento", QStringLiteral("CPF / CNPJ"), QStringLiteral("000.000.000-00"),
                          tomador_.cpfCnpj, true, std::make_shared<CpfCnpjInputFormatter>());
   linha({{nome, 3}, {doc, 2}});
@@ -978,8 +1023,10 @@ void NfseEmissaoDialog::abrirEdicaoTomador() {
     h->addWidget(numero, 1);
     v->addLayout(h);
   }
-  auto* bairro = campoModal("tomadorBairro", QStringLiteral("Bairro"), QStringLiteral("Minérios"), tomador_.bairro, false);
-  auto* cidade = campoModal("tomadorCidade", QStringLiteral("Cidade"), QStringLiteral("Parauapebas"), tomador_.cidade, false);
+  auto* bairro =
+      campoModal("tomadorBairro", QStringLiteral("Bairro"), QStringLiteral("Minérios"), tomador_.bairro, false);
+  auto* cidade =
+      campoModal("tomadorCidade", QStringLiteral("Cidade"), QStringLiteral("Parauapebas"), tomador_.cidade, false);
   // a taker without a state keeps none until one is typed or looked up
   auto* uf = campoModal("tomadorUf", QStringLiteral("UF"), QStringLiteral("PA"), tomador_.uf, false);
   linha({{bairro, 3}, {cidade, 3}, {uf, 1}});
@@ -1038,7 +1085,7 @@ void NfseEmissaoDialog::abrirEdicaoTomador() {
     t.ibge = ibge->trimmed();
     t.uf = uf->text().trimmed().toUpper();
     t.tipoPessoa = DocumentNormalizer::normalizeCpfCnpj(t.cpfCnpj).size() == 14 ? QStringLiteral("Jurídica")
-                                                                              : QStringLiteral("Física");
+                                                                                : QStringLiteral("Física");
     self->atualizarTomador();
     dp->accept();
   });
@@ -1087,7 +1134,8 @@ void NfseEmissaoDialog::abrirBuscaLc116() {
     if (!self || !dp || !item) return;
     if (auto* c = qobject_cast<AppTextField*>(self->campo(QStringLiteral("codigoLc116"))))
       c->setText(item->data(Qt::UserRole).toString());
-    if (auto* d = qobject_cast<AppTextField*>(self->campo(QStringLiteral("descricao"))); d && d->text().trimmed().isEmpty())
+    if (auto* d = qobject_cast<AppTextField*>(self->campo(QStringLiteral("descricao")));
+        d && d->text().trimmed().isEmpty())
       d->setText(item->data(Qt::UserRole + 1).toString());
     dp->accept();
   });
@@ -1118,8 +1166,8 @@ void NfseEmissaoDialog::atualizarLog() {
   }
   auto* t = new QTableWidget(static_cast<int>(log_.size()), 4);
   t->setObjectName(QStringLiteral("tabelaLog"));
-  t->setHorizontalHeaderLabels({QStringLiteral("Data/Hora"), QStringLiteral("Status"), QStringLiteral("Código"),
-                                QStringLiteral("Mensagem")});
+  t->setHorizontalHeaderLabels(
+      {QStringLiteral("Data/Hora"), QStringLiteral("Status"), QStringLiteral("Código"), QStringLiteral("Mensagem")});
   t->verticalHeader()->hide();
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionMode(QAbstractItemView::NoSelection);
@@ -1129,7 +1177,8 @@ void NfseEmissaoDialog::atualizarLog() {
   t->horizontalHeader()->setStretchLastSection(true);
   for (int i = 0; i < log_.size(); ++i) {
     const NfseLogItem& l = log_.at(i);
-    auto* hora = new QTableWidgetItem(QStringLiteral("● ") + l.dataHora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    auto* hora =
+        new QTableWidgetItem(QStringLiteral("● ") + l.dataHora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     hora->setForeground(l.cor);
     t->setItem(i, 0, hora);
     auto* badge = new QLabel(l.status.toUpper());
@@ -1148,8 +1197,9 @@ void NfseEmissaoDialog::atualizarResultado() {
   for (AppButton* b : botoesXml_) b->setActionEnabled(!xml_.isEmpty());
   if (imprimir_) imprimir_->setActionEnabled(nfse_ && empresa_ && dps_);
   if (xmlView_)
-    xmlView_->setText(xml_.isEmpty() ? QStringLiteral("O XML e DANFSe estarão disponíveis após a geração e validação da nota.")
-                                     : xml_);
+    xmlView_->setText(xml_.isEmpty()
+                          ? QStringLiteral("O XML e DANFSe estarão disponíveis após a geração e validação da nota.")
+                          : xml_);
   if (reenviar_) reenviar_->setActionEnabled(nfse_.has_value() && !tomador_.email.trimmed().isEmpty());
   if (statusEmail_)
     statusEmail_->setText(nfse_ ? QStringLiteral("Status: Pronto para disparo automático via SMTP do sistema.")
@@ -1168,11 +1218,28 @@ void NfseEmissaoDialog::atualizarResultado() {
 void NfseEmissaoDialog::atualizarRodape() {
   for (AppButton* b : {limpar_, cancelar_, emitir_})
     if (b) b->setActionEnabled(!transmitindo_);
-  if (emitir_) emitir_->setLoading(transmitindo_);
+  if (emitir_) {
+    emitir_->setLoading(transmitindo_);
+    emitir_->setLabel(nfse_ ? QStringLiteral("Nova NFS-e") : QStringLiteral("Emitir NFS-e"));
+    emitir_->setIconName(nfse_ ? QStringLiteral("add") : QStringLiteral("send"));
+  }
+  if (resultadoFixo_) {
+    if (nfse_)
+      resultadoFixo_->setText(QStringLiteral("✔ NFS-e nº %1 autorizada • Chave %2")
+                                  .arg(QString::number(nfse_->numeroNfse), nfse_->chaveAcesso));
+    resultadoFixo_->setVisible(nfse_.has_value());
+  }
 }
 
 void NfseEmissaoDialog::emitirNfse() {
   if (transmitindo_) return;
+  // the operation this page authorised is not sent a second time
+  if (nfse_) {
+    AppToast::warning(this, QStringLiteral("A NFS-e nº %1 desta página já foi autorizada e não será enviada de novo. "
+                                           "Use \"Nova NFS-e\" para emitir outra.")
+                                .arg(nfse_->numeroNfse));
+    return;
+  }
   if (!empresa_) {
     AppToast::error(this, QStringLiteral("Dados da empresa emissora não carregados."));
     return;
@@ -1185,7 +1252,8 @@ void NfseEmissaoDialog::emitirNfse() {
   transmitindo_ = true;
   atualizarRodape();
   abas_->setCurrentIndex(0);
-  adicionarLog(emKAzul, QStringLiteral("Iniciando montagem e estruturação da DPS Nacional..."), QStringLiteral("GERAÇÃO"));
+  adicionarLog(emKAzul, QStringLiteral("Iniciando montagem e estruturação da DPS Nacional..."),
+               QStringLiteral("GERAÇÃO"));
   NfseDpsModel dps;
   try {
     dps = montarDps(f, *empresa_, config_, QDate::currentDate());
@@ -1233,8 +1301,8 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
     const QString texto = describeException(erro);
     adicionarLog(emKVermelho, QStringLiteral("Exceção não tratada na emissão: ") + texto, QStringLiteral("ERRO"),
                  QStringLiteral("E0178"));
-    showBlurredPopup(this, QStringLiteral("Ocorreu um erro ao emitir a NFS-e: ") + texto, QStringLiteral("Erro Interno"),
-                     PopupType::error);
+    showBlurredPopup(this, QStringLiteral("Ocorreu um erro ao emitir a NFS-e: ") + texto,
+                     QStringLiteral("Erro Interno"), PopupType::error);
     transmitindo_ = false;
     atualizarRodape();
     atualizarResultado();
@@ -1246,17 +1314,19 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
   if (r.nfse && !r.nfse->xmlNfse.isEmpty()) xml_ = r.nfse->xmlNfse;
   if (r.dps) dps_ = r.dps;
   // the DPS was checked against the schema once the provider signed it (it signs only a valid one)
-  const bool validado = r.dps && r.dps->xmlDpsAssinado && r.dps->xmlDpsAssinado->contains(QStringLiteral("<Signature")) &&
+  const bool validado = r.dps && r.dps->xmlDpsAssinado &&
+                        r.dps->xmlDpsAssinado->contains(QStringLiteral("<Signature")) &&
                         !r.dps->erroCodigo.value_or(QString()).startsWith(QStringLiteral("ERRO_SCHEMA"));
   if (validado || r.sucesso)
-    adicionarLog(emKAzul, QStringLiteral("XML validado com sucesso conforme Schema XSD v1.01."), QStringLiteral("VALIDAÇÃO"));
+    adicionarLog(emKAzul, QStringLiteral("XML validado com sucesso conforme Schema XSD v1.01."),
+                 QStringLiteral("VALIDAÇÃO"));
   if (r.sucesso) {
     nfse_ = r.nfse;
     const QString numero = r.nfse ? QString::number(r.nfse->numeroNfse) : QStringLiteral("Autorizada");
-    adicionarLog(emKVerde,
-                 QStringLiteral("NFS-e autorizada com sucesso. Protocolo / Chave: ") +
-                     (r.nfse ? r.nfse->chaveAcesso : numero),
-                 QStringLiteral("ENVIO"));
+    adicionarLog(
+        emKVerde,
+        QStringLiteral("NFS-e autorizada com sucesso. Protocolo / Chave: ") + (r.nfse ? r.nfse->chaveAcesso : numero),
+        QStringLiteral("ENVIO"));
     if (enviarEmail && !email.isEmpty() && nfse_) {
       QPointer<NfseEmissaoDialog> self(this);
       emEnviarNfsePorEmail(this, *nfse_, email, false, [self, email] {
@@ -1265,10 +1335,10 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
                              QStringLiteral("INFO"));
       });
     }
-    showBlurredPopup(this,
-                     QStringLiteral("A NFS-e nº ") + numero +
-                         QStringLiteral(" foi autorizada e sincronizada com a base nacional."),
-                     QStringLiteral("NFS-e Autorizada com Sucesso!"), PopupType::success);
+    showBlurredPopup(
+        this,
+        QStringLiteral("A NFS-e nº ") + numero + QStringLiteral(" foi autorizada e sincronizada com a base nacional."),
+        QStringLiteral("NFS-e Autorizada com Sucesso!"), PopupType::success);
   } else {
     QString principal = r.erros.isEmpty() ? QString() : codigoDaLinha(r.erros.first());
     if (principal.isEmpty()) principal = QStringLiteral("E0178");
@@ -1277,7 +1347,11 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
       const QString c = codigoDaLinha(linha);
       adicionarLog(emKVermelho, linha, QStringLiteral("ERRO"), c.isEmpty() ? principal : c);
     }
-    showBlurredPopup(this, r.mensagem, QStringLiteral("Falha na Emissão da NFS-e"), PopupType::error);
+    // each code with its description, as the national system returned them
+    QString texto = r.mensagem;
+    for (const QString& linha : r.erros)
+      if (!texto.contains(linha)) texto += QStringLiteral("\n• ") + linha;
+    showBlurredPopup(this, texto, QStringLiteral("Falha na Emissão da NFS-e"), PopupType::error);
   }
   transmitindo_ = false;
   atualizarRodape();
