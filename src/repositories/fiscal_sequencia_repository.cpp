@@ -89,6 +89,38 @@ FiscalSequenciaRepository::SequenciaObtida obterOuCriarSeq(DatabaseExecutor& ex,
   return {s, s.id == nova.id};
 }
 
+// The voided ranges of the series, as (first, last).
+QList<std::pair<qint64, qint64>> faixasInutilizadasSeq(DatabaseExecutor& ex, const QString& empresaId,
+                                                       const QString& ambiente, const QString& modelo,
+                                                       const QString& serie) {
+  QList<std::pair<qint64, qint64>> r;
+  if (!ex.hasTable(QStringLiteral("fiscal_inutilizacao"))) return r;
+  const DbRows rows = ex.rawQuery(
+      QStringLiteral("SELECT serie, numero_inicial, numero_final FROM fiscal_inutilizacao WHERE empresa_id = ? AND "
+                     "ambiente = ? AND modelo = ?"),
+      {empresaId, ambiente, modelo});
+  for (const DbRow& row : rows)
+    if (FiscalSequenciaModel::normalizarSerie(row.value(QStringLiteral("serie")).toString()) == serie)
+      r.append({row.value(QStringLiteral("numero_inicial")).toLongLong(),
+                row.value(QStringLiteral("numero_final")).toLongLong()});
+  return r;
+}
+
+// `numero`, or the first number after the voided ranges that hold it (ranges may chain).
+qint64 alemDasInutilizadasSeq(DatabaseExecutor& ex, const QString& empresaId, const QString& ambiente,
+                              const QString& modelo, const QString& serie, qint64 numero) {
+  const auto faixas = faixasInutilizadasSeq(ex, empresaId, ambiente, modelo, serie);
+  for (bool moveu = true; moveu;) {
+    moveu = false;
+    for (const auto& [ini, fim] : faixas)
+      if (numero >= ini && numero <= fim) {
+        numero = fim + 1;
+        moveu = true;
+      }
+  }
+  return numero;
+}
+
 }  // namespace
 
 FiscalSequenciaRepository::FiscalSequenciaRepository() = default;
@@ -283,7 +315,13 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
                      {terminal, textoOuNuloSeq(filial), s.id});
       }
     }
-    const qint64 numero = s.ultimoNumero;
+    qint64 numero = s.ultimoNumero;
+    // a voided number is never handed out: the counter moves past every range that holds it
+    if (const qint64 alem = alemDasInutilizadasSeq(tx, empresaId, ambiente, modelo, serie, numero); alem != numero) {
+      numero = alem;
+      tx.rawUpdate(QStringLiteral("UPDATE fiscal_sequencia SET ultimo_numero = ? WHERE id = ? AND ultimo_numero < ?"),
+                   {numero, s.id, numero});
+    }
     tx.insert(QStringLiteral("fiscal_reserva_numero"),
               {{QStringLiteral("id"), UuidUtil::v7()},
                {QStringLiteral("empresa_id"), empresaId},
@@ -299,6 +337,41 @@ qint64 FiscalSequenciaRepository::reservarProximoNumero(const QString& empresaId
               ConflictAlgorithm::None);
     return numero;
   });
+}
+
+std::optional<QString> FiscalSequenciaRepository::numeroUsadoNaFaixa(DatabaseExecutor& ex, const QString& empresaId,
+                                                                     const QString& ambienteDado,
+                                                                     const QString& modeloDado,
+                                                                     const QString& serieDada, qint64 inicial,
+                                                                     qint64 final) {
+  const QString ambiente = FiscalSequenciaModel::normalizarAmbiente(ambienteDado);
+  const QString modelo = modeloDado.trimmed();
+  const QString serie = FiscalSequenciaModel::normalizarSerie(serieDada);
+  std::optional<std::pair<qint64, QString>> primeiro;
+  const auto considerar = [&](qint64 numero, const QString& como) {
+    if (!primeiro || numero < primeiro->first) primeiro = std::make_pair(numero, como);
+  };
+  const DbRows docs = ex.rawQuery(
+      QStringLiteral("SELECT serie, numero, status_fiscal FROM fiscal_documento WHERE empresa_id = ? AND ambiente = ? "
+                     "AND modelo = ? AND numero >= ? AND numero <= ?"),
+      {empresaId, ambiente, modelo, inicial, final});
+  for (const DbRow& d : docs) {
+    if (FiscalSequenciaModel::normalizarSerie(d.value(QStringLiteral("serie")).toString()) != serie) continue;
+    const StatusDocumentoFiscal st =
+        StatusDocumentoFiscalTexto::fromString(d.value(QStringLiteral("status_fiscal")).toString());
+    if (st == StatusDocumentoFiscal::inutilizado) continue;
+    considerar(d.value(QStringLiteral("numero")).toLongLong(),
+               QStringLiteral("pertence a um documento deste sistema (") + StatusDocumentoFiscalTexto::rotulo(st) +
+                   QLatin1Char(')'));
+  }
+  if (!primeiro) return std::nullopt;
+  return QStringLiteral("O número %1 da série %2 %3.").arg(primeiro->first).arg(serie, primeiro->second);
+}
+
+std::optional<QString> FiscalSequenciaRepository::numeroUsadoNaFaixa(const QString& empresaId, const QString& ambiente,
+                                                                     const QString& modelo, const QString& serie,
+                                                                     qint64 inicial, qint64 final) {
+  return numeroUsadoNaFaixa(*db(), empresaId, ambiente, modelo, serie, inicial, final);
 }
 
 std::optional<qint64> FiscalSequenciaRepository::reservaPendenteDaVenda(const QString& empresaId,

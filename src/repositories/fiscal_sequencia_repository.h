@@ -120,6 +120,16 @@ class FiscalSequenciaRepository {
                                const std::optional<QString>& terminalId = std::nullopt,
                                const std::optional<QString>& vendaId = std::nullopt);
 
+  // The first number of [inicial, final] a document of this database carries in that series
+  // (authorised, refused with its key, cancelled, waiting: anything but voided), described for
+  // the user; none when the range is free to void. A reservation no document took (an emission
+  // cut short) is what voiding is for.
+  static std::optional<QString> numeroUsadoNaFaixa(DatabaseExecutor& ex, const QString& empresaId,
+                                                   const QString& ambiente, const QString& modelo, const QString& serie,
+                                                   qint64 inicial, qint64 final);
+  std::optional<QString> numeroUsadoNaFaixa(const QString& empresaId, const QString& ambiente, const QString& modelo,
+                                            const QString& serie, qint64 inicial, qint64 final);
+
   // The number a sale already holds reserved in that series without a fiscal document
   // carrying it (an emission cut short before its save), or none.
   std::optional<qint64> reservaPendenteDaVenda(const QString& empresaId, const QString& ambiente, const QString& modelo,

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include <zlib.h>
 
@@ -73,6 +74,63 @@ Resposta protocoloDoPedido(const Pedido& pedido, const QString& cStat, const QSt
   const NfeEnviada n = nfeDoPedido(pedido);
   return retEnviNFe(QStringLiteral("104"), QStringLiteral("Lote processado"), std::nullopt,
                     protNFe(n.chave, n.digestValue, cStat, xMotivo, nProt));
+}
+
+std::optional<std::pair<QString, QString>> rejeicaoDosTotais(const Pedido& pedido) {
+  const QString nfe = QString::fromUtf8(pedido.body);
+  const auto centavos = [](const QString& texto) { return std::llround(texto.toDouble() * 100.0); };
+  const auto campo = [&](const QString& trecho, const char* nome) -> qint64 {
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QLatin1String(nome)));
+    const auto m = re.match(trecho);
+    return m.hasMatch() ? centavos(m.captured(1)) : 0;
+  };
+  static const QRegularExpression reTot(QStringLiteral("<ICMSTot>(.*?)</ICMSTot>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression reDet(QStringLiteral("<det [^>]*>(.*?)</det>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  // the item's own ICMS group (ICMS00, ICMSSN900...), not the destination-state share
+  static const QRegularExpression reIcms(QStringLiteral("<ICMS>(.*?)</ICMS>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression reProd(QStringLiteral("<prod>(.*?)</prod>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  const auto tot = reTot.match(nfe);
+  if (!tot.hasMatch()) return std::nullopt;
+  const QString t = tot.captured(1);
+  qint64 bc = 0, icms = 0, prod = 0, desc = 0;
+  for (auto it = reDet.globalMatch(nfe); it.hasNext();) {
+    const QString det = it.next().captured(1);
+    const QString grupo = reIcms.match(det).captured(1);
+    bc += campo(grupo, "vBC");
+    icms += campo(grupo, "vICMS");
+    const QString p = reProd.match(det).captured(1);
+    prod += campo(p, "vProd");
+    desc += campo(p, "vDesc");
+  }
+  if (campo(t, "vBC") != bc)
+    return std::make_pair(QStringLiteral("531"),
+                          QStringLiteral("Rejeição: Total da BC ICMS difere do somatório dos itens"));
+  if (campo(t, "vICMS") != icms)
+    return std::make_pair(QStringLiteral("532"),
+                          QStringLiteral("Rejeição: Total do ICMS difere do somatório dos itens"));
+  if (campo(t, "vProd") != prod)
+    return std::make_pair(QStringLiteral("564"),
+                          QStringLiteral("Rejeição: Total do Produto / Serviço difere do somatório dos itens"));
+  if (campo(t, "vDesc") != desc)
+    return std::make_pair(QStringLiteral("537"),
+                          QStringLiteral("Rejeição: Total do Desconto difere do somatório dos itens"));
+  const qint64 nf = campo(t, "vProd") - campo(t, "vDesc") + campo(t, "vFrete") + campo(t, "vSeg") + campo(t, "vOutro") +
+                    campo(t, "vST") + campo(t, "vFCPST") + campo(t, "vII") + campo(t, "vIPI") + campo(t, "vIPIDevol") -
+                    campo(t, "vICMSDeson");
+  if (campo(t, "vNF") != nf)
+    return std::make_pair(
+        QStringLiteral("610"),
+        QStringLiteral("Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."));
+  return std::nullopt;
+}
+
+Resposta autorizacaoConferindoTotais(const Pedido& pedido) {
+  if (const auto r = rejeicaoDosTotais(pedido)) return protocoloDoPedido(pedido, r->first, r->second);
+  return protocoloDoPedido(pedido, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
 }
 
 Resposta retConsReciNFe(const QString& cStat, const QString& xMotivo, const QString& nRec,

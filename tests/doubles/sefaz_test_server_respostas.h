@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 #include "doubles/sefaz_test_server.h"
 
@@ -38,6 +39,12 @@ Resposta retEnviNFe(const QString& cStat, const QString& xMotivo, const std::opt
 // The common answer of a synchronous batch: "104 Lote processado" with the document's protocol.
 Resposta protocoloDoPedido(const Pedido& pedido, const QString& cStat, const QString& xMotivo,
                            const QString& nProt = QStringLiteral("135260000000123"));
+// The totals rules the authority applies to a note's ICMSTot against its items (vBC and vICMS
+// against what the items' ICMS groups carry, vProd and vDesc against the items, vNF against
+// its parts): the first broken one as (cStat, xMotivo), none when all hold.
+std::optional<std::pair<QString, QString>> rejeicaoDosTotais(const Pedido& pedido);
+// An authorisation as the authority gives it: "100" when the totals hold, else their rejection.
+Resposta autorizacaoConferindoTotais(const Pedido& pedido);
 // Receipt query.
 Resposta retConsReciNFe(const QString& cStat, const QString& xMotivo, const QString& nRec,
                         const std::optional<QByteArray>& protocolo = std::nullopt);

@@ -165,6 +165,7 @@ TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
   const CteModel c = tela.lista().at(1);
   EXPECT_EQ(c.ambiente, QStringLiteral("2"));
   EXPECT_EQ(c.ufFim, QStringLiteral("RJ"));
+  EXPECT_EQ(c.cfopCodigo, QStringLiteral("6353"));  // the form's 5353 followed the route SP -> RJ
   EXPECT_EQ(c.valorTotalPrestacaoCentavos, 1050);
   EXPECT_DOUBLE_EQ(c.aliquotaIcms, 12.5);
   EXPECT_DOUBLE_EQ(c.pesoBrutoKg(), 1250.5);
@@ -251,6 +252,10 @@ TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
        "Informe o código IBGE (7 dígitos) dos municípios de início e de término."},
       {"alíquota com texto", [](CteScreen::Formulario& f) { f.aliquotaIcms = QStringLiteral("doze"); },
        "Alíquota inválida: informe um percentual entre 0 e 100 (ex.: 12,5)."},
+      {"CFOP estadual entre estados", [](CteScreen::Formulario& f) { f.ufFim = QStringLiteral("RJ"); },
+       "O CFOP 5353 é de prestação dentro do estado, mas o serviço vai de SP para RJ: use o CFOP 6353."},
+      {"CFOP interestadual no estado", [](CteScreen::Formulario& f) { f.cfop = QStringLiteral("6353"); },
+       "O CFOP 6353 é de prestação entre estados, mas o serviço vai de SP para SP: use o CFOP 5353."},
   };
   const EmpresaModel e = empresaDoCenario();
   for (const Caso& c : casos) {

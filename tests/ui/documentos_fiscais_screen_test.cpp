@@ -450,8 +450,13 @@ TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
   EXPECT_EQ(contador->text(), "0/500");
   saveScreenshot(dlg, "documentos_fiscais_inutilizacao");
 
+  // the range warning speaks only while the range is backwards
+  auto* aviso = dlg->findChild<QLabel*>("avisoFaixaInutilizacao");
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_FALSE(aviso->isVisible());
   inicial->setText("10");
   final->setText("5");
+  EXPECT_TRUE(aviso->isVisible());
   QTest::keyClicks(just, "  curta demais  ");
   EXPECT_EQ(contador->text(), "16/500");
   EXPECT_EQ(dlg->submeter(), nullptr);
@@ -461,6 +466,7 @@ TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
   EXPECT_TRUE(servidor_->pedidos().isEmpty());
 
   final->setText("12");
+  EXPECT_FALSE(aviso->isVisible());
   just->setPlainText("Numeração pulada por falha do sistema");
   const QString caminho =
       QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::inutilizacao, "SP", SefazHosts::carregar(db_)).url())

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +68,7 @@ EmpresaModel empresaSp(const QString& cnpj = QStringLiteral("11222333000181")) {
 
 TEST(NfeEmissaoEstadoTest, LinhaETotais) {
   NfeItemUi i = linha("1", 2, 10, 1, 12);
+  i.csosnCstIcms = QStringLiteral("900");
   i.acrescimo = 0.5;
   EXPECT_DOUBLE_EQ(i.base(), 19.5);
   EXPECT_NEAR(i.valorIcms(), 2.34, 1e-9);
@@ -74,17 +77,28 @@ TEST(NfeEmissaoEstadoTest, LinhaETotais) {
   EXPECT_EQ(e.totalNfe(), 0);
   EXPECT_EQ(e.calculoIbpt().total, 0);
   e.itens << i;
-  EXPECT_DOUBLE_EQ(e.baseIcms(), 19.0);
+  EXPECT_DOUBLE_EQ(e.baseIcms(), 19.5);  // the surcharge is in the base, as the document's
   EXPECT_DOUBLE_EQ(e.totalNfe(), 19.5);
+  {
+    // a code whose group has no ICMS takes no base or rate, whatever rate the line kept
+    NfeEmissaoEstado sem;
+    sem.itens << linha("2", 3, 3.33, 0, 12);
+    ASSERT_EQ(sem.itens[0].csosnCstIcms, "102");
+    EXPECT_DOUBLE_EQ(sem.itens[0].valorIcms(), 0);
+    EXPECT_DOUBLE_EQ(sem.baseIcms(), 0);
+    EXPECT_DOUBLE_EQ(sem.totalIcms(), 0);
+    EXPECT_DOUBLE_EQ(sem.documentoRascunho().itens.first().aliquotaIcms, 0);
+  }
   e.frete = QStringLiteral("12,50");
   EXPECT_DOUBLE_EQ(e.totalNfe(), 32.0);
   e.frete = QStringLiteral("abc");
   EXPECT_DOUBLE_EQ(e.totalNfe(), 19.5);
   EXPECT_EQ(linha("2", 3, 0.125).precoUnitarioCentavos(), 13);
-  // sale item: product id falls back to the line id, the surcharge shows in the total
+  // sale item: product id falls back to the line id; the line carries its own discount once
+  // (the surcharge travels as the sale's, a sale line has none)
   const VendaItemModel vi = i.toVendaItem();
   EXPECT_EQ(vi.produtoId, "1");
-  EXPECT_EQ(vi.totalCentavos, 1950);
+  EXPECT_EQ(vi.totalCentavos, 1900);
   EXPECT_EQ(vi.descontoCentavos, 100);
   // the copied document's gross total rounds quantity × rounded unit price
   e.itens = {linha("3", 3, 0.125)};
@@ -604,6 +618,104 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   EXPECT_EQ(servidor_->pedidos().size(), pedidos);
 }
 
+// A discount is counted once, whether the line's, the sale's or both, and the ICMS totals are
+// what the items' groups carry: a CSOSN 102 product that kept a 12 % rate sends no ICMS in its
+// item and none in the totals. The stand-in answers as the authority does (its totals rules),
+// so only a note whose totals hold is authorised.
+TEST_F(NfeEmissaoPaginaTest, DescontoContadoUmaVezEIcmsIgualAosItens) {
+  guarda_.semVigiar(
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE produtos SET aliquota_icms = 12 WHERE id = 'prod-cafe'"), {}); });
+  auto* p = abrir();
+  servidor_->responder(caminhoAutorizacao(),
+                       [](const SefazTestServer::Pedido& ped) { return SR::autorizacaoConferindoTotais(ped); });
+  const auto campo = [](const QString& xml, const char* bloco, const char* nome) {
+    const QRegularExpression b(QStringLiteral("<%1>(.*?)</%1>").arg(QLatin1String(bloco)),
+                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression c(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+    return c.match(b.match(xml).captured(1)).captured(1);
+  };
+  const struct {
+    const char* caso;
+    double descontoItem;
+    qint64 descontoVenda;
+  } casos[] = {{"desconto do item", 0.50, 0}, {"desconto da venda", 0, 50}, {"os dois", 0.30, 20}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    p->estado().itens.clear();
+    preencherDestinatario(p);
+    for (const auto& prod : p->estado().produtos)
+      if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+    ASSERT_EQ(p->estado().itens.size(), 1);
+    NfeItemUi& i = p->estado().itens[0];
+    ASSERT_EQ(i.csosnCstIcms, "102");
+    i.quantidade = 3;
+    i.valorUnitario = 3.33;
+    i.desconto = c.descontoItem;
+    p->estado().descontoVendaCentavos = c.descontoVenda;
+    p->redesenhar();
+    EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), QStringLiteral("R$ 9,49"));
+    const int antes = static_cast<int>(servidor_->pedidos().size());
+    ASSERT_TRUE(emitir(p));
+    ASSERT_EQ(static_cast<int>(servidor_->pedidos().size()), antes + 1) << "nada foi enviado";
+    const QString xml = QString::fromUtf8(servidor_->pedidos().back().body);
+    EXPECT_EQ(campo(xml, "ICMSTot", "vProd"), "9.99");
+    EXPECT_EQ(campo(xml, "ICMSTot", "vDesc"), "0.50");
+    EXPECT_EQ(campo(xml, "ICMSTot", "vNF"), "9.49");
+    EXPECT_EQ(campo(xml, "ICMSTot", "vBC"), "0.00");
+    EXPECT_EQ(campo(xml, "ICMSTot", "vICMS"), "0.00");
+    EXPECT_EQ(campo(xml, "prod", "vDesc"), "0.50");
+    EXPECT_TRUE(xml.contains("<ICMSSN102>")) << xml.toStdString();
+    EXPECT_FALSE(SR::rejeicaoDosTotais(servidor_->pedidos().back()).has_value());
+    QDialog* ok = dialogo("dialogoNfeAutorizada");
+    ASSERT_NE(ok, nullptr);
+    ok->reject();
+  }
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND status_fiscal = 'AUTORIZADO' AND "
+                   "valor_total_centavos = 949 AND valor_desconto_centavos = 50 AND valor_icms_centavos = 0"),
+            3);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento_item WHERE valor_bc_icms_centavos <> 0 OR "
+                   "valor_icms_centavos <> 0"),
+            0);
+}
+
+// A note the authority refused is mended from the page and sent again under its number and key
+// by the next press: one operation, one NF-e.
+TEST_F(NfeEmissaoPaginaTest, RejeitadaECorrigidaSobOMesmoNumero) {
+  auto* p = abrir();
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& ped) {
+    return SR::protocoloDoPedido(ped, QStringLiteral("209"), QStringLiteral("Rejeição: IE do destinatário inválida"));
+  });
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  ASSERT_TRUE(emitir(p));
+  EXPECT_EQ(dialogo("dialogoNfeAutorizada"), nullptr);
+  const DbRows primeira =
+      db_->rawQuery(QStringLiteral("SELECT id, numero, chave_acesso, status_fiscal FROM fiscal_documento WHERE "
+                                   "modelo = '55' AND numero > 0"));
+  ASSERT_EQ(primeira.size(), 1);
+  EXPECT_EQ(primeira.first().value("status_fiscal").toString(), "REJEITADO");
+  const QString chave = primeira.first().value("chave_acesso").toString();
+
+  // mended on the page (the quantity) and pressed again
+  servidor_->responder(caminhoAutorizacao(),
+                       [](const SefazTestServer::Pedido& ped) { return SR::autorizacaoConferindoTotais(ped); });
+  p->estado().itens[0].quantidade = 2;
+  p->redesenhar();
+  ASSERT_TRUE(emitir(p));
+  QDialog* ok = dialogo("dialogoNfeAutorizada");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->findChild<QLineEdit*>("nfeAutorizadaChave")->text(), chave);
+  const QString xml = QString::fromUtf8(servidor_->pedidos().back().body);
+  EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"NFe") + chave)) << xml.left(400).toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<qCom>2.0000</qCom>"))) << xml.toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND numero > 0"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE id = ? AND status_fiscal = 'AUTORIZADO'",
+                   {primeira.first().value("id")}),
+            1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = '55'"), 1);
+}
+
 TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
   auto* p = abrir();
   preencherDestinatario(p);
@@ -659,6 +771,16 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   texto("itemValor", "10");
   texto("itemDesconto", "1");
   texto("itemAcrescimo", "0,5");
+  // the default CSOSN 102 carries no ICMS: its rate is closed and reads zero until a code with ICMS is picked
+  auto* aliqIcms = form->findChild<QLineEdit*>("itemAliqIcms");
+  ASSERT_NE(aliqIcms, nullptr);
+  EXPECT_FALSE(aliqIcms->isEnabled());
+  EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 0,00");
+  auto* cstIcms = form->findChild<QComboBox*>("itemCstIcms");
+  ASSERT_NE(cstIcms, nullptr);
+  cstIcms->setCurrentIndex(cstIcms->findData(QStringLiteral("900")));
+  emit cstIcms->activated(cstIcms->currentIndex());
+  EXPECT_TRUE(aliqIcms->isEnabled());
   texto("itemAliqIcms", "18");
   texto("itemAliqPis", "abc");
   EXPECT_EQ(form->findChild<QLabel*>("itemValorIcms")->text(), "R$ 3,51");
@@ -668,6 +790,7 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   EXPECT_EQ(i.ncm, "61091000");
   EXPECT_EQ(i.unidade, "KG");
   EXPECT_DOUBLE_EQ(i.base(), 19.5);
+  EXPECT_EQ(i.csosnCstIcms, "900");
   EXPECT_DOUBLE_EQ(i.aliquotaIcms, 18);
   EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
   EXPECT_EQ(i.cstIpi, "50");

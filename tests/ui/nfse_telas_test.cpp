@@ -537,7 +537,53 @@ TEST_F(NfseTelasTest, RecusaRegistraCadaLinhaDeErro) {
   EXPECT_EQ(s(linhas.join(QLatin1Char('|'))), "ERRO E0789|ERRO E0456|ERRO E0456|VALIDAÇÃO -|ENVIO E0178|GERAÇÃO -");
   EXPECT_TRUE(p->log().at(0).mensagem.contains(QStringLiteral("Alíquota acima do limite")));
   EXPECT_TRUE(avisos().contains(QStringLiteral("Falha na Emissão da NFS-e"))) << s(avisos());
+  // the popup names each code with its description
+  for (const char* t : {"E0456", "Município inválido", "E0789", "Alíquota acima do limite"})
+    EXPECT_TRUE(avisos().contains(QString::fromUtf8(t))) << t << ": " << s(avisos());
   EXPECT_FALSE(p->nfseAutorizada());
+}
+
+// One press, one NFS-e: the page that authorised one keeps it in its footer, a second press of
+// the emission sends nothing, and the button then opens a new, empty page.
+TEST_F(NfseTelasTest, UmaNfsePorEmissaoDaPagina) {
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  preencher(p);
+  const auto envios = [this] { return servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(); };
+  const auto notas = [this] { return valor(QStringLiteral("SELECT COUNT(*) FROM nfse")); };
+  QSignalSpy concluida(p, &NfseEmissaoDialog::emissaoConcluida);
+  clicar(p, "emitirNfse");
+  ASSERT_TRUE(concluida.wait(60000));
+  ASSERT_TRUE(concluida.first().first().toBool()) << s(avisos());
+  ASSERT_TRUE(p->nfseAutorizada());
+  fecharAlertas();
+  ASSERT_EQ(envios(), 1);
+  ASSERT_EQ(notas(), QStringLiteral("1"));
+  auto* resultado = filho<QLabel>(p, "resultadoNfse");
+  ASSERT_NE(resultado, nullptr);
+  EXPECT_TRUE(resultado->isVisible());
+  EXPECT_TRUE(resultado->text().contains(QString::number(p->nfseAutorizada()->numeroNfse))) << s(resultado->text());
+  EXPECT_TRUE(resultado->text().contains(p->nfseAutorizada()->chaveAcesso));
+
+  // the same page pressed again: nothing leaves, the result stays
+  p->emitirNfse();
+  QTest::qWait(300);
+  EXPECT_FALSE(p->transmitindo());
+  EXPECT_EQ(envios(), 1);
+  EXPECT_EQ(notas(), QStringLiteral("1"));
+  EXPECT_TRUE(avisos().contains(QStringLiteral("já foi autorizada"))) << s(avisos());
+  EXPECT_TRUE(resultado->isVisible());
+  fecharAlertas();
+
+  // the button now starts a new NFS-e: an empty form, no result, and nothing sent by the press
+  QTest::qWait(300);  // the closed toast leaves the button
+  clicar(p, "emitirNfse");
+  QTest::qWait(300);
+  EXPECT_EQ(envios(), 1);
+  EXPECT_FALSE(p->nfseAutorizada());
+  EXPECT_FALSE(resultado->isVisible());
+  EXPECT_EQ(s(lido(p, "descricao")), "");
+  EXPECT_EQ(notas(), QStringLiteral("1"));
 }
 
 // The taker modal starts without a state it was not given, and "Buscar" fills the address

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -108,6 +109,17 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
     return QStringLiteral("Informe os documentos do remetente e destinatário.");
   if (f.cfop.trimmed().isEmpty()) return QStringLiteral("Informe CFOP");
   if (f.natureza.trimmed().isEmpty()) return QStringLiteral("Informe natureza");
+  // a 5xxx CFOP is a service within the state, a 6xxx one between states: the route decides
+  if (const QString c = DocumentNormalizer::normalizeDigits(f.cfop);
+      c.size() == 4 && (c.startsWith(QLatin1Char('5')) || c.startsWith(QLatin1Char('6'))) &&
+      f.ufInicio.trimmed().size() == 2 && f.ufFim.trimmed().size() == 2) {
+    const bool interestadual = f.ufInicio.trimmed().compare(f.ufFim.trimmed(), Qt::CaseInsensitive) != 0;
+    const QChar certo = interestadual ? QLatin1Char('6') : QLatin1Char('5');
+    if (c.at(0) != certo)
+      return QStringLiteral("O CFOP %1 é de prestação %2, mas o serviço vai de %3 para %4: use o CFOP %5.")
+          .arg(c, interestadual ? QStringLiteral("dentro do estado") : QStringLiteral("entre estados"),
+               f.ufInicio.trimmed().toUpper(), f.ufFim.trimmed().toUpper(), certo + c.mid(1));
+  }
   const QString ibgeIni = DocumentNormalizer::normalizeDigits(f.ibgeInicio);
   const QString ibgeFim = DocumentNormalizer::normalizeDigits(f.ibgeFim);
   if (ibgeIni.size() != 7 || ibgeFim.size() != 7)
@@ -612,6 +624,25 @@ void CteScreen::abrirModalNovoCte() {
   emLinha(l3, "ibgeFim", QStringLiteral("Código IBGE Fim *"), {}, 2, QStringLiteral("7 dígitos"));
   emLinha(l3, "ufFim", QStringLiteral("UF Fim *"), {}, 1);
   p1->addStretch();
+  // the CFOP follows the route: 5xxx within the state, 6xxx between states
+  {
+    auto* cfop = qobject_cast<AppTextField*>(campoNovo(QStringLiteral("cfop")));
+    auto* ufIni = qobject_cast<AppTextField*>(campoNovo(QStringLiteral("ufInicio")));
+    auto* ufFim = qobject_cast<AppTextField*>(campoNovo(QStringLiteral("ufFim")));
+    if (cfop && ufIni && ufFim) {
+      const auto seguirRota = [cfop, ufIni, ufFim] {
+        const QString a = ufIni->text().trimmed(), b = ufFim->text().trimmed();
+        const QString c = cfop->text().trimmed();
+        if (a.size() != 2 || b.size() != 2 || c.size() != 4 ||
+            !(c.startsWith(QLatin1Char('5')) || c.startsWith(QLatin1Char('6'))))
+          return;
+        const QChar certo = a.compare(b, Qt::CaseInsensitive) != 0 ? QLatin1Char('6') : QLatin1Char('5');
+        if (c.at(0) != certo) cfop->setText(certo + c.mid(1));
+      };
+      connect(ufIni->input(), &QLineEdit::textChanged, cfop, seguirRota);
+      connect(ufFim->input(), &QLineEdit::textChanged, cfop, seguirRota);
+    }
+  }
 
   QVBoxLayout* p2 = pagina(QStringLiteral("2. Participantes"));
   AppDropdown::Options tom;

@@ -165,8 +165,20 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
   linha2->addWidget(inicial_, 1);
   auto* colFinal = new QVBoxLayout;
   colFinal->addWidget(final_);
-  colFinal->addWidget(rotuloInut(QStringLiteral("⚠ O número final deve ser maior ou igual ao número inicial."),
-                                 "color:#EA580C;font-size:11px;", dados));
+  avisoFaixa_ = rotuloInut(QStringLiteral("⚠ O número final deve ser maior ou igual ao número inicial."),
+                           "color:#EA580C;font-size:11px;", dados);
+  avisoFaixa_->setObjectName(QStringLiteral("avisoFaixaInutilizacao"));
+  colFinal->addWidget(avisoFaixa_);
+  // the warning speaks only while the range typed is backwards
+  const auto conferirFaixa = [this] {
+    bool okIni = false, okFim = false;
+    const qint64 a = inicial_->text().trimmed().toLongLong(&okIni);
+    const qint64 b = final_->text().trimmed().toLongLong(&okFim);
+    avisoFaixa_->setVisible(okIni && okFim && b < a);
+  };
+  connect(inicial_->input(), &QLineEdit::textChanged, this, conferirFaixa);
+  connect(final_->input(), &QLineEdit::textChanged, this, conferirFaixa);
+  conferirFaixa();
   linha2->addLayout(colFinal, 1);
   dv->addLayout(linha2);
   v->addWidget(dados);

@@ -54,5 +54,6 @@ class InutilizacaoFaixaDialog : public AppOverlayDialog {
   AppTextField* final_ = nullptr;
   QPlainTextEdit* justificativa_ = nullptr;
   QLabel* erroJustificativa_ = nullptr;
+  QLabel* avisoFaixa_ = nullptr;
   QLabel* contador_ = nullptr;
 };

@@ -41,6 +41,7 @@
 #include "screens/fiscal/telas_fiscais.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/fiscal/fiscal_message_resolver.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
@@ -1081,6 +1082,10 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     auto valor = [liq](QLineEdit* t) {
       return QStringLiteral("R$ ") + nfeDuasCasas(nfeLerNumero(t->text()).value_or(0) * liq / 100);
     };
+    // a code whose group has no ICMS takes no rate: the field is closed and reads zero
+    const bool comAliquota = IcmsDoGrupo::temAliquota(icms->property("valor").toString());
+    aIcms->setEnabled(comAliquota);
+    if (!comAliquota && nfeLerNumero(aIcms->text()).value_or(0) != 0) aIcms->setText(nfeDuasCasas(0));
     vIcms->setText(valor(aIcms));
     vPis->setText(valor(aPis));
     vCofins->setText(valor(aCofins));
@@ -1103,6 +1108,7 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   for (QLineEdit* e :
        {codigo, barras, unidade, descricao, ncm, cest, cfop, qtd, vlr, desc, acr, aIcms, aPis, aCofins, aIpi})
     connect(e, &QLineEdit::textEdited, d, recalcular);
+  connect(icms, qOverload<int>(&QComboBox::activated), d, recalcular);
   recalcular();
 
   auto* bb = new QDialogButtonBox;
@@ -1135,6 +1141,7 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
     i.cstCofins = cofins->property("valor").toString();
     i.cstIpi = ipi->property("valor").toString();
     ler(aIcms, i.aliquotaIcms);
+    if (!IcmsDoGrupo::temAliquota(i.csosnCstIcms)) i.aliquotaIcms = 0;
     ler(aPis, i.aliquotaPis);
     ler(aCofins, i.aliquotaCofins);
     ler(aIpi, i.aliquotaIpi);
@@ -1190,6 +1197,7 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
       [self](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
         if (!self) return;
         self->emitindo_ = false;
+        if (!erro) self->estado_.registrarDesfecho(r);
         self->redesenhar();
         if (erro) {
           const QString t = describeException(erro);

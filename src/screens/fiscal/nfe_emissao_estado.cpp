@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_exception.h"
@@ -20,6 +21,8 @@
 #include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
+#include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
@@ -94,6 +97,9 @@ NfePartesEndereco nfePartesEndereco(const QString& linha) {
 
 }  // namespace
 
+bool NfeItemUi::destacaIcms() const { return IcmsDoGrupo::destacaIcmsProprio(csosnCstIcms); }
+double NfeItemUi::aliquotaIcmsEfetiva() const { return IcmsDoGrupo::temAliquota(csosnCstIcms) ? aliquotaIcms : 0.0; }
+
 VendaItemModel NfeItemUi::toVendaItem() const {
   VendaItemModel i;
   i.id = id;
@@ -103,7 +109,7 @@ VendaItemModel NfeItemUi::toVendaItem() const {
   i.quantidade = quantidade;
   i.precoUnitarioCentavos = precoUnitarioCentavos();
   i.descontoCentavos = descontoCentavos();
-  i.totalCentavos = totalCentavos();
+  i.totalCentavos = brutoCentavos() - descontoCentavos();
   i.fotoPath = fotoPath;
   return i;
 }
@@ -146,12 +152,12 @@ qint64 NfeEmissaoEstado::totalProdutosCentavos() const {
   return s;
 }
 qint64 NfeEmissaoEstado::totalDescontosCentavos() const {
-  qint64 s = 0;
+  qint64 s = itens.isEmpty() ? 0 : descontoVendaCentavos;
   for (const auto& i : itens) s += i.descontoCentavos();
   return s;
 }
 qint64 NfeEmissaoEstado::totalAcrescimosCentavos() const {
-  qint64 s = 0;
+  qint64 s = itens.isEmpty() ? 0 : acrescimoVendaCentavos;
   for (const auto& i : itens) s += i.acrescimoCentavos();
   return s;
 }
@@ -169,7 +175,12 @@ double NfeEmissaoEstado::totalDescontos() const { return nfeEmReais(totalDescont
 double NfeEmissaoEstado::totalAcrescimos() const { return nfeEmReais(totalAcrescimosCentavos()); }
 double NfeEmissaoEstado::valorFrete() const { return nfeLerNumero(frete).value_or(0); }
 double NfeEmissaoEstado::valorSeguro() const { return nfeLerNumero(seguro).value_or(0); }
-double NfeEmissaoEstado::baseIcms() const { return nfeEmReais(totalProdutosCentavos() - totalDescontosCentavos()); }
+double NfeEmissaoEstado::baseIcms() const {
+  double s = 0.0;
+  for (const auto& i : itens)
+    if (i.destacaIcms() && i.aliquotaIcms > 0) s += i.base();
+  return nfeEmReais(nfeCentavos(s));
+}
 // the taxes as the document rounds their sum
 double NfeEmissaoEstado::totalIcms() const {
   double s = 0.0;
@@ -198,7 +209,6 @@ NfeCalculoIbpt NfeEmissaoEstado::calculoIbpt() const {
   if (itens.isEmpty()) return r;
   FiscalDocumentoModel d;
   d.itens = itensDocumento();
-  for (int p = 0; p < itens.size(); ++p) d.itens[p].valorAcrescimoCentavos = itens[p].acrescimoCentavos();
   d.valorTotalCentavos = totalNfeCentavos();
   const QString uf = ufDestinatario.isEmpty() ? ufEmpresa() : ufDestinatario;
   const FiscalIbptResultado t = FiscalIbptService::instance().calcularTributosDocumento(d, uf);
@@ -260,6 +270,7 @@ void NfeEmissaoEstado::carregarDadosIniciais(const NfeEmissaoLeituras& l) {
   }
   if (!venda) {
     itens.clear();
+    descontoVendaCentavos = acrescimoVendaCentavos = 0;
   } else {
     std::optional<VendaModel> lida = l.venda ? l.venda(venda->id) : std::nullopt;
     preencherDadosDaVenda(lida ? *lida : *venda, l);
@@ -278,6 +289,8 @@ void NfeEmissaoEstado::carregarDadosIniciais(const NfeEmissaoLeituras& l) {
 
 void NfeEmissaoEstado::preencherDadosDaVenda(const VendaModel& v, const NfeEmissaoLeituras& l) {
   itens.clear();
+  descontoVendaCentavos = std::max<qint64>(0, v.descontoCentavos);
+  acrescimoVendaCentavos = std::max<qint64>(0, v.acrescimoCentavos);
   for (const VendaItemModel& si : v.itens) {
     std::optional<ProdutoModel> p;
     try {
@@ -412,7 +425,7 @@ int NfeEmissaoEstado::adicionarItemManual() {
   i.cfop = cfopPadrao;
   i.quantidade = 1;
   i.valorUnitario = 10;
-  i.aliquotaIcms = 12;
+  i.aliquotaIcms = 0;  // the default CSOSN 102 carries no ICMS
   itens << i;
   return n;
 }
@@ -495,7 +508,7 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
     p.fotoPath = i.fotoPath;
     p.csosnCst = i.csosnCstIcms;
     p.cfopPadrao = i.cfop;
-    p.aliquotaIcms = i.aliquotaIcms;
+    p.aliquotaIcms = i.aliquotaIcmsEfetiva();
     p.aliquotaPis = i.aliquotaPis;
     p.aliquotaCofins = i.aliquotaCofins;
     p.aliquotaIpi = i.aliquotaIpi;
@@ -523,8 +536,17 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
       clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : (venda ? venda->clienteId : std::nullopt);
   v.clienteNome = nome.trimmed();
   for (const auto& i : itens) v.itens << i.toVendaItem();
-  v.subtotalCentavos = totalProdutosCentavos();
-  v.descontoCentavos = totalDescontosCentavos();
+  // the lines carry their own discounts; the sale's fields hold only what is the sale's, as a
+  // counter sale does, so the emission counts each discount once
+  qint64 liquidoItens = 0;
+  qint64 acrescimoItens = 0;
+  for (const auto& i : itens) {
+    liquidoItens += i.brutoCentavos() - i.descontoCentavos();
+    acrescimoItens += i.acrescimoCentavos();
+  }
+  v.subtotalCentavos = liquidoItens;
+  v.descontoCentavos = descontoVendaCentavos;
+  v.acrescimoCentavos = acrescimoVendaCentavos + acrescimoItens;
   v.totalCentavos = total;
   v.valorRecebidoCentavos = total;
   v.trocoCentavos = 0;
@@ -549,6 +571,7 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   v.observacao = infComplementares.trimmed();
 
   OpcoesEmissaoNfe& o = pedido.opcoes;
+  o.documentoEmCorrecaoId = documentoEmCorrecaoId;
   o.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : std::nullopt;
   o.destinatarioCpfCnpj = *documento;
   o.destinatarioNome = nome.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : nome.trimmed();
@@ -643,6 +666,7 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
   d.destinatarioCep = nfeDigitosOuNada(cep);
   d.valorProdutosCentavos = totalProdutosCentavos();
   d.valorDescontoCentavos = totalDescontosCentavos();
+  d.valorOutrosCentavos = totalAcrescimosCentavos();
   d.valorIcmsCentavos = nfeCentavos(totalIcms());
   d.valorTotalCentavos = totalNfeCentavos();
   d.modFrete = QStringLiteral("9");
@@ -651,6 +675,10 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
 
 QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
   QList<FiscalDocumentoItemModel> r;
+  QList<qint64> brutos;
+  for (const auto& i : itens) brutos << i.brutoCentavos();
+  const QList<qint64> descontosVenda = FiscalItensVendaService::ratear(descontoVendaCentavos, brutos);
+  const QList<qint64> acrescimosVenda = FiscalItensVendaService::ratear(acrescimoVendaCentavos, brutos);
   for (int p = 0; p < itens.size(); ++p) {
     const NfeItemUi& i = itens[p];
     FiscalDocumentoItemModel m;
@@ -668,10 +696,11 @@ QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
     m.valorUnitarioComercialCentavos = i.precoUnitarioCentavos();
     m.valorUnitarioTributavelCentavos = i.precoUnitarioCentavos();
     m.valorTotalBrutoCentavos = i.brutoCentavos();
-    m.valorDescontoCentavos = i.descontoCentavos();
+    m.valorDescontoCentavos = i.descontoCentavos() + descontosVenda.at(p);
+    m.valorAcrescimoCentavos = i.acrescimoCentavos() + acrescimosVenda.at(p);
     m.origem = i.origem;
     m.csosnCstIcms = i.csosnCstIcms;
-    m.aliquotaIcms = i.aliquotaIcms;
+    m.aliquotaIcms = i.aliquotaIcmsEfetiva();
     m.cstPis = i.cstPis;
     m.aliquotaPis = i.aliquotaPis;
     m.cstCofins = i.cstCofins;
@@ -679,6 +708,20 @@ QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
     r << m;
   }
   return r;
+}
+
+void NfeEmissaoEstado::registrarDesfecho(const ResultadoEmissaoDocumentoFiscal& r) {
+  documentoEmCorrecaoId.reset();
+  if (r.autorizado || !r.documento || r.documento->id.isEmpty() || r.documento->numero <= 0) return;
+  const FiscalDocumentoModel& d = *r.documento;
+  using S = StatusDocumentoFiscal;
+  // a spent number (denied, cancelled, voided, or held by the authority under another key) is not sent again
+  if (d.statusFiscal == S::autorizado || d.statusFiscal == S::denegado || d.statusFiscal == S::cancelado ||
+      d.statusFiscal == S::inutilizado || d.statusFiscal == S::rascunho)
+    return;
+  const auto c539 = [](const std::optional<QString>& c) { return c.value_or(QString()) == QLatin1String("539"); };
+  if (d.statusFiscal == S::rejeitado && (c539(d.cstatRejeicao) || c539(d.cstat))) return;
+  documentoEmCorrecaoId = d.id;
 }
 
 FiscalDocumentoModel NfeEmissaoEstado::documentoRascunho() const {

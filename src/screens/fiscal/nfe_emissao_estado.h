@@ -60,7 +60,10 @@ struct NfeItemUi {
   double aliquotaIpi = 0;
 
   double base() const { return quantidade * valorUnitario - desconto + acrescimo; }
-  double valorIcms() const { return base() * aliquotaIcms / 100; }
+  // a code whose group has no ICMS (CSOSN 102, CST 40...) takes no base or rate
+  bool destacaIcms() const;
+  double aliquotaIcmsEfetiva() const;
+  double valorIcms() const { return destacaIcms() ? base() * aliquotaIcms / 100 : 0.0; }
   double valorIpi() const { return base() * aliquotaIpi / 100; }
   double valorPis() const { return base() * aliquotaPis / 100; }
   double valorCofins() const { return base() * aliquotaCofins / 100; }
@@ -72,6 +75,7 @@ struct NfeItemUi {
     return static_cast<qint64>(std::llround(quantidade * static_cast<double>(precoUnitarioCentavos())));
   }
   qint64 totalCentavos() const { return brutoCentavos() - descontoCentavos() + acrescimoCentavos(); }
+  // The sale line: its own discount; the surcharge travels as the sale's (a line has none).
   VendaItemModel toVendaItem() const;
 };
 
@@ -107,7 +111,7 @@ struct NfeEmissaoLeituras {
 struct NfeEmissaoPedido {
   VendaModel venda;
   OpcoesEmissaoNfe opcoes;
-  bool derivada = false;  // through the linked-NF-e road (with opcoes.documentoOrigem)
+  bool derivada = false;                 // through the linked-NF-e road (with opcoes.documentoOrigem)
   QList<ProdutoModel> produtosAusentes;  // to insert before the emission (zero stock, no cost)
 };
 
@@ -144,18 +148,24 @@ class NfeEmissaoEstado {
   QString indicadorIntermediador = QStringLiteral("0 - Sem intermediador");
   QString cfopPadrao = QStringLiteral("5.102");
   QList<NfeItemUi> itens;
+  // The loaded sale's own discount and surcharge (not the lines'): spread over the items once.
+  qint64 descontoVendaCentavos = 0;
+  qint64 acrescimoVendaCentavos = 0;
   QString infComplementares;
   QString infFisco;
+  // The numbered note this page sent and the authority did not authorise: the next press mends
+  // it from the page and sends it again under its number instead of issuing another.
+  std::optional<QString> documentoEmCorrecaoId;
 
   // Recipient. The state code comes from the company or the customer, never a fixed one.
-  QString cpfCnpj, nome, ie, indicadorIe = QStringLiteral("9"), endereco, municipio, ufDestinatario, uf, cep,
-      email, telefone, codigoMunicipio;
+  QString cpfCnpj, nome, ie, indicadorIe = QStringLiteral("9"), endereco, municipio, ufDestinatario, uf, cep, email,
+                             telefone, codigoMunicipio;
 
   // Carrier, freight and insurance (no control of the page edits the carrier).
   QString modalidadeFrete = QStringLiteral("9");
   QString transpCnpjCpf, transpRazaoSocial, transpIe, transpEndereco, transpMunicipio, transpUf, transpPlaca,
       transpRntrc, transpQtdVolumes, transpEspecie = QStringLiteral("VOLUMES"), transpMarca, transpNumeracao,
-      transpPesoLiquido, transpPesoBruto;
+                                     transpPesoLiquido, transpPesoBruto;
   QString frete, seguro;
 
   NfeEmissaoEstado();
@@ -195,7 +205,9 @@ class NfeEmissaoEstado {
   // ---- leaving the page
   // A refusal message, or what to send. `codigoMunicipio` may be filled on the way.
   std::variant<QString, NfeEmissaoPedido> montarEmissao(const NfeEmissaoLeituras& leituras,
-                                                         const std::function<bool(const QString&)>& produtoExiste);
+                                                        const std::function<bool(const QString&)>& produtoExiste);
+  // What an emission left: a numbered note still open to correction is kept for the next press.
+  void registrarDesfecho(const ResultadoEmissaoDocumentoFiscal& r);
   FiscalDocumentoModel documentoRascunho() const;
   // The preview (number 1, provisional key, carrier data); the key is empty when it cannot be built.
   FiscalDocumentoModel documentoPreVisualizacao() const;

@@ -799,6 +799,13 @@ void NfseEmissaoDialog::construir() {
   rodape->setStyleSheet(QStringLiteral("#rodapeEmissao{background:white;border-top:1px solid #E2E8F0;}"));
   auto* rh = new QHBoxLayout(rodape);
   rh->setContentsMargins(24, 10, 24, 10);
+  resultadoFixo_ = new QLabel;
+  resultadoFixo_->setObjectName(QStringLiteral("resultadoNfse"));
+  resultadoFixo_->setTextFormat(Qt::PlainText);
+  resultadoFixo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  resultadoFixo_->setStyleSheet(QStringLiteral("color:#15803D;font-weight:600;"));
+  resultadoFixo_->hide();
+  rh->addWidget(resultadoFixo_);
   limpar_ = AppButton::secondary(QStringLiteral("Limpar campos"), [self] {
     if (self) self->limparFormulario();
   });
@@ -811,7 +818,12 @@ void NfseEmissaoDialog::construir() {
   cancelar_->setObjectName(QStringLiteral("cancelar"));
   rh->addWidget(cancelar_);
   emitir_ = AppButton::primary(QStringLiteral("Emitir NFS-e"), [self] {
-    if (self) self->emitirNfse();
+    if (!self) return;
+    // once this page's NFS-e is authorised the button opens a new one; it never sends the same again
+    if (self->nfse_)
+      self->limparFormulario();
+    else
+      self->emitirNfse();
   });
   emitir_->setObjectName(QStringLiteral("emitirNfse"));
   emitir_->setIconName(QStringLiteral("send"));
@@ -896,6 +908,7 @@ void NfseEmissaoDialog::limparFormulario() {
   recalcularImpostos();
   adicionarLog(emKCinza, QStringLiteral("Formulário limpo pelo operador."), QStringLiteral("INFO"));
   atualizarResultado();
+  atualizarRodape();
 }
 
 void NfseEmissaoDialog::atualizarTomador() {
@@ -1206,11 +1219,28 @@ void NfseEmissaoDialog::atualizarResultado() {
 void NfseEmissaoDialog::atualizarRodape() {
   for (AppButton* b : {limpar_, cancelar_, emitir_})
     if (b) b->setActionEnabled(!transmitindo_);
-  if (emitir_) emitir_->setLoading(transmitindo_);
+  if (emitir_) {
+    emitir_->setLoading(transmitindo_);
+    emitir_->setLabel(nfse_ ? QStringLiteral("Nova NFS-e") : QStringLiteral("Emitir NFS-e"));
+    emitir_->setIconName(nfse_ ? QStringLiteral("add") : QStringLiteral("send"));
+  }
+  if (resultadoFixo_) {
+    if (nfse_)
+      resultadoFixo_->setText(QStringLiteral("✔ NFS-e nº %1 autorizada • Chave %2")
+                                  .arg(QString::number(nfse_->numeroNfse), nfse_->chaveAcesso));
+    resultadoFixo_->setVisible(nfse_.has_value());
+  }
 }
 
 void NfseEmissaoDialog::emitirNfse() {
   if (transmitindo_) return;
+  // the operation this page authorised is not sent a second time
+  if (nfse_) {
+    AppToast::warning(this, QStringLiteral("A NFS-e nº %1 desta página já foi autorizada e não será enviada de novo. "
+                                           "Use \"Nova NFS-e\" para emitir outra.")
+                                .arg(nfse_->numeroNfse));
+    return;
+  }
   if (!empresa_) {
     AppToast::error(this, QStringLiteral("Dados da empresa emissora não carregados."));
     return;
@@ -1318,7 +1348,11 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
       const QString c = codigoDaLinha(linha);
       adicionarLog(emKVermelho, linha, QStringLiteral("ERRO"), c.isEmpty() ? principal : c);
     }
-    showBlurredPopup(this, r.mensagem, QStringLiteral("Falha na Emissão da NFS-e"), PopupType::error);
+    // each code with its description, as the national system returned them
+    QString texto = r.mensagem;
+    for (const QString& linha : r.erros)
+      if (!texto.contains(linha)) texto += QStringLiteral("\n• ") + linha;
+    showBlurredPopup(this, texto, QStringLiteral("Falha na Emissão da NFS-e"), PopupType::error);
   }
   transmitindo_ = false;
   atualizarRodape();

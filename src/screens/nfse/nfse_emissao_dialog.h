@@ -86,8 +86,7 @@ class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   ~NfseEmissaoDialog() override;
 
   // Opens the page over the window of `contexto`; `aoFechar` gets the last emission result.
-  static void show(QWidget* contexto,
-                   std::function<void(std::optional<NFSeEmissaoResultadoGeral>)> aoFechar = {});
+  static void show(QWidget* contexto, std::function<void(std::optional<NFSeEmissaoResultadoGeral>)> aoFechar = {});
   using QWidget::show;
 
   // Money as typed ("1.234,56"); 0 when it is not a number.
@@ -184,6 +183,8 @@ class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   AppButton* limpar_ = nullptr;
   AppButton* cancelar_ = nullptr;
   AppButton* emitir_ = nullptr;
+  // the authorised NFS-e of this page, in the footer until the user starts a new one or leaves
+  QLabel* resultadoFixo_ = nullptr;
   QLabel* contadorObs_ = nullptr;
   QList<QPair<QString, QPointer<QWidget>>> campos_;
 };

@@ -9,6 +9,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/fiscal_inutilizacao_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/fiscal_xml_proc.h"
@@ -378,6 +379,18 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::inutilizar(const ContextoAcaoFiscal& c
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   const auto erros = errosInutilizacao(pedido);
   if (!erros.isEmpty()) return recusaAcao(erros.first());
+  // a number this database used (a document that carries it, a pending reservation) is not voided:
+  // the authority would record a number that a note of ours already holds, or will
+  {
+    auto db = d_.database ? d_.database : DatabaseHelper::instance().database();
+    const QString ambiente = contexto.config->ambiente == AmbienteFiscal::homologacao ? QStringLiteral("HOMOLOGACAO")
+                                                                                      : QStringLiteral("PRODUCAO");
+    if (const auto usado = FiscalSequenciaRepository(db).numeroUsadoNaFaixa(
+            contexto.empresa->id, ambiente, QString::number(*modeloDaAcao(pedido.modelo)), pedido.serie,
+            *inteiroDoCampo(pedido.numeroInicial), *inteiroDoCampo(pedido.numeroFinal)))
+      return recusaAcao(*usado + QStringLiteral(" Uma faixa inutilizada não pode conter números já usados: ajuste a "
+                                                "faixa; nada foi enviado à SEFAZ."));
+  }
   const SefazInutilizacaoResultado i = transmissao().inutilizarSequenciaCompleta(
       *contexto.certificado, *contexto.empresa, *contexto.config, pedido.justificativa.trimmed(),
       *modeloDaAcao(pedido.modelo), *inteiroDoCampo(pedido.numeroFinal), *inteiroDoCampo(pedido.numeroInicial),

@@ -84,6 +84,10 @@ struct OpcoesPreparacaoDocumento {
 
 // The arguments of an NF-e emission: the recipient (CPF or CNPJ required) and carrier.
 struct OpcoesEmissaoNfe {
+  // A note of this same operation already numbered and not authorised (refused by the
+  // authority, or by the local layout check): mended from the data given and sent again under
+  // its number, never doubled under a new one.
+  std::optional<QString> documentoEmCorrecaoId;
   std::optional<QString> clienteId;
   std::optional<QString> destinatarioCpfCnpj;
   std::optional<QString> destinatarioNome;

@@ -122,14 +122,19 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
                                        "CNPJ (14 dígitos) do destinatário perante a SEFAZ."));
   };
   m.localizar = [&]() -> std::optional<FiscalDocumentoModel> {
+    if (opcoes.documentoEmCorrecaoId && !opcoes.documentoEmCorrecaoId->isEmpty()) {
+      // only an NF-e of no sale of its own is taken over this way
+      std::optional<FiscalDocumentoModel> d = documentos.obterPorId(*opcoes.documentoEmCorrecaoId);
+      if (d && d->modelo == QLatin1String("55") && !d->isDerivado &&
+          (!d->vendaId || d->vendaId->isEmpty() || d->vendaId == venda.id))
+        return d;
+    }
     if (opcoes.isDerivado) return documentos.obterNfeDerivadaPorVendaId(venda.id);
     std::optional<FiscalDocumentoModel> existente = documentos.obterPorVendaId(venda.id);
     if (existente && existente->modelo != QLatin1String("55")) existente.reset();
     return existente;
   };
-  m.preparar = [&] {
-    Log::info(QStringLiteral("[FISCAL][NF-e] Preparando nova NF-e modelo 55 para a venda nº %1 (Derivada: %2)...")
-                  .arg(venda.numeroVenda, derivado ? QStringLiteral("true") : QStringLiteral("false")));
+  const auto opcoesPreparacao = [&] {
     OpcoesPreparacaoDocumento p;
     p.clienteId = opcoes.clienteId;
     p.destinatarioLogradouro = opcoes.destinatarioLogradouro;
@@ -168,6 +173,12 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       p.afetaEstoque = p.afetaFinanceiro = p.afetaTotaisFiscais = false;
       p.idempotencyKey = QStringLiteral("DERIVED_NFE_VENDA_") + venda.id;
     }
+    return p;
+  };
+  m.preparar = [&] {
+    Log::info(QStringLiteral("[FISCAL][NF-e] Preparando nova NF-e modelo 55 para a venda nº %1 (Derivada: %2)...")
+                  .arg(venda.numeroVenda, derivado ? QStringLiteral("true") : QStringLiteral("false")));
+    const OpcoesPreparacaoDocumento p = opcoesPreparacao();
     return prepararDocumentoFiscalDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
                                           opcoes.destinatarioNome, opcoes.destinatarioUf, QStringLiteral("55"), venda,
                                           p);
@@ -178,9 +189,24 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
            existente.statusFiscal != StatusDocumentoFiscal::rejeitado;
   };
   m.reconstruir = [&](const FiscalDocumentoModel& existente) {
+    // a note mended from its screen takes the screen's recipient address as a new one would
+    FiscalDocumentoModel base = existente;
+    if (opcoes.documentoEmCorrecaoId && *opcoes.documentoEmCorrecaoId == existente.id) {
+      const OpcoesPreparacaoDocumento dadas = opcoesPreparacao();
+      base.destinatarioLogradouro = dadas.destinatarioLogradouro;
+      base.destinatarioNumero = dadas.destinatarioNumero;
+      base.destinatarioBairro = dadas.destinatarioBairro;
+      base.destinatarioCodigoMunicipio = dadas.destinatarioCodigoMunicipio;
+      base.destinatarioMunicipio = dadas.destinatarioMunicipio;
+      base.destinatarioCep = dadas.destinatarioCep;
+      base.destinatarioTelefone = dadas.destinatarioTelefone;
+      base.destinatarioEmail = dadas.destinatarioEmail;
+      base.destinatarioIe = dadas.destinatarioIe;
+      if (dadas.clienteId) base.clienteId = dadas.clienteId;
+    }
     FiscalDocumentoModel doc =
         _reconstruirDocumentoDaVenda(opcoes.destinatarioCpfCnpj, opcoes.destinatarioIndicadorIe,
-                                     opcoes.destinatarioNome, opcoes.destinatarioUf, existente, venda);
+                                     opcoes.destinatarioNome, opcoes.destinatarioUf, base, venda);
     if (opcoes.isDerivado) {
       FiscalDocumentoAlteracoes a;
       a.isDerivado = true;

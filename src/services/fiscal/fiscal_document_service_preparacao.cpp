@@ -499,10 +499,20 @@ FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(
 
   // The rebuilt document goes through every step of a new one (apportioned discounts,
   // taxes, card data, payment checks), recipient texts falling back on the document's own.
+  // the recipient's address and contacts are the document's own (a mended one carries the new ones)
   const OpcoesPreparacaoDocumento o = [&] {
     OpcoesPreparacaoDocumento r;
     r.clienteId = documento.clienteId;
     r.modFrete = documento.modFrete;
+    r.destinatarioLogradouro = documento.destinatarioLogradouro;
+    r.destinatarioNumero = documento.destinatarioNumero;
+    r.destinatarioBairro = documento.destinatarioBairro;
+    r.destinatarioCodigoMunicipio = documento.destinatarioCodigoMunicipio;
+    r.destinatarioMunicipio = documento.destinatarioMunicipio;
+    r.destinatarioCep = documento.destinatarioCep;
+    r.destinatarioTelefone = documento.destinatarioTelefone;
+    r.destinatarioEmail = documento.destinatarioEmail;
+    r.destinatarioIe = documento.destinatarioIe;
     return r;
   }();
   const std::optional<QString> naturezaId = documento.naturezaOperacaoId;

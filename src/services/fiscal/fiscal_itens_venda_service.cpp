@@ -14,6 +14,7 @@
 #include "models/produto_model.h"
 #include "models/venda_model.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/fiscal/fiscal_tax_engine.h"
 #include "services/fiscal/rtc_classificacao_service.h"
 
@@ -87,10 +88,13 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
         FiscalTaxEngine::instance().resolverTributacaoItem(empresa, nfce, natureza, *produto, ufDestino);
 
     const qint64 base = std::clamp(vi.totalCentavos + acrescimos[n] - descontos[n], qint64{0}, kBaseMaxima);
-    const qint64 icms = tributoItem(base, t.aliquotaIcms);
+    // a code whose group has no ICMS takes no rate: nothing is stored that the XML would not carry
+    const double aliquotaIcms = IcmsDoGrupo::temAliquota(t.csosnCst) ? t.aliquotaIcms : 0.0;
+    const bool destacaIcms = IcmsDoGrupo::destacaIcmsProprio(t.csosnCst) && aliquotaIcms > 0;
+    const qint64 icms = tributoItem(base, aliquotaIcms);  // CSOSN 101: the Simples credit
     const qint64 pis = tributoItem(base, t.aliquotaPis);
     const qint64 cofins = tributoItem(base, t.aliquotaCofins);
-    const qint64 baseReforma = std::max<qint64>(0, base - icms - pis - cofins);
+    const qint64 baseReforma = std::max<qint64>(0, base - (destacaIcms ? icms : 0) - pis - cofins);
 
     FiscalDocumentoItemModel item;
     bool resolvido = false;
@@ -153,10 +157,10 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
     item.csosnCstIcms = t.csosnCst;
     item.cstPis = t.cstPis;
     item.cstCofins = t.cstCofins;
-    item.aliquotaIcms = t.aliquotaIcms;
+    item.aliquotaIcms = aliquotaIcms;
     item.aliquotaPis = t.aliquotaPis;
     item.aliquotaCofins = t.aliquotaCofins;
-    item.valorBcIcmsCentavos = t.aliquotaIcms > 0 ? base : 0;
+    item.valorBcIcmsCentavos = destacaIcms ? base : 0;
     item.valorBcPisCentavos = t.aliquotaPis > 0 ? base : 0;
     item.valorBcCofinsCentavos = t.aliquotaCofins > 0 ? base : 0;
     item.valorIcmsCentavos = icms;
@@ -166,7 +170,7 @@ ItensETotaisFiscais FiscalItensVendaService::montar(const VendaModel& venda, con
     r.valorProdutosCentavos += item.valorTotalBrutoCentavos;
     r.valorDescontoCentavos += item.valorDescontoCentavos;
     r.valorOutrosCentavos += item.valorAcrescimoCentavos;
-    r.valorIcmsCentavos += icms;
+    r.valorIcmsCentavos += IcmsDoGrupo::doItem(item, nfce).icmsCentavos;
     r.valorPisCentavos += pis;
     r.valorCofinsCentavos += cofins;
     r.valorIbsCentavos += item.valorIbsCentavos;

@@ -1,5 +1,6 @@
 #include "services/fiscal/fiscal_validation_service.h"
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "models/empresa_certificado_digital_model.h"
@@ -7,6 +8,7 @@
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
 #include "services/fiscal/certificado_digital_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 
 namespace {
 
@@ -192,7 +194,8 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
              .arg(kMaximoItens)
              .arg(doc.itens.size());
   } else {
-    qint64 bruto = 0, desconto = 0, acrescimo = 0, liquidoItens = 0;
+    qint64 bruto = 0, desconto = 0, acrescimo = 0, liquidoItens = 0, icmsGrupos = 0;
+    const bool nfce = doc.modelo == QLatin1String("65");
     int posicao = 0;
     for (const FiscalDocumentoItemModel& i : doc.itens) {
       const QString item = QStringLiteral("Item %1 (").arg(++posicao) + i.descricao + QStringLiteral("): ");
@@ -214,7 +217,19 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
       desconto += i.valorDescontoCentavos;
       acrescimo += i.valorAcrescimoCentavos;
       liquidoItens += i.valorTotalBrutoCentavos - i.valorDescontoCentavos;
+      const IcmsDoGrupo::Valores g = IcmsDoGrupo::doItem(i, nfce);
+      icmsGrupos += g.icmsCentavos;
+      if (!IcmsDoGrupo::destacaIcmsProprio(i.csosnCstIcms) && i.valorBcIcmsCentavos > 0)
+        e << item + QStringLiteral(
+                        "O CSOSN/CST %1 não destaca ICMS, mas o item tem base de cálculo de ICMS (%2), que o "
+                        "XML não leva (rejeição 531). Corrija a tributação do item.")
+                        .arg(i.csosnCstIcms.trimmed(), CurrencyFormatter::formatCentavos(i.valorBcIcmsCentavos));
     }
+    if (doc.valorIcmsCentavos != icmsGrupos)
+      e << QStringLiteral(
+               "Divergência no total do ICMS (Regra SEFAZ W04, rejeição 532): o ICMS destacado nos itens (") +
+               CurrencyFormatter::formatCentavos(icmsGrupos) + QStringLiteral(") difere do ICMS total da nota (") +
+               CurrencyFormatter::formatCentavos(doc.valorIcmsCentavos) + QStringLiteral(").");
     const auto n = [](qint64 v) { return QString::number(v); };
     if (doc.valorProdutosCentavos != bruto)
       e << QStringLiteral("Divergência matemática nos produtos (Regra SEFAZ W07): soma do valor bruto dos itens (") +

@@ -180,18 +180,22 @@ void escreverDest(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const Empr
 void escreverTotal(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const EmpresaModel& empresa, bool nfce,
                    const TotaisIbsCbs& totaisRtc) {
   const QString zero = QStringLiteral("0.00");
+  // the ICMS totals are what the items' groups carry, never a stored figure beside them
   qint64 bc = 0;
+  qint64 icms = 0;
   qint64 pis = 0;
   qint64 cofins = 0;
   for (const FiscalDocumentoItemModel& item : doc.itens) {
-    bc += item.valorBcIcmsCentavos;
+    const IcmsDoGrupo::Valores g = IcmsDoGrupo::doItem(item, nfce);
+    bc += g.baseCentavos;
+    icms += g.icmsCentavos;
     pis += item.valorPisCentavos;
     cofins += item.valorCofinsCentavos;
   }
   xmlNodePtr total = filho(infNFe, "total");
   xmlNodePtr t = filho(total, "ICMSTot");
   texto(t, "vBC", dinheiro(bc));
-  texto(t, "vICMS", dinheiro(doc.valorIcmsCentavos));
+  texto(t, "vICMS", dinheiro(icms));
   texto(t, "vICMSDeson", zero);
   if (!nfce && doc.destinatarioUf && !doc.destinatarioUf->isEmpty() && *doc.destinatarioUf != empresa.uf) {
     texto(t, "vFCPUFDest", zero);

@@ -88,7 +88,9 @@ class AcoesDocumentoFiscalTest : public ::testing::Test {
     return *FiscalDocumentoRepository(db_).obterPorVendaId(v.id);
   }
   FiscalDocumentoModel rejeitada() { return emitida("778", "Rejeicao: Informado NCM inexistente"); }
-  FiscalDocumentoModel relido(const FiscalDocumentoModel& d) const { return *FiscalDocumentoRepository(db_).obterPorId(d.id); }
+  FiscalDocumentoModel relido(const FiscalDocumentoModel& d) const {
+    return *FiscalDocumentoRepository(db_).obterPorId(d.id);
+  }
 
   int rodarOraculo(const QStringList& args, const QString& xml, QString* saida) {
     const QString arquivo = dir_.filePath("oraculo.xml");
@@ -250,7 +252,8 @@ TEST_F(AcoesDocumentoFiscalTest, EntradaRuimNaoChegaASefaz) {
       {"consulta sem certificado", acoes_.consultar(semCertificado, autorizada)},
       {"cancelamento sem certificado",
        acoes_.cancelar(semCertificado, autorizada, QStringLiteral("Cliente desistiu da compra"))},
-      {"modelo que não é número", acoes_.cancelar(contexto_, modeloTexto, QStringLiteral("Cliente desistiu da compra"))},
+      {"modelo que não é número",
+       acoes_.cancelar(contexto_, modeloTexto, QStringLiteral("Cliente desistiu da compra"))},
       {"transmissão sem XML", acoes_.transmitir(contexto_, semXml)},
       {"inutilização sem certificado",
        acoes_.inutilizar(semCertificado, {"65", "1", "10", "12", "Numeração pulada por falha"})},
@@ -281,7 +284,9 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
       {{"55", "1", "1", "", j}, "numeroFinal", "Informe o número final"},
       {{"55", "1", "1", "0", j}, "numeroFinal", "Número final inválido"},
       {{"55", "1", "10", "5", j}, "numeroFinal", "Deve ser maior ou igual ao inicial"},
-      {{"55", "1", "1", "1", "  abcdefghijklmn  "}, "justificativa", "A justificativa deve ter no mínimo 15 caracteres."},
+      {{"55", "1", "1", "1", "  abcdefghijklmn  "},
+       "justificativa",
+       "A justificativa deve ter no mínimo 15 caracteres."},
       {{"5x", "1", "1", "1", j}, "modelo", "Modelo inválido"},
   };
   for (const Caso& c : casos) {
@@ -305,8 +310,8 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'fiscal_inutilizacao' AND entity_id = ?",
                    {*r.inutilizacaoId}),
             1);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND numero BETWEEN 10 AND 12"),
-            3);
+  EXPECT_EQ(
+      contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE status = 'UTILIZADO' AND numero BETWEEN 10 AND 12"), 3);
 
   servidor_->script(caminho(ServicoSefaz::inutilizacao),
                     SR::retInutNFe("241", "Rejeicao: Um numero da faixa ja foi utilizado"));
@@ -321,6 +326,47 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
   EXPECT_EQ(ts(fiscal_teste::falhasDoProtocolado(proc, pastaSchemasPl010() + "/procInutNFe_v4.00.xsd",
                                                  "http://www.portalfiscal.inf.br/nfe:infInut")),
             "");
+}
+
+// A range holding a number one of our documents carries (authorised, or refused with its key) is
+// refused before anything is sent; a free range is voided, and the numbering then goes past it,
+// chained ranges included.
+TEST_F(AcoesDocumentoFiscalTest, InutilizacaoRecusaNumeroUsadoEANumeracaoPulaAFaixa) {
+  const FiscalDocumentoModel autorizada = emitida("100", "Autorizado o uso da NFC-e");
+  const FiscalDocumentoModel recusada = rejeitada();
+  ASSERT_EQ(autorizada.statusFiscal, StatusDocumentoFiscal::autorizado);
+  ASSERT_EQ(recusada.statusFiscal, StatusDocumentoFiscal::rejeitado);
+  ASSERT_EQ(recusada.numero, autorizada.numero + 1);
+  const QString serie = autorizada.serie;
+  const QString j = QStringLiteral("Numeração pulada por falha");
+  const QString inutilizacao = caminho(ServicoSefaz::inutilizacao);
+  servidor_->script(inutilizacao, SR::retInutNFe("102", "Inutilizacao de numero homologado"));
+  const auto n = [](qint64 v) { return QString::number(v); };
+  const struct {
+    qint64 inicial, final, usado;
+  } usadas[] = {{autorizada.numero, autorizada.numero, autorizada.numero},
+                {autorizada.numero, recusada.numero + 3, autorizada.numero},
+                {recusada.numero, recusada.numero + 2, recusada.numero}};
+  for (const auto& c : usadas) {
+    SCOPED_TRACE(QStringLiteral("%1-%2").arg(c.inicial).arg(c.final).toStdString());
+    const ResultadoAcaoFiscal r = acoes_.inutilizar(contexto_, {"65", serie, n(c.inicial), n(c.final), j});
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_FALSE(r.enviado);
+    EXPECT_TRUE(r.recusa.value_or("").startsWith(QStringLiteral("O número %1 ").arg(c.usado)))
+        << ts(r.recusa.value_or(""));
+  }
+  EXPECT_EQ(pedidosEm(inutilizacao), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_inutilizacao"), 0);
+
+  // the next free numbers are voided; the next note is numbered after them
+  const qint64 ultimo = recusada.numero;
+  ASSERT_TRUE(acoes_.inutilizar(contexto_, {"65", serie, n(ultimo + 1), n(ultimo + 3), j}).sucesso);
+  EXPECT_EQ(emitida("100", "Autorizado o uso da NFC-e").numero, ultimo + 4);
+  // two ranges that follow each other are both skipped
+  ASSERT_TRUE(acoes_.inutilizar(contexto_, {"65", serie, n(ultimo + 7), n(ultimo + 8), j}).sucesso);
+  ASSERT_TRUE(acoes_.inutilizar(contexto_, {"65", serie, n(ultimo + 5), n(ultimo + 6), j}).sucesso);
+  EXPECT_EQ(emitida("100", "Autorizado o uso da NFC-e").numero, ultimo + 9);
+  EXPECT_EQ(pedidosEm(inutilizacao), 3);
 }
 
 // A document that lost its items is made again from its sale and signed again, keeping its

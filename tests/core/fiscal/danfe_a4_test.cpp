@@ -202,7 +202,11 @@ TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   a.valorTotalBrutoCentavos = 1000;
   a.valorDescontoCentavos = 100;
   a.valorAcrescimoCentavos = 50;
+  // a code that carries ICMS: the rate shows only where the item's group has a base
+  a.csosnCstIcms = QStringLiteral("900");
   a.aliquotaIcms = 18;
+  a.valorBcIcmsCentavos = 950;
+  a.valorIcmsCentavos = 171;
   FiscalDocumentoItemModel b =
       DanfeApoio::item(8, QStringLiteral("X1"),
                        QStringLiteral("Descrição longa que não cabe numa só linha da coluna e por "

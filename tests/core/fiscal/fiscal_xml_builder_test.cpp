@@ -388,6 +388,10 @@ TEST(FiscalXml, CadaCstECsosnNoGrupoDoLeiauteOuRecusado) {
     EXPECT_EQ(valor(grupo, e.crt == QLatin1String("3") ? QStringLiteral("CST") : QStringLiteral("CSOSN")),
               QString::fromLatin1(c.escrito));
     esperaValido(xml, kPl010);
+    // the totals are what the item's group carries, not the item's stored figures beside it
+    const QString total = extrairElemento(xml, "ICMSTot");
+    EXPECT_EQ(valor(total, QStringLiteral("vBC")), valor(grupo, QStringLiteral("vBC")).value_or("0.00"));
+    EXPECT_EQ(valor(total, QStringLiteral("vICMS")), valor(grupo, QStringLiteral("vICMS")).value_or("0.00"));
   }
 }
 

@@ -57,6 +57,8 @@ class ItensVendaFiscal : public ::testing::Test {
     ProdutoModel p(QStringLiteral("INT-") + id, QStringLiteral("Produto ") + id, 100, 1000, id);
     p.ncm = QStringLiteral("2202.10.00");
     p.aliquotaIcms = icms;
+    // a rate of ICMS needs a code whose group carries it
+    if (icms > 0) p.csosnCst = QStringLiteral("900");
     return p;
   }
   void gravar(const ProdutoModel& p) { repo_->insert(p); }
@@ -149,7 +151,7 @@ TEST_F(ItensVendaFiscal, ItensComRateioTributosEValoresDeReservaDaReforma) {
   EXPECT_EQ(ia.ncm, QStringLiteral("22021000"));
   EXPECT_EQ(ia.cest, std::optional<QString>(QStringLiteral("0300700")));
   EXPECT_EQ(ia.cfop, QStringLiteral("5102"));
-  EXPECT_EQ(ia.csosnCstIcms, QStringLiteral("102"));
+  EXPECT_EQ(ia.csosnCstIcms, QStringLiteral("900"));
   EXPECT_EQ(ia.unidadeComercial, QStringLiteral("CX"));
   EXPECT_EQ(ia.quantidadeTributavel, 24);
   EXPECT_EQ(ia.valorUnitarioTributavelCentavos, 500);

@@ -200,6 +200,42 @@ TEST(ValidacaoDocumentoFiscal, SerieMunicipioECertificado) {
                                         "Contribuinte) e o ID Token.")}));
 }
 
+// The authority's totals rules on the ICMS before anything is sent: an item whose code carries no
+// ICMS has no base, and the note's ICMS is the sum of what the items' groups carry.
+TEST(ValidacaoDocumentoFiscal, IcmsDaNotaIgualAoDosGruposDosItens) {
+  const QString semIcms = QStringLiteral(
+      "Item 1 (CAFE TORRADO 500G): O CSOSN/CST 102 não destaca ICMS, mas o item tem base de cálculo de ICMS (R$ "
+      "10,00), que o XML não leva (rejeição 531). Corrija a tributação do item.");
+  const auto total = [](const char* itens, const char* nota) {
+    return QStringLiteral(
+               "Divergência no total do ICMS (Regra SEFAZ W04, rejeição 532): o ICMS destacado nos itens "
+               "(R$ %1) difere do ICMS total da nota (R$ %2).")
+        .arg(QString::fromLatin1(itens), QString::fromLatin1(nota));
+  };
+  const struct {
+    const char* codigo;
+    qint64 base, icms, daNota;
+    QStringList erros;
+  } casos[] = {
+      {"102", 1000, 120, 120, {semIcms, total("0,00", "1,20")}},
+      {"102", 1000, 120, 0, {semIcms}},
+      {"102", 0, 0, 0, {}},
+      {"101", 0, 120, 0, {}},  // the Simples credit is not ICMS
+      {"900", 1000, 120, 120, {}},
+      {"900", 1000, 120, 0, {total("1,20", "0,00")}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.codigo) + " " + std::to_string(c.base) + " " + std::to_string(c.daNota));
+    FiscalDocumentoModel d = nfe();
+    d.itens[0].csosnCstIcms = QString::fromLatin1(c.codigo);
+    d.itens[0].valorBcIcmsCentavos = c.base;
+    d.itens[0].aliquotaIcms = c.icms > 0 ? 12 : 0;
+    d.itens[0].valorIcmsCentavos = c.icms;
+    d.valorIcmsCentavos = c.daNota;
+    EXPECT_EQ(validar(d).erros, c.erros) << validar(d).mensagemConsolidada().toStdString();
+  }
+}
+
 TEST(ValidacaoDocumentoFiscal, ItensTotaisEPagamentosNaOrdemDaTabela) {
   FiscalDocumentoModel d = documento(empresaSimples(), QStringLiteral("65"));
   FiscalDocumentoItemModel segundo = d.itens.first();

@@ -25,6 +25,7 @@
 #include "services/fiscal/danfe/danfe_pdf_layout.h"
 #include "services/fiscal/danfe/fiscal_danfe_service.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/printing/impressao_service.h"
 
 // Named, so that its using-directive stays inside in unity builds.
@@ -116,6 +117,7 @@ struct DadosDanfeA4 {
   QString operador, terminal, nomeFantasia, razao, cnpj, ie, endereco, cidadeLinha, cep, fone;
   QString chave, chaveEspacada, numero, serie, dataEmissao, horaEmissao;
   qint64 baseIcmsItens = 0;
+  qint64 icmsItens = 0;
   std::optional<FiscalIbptResultado> tributos;
   qint64 baseTributos = 0;
   QImage logoEmpresa;
@@ -355,13 +357,13 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
 
   // 7. tax calculation
   {
-    qint64 baseIcms = x.baseIcmsItens;
-    if (baseIcms < 1) baseIcms = d.valorIcmsCentavos >= 1 ? d.valorProdutosCentavos : 0;
+    // what the XML's groups carry, as the authority totals them
+    const qint64 baseIcms = x.baseIcmsItens;
     const QString zero = a4Moeda(0);
     bloco(coluna(
         {tituloSecao(QStringLiteral("CÁLCULO DO IMPOSTO")),
          linhaCampos({cell(2, QStringLiteral("BASE DE CÁLCULO DO ICMS"), a4Moeda(baseIcms)),
-                      cell(2, QStringLiteral("VALOR DO ICMS"), a4Moeda(d.valorIcmsCentavos)),
+                      cell(2, QStringLiteral("VALOR DO ICMS"), a4Moeda(x.icmsItens)),
                       cell(2, QStringLiteral("BASE DE CÁLCULO ICMS ST"), zero),
                       cell(2, QStringLiteral("VALOR DO ICMS ST"), zero),
                       cell(2, QStringLiteral("VALOR TOTAL DOS PRODUTOS"), a4Moeda(d.valorProdutosCentavos), true)}),
@@ -418,6 +420,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
     t->fundoCabecalho = QColor(0xEE, 0xEE, 0xEE);
     for (const FiscalDocumentoItemModel& i : d.itens) {
       const qint64 total = i.valorTotalBrutoCentavos - i.valorDescontoCentavos + i.valorAcrescimoCentavos;
+      const IcmsDoGrupo::Valores g = IcmsDoGrupo::doItem(i, d.modelo == QLatin1String("65"));
       t->linhas.push_back({
           tableCell(i.codigoProduto.isEmpty() ? QString::number(i.numeroItem) : i.codigoProduto),
           tableCell(i.descricao, Qt::AlignLeft),
@@ -428,10 +431,11 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
           tableCell(CurrencyFormatter::formatQuantity(i.quantidadeComercial), Qt::AlignRight),
           tableCell(a4Moeda(i.valorUnitarioComercialCentavos), Qt::AlignRight),
           tableCell(a4Moeda(total), Qt::AlignRight, true),
-          tableCell(a4Moeda(i.valorBcIcmsCentavos), Qt::AlignRight),
-          tableCell(a4Moeda(i.valorIcmsCentavos), Qt::AlignRight),
-          tableCell(i.aliquotaIcms > 0 ? QString::number(i.aliquotaIcms, 'f', 0) + QLatin1Char('%')
-                                       : QStringLiteral("0%")),
+          tableCell(a4Moeda(g.baseCentavos), Qt::AlignRight),
+          tableCell(a4Moeda(g.icmsCentavos), Qt::AlignRight),
+          tableCell(g.baseCentavos > 0 && i.aliquotaIcms > 0
+                        ? QString::number(i.aliquotaIcms, 'f', 0) + QLatin1Char('%')
+                        : QStringLiteral("0%")),
       });
     }
     blocos.push_back(Bloco{nullptr, t, tituloSecao(QStringLiteral("DADOS DOS PRODUTOS / SERVIÇOS"))});
@@ -587,7 +591,9 @@ QByteArray FiscalDanfeService::gerarDanfeNfeA4Pdf(const ConfiguracaoDanfe& cfg, 
   x.dataEmissao = DateFormatter::formatDate(d.dataEmissao);
   x.horaEmissao = DateFormatter::formatTime(d.dataEmissao, true);
   for (const FiscalDocumentoItemModel& i : d.itens) {
-    x.baseIcmsItens += i.valorBcIcmsCentavos;
+    const IcmsDoGrupo::Valores g = IcmsDoGrupo::doItem(i, d.modelo == QLatin1String("65"));
+    x.baseIcmsItens += g.baseCentavos;
+    x.icmsItens += g.icmsCentavos;
     x.baseTributos += i.valorTotalBrutoCentavos + i.valorAcrescimoCentavos - i.valorDescontoCentavos;
   }
   if (x.baseTributos < 1) x.baseTributos = d.valorTotalCentavos;
