@@ -26,6 +26,7 @@
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/nfse_dps_repository.h"
 #include "repositories/servico_repository.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/configuracoes/empresa_configuracoes_screen.h"
@@ -49,6 +50,7 @@
 #include "services/fiscal/xsd_validator.h"
 #include "services/nfse/national_nfse_api_client.h"
 #include "services/nfse/national_nfse_provider.h"
+#include "services/nfse/nfse_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
@@ -808,6 +810,31 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   ASSERT_FALSE(nfseId.isEmpty());
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM nfse_dps WHERE ordem_servico_id = ?", {osId}), 1);
   EXPECT_TRUE(os->isReadOnly());
+  // the note keeps its DANFSe, its consultation link and a code to check it by
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM nfse WHERE id = ? AND danfse_pdf IS NOT NULL AND link_qrcode LIKE "
+                    "'%chave=%' AND COALESCE(codigo_verificacao, '') <> ''",
+                    {nfseId}),
+            1);
+  // the same order asked again, as a form another terminal kept open would: refused before anything
+  // is sent, and the order keeps its one NFS-e and one receivable
+  {
+    const QString dpsId = dlTexto("SELECT id FROM nfse_dps WHERE ordem_servico_id = ?", {osId});
+    std::optional<NfseDpsModel> outra = NfseDpsRepository({db, &SyncOutboxPort::padrao()}).obterPorId(dpsId);
+    ASSERT_TRUE(outra);
+    outra->id.clear();
+    outra->status = QStringLiteral("PENDENTE");
+    outra->xmlDpsAssinado.reset();
+    const int enviosAntes = static_cast<int>(nfseApi.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size());
+    const NFSeEmissaoResultadoGeral r = NFSeService::instance().emitirNfse(*outra);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("OS_JA_FATURADA"))) << r.mensagem.toStdString();
+    EXPECT_EQ(nfseApi.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(), enviosAntes);
+    EXPECT_EQ(dlValor("SELECT COUNT(*) FROM nfse WHERE status = 'AUTORIZADA' AND dps_id IN (SELECT id FROM nfse_dps "
+                      "WHERE ordem_servico_id = ?)",
+                      {osId}),
+              1);
+    EXPECT_EQ(dlTexto("SELECT nfse_id FROM ordens_servico WHERE id = ?", {osId}), nfseId);
+  }
   dlFecharAvisos();
 
   // ---- Fiscal > NFS-e: "Nova NFS-e" (F2) covers the window, and Escape leaves it with nothing sent

@@ -19,6 +19,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
@@ -134,6 +135,23 @@ TEST_F(GuardaTest, EachWriterRefusesAUserWithoutTheRight) {
        [&] {
          ProdutoModel p("P1", "Arroz 5kg", 0, 2500);
          return !produtos.salvarProduto(p, false) && produtos.errorMessage().value_or("").contains("permissão");
+       }},
+      // the fiscal desk's writers judge the right themselves, before any request or record
+      {"fiscal cancellation",
+       [&] {
+         const ResultadoAcaoFiscal r = DocumentoFiscalAcoes().cancelar({}, FiscalDocumentoModel{}, "justificativa longa");
+         return !r.enviado && r.recusa.value_or("").contains("permissão");
+       }},
+      {"correction letter",
+       [&] {
+         const ResultadoAcaoFiscal r =
+             DocumentoFiscalAcoes().emitirCartaCorrecao({}, FiscalDocumentoModel{}, "correção do endereço");
+         return !r.enviado && r.recusa.value_or("").contains("permissão");
+       }},
+      {"number voiding",
+       [&] {
+         const ResultadoAcaoFiscal r = DocumentoFiscalAcoes().inutilizar({}, PedidoInutilizacaoFaixa{});
+         return !r.enviado && r.recusa.value_or("").contains("permissão");
        }},
       {"return",
        [&] {

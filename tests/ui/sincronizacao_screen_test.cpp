@@ -26,13 +26,19 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/central_server_processo.h"
+#include "models/local_conta_model.h"
+#include "providers/financeiro_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/local_conta_repository.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
+#include "screens/financeiro/historico_baixas_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
@@ -551,6 +557,7 @@ class SincronizacaoScreenTest : public ::testing::Test {
   SincronizacaoScreen& abrir() {
     SincronizacaoScreen::Dependencias d;
     d.sync = sync_.get();
+    d.financeiro = financeiro_;
     d.onVoltar = [this] { ++voltas_; };
     auto db = db_;
     d.diagnosticoBootstrap = [db] { return SyncBootstrapService::instance().obterDiagnosticoBootstrap(db); };
@@ -618,6 +625,7 @@ class SincronizacaoScreenTest : public ::testing::Test {
   std::unique_ptr<SyncService> sync_;
   std::unique_ptr<SincronizacaoScreen> tela_;
   std::function<void(bool)> andamento_;
+  QPointer<FinanceiroProvider> financeiro_;
   int voltas_ = 0;
 };
 
@@ -734,6 +742,59 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-2'").value_or(-1), 1);
   QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"clientes (ID: cli-7) • campo email"});
   QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
+}
+
+// A payable two terminals each paid 70,00 of before either synchronised is listed on the pending
+// tab with both settlements; its button opens the title's history, each settlement with its reversal
+TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsSettlementsOneClickFromTheirReversal) {
+  SyncOutboxPort fila(*sync_);
+  LocalContaModel banco;
+  banco.id = "banco-maior";
+  banco.nome = "Banco";
+  banco.tipo = "CONTA_CORRENTE";
+  banco.criadoEm = QDateTime::currentDateTimeUtc();
+  LocalContaRepository(db_, fila).insert(banco);
+  ContaPagarModel titulo;
+  titulo.id = "cp-maior";
+  titulo.descricao = "Frete";
+  titulo.valorCentavos = 10000;
+  titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
+  titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
+  ContaPagarRepository(db_, fila).insert(titulo);
+  PedidoBaixaTitulo p;
+  p.tituloId = titulo.id;
+  p.valorCentavos = 7000;
+  p.formaPagamentoNome = "PIX";
+  p.localContaId = banco.id;
+  ContaPagarRepository(db_, fila).baixarPagamento(p);
+  // the other terminal's settlement, as its pull leaves it here
+  QVariantMap outra = db_->rawQuery("SELECT * FROM titulo_baixas WHERE titulo_id = ?", {titulo.id}).value(0);
+  const QString daqui = outra.value("id").toString();
+  outra.insert("id", "baixa-outro-terminal");
+  outra.insert("sync_id", "baixa-outro-terminal");
+  db_->insert("titulo_baixas", outra);
+  db_->execute("UPDATE contas_pagar SET valor_pago_centavos = 14000, status = 'PAGO' WHERE id = ?", {titulo.id});
+  FinanceiroProvider financeiro(db_, fila);
+  financeiro.carregarTudo();
+  financeiro_ = &financeiro;
+
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("tituloAMaiorTitulo"), QStringList{"Conta a pagar \"Frete\" • Pago a maior: R$ 40,00"});
+  EXPECT_EQ(textos("tituloAMaiorBaixas").value(0).count("R$ 70,00"), 2)
+      << textos("tituloAMaiorBaixas").value(0).toStdString();
+  clicar("botaoBaixasTituloAMaior");
+  HistoricoBaixasDialog* historico = nullptr;
+  QTRY_VERIFY([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* h = qobject_cast<HistoricoBaixasDialog*>(w)) historico = h;
+    return historico != nullptr;
+  }());
+  EXPECT_NE(historico->botaoEstorno(daqui), nullptr);
+  EXPECT_NE(historico->botaoEstorno("baixa-outro-terminal"), nullptr);
+  EXPECT_TRUE(historico->textoSaldo().contains("Pago a maior: R$ 40,00")) << historico->textoSaldo().toStdString();
+  historico->close();
 }
 
 TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutAServer) {

@@ -302,6 +302,40 @@ TEST_F(TitulosFinanceiroTest, PayablesFilterTheLoadedTitlesAndOfferTheRowsAction
   EXPECT_EQ(exportado_->totais.at(0).second, QStringLiteral("6"));
 }
 
+// Titles whose settlements pass their amount (two terminals each paid before either synchronised)
+// say by how much in the status column; one settled exactly keeps its word
+TEST_F(TitulosFinanceiroTest, TitlesPaidBeyondTheirAmountShowTheExcessInTheirStatus) {
+  ContaPagarModel aMaior = pagar("cp-maior", "Frete", 2);
+  aMaior.valorPagoCentavos = 14000;
+  aMaior.status = QStringLiteral("PAGO");
+  inserir(aMaior);
+  ContaPagarModel exato = pagar("cp-exato", "Água", 3);
+  exato.valorPagoCentavos = 10000;
+  exato.status = QStringLiteral("PAGO");
+  inserir(exato);
+  ContaReceberModel recebido = receber("cr-maior", "Fiado", 2);
+  recebido.valorRecebidoCentavos = 14000;
+  recebido.status = QStringLiteral("RECEBIDO");
+  inserir(recebido);
+  financeiro_->carregarTudo();
+  ASSERT_TRUE(financeiro_->erro().isEmpty()) << financeiro_->erro().toStdString();
+  const int status = 7;
+  {
+    ContasPagarScreen tela(deps(), &host_);
+    tela.show();
+    QTRY_COMPARE(tela.tabela()->items().size(), 2);
+    const QStringList linhas = ids(tela.visiveis());
+    EXPECT_EQ(tela.tabela()->model()->cellText(static_cast<int>(linhas.indexOf("cp-maior")), status),
+              QStringLiteral("Pago a maior: R$ 40,00"));
+    EXPECT_EQ(tela.tabela()->model()->cellText(static_cast<int>(linhas.indexOf("cp-exato")), status),
+              QStringLiteral("Pago"));
+  }
+  ContasReceberScreen tela(deps(), &host_);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 1);
+  EXPECT_EQ(tela.tabela()->model()->cellText(0, status), QStringLiteral("Recebido a maior: R$ 40,00"));
+}
+
 TEST_F(TitulosFinanceiroTest, PayableCancellationNeedsAReasonAndIsReadBack) {
   inserir(pagar("cp-1", "Aluguel", 10));
   financeiro_->carregarTudo();

@@ -1,5 +1,7 @@
 #include "services/fiscal/documento_fiscal_acoes.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
@@ -16,6 +18,15 @@
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
+
+namespace {
+// The logged user's right as stored now, judged where the document is written, whatever the
+// screen showed: the refusal's words, or none.
+std::optional<QString> recusaDoUsuario(const QString& codigo, const QString& descricao,
+                                       const std::shared_ptr<Database>& database) {
+  return GuardaDeAcesso::recusa({.codigo = codigo, .descricao = descricao}, database);
+}
+}  // namespace
 
 namespace {
 
@@ -125,6 +136,9 @@ std::optional<QString> DocumentoFiscalAcoes::erroJustificativaCancelamento(const
 ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& contexto,
                                                    const FiscalDocumentoModel& documento,
                                                    const QString& justificativa) const {
+  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_CANCEL"),
+                                              QStringLiteral("cancelar documentos fiscais"), d_.database))
+    return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (const auto erro = erroJustificativaCancelamento(justificativa)) return recusaAcao(*erro);
   if (documento.protocoloAutorizacao.value_or(QString()).trimmed().isEmpty())
@@ -182,6 +196,10 @@ std::optional<QString> DocumentoFiscalAcoes::erroCorrecao(const QString& correca
 ResultadoAcaoFiscal DocumentoFiscalAcoes::emitirCartaCorrecao(const ContextoAcaoFiscal& contexto,
                                                               const FiscalDocumentoModel& documento,
                                                               const QString& correcao) const {
+  // correcting a note is issuing on it: the right to issue NF-e
+  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_NFE_EMIT"),
+                                              QStringLiteral("emitir carta de correção"), d_.database))
+    return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (documento.modelo.trimmed() != QLatin1String("55"))
     return recusaAcao(
@@ -376,6 +394,9 @@ QMap<QString, QString> DocumentoFiscalAcoes::errosInutilizacao(const PedidoInuti
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::inutilizar(const ContextoAcaoFiscal& contexto,
                                                      const PedidoInutilizacaoFaixa& pedido) const {
+  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_INUTILIZE"),
+                                              QStringLiteral("inutilizar numeração fiscal"), d_.database))
+    return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   const auto erros = errosInutilizacao(pedido);
   if (!erros.isEmpty()) return recusaAcao(erros.first());

@@ -14,6 +14,7 @@
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
+#include "providers/financeiro_provider.h"
 #include "providers/sync_holder.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_diagnostico_dialog.h"
@@ -201,6 +202,7 @@ void SincronizacaoScreen::resolverDependencias() {
       if (auto* holder = layout->registry()->as<SyncHolder>(HolderId::syncService)) sync_ = &holder->service();
     if (!deps_.configuracoes)
       deps_.configuracoes = layout->registry()->as<ConfiguracaoProvider>(HolderId::configuracao);
+    if (!deps_.financeiro) deps_.financeiro = layout->registry()->as<FinanceiroProvider>(HolderId::financeiro);
   }
   if (!sync_) sync_ = &SyncService::instance();
   if (!deps_.configuracoes) {

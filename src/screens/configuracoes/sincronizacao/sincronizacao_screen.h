@@ -16,6 +16,7 @@ class AppButton;
 class AppPageHeader;
 class AppStatusBadge;
 class ConfiguracaoProvider;
+class FinanceiroProvider;
 class QLabel;
 class QLineEdit;
 class QFrame;
@@ -41,6 +42,8 @@ class SincronizacaoScreen : public QWidget {
     QPointer<SyncService> sync;
     // Absent: the main layout's settings holder (the settings tab needs one).
     QPointer<ConfiguracaoProvider> configuracoes;
+    // Absent: the main layout's finance holder (a title's settlements and their reversal).
+    QPointer<FinanceiroProvider> financeiro;
     std::function<void()> onVoltar;  // absent: the main layout's back navigation, if any
     // The first-load diagnostic (blocking, run on a worker); absent: over the active database.
     std::function<BootstrapDiagnosticInfo()> diagnosticoBootstrap;

@@ -12,6 +12,7 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_pecas.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
+#include "screens/financeiro/historico_baixas_dialog.h"
 #include "widgets/button/app_button.h"
 
 using namespace SincronizacaoPecas;
@@ -297,6 +298,20 @@ QWidget* SincronizacaoScreen::construirTitulosAMaior() {
     sub->setWordWrap(true);
     tl->addWidget(sub);
     ll->addWidget(textos, 1);
+    // the title's settlements, each with its reversal, one click away
+    TituloEmBaixa titulo;
+    titulo.pagar = pagar;
+    titulo.id = t.value(QStringLiteral("id")).toString();
+    titulo.descricao = t.value(QStringLiteral("descricao")).toString();
+    titulo.valorCentavos = t.value(QStringLiteral("valor_centavos")).toLongLong();
+    titulo.pagoAMaiorCentavos = t.value(QStringLiteral("pago_a_maior_centavos")).toLongLong();
+    titulo.liquidadoCentavos = titulo.valorCentavos + titulo.pagoAMaiorCentavos;
+    auto* baixasBotao =
+        new AppIconButton(QStringLiteral("history"), QStringLiteral("Ver baixas e estornar"), [this, titulo] {
+          HistoricoBaixasDialog::abrir(this, titulo, {deps_.financeiro, [this] { carregarDadosAbas(); }});
+        });
+    baixasBotao->setObjectName(QStringLiteral("botaoBaixasTituloAMaior"));
+    ll->addWidget(baixasBotao);
     l->addWidget(linha);
   }
   return w;
