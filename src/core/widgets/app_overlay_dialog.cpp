@@ -1,8 +1,8 @@
 #include "core/widgets/app_overlay_dialog.h"
 
 #include "core/navigation/app_keyboard_navigation.h"
+#include "core/widgets/teclas_da_abertura.h"
 #include "platform/composicao_janelas.h"
-#include "platform/teclas_da_janela.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -48,9 +48,8 @@ void AppOverlayDialog::openOver() {
   }
   setWindowModality(Qt::WindowModal);
   open();
-  // what is typed before this window turns active is this window's
-  if (host_ && host_->windowHandle() && windowHandle())
-    TeclasDaJanela::desviarAteAtivar(host_->windowHandle(), windowHandle());
+  // what is typed from the key that opened it on is this window's
+  TeclasDaAbertura::reterPara(this);
   // the field the dialog is about, or its first, has the focus when the window turns active
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/navigation/app_navigator.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -36,6 +38,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 
 QString rotuloProvedorPagamento(const QString& provedor) { return PagamentoHubService::rotuloProvedor(provedor); }
 
@@ -46,8 +49,10 @@ class ConfirmacaoBalcao : public AppOverlayDialog {
  public:
   ConfirmacaoBalcao(QWidget* context, bool dismissible) : AppOverlayDialog(context, 0.45, dismissible) {
     card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));
-    new TecladoDoDialogo(this, [this](QKeyEvent* e) {
-      if (e->key() == Qt::Key_Escape) {
+    new TecladoDoDialogo(this, [this, ritmo = std::make_shared<RitmoDoLeitor>()](QKeyEvent* e) {
+      // a scan that ends in Enter is the next product, not a yes: the question is answered no
+      const bool leitura = ritmo->fimDeLeitura(e);
+      if (e->key() == Qt::Key_Escape || leitura) {
         reject();
         return true;
       }

@@ -1,0 +1,131 @@
+#include "core/widgets/teclas_da_abertura.h"
+
+#include "platform/teclas_da_janela.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+// a window system that never activates the dialog still gets its keys through, late
+constexpr int kLimiteMs = 1500;
+
+class Retencao : public QObject {
+ public:
+  QPointer<QWidget> alvo;
+  std::vector<std::unique_ptr<QKeyEvent>> fila;
+  QTimer limite;
+  bool entregando = false;
+
+  Retencao() {
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { tentar(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { tentar(); });
+    limite.setSingleShot(true);
+    connect(&limite, &QTimer::timeout, this, [this] { entregar(true); });
+  }
+
+  void para(QWidget* novo) {
+    alvo = novo;
+    connect(novo, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { tentar(); }); });
+    limite.start(kLimiteMs);
+    TeclasDaJanela::reter();
+  }
+
+  bool pronto() const {
+    if (!alvo || !alvo->isVisible()) return false;
+    if (alvo->isWindow() && QGuiApplication::focusWindow() != alvo->windowHandle()) return false;
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == alvo || alvo->isAncestorOf(f));
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)) return false;
+    if (fila.empty() && pronto()) {
+      QTimer::singleShot(0, this, [this] { tentar(); });
+      return false;
+    }
+    // a key held at its window never reaches the window's widgets: each is held once
+    (void)o;
+    if (t == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    fila.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())));
+    QTimer::singleShot(0, this, [this] { tentar(); });
+    return true;
+  }
+
+  void tentar() {
+    if (pronto()) {
+      entregar(false);
+    } else if (!alvo || !alvo->isVisible()) {
+      // the dialog went before it was ready: what was typed goes where the focus is now
+      entregar(true);
+    }
+  }
+
+  void entregar(bool mesmoSemEstarPronto) {
+    if (entregando) return;
+    entregando = true;
+    QPointer<Retencao> self(this);
+    while (!fila.empty() && (mesmoSemEstarPronto || pronto())) {
+      std::unique_ptr<QKeyEvent> ev = std::move(fila.front());
+      fila.erase(fila.begin());
+      QObject* destino = alvo && alvo->isVisible() ? alvo->focusWidget() : nullptr;
+      if (!destino) destino = QApplication::focusWidget();
+      if (!destino) destino = QGuiApplication::focusWindow();
+      if (destino) QCoreApplication::sendEvent(destino, ev.get());
+      if (!self) return;
+    }
+    entregando = false;
+    // a key handed on may have opened another dialog that is not ready yet
+    if (!fila.empty()) return;
+    if (!mesmoSemEstarPronto && !pronto() && alvo && alvo->isVisible()) return;
+    QWindow* janela = alvo && alvo->isVisible() ? alvo->window()->windowHandle() : QGuiApplication::focusWindow();
+    TeclasDaJanela::soltar(janela ? janela : QGuiApplication::focusWindow());
+    deleteLater();
+    instancia() = nullptr;
+  }
+
+  static QPointer<Retencao>& instancia() {
+    static QPointer<Retencao> r;
+    return r;
+  }
+};
+
+}  // namespace
+
+namespace TeclasDaAbertura {
+
+void reterPara(QWidget* alvo) {
+  if (!alvo || !qApp) return;
+  QPointer<Retencao>& r = Retencao::instancia();
+  if (!r) r = new Retencao;
+  r->para(alvo);
+  // already in place (nothing to wait for): let the first key find it
+  QTimer::singleShot(0, r.data(), [p = QPointer<Retencao>(r)] {
+    if (p && p->fila.empty() && p->pronto()) p->entregar(false);
+  });
+}
+
+void incluir(const QKeyEvent* tecla) {
+  Retencao* r = Retencao::instancia();
+  if (!tecla || !r) return;
+  r->fila.insert(r->fila.begin(), std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(tecla->clone())));
+  QTimer::singleShot(0, r, [p = QPointer<Retencao>(r)] {
+    if (p) p->tentar();
+  });
+}
+
+bool retendo() { return Retencao::instancia() && !Retencao::instancia()->fila.empty(); }
+
+}  // namespace TeclasDaAbertura
