@@ -70,6 +70,10 @@ class AppButton : public QPushButton {
   // Active: enabled, not loading, with an action.
   bool isActive() const;
 
+  // The button that confirms what `janela` (a dialog) asks: its last shown, active primary or
+  // danger button; null when it has none. Never a secondary or ghost one (the way back).
+  static AppButton* confirmadorDe(QWidget* janela);
+
   // The tooltip the rules give for a label (empty: none).
   static QString tooltipFor(const QString& label, const QString& tooltip, const QString& shortcut, bool active);
   static QString informativeTooltip(const QString& label);
