@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -262,6 +263,38 @@ TEST_F(EstoqueScreensTest, LossDialogDefaultsChecksAndRegistersAPendingTheft) {
   EXPECT_FALSE(d->registrado());
   EXPECT_DOUBLE_EQ(d->quantidadeDigitada(), 1);
   EXPECT_EQ(d->motivo()->id, QStringLiteral("motivo-furto"));
+}
+
+// By the keyboard: Enter in the required note does what the button reading "ENTER" does (asks
+// to confirm, no line break in the note), and Enter on the question confirms, never "Voltar".
+TEST_F(EstoqueScreensTest, EnterInTheLossNoteAsksAndEnterOnTheQuestionRecords) {
+  produto(QStringLiteral("p1"), 20, 100);
+  abrirTela();
+  RegistrarPerdaDialog* d = abrirPerda(true);
+  ASSERT_NE(d, nullptr);
+  d->selecionarProduto(carregado(QStringLiteral("p1")));
+  d->setQuantidade(QStringLiteral("2"));
+  d->selecionarMotivo(QStringLiteral("motivo-furto"));
+  auto* nota = d->findChild<QPlainTextEdit*>();
+  ASSERT_NE(nota, nullptr);
+  d->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->window()));
+  nota->setFocus();
+  QTest::keyClicks(nota, QStringLiteral("sumiu"));
+  QTest::keyClick(nota, Qt::Key_Return);
+  EXPECT_EQ(nota->toPlainText(), QStringLiteral("sumiu"));
+  QDialog* pergunta = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (pergunta = d->window()->findChild<QDialog*>(QStringLiteral("ConfirmarPerdaDialog"))) != nullptr; },
+      2000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QWidget* teclado = QApplication::focusWidget() ? QApplication::focusWidget() : pergunta;
+  QTest::keyClick(teclado, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000))
+      << "Enter went to " << teclado->metaObject()->className() << " "
+      << (qobject_cast<AppButton*>(teclado) ? qobject_cast<AppButton*>(teclado)->label().toStdString() : "");
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque")).value_or(0), 1);
 }
 
 TEST_F(EstoqueScreensTest, ARefusedRegistrationKeepsTheFormAndAnAdjustmentConfirmsAtOnce) {

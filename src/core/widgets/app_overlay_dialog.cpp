@@ -3,11 +3,14 @@
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/teclas_da_abertura.h"
 #include "platform/composicao_janelas.h"
+#include "widgets/button/app_button.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -50,6 +53,8 @@ void AppOverlayDialog::openOver() {
   open();
   // what is typed from the key that opened it on is this window's
   TeclasDaAbertura::reterPara(this);
+  // a button that reads "ENTER" is what Enter does, in a multi-line note too
+  for (QPlainTextEdit* nota : findChildren<QPlainTextEdit*>()) nota->installEventFilter(this);
   // the field the dialog is about, or its first, has the focus when the window turns active
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
@@ -108,6 +113,16 @@ void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
 }
 
 bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+    // Shift+Enter still breaks the line
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+      if (AppButton* b = AppButton::nomeadoPor(this, QStringLiteral("ENTER"))) {
+        b->click();
+        return true;
+      }
+    }
+  }
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
     if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();
