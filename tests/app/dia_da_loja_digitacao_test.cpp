@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -42,11 +43,14 @@ Qt::Key teclaDe(QChar c) {
   }
 }
 
-// The opening key and the text behind it, all posted to the control the keyboard addresses now,
+// The opening key and the text behind it, all posted to the window the keyboard addresses now,
 // before the event loop turns once: no key waits for the dialog to show.
 void deUmaVez(Qt::Key abertura, const QString& texto) {
-  QWidget* alvo = dlAlvoDoTeclado();
-  ASSERT_NE(alvo, nullptr) << dlOndeEstaOFoco().toStdString();
+  QWidget* foco = dlAlvoDoTeclado();
+  ASSERT_NE(foco, nullptr) << dlOndeEstaOFoco().toStdString();
+  // the window the system holds focused, which hands each key to its focused control
+  QWindow* alvo = foco->window()->windowHandle();
+  ASSERT_NE(alvo, nullptr);
   const auto postar = [alvo](Qt::Key k, const QString& t) {
     QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
     QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));

@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -260,9 +261,11 @@ TEST_F(TeclasAoAbrir, WhatIsTypedTogetherWithF2LandsInTheFormsField) {
     }
     // digits: every field that opens a form takes them (names, codes, amounts)
     const QString digitado = QStringLiteral("12");
-    const auto postar = [antes](Qt::Key k, const QString& t) {
-      QCoreApplication::postEvent(antes, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
-      QCoreApplication::postEvent(antes, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
+    // to the window, which hands each key to the control focused when it arrives
+    QWindow* alvo = janela->windowHandle();
+    const auto postar = [alvo](Qt::Key k, const QString& t) {
+      QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
+      QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
     };
     postar(Qt::Key_F2, QString());
     for (const QChar c : digitado) postar(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
@@ -351,3 +354,34 @@ TEST(BuscaDeModulos, FindsEveryMenuEntryByItsOwnWords) {
 }
 
 }  // namespace
+
+// Ctrl+K by the words users say: the help centre's synonyms find the counter, the sales history
+// and the fiscal notes; an entry titled exactly as typed comes first, so Enter opens it.
+TEST(BuscaDeModulos, FindsEntriesByTheirSynonymsAndPutsTheExactTitleFirst) {
+  const struct {
+    const char* texto;
+    const char* primeiro;  // empty: anywhere in the list
+    QStringList presentes;
+  } casos[] = {
+      {"frente de caixa", "", {"vendas_pdv"}},
+      {"caixa", "", {"vendas_pdv"}},
+      {"PDV", "vendas_pdv", {}},
+      {"histórico de vendas", "vendas_historico", {}},
+      {"historico", "", {"vendas_historico", "entrada_historico"}},
+      {"nota fiscal", "", {"fiscal_nfe_55_gestao", "fiscal_nfce_65_gestao"}},
+      {"notas", "", {"fiscal_nfe_55_gestao", "fiscal_nfce_65_gestao"}},
+      {"Contas a pagar", "fin_pagar", {}},
+      {"contas a receber", "fin_receber", {}},
+  };
+  for (const auto& c : casos) {
+    const QString texto = QString::fromUtf8(c.texto);
+    QStringList ids;
+    for (const ModuleSearchModal::Entrada& e : ModuleSearchModal::filtrar(texto)) ids << e.id;
+    if (*c.primeiro) {
+      ASSERT_FALSE(ids.isEmpty()) << c.texto;
+      EXPECT_EQ(ids.first(), QString::fromLatin1(c.primeiro)) << c.texto << ": " << ids.join(' ').toStdString();
+    }
+    for (const QString& id : c.presentes)
+      EXPECT_TRUE(ids.contains(id)) << c.texto << " -> " << id.toStdString() << ": " << ids.join(' ').toStdString();
+  }
+}

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #ifdef BALCORA_COM_XCB
 #include <xcb/xcb.h>
@@ -93,9 +94,11 @@ TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.digitado);
     Balcao b;
+    // to the window the system holds focused, which hands them to its focused field
+    QWindow* janela = b.janela.windowHandle();
     const auto postar = [&](Qt::Key k, const QString& t) {
-      QCoreApplication::postEvent(b.codigo, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
-      QCoreApplication::postEvent(b.codigo, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
+      QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
+      QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
     };
     postar(Qt::Key_F10, QString());
     for (const QChar ch : QString::fromLatin1(c.digitado))
