@@ -462,6 +462,9 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
   EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("QUEIJO")).size(), 1);
   // accents and case aside, as the counter's search
   EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("quéijo mínas")).size(), 1);
+  // every word, in any order and with others between: two words find what one would
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("minas queijo")).size(), 1);
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("queijo  prato")).size(), 0);
 
   // bad quantities warn, keep the focus and add nothing
   for (const char* q : {"0", "abc"}) {

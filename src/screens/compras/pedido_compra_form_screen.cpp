@@ -215,11 +215,14 @@ QList<ProdutoModel> PedidoCompraFormScreen::pesquisarProdutos(const QString& tex
   if (!fornecedor_) return out;
   // accents and case aside, as the counter's search: "acucar" finds "Açúcar"
   const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
-  const QString q = dobrar(texto);
-  for (const ProdutoModel& p : produtosDoFornecedor())
-    if (dobrar(p.descricao).contains(q) || dobrar(p.codigoInterno).contains(q) ||
-        (p.codigoBarras && dobrar(*p.codigoBarras).contains(q)))
+  // every word typed, in any order: "agua serra" finds "Água Mineral Serra Azul"
+  const QStringList palavras = dobrar(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (const ProdutoModel& p : produtosDoFornecedor()) {
+    const QString onde = dobrar(p.descricao) + QLatin1Char(' ') + dobrar(p.codigoInterno) + QLatin1Char(' ') +
+                         dobrar(p.codigoBarras.value_or(QString()));
+    if (std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& w) { return onde.contains(w); }))
       out.append(p);
+  }
   return out;
 }
 
