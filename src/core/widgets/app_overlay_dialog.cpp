@@ -107,6 +107,19 @@ void AppOverlayDialog::mousePressEvent(QMouseEvent* event) {
   QDialog::mousePressEvent(event);
 }
 
+void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  QWidget* foco = focusWidget();
+  if (enter && mods == Qt::NoModifier && !event->isAutoRepeat() && (!foco || foco == this || foco == card_)) {
+    if (AppButton* confirma = AppButton::confirmadorDe(this)) {
+      confirma->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   place();
