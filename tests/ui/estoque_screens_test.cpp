@@ -434,6 +434,23 @@ TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved)
   EXPECT_FALSE(mostrado.contains(QStringLiteral("+3"))) << mostrado.toStdString();
 }
 
+// "Novo Armazém" opens on its name: what is typed at once is the name, not lost on the page.
+TEST_F(EstoqueScreensTest, TheNewWarehouseFormOpensOnItsName) {
+  armazensTela = std::make_unique<ArmazensScreen>(deps());
+  armazensTela->resize(1366, 800);
+  armazensTela->show();
+  armazensTela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(armazensTela.get()));
+  armazensTela->abrirFormulario(std::nullopt);
+  ASSERT_NE(armazensTela->formulario(), nullptr);
+  auto* nome = armazensTela->formulario()->findChild<QLineEdit*>(QStringLiteral("armazemNome"));
+  ASSERT_NE(nome, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nome->hasFocus(); }, 1000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Deposito"));
+  EXPECT_EQ(nome->text(), QStringLiteral("Deposito"));
+}
+
 TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
   produto(QStringLiteral("p1"), 5);
   armazensTela = std::make_unique<ArmazensScreen>(deps());
