@@ -611,7 +611,9 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   } custos[] = {{"12.50", 1250}, {"12,50", 1250}, {"R$ 12,50", 1250}, {"12", 12}, {"12,5", 125}, {"", 0}};
   for (const auto& c : custos)
     EXPECT_EQ(RecebimentoMercadoriaScreen::parseCentavos(QString::fromUtf8(c.texto)), c.centavos) << c.texto;
-  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(10), QStringLiteral("10.0"));
+  // numbers as Brazilians write them: no decimal point, no decimals a whole number lacks
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(10), QStringLiteral("10"));
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(24.5), QStringLiteral("24,5"));
   EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(0), QStringLiteral("0"));
 
   RecebimentoMercadoriaScreen r(lido, deps());
@@ -622,8 +624,8 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   const auto& arroz =
       r.conferencia().at(0).item.produtoId == QLatin1String("arroz") ? r.conferencia().at(0) : r.conferencia().at(1);
   const auto& feijao = &arroz == &r.conferencia().at(0) ? r.conferencia().at(1) : r.conferencia().at(0);
-  EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0.25"));
-  EXPECT_EQ(arroz.custo->text(), QStringLiteral("20.00"));
+  EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0,25"));
+  EXPECT_EQ(arroz.custo->text(), QStringLiteral("20,00"));
   EXPECT_TRUE(r.grab().save(png("recebimento_mercadoria.png")));
 
   // every quantity at 0: the warning, nothing written
