@@ -290,10 +290,11 @@ TEST_F(EstoqueScreensTest, EnterInTheLossNoteAsksAndEnterOnTheQuestionRecords) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
   QTest::qWait(AppButton::kGuardMs + 50);
   QWidget* teclado = QApplication::focusWidget() ? QApplication::focusWidget() : pergunta;
+  const std::string onde =
+      std::string(teclado->metaObject()->className()) + " " +
+      (qobject_cast<AppButton*>(teclado) ? qobject_cast<AppButton*>(teclado)->label().toStdString() : std::string());
   QTest::keyClick(teclado, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000))
-      << "Enter went to " << teclado->metaObject()->className() << " "
-      << (qobject_cast<AppButton*>(teclado) ? qobject_cast<AppButton*>(teclado)->label().toStdString() : "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000)) << "Enter went to " << onde;
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque")).value_or(0), 1);
 }
 

@@ -29,6 +29,7 @@ struct Balcao {
   QPointer<AppOverlayDialog> dialogo;
   QPointer<QLineEdit> campo;
   QString aceito;
+  bool abriu = false;
 
   struct AoF10 : QObject {
     std::function<void()> abrir;
@@ -43,6 +44,7 @@ struct Balcao {
     janela.resize(800, 600);
     (new QVBoxLayout(&janela))->addWidget(codigo);
     aoF10.abrir = [this] {
+      abriu = true;
       dialogo = new AppOverlayDialog(&janela, 0.4, true);
       auto* v = new QVBoxLayout(dialogo->card());
       campo = new QLineEdit;
@@ -65,7 +67,8 @@ struct Balcao {
   }
   // done: the dialog took the keys meant for it, and no key is still held
   bool assentou() {
-    return QTest::qWaitFor([&] { return dialogo && (!dialogo->isVisible() || campo->hasFocus()); }, 3000) &&
+    return QTest::qWaitFor([&] { return abriu && (!dialogo || !dialogo->isVisible() || (campo && campo->hasFocus())); },
+                           3000) &&
            (QTest::qWait(150), true);
   }
 };
@@ -104,7 +107,7 @@ TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
     for (const QChar ch : QString::fromLatin1(c.digitado))
       postar(teclaDe(ch), ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
     ASSERT_TRUE(b.assentou());
-    const QString noDialogo = b.dialogo->isVisible() ? b.campo->text() : b.aceito;
+    const QString noDialogo = b.dialogo && b.dialogo->isVisible() ? b.campo->text() : b.aceito;
     EXPECT_EQ(noDialogo, QString::fromLatin1(c.noDialogo));
     EXPECT_EQ(b.codigo->text(), QString::fromLatin1(c.atras));
   }
@@ -179,7 +182,7 @@ TEST(TeclasDaAbertura, UnderX11KeysQueuedBehindTheOpeningKeyLandInTheDialogInOrd
     for (const QChar ch : QString::fromLatin1(c.digitado)) x.enviar(janela, simboloDe(ch));
     xcb_flush(x.c);
     ASSERT_TRUE(b.assentou());
-    const QString noDialogo = b.dialogo->isVisible() ? b.campo->text() : b.aceito;
+    const QString noDialogo = b.dialogo && b.dialogo->isVisible() ? b.campo->text() : b.aceito;
     EXPECT_EQ(noDialogo, QString::fromLatin1(c.noDialogo));
     EXPECT_EQ(b.codigo->text(), QString::fromLatin1(c.atras));
   }

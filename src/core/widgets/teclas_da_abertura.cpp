@@ -20,9 +20,12 @@ constexpr int kLimiteMs = 1500;
 class Retencao : public QObject {
  public:
   QPointer<QWidget> alvo;
+  // the window the dialog opened over: where the focus goes back when it closes
+  QPointer<QWidget> origem;
   std::vector<std::unique_ptr<QKeyEvent>> fila;
   QTimer limite;
   bool entregando = false;
+  bool terminado = false;
 
   Retencao() {
     qApp->installEventFilter(this);
@@ -33,10 +36,18 @@ class Retencao : public QObject {
   }
 
   void para(QWidget* novo) {
+    if (!origem) origem = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
     alvo = novo;
     connect(novo, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { tentar(); }); });
     limite.start(kLimiteMs);
     TeclasDaJanela::reter();
+  }
+
+  bool dentro(QObject* o) const {
+    if (!alvo) return false;
+    if (o == alvo->windowHandle()) return true;
+    auto* w = qobject_cast<QWidget*>(o);
+    return w && (w == alvo || alvo->isAncestorOf(w));
   }
 
   bool pronto() const {
@@ -48,13 +59,20 @@ class Retencao : public QObject {
 
   bool eventFilter(QObject* o, QEvent* e) override {
     const QEvent::Type t = e->type();
-    if (entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)) return false;
-    if (fila.empty() && pronto()) {
+    if (terminado || entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
+      return false;
+    // the dialog went (closed before its window turned active): this hold is over, and what
+    // it held goes, in order, before this key
+    if (!alvo || !alvo->isVisible()) {
+      entregar(true);
+      return false;
+    }
+    // a key addressed to the dialog itself is where it belongs, unless held ones go before it
+    if (fila.empty() && (pronto() || dentro(o))) {
       QTimer::singleShot(0, this, [this] { tentar(); });
       return false;
     }
     // a key held at its window never reaches the window's widgets: each is held once
-    (void)o;
     if (t == QEvent::ShortcutOverride) {
       e->accept();
       return true;
@@ -65,6 +83,7 @@ class Retencao : public QObject {
   }
 
   void tentar() {
+    if (terminado) return;
     if (pronto()) {
       entregar(false);
     } else if (!alvo || !alvo->isVisible()) {
@@ -74,7 +93,7 @@ class Retencao : public QObject {
   }
 
   void entregar(bool mesmoSemEstarPronto) {
-    if (entregando) return;
+    if (entregando || terminado) return;
     entregando = true;
     QPointer<Retencao> self(this);
     while (!fila.empty() && (mesmoSemEstarPronto || pronto())) {
@@ -82,6 +101,10 @@ class Retencao : public QObject {
       fila.erase(fila.begin());
       QObject* destino = alvo && alvo->isVisible() ? alvo->focusWidget() : nullptr;
       if (!destino) destino = QApplication::focusWidget();
+      // the dialog closed and its window still has the focus a moment: the window beneath's
+      if ((!destino || (alvo && !alvo->isVisible() && alvo->isAncestorOf(qobject_cast<QWidget*>(destino)))) && origem &&
+          origem->isVisible())
+        destino = origem->focusWidget() ? origem->focusWidget() : origem.data();
       if (!destino) destino = QGuiApplication::focusWindow();
       if (destino) QCoreApplication::sendEvent(destino, ev.get());
       if (!self) return;
@@ -92,8 +115,11 @@ class Retencao : public QObject {
     if (!mesmoSemEstarPronto && !pronto() && alvo && alvo->isVisible()) return;
     QWindow* janela = alvo && alvo->isVisible() ? alvo->window()->windowHandle() : QGuiApplication::focusWindow();
     TeclasDaJanela::soltar(janela ? janela : QGuiApplication::focusWindow());
+    terminado = true;
+    qApp->removeEventFilter(this);
+    limite.stop();
     deleteLater();
-    instancia() = nullptr;
+    if (instancia() == this) instancia() = nullptr;
   }
 
   static QPointer<Retencao>& instancia() {
