@@ -22,6 +22,8 @@ class Retencao : public QObject {
   QPointer<QWidget> alvo;
   // the window the dialog opened over: where the focus goes back when it closes
   QPointer<QWidget> origem;
+  // the windows the dialogs opened over: the window system's keys still go there
+  QList<QPointer<QWidget>> abaixo;
   std::vector<std::unique_ptr<QKeyEvent>> fila;
   QTimer limite;
   bool entregando = false;
@@ -36,7 +38,9 @@ class Retencao : public QObject {
   }
 
   void para(QWidget* novo) {
-    if (!origem) origem = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
+    QWidget* baixo = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
+    if (!origem) origem = baixo;
+    if (baixo) abaixo << baixo;
     alvo = novo;
     connect(novo, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { tentar(); }); });
     limite.start(kLimiteMs);
@@ -48,6 +52,22 @@ class Retencao : public QObject {
     if (o == alvo->windowHandle()) return true;
     auto* w = qobject_cast<QWidget*>(o);
     return w && (w == alvo || alvo->isAncestorOf(w));
+  }
+
+  // a key the window system gave a window beneath the dialog (a key sent to any other control,
+  // one built again or of another window, is none of this hold's business)
+  bool debaixo(QObject* o) const {
+    QWidget* janela = nullptr;
+    if (auto* w = qobject_cast<QWidget*>(o)) {
+      janela = w->window();
+    } else if (auto* jw = qobject_cast<QWindow*>(o)) {
+      for (const QPointer<QWidget>& b : abaixo)
+        if (b && b->windowHandle() == jw) return true;
+      return false;
+    }
+    for (const QPointer<QWidget>& b : abaixo)
+      if (b && b == janela) return true;
+    return false;
   }
 
   bool pronto() const {
@@ -68,7 +88,7 @@ class Retencao : public QObject {
       return false;
     }
     // a key addressed to the dialog itself is where it belongs, unless held ones go before it
-    if (fila.empty() && (pronto() || dentro(o))) {
+    if (fila.empty() && (pronto() || dentro(o) || !debaixo(o))) {
       QTimer::singleShot(0, this, [this] { tentar(); });
       return false;
     }
