@@ -10,12 +10,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 // a window system that never activates the dialog still gets its keys through, late
 constexpr int kLimiteMs = 1500;
+constexpr int kLimiteAntesDeMostrarMs = 400;
 
 class Retencao : public QObject {
  public:
@@ -28,6 +30,8 @@ class Retencao : public QObject {
   QTimer limite;
   bool entregando = false;
   bool terminado = false;
+  // the target was on screen once: hidden after that, it went
+  bool mostrado = false;
 
   Retencao() {
     qApp->installEventFilter(this);
@@ -42,9 +46,16 @@ class Retencao : public QObject {
     if (!origem) origem = baixo;
     if (baixo) abaixo << baixo;
     alvo = novo;
+    mostrado = novo->isVisible();
     connect(novo, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { tentar(); }); });
-    limite.start(kLimiteMs);
+    // one built but not on screen yet shows within a moment, or was built ahead of its use
+    limite.start(mostrado ? kLimiteMs : kLimiteAntesDeMostrarMs);
     TeclasDaJanela::reter();
+  }
+
+  bool foi() {
+    if (alvo && alvo->isVisible()) mostrado = true;
+    return !alvo || (mostrado && !alvo->isVisible());
   }
 
   bool dentro(QObject* o) const {
@@ -57,16 +68,14 @@ class Retencao : public QObject {
   // a key the window system gave a window beneath the dialog (a key sent to any other control,
   // one built again or of another window, is none of this hold's business)
   bool debaixo(QObject* o) const {
-    QWidget* janela = nullptr;
-    if (auto* w = qobject_cast<QWidget*>(o)) {
-      janela = w->window();
-    } else if (auto* jw = qobject_cast<QWindow*>(o)) {
-      for (const QPointer<QWidget>& b : abaixo)
-        if (b && b->windowHandle() == jw) return true;
-      return false;
-    }
+    QList<QWidget*> janelas;
     for (const QPointer<QWidget>& b : abaixo)
-      if (b && b == janela) return true;
+      if (b) janelas << b;
+    // a page opens in a window it may have joined only after it was built
+    if (alvo && !alvo->isWindow()) janelas << alvo->window();
+    if (auto* w = qobject_cast<QWidget*>(o)) return janelas.contains(w->window());
+    if (auto* jw = qobject_cast<QWindow*>(o))
+      return std::any_of(janelas.cbegin(), janelas.cend(), [jw](QWidget* j) { return j->windowHandle() == jw; });
     return false;
   }
 
@@ -83,7 +92,7 @@ class Retencao : public QObject {
       return false;
     // the dialog went (closed before its window turned active): this hold is over, and what
     // it held goes, in order, before this key
-    if (!alvo || !alvo->isVisible()) {
+    if (foi()) {
       entregar(true);
       return false;
     }
@@ -106,7 +115,7 @@ class Retencao : public QObject {
     if (terminado) return;
     if (pronto()) {
       entregar(false);
-    } else if (!alvo || !alvo->isVisible()) {
+    } else if (foi()) {
       // the dialog went before it was ready: what was typed goes where the focus is now
       entregar(true);
     }
@@ -170,6 +179,11 @@ void incluir(const QKeyEvent* tecla) {
   QTimer::singleShot(0, r, [p = QPointer<Retencao>(r)] {
     if (p) p->tentar();
   });
+}
+
+void concluir(QWidget* alvo) {
+  Retencao* r = Retencao::instancia();
+  if (r && alvo && r->alvo == alvo) r->entregar(true);
 }
 
 bool retendo() { return Retencao::instancia() && !Retencao::instancia()->fila.empty(); }

@@ -15,6 +15,8 @@ void reterPara(QWidget* alvo);
 // The key that opened the dialog is also its field's (a letter typed on a catalogue's box opens
 // the catalogue and is the first of its search): held first, before any typed after it.
 void incluir(const QKeyEvent* tecla);
+// A page in the window it opens in: its opening focus settled, what is held goes to it now.
+void concluir(QWidget* alvo);
 // Keys held for a dialog not yet ready.
 bool retendo();
 
