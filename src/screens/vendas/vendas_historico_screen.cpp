@@ -1169,4 +1169,8 @@ void VendasHistoricoScreen::abrirDetalhe(const VendaModel& venda) {
   carregandoDetalhe_ = false;
 }
 
-void VendasHistoricoScreen::fecharDetalhe() { mostrarLista(); }
+void VendasHistoricoScreen::fecharDetalhe() {
+  mostrarLista();
+  // the detail may have cancelled or returned its sale: the list reads what it wrote
+  if (lista_) lista_->aplicarFiltros();
+}
