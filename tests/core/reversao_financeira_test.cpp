@@ -295,7 +295,7 @@ TEST_F(ReversaoTest, ARefundPaymentOutsideThePendingBalanceOrSessionIsRefusedAnd
   const QList<Caso> casos = {
       {d.id, aberto, 0, "Valor do reembolso deve ser maior que zero."},
       {d.id, aberto, -5, "Valor do reembolso deve ser maior que zero."},
-      {d.id, aberto, 5001, "Valor a reembolsar (R$ 50.01) é maior que o saldo pendente (R$ 50.00)."},
+      {d.id, aberto, 5001, "Valor a reembolsar (R$ 50,01) é maior que o saldo pendente (R$ 50,00)."},
       {d.id, fechado, 100,
        "O período de caixa selecionado não está aberto. Abra uma nova sessão de caixa para realizar o pagamento do "
        "reembolso."},
@@ -326,7 +326,7 @@ TEST_F(ReversaoTest, TheValueAndQuantitiesAreHeldToWhatIsLeftOfTheSale) {
   };
   const QList<Caso> casos = {
       {"acima do saldo", devolucao("v1", {linha("v1-l1", "p2", 4, 4001)}, 4001),
-       "O valor da devolução (R$ 40.01) excede o saldo elegível restante (R$ 40.00)."},
+       "O valor da devolução (R$ 40,01) excede o saldo elegível restante (R$ 40,00)."},
       {"quantidade zero", devolucao("v1", {linha("v1-l1", "p2", 0, 0)}, 100),
        "A quantidade a devolver de \"Produto p2\" deve ser maior que zero."},
       {"quantidade negativa", devolucao("v1", {linha("v1-l1", "p2", -1, 0)}, 100),

@@ -681,6 +681,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);
   ASSERT_NE(d, nullptr);
+  // the link's figures written the Brazilian way
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoCusto"))->text(), QStringLiteral("0,08"));
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoMultiplo"))->text(), QStringLiteral("2,5"));
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoMinimo"))->text(), QStringLiteral("1"));
   QPointer<AppDialog> ref(d);
   QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
   QTest::qWait(30);
@@ -815,7 +819,7 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
   cfg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&cfg));
   EXPECT_EQ(cfg.campo(QStringLiteral("cobertura"))->text(), QStringLiteral("30"));
-  EXPECT_EQ(cfg.campo(QStringLiteral("tolPreco"))->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(cfg.campo(QStringLiteral("tolPreco"))->text(), QStringLiteral("0,0"));
   const struct {
     const char* cobertura;
     const char* tolerancia;

@@ -1,6 +1,7 @@
 // Over every screen of the navigation: F2 opens the screen's form (a page over the list or a
 // dialog), what is typed at once lands in a field of that form, never on a button, and Tab
-// then reaches every field of it, in order, each drawn with its focus.
+// then reaches every field of it, in order, each drawn with its focus; its figures are written
+// the Brazilian way.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -35,6 +36,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
 #include "support/banco_modelo.h"
+#include "support/numeros_com_ponto.h"
 #include "widgets/page/app_form_page.h"
 
 namespace {
@@ -157,7 +159,7 @@ class TeclasAoAbrir : public ::testing::Test {
 TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
   // the program's own sheet: the focus frame is drawn by it
   const AppliedTheme tema;
-  QStringList falhas, abertos;
+  QStringList falhas, abertos, numeros;
   for (const QString& id : idsComTela()) {
     const ModuleScreenFactory fabrica = ModuleRegistry::factoryOf(id);
     if (!fabrica) continue;
@@ -222,6 +224,8 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
     }
     // the user tabs on once the form has loaded its lists (which rebuilds drop-downs)
     esperarTrabalhos();
+    // what the form shows and offers to edit is written the Brazilian way
+    numerosComPontoEm(dono, id, numeros);
     if (foco && dono->isAncestorOf(foco))
       for (const QString& f : percorrerComTab(dono)) falhas << id + QStringLiteral(": ") + f;
     if (modal) modal->close();
@@ -230,6 +234,8 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
   }
   EXPECT_GE(abertos.size(), 10) << abertos.join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(numeros.isEmpty()) << numeros.size() << " números com ponto decimal:\n"
+                                 << numeros.join(QStringLiteral("\n")).toStdString();
 }
 
 // F2 and what follows it reach the program in one go (a fast hand, a loaded machine): every key

@@ -1,7 +1,6 @@
 #include "screens/entrada/entrada_ui.h"
 
 #include "core/utils/currency_formatter.h"
-#include "services/compras/entrada_mercadoria_service.h"
 
 #include <QDateTime>
 
@@ -53,29 +52,44 @@ QLabel* badge(const QString& texto, const QColor& cor) {
 }
 
 QString moeda(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
-QString dataCurta(const QDateTime& d) { return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString dataCurta(const QDateTime& d) {
+  return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 QString dataHora(const QDateTime& d) {
   return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
 }
-QString numero(double v) { return EntradaMercadoriaService::numeroCurto(v); }
+QString numero(double v) { return CurrencyFormatter::formatQuantity(v); }
 
 QString rotuloStatus(StatusPreEntrada s) {
   switch (s) {
-    case StatusPreEntrada::importada: return QStringLiteral("Importada");
-    case StatusPreEntrada::aguardandoMercadoria: return QStringLiteral("Aguardando Mercadoria");
-    case StatusPreEntrada::aguardandoConferencia: return QStringLiteral("Aguardando Conferência");
-    case StatusPreEntrada::emConferencia: return QStringLiteral("Em Conferência");
-    case StatusPreEntrada::conferenciaComDivergencia: return QStringLiteral("Conferência c/ Divergência");
-    case StatusPreEntrada::aguardandoClassificacao: return QStringLiteral("Aguardando Classificação");
-    case StatusPreEntrada::emClassificacao: return QStringLiteral("Em Classificação");
-    case StatusPreEntrada::aguardandoAprovacao: return QStringLiteral("Aguardando Aprovação");
+    case StatusPreEntrada::importada:
+      return QStringLiteral("Importada");
+    case StatusPreEntrada::aguardandoMercadoria:
+      return QStringLiteral("Aguardando Mercadoria");
+    case StatusPreEntrada::aguardandoConferencia:
+      return QStringLiteral("Aguardando Conferência");
+    case StatusPreEntrada::emConferencia:
+      return QStringLiteral("Em Conferência");
+    case StatusPreEntrada::conferenciaComDivergencia:
+      return QStringLiteral("Conferência c/ Divergência");
+    case StatusPreEntrada::aguardandoClassificacao:
+      return QStringLiteral("Aguardando Classificação");
+    case StatusPreEntrada::emClassificacao:
+      return QStringLiteral("Em Classificação");
+    case StatusPreEntrada::aguardandoAprovacao:
+      return QStringLiteral("Aguardando Aprovação");
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QStringLiteral("Pronta para Entrada");
-    case StatusPreEntrada::entradaParcial: return QStringLiteral("Entrada Parcial");
+    case StatusPreEntrada::classificada:
+      return QStringLiteral("Pronta para Entrada");
+    case StatusPreEntrada::entradaParcial:
+      return QStringLiteral("Entrada Parcial");
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return QStringLiteral("Entrada Concluída");
-    case StatusPreEntrada::cancelada: return QStringLiteral("Cancelada");
-    case StatusPreEntrada::comPendencias: return QStringLiteral("Com Pendências");
+    case StatusPreEntrada::processada:
+      return QStringLiteral("Entrada Concluída");
+    case StatusPreEntrada::cancelada:
+      return QStringLiteral("Cancelada");
+    case StatusPreEntrada::comPendencias:
+      return QStringLiteral("Com Pendências");
   }
   return {};
 }
@@ -83,18 +97,25 @@ QString rotuloStatus(StatusPreEntrada s) {
 QColor corStatus(StatusPreEntrada s) {
   switch (s) {
     case StatusPreEntrada::aguardandoConferencia:
-    case StatusPreEntrada::aguardandoAprovacao: return kAmbar;
+    case StatusPreEntrada::aguardandoAprovacao:
+      return kAmbar;
     case StatusPreEntrada::emConferencia:
     case StatusPreEntrada::aguardandoClassificacao:
-    case StatusPreEntrada::emClassificacao: return kAzul;
+    case StatusPreEntrada::emClassificacao:
+      return kAzul;
     case StatusPreEntrada::conferenciaComDivergencia:
-    case StatusPreEntrada::comPendencias: return kVermelho;
+    case StatusPreEntrada::comPendencias:
+      return kVermelho;
     case StatusPreEntrada::prontaParaEntrada:
-    case StatusPreEntrada::classificada: return QColor(0x15, 0x80, 0x3D);
+    case StatusPreEntrada::classificada:
+      return QColor(0x15, 0x80, 0x3D);
     case StatusPreEntrada::entradaConcluida:
-    case StatusPreEntrada::processada: return kVerde;
-    case StatusPreEntrada::cancelada: return kCinza;
-    default: return QColor(0x1D, 0x4E, 0xD8);
+    case StatusPreEntrada::processada:
+      return kVerde;
+    case StatusPreEntrada::cancelada:
+      return kCinza;
+    default:
+      return QColor(0x1D, 0x4E, 0xD8);
   }
 }
 

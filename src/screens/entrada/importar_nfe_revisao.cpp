@@ -1,6 +1,7 @@
 // Steps 3 and 4 of the import wizard and its history of imports.
 #include "screens/entrada/importar_nfe_screen.h"
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -21,7 +22,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QString inRvTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -29,7 +29,8 @@ QString inRvTexto(const std::exception& e) { return QString::fromUtf8(e.what());
 QFrame* inRvSecao(const QString& t, QVBoxLayout*& corpo, const QString& nome) {
   auto* f = new QFrame;
   f->setObjectName(nome);
-  f->setStyleSheet(QStringLiteral("QFrame#%1{background:white; border:1px solid #E2E8F0; border-radius:12px;}").arg(nome));
+  f->setStyleSheet(
+      QStringLiteral("QFrame#%1{background:white; border:1px solid #E2E8F0; border-radius:12px;}").arg(nome));
   corpo = new QVBoxLayout(f);
   corpo->setContentsMargins(18, 14, 18, 14);
   corpo->setSpacing(8);
@@ -93,7 +94,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   auto* cv = new QVBoxLayout;
   cv->addWidget(EntradaUi::titulo(QStringLiteral("NF-e ") + n.numero + QStringLiteral(" • Série ") + n.serie, 16));
   cv->addWidget(EntradaUi::cinza(QStringLiteral("Fornecedor: ") + n.emitente.razaoSocial + QStringLiteral(" (CNPJ: ") +
-                      DocumentFormatter::formatCpfCnpj(n.emitente.cnpjCpf) + QLatin1Char(')')));
+                                 DocumentFormatter::formatCpfCnpj(n.emitente.cnpjCpf) + QLatin1Char(')')));
   ch->addLayout(cv, 1);
   ch->addWidget(EntradaUi::titulo(EntradaUi::moeda(n.valorTotalCentavos), 18));
   v->addWidget(cab);
@@ -105,7 +106,8 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   sw->setObjectName(QStringLiteral("switchGerarEstoque"));
   sw->setChecked(gerarEstoque_);
   connect(sw, &QCheckBox::toggled, this, [this](bool b) {
-    QMetaObject::invokeMethod(this, [this, b] { setGerarEstoque(b); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, b] { setGerarEstoque(b); }, Qt::QueuedConnection);
   });
   ev->addWidget(sw);
   if (gerarEstoque_) {
@@ -124,7 +126,8 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
     auto* g = new QGridLayout;
     const QStringList cols = {QStringLiteral("Produto"), QStringLiteral("Qtd XML"), QStringLiteral("Fator"),
                               QStringLiteral("Qtd Estoque")};
-    for (int c = 0; c < cols.size(); ++c) g->addWidget(EntradaUi::rotulo(cols[c], QStringLiteral("font-weight:700; color:#475569;")), 0, c);
+    for (int c = 0; c < cols.size(); ++c)
+      g->addWidget(EntradaUi::rotulo(cols[c], QStringLiteral("font-weight:700; color:#475569;")), 0, c);
     int r = 1;
     for (const PreEntradaItemModel& i : pre_->itens) {
       g->addWidget(EntradaUi::rotulo(i.produtoDescricao.value_or(i.descricaoXml)), r, 0);
@@ -140,8 +143,9 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   // costs and prices
   QVBoxLayout* pv = nullptr;
   v->addWidget(inRvSecao(QStringLiteral("Custos e Preços de Venda"), pv, QStringLiteral("secaoPrecos")));
-  pv->addWidget(EntradaUi::cinza(QStringLiteral("O custo unitário de entrada será gravado automaticamente. Você pode ajustar o "
-                                     "preço de venda para cada produto:")));
+  pv->addWidget(
+      EntradaUi::cinza(QStringLiteral("O custo unitário de entrada será gravado automaticamente. Você pode ajustar o "
+                                      "preço de venda para cada produto:")));
   for (const PreEntradaItemModel& i : pre_->itens) {
     auto* h = new QHBoxLayout;
     h->addWidget(EntradaUi::rotulo(i.produtoDescricao.value_or(i.descricaoXml)), 3);
@@ -151,7 +155,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
     campo->setPlaceholderText(QStringLiteral("Novo Preço Venda"));
     campo->setMaximumWidth(180);
     if (i.temProdutoVinculado() && novosPrecos_.contains(*i.produtoId) && novosPrecos_.value(*i.produtoId) > 0)
-      campo->setText(QString::number(static_cast<double>(novosPrecos_.value(*i.produtoId)) / 100.0, 'f', 2));
+      campo->setText(CurrencyFormatter::formatCentavos(novosPrecos_.value(*i.produtoId), false));
     const PreEntradaItemModel it = i;
     connect(campo, &QLineEdit::textEdited, this, [this, it](const QString& t) { setNovoPrecoVenda(it, t); });
     h->addWidget(EntradaUi::cinza(QStringLiteral("R$ ")));
@@ -166,17 +170,20 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   sp->setObjectName(QStringLiteral("switchGerarContasPagar"));
   sp->setChecked(gerarContasPagar_);
   connect(sp, &QCheckBox::toggled, this, [this](bool b) {
-    QMetaObject::invokeMethod(this, [this, b] { setGerarContasPagar(b); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, b] { setGerarContasPagar(b); }, Qt::QueuedConnection);
   });
   fv->addWidget(sp);
-  fv->addWidget(EntradaUi::cinza(QStringLiteral("A importação cria títulos a pagar no módulo financeiro. Não debita dinheiro "
-                                     "imediato do Livro Caixa.")));
+  fv->addWidget(
+      EntradaUi::cinza(QStringLiteral("A importação cria títulos a pagar no módulo financeiro. Não debita dinheiro "
+                                      "imediato do Livro Caixa.")));
   if (gerarContasPagar_) {
     for (int i = 0; i < parcelas_.size(); ++i) {
       auto* h = new QHBoxLayout;
       h->addWidget(EntradaUi::rotulo(QStringLiteral("Parcela %1:").arg(i + 1), QStringLiteral("font-weight:600;")));
       auto* dataCampo = new CustomDateField(
-          parcelas_[i].dataVencimento, [this, i](std::optional<QDateTime> d) {
+          parcelas_[i].dataVencimento,
+          [this, i](std::optional<QDateTime> d) {
             if (d) setVencimentoParcela(i, *d);
           },
           QStringLiteral("Vencimento"));
@@ -184,7 +191,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
       dataCampo->setMaximumWidth(200);
       h->addWidget(dataCampo);
       h->addWidget(EntradaUi::cinza(QStringLiteral("R$ ")));
-      auto* valor = new QLineEdit(QString::number(static_cast<double>(parcelas_[i].valorCentavos) / 100.0, 'f', 2));
+      auto* valor = new QLineEdit(CurrencyFormatter::formatCentavos(parcelas_[i].valorCentavos, false));
       valor->setObjectName(QStringLiteral("valorParcela%1").arg(i));
       valor->setMaximumWidth(160);
       connect(valor, &QLineEdit::textEdited, this, [this, i](const QString& t) { setValorParcela(i, t); });
@@ -197,9 +204,10 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   // fiscal
   QVBoxLayout* rv = nullptr;
   v->addWidget(inRvSecao(QStringLiteral("Revisão Fiscal"), rv, QStringLiteral("secaoFiscal")));
-  rv->addWidget(EntradaUi::rotulo(QStringLiteral("Importante: O CFOP de saída do fornecedor NÃO é copiado automaticamente como "
-                                      "CFOP de entrada da sua empresa."),
-                       QStringLiteral("color:#92400E;")));
+  rv->addWidget(
+      EntradaUi::rotulo(QStringLiteral("Importante: O CFOP de saída do fornecedor NÃO é copiado automaticamente como "
+                                       "CFOP de entrada da sua empresa."),
+                        QStringLiteral("color:#92400E;")));
   auto* fh = new QHBoxLayout;
   fh->addWidget(EntradaUi::cinza(QStringLiteral("CFOP de Entrada Interno Padrão:"), 13));
   auto* cfop = new QComboBox;
@@ -274,8 +282,8 @@ QWidget* ImportarNfeScreen::construirEtapa4() {
   t->setObjectName(QStringLiteral("tituloResultado"));
   v->addWidget(t);
   auto* s = EntradaUi::cinza(QStringLiteral("NF-e ") + nfe_->numero + QStringLiteral(" • Série ") + nfe_->serie +
-                      QStringLiteral(" • ") + nfe_->emitente.razaoSocial,
-                  13);
+                                 QStringLiteral(" • ") + nfe_->emitente.razaoSocial,
+                             13);
   s->setAlignment(Qt::AlignCenter);
   v->addWidget(s);
   QVBoxLayout* rv = nullptr;
@@ -289,14 +297,17 @@ QWidget* ImportarNfeScreen::construirEtapa4() {
     h->addWidget(l);
     rv->addLayout(h);
   };
-  linha(QStringLiteral("Valor Total da Nota"), EntradaUi::moeda(nfe_->valorTotalCentavos), QStringLiteral("resultadoValor"), true);
+  linha(QStringLiteral("Valor Total da Nota"), EntradaUi::moeda(nfe_->valorTotalCentavos),
+        QStringLiteral("resultadoValor"), true);
   linha(QStringLiteral("Produtos Processados"), QStringLiteral("%1 itens vinculados").arg(pre_->itens.size()),
         QStringLiteral("resultadoProdutos"));
   linha(QStringLiteral("Movimentação de Estoque"),
-        gerarEstoque_ ? QStringLiteral("Entrada registrada no armazém") : QStringLiteral("Não aplicada (apenas registro)"),
+        gerarEstoque_ ? QStringLiteral("Entrada registrada no armazém")
+                      : QStringLiteral("Não aplicada (apenas registro)"),
         QStringLiteral("resultadoEstoque"));
   linha(QStringLiteral("Contas a Pagar"),
-        gerarContasPagar_ ? QStringLiteral("%1 parcela(s) gerada(s)").arg(parcelas_.size()) : QStringLiteral("Não gerado"),
+        gerarContasPagar_ ? QStringLiteral("%1 parcela(s) gerada(s)").arg(parcelas_.size())
+                          : QStringLiteral("Não gerado"),
         QStringLiteral("resultadoContasPagar"));
   linha(QStringLiteral("Vínculos Permanentes"), QStringLiteral("Memorizados para as próximas notas deste fornecedor"),
         QStringLiteral("resultadoVinculos"));
@@ -384,17 +395,19 @@ AppOverlayDialog* ImportarNfeScreen::abrirHistoricoImportacoes() {
       row->setStyleSheet(QStringLiteral("QFrame#linhaHistorico{border:none; border-bottom:1px solid #E2E8F0;}"));
       auto* h = new QHBoxLayout(row);
       h->addWidget(EntradaUi::rotulo(concluida ? QStringLiteral("✔") : QStringLiteral("●"),
-                          concluida ? QStringLiteral("color:#16A34A; font-size:18px;")
-                                    : QStringLiteral("color:#2563EB; font-size:18px;")));
+                                     concluida ? QStringLiteral("color:#16A34A; font-size:18px;")
+                                               : QStringLiteral("color:#2563EB; font-size:18px;")));
       auto* tv = new QVBoxLayout;
       auto* th = new QHBoxLayout;
-      th->addWidget(EntradaUi::titulo(QStringLiteral("NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 13));
-      th->addWidget(EntradaUi::badge(EntradaUi::rotuloStatus(p.status), concluida ? EntradaUi::kVerde : EntradaUi::kAmbar));
+      th->addWidget(
+          EntradaUi::titulo(QStringLiteral("NF-e ") + p.numeroNfe + QStringLiteral(" • Série ") + p.serie, 13));
+      th->addWidget(
+          EntradaUi::badge(EntradaUi::rotuloStatus(p.status), concluida ? EntradaUi::kVerde : EntradaUi::kAmbar));
       th->addStretch();
       tv->addLayout(th);
-      tv->addWidget(EntradaUi::cinza(p.fornecedorNomeExibicao() + QStringLiteral(" • Total: ") + EntradaUi::moeda(p.valorTotalCentavos) +
-                          QStringLiteral("\nCriado em: ") + EntradaUi::dataHora(p.criadoEm) + QStringLiteral(" • Chave: ") +
-                          p.chaveNfe));
+      tv->addWidget(EntradaUi::cinza(p.fornecedorNomeExibicao() + QStringLiteral(" • Total: ") +
+                                     EntradaUi::moeda(p.valorTotalCentavos) + QStringLiteral("\nCriado em: ") +
+                                     EntradaUi::dataHora(p.criadoEm) + QStringLiteral(" • Chave: ") + p.chaveNfe));
       h->addLayout(tv, 1);
       const QString id = p.id;
       auto* b = concluida ? AppButton::secondary(QStringLiteral("Visualizar"), {})
@@ -418,7 +431,8 @@ AppOverlayDialog* ImportarNfeScreen::abrirHistoricoImportacoes() {
     lv->addStretch();
     area->setWidget(w);
     if (auto* sub = pd ? pd->findChild<QLabel*>(QStringLiteral("dialogSubtitle")) : nullptr)
-      sub->setText(QStringLiteral("%1 importação(ões) encontrada(s) • Pesquise ou selecione para abrir detalhes").arg(n));
+      sub->setText(
+          QStringLiteral("%1 importação(ões) encontrada(s) • Pesquise ou selecione para abrir detalhes").arg(n));
     if (pd) pd->setProperty("linhas", n);
   };
   connect(busca, &QLineEdit::textChanged, d, desenhar);

@@ -580,7 +580,7 @@ void ProdutoFormPage::construir() {
   auto aliq = [](const QString& rotulo, const QString& valor) {
     AppTextField::Options o;
     o.label = rotulo;
-    o.hint = QStringLiteral("0.00");
+    o.hint = QStringLiteral("0,00");
     o.initialValue = valor;
     return o;
   };
@@ -1185,7 +1185,7 @@ void ProdutoFormPage::setUsarRegraEspecifica(bool ligado) {
 
 namespace {
 
-QString duasCasasReforma(double v) { return QString::number(v, 'f', 2); }
+QString duasCasasReforma(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 QString digitosReforma(const QString& t) {
   QString out;
@@ -1390,10 +1390,12 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
     fundo = QStringLiteral("#F0FDF4");
     icone = QStringLiteral("✔");
   }
-  cartao->setStyleSheet(QStringLiteral("#cartaoClassificacaoRtc{background:%1; border:1px solid %2; border-radius:10px;}")
-                            .arg(fundo, cor));
-  auto* titulo = new QLabel(icone + QLatin1Char(' ') +
-                            (checagem ? checagem->mensagem : QStringLiteral("Classificação de IBS/CBS pela tabela oficial")));
+  cartao->setStyleSheet(
+      QStringLiteral("#cartaoClassificacaoRtc{background:%1; border:1px solid %2; border-radius:10px;}")
+          .arg(fundo, cor));
+  auto* titulo =
+      new QLabel(icone + QLatin1Char(' ') +
+                 (checagem ? checagem->mensagem : QStringLiteral("Classificação de IBS/CBS pela tabela oficial")));
   titulo->setObjectName(QStringLiteral("tituloClassificacaoRtc"));
   titulo->setWordWrap(true);
   titulo->setStyleSheet(QStringLiteral("color:%1; font-weight:600;").arg(cor));
@@ -1432,12 +1434,11 @@ QWidget* ProdutoFormPage::cartaoClassificacaoRtc() {
       h->addWidget(uso);
     } else {
       const RtcClassTribOficial oficial = s.oficial;
-      auto* usar = AppButton::secondary(aplicandoClassificacao_ == oficial.cclassTrib ? QStringLiteral("...")
-                                                                                      : QStringLiteral("Usar"),
-                                        [self, oficial] {
-                                          if (self && self->aplicandoClassificacao_.isEmpty())
-                                            self->aplicarClassificacaoOficial(oficial);
-                                        });
+      auto* usar = AppButton::secondary(
+          aplicandoClassificacao_ == oficial.cclassTrib ? QStringLiteral("...") : QStringLiteral("Usar"),
+          [self, oficial] {
+            if (self && self->aplicandoClassificacao_.isEmpty()) self->aplicarClassificacaoOficial(oficial);
+          });
       usar->setObjectName(QStringLiteral("usarRtc_") + oficial.cclassTrib);
       usar->setEnabled(aplicandoClassificacao_.isEmpty());
       h->addWidget(usar);
