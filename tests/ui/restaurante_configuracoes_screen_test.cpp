@@ -111,7 +111,7 @@ TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighte
   tela.reset();
   auto outra = abrir();
   EXPECT_EQ(campo(outra.get(), "Quantidade de Mesas")->text(), QStringLiteral("20"));
-  EXPECT_EQ(campo(outra.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(campo(outra.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12,5"));
 }
 
 TEST_F(RestauranteConfiguracoesTela, AFailedSaveWritesNothingAndSaysSo) {
