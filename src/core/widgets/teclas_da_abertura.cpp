@@ -101,6 +101,15 @@ class Retencao : public QObject {
       QTimer::singleShot(0, this, [this] { tentar(); });
       return false;
     }
+    // the release of a key pressed before the hold (the one that opened the dialog) is no
+    // typing: held, it would stop every key after it, the dialog's own included
+    if (t == QEvent::KeyRelease) {
+      const int k = static_cast<QKeyEvent*>(e)->key();
+      const bool pressaoRetida = std::any_of(fila.cbegin(), fila.cend(), [k](const std::unique_ptr<QKeyEvent>& f) {
+        return f->type() == QEvent::KeyPress && f->key() == k;
+      });
+      if (!pressaoRetida) return false;
+    }
     // a key held at its window never reaches the window's widgets: each is held once
     if (t == QEvent::ShortcutOverride) {
       e->accept();
