@@ -1,70 +1,122 @@
 #include "platform/teclas_da_janela.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QList>
-#include <QPointer>
 #include <QWindow>
+
+#include <utility>
 
 #ifdef BALCORA_COM_XCB
 #include <xcb/xcb.h>
+
+#include <cstring>
 #endif
 
 namespace {
 
 #ifdef BALCORA_COM_XCB
-class Desvio : public QAbstractNativeEventFilter {
+// marks a key this program sent itself again, so it is let through when it comes back
+constexpr uint8_t kMarca = 0xB7;
+
+class Retencao : public QAbstractNativeEventFilter {
  public:
-  struct Par {
-    QPointer<QWindow> de, para;
-  };
-  QList<Par> pares;
+  bool retendo = false;
+  QList<xcb_key_press_event_t> retidas;
+  int emVolta = 0;
+  xcb_window_t destino = XCB_NONE;
+
+  static xcb_connection_t* conexao() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+  }
+
+  void reenviar(xcb_key_press_event_t tecla) {
+    xcb_connection_t* c = conexao();
+    if (!c || destino == XCB_NONE) return;
+    tecla.response_type &= 0x7F;
+    tecla.event = destino;
+    tecla.child = XCB_NONE;
+    tecla.pad0 = kMarca;
+    const uint32_t mascara =
+        tecla.response_type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+    char bruto[32] = {};
+    std::memcpy(bruto, &tecla, sizeof tecla);
+    xcb_send_event(c, 0, destino, mascara, bruto);
+    ++emVolta;
+  }
 
   bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
-    if (pares.isEmpty() || tipo != "xcb_generic_event_t") return false;
+    if (tipo != "xcb_generic_event_t") return false;
     auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
     const uint8_t t = ev->response_type & 0x7F;
     if (t != XCB_KEY_PRESS && t != XCB_KEY_RELEASE) return false;
     // press and release share the layout
     auto* tecla = reinterpret_cast<xcb_key_press_event_t*>(ev);
-    for (qsizetype i = pares.size() - 1; i >= 0; --i) {
-      const Par& p = pares.at(i);
-      // (QWindow::isActive would count a transient window active with its parent)
-      if (!p.de || !p.para || !p.para->isVisible() || QGuiApplication::focusWindow() == p.para) {
-        pares.removeAt(i);
-        continue;
-      }
-      if (tecla->event == static_cast<xcb_window_t>(p.de->winId())) {
-        tecla->event = static_cast<xcb_window_t>(p.para->winId());
-        break;
-      }
+    if ((ev->response_type & 0x80) && tecla->pad0 == kMarca) {
+      tecla->pad0 = 0;
+      if (emVolta > 0) --emVolta;
+      return false;
+    }
+    if (retendo) {
+      retidas.append(*tecla);
+      return true;
+    }
+    if (emVolta > 0) {
+      // one typed now would overtake the ones on their way back
+      reenviar(*tecla);
+      if (xcb_connection_t* c = conexao()) xcb_flush(c);
+      return true;
     }
     return false;
   }
 };
 
-Desvio& desvio() {
-  static Desvio* d = [] {
-    auto* novo = new Desvio;
-    QCoreApplication::instance()->installNativeEventFilter(novo);
-    return novo;
+Retencao* retencao() {
+  static Retencao* r = [] {
+    auto* nova = new Retencao;
+    QCoreApplication::instance()->installNativeEventFilter(nova);
+    return nova;
   }();
-  return *d;
+  return r;
 }
+
+bool naX11() { return qGuiApp && qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); }
 #endif
 
 }  // namespace
 
 namespace TeclasDaJanela {
 
-void desviarAteAtivar(QWindow* de, QWindow* para) {
+void reter() {
 #ifdef BALCORA_COM_XCB
-  if (!de || !para || de == para || !QCoreApplication::instance()) return;
-  desvio().pares.append(Desvio::Par{de, para});
+  if (!naX11()) return;
+  retencao()->retendo = true;
+#endif
+}
+
+void soltar(QWindow* para) {
+#ifdef BALCORA_COM_XCB
+  if (!naX11()) return;
+  Retencao* r = retencao();
+  r->retendo = false;
+  if (para) r->destino = static_cast<xcb_window_t>(para->winId());
+  const QList<xcb_key_press_event_t> retidas = std::exchange(r->retidas, {});
+  for (const xcb_key_press_event_t& tecla : retidas) r->reenviar(tecla);
+  if (xcb_connection_t* c = Retencao::conexao()) xcb_flush(c);
 #else
-  (void)de;
   (void)para;
+#endif
+}
+
+bool retendo() {
+#ifdef BALCORA_COM_XCB
+  if (!naX11()) return false;
+  return retencao()->retendo || retencao()->emVolta > 0;
+#else
+  return false;
 #endif
 }
 

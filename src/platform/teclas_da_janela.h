@@ -3,13 +3,17 @@
 class QWindow;
 
 // A window that has just been shown turns active only when the window system says so; until
-// then the keys typed go to the window that had the focus. Under a modal dialog that window
-// is blocked and Qt drops them: the first letters typed into a dialog right after it opens
-// would be lost. Until `para` is active (or hidden), the keys the window system addresses to
-// `de` are delivered to `para` instead. X11 only: where activation is immediate there is
-// nothing to do.
+// then the window system hands the keys typed to the window that had the focus, which a modal
+// dialog blocks, and Qt drops them there before any object sees them: the first keys typed
+// into a dialog right after it opens would be lost. While held, the keys the window system
+// delivers are kept back in the order typed; on release they are delivered again to the window
+// that has the focus by then, and keys arriving meanwhile queue behind them so none overtakes.
+// X11 only: elsewhere the keys reach a Qt object, where the dialog's own hold takes them.
 namespace TeclasDaJanela {
 
-void desviarAteAtivar(QWindow* de, QWindow* para);
+void reter();
+void soltar(QWindow* para);
+// Keys held or still on their way back.
+bool retendo();
 
 }  // namespace TeclasDaJanela

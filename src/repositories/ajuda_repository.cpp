@@ -13,8 +13,8 @@
 namespace {
 
 // the program's help, shared by every company of the file: a new company's wipe keeps it
-const CompanyTables::Registro kTabelasAjuda{
-    CompanyTables::Papel::compartilhada, {{"ajuda_categorias", 1}, {"ajuda_artigos", 2}, {"ajuda_feedbacks", 3}}};
+const CompanyTables::Registro kTabelasAjuda{CompanyTables::Papel::compartilhada,
+                                            {{"ajuda_categorias", 1}, {"ajuda_artigos", 2}, {"ajuda_feedbacks", 3}}};
 
 QString agoraLocal() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
@@ -41,18 +41,21 @@ std::shared_ptr<Database> AjudaRepository::db() const {
 void AjudaRepository::inicializarTabelas() const {
   auto d = db();
   DatabaseExecutor& ex = *d;
-  ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_categorias (id TEXT PRIMARY KEY, nome TEXT NOT NULL, "
-                            "descricao TEXT, icone TEXT NOT NULL, ordem INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT "
-                            "NULL DEFAULT 1)"));
+  ex.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_categorias (id TEXT PRIMARY KEY, nome TEXT NOT NULL, "
+                     "descricao TEXT, icone TEXT NOT NULL, ordem INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT "
+                     "NULL DEFAULT 1)"));
   ex.execute(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS ajuda_artigos (id TEXT PRIMARY KEY, categoria_id TEXT NOT NULL, titulo TEXT NOT NULL, "
+      "CREATE TABLE IF NOT EXISTS ajuda_artigos (id TEXT PRIMARY KEY, categoria_id TEXT NOT NULL, titulo TEXT NOT "
+      "NULL, "
       "descricao TEXT, onde_encontrar TEXT, antes_de_comecar_json TEXT, passo_a_passo_json TEXT, resultado_esperado "
       "TEXT, dicas_json TEXT, problemas_comuns_json TEXT, artigos_relacionados_ids TEXT, palavras_chave TEXT, "
       "modulo_key TEXT NOT NULL, rota_relacionada TEXT, versao INTEGER NOT NULL DEFAULT 1, ativo INTEGER NOT NULL "
       "DEFAULT 1, visualizacoes INTEGER NOT NULL DEFAULT 0, feedback_positivo INTEGER NOT NULL DEFAULT 0, "
       "feedback_negativo INTEGER NOT NULL DEFAULT 0, atualizado_em TEXT NOT NULL)"));
-  ex.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_feedbacks (id TEXT PRIMARY KEY, artigo_id TEXT NOT NULL, "
-                            "ajudou INTEGER NOT NULL, observacao TEXT, criado_em TEXT NOT NULL)"));
+  ex.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_feedbacks (id TEXT PRIMARY KEY, artigo_id TEXT NOT NULL, "
+                     "ajudou INTEGER NOT NULL, observacao TEXT, criado_em TEXT NOT NULL)"));
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_cat ON ajuda_artigos(categoria_id)"));
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_modulo ON ajuda_artigos(modulo_key)"));
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_rota ON ajuda_artigos(rota_relacionada)"));
@@ -103,8 +106,9 @@ void AjudaRepository::registrarFeedback(const QString& artigoId, bool ajudou,
              {QStringLiteral("ajudou"), ajudou ? 1 : 0},
              {QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()},
              {QStringLiteral("criado_em"), agoraLocal()}});
-  d->rawUpdate(ajudou ? QStringLiteral("UPDATE ajuda_artigos SET feedback_positivo = feedback_positivo + 1 WHERE id = ?")
-                      : QStringLiteral("UPDATE ajuda_artigos SET feedback_negativo = feedback_negativo + 1 WHERE id = ?"),
+  d->rawUpdate(ajudou
+                   ? QStringLiteral("UPDATE ajuda_artigos SET feedback_positivo = feedback_positivo + 1 WHERE id = ?")
+                   : QStringLiteral("UPDATE ajuda_artigos SET feedback_negativo = feedback_negativo + 1 WHERE id = ?"),
                {artigoId});
 }
 
@@ -119,7 +123,9 @@ QStringList AjudaRepository::termosDaBusca(const QString& consultaNormalizada) {
       {{"balanca", "pesar", "quilo", "kg"}, {"pesagem", "toledo", "filizola", "elgin", "etiqueta"}},
       {{"fiado", "caderneta", "a prazo"}, {"crediario", "limite de credito", "cliente", "receber"}},
       {{"nota", "cupom", "fiscal", "imposto"}, {"nfce", "nfe", "sefaz", "contingencia", "xml"}},
-      {{"caixa", "turno", "gaveta"}, {"abertura", "fechamento", "sangria", "suprimento"}},
+      {{"caixa", "turno", "gaveta"}, {"abertura", "fechamento", "sangria", "suprimento", "pdv"}},
+      {{"frente de caixa", "pdv", "balcao"}, {"pdv", "frente de caixa", "venda"}},
+      {{"historico", "vendas realizadas", "vendas feitas"}, {"vendas", "historico"}},
       {{"xml", "compras", "fornecedor"}, {"entrada", "mercadorias", "estoque", "de-para"}},
   };
   QStringList termos{consultaNormalizada};

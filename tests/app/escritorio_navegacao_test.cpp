@@ -28,6 +28,7 @@
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/numeros_com_ponto.h"
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -302,36 +303,6 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
                       .arg(h->textElideMode() == Qt::ElideNone ? QStringLiteral(", sem reticências")
                                                                : QStringLiteral(", sem dica"));
     }
-  }
-}
-
-// Numbers shown the machine's way ("23.0", "7.50", "44.4%") among the texts shown under `raiz`:
-// labels, buttons, read-only boxes and the cells of the lists in view. A Brazilian figure has a
-// comma before its decimals; a point only groups thousands.
-void numerosComPontoEm(QWidget* raiz, const QString& onde, QStringList& achados) {
-  static const QRegularExpression numero(QStringLiteral("^[-+(]?(R\\$)?\\d+\\.(\\d{1,2}|\\d{4,})(%|x)?\\)?$"));
-  static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
-  const auto conferir = [&](QString texto, const char* de) {
-    texto.remove(marcas);
-    for (QString palavra : texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-      while (!palavra.isEmpty() && QStringLiteral(",;:").contains(palavra.back())) palavra.chop(1);
-      if (numero.match(palavra).hasMatch())
-        achados << QStringLiteral("%1: %2 \"%3\"").arg(onde, QLatin1String(de), texto.simplified().left(70));
-    }
-  };
-  // codes and versions that read as numbers: the income statement's line codes, the NCM table's version
-  static const QSet<QString> codigos{QStringLiteral("codigoLinhaDre"), QStringLiteral("valorCartaoNcm2")};
-  for (QLabel* l : raiz->findChildren<QLabel*>())
-    if (l->isVisible() && !codigos.contains(l->objectName())) conferir(l->text(), "rótulo");
-  for (QAbstractButton* b : raiz->findChildren<QAbstractButton*>())
-    if (b->isVisible()) conferir(b->text(), "botão");
-  for (QLineEdit* e : raiz->findChildren<QLineEdit*>())
-    if (e->isVisible() && e->isReadOnly()) conferir(e->text(), "caixa");
-  for (QAbstractItemView* v : raiz->findChildren<QAbstractItemView*>()) {
-    if (!v->isVisible() || !v->model()) continue;
-    const QAbstractItemModel* m = v->model();
-    for (int r = 0; r < std::min(m->rowCount(), 40); ++r)
-      for (int c = 0; c < m->columnCount(); ++c) conferir(m->data(m->index(r, c)).toString(), "célula");
   }
 }
 

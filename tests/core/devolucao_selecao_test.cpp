@@ -47,7 +47,7 @@ TEST(DevolucaoSelecaoTest, QuantitiesStayWithinTheBalanceAndTheTotalFlagFollowsT
   s.carregar({selLinha("a", 3, 1000)}, {{"a", 2}}, {{"a", 1}}, QStringLiteral("DINHEIRO"));
   ASSERT_EQ(s.linhas().size(), 1);
   EXPECT_TRUE(s.linhas().first().selecionada);
-  EXPECT_EQ(s.linhas().first().textoCampo, QStringLiteral("2,000"));
+  EXPECT_EQ(s.linhas().first().textoCampo, QStringLiteral("2"));
   EXPECT_DOUBLE_EQ(s.linhas().first().jaDevolvido, 1);
   EXPECT_TRUE(s.isTotal());
   s.ajustarQuantidade(0, -1);

@@ -100,8 +100,8 @@ TEST(ProdutoFormularioRegras, AnExistingProductOpensWithItsValuesAsTheFormShowsT
   EXPECT_EQ(e.precoCusto, QStringLiteral("0,00"));
   EXPECT_TRUE(e.precoAtacado.isEmpty());
   EXPECT_EQ(e.quantidadeAtacado, QStringLiteral("6"));
-  EXPECT_EQ(e.aliquotaIcms, QStringLiteral("18.0"));
-  EXPECT_EQ(e.aliquotaPis, QStringLiteral("1.65"));
+  EXPECT_EQ(e.aliquotaIcms, QStringLiteral("18"));
+  EXPECT_EQ(e.aliquotaPis, QStringLiteral("1,65"));
   EXPECT_TRUE(e.aliquotaCofins.isEmpty());
   EXPECT_EQ(e.estoqueAtual, QStringLiteral("12,5"));
   EXPECT_EQ(e.unidade, QStringLiteral("KG - Quilograma"));

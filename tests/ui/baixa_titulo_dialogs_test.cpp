@@ -166,7 +166,8 @@ TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistor
   QTest::keyClicks(motivo->input(), QStringLiteral("Pago na conta errada"));
   saveScreenshot(pergunta, QStringLiteral("historico_pergunta"));
   QTest::qWait(AppButton::kGuardMs + 50);
-  QTest::mouseClick(confirmar, Qt::LeftButton);
+  // Enter in the reason confirms: the control after it is "Voltar", which would undo the question
+  QTest::keyClick(motivo->input(), Qt::Key_Return);
 
   QTRY_COMPARE(numero("SELECT COUNT(*) FROM titulo_baixas WHERE status = 'ESTORNADA' AND motivo_estorno = 'Pago na "
                       "conta errada'"),

@@ -461,11 +461,11 @@ TEST_F(CancelamentoDialogTest, TheBannersSaleDialogCancelsThroughTheDialog) {
   QTRY_VERIFY((dv = host.window()->findChild<QDialog*>(QStringLiteral("origemVendaDialogo"))) != nullptr);
   EXPECT_EQ(dv->findChild<QLabel*>("origemVendaTitulo")->text(), QStringLiteral("Detalhes da Venda #000123"));
   EXPECT_EQ(dv->findChild<QLabel*>("origemVendaStatus")->text(), QStringLiteral("FINALIZADA"));
-  EXPECT_EQ(dv->findChild<QLabel*>("origemVendaTotal")->text(), QStringLiteral("R$ 45.00"));
+  EXPECT_EQ(dv->findChild<QLabel*>("origemVendaTotal")->text(), QStringLiteral("R$ 45,00"));
   EXPECT_EQ(textos(dv, QStringLiteral("origemVendaItem")), (QStringList{"Café Torrado 500g", "Açúcar 1kg"}));
   bool linhaQuantidade = false;
   for (QLabel* l : dv->findChildren<QLabel*>())
-    linhaQuantidade = linhaQuantidade || l->text() == QStringLiteral("1.0 x R$ 25.00");
+    linhaQuantidade = linhaQuantidade || l->text() == QStringLiteral("1 x R$ 25,00");
   EXPECT_TRUE(linhaQuantidade);
   saveScreenshot(dv, QStringLiteral("origem_venda_dialogo"));
 

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -628,6 +629,37 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   fecharPopupsClientes();
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Rapido Ruim'")), 0);
   q->reject();
+}
+
+// Enter in the quick form's last field (the credit limit) saves it: the next control is
+// "Cancelar", and an Enter that moved there would have the next Enter throw the form away.
+TEST_F(ClientesScreenTest, EnterInTheQuickFormsLastFieldSavesIt) {
+  lojaEmBelem();
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  std::optional<ClienteModel> feito;
+  auto* q = new CadastroRapidoClienteDialog(&janela, provider_.get(), QString(), {},
+                                            [&](const ClienteModel& c) { feito = c; });
+  q->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<QDialog> aberto = q;
+  q->openOver();
+  digitar(q->campo("nome"), QStringLiteral("Mercearia do Enter"));
+  QLineEdit* limite = q->campo("limite")->input();
+  limite->setFocus();
+  limite->selectAll();
+  QTest::keyClicks(limite, QStringLiteral("2500"));
+  QTest::keyClick(limite, Qt::Key_Return);
+  QTest::qWait(50);
+  ASSERT_TRUE(feito.has_value()) << "focus on: "
+                                 << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->metaObject()->className()
+                                         : "nothing");
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Mercearia do Enter' AND "
+                                  "limite_credito_centavos = 2500")),
+            1);
+  fecharPopupsClientes();
+  if (aberto) aberto->reject();
 }
 
 // A CNPJ with letters has 8 digits: the quick form counts its canonical characters, turns to

@@ -462,6 +462,9 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
   EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("QUEIJO")).size(), 1);
   // accents and case aside, as the counter's search
   EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("quéijo mínas")).size(), 1);
+  // every word, in any order and with others between: two words find what one would
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("minas queijo")).size(), 1);
+  EXPECT_EQ(form->pesquisarProdutos(QStringLiteral("queijo  prato")).size(), 0);
 
   // bad quantities warn, keep the focus and add nothing
   for (const char* q : {"0", "abc"}) {
@@ -608,7 +611,9 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   } custos[] = {{"12.50", 1250}, {"12,50", 1250}, {"R$ 12,50", 1250}, {"12", 12}, {"12,5", 125}, {"", 0}};
   for (const auto& c : custos)
     EXPECT_EQ(RecebimentoMercadoriaScreen::parseCentavos(QString::fromUtf8(c.texto)), c.centavos) << c.texto;
-  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(10), QStringLiteral("10.0"));
+  // numbers as Brazilians write them: no decimal point, no decimals a whole number lacks
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(10), QStringLiteral("10"));
+  EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(24.5), QStringLiteral("24,5"));
   EXPECT_EQ(RecebimentoMercadoriaScreen::textoQuantidadeInicial(0), QStringLiteral("0"));
 
   RecebimentoMercadoriaScreen r(lido, deps());
@@ -619,8 +624,8 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   const auto& arroz =
       r.conferencia().at(0).item.produtoId == QLatin1String("arroz") ? r.conferencia().at(0) : r.conferencia().at(1);
   const auto& feijao = &arroz == &r.conferencia().at(0) ? r.conferencia().at(1) : r.conferencia().at(0);
-  EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0.25"));
-  EXPECT_EQ(arroz.custo->text(), QStringLiteral("20.00"));
+  EXPECT_EQ(arroz.quantidade->text(), QStringLiteral("0,25"));
+  EXPECT_EQ(arroz.custo->text(), QStringLiteral("20,00"));
   EXPECT_TRUE(r.grab().save(png("recebimento_mercadoria.png")));
 
   // every quantity at 0: the warning, nothing written
@@ -676,6 +681,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);
   ASSERT_NE(d, nullptr);
+  // the link's figures written the Brazilian way
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoCusto"))->text(), QStringLiteral("0,08"));
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoMultiplo"))->text(), QStringLiteral("2,5"));
+  EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoMinimo"))->text(), QStringLiteral("1"));
   QPointer<AppDialog> ref(d);
   QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
   QTest::qWait(30);
@@ -810,7 +819,7 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
   cfg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&cfg));
   EXPECT_EQ(cfg.campo(QStringLiteral("cobertura"))->text(), QStringLiteral("30"));
-  EXPECT_EQ(cfg.campo(QStringLiteral("tolPreco"))->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(cfg.campo(QStringLiteral("tolPreco"))->text(), QStringLiteral("0,0"));
   const struct {
     const char* cobertura;
     const char* tolerancia;

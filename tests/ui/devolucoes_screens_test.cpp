@@ -182,8 +182,8 @@ TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFrom
   EXPECT_TRUE(d->selecao().isTotal());
   auto* badge = filho<QLabel>(d, QStringLiteral("devolucaoBadge"));
   ASSERT_NE(badge, nullptr);
-  EXPECT_EQ(badge->text(), QStringLiteral("Devolvido: 1,000 • Restam: 2,000"));
-  EXPECT_EQ(filho<QLineEdit>(d, QStringLiteral("devolucaoQuantidade"))->text(), QStringLiteral("2,000"));
+  EXPECT_EQ(badge->text(), QStringLiteral("Devolvido: 1 • Restam: 2"));
+  EXPECT_EQ(filho<QLineEdit>(d, QStringLiteral("devolucaoQuantidade"))->text(), QStringLiteral("2"));
   auto* confirmar = filho<AppButton>(d, QStringLiteral("devolucaoConfirmar"));
   EXPECT_EQ(confirmar->label(), QStringLiteral("Confirmar Cancelamento e Estorno"));
   // the whole return cancels the sale, and the dialog says so before it is confirmed
@@ -229,8 +229,7 @@ TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFrom
 
   // the sale now shows two units returned and one left
   ModalDevolucaoVenda* outra = abrirDialogo();
-  EXPECT_EQ(filho<QLabel>(outra, QStringLiteral("devolucaoBadge"))->text(),
-            QStringLiteral("Devolvido: 2,000 • Restam: 1,000"));
+  EXPECT_EQ(filho<QLabel>(outra, QStringLiteral("devolucaoBadge"))->text(), QStringLiteral("Devolvido: 2 • Restam: 1"));
   EXPECT_EQ(repo_->getById(QStringLiteral("v1"))->devolucoes.size(), 2);
 }
 

@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -264,6 +265,39 @@ TEST_F(EstoqueScreensTest, LossDialogDefaultsChecksAndRegistersAPendingTheft) {
   EXPECT_EQ(d->motivo()->id, QStringLiteral("motivo-furto"));
 }
 
+// By the keyboard: Enter in the required note does what the button reading "ENTER" does (asks
+// to confirm, no line break in the note), and Enter on the question confirms, never "Voltar".
+TEST_F(EstoqueScreensTest, EnterInTheLossNoteAsksAndEnterOnTheQuestionRecords) {
+  produto(QStringLiteral("p1"), 20, 100);
+  abrirTela();
+  RegistrarPerdaDialog* d = abrirPerda(true);
+  ASSERT_NE(d, nullptr);
+  d->selecionarProduto(carregado(QStringLiteral("p1")));
+  d->setQuantidade(QStringLiteral("2"));
+  d->selecionarMotivo(QStringLiteral("motivo-furto"));
+  auto* nota = d->findChild<QPlainTextEdit*>();
+  ASSERT_NE(nota, nullptr);
+  d->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->window()));
+  nota->setFocus();
+  QTest::keyClicks(nota, QStringLiteral("sumiu"));
+  QTest::keyClick(nota, Qt::Key_Return);
+  EXPECT_EQ(nota->toPlainText(), QStringLiteral("sumiu"));
+  QDialog* pergunta = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (pergunta = d->window()->findChild<QDialog*>(QStringLiteral("ConfirmarPerdaDialog"))) != nullptr; },
+      2000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QWidget* teclado = QApplication::focusWidget() ? QApplication::focusWidget() : pergunta;
+  const std::string onde =
+      std::string(teclado->metaObject()->className()) + " " +
+      (qobject_cast<AppButton*>(teclado) ? qobject_cast<AppButton*>(teclado)->label().toStdString() : std::string());
+  QTest::keyClick(teclado, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000)) << "Enter went to " << onde;
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque")).value_or(0), 1);
+}
+
 TEST_F(EstoqueScreensTest, ARefusedRegistrationKeepsTheFormAndAnAdjustmentConfirmsAtOnce) {
   produto(QStringLiteral("p1"), 10, 100);
   abrirTela();
@@ -399,6 +433,23 @@ TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved)
   EXPECT_TRUE(mostrado.contains(QStringLiteral("Saldo no sistema ao gravar: 25 UN"))) << mostrado.toStdString();
   EXPECT_TRUE(mostrado.contains(QStringLiteral("Divergência: +5 UN"))) << mostrado.toStdString();
   EXPECT_FALSE(mostrado.contains(QStringLiteral("+3"))) << mostrado.toStdString();
+}
+
+// "Novo Armazém" opens on its name: what is typed at once is the name, not lost on the page.
+TEST_F(EstoqueScreensTest, TheNewWarehouseFormOpensOnItsName) {
+  armazensTela = std::make_unique<ArmazensScreen>(deps());
+  armazensTela->resize(1366, 800);
+  armazensTela->show();
+  armazensTela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(armazensTela.get()));
+  armazensTela->abrirFormulario(std::nullopt);
+  ASSERT_NE(armazensTela->formulario(), nullptr);
+  auto* nome = armazensTela->formulario()->findChild<QLineEdit*>(QStringLiteral("armazemNome"));
+  ASSERT_NE(nome, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nome->hasFocus(); }, 1000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Deposito"));
+  EXPECT_EQ(nome->text(), QStringLiteral("Deposito"));
 }
 
 TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {

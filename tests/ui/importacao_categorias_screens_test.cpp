@@ -234,6 +234,27 @@ TEST_F(ImportarProdutosDialogTest, PastedRowsWithErrorsListFiveAndCountTheRest) 
   EXPECT_EQ(valor_, std::optional<bool>(true));
 }
 
+// After "Importação Concluída" the step's only button is "Concluir e Ver Produtos": the Enter of
+// the keyboard presses it, though the part that had the focus was rebuilt away.
+TEST_F(ImportarProdutosDialogTest, EnterOnTheLastStepPressesConcluir) {
+  QPointer<ModalImportarProdutosDialog> dlg = abrir();
+  filho(dlg, "modoColar")->click();
+  QTest::qWait(5);
+  filho<QPlainTextEdit>(dlg, "caixaTexto")->setPlainText(QStringLiteral("Bom;;;2,50;;1,5;;KG\n"));
+  filho(dlg, "processarTexto")->click();
+  QTRY_COMPARE(dlg->etapa(), 2);
+  filho(dlg, "iniciarImportacao")->click();
+  QTRY_COMPARE(dlg->etapa(), 4);
+  dlg->activateWindow();
+  QTest::qWait(20);
+  QWidget* teclado = QApplication::focusWidget() && dlg->isAncestorOf(QApplication::focusWidget())
+                         ? QApplication::focusWidget()
+                         : dlg.data();
+  QTest::keyClick(teclado, Qt::Key_Return);
+  QTRY_VERIFY(fechado_);
+  EXPECT_EQ(valor_, std::optional<bool>(true));
+}
+
 TEST_F(ImportarProdutosDialogTest, TheTemplatesAreSavedWhereTheUserChose) {
   QPointer<ModalImportarProdutosDialog> dlg = abrir();
   seletor_.resposta = dir_.filePath(QStringLiteral("meu_modelo"));

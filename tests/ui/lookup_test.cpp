@@ -2,6 +2,7 @@
 // cursor and the current entry, and a failing search that ends the paging quietly.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -216,4 +217,27 @@ TEST(AppLookupModal, HelpLineAndHeadingFollowTheTitle) {
     EXPECT_EQ(AppLookupModal::codeHeadingFor(QString::fromUtf8(c.title)), QString::fromUtf8(c.heading));
     EXPECT_EQ(AppLookupModal::helpLineFor(QString::fromUtf8(c.title)), QString::fromUtf8(c.help));
   }
+}
+
+// Typing on the box opens the catalogue; the letter that opened it and the ones typed right
+// behind it, before the catalogue is the focused window, make its search, in order.
+TEST_F(LookupTest, TypingOnTheBoxOpensTheCatalogueWithEveryLetterInItsSearch) {
+  auto source = std::make_shared<CatalogoFiscalLookupSource>(CatalogoFiscal::ncm, db_);
+  AppLookupField field({QStringLiteral("NCM"), false, {}, {}, {}, source, QStringLiteral("Catálogo NCM"), {}, {}},
+                       &window_);
+  field.show();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  field.box()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field.box()->hasFocus(); }));
+  for (const QChar c : QStringLiteral("cerveja malte")) {
+    const Qt::Key k = c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(Qt::Key_A + (c.unicode() - 'a'));
+    QCoreApplication::postEvent(field.box(), new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, QString(c)));
+    QCoreApplication::postEvent(field.box(), new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, QString(c)));
+  }
+  AppLookupModal* modal = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (modal = window_.findChild<AppLookupModal*>()) != nullptr; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return modal->searchInput()->text() == QLatin1String("cerveja malte"); }, 3000))
+      << modal->searchInput()->text().toStdString();
+  delete modal;
 }

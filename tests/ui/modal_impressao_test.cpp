@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -515,3 +517,48 @@ TEST_F(ModalImpressaoTest, TheSalesFailedCopyLeavesTheKeyboardToTheCounter) {
 }
 
 }  // namespace
+
+// A failed print's PDF may carry a customer's CPF: it goes to a folder of the user's own that
+// only the user may enter, under a name nobody can guess and take first; a folder left open to
+// others is closed again, and one that is another path's link is refused.
+TEST(AvisoFalhaImpressaoPdf, ThePdfGoesToAFolderOnlyItsUserOpensUnderANameNobodyGuesses) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray cacheAntes = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+  struct Restaurar {
+    QByteArray v;
+    ~Restaurar() { qputenv("XDG_CACHE_HOME", v); }
+  } restaurar{cacheAntes};
+  FalhaImpressao falha;
+  falha.pdf = QByteArrayLiteral("%PDF-1.4 CPF 123.456.789-09");
+  falha.nomePdf = QStringLiteral("cupom_venda_12.pdf");
+  const auto pasta = AvisoFalhaImpressao::pastaDosPdfs();
+  ASSERT_TRUE(pasta.has_value());
+  ASSERT_TRUE(pasta->startsWith(dir.path())) << pasta->toStdString();
+  // someone opened it to everybody: the next PDF closes it first
+  ASSERT_TRUE(QFile::setPermissions(*pasta, QFileDevice::Permissions(0x7777)));
+  const auto outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const auto primeiro = AvisoFalhaImpressao::gravarPdfTemporario(falha);
+  const auto segundo = AvisoFalhaImpressao::gravarPdfTemporario(falha);
+  ASSERT_TRUE(primeiro && segundo);
+  EXPECT_NE(*primeiro, *segundo);
+  EXPECT_EQ(QFileInfo(*primeiro).absolutePath(), QFileInfo(*pasta).absoluteFilePath());
+  EXPECT_FALSE(QFileInfo(*primeiro).fileName() == falha.nomePdf) << "a name known beforehand";
+  EXPECT_TRUE(QFileInfo(*primeiro).fileName().startsWith(QStringLiteral("cupom_venda_12")));
+  EXPECT_TRUE(QFileInfo(*primeiro).fileName().endsWith(QStringLiteral(".pdf")));
+  EXPECT_EQ(QFileInfo(*pasta).permissions() & outros, QFileDevice::Permissions());
+  for (const QString& p : {*primeiro, *segundo}) {
+    EXPECT_EQ(QFileInfo(p).permissions() & outros, QFileDevice::Permissions()) << p.toStdString();
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), falha.pdf);
+  }
+  // the folder's place taken by a link elsewhere: no PDF is written through it
+  QDir(*pasta).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("alheia"))));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("alheia")), *pasta));
+  EXPECT_FALSE(AvisoFalhaImpressao::gravarPdfTemporario(falha).has_value());
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("alheia"))).isEmpty());
+}

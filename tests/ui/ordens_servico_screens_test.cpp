@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -44,6 +46,7 @@
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -634,6 +637,48 @@ TEST_F(OrdensServicoTelasTest, SeletorNbsDizQuandoATabelaEstaVazia) {
   ASSERT_EQ(d->linhas().size(), 1);
   d->escolher(0);
   EXPECT_EQ(f->nbs().value_or(QString()), QStringLiteral("1.0101.10.00"));
+}
+
+// By the keyboard: a search with one hit takes Enter; with several, Down walks the rows from
+// the search and Enter picks the one reached.
+TEST_F(OrdensServicoTelasTest, SeletorDoCatalogoEscolheComEnterESetas) {
+  db_->rawUpdate(QStringLiteral("DELETE FROM nbs"), {});
+  db_->rawUpdate(QStringLiteral("INSERT INTO nbs (id, codigo, descricao) VALUES ('n1', '1.0101.10.00', "
+                                "'Desenvolvimento'), ('n2', '1.0102.20.00', 'Consultoria')"),
+                 {});
+  ServicosScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  tela.abrirFormulario(std::nullopt);
+  ServicoFormPage* f = tela.formulario();
+  ASSERT_NE(f, nullptr);
+  const auto abrir = [&]() -> QLineEdit* {
+    SelecaoCatalogoFiscalDialog* d = f->abrirNbs();
+    EXPECT_EQ(d->linhas().size(), 2);
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    QLineEdit* busca = d->campoBusca()->input();
+    busca->setFocus();
+    return busca;
+  };
+  QLineEdit* busca = abrir();
+  QTest::keyClicks(busca, QStringLiteral("Consult"));
+  ASSERT_EQ(qobject_cast<SelecaoCatalogoFiscalDialog*>(busca->window())->linhas().size(), 1);
+  QTest::keyClick(busca, Qt::Key_Return);
+  EXPECT_EQ(f->nbs().value_or(QString()), QStringLiteral("1.0102.20.00"));
+  fecharDialogos();
+
+  busca = abrir();
+  QPointer<SelecaoCatalogoFiscalDialog> d = qobject_cast<SelecaoCatalogoFiscalDialog*>(busca->window());
+  const QString segundo = d->linhas().at(1).titulo.section(QLatin1Char(' '), 0, 0);
+  QTest::keyClick(busca, Qt::Key_Down);
+  ASSERT_NE(QApplication::focusWidget(), busca);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(f->nbs().value_or(QString()), segundo);
+  EXPECT_TRUE(d.isNull() || !d->isVisible());
+  fecharDialogos();
 }
 
 TEST_F(OrdensServicoTelasTest, EntradasDoMenuAbremAsTelas) {

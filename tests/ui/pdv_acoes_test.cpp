@@ -25,12 +25,14 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -418,6 +420,33 @@ TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutRea
   EXPECT_TRUE(pedidosSupervisor_.isEmpty());
   EXPECT_EQ(carrinho_.cliente().value_or(ClienteModel()).nome, "Consumidor Final");
   EXPECT_TRUE(sons_.contains("venda_cancelada"));
+}
+
+// The scanner types a whole code and Enter faster than a hand: that Enter is the next product,
+// never a yes to the question that empties the cart. A hand's Enter, even right after a slow
+// digit, still answers yes.
+TEST_F(PdvAcoesTest, AScanIntoTheClearCartQuestionKeepsTheCart) {
+  logar({"PDV_SALE_CANCEL_CURRENT"});
+  carrinho_.itens = {linha("a"), linha("b")};
+  criar();
+  acoes_->escapeNoCodigo();
+  QPointer<QDialog> d = dialogoAbertoPdv("dialogoLimparCarrinho");
+  ASSERT_NE(d, nullptr);
+  QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(),
+                   QStringLiteral("7891000000014"));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d.data(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(carrinho_.limpezas, 0);
+  EXPECT_EQ(carrinho_.itens.size(), 2);
+  EXPECT_TRUE(d.isNull() || !d->isVisible()) << "the question stays over the counter";
+  acoes_->escapeNoCodigo();
+  d = dialogoAbertoPdv("dialogoLimparCarrinho");
+  ASSERT_NE(d, nullptr);
+  QTest::keyClick(d, Qt::Key_1);
+  QTest::qWait(int(LeitorCodigoGuarda::kIntervaloMaximoMs) * 3);
+  QTest::keyClick(d, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(carrinho_.limpezas, 1);
 }
 
 TEST_F(PdvAcoesTest, ArrowsWalkTheCartFromTheNewestLine) {

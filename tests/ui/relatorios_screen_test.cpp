@@ -299,8 +299,8 @@ TEST_F(RelatoriosScreenTest, SaleDetailFallsBackOnTheReportRow) {
   EXPECT_EQ(f.pagamentos[0].nome, QStringLiteral("Dinheiro"));
   EXPECT_EQ(f.pagamentos[0].valorCentavos, 1000);
   EXPECT_EQ(DetalhesVendaRelatorioDialog::quantidade(2), QStringLiteral("2"));
-  EXPECT_EQ(DetalhesVendaRelatorioDialog::quantidade(0.5), QStringLiteral("0.50"));
-  EXPECT_EQ(DetalhesVendaRelatorioDialog::quantidade(1.25), QStringLiteral("1.25"));
+  EXPECT_EQ(DetalhesVendaRelatorioDialog::quantidade(0.5), QStringLiteral("0,5"));
+  EXPECT_EQ(DetalhesVendaRelatorioDialog::quantidade(1.25), QStringLiteral("1,25"));
   const QList<std::pair<QString, QString>> icones = {{"Cartão Débito", "credit_card"},
                                                      {"Crediário", "credit_card"},
                                                      {"Crédito à vista", "credit_score"},
@@ -426,7 +426,7 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
   provider_->setTipoAtivo(TipoRelatorio::menosVendidos);
   esperar();
   s->exportarRelatorio();
-  EXPECT_EQ(exportadas_.last().linhas[0][3], QStringLiteral("10,000"));
+  EXPECT_EQ(exportadas_.last().linhas[0][3], QStringLiteral("10"));
   provider_->setTipoAtivo(TipoRelatorio::vendasVendedor);
   esperar();
   s->exportarRelatorio();

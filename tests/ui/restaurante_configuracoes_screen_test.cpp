@@ -76,7 +76,7 @@ TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighte
   ASSERT_FALSE(tela->carregando());
   saveScreenshot(tela.get(), QStringLiteral("restaurante_configuracoes"));
   ASSERT_NE(campo(tela.get(), "Percentual da Taxa (%)"), nullptr);
-  EXPECT_EQ(campo(tela.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12.3"));
+  EXPECT_EQ(campo(tela.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12,3"));
   EXPECT_EQ(campo(tela.get(), "Quantidade de Mesas")->text(), QStringLiteral("20"));
   // a printer no longer installed leaves the drop-down on its hint
   auto* cozinha = tela->findChild<AppDropdown*>(QStringLiteral("Impressora da Cozinha"));
@@ -93,14 +93,17 @@ TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighte
   EXPECT_FALSE(tela->findChild<AppDropdown*>(QStringLiteral("Impressora do Bar"))->isVisible());
   ASSERT_TRUE(salvar(*tela));
 
-  const QList<QPair<const char*, const char*>> esperado = {
-      {"rest_utilizar_mesas", "1"},          {"rest_quantidade_mesas", "abc"},
-      {"rest_capacidade_padrao_mesa", "6"},  {"rest_taxa_servico_percentual", "12.5"},
-      {"rest_separar_cozinha_bar", "0"},     {"rest_impressora_bar", "Térmica Cozinha"},
-      {"rest_impressora_cozinha", "Impressora Antiga"}, {"rest_impressora_caixa", "Caixa Térmica"},
-      {"rest_utilizar_garcons", "0"},        {"rest_permitir_complementos", "1"}};
-  for (const auto& [chave, v] : esperado)
-    EXPECT_EQ(valor(QString::fromLatin1(chave)), QString::fromUtf8(v)) << chave;
+  const QList<QPair<const char*, const char*>> esperado = {{"rest_utilizar_mesas", "1"},
+                                                           {"rest_quantidade_mesas", "abc"},
+                                                           {"rest_capacidade_padrao_mesa", "6"},
+                                                           {"rest_taxa_servico_percentual", "12.5"},
+                                                           {"rest_separar_cozinha_bar", "0"},
+                                                           {"rest_impressora_bar", "Térmica Cozinha"},
+                                                           {"rest_impressora_cozinha", "Impressora Antiga"},
+                                                           {"rest_impressora_caixa", "Caixa Térmica"},
+                                                           {"rest_utilizar_garcons", "0"},
+                                                           {"rest_permitir_complementos", "1"}};
+  for (const auto& [chave, v] : esperado) EXPECT_EQ(valor(QString::fromLatin1(chave)), QString::fromUtf8(v)) << chave;
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM configuracoes WHERE chave LIKE 'rest%'")), 18);
   EXPECT_EQ(valor(QStringLiteral("rest_cardapio_digital_url")), QStringLiteral("<ausente>"));
 
@@ -108,14 +111,15 @@ TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighte
   tela.reset();
   auto outra = abrir();
   EXPECT_EQ(campo(outra.get(), "Quantidade de Mesas")->text(), QStringLiteral("20"));
-  EXPECT_EQ(campo(outra.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(campo(outra.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12,5"));
 }
 
 TEST_F(RestauranteConfiguracoesTela, AFailedSaveWritesNothingAndSaysSo) {
   auto tela = abrir();
   db_->execute(QStringLiteral("DROP TABLE configuracoes"));
-  db_->execute(QStringLiteral("CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL, "
-                              "CHECK (chave <> 'rest_utilizar_cozinha'))"));
+  db_->execute(
+      QStringLiteral("CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL, "
+                     "CHECK (chave <> 'rest_utilizar_cozinha'))"));
   EXPECT_FALSE(salvar(*tela));
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM configuracoes")), 0);
   EXPECT_FALSE(tela->salvando());

@@ -352,4 +352,23 @@ TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhe
   QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::FINALIZADA);
 }
 
+// A sale cancelled from its own detail page: back on the list (as the cancellation's end takes
+// the user), the list shows it cancelled without F5.
+TEST_F(VendasHistoricoScreenTest, BackFromASalesDetailTheListReadsWhatTheDetailWrote) {
+  abrirComVendas(3);
+  const auto statusListado = [&](const QString& id) {
+    for (const VendaModel& v : screen_->lista()->listadas())
+      if (v.id == id) return v.status;
+    return StatusVenda::EM_ABERTO;
+  };
+  ASSERT_EQ(statusListado(QStringLiteral("v-1")), StatusVenda::FINALIZADA);
+  for (const VendaModel& v : screen_->lista()->listadas())
+    if (v.id == QStringLiteral("v-1")) screen_->abrirDetalhe(v);
+  QTRY_VERIFY(screen_->detalhe() != nullptr);
+  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+  screen_->fecharDetalhe();
+  QTRY_VERIFY(screen_->lista() != nullptr);
+  QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);
+}
+
 }  // namespace

@@ -150,6 +150,12 @@ bool enterConfirmsDialog(QWidget* field) {
   if (!field) return false;
   QWidget* janela = field->window();
   if (!janela || !janela->property(kEnterConfirmaProperty).toBool()) return false;
+  return isLastField(field);
+}
+
+bool isLastField(QWidget* field) {
+  if (!field) return false;
+  QWidget* janela = field->window();
   QWidget* proximo = findFocusable(field, true);
   // a field further on still wants its value; a button (or the way back to the top) does not
   if (!proximo || !isField(proximo)) return true;

@@ -31,6 +31,9 @@ inline constexpr const char* kEnterConfirmaProperty = "appEnterConfirma";
 // Whether Enter in `field` confirms its dialog instead of moving on: the dialog runs a main
 // action on Enter and no field follows this one (the next control is a button).
 bool enterConfirmsDialog(QWidget* field);
+// Whether no field follows `field` in its window: the next control is a button, or the way
+// back to the top.
+bool isLastField(QWidget* field);
 
 // A field of a kit control that asked to take the focus when first shown carries this dynamic
 // property (true); the form or dialog that opens then starts there.

@@ -1,5 +1,7 @@
 #include "core/widgets/app_dialog.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -117,6 +119,14 @@ AppDialog::AppDialog(QWidget* context, const QString& title, QWidget* content, O
   }
   new AppFocusTrap(
       this, [this] { runClose(); }, onEnter);
+}
+
+void AppDialog::showEvent(QShowEvent* event) {
+  AppOverlayDialog::showEvent(event);
+  // a main action given its work after the dialog was built could not take the focus then (an
+  // inactive button takes none): with no field to open on, it has it now, never the close
+  // button or "Voltar" the window would otherwise start from
+  if (main_ && main_->isActive() && !AppKeyboardNavigation::openingField(this)) main_->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {

@@ -38,6 +38,9 @@ class AppDialog : public AppOverlayDialog {
   // The action Enter runs when no onEnter was given; null when the row has none.
   AppButton* mainAction() const { return main_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QPointer<AppButton> main_;
   void runClose();

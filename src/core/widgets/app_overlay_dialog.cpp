@@ -1,13 +1,16 @@
 #include "core/widgets/app_overlay_dialog.h"
 
 #include "core/navigation/app_keyboard_navigation.h"
+#include "core/widgets/teclas_da_abertura.h"
 #include "platform/composicao_janelas.h"
-#include "platform/teclas_da_janela.h"
+#include "widgets/button/app_button.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -48,9 +51,10 @@ void AppOverlayDialog::openOver() {
   }
   setWindowModality(Qt::WindowModal);
   open();
-  // what is typed before this window turns active is this window's
-  if (host_ && host_->windowHandle() && windowHandle())
-    TeclasDaJanela::desviarAteAtivar(host_->windowHandle(), windowHandle());
+  // what is typed from the key that opened it on is this window's
+  TeclasDaAbertura::reterPara(this);
+  // a button that reads "ENTER" is what Enter does, in a multi-line note too
+  for (QPlainTextEdit* nota : findChildren<QPlainTextEdit*>()) nota->installEventFilter(this);
   // the field the dialog is about, or its first, has the focus when the window turns active
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
@@ -103,12 +107,35 @@ void AppOverlayDialog::mousePressEvent(QMouseEvent* event) {
   QDialog::mousePressEvent(event);
 }
 
+void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  QWidget* foco = focusWidget();
+  if (enter && mods == Qt::NoModifier && !event->isAutoRepeat() && (!foco || foco == this || foco == card_)) {
+    if (AppButton* confirma = AppButton::confirmadorDe(this)) {
+      confirma->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void AppOverlayDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   place();
 }
 
 bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+    // Shift+Enter still breaks the line
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+      if (AppButton* b = AppButton::nomeadoPor(this, QStringLiteral("ENTER"))) {
+        b->click();
+        return true;
+      }
+    }
+  }
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
     if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();

@@ -33,6 +33,9 @@ class AppOverlayDialog : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Enter that reaches the dialog itself (no control took it: the focused part was rebuilt, or
+  // none has the focus) presses its confirming button, never the way back.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 

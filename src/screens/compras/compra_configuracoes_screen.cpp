@@ -11,9 +11,9 @@
 
 #include <cmath>
 
-#include "core/widgets/app_clickable_frame.h"
 #include "core/constants/app_colors.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "providers/compra_provider.h"
 #include "screens/financeiro/condicoes_pagamento_screen.h"
 #include "services/financeiro/condicoes_pagamento_service.h"
@@ -33,7 +33,7 @@ QLabel* ccTexto(const QString& t, const QString& estilo = {}) {
   return l;
 }
 
-QString ccUmDecimal(double v) { return QString::number(v, 'f', 1); }
+QString ccUmDecimal(double v) { return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 }  // namespace
 
@@ -131,7 +131,7 @@ void CompraConfiguracoesScreen::construir() {
   auto* rv = new QVBoxLayout(rc);
   rv->setContentsMargins(0, 0, 0, 0);
   rv->addWidget(ccTexto(QStringLiteral("Política de Comparação com Pedido de Compras (Three-Way Matching)"),
-                      QStringLiteral("font-weight:700; color:#0F172A;")));
+                        QStringLiteral("font-weight:700; color:#0F172A;")));
   auto* cards = new QHBoxLayout;
   const QList<std::tuple<int, QString, QString>> politicas{
       {0, QStringLiteral("Entrada Direta (Sem Pedido)"),
@@ -145,7 +145,10 @@ void CompraConfiguracoesScreen::construir() {
   for (const auto& [valor, titulo, desc] : politicas) {
     const int v = valor;
     auto* c = new AppClickableFrame([self, v] {
-      if (self) QTimer::singleShot(0, self, [self, v] { if (self) self->setCompararPedido(v); });
+      if (self)
+        QTimer::singleShot(0, self, [self, v] {
+          if (self) self->setCompararPedido(v);
+        });
     });
     const bool marcado = e_.compararPedidoCompra == v;
     c->setObjectName(QStringLiteral("politica%1").arg(v));
@@ -155,7 +158,8 @@ void CompraConfiguracoesScreen::construir() {
                              : QStringLiteral("#%1{background:white; border:1px solid #E2E8F0; border-radius:10px;}")
                                    .arg(c->objectName()));
     auto* cv = new QVBoxLayout(c);
-    cv->addWidget(ccTexto((marcado ? QStringLiteral("◉ ") : QStringLiteral("○ ")) + titulo, QStringLiteral("font-weight:700;")));
+    cv->addWidget(
+        ccTexto((marcado ? QStringLiteral("◉ ") : QStringLiteral("○ ")) + titulo, QStringLiteral("font-weight:700;")));
     cv->addWidget(ccTexto(desc, QStringLiteral("color:#64748B; font-size:12px;")));
     cards->addWidget(c, 1);
   }
@@ -164,58 +168,80 @@ void CompraConfiguracoesScreen::construir() {
   auto* modo = new QVBoxLayout;
   modo->addWidget(ccTexto(QStringLiteral("Modo Padrão de Conferência Física"), QStringLiteral("font-weight:700;")));
   auto* toggle = new QHBoxLayout;
-  for (const auto& [valor, rot] : QList<QPair<QString, QString>>{{QStringLiteral("ASSISTIDA"), QStringLiteral("Assistida (Exibe Qtds)")},
-                                                                {QStringLiteral("CEGA"), QStringLiteral("Cega (Contagem Isenta)")}}) {
+  for (const auto& [valor, rot] :
+       QList<QPair<QString, QString>>{{QStringLiteral("ASSISTIDA"), QStringLiteral("Assistida (Exibe Qtds)")},
+                                      {QStringLiteral("CEGA"), QStringLiteral("Cega (Contagem Isenta)")}}) {
     const QString v = valor;
-    auto* b = (e_.modoConferenciaPadrao == v ? AppButton::primary : AppButton::secondary)(rot, [self, v] {
-      if (self) QTimer::singleShot(0, self, [self, v] { if (self) self->setModoConferencia(v); });
-    }, nullptr);
+    auto* b = (e_.modoConferenciaPadrao == v ? AppButton::primary : AppButton::secondary)(
+        rot,
+        [self, v] {
+          if (self)
+            QTimer::singleShot(0, self, [self, v] {
+              if (self) self->setModoConferencia(v);
+            });
+        },
+        nullptr);
     b->setObjectName(QStringLiteral("modo") + v);
     toggle->addWidget(b);
   }
   modo->addLayout(toggle);
-  modo->addWidget(ccTexto(e_.modoConferenciaPadrao == QLatin1String("CEGA")
-                            ? QStringLiteral("No modo Cego, o conferente não enxerga a quantidade da nota fiscal, evitando viés de contagem.")
-                            : QStringLiteral("No modo Assistido, as quantidades faturadas e barras de progresso ficam visíveis em tempo real."),
-                        QStringLiteral("color:#64748B; font-size:12px;")));
+  modo->addWidget(ccTexto(
+      e_.modoConferenciaPadrao == QLatin1String("CEGA")
+          ? QStringLiteral(
+                "No modo Cego, o conferente não enxerga a quantidade da nota fiscal, evitando viés de contagem.")
+          : QStringLiteral(
+                "No modo Assistido, as quantidades faturadas e barras de progresso ficam visíveis em tempo real."),
+      QStringLiteral("color:#64748B; font-size:12px;")));
   linhaModo->addLayout(modo, 1);
-  linhaModo->addWidget(campo("tolPreco", QStringLiteral("Tolerância Preço (%)"), QStringLiteral("0.0"), ccUmDecimal(e_.toleranciaPrecoPct)), 1,
-                       Qt::AlignTop);
-  linhaModo->addWidget(campo("tolQtd", QStringLiteral("Tolerância Qtd (%)"), QStringLiteral("0.0"), ccUmDecimal(e_.toleranciaQtdPct)), 1,
-                       Qt::AlignTop);
+  linhaModo->addWidget(campo("tolPreco", QStringLiteral("Tolerância Preço (%)"), QStringLiteral("0,0"),
+                             ccUmDecimal(e_.toleranciaPrecoPct)),
+                       1, Qt::AlignTop);
+  linhaModo->addWidget(
+      campo("tolQtd", QStringLiteral("Tolerância Qtd (%)"), QStringLiteral("0,0"), ccUmDecimal(e_.toleranciaQtdPct)), 1,
+      Qt::AlignTop);
   rv->addLayout(linhaModo);
   rv->addWidget(interruptor(
-      e_.biparMultiplicadorHabilitado, [self](bool v) { if (self) self->e_.biparMultiplicadorHabilitado = v; },
+      e_.biparMultiplicadorHabilitado,
+      [self](bool v) {
+        if (self) self->e_.biparMultiplicadorHabilitado = v;
+      },
       QStringLiteral("Bipagem com Multiplicador (Sintaxe Qtd*Código)"),
-      QStringLiteral("Permite digitar ou bipar multiplicadores no leitor de código de barras (Ex: \"12*7891234567895\" para "
-                     "somar 12 unidades).")));
-  secoes << new AppFormSection(QStringLiteral("RECEBIMENTO, CONFERÊNCIA FÍSICA E VINCULAÇÃO COM PEDIDOS (NF-e)"), rc,
-                               QStringLiteral("Defina as diretrizes de entrada no almoxarifado e a regra de cruzamento entre a "
-                                              "nota fiscal e os pedidos de compra"));
+      QStringLiteral(
+          "Permite digitar ou bipar multiplicadores no leitor de código de barras (Ex: \"12*7891234567895\" para "
+          "somar 12 unidades).")));
+  secoes << new AppFormSection(
+      QStringLiteral("RECEBIMENTO, CONFERÊNCIA FÍSICA E VINCULAÇÃO COM PEDIDOS (NF-e)"), rc,
+      QStringLiteral("Defina as diretrizes de entrada no almoxarifado e a regra de cruzamento entre a "
+                     "nota fiscal e os pedidos de compra"));
 
   auto* metas = new QWidget;
   auto* mh = new QHBoxLayout(metas);
   mh->setContentsMargins(0, 0, 0, 0);
-  mh->addWidget(campo("cobertura", QStringLiteral("Cobertura Alvo (Dias)"), QStringLiteral("30"), QString::number(e_.coberturaDiasPadrao)));
-  mh->addWidget(campo("prazo", QStringLiteral("Prazo Entrega (Dias)"), QStringLiteral("3"), QString::number(e_.prazoEntregaPadraoDias)));
+  mh->addWidget(campo("cobertura", QStringLiteral("Cobertura Alvo (Dias)"), QStringLiteral("30"),
+                      QString::number(e_.coberturaDiasPadrao)));
+  mh->addWidget(campo("prazo", QStringLiteral("Prazo Entrega (Dias)"), QStringLiteral("3"),
+                      QString::number(e_.prazoEntregaPadraoDias)));
   mh->addWidget(campo("seguranca", QStringLiteral("Estoque Segurança (Dias)"), QStringLiteral("3"),
                       QString::number(e_.estoqueSegurancaDiasPadrao)));
   mh->addWidget(campo("analise", QStringLiteral("Histórico Vendas (Dias)"), QStringLiteral("90"),
                       QString::number(e_.periodoAnaliseVendasDias)));
-  secoes << new AppFormSection(QStringLiteral("METAS DE COBERTURA E PRAZOS PADRÃO (DIAS)"), metas,
-                               QStringLiteral("Valores utilizados pelo algoritmo quando o produto ou fornecedor não tiver prazo "
-                                              "específico definido"));
+  secoes << new AppFormSection(
+      QStringLiteral("METAS DE COBERTURA E PRAZOS PADRÃO (DIAS)"), metas,
+      QStringLiteral("Valores utilizados pelo algoritmo quando o produto ou fornecedor não tiver prazo "
+                     "específico definido"));
 
   auto* pesos = new QWidget;
   auto* pv = new QVBoxLayout(pesos);
   pv->setContentsMargins(0, 0, 0, 0);
-  auto slider = [self](const QString& rot, double valor, const QString& cor, const char* nome, std::function<void(double)> set) {
+  auto slider = [self](const QString& rot, double valor, const QString& cor, const char* nome,
+                       std::function<void(double)> set) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     auto* h = new QHBoxLayout;
     h->addWidget(ccTexto(rot), 1);
-    auto* pct = ccTexto(QStringLiteral("%1%").arg(std::llround(valor * 100)), QStringLiteral("font-weight:700; color:%1;").arg(cor));
+    auto* pct = ccTexto(QStringLiteral("%1%").arg(std::llround(valor * 100)),
+                        QStringLiteral("font-weight:700; color:%1;").arg(cor));
     h->addWidget(pct);
     v->addLayout(h);
     auto* s = new QSlider(Qt::Horizontal);
@@ -234,37 +260,61 @@ void CompraConfiguracoesScreen::construir() {
     return w;
   };
   pv->addWidget(slider(QStringLiteral("Peso dos últimos 7 dias (Tendência e Sazonalidade Recente)"), e_.pesoVenda7d,
-                       AppColors::primary().name(), "peso7d", [self](double d) { if (self) self->e_.pesoVenda7d = d; }));
+                       AppColors::primary().name(), "peso7d", [self](double d) {
+                         if (self) self->e_.pesoVenda7d = d;
+                       }));
   pv->addWidget(slider(QStringLiteral("Peso dos últimos 30 dias (Comportamento Mensal)"), e_.pesoVenda30d,
-                       QStringLiteral("#0E3893"), "peso30d", [self](double d) { if (self) self->e_.pesoVenda30d = d; }));
+                       QStringLiteral("#0E3893"), "peso30d", [self](double d) {
+                         if (self) self->e_.pesoVenda30d = d;
+                       }));
   pv->addWidget(slider(QStringLiteral("Peso dos últimos 90 dias (Consolidação Histórica)"), e_.pesoVenda90d,
-                       QStringLiteral("#64748B"), "peso90d", [self](double d) { if (self) self->e_.pesoVenda90d = d; }));
-  secoes << new AppFormSection(QStringLiteral("PESOS DA MÉDIA PONDERADA DE VENDAS"), pesos,
-                               QStringLiteral("Equilibra a sensibilidade a tendências com a estabilidade a longo prazo (Soma = 100%)"));
+                       QStringLiteral("#64748B"), "peso90d", [self](double d) {
+                         if (self) self->e_.pesoVenda90d = d;
+                       }));
+  secoes << new AppFormSection(
+      QStringLiteral("PESOS DA MÉDIA PONDERADA DE VENDAS"), pesos,
+      QStringLiteral("Equilibra a sensibilidade a tendências com a estabilidade a longo prazo (Soma = 100%)"));
 
   auto* regras = new QWidget;
   auto* gv = new QVBoxLayout(regras);
   gv->setContentsMargins(0, 0, 0, 0);
-  gv->addWidget(interruptor(e_.considerarPedidosAbertos, [self](bool v) { if (self) self->e_.considerarPedidosAbertos = v; },
-                            QStringLiteral("Considerar Pedidos de Compra em Aberto"),
-                            QStringLiteral("Abate a quantidade que já está em trânsito para não duplicar compras de mercadorias a caminho.")));
-  gv->addWidget(interruptor(e_.considerarDevolucoes, [self](bool v) { if (self) self->e_.considerarDevolucoes = v; },
-                            QStringLiteral("Considerar Devoluções e Estornos de Vendas"),
-                            QStringLiteral("Subtrai as mercadorias devolvidas das vendas brutas para calcular a demanda real do período.")));
-  gv->addWidget(interruptor(e_.bloquearPedidosExcesso, [self](bool v) { if (self) self->e_.bloquearPedidosExcesso = v; },
-                            QStringLiteral("Bloquear Sugestão de Compra para Produtos em Excesso"),
-                            QStringLiteral("Produtos com cobertura superior a 150% do alvo recebem quantidade sugerida zero automaticamente.")));
+  gv->addWidget(interruptor(
+      e_.considerarPedidosAbertos,
+      [self](bool v) {
+        if (self) self->e_.considerarPedidosAbertos = v;
+      },
+      QStringLiteral("Considerar Pedidos de Compra em Aberto"),
+      QStringLiteral(
+          "Abate a quantidade que já está em trânsito para não duplicar compras de mercadorias a caminho.")));
+  gv->addWidget(interruptor(
+      e_.considerarDevolucoes,
+      [self](bool v) {
+        if (self) self->e_.considerarDevolucoes = v;
+      },
+      QStringLiteral("Considerar Devoluções e Estornos de Vendas"),
+      QStringLiteral("Subtrai as mercadorias devolvidas das vendas brutas para calcular a demanda real do período.")));
+  gv->addWidget(interruptor(
+      e_.bloquearPedidosExcesso,
+      [self](bool v) {
+        if (self) self->e_.bloquearPedidosExcesso = v;
+      },
+      QStringLiteral("Bloquear Sugestão de Compra para Produtos em Excesso"),
+      QStringLiteral(
+          "Produtos com cobertura superior a 150% do alvo recebem quantidade sugerida zero automaticamente.")));
   secoes << new AppFormSection(QStringLiteral("REGRAS DE DECISÃO DO ALGORITMO"), regras,
                                QStringLiteral("Filtros e limites usados ao gerar sugestões de compra"));
 
   auto* cond = new QWidget;
   auto* cdv = new QVBoxLayout(cond);
   cdv->setContentsMargins(0, 0, 0, 0);
-  cdv->addWidget(ccTexto(QStringLiteral("Estas condições aparecem como atalhos de seleção rápida na emissão de novos pedidos de compra:"),
-                       QStringLiteral("color:#64748B;")));
+  cdv->addWidget(ccTexto(
+      QStringLiteral("Estas condições aparecem como atalhos de seleção rápida na emissão de novos pedidos de compra:"),
+      QStringLiteral("color:#64748B;")));
   auto* chips = new QHBoxLayout;
   for (const QString& c : condicoes_) {
-    auto* l = ccTexto(QStringLiteral("📅 ") + c, QStringLiteral("background:#F1F5F9; border:1px solid #E2E8F0; border-radius:12px; padding:3px 10px;"));
+    auto* l =
+        ccTexto(QStringLiteral("📅 ") + c,
+                QStringLiteral("background:#F1F5F9; border:1px solid #E2E8F0; border-radius:12px; padding:3px 10px;"));
     l->setObjectName(QStringLiteral("chipCondicao"));
     l->setWordWrap(false);
     chips->addWidget(l);
@@ -279,7 +329,8 @@ void CompraConfiguracoesScreen::construir() {
     if (self) self->gerenciarCondicoes();
   });
   secoes << new AppFormSection(QStringLiteral("CONDIÇÕES DE PAGAMENTO PRÉ-DEFINIDAS"), cond,
-                               QStringLiteral("Prazos de vencimento sugeridos na emissão de pedidos de compra"), true, gerenciar);
+                               QStringLiteral("Prazos de vencimento sugeridos na emissão de pedidos de compra"), true,
+                               gerenciar);
 
   auto* rodape = new QWidget;
   auto* rh = new QHBoxLayout(rodape);
@@ -354,14 +405,16 @@ void CompraConfiguracoesScreen::salvar() {
     if (!self) return;
     if (ok) {
       e_ = l.registro;
-      showBlurredPopup(this,
-                       QStringLiteral("Os parâmetros de compras, conferência física e cruzamento com NF-e foram salvos com "
-                                      "sucesso."),
-                       QStringLiteral("Configurações Atualizadas"), PopupType::success);
+      showBlurredPopup(
+          this,
+          QStringLiteral("Os parâmetros de compras, conferência física e cruzamento com NF-e foram salvos com "
+                         "sucesso."),
+          QStringLiteral("Configurações Atualizadas"), PopupType::success);
     }
   } catch (const std::exception&) {
     if (self)
-      showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro ao Salvar"), PopupType::error);
+      showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro ao Salvar"),
+                       PopupType::error);
   }
   if (self) salvando_ = false;
 }

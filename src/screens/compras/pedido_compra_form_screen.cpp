@@ -124,8 +124,8 @@ qint64 PedidoCompraFormScreen::lerCustoLinha(const QString& texto) {
 }
 
 QString PedidoCompraFormScreen::textoQuantidadeLinha(double q) {
-  if (q == std::floor(q)) return QString::number(static_cast<qint64>(q));
-  return QString::number(q, 'f', 2);
+  // read back by lerQuantidadeEntrada, which takes a point for thousands
+  return CurrencyFormatter::formatQuantity(q);
 }
 
 QString PedidoCompraFormScreen::textoCustoLinha(qint64 c) {
@@ -181,7 +181,7 @@ void PedidoCompraFormScreen::inicializarDados() {
     formaTexto_ = p.formaPagamento.value_or(QString());
     condicaoTexto_ = p.condicaoPagamento.value_or(QString());
     if (obs_) obs_->setText(p.observacoes.value_or(QString()));
-    auto decimal = [](qint64 c) { return QString::number(static_cast<double>(c) / 100.0, 'f', 2); };
+    auto decimal = [](qint64 c) { return CurrencyFormatter::formatCentavos(c, false); };
     if (frete_) frete_->setText(decimal(p.freteCentavos));
     if (outras_) outras_->setText(decimal(p.outrasDespesasCentavos));
     if (desconto_) desconto_->setText(decimal(p.descontoCentavos));
@@ -215,11 +215,14 @@ QList<ProdutoModel> PedidoCompraFormScreen::pesquisarProdutos(const QString& tex
   if (!fornecedor_) return out;
   // accents and case aside, as the counter's search: "acucar" finds "Açúcar"
   const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
-  const QString q = dobrar(texto);
-  for (const ProdutoModel& p : produtosDoFornecedor())
-    if (dobrar(p.descricao).contains(q) || dobrar(p.codigoInterno).contains(q) ||
-        (p.codigoBarras && dobrar(*p.codigoBarras).contains(q)))
+  // every word typed, in any order: "agua serra" finds "Água Mineral Serra Azul"
+  const QStringList palavras = dobrar(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (const ProdutoModel& p : produtosDoFornecedor()) {
+    const QString onde = dobrar(p.descricao) + QLatin1Char(' ') + dobrar(p.codigoInterno) + QLatin1Char(' ') +
+                         dobrar(p.codigoBarras.value_or(QString()));
+    if (std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& w) { return onde.contains(w); }))
       out.append(p);
+  }
   return out;
 }
 

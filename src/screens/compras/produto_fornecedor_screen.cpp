@@ -41,7 +41,8 @@ ProdutoFornecedorScreen::ProdutoFornecedorScreen(ComprasDependencias deps, QWidg
   v->setContentsMargins(24, 20, 24, 20);
   auto* topo = new QHBoxLayout;
   auto* tv = new QVBoxLayout;
-  tv->addWidget(pvTexto(QStringLiteral("Catálogo Produto-Fornecedor"), QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
+  tv->addWidget(pvTexto(QStringLiteral("Catálogo Produto-Fornecedor"),
+                        QStringLiteral("font-size:22px; font-weight:800; color:#0F172A;")));
   subtitulo_ = pvTexto({}, QStringLiteral("color:#64748B;"));
   subtitulo_->setObjectName(QStringLiteral("subtituloVinculos"));
   tv->addWidget(subtitulo_);
@@ -111,16 +112,19 @@ void ProdutoFornecedorScreen::atualizar() {
     }
     delete item;
   }
-  const QList<ProdutoFornecedorModel> vinculos = deps_.compras ? deps_.compras->vinculos() : QList<ProdutoFornecedorModel>{};
-  subtitulo_->setText(QStringLiteral("%1 vínculos cadastrados • Lead times, embalagens e custos acordados").arg(vinculos.size()));
+  const QList<ProdutoFornecedorModel> vinculos =
+      deps_.compras ? deps_.compras->vinculos() : QList<ProdutoFornecedorModel>{};
+  subtitulo_->setText(
+      QStringLiteral("%1 vínculos cadastrados • Lead times, embalagens e custos acordados").arg(vinculos.size()));
   if (deps_.compras && deps_.compras->isLoadingVinculos()) {
     lista_->addWidget(new AppLoadingIndicator({}, 28));
     return;
   }
   if (vinculos.isEmpty()) {
-    auto* l = pvTexto(QStringLiteral("Nenhum vínculo configurado ainda. Clique em \"Novo Vínculo\" para associar produtos aos seus "
-                                   "fornecedores."),
-                    QStringLiteral("color:#64748B;"));
+    auto* l = pvTexto(
+        QStringLiteral("Nenhum vínculo configurado ainda. Clique em \"Novo Vínculo\" para associar produtos aos seus "
+                       "fornecedores."),
+        QStringLiteral("color:#64748B;"));
     l->setObjectName(QStringLiteral("vazioVinculos"));
     l->setWordWrap(true);
     lista_->addWidget(l);
@@ -135,10 +139,12 @@ void ProdutoFornecedorScreen::atualizar() {
     auto* h = new QHBoxLayout(row);
     auto* d = new QVBoxLayout;
     auto* t = new QHBoxLayout;
-    t->addWidget(pvTexto(v.produtoDescricao.value_or(QStringLiteral("Produto")), QStringLiteral("font-weight:700; color:#0F172A;")));
+    t->addWidget(pvTexto(v.produtoDescricao.value_or(QStringLiteral("Produto")),
+                         QStringLiteral("font-weight:700; color:#0F172A;")));
     if (v.preferencial) {
       auto* b = pvTexto(QStringLiteral("PREFERENCIAL"),
-                      QStringLiteral("color:#15803D; background:#DCFCE7; border-radius:4px; padding:1px 6px; font-size:10px; font-weight:700;"));
+                        QStringLiteral("color:#15803D; background:#DCFCE7; border-radius:4px; padding:1px 6px; "
+                                       "font-size:10px; font-weight:700;"));
       b->setObjectName(QStringLiteral("badgePreferencial"));
       t->addWidget(b);
     }
@@ -146,11 +152,11 @@ void ProdutoFornecedorScreen::atualizar() {
     d->addLayout(t);
     QString sku = v.codigoNoFornecedor ? *v.codigoNoFornecedor : QStringLiteral("N/A");
     d->addWidget(pvTexto(QStringLiteral("Fornecedor: %1 • SKU Forn: %2 • Lead Time: %3d • Mult. Emb: %4 • Qtd Mín: %5")
-                           .arg(v.fornecedorNome.value_or(QStringLiteral("-")), sku)
-                           .arg(v.prazoEntregaDias)
-                           .arg(std::llround(v.multiploEmbalagem))
-                           .arg(std::llround(v.quantidadeMinimaCompra)),
-                       QStringLiteral("color:#64748B; font-size:12px;")));
+                             .arg(v.fornecedorNome.value_or(QStringLiteral("-")), sku)
+                             .arg(v.prazoEntregaDias)
+                             .arg(std::llround(v.multiploEmbalagem))
+                             .arg(std::llround(v.quantidadeMinimaCompra)),
+                         QStringLiteral("color:#64748B; font-size:12px;")));
     h->addLayout(d, 1);
     h->addWidget(pvTexto(CurrencyFormatter::formatCentavos(v.precoCustoCentavos), QStringLiteral("font-weight:700;")));
     const ProdutoFornecedorModel copia = v;
@@ -234,8 +240,7 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
   AppTextField::Options cu;
   cu.label = QStringLiteral("Custo Acordado (R$)");
   cu.align = Qt::AlignRight;
-  cu.initialValue = existente ? QString::number(static_cast<double>(existente->precoCustoCentavos) / 100.0, 'f', 2)
-                              : QStringLiteral("0,00");
+  cu.initialValue = CurrencyFormatter::formatCentavos(existente ? existente->precoCustoCentavos : 0, false).trimmed();
   auto* custo = new AppTextField(cu);
   custo->setObjectName(QStringLiteral("campoCusto"));
   QPointer<AppTextField> custoRef(custo);
@@ -250,7 +255,7 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
     if (t == QLatin1String("0,00") || t.isEmpty())
       for (const ProdutoModel& p : produtos)
         if (p.id == e->produtoId)
-          custoRef->setText(QString::number(static_cast<double>(p.precoCustoCentavos) / 100.0, 'f', 2));
+          custoRef->setText(CurrencyFormatter::formatCentavos(p.precoCustoCentavos, false).trimmed());
   };
   auto* prodDrop = new AppDropdown(po);
   prodDrop->setObjectName(QStringLiteral("dropProduto"));
@@ -278,10 +283,12 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
   };
   auto* prazo = campo(QStringLiteral("Lead Time (Dias)"), QStringLiteral("Ex: 3"),
                       existente ? QString::number(existente->prazoEntregaDias) : QStringLiteral("3"), "campoPrazo");
-  auto* mult = campo(QStringLiteral("Múltiplo Emb. (ex: cx 12)"), {},
-                     QString::number(existente ? existente->multiploEmbalagem : 1.0, 'f', 1), "campoMultiplo");
-  auto* minimo = campo(QStringLiteral("Qtd. Mínima"), {},
-                       QString::number(existente ? existente->quantidadeMinimaCompra : 1.0, 'f', 1), "campoMinimo");
+  auto* mult =
+      campo(QStringLiteral("Múltiplo Emb. (ex: cx 12)"), {},
+            CurrencyFormatter::formatQuantity(existente ? existente->multiploEmbalagem : 1.0), "campoMultiplo");
+  auto* minimo =
+      campo(QStringLiteral("Qtd. Mínima"), {},
+            CurrencyFormatter::formatQuantity(existente ? existente->quantidadeMinimaCompra : 1.0), "campoMinimo");
   auto* l2 = new QHBoxLayout;
   l2->addWidget(prazo);
   l2->addWidget(mult);
@@ -312,9 +319,10 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
   AppDialog::Options o;
   o.actions = {cancelar, salvar};
   o.maxWidth = 600;
-  auto* d = new AppDialog(window(), existente ? QStringLiteral("Editar Vínculo Produto-Fornecedor")
-                                              : QStringLiteral("Novo Vínculo de Fornecimento"),
-                          conteudo, o);
+  auto* d = new AppDialog(
+      window(),
+      existente ? QStringLiteral("Editar Vínculo Produto-Fornecedor") : QStringLiteral("Novo Vínculo de Fornecimento"),
+      conteudo, o);
   d->setObjectName(QStringLiteral("dialogoVinculo"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> ref(d);
@@ -344,7 +352,7 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
 
 AppDialog* ProdutoFornecedorScreen::confirmarRemover(const ProdutoFornecedorModel& v) {
   auto* corpo = pvTexto(QStringLiteral("Deseja desvincular o fornecedor %1 do produto %2?")
-                          .arg(v.fornecedorNome.value_or(QString()), v.produtoDescricao.value_or(QString())));
+                            .arg(v.fornecedorNome.value_or(QString()), v.produtoDescricao.value_or(QString())));
   corpo->setWordWrap(true);
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [] {});
   auto* remover = AppButton::danger(QStringLiteral("Remover"), [] {});

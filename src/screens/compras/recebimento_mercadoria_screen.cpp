@@ -67,10 +67,8 @@ double RecebimentoMercadoriaScreen::lerQuantidade(const QString& t) {
 
 QString RecebimentoMercadoriaScreen::textoQuantidadeInicial(double pendente) {
   if (!(pendente > 0)) return QStringLiteral("0");
-  // three decimals, so a pending 0.25 is offered as 0.25 and never rounded up
-  QString s = QString::number(pendente, 'f', 3);
-  while (s.endsWith(QLatin1Char('0')) && !s.endsWith(QStringLiteral(".0"))) s.chop(1);
-  return s;
+  // written the Brazilian way, with up to three decimals: a pending 0,25 is never rounded up
+  return CurrencyFormatter::formatQuantity(pendente);
 }
 
 RecebimentoMercadoriaScreen::RecebimentoMercadoriaScreen(PedidoCompraModel pedido, ComprasDependencias deps,
@@ -101,7 +99,7 @@ void RecebimentoMercadoriaScreen::construir() {
   voltar->setToolTip(QStringLiteral("Voltar"));
   bh->addWidget(voltar);
   bh->addWidget(rmTexto(QStringLiteral("Recebimento de Mercadorias • Pedido ") + pedido_.numeroPedido,
-                      QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;")),
+                        QStringLiteral("font-size:18px; font-weight:800; color:#0F172A;")),
                 1);
   confirmar_ = AppButton::primary(QStringLiteral("Confirmar Entrada no Estoque"), [self] {
     if (self) self->confirmar();
@@ -124,7 +122,8 @@ void RecebimentoMercadoriaScreen::construir() {
   // invoice data
   auto* nf = rmPainel(QStringLiteral("painelNota"));
   auto* nv = new QVBoxLayout(nf);
-  nv->addWidget(rmTexto(QStringLiteral("Dados da Nota Fiscal de Entrega"), QStringLiteral("font-weight:800; color:#0F172A;")));
+  nv->addWidget(
+      rmTexto(QStringLiteral("Dados da Nota Fiscal de Entrega"), QStringLiteral("font-weight:800; color:#0F172A;")));
   auto* nh = new QHBoxLayout;
   numero_ = new QLineEdit;
   numero_->setObjectName(QStringLiteral("numeroNota"));
@@ -161,7 +160,9 @@ void RecebimentoMercadoriaScreen::construir() {
   auto* cf = rmPainel(QStringLiteral("painelConferencia"));
   auto* fv = new QVBoxLayout(cf);
   auto* fh = new QHBoxLayout;
-  fh->addWidget(rmTexto(QStringLiteral("Conferência de Produtos Recebidos"), QStringLiteral("font-weight:800; color:#0F172A;")), 1);
+  fh->addWidget(
+      rmTexto(QStringLiteral("Conferência de Produtos Recebidos"), QStringLiteral("font-weight:800; color:#0F172A;")),
+      1);
   fh->addWidget(rmTexto(QStringLiteral("Fornecedor: ") + pedido_.fornecedorNome, QStringLiteral("color:#64748B;")));
   fv->addLayout(fh);
   for (const PedidoCompraItemModel& i : pedido_.itens) {
@@ -181,7 +182,7 @@ void RecebimentoMercadoriaScreen::construir() {
     c.quantidade = new QLineEdit(textoQuantidadeInicial(i.quantidadePendente()));
     c.quantidade->setObjectName(QStringLiteral("qtdRecebida"));
     c.quantidade->setAlignment(Qt::AlignCenter);
-    c.custo = new QLineEdit(QString::number(static_cast<double>(i.precoCustoUnitarioCentavos) / 100.0, 'f', 2));
+    c.custo = new QLineEdit(CurrencyFormatter::formatCentavos(i.precoCustoUnitarioCentavos, false).trimmed());
     c.custo->setObjectName(QStringLiteral("custoNota"));
     c.custo->setAlignment(Qt::AlignRight);
     c.lote = new QLineEdit;
@@ -207,7 +208,7 @@ void RecebimentoMercadoriaScreen::construir() {
   auto* tv = new QVBoxLayout;
   tv->addWidget(rmTexto(QStringLiteral("TOTAL DA ENTRADA DE NOTA"), QStringLiteral("font-weight:800; color:#15803D;")));
   tv->addWidget(rmTexto(QStringLiteral("Ao confirmar, o estoque físico de cada produto será aumentado imediatamente."),
-                      QStringLiteral("color:#166534;")));
+                        QStringLiteral("color:#166534;")));
   th->addLayout(tv, 1);
   total_ = rmTexto({}, QStringLiteral("font-size:26px; font-weight:800; color:#15803D;"));
   total_->setObjectName(QStringLiteral("totalEntrada"));

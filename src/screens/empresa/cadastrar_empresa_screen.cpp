@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -353,6 +354,12 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
   atualizarChecklist();
   atualizarSidebar();
   atualizarLimparCnpj();
+}
+
+void CadastrarEmpresaScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // the form opens on its first field: what is typed at once is the company's document
+  AppKeyboardNavigation::focusOpeningField(this);
 }
 
 void CadastrarEmpresaScreen::resizeEvent(QResizeEvent* event) {

@@ -49,6 +49,7 @@ class CadastrarEmpresaScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void atualizarLimparCnpj();

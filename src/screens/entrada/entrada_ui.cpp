@@ -64,7 +64,7 @@ QString dataCurta(const QDateTime& d) {
 QString dataHora(const QDateTime& d) {
   return d.isValid() ? d.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
 }
-QString numero(double v) { return EntradaMercadoriaService::numeroCurto(v); }
+QString numero(double v) { return CurrencyFormatter::formatQuantity(v); }
 
 QString rotuloStatus(StatusPreEntrada s) {
   switch (s) {

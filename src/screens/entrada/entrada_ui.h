@@ -21,7 +21,7 @@ QLabel* badge(const QString& texto, const QColor& cor);
 QString moeda(qint64 centavos);
 QString dataCurta(const QDateTime& d);
 QString dataHora(const QDateTime& d);
-// "10.0", "2.5".
+// "10", "2,5": a quantity or factor as the screens write it.
 QString numero(double v);
 
 // The status of a pre-entry as the desk shows it, and its colour.

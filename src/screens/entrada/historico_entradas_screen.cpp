@@ -42,6 +42,8 @@ void HistoricoEntradasScreen::showEvent(QShowEvent* e) {
   if (!resolvido_) {
     resolvido_ = true;
     if (!fecharPagina_) deps_.resolverDe(this);
+    // the company known only now: what was read at construction was the default one's
+    carregarDados();
   }
 }
 

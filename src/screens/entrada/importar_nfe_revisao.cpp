@@ -2,6 +2,7 @@
 #include "screens/entrada/importar_nfe_screen.h"
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -156,7 +157,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
     campo->setPlaceholderText(QStringLiteral("Novo Preço Venda"));
     campo->setMaximumWidth(180);
     if (i.temProdutoVinculado() && novosPrecos_.contains(*i.produtoId) && novosPrecos_.value(*i.produtoId) > 0)
-      campo->setText(QString::number(static_cast<double>(novosPrecos_.value(*i.produtoId)) / 100.0, 'f', 2));
+      campo->setText(CurrencyFormatter::formatCentavos(novosPrecos_.value(*i.produtoId), false));
     const PreEntradaItemModel it = i;
     connect(campo, &QLineEdit::textEdited, this, [this, it](const QString& t) { setNovoPrecoVenda(it, t); });
     h->addWidget(EntradaUi::cinza(QStringLiteral("R$ ")));
@@ -192,7 +193,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
       dataCampo->setMaximumWidth(200);
       h->addWidget(dataCampo);
       h->addWidget(EntradaUi::cinza(QStringLiteral("R$ ")));
-      auto* valor = new QLineEdit(QString::number(static_cast<double>(parcelas_[i].valorCentavos) / 100.0, 'f', 2));
+      auto* valor = new QLineEdit(CurrencyFormatter::formatCentavos(parcelas_[i].valorCentavos, false));
       valor->setObjectName(QStringLiteral("valorParcela%1").arg(i));
       valor->setMaximumWidth(160);
       connect(valor, &QLineEdit::textEdited, this, [this, i](const QString& t) { setValorParcela(i, t); });

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
@@ -259,10 +260,9 @@ double ImportarNfeScreen::lerFator(const QString& texto) {
 }
 
 qint64 ImportarNfeScreen::lerCentavos(const QString& texto) {
-  bool ok = false;
-  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v) || std::fabs(v) > 1e13) return 0;
-  return static_cast<qint64>(std::llround(v * 100));
+  // "1.234,56" as the fields show it, "12.50" as some paste it
+  const qint64 c = CurrencyFormatter::parseToCentavos(texto);
+  return (c < 0 ? -c : c) > 1000000000000000LL ? 0 : c;
 }
 
 // ---------------------------------------------------------------- frame

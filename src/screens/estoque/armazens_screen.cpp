@@ -1,5 +1,7 @@
 #include "screens/estoque/armazens_screen.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
@@ -315,7 +317,8 @@ void ArmazensScreen::abrirFormulario(const std::optional<ArmazemModel>& armazem)
       });
   });
   AppListFormStack::open(pilha_, form_);
-  form_->setFocus();
+  // its first field, so what is typed at once is the warehouse's name
+  if (!AppKeyboardNavigation::focusOpeningField(form_)) form_->setFocus();
 }
 
 void ArmazensScreen::fecharFormulario() {

@@ -1,6 +1,8 @@
 #include "screens/main_layout/module_search_modal.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
+#include "repositories/ajuda_repository.h"
+
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
@@ -130,13 +132,19 @@ QString semAcentos(const QString& texto) {
 
 QList<ModuleSearchModal::Entrada> ModuleSearchModal::filtrar(const QString& texto) {
   // every word typed (accents and case aside) appears in the entry's title or its path in the
-  // menu; "de", "da" and the like count only when nothing longer was typed
+  // menu; "de", "da" and the like count only when nothing longer was typed. The help centre's
+  // synonyms find an entry by the words users say for it ("frente de caixa", "nota fiscal").
   const QStringList todas = semAcentos(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (todas.isEmpty()) return destaques();
   QStringList palavras;
   for (const QString& p : todas)
     if (p.size() > 2) palavras << p;
   if (palavras.isEmpty()) palavras = todas;
+  const QString consulta = todas.join(QLatin1Char(' '));
+  // "NF-e" is said "nfe"
+  const auto chave = [](const QString& t) { return semAcentos(t).remove(QLatin1Char('-')); };
+  QStringList sinonimos = AjudaRepository::termosDaBusca(consulta);
+  sinonimos.removeAll(consulta);
   QList<Entrada> candidatos = destaques();
   // what each entry is found by: its own texts and, for a featured one, the menu's as well
   QHash<QString, QString> textos;
@@ -159,13 +167,25 @@ QList<ModuleSearchModal::Entrada> ModuleSearchModal::filtrar(const QString& text
         add({ch.id, ch.title, g.title + sep + it.title + sep + ch.title, ch.icon});
     }
   }
-  QList<Entrada> out;
+  // the entry titled as typed first, then one titled by a synonym, then the rest as listed
+  QList<std::pair<int, Entrada>> achadas;
   for (const Entrada& e : candidatos) {
     const QString onde = semAcentos(textos.value(e.id));
+    const QString titulo = chave(e.titulo);
     const bool todasAli =
         std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& p) { return onde.contains(p); });
-    if (todasAli) out.append(e);
+    const bool tituloSinonimo = sinonimos.contains(titulo);
+    const QStringList palavrasDoTitulo = titulo.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool sinonimoNoTitulo = std::any_of(sinonimos.cbegin(), sinonimos.cend(), [&](const QString& s) {
+      return s.size() > 2 && palavrasDoTitulo.contains(s);
+    });
+    if (!todasAli && !tituloSinonimo && !sinonimoNoTitulo) continue;
+    const int ordem = titulo == chave(consulta) ? 0 : tituloSinonimo ? 1 : todasAli ? 2 : 3;
+    achadas.append({ordem, e});
   }
+  std::stable_sort(achadas.begin(), achadas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<Entrada> out;
+  for (const auto& [ordem, e] : achadas) out.append(e);
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/navigation/app_navigator.h"
@@ -38,6 +40,7 @@
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
+#include "widgets/form/leitor_codigo_guarda.h"
 
 QString rotuloProvedorPagamento(const QString& provedor) { return PagamentoHubService::rotuloProvedor(provedor); }
 
@@ -48,8 +51,10 @@ class ConfirmacaoBalcao : public AppOverlayDialog {
  public:
   ConfirmacaoBalcao(QWidget* context, bool dismissible) : AppOverlayDialog(context, 0.45, dismissible) {
     card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));
-    new TecladoDoDialogo(this, [this](QKeyEvent* e) {
-      if (e->key() == Qt::Key_Escape) {
+    new TecladoDoDialogo(this, [this, ritmo = std::make_shared<RitmoDoLeitor>()](QKeyEvent* e) {
+      // a scan that ends in Enter is the next product, not a yes: the question is answered no
+      const bool leitura = ritmo->fimDeLeitura(e);
+      if (e->key() == Qt::Key_Escape || leitura) {
         reject();
         return true;
       }

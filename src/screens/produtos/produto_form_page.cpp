@@ -581,7 +581,7 @@ void ProdutoFormPage::construir() {
   auto aliq = [](const QString& rotulo, const QString& valor) {
     AppTextField::Options o;
     o.label = rotulo;
-    o.hint = QStringLiteral("0.00");
+    o.hint = QStringLiteral("0,00");
     o.initialValue = valor;
     return o;
   };
@@ -1186,7 +1186,7 @@ void ProdutoFormPage::setUsarRegraEspecifica(bool ligado) {
 
 namespace {
 
-QString duasCasasReforma(double v) { return QString::number(v, 'f', 2); }
+QString duasCasasReforma(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 QString digitosReforma(const QString& t) {
   QString out;

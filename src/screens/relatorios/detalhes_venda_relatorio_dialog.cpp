@@ -175,9 +175,7 @@ DetalhesVendaRelatorioDialog::Figuras DetalhesVendaRelatorioDialog::figuras(cons
   return f;
 }
 
-QString DetalhesVendaRelatorioDialog::quantidade(double q) {
-  return std::floor(q) == q ? QString::number(q, 'f', 0) : QString::number(q, 'f', 2);
-}
+QString DetalhesVendaRelatorioDialog::quantidade(double q) { return CurrencyFormatter::formatQuantity(q); }
 
 QString DetalhesVendaRelatorioDialog::iconePagamento(const QString& nome) {
   const QString n = nome.toLower();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/currency_formatter.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
@@ -205,9 +206,7 @@ TabelaRelatorio* PaginaRelatorio::adicionarTabela(QVBoxLayout* layout, const QSt
   return tabela;
 }
 
-QString PaginaRelatorio::volume(double q) {
-  return std::floor(q) == q ? QString::number(q, 'f', 0) : QString::number(q, 'f', 2);
-}
+QString PaginaRelatorio::volume(double q) { return CurrencyFormatter::formatQuantity(q); }
 
 void PaginaRelatorio::exportar(QWidget* tela, const std::function<std::optional<ExportService::Listagem>()>& listagem,
                                const std::function<void(QWidget*, const ExportService::Listagem&)>& exportar) {

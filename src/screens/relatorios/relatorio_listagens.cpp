@@ -88,7 +88,7 @@ TipoRelatorioMeta TipoRelatorioMeta::de(TipoRelatorio tipo) {
 namespace RelatorioFormato {
 
 QString percentual(double v) { return MaskUtils::formatarQuantidade(v, 1) + QLatin1Char('%'); }
-QString quantidade(double v) { return MaskUtils::formatarQuantidade(v); }
+QString quantidade(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 QString quantidadeEnxuta(double v) { return MaskUtils::formatarQuantidade(v, 3, true); }
 QString dinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
 QString dataHora(const QDateTime& d) { return DateFormatter::formatDateTime(d); }

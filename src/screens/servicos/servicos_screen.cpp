@@ -176,6 +176,18 @@ class LinhaCatalogo : public QFrame {
       escolher_();
       return;
     }
+    // the arrows walk the rows, as in any list
+    if ((e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) && e->modifiers() == Qt::NoModifier) {
+      if (auto* v = qobject_cast<QVBoxLayout*>(parentWidget() ? parentWidget()->layout() : nullptr)) {
+        const int passo = e->key() == Qt::Key_Down ? 1 : -1;
+        for (int i = v->indexOf(this) + passo; i >= 0 && i < v->count(); i += passo)
+          if (QWidget* w = v->itemAt(i)->widget(); w && w->objectName() == QLatin1String("linhaCatalogo")) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+          }
+      }
+      return;
+    }
     QFrame::keyPressEvent(e);
   }
 
@@ -183,7 +195,8 @@ class LinhaCatalogo : public QFrame {
   std::function<void()> escolher_;
 };
 
-QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)> mudou, std::function<void()> fechar) {
+QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)> mudou, std::function<void()> enter,
+                         std::function<void()> descer, std::function<void()> fechar) {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +205,8 @@ QWidget* svCorpoCatalogo(const QString& dica, std::function<void(const QString&)
   s.f1Prefix = false;
   s.debounceMs = 0;
   s.onChanged = std::move(mudou);
+  s.onSubmitted = [enter = std::move(enter)](const QString&) { enter(); };
+  s.onArrowDown = std::move(descer);
   auto* busca = new AppSearchField(s);
   busca->setObjectName(QStringLiteral("buscaCatalogo"));
   v->addWidget(busca);
@@ -219,7 +234,8 @@ SelecaoCatalogoFiscalDialog::SelecaoCatalogoFiscalDialog(QWidget* context, const
                                                          std::function<void(int)> onEscolha)
     : AppDialog(context, titulo,
                 svCorpoCatalogo(
-                    dica, [this](const QString& t) { pesquisar(t); }, [this] { reject(); }),
+                    dica, [this](const QString& t) { pesquisar(t); }, [this] { aoEnterNaBusca(); },
+                    [this] { focarLinha(0); }, [this] { reject(); }),
                 [&] {
                   Options o;
                   o.subtitle = subtitulo;
@@ -261,6 +277,28 @@ void SelecaoCatalogoFiscalDialog::mostrar() {
       if (self) self->escolher(i);
     }));
   lista_->addStretch(1);
+}
+
+QList<QWidget*> SelecaoCatalogoFiscalDialog::linhasMostradas() const {
+  QList<QWidget*> out;
+  if (!lista_) return out;
+  for (int i = 0; i < lista_->count(); ++i)
+    if (QWidget* w = lista_->itemAt(i)->widget(); w && w->objectName() == QLatin1String("linhaCatalogo")) out << w;
+  return out;
+}
+
+void SelecaoCatalogoFiscalDialog::focarLinha(int indice) {
+  const QList<QWidget*> linhas = linhasMostradas();
+  if (indice >= 0 && indice < linhas.size()) linhas.at(indice)->setFocus(Qt::TabFocusReason);
+}
+
+void SelecaoCatalogoFiscalDialog::aoEnterNaBusca() {
+  // a single hit is what the search was for; among several the user walks them with the arrows
+  if (linhas_.size() == 1) {
+    escolher(0);
+    return;
+  }
+  focarLinha(0);
 }
 
 void SelecaoCatalogoFiscalDialog::escolher(int indice) {

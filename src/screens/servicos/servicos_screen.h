@@ -47,6 +47,9 @@ class SelecaoCatalogoFiscalDialog : public AppDialog {
 
  private:
   void mostrar();
+  QList<QWidget*> linhasMostradas() const;
+  void focarLinha(int indice);
+  void aoEnterNaBusca();
   Busca buscar_;
   std::function<void(int)> onEscolha_;
   QString vazio_;

@@ -52,7 +52,7 @@ QLabel* mdTitulo(const QString& texto, const QString& css, const QString& nome =
 }
 
 QString mdDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
-QString mdQtd(double q) { return MaskUtils::formatarQuantidade(q); }
+QString mdQtd(double q) { return MaskUtils::formatarQuantidade(q, 3, true); }
 
 AppStateRegistry* mdRegistro(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())

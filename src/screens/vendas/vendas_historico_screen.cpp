@@ -1173,4 +1173,8 @@ void VendasHistoricoScreen::abrirDetalhe(const VendaModel& venda) {
   carregandoDetalhe_ = false;
 }
 
-void VendasHistoricoScreen::fecharDetalhe() { mostrarLista(); }
+void VendasHistoricoScreen::fecharDetalhe() {
+  mostrarLista();
+  // the detail may have cancelled or returned its sale: the list reads what it wrote
+  if (lista_) lista_->aplicarFiltros();
+}

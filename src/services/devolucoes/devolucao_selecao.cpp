@@ -98,7 +98,7 @@ void DevolucaoSelecao::selecionarCheio(Linha& l) {
   l.aviso.clear();
   l.selecionada = true;
   l.quantidade = l.saldo;
-  l.textoCampo = MaskUtils::formatarQuantidade(l.saldo);
+  l.textoCampo = MaskUtils::formatarQuantidade(l.saldo, 3, true);
 }
 
 void DevolucaoSelecao::zerar(Linha& l) {
@@ -162,7 +162,7 @@ void DevolucaoSelecao::alternarItem(int i) {
     l.selecionada = true;
     if (!(l.quantidade.value_or(0) > 0)) {
       l.quantidade = l.saldo;
-      l.textoCampo = MaskUtils::formatarQuantidade(l.saldo);
+      l.textoCampo = MaskUtils::formatarQuantidade(l.saldo, 3, true);
     }
   } else {
     zerar(l);
@@ -177,7 +177,7 @@ void DevolucaoSelecao::ajustarQuantidade(int i, int delta) {
   const double atual = l.selecionada ? l.quantidade.value_or(l.saldo) : 0.0;
   const double nova = std::clamp(atual + delta, 0.0, l.saldo);
   l.quantidade = nova;
-  l.textoCampo = MaskUtils::formatarQuantidade(nova);
+  l.textoCampo = MaskUtils::formatarQuantidade(nova, 3, true);
   l.selecionada = nova > 0;
   verificarSeTotal();
 }

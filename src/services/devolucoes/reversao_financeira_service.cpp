@@ -288,11 +288,12 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     qint64 valor = devolucao.valorTotalCentavos;
     if (valor <= 0) valor = total ? el.saldoElegivelCentavos : teto;
     if (valor > el.saldoElegivelCentavos)
-      throw AppException(QStringLiteral("O valor da devolução (R$ %1) excede o saldo elegível restante (R$ %2).")
-                             .arg(reais(valor), reais(el.saldoElegivelCentavos)));
+      throw AppException(QStringLiteral("O valor da devolução (%1) excede o saldo elegível restante (%2).")
+                             .arg(CurrencyFormatter::formatCentavos(valor),
+                                  CurrencyFormatter::formatCentavos(el.saldoElegivelCentavos)));
     if (!total && valor > teto)
-      throw AppException(QStringLiteral("O valor da devolução (R$ %1) excede o valor dos itens devolvidos (R$ %2).")
-                             .arg(reais(valor), reais(teto)));
+      throw AppException(QStringLiteral("O valor da devolução (%1) excede o valor dos itens devolvidos (%2).")
+                             .arg(CurrencyFormatter::formatCentavos(valor), CurrencyFormatter::formatCentavos(teto)));
 
     const QString id = devolucao.id.isEmpty() ? UuidUtil::v7() : devolucao.id;
     const DbRow venda = tx.rawQuery(QStringLiteral("SELECT armazem_id, filial_id FROM vendas WHERE id = ? LIMIT 1"),
@@ -624,8 +625,9 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
             .isEmpty())
       throw estornoDaVenda();
     auto acimaDoPendente = [&](qint64 pendente) {
-      return AppException(QStringLiteral("Valor a reembolsar (R$ %1) é maior que o saldo pendente (R$ %2).")
-                              .arg(reais(valorCentavos), reais(pendente)));
+      return AppException(
+          QStringLiteral("Valor a reembolsar (%1) é maior que o saldo pendente (%2).")
+              .arg(CurrencyFormatter::formatCentavos(valorCentavos), CurrencyFormatter::formatCentavos(pendente)));
     };
     if (valorCentavos > dev.valorPendenteCentavos) throw acimaDoPendente(dev.valorPendenteCentavos);
     if (tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "

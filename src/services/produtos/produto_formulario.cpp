@@ -118,9 +118,8 @@ QString avisoDigitoGtin(const QString& codigo) {
 
 QString textoAliquota(double valor) {
   if (!(valor > 0) || !std::isfinite(valor)) return {};
-  QString t = QString::number(valor, 'g', 12);
-  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
-  return t;
+  // as a Brazilian writes a rate: "18", "1,65"
+  return QString::number(valor, 'g', 12).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 ProdutoFormEstado estadoNovo() {

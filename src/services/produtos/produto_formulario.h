@@ -68,7 +68,7 @@ bool validarGtin(const QString& texto);
 // digits, that many) whose GS1 check digit is wrong; empty otherwise. Only a warning: a
 // store's own internal codes are no EANs and are saved as typed.
 QString avisoDigitoGtin(const QString& codigo);
-// A rate as the form shows it: "18.0", "7.6"; empty for 0 or less.
+// A rate as the form shows it: "18", "7,6"; empty for 0 or less.
 QString textoAliquota(double valor);
 
 // A new product: weighing "NORMAL", stock and minimum "0".

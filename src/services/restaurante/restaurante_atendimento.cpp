@@ -5,6 +5,7 @@
 
 #include "core/utils/mask_utils.h"
 #include "models/tipo_forma_pagamento.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 
 namespace RestauranteAtendimento {
 
@@ -79,10 +80,12 @@ bool passaCategoria(const QString& chave, const QVariantMap& produto) {
 }
 
 bool passaBusca(const QString& busca, const QVariantMap& produto) {
-  const QString b = busca.trimmed().toLower();
+  // accents and case aside, as the counter's search: "cafe" finds "Café"
+  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
+  const QString b = dobrar(busca.trimmed());
   if (b.isEmpty()) return true;
-  return produto.value(QStringLiteral("descricao")).toString().toLower().contains(b) ||
-         produto.value(QStringLiteral("codigo_interno")).toString().toLower().contains(b);
+  return dobrar(produto.value(QStringLiteral("descricao")).toString()).contains(b) ||
+         dobrar(produto.value(QStringLiteral("codigo_interno")).toString()).contains(b);
 }
 
 Parcela dividir(const FormaPagamentoModel& forma, qint64 recebido, qint64 restante) {

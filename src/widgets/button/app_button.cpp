@@ -184,6 +184,26 @@ void AppButton::setForegroundColor(const QColor& color) {
   rebuild();
 }
 
+AppButton* AppButton::confirmadorDe(QWidget* janela) {
+  if (!janela) return nullptr;
+  AppButton* achado = nullptr;
+  for (AppButton* b : janela->findChildren<AppButton*>()) {
+    if (b->window() != janela || !b->isVisibleTo(janela) || !b->isActive()) continue;
+    if (b->buttonEmphasis() == AppButtonEmphasis::primary || b->buttonEmphasis() == AppButtonEmphasis::danger)
+      achado = b;
+  }
+  return achado;
+}
+
+AppButton* AppButton::nomeadoPor(QWidget* janela, const QString& tecla) {
+  if (!janela) return nullptr;
+  for (AppButton* b : janela->findChildren<AppButton*>())
+    if (b->window() == janela && b->isVisibleTo(janela) && b->isActive() &&
+        b->shortcutLabel().compare(tecla, Qt::CaseInsensitive) == 0)
+      return b;
+  return nullptr;
+}
+
 bool AppButton::isActive() const { return enabledFlag_ && !loading_ && static_cast<bool>(onPressed_); }
 
 QString AppButton::emphasisName() const { return emphasisToName(emphasis_); }

@@ -70,6 +70,12 @@ class AppButton : public QPushButton {
   // Active: enabled, not loading, with an action.
   bool isActive() const;
 
+  // The button that confirms what `janela` (a dialog) asks: its last shown, active primary or
+  // danger button; null when it has none. Never a secondary or ghost one (the way back).
+  static AppButton* confirmadorDe(QWidget* janela);
+  // The shown, active button of `janela` whose label names `tecla` ("ENTER") as its key.
+  static AppButton* nomeadoPor(QWidget* janela, const QString& tecla);
+
   // The tooltip the rules give for a label (empty: none).
   static QString tooltipFor(const QString& label, const QString& tooltip, const QString& shortcut, bool active);
   static QString informativeTooltip(const QString& label);

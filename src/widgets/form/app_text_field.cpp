@@ -1,7 +1,9 @@
 #include "widgets/form/app_text_field.h"
 
+#include "widgets/button/app_button.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -233,6 +235,15 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
           // the last field of a dialog confirms it, rather than handing the focus to its buttons
           if (!options_.onSubmitted && AppKeyboardNavigation::enterConfirmsDialog(input_)) return false;
+          // ...and so does a dialog with no Enter of its own: its confirming button, never the
+          // one after the field that may be "Cancelar" or "Voltar"
+          if (!options_.onSubmitted && qobject_cast<QDialog*>(input_->window()) &&
+              AppKeyboardNavigation::isLastField(input_)) {
+            if (AppButton* confirma = AppButton::confirmadorDe(input_->window())) {
+              confirma->click();
+              return true;
+            }
+          }
           AppKeyboardNavigation::nextFocus(input_);
           if (options_.onSubmitted) options_.onSubmitted(input_->text());
           return true;

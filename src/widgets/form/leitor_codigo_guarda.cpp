@@ -21,6 +21,22 @@ qint64 momentoDaTecla(const QKeyEvent* e) {
 
 }  // namespace
 
+bool RitmoDoLeitor::fimDeLeitura(const QKeyEvent* k) {
+  const qint64 agora = momentoDaTecla(k);
+  const bool emSeguida = ultimaTeclaMs_ >= 0 && agora - ultimaTeclaMs_ <= LeitorCodigoGuarda::kIntervaloMaximoMs;
+  ultimaTeclaMs_ = agora;
+  if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+    const bool leitura = emSeguida && sequencia_ >= LeitorCodigoGuarda::kMinimoCaracteres;
+    sequencia_ = 0;
+    return leitura;
+  }
+  const QString texto = k->text();
+  const bool imprimivel = !texto.isEmpty() && texto.at(0).isPrint() &&
+                          !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  sequencia_ = !imprimivel ? 0 : (emSeguida && sequencia_ > 0 ? sequencia_ + 1 : 1);
+  return false;
+}
+
 LeitorCodigoGuarda* LeitorCodigoGuarda::instalar(QLineEdit* campo, std::function<void(const QString&)> restaurar) {
   return new LeitorCodigoGuarda(campo, std::move(restaurar));
 }
@@ -50,7 +66,7 @@ bool LeitorCodigoGuarda::eventFilter(QObject* watched, QEvent* event) {
     Log::info(QStringLiteral("[Leitor] Código lido num campo de valor ignorado."));
     // a note that takes no focus: the cashier goes on typing
     AppToast::info(campo_, QStringLiteral("Leitura de código de barras ignorada: este campo aceita só valores "
-                                             "digitados."));
+                                          "digitados."));
     return true;
   }
   const QString texto = k->text();

@@ -6,7 +6,20 @@
 #include <functional>
 
 class QEvent;
+class QKeyEvent;
 class QLineEdit;
+
+// A barcode scanner's rhythm: fed every key press a control gets, it tells an Enter that ends a
+// run of at least LeitorCodigoGuarda::kMinimoCaracteres printable characters typed faster than a
+// hand (a scan) from an Enter pressed on its own. A scan's Enter is no answer to a question.
+class RitmoDoLeitor {
+ public:
+  bool fimDeLeitura(const QKeyEvent* tecla);
+
+ private:
+  qint64 ultimaTeclaMs_ = -1;
+  int sequencia_ = 0;
+};
 
 // Keeps a barcode scanner's burst out of a money or quantity field. A scanner types a whole
 // code and Enter a few milliseconds apart, faster than any hand; a run of at least

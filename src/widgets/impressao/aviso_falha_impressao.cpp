@@ -3,9 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "core/app_exception.h"
 #include "core/utils/log.h"
@@ -32,18 +38,44 @@ QString nomeArquivo(const FalhaImpressao& falha) {
 
 }  // namespace
 
+std::optional<QString> AvisoFalhaImpressao::pastaDosPdfs() {
+  // the user's own cache, not the machine's shared temporary folder: a receipt may carry a
+  // customer's CPF, and another user could read it there or make the folder first
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (base.isEmpty()) return std::nullopt;
+  const QString pasta = QDir(base).filePath(QStringLiteral("impressoes-nao-feitas"));
+  if (!QDir().mkpath(pasta)) return std::nullopt;
+  const QFileInfo info(pasta);
+  if (info.isSymLink() || !info.isDir()) return std::nullopt;
+#ifdef Q_OS_UNIX
+  if (info.ownerId() != ::getuid()) return std::nullopt;
+#endif
+  const auto soDoUsuario = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  if (!QFile::setPermissions(pasta, soDoUsuario)) return std::nullopt;
+#ifdef Q_OS_UNIX
+  const auto outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (QFileInfo(pasta).permissions() & outros) return std::nullopt;
+#endif
+  return pasta;
+}
+
 std::optional<QString> AvisoFalhaImpressao::gravarPdfTemporario(const FalhaImpressao& falha) {
   if (falha.pdf.isEmpty()) return std::nullopt;
-  const QDir pasta(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                       .filePath(QStringLiteral("balcora-impressao")));
-  if (!QDir().mkpath(pasta.path())) return std::nullopt;
-  const QString caminho = pasta.filePath(nomeArquivo(falha));
-  try {
-    gravarArquivoImpressao(caminho, falha.pdf);
-  } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[Impressão] PDF não gravado: ") + QString::fromUtf8(e.what()));
+  const auto pasta = pastaDosPdfs();
+  if (!pasta) return std::nullopt;
+  // a name no one can guess beforehand, made by this user and readable by this user only
+  QString modelo = nomeArquivo(falha);
+  modelo.insert(modelo.size() - 4, QStringLiteral("-XXXXXX"));
+  QTemporaryFile arquivo(QDir(*pasta).filePath(modelo));
+  arquivo.setAutoRemove(false);
+  if (!arquivo.open() || arquivo.write(falha.pdf) != falha.pdf.size() || !arquivo.flush()) {
+    Log::warn(QStringLiteral("[Impressão] PDF não gravado: ") + arquivo.errorString());
+    if (!arquivo.fileName().isEmpty()) arquivo.remove();
     return std::nullopt;
   }
+  const QString caminho = arquivo.fileName();
+  arquivo.close();
   if (!pdfGravado(caminho, falha.pdf)) return std::nullopt;
   return caminho;
 }

@@ -23,6 +23,8 @@ class AvisoFalhaImpressao {
   // A receipt of the printer markup that was not printed: its PDF made from the text.
   static AppConfirmDialog* mostrarCupom(QWidget* tela, const QString& oQue, const QString& motivo, const QString& texto,
                                         const QString& nomePdf);
-  // Writes the PDF under the temporary folder; the file read back, or none.
+  // Writes the PDF under an unguessable name in the user's own folder; the file read back, or none.
   static std::optional<QString> gravarPdfTemporario(const FalhaImpressao& falha);
+  // That folder, open to this user only; none when it cannot be made so.
+  static std::optional<QString> pastaDosPdfs();
 };

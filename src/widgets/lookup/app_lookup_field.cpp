@@ -1,5 +1,7 @@
 #include "widgets/lookup/app_lookup_field.h"
 
+#include "core/widgets/teclas_da_abertura.h"
+
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -150,6 +152,15 @@ bool AppLookupField::eventFilter(QObject* watched, QEvent* event) {
       const int k = static_cast<QKeyEvent*>(event)->key();
       if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
         abrirModalBusca();
+        return true;
+      }
+      // a letter or digit typed on the box opens the catalogue and is the first of its search
+      const auto* tecla = static_cast<QKeyEvent*>(event);
+      const QString t = tecla->text();
+      if (!t.isEmpty() && t.at(0).isPrint() && !t.at(0).isSpace() &&
+          !(tecla->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        abrirModalBusca();
+        TeclasDaAbertura::incluir(tecla);
         return true;
       }
     }

@@ -11,6 +11,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -170,16 +171,10 @@ void OriginReferenceBanner::definirAberturaPedidoCompra(AberturaPedidoCompra abr
   orbAberturaPedido() = std::move(abrir);
 }
 
-QString OriginReferenceBanner::valorPonto(qint64 centavos) {
-  const qint64 a = centavos < 0 ? -centavos : centavos;
-  return QStringLiteral("R$ ") + (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) +
-         QLatin1Char('.') + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-}
+QString OriginReferenceBanner::valorPonto(qint64 centavos) { return CurrencyFormatter::formatCentavos(centavos); }
 
 QString OriginReferenceBanner::quantidadeTexto(double quantidade) {
-  QString t = QString::number(quantidade, 'f', 3);
-  while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
-  return t;
+  return CurrencyFormatter::formatQuantity(quantidade);
 }
 
 void OriginReferenceBanner::abrirModalOrigem(QWidget* context, EntityType entityType, const QString& originId,

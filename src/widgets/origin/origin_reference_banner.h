@@ -47,7 +47,7 @@ class OriginReferenceBanner : public QFrame {
   // The sale dialog itself, for a sale already read.
   static QDialog* abrirDialogoVenda(QWidget* context, const VendaModel& venda,
                                     std::function<void()> onAfterOriginAction = {});
-  // Money as this dialog writes it: "R$ 1234.50"; a quantity with at least one decimal.
+  // Money and quantities as every screen writes them: "R$ 1.234,50", "2", "1,25".
   static QString valorPonto(qint64 centavos);
   static QString quantidadeTexto(double quantidade);
 

@@ -1,5 +1,7 @@
 #include "widgets/page/app_form_page.h"
 
+#include "core/widgets/teclas_da_abertura.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -277,6 +279,8 @@ FieldLabel::FieldLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 
 AppFormPage::AppFormPage(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("appPageBody"));
+  // built by the key that opens it and shown a moment later: what is typed meanwhile is its own
+  TeclasDaAbertura::reterPara(this);
   setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
   setAttribute(Qt::WA_StyledBackground);
   limit_ = options_.width ? appFormWidthLimit(*options_.width) : options_.maxWidth;
@@ -463,8 +467,8 @@ void AppFormPage::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [self] {
     if (!self || !self->isVisible()) return;
     const QWidget* now = QApplication::focusWidget();
-    if (now && self->isAncestorOf(now) && AppKeyboardNavigation::isField(now)) return;
-    self->focusFirst();
+    if (!(now && self->isAncestorOf(now) && AppKeyboardNavigation::isField(now))) self->focusFirst();
+    TeclasDaAbertura::concluir(self);
   });
 }
 

@@ -98,7 +98,7 @@ void RestauranteConfiguracoesScreen::carregar() {
           e.impressoraCaixa = m.impressoraCaixa;
           e.quantidadeMesas = QString::number(m.quantidadeMesas);
           e.capacidadePadrao = QString::number(m.capacidadePadraoMesa);
-          e.percentual = QString::number(m.taxaServicoPercentual, 'f', 1);
+          e.percentual = QString::number(m.taxaServicoPercentual, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
         }
         self->carregando_ = false;
         self->construir();
@@ -244,29 +244,31 @@ void RestauranteConfiguracoesScreen::construir() {
 
   auto* atendimento = new AppFormSection(
       QStringLiteral("ATENDIMENTO & MODALIDADES"),
-      rcsColuna({linhaChave(QStringLiteral("Utilizar Mesas"),
-                         QStringLiteral("Ativa o mapa de mesas e visualização em grade no atendimento."),
-                         &e_.utilizarMesas, reavaliar),
-              linhaChave(QStringLiteral("Utilizar Comandas"),
-                         QStringLiteral("Permite abrir e gerenciar comandas avulsas numeradas."), &e_.utilizarComandas),
-              linhaChave(QStringLiteral("Utilizar Garçons"),
-                         QStringLiteral("Habilita identificação do garçom/atendente responsável no pedido."),
-                         &e_.utilizarGarcons),
-              linhaChave(QStringLiteral("Utilizar Balcão"),
-                         QStringLiteral("Ativa a venda direta de balcão sem necessidade de vincular mesa."),
-                         &e_.utilizarBalcao),
-              linhaChave(QStringLiteral("Utilizar Entrega (Delivery)"),
-                         QStringLiteral("Habilita a aba de pedidos para entrega com taxa e endereço."),
-                         &e_.utilizarEntrega),
-              linhaChave(QStringLiteral("Utilizar Retirada (Takeout)"),
-                         QStringLiteral("Habilita a modalidade de pedidos para o cliente retirar no balcão."),
-                         &e_.utilizarRetirada)}),
+      rcsColuna(
+          {linhaChave(QStringLiteral("Utilizar Mesas"),
+                      QStringLiteral("Ativa o mapa de mesas e visualização em grade no atendimento."),
+                      &e_.utilizarMesas, reavaliar),
+           linhaChave(QStringLiteral("Utilizar Comandas"),
+                      QStringLiteral("Permite abrir e gerenciar comandas avulsas numeradas."), &e_.utilizarComandas),
+           linhaChave(QStringLiteral("Utilizar Garçons"),
+                      QStringLiteral("Habilita identificação do garçom/atendente responsável no pedido."),
+                      &e_.utilizarGarcons),
+           linhaChave(QStringLiteral("Utilizar Balcão"),
+                      QStringLiteral("Ativa a venda direta de balcão sem necessidade de vincular mesa."),
+                      &e_.utilizarBalcao),
+           linhaChave(QStringLiteral("Utilizar Entrega (Delivery)"),
+                      QStringLiteral("Habilita a aba de pedidos para entrega com taxa e endereço."),
+                      &e_.utilizarEntrega),
+           linhaChave(QStringLiteral("Utilizar Retirada (Takeout)"),
+                      QStringLiteral("Habilita a modalidade de pedidos para o cliente retirar no balcão."),
+                      &e_.utilizarRetirada)}),
       QStringLiteral("Habilite os canais de venda e formas de atendimento"));
 
   auto* mesas = new AppFormSection(
       QStringLiteral("PARÂMETROS DE MESAS"),
-      rcsLado({campo(QStringLiteral("Quantidade de Mesas"), QStringLiteral("20"), &e_.quantidadeMesas),
-            campo(QStringLiteral("Capacidade Padrão por Mesa (Pessoas)"), QStringLiteral("4"), &e_.capacidadePadrao)}),
+      rcsLado(
+          {campo(QStringLiteral("Quantidade de Mesas"), QStringLiteral("20"), &e_.quantidadeMesas),
+           campo(QStringLiteral("Capacidade Padrão por Mesa (Pessoas)"), QStringLiteral("4"), &e_.capacidadePadrao)}),
       QStringLiteral("Capacidade e quantidade de mesas no salão"));
   secaoMesas_ = mesas;
 
@@ -275,35 +277,36 @@ void RestauranteConfiguracoesScreen::construir() {
   auto* producao = new AppFormSection(
       QStringLiteral("PRODUÇÃO & COZINHA (KDS)"),
       rcsColuna({linhaChave(QStringLiteral("Utilizar Painel de Cozinha (KDS)"),
-                         QStringLiteral("Exibe os pedidos para preparo em tempo real na tela da cozinha."),
-                         &e_.utilizarCozinha),
-              linhaChave(QStringLiteral("Impressão Automática de Pedidos"),
-                         QStringLiteral("Envia os pedidos automaticamente para a impressora ao confirmar."),
-                         &e_.utilizarImpressaoPedidos),
-              linhaChave(QStringLiteral("Separar Cozinha e Bar"),
-                         QStringLiteral("Permite rotear itens de bebidas para o bar e pratos para a cozinha."),
-                         &e_.separarCozinhaBar, reavaliar),
-              rcsLado({seletorImpressora(QStringLiteral("Impressora da Cozinha"), &e_.impressoraCozinha), bar})}),
+                            QStringLiteral("Exibe os pedidos para preparo em tempo real na tela da cozinha."),
+                            &e_.utilizarCozinha),
+                 linhaChave(QStringLiteral("Impressão Automática de Pedidos"),
+                            QStringLiteral("Envia os pedidos automaticamente para a impressora ao confirmar."),
+                            &e_.utilizarImpressaoPedidos),
+                 linhaChave(QStringLiteral("Separar Cozinha e Bar"),
+                            QStringLiteral("Permite rotear itens de bebidas para o bar e pratos para a cozinha."),
+                            &e_.separarCozinhaBar, reavaliar),
+                 rcsLado({seletorImpressora(QStringLiteral("Impressora da Cozinha"), &e_.impressoraCozinha), bar})}),
       QStringLiteral("Roteamento de pedidos para telas de preparo e impressoras térmicas"));
 
-  auto* percentual = campo(QStringLiteral("Percentual da Taxa (%)"), QStringLiteral("10.0"), &e_.percentual);
+  auto* percentual = campo(QStringLiteral("Percentual da Taxa (%)"), QStringLiteral("10,0"), &e_.percentual);
   campoPercentual_ = percentual;
   auto* financeiro = new AppFormSection(
       QStringLiteral("FINANCEIRO & TAXA DE SERVIÇO"),
       rcsColuna({linhaChave(QStringLiteral("Utilizar Taxa de Serviço (Gorjeta / 10%)"),
-                         QStringLiteral("Adiciona sugestão de taxa de serviço no fechamento da conta."),
-                         &e_.taxaServicoAtiva, reavaliar),
-              percentual}),
+                            QStringLiteral("Adiciona sugestão de taxa de serviço no fechamento da conta."),
+                            &e_.taxaServicoAtiva, reavaliar),
+                 percentual}),
       QStringLiteral("Configurações de gorjeta e taxa de atendimento"));
 
   auto* aparencia = new AppFormSection(
       QStringLiteral("APARÊNCIA DO CARDÁPIO & PEDIDOS"),
-      rcsColuna({linhaChave(QStringLiteral("Exibir Miniaturas dos Produtos"),
-                         QStringLiteral("Mostra a foto/miniatura discreta ao rcsLado esquerdo do produto no cardápio."),
-                         &e_.exibirImagensProdutos),
-              linhaChave(QStringLiteral("Permitir Complementos e Adicionais"),
-                         QStringLiteral("Permite adicionar opcionais ao lançar o produto na comanda ou mesa."),
-                         &e_.permitirComplementos)}),
+      rcsColuna(
+          {linhaChave(QStringLiteral("Exibir Miniaturas dos Produtos"),
+                      QStringLiteral("Mostra a foto/miniatura discreta ao rcsLado esquerdo do produto no cardápio."),
+                      &e_.exibirImagensProdutos),
+           linhaChave(QStringLiteral("Permitir Complementos e Adicionais"),
+                      QStringLiteral("Permite adicionar opcionais ao lançar o produto na comanda ou mesa."),
+                      &e_.permitirComplementos)}),
       QStringLiteral("Exibição de itens, miniaturas e complementos"));
 
   AppFormFooter::Options f;

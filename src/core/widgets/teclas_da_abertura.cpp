@@ -1,0 +1,200 @@
+#include "core/widgets/teclas_da_abertura.h"
+
+#include "platform/teclas_da_janela.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// a window system that never activates the dialog still gets its keys through, late
+constexpr int kLimiteMs = 1500;
+constexpr int kLimiteAntesDeMostrarMs = 400;
+
+class Retencao : public QObject {
+ public:
+  QPointer<QWidget> alvo;
+  // the window the dialog opened over: where the focus goes back when it closes
+  QPointer<QWidget> origem;
+  // the windows the dialogs opened over: the window system's keys still go there
+  QList<QPointer<QWidget>> abaixo;
+  std::vector<std::unique_ptr<QKeyEvent>> fila;
+  QTimer limite;
+  bool entregando = false;
+  bool terminado = false;
+  // the target was on screen once: hidden after that, it went
+  bool mostrado = false;
+
+  Retencao() {
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { tentar(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { tentar(); });
+    limite.setSingleShot(true);
+    connect(&limite, &QTimer::timeout, this, [this] { entregar(true); });
+  }
+
+  void para(QWidget* novo) {
+    QWidget* baixo = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
+    if (!origem) origem = baixo;
+    if (baixo) abaixo << baixo;
+    alvo = novo;
+    mostrado = novo->isVisible();
+    connect(novo, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { tentar(); }); });
+    // one built but not on screen yet shows within a moment, or was built ahead of its use
+    limite.start(mostrado ? kLimiteMs : kLimiteAntesDeMostrarMs);
+    TeclasDaJanela::reter();
+  }
+
+  bool foi() {
+    if (alvo && alvo->isVisible()) mostrado = true;
+    return !alvo || (mostrado && !alvo->isVisible());
+  }
+
+  bool dentro(QObject* o) const {
+    if (!alvo) return false;
+    if (o == alvo->windowHandle()) return true;
+    auto* w = qobject_cast<QWidget*>(o);
+    return w && (w == alvo || alvo->isAncestorOf(w));
+  }
+
+  // a key the window system gave a window beneath the dialog (a key sent to any other control,
+  // one built again or of another window, is none of this hold's business)
+  bool debaixo(QObject* o) const {
+    QList<QWidget*> janelas;
+    for (const QPointer<QWidget>& b : abaixo)
+      if (b) janelas << b;
+    // a page opens in a window it may have joined only after it was built
+    if (alvo && !alvo->isWindow()) janelas << alvo->window();
+    if (auto* w = qobject_cast<QWidget*>(o)) return janelas.contains(w->window());
+    if (auto* jw = qobject_cast<QWindow*>(o))
+      return std::any_of(janelas.cbegin(), janelas.cend(), [jw](QWidget* j) { return j->windowHandle() == jw; });
+    return false;
+  }
+
+  bool pronto() const {
+    if (!alvo || !alvo->isVisible()) return false;
+    if (alvo->isWindow() && QGuiApplication::focusWindow() != alvo->windowHandle()) return false;
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == alvo || alvo->isAncestorOf(f));
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (terminado || entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
+      return false;
+    // the dialog went (closed before its window turned active): this hold is over, and what
+    // it held goes, in order, before this key
+    if (foi()) {
+      entregar(true);
+      return false;
+    }
+    // a key addressed to the dialog itself is where it belongs, unless held ones go before it
+    if (fila.empty() && (pronto() || dentro(o) || !debaixo(o))) {
+      QTimer::singleShot(0, this, [this] { tentar(); });
+      return false;
+    }
+    // the release of a key pressed before the hold (the one that opened the dialog) is no
+    // typing: held, it would stop every key after it, the dialog's own included
+    if (t == QEvent::KeyRelease) {
+      const int k = static_cast<QKeyEvent*>(e)->key();
+      const bool pressaoRetida = std::any_of(fila.cbegin(), fila.cend(), [k](const std::unique_ptr<QKeyEvent>& f) {
+        return f->type() == QEvent::KeyPress && f->key() == k;
+      });
+      if (!pressaoRetida) return false;
+    }
+    // a key held at its window never reaches the window's widgets: each is held once
+    if (t == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    fila.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(e->clone())));
+    QTimer::singleShot(0, this, [this] { tentar(); });
+    return true;
+  }
+
+  void tentar() {
+    if (terminado) return;
+    if (pronto()) {
+      entregar(false);
+    } else if (foi()) {
+      // the dialog went before it was ready: what was typed goes where the focus is now
+      entregar(true);
+    }
+  }
+
+  void entregar(bool mesmoSemEstarPronto) {
+    if (entregando || terminado) return;
+    entregando = true;
+    QPointer<Retencao> self(this);
+    while (!fila.empty() && (mesmoSemEstarPronto || pronto())) {
+      std::unique_ptr<QKeyEvent> ev = std::move(fila.front());
+      fila.erase(fila.begin());
+      QObject* destino = alvo && alvo->isVisible() ? alvo->focusWidget() : nullptr;
+      if (!destino) destino = QApplication::focusWidget();
+      // the dialog closed and its window still has the focus a moment: the window beneath's
+      if ((!destino || (alvo && !alvo->isVisible() && alvo->isAncestorOf(qobject_cast<QWidget*>(destino)))) && origem &&
+          origem->isVisible())
+        destino = origem->focusWidget() ? origem->focusWidget() : origem.data();
+      if (!destino) destino = QGuiApplication::focusWindow();
+      if (destino) QCoreApplication::sendEvent(destino, ev.get());
+      if (!self) return;
+    }
+    entregando = false;
+    // a key handed on may have opened another dialog that is not ready yet
+    if (!fila.empty()) return;
+    if (!mesmoSemEstarPronto && !pronto() && alvo && alvo->isVisible()) return;
+    QWindow* janela = alvo && alvo->isVisible() ? alvo->window()->windowHandle() : QGuiApplication::focusWindow();
+    TeclasDaJanela::soltar(janela ? janela : QGuiApplication::focusWindow());
+    terminado = true;
+    qApp->removeEventFilter(this);
+    limite.stop();
+    deleteLater();
+    if (instancia() == this) instancia() = nullptr;
+  }
+
+  static QPointer<Retencao>& instancia() {
+    static QPointer<Retencao> r;
+    return r;
+  }
+};
+
+}  // namespace
+
+namespace TeclasDaAbertura {
+
+void reterPara(QWidget* alvo) {
+  if (!alvo || !qApp) return;
+  QPointer<Retencao>& r = Retencao::instancia();
+  if (!r) r = new Retencao;
+  r->para(alvo);
+  // already in place (nothing to wait for): let the first key find it
+  QTimer::singleShot(0, r.data(), [p = QPointer<Retencao>(r)] {
+    if (p && p->fila.empty() && p->pronto()) p->entregar(false);
+  });
+}
+
+void incluir(const QKeyEvent* tecla) {
+  Retencao* r = Retencao::instancia();
+  if (!tecla || !r) return;
+  r->fila.insert(r->fila.begin(), std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(tecla->clone())));
+  QTimer::singleShot(0, r, [p = QPointer<Retencao>(r)] {
+    if (p) p->tentar();
+  });
+}
+
+void concluir(QWidget* alvo) {
+  Retencao* r = Retencao::instancia();
+  if (r && alvo && r->alvo == alvo) r->entregar(true);
+}
+
+bool retendo() { return Retencao::instancia() && !Retencao::instancia()->fila.empty(); }
+
+}  // namespace TeclasDaAbertura

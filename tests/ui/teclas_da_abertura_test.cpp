@@ -1,0 +1,190 @@
+// What is typed from the key that opens a dialog on lands in the dialog's field, in order, even
+// when every key reaches the program before the dialog is the focused window: the window system
+// still addresses them to the window behind, which the dialog blocks.
+#include "core/widgets/app_overlay_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#ifdef BALCORA_COM_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <functional>
+
+namespace {
+
+// The counter in small: a code field whose F10 opens a dialog with one field; Enter there
+// accepts it.
+struct Balcao {
+  QWidget janela;
+  QLineEdit* codigo = new QLineEdit(&janela);
+  QPointer<AppOverlayDialog> dialogo;
+  QPointer<QLineEdit> campo;
+  QString aceito;
+  bool abriu = false;
+
+  struct AoF10 : QObject {
+    std::function<void()> abrir;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F10) return false;
+      abrir();
+      return true;
+    }
+  } aoF10;
+
+  Balcao() {
+    janela.resize(800, 600);
+    (new QVBoxLayout(&janela))->addWidget(codigo);
+    aoF10.abrir = [this] {
+      abriu = true;
+      dialogo = new AppOverlayDialog(&janela, 0.4, true);
+      auto* v = new QVBoxLayout(dialogo->card());
+      campo = new QLineEdit;
+      v->addWidget(campo);
+      QObject::connect(campo, &QLineEdit::returnPressed, dialogo, [this] {
+        aceito = campo->text();
+        dialogo->accept();
+      });
+      dialogo->openOver();
+    };
+    codigo->installEventFilter(&aoF10);
+    janela.show();
+    janela.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+    codigo->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return codigo->hasFocus(); }));
+  }
+  ~Balcao() {
+    if (dialogo) delete dialogo;
+  }
+  // done: the dialog took the keys meant for it, and no key is still held
+  bool assentou() {
+    return QTest::qWaitFor([&] { return abriu && (!dialogo || !dialogo->isVisible() || (campo && campo->hasFocus())); },
+                           3000) &&
+           (QTest::qWait(150), true);
+  }
+};
+
+Qt::Key teclaDe(QChar c) {
+  if (c.isDigit()) return Qt::Key(Qt::Key_0 + c.digitValue());
+  if (c == QLatin1Char(',')) return Qt::Key_Comma;
+  if (c == QLatin1Char('\n')) return Qt::Key_Return;
+  return Qt::Key_unknown;
+}
+
+struct Caso {
+  const char* digitado;
+  const char* noDialogo;
+  const char* atras;
+};
+// Enter inside the dialog closes it: what follows goes back to the field behind, after it
+const Caso kCasos[] = {
+    {"150,00", "150,00", ""},
+    {"12\n34", "12", "34"},
+};
+
+}  // namespace
+
+TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.digitado);
+    Balcao b;
+    // to the window the system holds focused, which hands them to its focused field
+    QWindow* janela = b.janela.windowHandle();
+    const auto postar = [&](Qt::Key k, const QString& t) {
+      QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
+      QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
+    };
+    postar(Qt::Key_F10, QString());
+    for (const QChar ch : QString::fromLatin1(c.digitado))
+      postar(teclaDe(ch), ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
+    ASSERT_TRUE(b.assentou());
+    const QString noDialogo = b.dialogo && b.dialogo->isVisible() ? b.campo->text() : b.aceito;
+    EXPECT_EQ(noDialogo, QString::fromLatin1(c.noDialogo));
+    EXPECT_EQ(b.codigo->text(), QString::fromLatin1(c.atras));
+  }
+}
+
+#ifdef BALCORA_COM_XCB
+namespace {
+
+// The keys as the X server hands them: addressed to the window it takes as focused, all queued
+// before the program reads the first.
+struct TecladoX {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t raiz = XCB_NONE;
+  QList<xcb_keycode_t> codigos;  // index: keysym's position in `simbolos`
+  xcb_keycode_t minimo = 0;
+  QList<xcb_keysym_t> mapa;
+  int porCodigo = 0;
+
+  TecladoX() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    c = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    raiz = xcb_setup_roots_iterator(setup).data->root;
+    minimo = setup->min_keycode;
+    const auto cookie = xcb_get_keyboard_mapping(c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1);
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(c, cookie, nullptr);
+    if (!r) return;
+    porCodigo = r->keysyms_per_keycode;
+    const xcb_keysym_t* s = xcb_get_keyboard_mapping_keysyms(r);
+    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(r); ++i) mapa << s[i];
+    free(r);
+  }
+  xcb_keycode_t codigo(xcb_keysym_t simbolo) const {
+    for (int i = 0; i < mapa.size(); ++i)
+      if (mapa.at(i) == simbolo && porCodigo > 0) return static_cast<xcb_keycode_t>(minimo + i / porCodigo);
+    return 0;
+  }
+  void enviar(xcb_window_t para, xcb_keysym_t simbolo) {
+    const xcb_keycode_t k = codigo(simbolo);
+    ASSERT_NE(k, 0) << "no keycode for keysym " << simbolo;
+    for (const uint8_t tipo : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+      xcb_key_press_event_t ev{};
+      ev.response_type = tipo;
+      ev.detail = k;
+      ev.time = XCB_CURRENT_TIME;
+      ev.root = raiz;
+      ev.event = para;
+      ev.child = XCB_NONE;
+      ev.same_screen = 1;
+      char bruto[32] = {};
+      memcpy(bruto, &ev, sizeof ev);
+      xcb_send_event(c, 0, para, tipo == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE, bruto);
+    }
+  }
+};
+
+xcb_keysym_t simboloDe(QChar ch) {
+  if (ch == QLatin1Char('\n')) return 0xff0d;  // Return
+  return ch.unicode();                         // digits and the comma are their Latin-1 codes
+}
+
+}  // namespace
+
+TEST(TeclasDaAbertura, UnderX11KeysQueuedBehindTheOpeningKeyLandInTheDialogInOrder) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.digitado);
+    Balcao b;
+    TecladoX x;
+    const auto janela = static_cast<xcb_window_t>(b.janela.windowHandle()->winId());
+    x.enviar(janela, 0xffc7);  // F10
+    for (const QChar ch : QString::fromLatin1(c.digitado)) x.enviar(janela, simboloDe(ch));
+    xcb_flush(x.c);
+    ASSERT_TRUE(b.assentou());
+    const QString noDialogo = b.dialogo && b.dialogo->isVisible() ? b.campo->text() : b.aceito;
+    EXPECT_EQ(noDialogo, QString::fromLatin1(c.noDialogo));
+    EXPECT_EQ(b.codigo->text(), QString::fromLatin1(c.atras));
+  }
+}
+#endif
