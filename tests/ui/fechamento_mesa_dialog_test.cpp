@@ -402,6 +402,19 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
     ++perguntas;
     r(escolha);
   };
+  // the charges the machine approves, as its hub records them
+  for (const char* id : {"tx-1", "tx-2"}) {
+    PagamentoTransacaoModel t;
+    t.id = QString::fromLatin1(id);
+    t.provider = PaymentProviderType::STONE;
+    t.terminalId = QStringLiteral("m1");
+    t.status = PaymentTransactionStatus::APPROVED;
+    t.empresaId = kEmpresa;
+    t.amountCents = 8250;
+    t.paymentMethodTipo = QStringLiteral("DEBITO");
+    t.idempotencyKey = QStringLiteral("idem-") + t.id;
+    guarda_.semVigiar([&] { db()->insert(QStringLiteral("payment_transactions"), t.toMap()); });
+  }
   const auto cobrar = [&](FechamentoMesaDialog* d) {
     d->selecionarForma(cartao);
     QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
@@ -436,7 +449,7 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
   EXPECT_EQ(d->parcelas().first().transacao->id, QStringLiteral("tx-2"));
   EXPECT_EQ(d->restanteCentavos(), 0);
   concluir(d);
-  EXPECT_EQ(respostas_, (QList<bool>{false, false, true}));
+  EXPECT_EQ(respostas_, (QList<bool>{false, false, true})) << (d ? d->erro().value_or(QString()).toStdString() : "");
   EXPECT_EQ(cobrancas, 2);
   EXPECT_EQ(estornos.size(), 1);
   const DbRows pags = db()->rawQuery(

@@ -500,8 +500,13 @@ TEST_F(MapaMesasTela, ASentLineTakenOffIsCancelledInTheKitchenInEveryMode) {
       EXPECT_EQ(
           contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'"), {*mesaId}),
           1);
-    for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.cancelado) << i.descricao.toStdString();
-    EXPECT_FALSE(tela_->findChildren<QLabel*>(QStringLiteral("tagCancelado")).isEmpty());
+    if (mesaId) {
+      EXPECT_TRUE(tela_->itens().isEmpty());  // a freed table has no open order to show
+    } else {
+      // a loose account keeps them on screen, struck out
+      for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.cancelado) << i.descricao.toStdString();
+      EXPECT_FALSE(tela_->findChildren<QLabel*>(QStringLiteral("tagCancelado")).isEmpty());
+    }
 
     // a dish the kitchen already handed over is not taken off
     botaoAdicionar("p-pudim")->click();
@@ -547,7 +552,8 @@ TEST_F(MapaMesasTela, EscThenF5TakesTheSameLooseComanda) {
   EXPECT_EQ(contar(QStringLiteral("SELECT total_centavos FROM restaurante_pedidos WHERE comanda_id = ? AND status = "
                                   "'EM_PREPARO'"),
                    {primeira}),
-            1235 + 99);
+            tela_->totalCentavos());
+  EXPECT_EQ(tela_->totalCentavos(), 1235 + 99 + 133);  // with the 10 % fee
 }
 
 // A line the order's write refuses: the quantity box refuses it first; if it gets there
