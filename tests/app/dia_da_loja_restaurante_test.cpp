@@ -228,7 +228,8 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   dlPressionar(cartaoRefri->findChild<AppButton*>(QStringLiteral("cancelarItemKds")));
   QWidget* dialogo = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    return (dialogo = kds->findChild<QWidget*>(QStringLiteral("dialogoCancelarKds"))) && dlProntoParaTeclas(dialogo);
+    dialogo = QApplication::activeModalWidget();
+    return dialogo && dialogo->objectName() == QLatin1String("dialogoCancelarKds") && dlProntoParaTeclas(dialogo);
   })) << dlOndeEstaOFoco().toStdString();
   dlDigitar(QStringLiteral("Acabou o refrigerante"));
   dlPressionar(dialogo->findChild<AppButton*>(QStringLiteral("confirmarCancelamentoKds")));

@@ -247,6 +247,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
     p.formaPagamentoNome = QStringLiteral("Dinheiro ") + pre_;
     p.valorCentavos = valor;
     p.valorRecebidoCentavos = recebido;
+    p.trocoCentavos = std::max<qint64>(0, recebido - valor);  // cash hands back what is above
     return p;
   }
 
@@ -411,9 +412,10 @@ TEST_P(RestauranteEngineTest, AStepMovesOnlyFromTheStatusShownAndTheLastCancelFr
   // one of the two picanhas taken off the account: 1500 stays, 1500 is a cancelled line
   EXPECT_FALSE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 3));  // shown with another quantity
   ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 2));
-  const DbRow resto = db_->rawQuery("SELECT quantidade, total_centavos, status_producao FROM restaurante_pedido_itens "
-                                    "WHERE id = ?",
-                                    {picanha})
+  const DbRow resto = db_->rawQuery(
+                             "SELECT quantidade, total_centavos, status_producao FROM restaurante_pedido_itens "
+                             "WHERE id = ?",
+                             {picanha})
                           .value(0);
   EXPECT_DOUBLE_EQ(resto.value("quantidade").toDouble(), 1.0);
   EXPECT_EQ(resto.value("total_centavos").toLongLong(), 1500);

@@ -1160,12 +1160,13 @@ void MapaMesasScreen::aposFechamento(bool fechada, const QString& mensagem) {
   redesenhar();
   if (modalidade_ == ModalidadeAtendimento::mesas) {
     QPointer<MapaMesasScreen> self(this);
-    auto* conexao = new QMetaObject::Connection;
-    *conexao = connect(this, &MapaMesasScreen::mesasRecarregadas, this, [self, conexao] {
-      QObject::disconnect(*conexao);
-      delete conexao;
-      if (self && !self->mesas_.isEmpty()) self->selecionarMesa(self->mesas_.first());
-    });
+    // once, and gone with the screen if the reload never comes back
+    connect(
+        this, &MapaMesasScreen::mesasRecarregadas, this,
+        [self] {
+          if (self && !self->mesas_.isEmpty()) self->selecionarMesa(self->mesas_.first());
+        },
+        Qt::SingleShotConnection);
     recarregarMesas();
   }
   recarregarProdutos();
@@ -1237,9 +1238,10 @@ void MapaMesasScreen::imprimirConferencia() {
     cabecalhoImpresso += QStringLiteral("\nEntrega: ") + enderecoEntregaTexto_.trimmed();
   if (modalidade_ == ModalidadeAtendimento::retirada && !previsaoTexto_.trimmed().isEmpty())
     cabecalhoImpresso += QStringLiteral("\nPrevisão: ") + previsaoTexto_.trimmed();
-  const QString texto = textoConferencia(
-      cabecalhoImpresso, itens_, subtotalCentavos(), comTaxa ? std::optional<qint64>(taxaServicoCentavos()) : std::nullopt,
-      RA::percentual(config_.taxaServicoPercentual), taxaEntregaCentavos(), totalCentavos());
+  const QString texto =
+      textoConferencia(cabecalhoImpresso, itens_, subtotalCentavos(),
+                       comTaxa ? std::optional<qint64>(taxaServicoCentavos()) : std::nullopt,
+                       RA::percentual(config_.taxaServicoPercentual), taxaEntregaCentavos(), totalCentavos());
   QPointer<MapaMesasScreen> self(this);
   auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), {});
   auto* imprimir = AppButton::primary(QStringLiteral("Imprimir"), {});
