@@ -525,6 +525,44 @@ TEST_F(MapaMesasTela, ASentLineTakenOffIsCancelledInTheKitchenInEveryMode) {
   }
 }
 
+// A table whose every dish was cancelled before anything freed it: receiving closes its orders
+// as cancelled with the reason and frees it, with no sale and no closing dialog.
+TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
+  abrir();
+  const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa.id;
+  p.status = StatusPedido::EM_PREPARO;
+  RestaurantePedidoItemModel i;
+  i.id = UuidUtil::v7();
+  i.pedidoId = p.id;
+  i.produtoId = QStringLiteral("p-feijoada");
+  i.codigoProduto = QStringLiteral("1010");
+  i.descricaoProduto = QStringLiteral("Feijoada Completa");
+  i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
+  i.statusProducao = StatusProducaoItem::CANCELADO;
+  repo_->lancarPedido({i}, p);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->selecionarMesa(mesa);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_TRUE(tela_->itens().first().cancelado);
+  EXPECT_EQ(tela_->subtotalCentavos(), 0);
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  EXPECT_TRUE(recebido.first().first().toBool());
+  EXPECT_FALSE(mesaAberta_);  // nothing to pay: no closing dialog
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO' AND "
+                                  "observacao IS NOT NULL"),
+                   {p.id}),
+            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'"), {mesa.id}), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), 0);
+}
+
 // Leaving the closing of a counter account and receiving again takes the same comanda: no
 // second loose comanda is left open, and a line added meanwhile joins it.
 TEST_F(MapaMesasTela, EscThenF5TakesTheSameLooseComanda) {
