@@ -463,11 +463,6 @@ void VendaRepository::validarVenda(const VendaModel& v) {
       throw AppException(QStringLiteral("Pagamentos de %1 passam do total de %2. Remova o excesso: só o troco em "
                                         "dinheiro fica acima do total.")
                              .arg(vrDinheiro(pago), vrDinheiro(total)));
-    qint64 trocoLinhas = 0;
-    for (const VendaPagamentoModel& p : v.pagamentos) trocoLinhas += p.trocoCentavos;
-    if (v.trocoCentavos > trocoLinhas)
-      throw AppException(
-          QStringLiteral("Troco de %1 que nenhum pagamento em dinheiro entrega.").arg(vrDinheiro(v.trocoCentavos)));
   }
   vrLimiteTexto(v.clienteNome, kMaxNomeCliente, QStringLiteral("O nome do cliente"));
   vrLimiteTexto(v.clienteCpfCnpj, kMaxDocumentoCliente, QStringLiteral("O documento do cliente"));

@@ -61,13 +61,6 @@ TEST_F(VendaValidacaoTest, TheRecordRefusesBadValuesAndWritesNothing) {
          v.trocoCentavos = 100;
        },
        "passam do total"},
-      {"troco que nenhuma linha carrega",
-       [](VendaModel& v) {
-         v.pagamentos.first().valorRecebidoCentavos = 5000;
-         v.valorRecebidoCentavos = 5000;
-         v.trocoCentavos = 4000;
-       },
-       "nenhum pagamento em dinheiro"},
       {"sem lista de pagamentos, recebido a menos",
        [](VendaModel& v) {
          v.pagamentos.clear();

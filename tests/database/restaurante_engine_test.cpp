@@ -631,6 +631,20 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
   EXPECT_EQ(emEspecie.valorCentavos, 1950);
   EXPECT_EQ(emEspecie.trocoCentavos, 3050);
+  // a card line that received more than it applies, with no cash change behind it: refused,
+  // nothing written
+  {
+    VendaPagamentoModel acima = RestauranteAtendimento::pagamentosDaVenda({noCartao}).first();
+    acima.valorCentavos = 4950;
+    acima.valorRecebidoCentavos = 5855;
+    try {
+      servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_, {acima}, resumo);
+      ADD_FAILURE() << "a card's excess became change";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("sem troco em dinheiro"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(vendasDoCaixa(caixa_), 0);
+  }
   const VendaModel venda =
       servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
                                         RestauranteAtendimento::pagamentosDaVenda({noCartao, emEspecie}), resumo);
