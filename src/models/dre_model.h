@@ -31,6 +31,9 @@ struct DreDemonstrativoModel {
   double margemLiquidaPercentual = 0;
   qint64 pontoEquilibrioCentavos = 0;
   double margemContribuicaoPercentual = 0;
+  // false when the contribution margin is not positive while there are fixed expenses: no
+  // revenue reaches the break-even then
+  bool equilibrioAtingivel = true;
   QList<DreLinhaModel> linhas;
 
   QString receitaBrutaFormatada() const;

@@ -24,7 +24,8 @@ OrdemServicoItemModel OrdemServicoItemModel::fromMap(const QVariantMap& row) {
   return i;
 }
 
-OrdemServicoModel OrdemServicoModel::copyWith(const std::optional<QString>& novoNfseId, const QString& novoStatus) const {
+OrdemServicoModel OrdemServicoModel::copyWith(const std::optional<QString>& novoNfseId,
+                                              const QString& novoStatus) const {
   OrdemServicoModel c = *this;
   if (novoNfseId) c.nfseId = novoNfseId;
   c.status = novoStatus;
@@ -41,6 +42,7 @@ OrdemServicoModel OrdemServicoModel::fromMap(const QVariantMap& row, const QList
   o.clienteNome = colunasOs::textoOu(row, "cliente_nome", QString());
   o.clienteDocumento = colunasOs::texto(row, "cliente_documento");
   o.status = colunasOs::textoOu(row, "status", kAberta);
+  o.versaoLida = static_cast<int>(colunasOs::inteiro(row, "version").value_or(0));
   if (const auto d = colunasOs::data(row, "data_abertura")) o.dataAbertura = *d;
   o.dataPrevisao = colunasOs::data(row, "data_previsao");
   o.dataConclusao = colunasOs::data(row, "data_conclusao");
@@ -56,7 +58,9 @@ OrdemServicoModel OrdemServicoModel::fromMap(const QVariantMap& row, const QList
 }
 
 QVariantMap OrdemServicoModel::toMap() const {
-  const auto dataOpcional = [](const std::optional<QDateTime>& d) { return d ? QVariant(colunasOs::iso(*d)) : QVariant(); };
+  const auto dataOpcional = [](const std::optional<QDateTime>& d) {
+    return d ? QVariant(colunasOs::iso(*d)) : QVariant();
+  };
   return {{QStringLiteral("id"), id},
           {QStringLiteral("empresa_id"), empresaId},
           {QStringLiteral("numero"), numero},

@@ -48,6 +48,9 @@ struct OrdemServicoModel {
   qint64 valorLiquidoCentavos = 0;
   std::optional<QString> observacoes;
   std::optional<QString> nfseId;
+  // the version the record was read at (0: not read from the database); a save of an older
+  // copy is refused
+  int versaoLida = 0;
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = QDateTime::currentDateTime();
   QList<OrdemServicoItemModel> itens;

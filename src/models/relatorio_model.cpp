@@ -1,5 +1,7 @@
 #include "models/relatorio_model.h"
 
+#include "core/utils/dinheiro_exato.h"
+
 #include <QDate>
 
 #include <cmath>
@@ -77,9 +79,7 @@ qint64 rlArred(double v) { return RelatorioLeitura::arredondar(v); }
 
 QVariant rlCol(const QVariantMap& m, const char* nome) { return m.value(QLatin1String(nome)); }
 
-qint64 rlMedia(qint64 total, qint64 qtd) {
-  return qtd < 1 ? 0 : rlArred(static_cast<double>(total) / static_cast<double>(qtd));
-}
+qint64 rlMedia(qint64 total, qint64 qtd) { return qtd < 1 ? 0 : DinheiroExato::dividirArredondado(total, qtd); }
 
 double rlParte(qint64 valor, qint64 total) {
   return total < 1 ? 0.0 : static_cast<double>(valor) / static_cast<double>(total) * 100.0;

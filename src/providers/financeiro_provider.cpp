@@ -9,14 +9,6 @@
 
 namespace {
 
-bool finHoje(const QDateTime& d) { return d.isValid() && d.toLocalTime().date() == QDate::currentDate(); }
-
-bool finEsteMes(const std::optional<QDateTime>& d) {
-  if (!d || !d->isValid()) return false;
-  const QDate dia = d->toLocalTime().date(), hoje = QDate::currentDate();
-  return dia.year() == hoje.year() && dia.month() == hoje.month();
-}
-
 QString finTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
@@ -57,6 +49,7 @@ void FinanceiroProvider::carregarContasPagar() {
   todasPagar_ = false;
   try {
     totalPagar_ = pagarRepo_.countTotal();
+    somasPagar_ = pagarRepo_.totais(QDate::currentDate());
     QList<ContaPagarModel> pagina = pagarRepo_.getAll(0);
     todasPagar_ = pagina.size() >= totalPagar_ || pagina.size() < kPagina;
     contasPagar_ = std::move(pagina);
@@ -70,6 +63,7 @@ void FinanceiroProvider::carregarContasReceber() {
   todasReceber_ = false;
   try {
     totalReceber_ = receberRepo_.countTotal();
+    somasReceber_ = receberRepo_.totais(QDate::currentDate());
     QList<ContaReceberModel> pagina = receberRepo_.getAll(0);
     todasReceber_ = pagina.size() >= totalReceber_ || pagina.size() < kPagina;
     contasReceber_ = std::move(pagina);
@@ -375,62 +369,15 @@ qint64 FinanceiroProvider::saldoPlanoConta(const PlanoContaModel& plano) const {
   return planoContaRepo_.obterSaldoCentavos(plano.id, plano.codigo);
 }
 
-qint64 FinanceiroProvider::totalPagarPendenteCentavos() const {
-  qint64 t = 0;
-  for (const ContaPagarModel& c : contasPagar_)
-    if (c.status != QLatin1String("CANCELADO") && !c.isPago()) t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalPagarVencendoHojeCentavos() const {
-  qint64 t = 0;
-  for (const ContaPagarModel& c : contasPagar_)
-    if (c.status != QLatin1String("CANCELADO") && !c.isPago() && finHoje(c.dataVencimento)) t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalPagarVencidoCentavos() const {
-  qint64 t = 0;
-  for (const ContaPagarModel& c : contasPagar_)
-    if (c.isVencido()) t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalPagarPagoMesCentavos() const {
-  qint64 t = 0;
-  for (const ContaPagarModel& c : contasPagar_)
-    if (finEsteMes(c.dataPagamento)) t += c.valorPagoCentavos.value_or(0);
-  return t;
-}
-
-qint64 FinanceiroProvider::totalReceberPendenteCentavos() const {
-  qint64 t = 0;
-  for (const ContaReceberModel& c : contasReceber_)
-    if (c.status != QLatin1String("CANCELADO") && !c.isRecebido()) t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalReceberVencendoHojeCentavos() const {
-  qint64 t = 0;
-  for (const ContaReceberModel& c : contasReceber_)
-    if (c.status != QLatin1String("CANCELADO") && !c.isRecebido() && finHoje(c.dataVencimento))
-      t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalReceberVencidoCentavos() const {
-  qint64 t = 0;
-  for (const ContaReceberModel& c : contasReceber_)
-    if (c.isVencido()) t += c.saldoCentavos();
-  return t;
-}
-
-qint64 FinanceiroProvider::totalReceberRecebidoMesCentavos() const {
-  qint64 t = 0;
-  for (const ContaReceberModel& c : contasReceber_)
-    if (finEsteMes(c.dataRecebimento)) t += c.valorRecebidoCentavos.value_or(0);
-  return t;
-}
+// the sums the database made over every title, not over the page the list holds
+qint64 FinanceiroProvider::totalPagarPendenteCentavos() const { return somasPagar_.pendente; }
+qint64 FinanceiroProvider::totalPagarVencendoHojeCentavos() const { return somasPagar_.vencendoHoje; }
+qint64 FinanceiroProvider::totalPagarVencidoCentavos() const { return somasPagar_.vencido; }
+qint64 FinanceiroProvider::totalPagarPagoMesCentavos() const { return somasPagar_.quitadoNoMes; }
+qint64 FinanceiroProvider::totalReceberPendenteCentavos() const { return somasReceber_.pendente; }
+qint64 FinanceiroProvider::totalReceberVencendoHojeCentavos() const { return somasReceber_.vencendoHoje; }
+qint64 FinanceiroProvider::totalReceberVencidoCentavos() const { return somasReceber_.vencido; }
+qint64 FinanceiroProvider::totalReceberRecebidoMesCentavos() const { return somasReceber_.quitadoNoMes; }
 
 qint64 FinanceiroProvider::saldoTotalConsolidadoCentavos() const {
   qint64 t = 0;

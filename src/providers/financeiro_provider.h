@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repositories/titulo_comum.h"
+
 #include <QList>
 #include <QString>
 
@@ -117,6 +119,8 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
   bool carregandoMaisPagar_ = false;
   bool todasPagar_ = false;
   int totalPagar_ = 0;
+  // the cards' sums over every title, read with the list
+  TituloComum::Totais somasPagar_, somasReceber_;
   bool carregandoMaisReceber_ = false;
   bool todasReceber_ = false;
   int totalReceber_ = 0;

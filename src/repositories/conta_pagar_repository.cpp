@@ -73,6 +73,10 @@ QList<ContaPagarModel> ContaPagarRepository::getAll(int offset, const QString& b
   return out;
 }
 
+TituloComum::Totais ContaPagarRepository::totais(const QDate& hoje) const {
+  return TituloComum::totais(*db(), cpTabela(), hoje);
+}
+
 int ContaPagarRepository::countTotal(const QString& busca) const {
   return TituloComum::contar(*db(), cpTabela(), busca);
 }
@@ -105,14 +109,8 @@ int ContaPagarRepository::update(const ContaPagarModel& conta) const {
                                           "Alterações devem ser realizadas no módulo de origem.")
                                .arg(cpTextoOu(tipo, QStringLiteral("Externa"))));
     }
-    QVariantMap row = conta.toMap();
-    row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
-    row.remove(QStringLiteral("id"));
-    row = TituloComum::filtrado(tx, QStringLiteral("contas_pagar"), row);
-    const int n =
-        tx.update(QStringLiteral("contas_pagar"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {conta.id});
-    if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_pagar"), conta.id, QStringLiteral("UPDATE"));
-    return n;
+    // only what the form edits, over the version it read
+    return TituloComum::atualizarDoFormulario(tx, outbox_, cpTabela(), conta.id, conta.toMap());
   });
 }
 

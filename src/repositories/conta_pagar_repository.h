@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repositories/titulo_comum.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -27,6 +29,8 @@ class ContaPagarRepository {
   // At most one page, earliest due first; the search matches description, supplier or document.
   QList<ContaPagarModel> getAll(int offset, const QString& busca = {}) const;
   int countTotal(const QString& busca = {}) const;
+  // The list's cards over every title, whatever page was loaded (local days).
+  TituloComum::Totais totais(const QDate& hoje) const;
   void insert(const ContaPagarModel& conta) const;
   // Refuses a title of external origin; rows changed (0 for a deleted or missing one).
   int update(const ContaPagarModel& conta) const;

@@ -140,6 +140,10 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
   return out;
 }
 
+TituloComum::Totais ContaReceberRepository::totais(const QDate& hoje) const {
+  return TituloComum::totais(*db(), crTabela(), hoje);
+}
+
 int ContaReceberRepository::countTotal(const QString& busca) const {
   return TituloComum::contar(*db(), crTabela(), busca);
 }
@@ -170,15 +174,8 @@ int ContaReceberRepository::update(const ContaReceberModel& conta) const {
                 .arg(texto));
       }
     }
-    QVariantMap row = conta.toMap();
-    row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
-    row.remove(QStringLiteral("id"));
-    row = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), row);
-    const int n =
-        tx.update(QStringLiteral("contas_receber"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {conta.id});
-    if (n > 0)
-      TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_receber"), conta.id, QStringLiteral("UPDATE"));
-    return n;
+    // only what the form edits, over the version it read
+    return TituloComum::atualizarDoFormulario(tx, outbox_, crTabela(), conta.id, conta.toMap());
   });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repositories/titulo_comum.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -25,6 +27,8 @@ class ContaReceberRepository {
 
   QList<ContaReceberModel> getAll(int offset, const QString& busca = {}) const;
   int countTotal(const QString& busca = {}) const;
+  // The list's cards over every title, whatever page was loaded (local days).
+  TituloComum::Totais totais(const QDate& hoje) const;
   void insert(const ContaReceberModel& conta) const;
   // Refuses a title of external origin (a sale's included) with OperationPolicyViolationException.
   int update(const ContaReceberModel& conta) const;

@@ -46,7 +46,8 @@ DbRows linhaDaOrdem(DatabaseExecutor& db, const QString& id) {
 void enfileirarOrdemAtualizada(DatabaseExecutor& tx, OutboxPort& outbox, const QString& id, int versaoBase) {
   const DbRows r = linhaDaOrdem(tx, id);
   if (r.isEmpty()) return;
-  outbox.adicionarOutbox(tx, kTabelaOrdensServico, syncIdDaOrdem(r, id), QStringLiteral("UPDATE"), r.first(), versaoBase);
+  outbox.adicionarOutbox(tx, kTabelaOrdensServico, syncIdDaOrdem(r, id), QStringLiteral("UPDATE"), r.first(),
+                         versaoBase);
 }
 
 }  // namespace
@@ -143,6 +144,18 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
       tx.insert(kTabelaOrdensServico, linha);
       fila.adicionarOutbox(tx, kTabelaOrdensServico, syncId, QStringLiteral("INSERT"), linha, 1);
     } else {
+      // a copy read before another save (another terminal, an issue of its NFS-e) is refused, and
+      // an invoiced order is frozen: its taker, services and values are the NFS-e's
+      const QString statusAtual = antes.first().value(QStringLiteral("status")).toString();
+      const QString nfseAtual = antes.first().value(QStringLiteral("nfse_id")).toString();
+      if (statusAtual == OrdemServicoModel::kFaturada || !nfseAtual.isEmpty())
+        throw AppException(QStringLiteral("A ordem de serviço nº %1 já foi faturada (NFS-e vinculada) e não pode "
+                                          "mais ser alterada. Para corrigi-la, cancele a NFS-e.")
+                               .arg(m.numero));
+      if (m.versaoLida > 0 && m.versaoLida != versao)
+        throw AppException(QStringLiteral("A ordem de serviço nº %1 foi alterada em outro terminal depois que foi "
+                                          "aberta aqui. Abra-a de novo para ver como está agora.")
+                               .arg(m.numero));
       // the row keeps its creation time: the form may hand back a record read long ago
       linha.remove(QStringLiteral("id"));
       linha.remove(QStringLiteral("criado_em"));
@@ -153,7 +166,13 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
         linha.insert(QStringLiteral("deletado_em"), QVariant());
         linha.insert(QStringLiteral("motivo_cancelamento"), QVariant());
       }
-      tx.update(kTabelaOrdensServico, linha, QStringLiteral("id = ?"), {m.id});
+      // over the version read in this transaction: a save that ran meanwhile makes this one fail
+      if (tx.update(kTabelaOrdensServico, linha, QStringLiteral("id = ? AND COALESCE(version, 1) = ?"),
+                    {m.id, versao}) == 0)
+        throw AppException(
+            QStringLiteral("A ordem de serviço nº %1 foi alterada em outro terminal ao mesmo tempo. Abra-a "
+                           "de novo para ver como está agora.")
+                .arg(m.numero));
       enfileirarOrdemAtualizada(tx, fila, m.id, versao);
     }
 
@@ -187,8 +206,8 @@ void OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
       tx.insert(kTabelaItensOrdem, l);
       QVariantMap carga = l;
       carga.insert(QStringLiteral("ordem_servico_sync_id"), syncId);
-      fila.adicionarOutbox(tx, kTabelaItensOrdem, itemSync, existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), carga,
-                           1);
+      fila.adicionarOutbox(tx, kTabelaItensOrdem, itemSync,
+                           existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), carga, 1);
       mantidos.insert(itemId);
     }
     for (auto it = syncAnterior.cbegin(); it != syncAnterior.cend(); ++it) {
@@ -230,7 +249,8 @@ void OrdemServicoRepository::excluir(const QString& id) const {
     a.entidadeId = id;
     a.motivo = QStringLiteral("Cancelamento de Ordem de Serviço");
     a.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::cancel, kTabelaOrdensServico, QStringLiteral("ordem_servico.cancelada"), a);
+    AuditService::instance().recordEvent(AuditAction::cancel, kTabelaOrdensServico,
+                                         QStringLiteral("ordem_servico.cancelada"), a);
     const QString syncId = syncIdDaOrdem(antes, id);
     QVariantMap carga = valores;
     carga.insert(QStringLiteral("id"), id);

@@ -10,6 +10,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/venda_liquida_sql.h"
 
@@ -34,7 +35,7 @@ struct CondicoesRelatorio {
 void rrPeriodo(CondicoesRelatorio& c, const RelatorioRepository::Instante& inicio,
                const RelatorioRepository::Instante& fim) {
   if (inicio) c.add(QStringLiteral("v.data_hora >= ?"), DateFormatter::toIsoString(*inicio));
-  if (fim) c.add(QStringLiteral("v.data_hora <= ?"), DateFormatter::toIsoString(*fim));
+  if (fim) c.add(QStringLiteral("v.data_hora < ?"), DateFormatter::toIsoString(DateFormatter::fimExclusivo(*fim)));
 }
 
 // A finalised live sale within the period.
@@ -50,6 +51,12 @@ CondicoesRelatorio rrFiltroVenda(const RelatorioRepository::Instante& inicio,
 std::optional<QString> rrIso(const RelatorioRepository::Instante& t) {
   if (!t) return std::nullopt;
   return DateFormatter::toIsoString(*t);
+}
+
+// A period's end as the next period's start: the net reading compares it with "<".
+std::optional<QString> rrIsoFim(const RelatorioRepository::Instante& t) {
+  if (!t) return std::nullopt;
+  return DateFormatter::toIsoString(DateFormatter::fimExclusivo(*t));
 }
 
 bool rrFiltra(const std::optional<QString>& valor, const char* todos) {
@@ -83,6 +90,40 @@ bool rrFusoEmHorasInteiras(const RelatorioRepository::Instante& inicio, const Re
       return false;
   }
   return true;
+}
+
+// The period's sales and returns as signed amounts, one row per sale (its total, at its time)
+// and per return of a sale still counted (less what it gave back, at the return's time and
+// with its sale's customer and seller): the revenue the statements read, net of returns.
+// Columns: venda_id, data_hora, cliente_id, cliente_nome, usuario_id, subtotal_centavos,
+// desconto_centavos (the sale's, 0 on a return), valor_centavos, e_venda (1 on a sale).
+struct MovimentosLiquidos {
+  QString sql;
+  QVariantList args;
+};
+
+MovimentosLiquidos rrMovimentosLiquidos(DatabaseExecutor& db, const RelatorioRepository::Instante& inicio,
+                                        const RelatorioRepository::Instante& fim) {
+  MovimentosLiquidos m;
+  const CondicoesRelatorio vendas = rrFiltroVenda(inicio, fim);
+  m.sql = QStringLiteral(
+              "SELECT v.id AS venda_id, v.data_hora AS data_hora, v.cliente_id AS cliente_id, v.cliente_nome AS "
+              "cliente_nome, v.usuario_id AS usuario_id, v.subtotal_centavos AS subtotal_centavos, "
+              "v.desconto_centavos AS desconto_centavos, v.total_centavos AS valor_centavos, 1 AS e_venda FROM "
+              "vendas v") +
+          vendas.where();
+  m.args = vendas.args;
+  if (db.hasTable(QStringLiteral("devolucoes_venda"))) {
+    CondicoesRelatorio d = rrFiltroVenda(std::nullopt, std::nullopt);
+    if (inicio) d.add(QStringLiteral("d.data_hora >= ?"), DateFormatter::toIsoString(*inicio));
+    if (fim) d.add(QStringLiteral("d.data_hora < ?"), DateFormatter::toIsoString(DateFormatter::fimExclusivo(*fim)));
+    m.sql += QStringLiteral(
+                 " UNION ALL SELECT v.id, d.data_hora, v.cliente_id, v.cliente_nome, v.usuario_id, 0, 0, "
+                 "-d.valor_total_centavos, 0 FROM devolucoes_venda d JOIN vendas v ON v.id = d.venda_id") +
+             d.where();
+    m.args << d.args;
+  }
+  return m;
 }
 
 }  // namespace
@@ -124,11 +165,12 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     const DbRows r = d->rawQuery(QStringLiteral("SELECT COUNT(*) AS total_vendas FROM vendas v") + c.where(), c.args);
     Totais t;
     if (!r.isEmpty()) t.qtd = inteiro(r[0].value(QStringLiteral("total_vendas")));
-    t.faturamento = VendaLiquida::receitaDasVendas(*d, venda.texto(), venda.args, rrIso(inicio), rrIso(fim));
-    const VendaLiquida::Totais l = VendaLiquida::totais(*d, venda.texto(), venda.args, rrIso(inicio), rrIso(fim));
+    t.faturamento = VendaLiquida::receitaDasVendas(*d, venda.texto(), venda.args, rrIso(inicio), rrIsoFim(fim));
+    const VendaLiquida::Totais l = VendaLiquida::totais(*d, venda.texto(), venda.args, rrIso(inicio), rrIsoFim(fim));
     t.receitaItens = l.receitaCentavos;
     t.custo = l.custoCentavos;
-    t.ticket = t.qtd >= 1 ? t.faturamento / t.qtd : 0;
+    // to the centavo, halves away from zero, as every screen rounds the average ticket
+    t.ticket = t.qtd >= 1 ? DinheiroExato::dividirArredondado(t.faturamento, t.qtd) : 0;
     return t;
   };
 
@@ -146,8 +188,9 @@ RelatorioKpis RelatorioRepository::getRelatorioKpis(const Instante& dataInicio, 
     k.margemMedia = 0.0;
 
   if (dataInicio && dataFim) {
-    const qint64 duracaoMs = dataInicio->msecsTo(*dataFim);
-    const QDateTime fimAnterior = dataInicio->addSecs(-1);
+    // the period before, as long and ending where this one starts
+    const qint64 duracaoMs = dataInicio->msecsTo(DateFormatter::fimExclusivo(*dataFim));
+    const QDateTime fimAnterior = *dataInicio;
     const QDateTime inicioAnterior = fimAnterior.addMSecs(-duracaoMs);
     const Totais p = totais(inicioAnterior, fimAnterior);
     auto variacao = [](qint64 agora, qint64 antes) {
@@ -198,16 +241,18 @@ QList<RelatorioVendaPeriodoItem> RelatorioRepository::getRelatorioVendasPorPerio
                                                                                    const Instante& dataFim) const {
   // The stored instant is UTC: the database sums per UTC hour (per minute where the local
   // zone is not a whole number of hours away) and each bucket goes to its local day here.
-  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  // A return counts on its own day, against the total.
+  auto d = db();
+  const MovimentosLiquidos m = rrMovimentosLiquidos(*d, dataInicio, dataFim);
   const int largura = rrFusoEmHorasInteiras(dataInicio, dataFim) ? 13 : 16;
-  const QString bucket = QStringLiteral("SUBSTR(v.data_hora, 1, %1)").arg(largura);
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT %1 AS bucket, COUNT(*) AS qtd_vendas, COALESCE(SUM(v.subtotal_centavos), 0) AS "
-                     "subtotal_centavos, COALESCE(SUM(v.desconto_centavos), 0) AS desconto_centavos, "
-                     "COALESCE(SUM(v.total_centavos), 0) AS total_centavos FROM vendas v")
+  const QString bucket = QStringLiteral("SUBSTR(m.data_hora, 1, %1)").arg(largura);
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT %1 AS bucket, COALESCE(SUM(m.e_venda), 0) AS qtd_vendas, COALESCE(SUM("
+                     "m.subtotal_centavos), 0) AS subtotal_centavos, COALESCE(SUM(m.desconto_centavos), 0) AS "
+                     "desconto_centavos, COALESCE(SUM(m.valor_centavos), 0) AS total_centavos FROM (")
               .arg(bucket) +
-          c.where() + QStringLiteral(" GROUP BY ") + bucket,
-      c.args);
+          m.sql + QStringLiteral(") m GROUP BY ") + bucket,
+      m.args);
   struct Soma {
     qint64 qtd = 0, subtotal = 0, desconto = 0, total = 0;
   };
@@ -244,23 +289,28 @@ QList<RelatorioVendaPeriodoItem> RelatorioRepository::getRelatorioVendasPorPerio
 QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorCliente(const QString& busca,
                                                                                    const Instante& dataInicio,
                                                                                    const Instante& dataFim) const {
-  CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
+  // a return counts against its sale's customer, in the period it was made
+  auto d = db();
+  const MovimentosLiquidos m = rrMovimentosLiquidos(*d, dataInicio, dataFim);
+  CondicoesRelatorio c;
+  c.args = m.args;
   if (const auto p = rrPadrao(busca)) {
     // a document is compared in the register's canonical form (letters of a CNPJ kept)
     const QString doc = DocumentNormalizer::normalizeCpfCnpj(busca.trimmed());
-    c.add(QStringLiteral("(%1 OR c.cpf_cnpj LIKE ?)")
-              .arg(TextoDobradoSql::contem(*db(), QStringLiteral("v.cliente_nome"))),
-          TextoDobradoSql::contendo(busca));
+    c.add(
+        QStringLiteral("(%1 OR c.cpf_cnpj LIKE ?)").arg(TextoDobradoSql::contem(*d, QStringLiteral("v.cliente_nome"))),
+        TextoDobradoSql::contendo(busca));
     c.args << (doc.isEmpty() ? *p : QStringLiteral("%") + doc + QStringLiteral("%"));
   }
   const QString nome = QStringLiteral("COALESCE(v.cliente_nome, 'Consumidor Final')");
   const QString doc = QStringLiteral("COALESCE(c.cpf_cnpj, 'Não Informado')");
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT %1 AS cliente_nome, %2 AS cpf_cnpj, COUNT(*) AS qtd_compras, MAX(v.data_hora) AS "
-                     "ultima_compra, COALESCE(SUM(v.total_centavos), 0) AS total_gasto_centavos FROM vendas v "
-                     "LEFT JOIN clientes c ON c.id = v.cliente_id")
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT %1 AS cliente_nome, %2 AS cpf_cnpj, COALESCE(SUM(v.e_venda), 0) AS qtd_compras, "
+                     "MAX(CASE WHEN v.e_venda = 1 THEN v.data_hora END) AS ultima_compra, "
+                     "COALESCE(SUM(v.valor_centavos), 0) AS total_gasto_centavos FROM (")
               .arg(nome, doc) +
-          c.where() + QStringLiteral(" GROUP BY %1, %2 ORDER BY total_gasto_centavos DESC").arg(nome, doc),
+          m.sql + QStringLiteral(") v LEFT JOIN clientes c ON c.id = v.cliente_id") + c.where() +
+          QStringLiteral(" GROUP BY %1, %2 ORDER BY total_gasto_centavos DESC").arg(nome, doc),
       c.args);
   QList<RelatorioVendaClienteItem> out;
   out.reserve(rows.size());
@@ -274,16 +324,20 @@ QList<RelatorioVendaClienteItem> RelatorioRepository::getRelatorioVendasPorClien
 
 QList<RelatorioVendaVendedorItem> RelatorioRepository::getRelatorioVendasPorVendedor(const Instante& dataInicio,
                                                                                      const Instante& dataFim) const {
-  // one row per sale first, so a sale's total counts once whatever its number of lines
-  const CondicoesRelatorio c = rrFiltroVenda(dataInicio, dataFim);
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT x.vendedor_nome, COUNT(*) AS total_vendas, COALESCE(SUM(x.qtd), 0) AS itens_vendidos, "
-                     "COALESCE(SUM(x.total_centavos), 0) AS total_faturado_centavos FROM (SELECT "
-                     "COALESCE(u.nome, 'Não informado') AS vendedor_nome, v.total_centavos, (SELECT "
-                     "SUM(vi.quantidade) FROM venda_itens vi WHERE vi.venda_id = v.id) AS qtd FROM vendas v "
-                     "LEFT JOIN usuarios u ON u.id = v.usuario_id") +
-          c.where() + QStringLiteral(") x GROUP BY x.vendedor_nome ORDER BY total_faturado_centavos DESC"),
-      c.args);
+  // one row per sale (and per return, against its sale's seller) first, so a sale's total
+  // counts once whatever its number of lines
+  auto d = db();
+  const MovimentosLiquidos m = rrMovimentosLiquidos(*d, dataInicio, dataFim);
+  const DbRows rows = d->rawQuery(
+      QStringLiteral("SELECT x.vendedor_nome, COALESCE(SUM(x.e_venda), 0) AS total_vendas, COALESCE(SUM(x.qtd), 0) "
+                     "AS itens_vendidos, COALESCE(SUM(x.valor_centavos), 0) AS total_faturado_centavos FROM (SELECT "
+                     "COALESCE(u.nome, 'Não informado') AS vendedor_nome, m.valor_centavos, m.e_venda, CASE WHEN "
+                     "m.e_venda = 1 THEN (SELECT SUM(vi.quantidade) FROM venda_itens vi WHERE vi.venda_id = "
+                     "m.venda_id) ELSE 0 END AS qtd FROM (") +
+          m.sql +
+          QStringLiteral(") m LEFT JOIN usuarios u ON u.id = m.usuario_id) x GROUP BY x.vendedor_nome ORDER BY "
+                         "total_faturado_centavos DESC"),
+      m.args);
   QList<RelatorioVendaVendedorItem> out;
   for (const DbRow& r : rows) out << RelatorioVendaVendedorItem::fromMap(r);
   return out;
@@ -319,7 +373,7 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   auto d = db();
   // net of the discounts and returns, as the income statement reads the period
   const VendaLiquida::Consulta l =
-      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIso(dataFim));
+      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIsoFim(dataFim));
   const DbRows total = d->rawQuery(
       QStringLiteral("SELECT COALESCE(SUM(l.receita_centavos), 0) AS total FROM (") + l.sql + QStringLiteral(") l"),
       l.args);
@@ -329,14 +383,15 @@ QList<RelatorioProdutoMaisVendido> RelatorioRepository::getProdutosMaisVendidos(
   args << kLimiteRanking;
   // the ranking first, then the product and category of its 200 rows only
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Sem Categoria') AS "
-                     "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
-                     "a.total_quantidade, ROUND(a.total_faturamento_centavos) AS total_faturamento_centavos, "
-                     "a.total_vendas_count, a.custo_total_centavos FROM (SELECT l.produto_id, MAX(l.codigo_produto) "
-                     "AS codigo_produto, MAX(l.descricao_produto) AS descricao_produto, SUM(l.quantidade) AS "
-                     "total_quantidade, SUM(l.receita_centavos) AS total_faturamento_centavos, COUNT(DISTINCT CASE "
-                     "WHEN l.devolucao = 0 THEN l.venda_id END) AS total_vendas_count, SUM(l.custo_centavos) AS "
-                     "custo_total_centavos FROM (") +
+      QStringLiteral(
+          "SELECT a.produto_id, a.codigo_produto, a.descricao_produto, COALESCE(cat.nome, 'Sem Categoria') AS "
+          "categoria_nome, COALESCE(p.preco_custo_centavos, 0) AS preco_custo_centavos, "
+          "a.total_quantidade, ROUND(a.total_faturamento_centavos) AS total_faturamento_centavos, "
+          "a.total_vendas_count, a.custo_total_centavos FROM (SELECT l.produto_id, MAX(l.codigo_produto) "
+          "AS codigo_produto, MAX(l.descricao_produto) AS descricao_produto, SUM(l.quantidade) AS "
+          "total_quantidade, SUM(l.receita_centavos) AS total_faturamento_centavos, COUNT(DISTINCT CASE "
+          "WHEN l.devolucao = 0 THEN l.venda_id END) AS total_vendas_count, SUM(l.custo_centavos) AS "
+          "custo_total_centavos FROM (") +
           l.sql +
           QStringLiteral(") l GROUP BY l.produto_id ORDER BY total_quantidade DESC, total_faturamento_centavos DESC "
                          "LIMIT ?) a LEFT JOIN produtos p ON p.id = a.produto_id LEFT JOIN categorias cat ON cat.id "
@@ -382,7 +437,7 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
                                                                              const Instante& dataFim) const {
   auto d = db();
   const VendaLiquida::Consulta l =
-      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIso(dataFim));
+      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, rrIso(dataInicio), rrIsoFim(dataFim));
   CondicoesRelatorio c;
   c.args = l.args;
   if (const auto p = rrPadrao(busca)) {
@@ -393,11 +448,12 @@ QList<RelatorioMargemLucroItem> RelatorioRepository::getRelatorioMargemLucro(con
   }
   const QString lucro = QStringLiteral("(COALESCE(SUM(l.receita_centavos), 0) - COALESCE(SUM(l.custo_centavos), 0))");
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
-                     "COALESCE(MAX(cat.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
-                     "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(l.quantidade) AS qtd_vendida, ROUND(SUM(l.receita_centavos)) AS faturamento_total_centavos, "
-                     "SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
+      QStringLiteral(
+          "SELECT p.id, MAX(p.codigo_interno) AS codigo_interno, MAX(p.descricao) AS descricao, "
+          "COALESCE(MAX(cat.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+          "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
+          "SUM(l.quantidade) AS qtd_vendida, ROUND(SUM(l.receita_centavos)) AS faturamento_total_centavos, "
+          "SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
           l.sql +
           QStringLiteral(") l LEFT JOIN produtos p ON p.id = l.produto_id LEFT JOIN categorias cat ON cat.id = "
                          "p.categoria_id") +

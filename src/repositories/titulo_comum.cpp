@@ -6,6 +6,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/outbox_port.h"
@@ -131,6 +132,110 @@ void sanitizar(Database& db, const Tabela& t) {
     Log::warn(QStringLiteral("[FINANCEIRO] Reparo de títulos interrompido em %1: %2")
                   .arg(t.nome, QString::fromUtf8(e.what())));
   }
+}
+
+int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela& t, const QString& id,
+                          QVariantMap row) {
+  const bool receber = t.nome == QLatin1String("contas_receber");
+  // the version the form read; a copy without one is judged by nothing but its id
+  bool comVersao = false;
+  const qint64 versao = row.value(QStringLiteral("version")).toLongLong(&comVersao);
+  comVersao = comVersao && !row.value(QStringLiteral("version")).isNull();
+  // what other rows decide, and what no form writes
+  for (const QString& c :
+       {t.colunaPago, QStringLiteral("desconto_centavos"), QStringLiteral("juros_multa_centavos"),
+        QStringLiteral("saldo_centavos"), QStringLiteral("status"),
+        receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento"), QStringLiteral("id"),
+        QStringLiteral("version"), QStringLiteral("criado_em"), QStringLiteral("deletado_em"),
+        QStringLiteral("deletado_por"), QStringLiteral("motivo_cancelamento")})
+    row.remove(c);
+  row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+  row = filtrado(tx, t.nome, row);
+
+  // the row held from here to the commit: a settlement on another connection waits, or ran first
+  tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.nome), {id});
+  const DbRows atual = tx.rawQuery(
+      QStringLiteral("SELECT version, status FROM %1 WHERE id = ? AND deletado_em IS NULL").arg(t.nome), {id});
+  if (atual.isEmpty()) return 0;
+  if (comVersao && atual.first().value(QStringLiteral("version")).toLongLong() != versao)
+    throw AppException(
+        QStringLiteral("Este título foi alterado (um pagamento, uma baixa ou outra edição) depois que "
+                       "o formulário foi aberto. Feche e abra o título de novo para ver como ele "
+                       "está agora."));
+  if (atual.first().value(QStringLiteral("status")).toString() == QLatin1String("CANCELADO"))
+    throw AppException(QStringLiteral("Este título está cancelado e não pode ser alterado."));
+  if (row.contains(QStringLiteral("valor_centavos")) && tx.hasTable(QStringLiteral("titulo_baixas"))) {
+    const DbRows baixas =
+        tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(valor_pago_centavos), 0) AS pago, "
+                                   "COALESCE(SUM(juros_multa_centavos), 0) AS juros, COALESCE(SUM(desconto_centavos), "
+                                   "0) AS desconto FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'"),
+                    {id});
+    const DbRow& b = baixas.first();
+    const qint64 quitado = b.value(QStringLiteral("pago")).toLongLong() -
+                           b.value(QStringLiteral("juros")).toLongLong() +
+                           b.value(QStringLiteral("desconto")).toLongLong();
+    const qint64 valor = row.value(QStringLiteral("valor_centavos")).toLongLong();
+    if (quitado > 0 && valor < quitado)
+      throw AppException(QStringLiteral("O valor do título (%1) não pode ficar abaixo do que já foi %2 (%3). Estorne "
+                                        "%4 antes de reduzir o valor.")
+                             .arg(CurrencyFormatter::formatCentavos(valor),
+                                  receber ? QStringLiteral("recebido") : QStringLiteral("pago"),
+                                  CurrencyFormatter::formatCentavos(quitado),
+                                  receber ? QStringLiteral("um recebimento") : QStringLiteral("um pagamento")));
+  }
+  QString condicao = QStringLiteral("id = ? AND deletado_em IS NULL");
+  QVariantList args{id};
+  if (comVersao) {
+    condicao += QStringLiteral(" AND version = ?");
+    args << versao;
+  }
+  const int n = tx.update(t.nome, row, condicao, args);
+  if (n == 0) return 0;
+  // the figures of the new face value from the settlements in force; without settlement rows
+  // the balance follows the value
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  if (!TituloBaixaEscrita::recalcularTitulo(
+          tx, receber ? TituloBaixaEscrita::Lado::receber : TituloBaixaEscrita::Lado::pagar, id, agora) &&
+      colunas(tx, t.nome).contains(QStringLiteral("saldo_centavos")))
+    tx.rawUpdate(QStringLiteral("UPDATE %1 SET saldo_centavos = CASE WHEN valor_centavos + "
+                                "COALESCE(juros_multa_centavos, 0) - COALESCE(desconto_centavos, 0) - COALESCE(%2, 0) "
+                                "> 0 THEN valor_centavos + COALESCE(juros_multa_centavos, 0) - "
+                                "COALESCE(desconto_centavos, 0) - COALESCE(%2, 0) ELSE 0 END WHERE id = ?")
+                     .arg(t.nome, t.colunaPago),
+                 {id});
+  enfileirar(tx, outbox, t.nome, id, QStringLiteral("UPDATE"));
+  return n;
+}
+
+Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
+  const bool receber = t.nome == QLatin1String("contas_receber");
+  const QString colunaData = receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento");
+  const auto inicio = [](const QDate& d) { return DateFormatter::toIsoString(d.startOfDay()); };
+  const QDate mes(hoje.year(), hoje.month(), 1);
+  // the balance as the title's rule reads it: value and interest less discount and what was settled
+  const QString saldo = QStringLiteral(
+                            "(valor_centavos + COALESCE(juros_multa_centavos, 0) - COALESCE(desconto_centavos, 0) - "
+                            "COALESCE(%1, 0))")
+                            .arg(t.colunaPago);
+  const QString aberto =
+      QStringLiteral("COALESCE(status, '') <> 'CANCELADO' AND COALESCE(status, '') <> '%1' AND %2 > 0")
+          .arg(t.quitado, saldo);
+  const DbRows r = db.rawQuery(
+      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0) AS pendente, "
+                     "COALESCE(SUM(CASE WHEN %1 AND data_vencimento >= ? AND data_vencimento < ? THEN %2 ELSE 0 END), "
+                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND data_vencimento < ? THEN %2 ELSE 0 END), 0) AS "
+                     "vencido, COALESCE(SUM(CASE WHEN COALESCE(status, '') <> 'CANCELADO' AND %3 >= ? AND %3 < ? "
+                     "THEN COALESCE(%4, 0) ELSE 0 END), 0) AS mes FROM %5 WHERE deletado_em IS NULL")
+          .arg(aberto, saldo, colunaData, t.colunaPago, t.nome),
+      {inicio(hoje), inicio(hoje.addDays(1)), inicio(hoje), inicio(mes), inicio(mes.addMonths(1))});
+  Totais out;
+  if (r.isEmpty()) return out;
+  const DbRow& x = r.first();
+  out.pendente = x.value(QStringLiteral("pendente")).toLongLong();
+  out.vencendoHoje = x.value(QStringLiteral("hoje")).toLongLong();
+  out.vencido = x.value(QStringLiteral("vencido")).toLongLong();
+  out.quitadoNoMes = x.value(QStringLiteral("mes")).toLongLong();
+  return out;
 }
 
 }  // namespace TituloComum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -34,5 +35,22 @@ void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela,
                 const QString& operacao);
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
 void sanitizar(Database& db, const Tabela& t);
+
+// The list's cards over every title of the table, whatever page the list loaded: what is open
+// (balance of titles neither settled nor cancelled), what falls due today, what is overdue
+// (due before today with a balance), and what was settled this month. Days are the local ones.
+struct Totais {
+  qint64 pendente = 0, vencendoHoje = 0, vencido = 0, quitadoNoMes = 0;
+};
+Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje);
+
+// An edit from the title's form, in the caller's transaction: only what the form edits is
+// written (the paid total, discount, interest, balance, status and payment date come from the
+// settlements in force, never from the form's copy), and only over the version the copy was
+// read at. A copy older than the row, or a face value below what the settlements in force
+// already paid, is refused with AppException and nothing is written. Returns the rows
+// written (0 when the title is gone); the row is queued.
+int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela& t, const QString& id,
+                          QVariantMap row);
 
 }  // namespace TituloComum

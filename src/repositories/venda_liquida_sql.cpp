@@ -38,7 +38,7 @@ Consulta linhas(const QString& condicaoVenda, const QVariantList& args, const st
       out << *inicio;
     }
     if (fim) {
-      s += QStringLiteral(" AND %1 <= ?").arg(QLatin1String(coluna));
+      s += QStringLiteral(" AND %1 < ?").arg(QLatin1String(coluna));
       out << *fim;
     }
     return s;
@@ -111,17 +111,16 @@ qint64 receitaDasVendas(DatabaseExecutor& db, const QString& condicaoVenda, cons
       a << *inicio;
     }
     if (fim) {
-      s += QStringLiteral(" AND %1 <= ?").arg(QLatin1String(coluna));
+      s += QStringLiteral(" AND %1 < ?").arg(QLatin1String(coluna));
       a << *fim;
     }
     const DbRows r = db.rawQuery(s, a);
     return r.isEmpty() ? 0
                        : RelatorioLeitura::arredondar(RelatorioLeitura::real(r.first().value(QStringLiteral("total"))));
   };
-  qint64 total = soma(QStringLiteral("SELECT COALESCE(SUM(v.total_centavos - COALESCE(v.acrescimo_centavos, 0)), 0) "
-                                     "AS total FROM vendas v WHERE (%1)")
-                          .arg(condicaoVenda),
-                      "v.data_hora");
+  qint64 total = soma(
+      QStringLiteral("SELECT COALESCE(SUM(v.total_centavos), 0) AS total FROM vendas v WHERE (%1)").arg(condicaoVenda),
+      "v.data_hora");
   if (db.hasTable(QStringLiteral("devolucoes_venda")))
     total -= soma(QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) AS total FROM devolucoes_venda d "
                                  "JOIN vendas v ON v.id = d.venda_id WHERE (%1)")

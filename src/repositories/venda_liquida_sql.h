@@ -24,7 +24,8 @@ struct Consulta {
 // bruto_centavos (the line's total), desconto_centavos (its share of the sale's discount),
 // devolvido_centavos (its share of a refund), receita_centavos (bruto less both) and
 // custo_centavos, and devolucao (1 on a returned row, else 0). `condicaoVenda` is a condition on the sale `v` (no
-// period), bound with `args`; the bounds are UTC ISO texts, none for an open side. Without return tables in the file
+// period), bound with `args`; the bounds are UTC ISO texts, none for an open side, the period
+// half-open: from `inicio` up to, not including, `fim` (the next period's start). Without return tables in the file
 // the returned rows are left out.
 Consulta linhas(const QString& condicaoVenda, const QVariantList& args, const std::optional<QString>& inicio,
                 const std::optional<QString>& fim, bool comDevolucoes = true);
@@ -46,8 +47,8 @@ struct Totais {
 Totais totais(DatabaseExecutor& db, const QString& condicaoVenda, const QVariantList& args,
               const std::optional<QString>& inicio, const std::optional<QString>& fim);
 
-// The sales' revenue of the period, net: what the sales charged less their surcharges (the
-// statement's goods revenue less its discounts), less what the period's returns gave back.
+// The sales' revenue of the period, net: what the sales charged (goods less discounts, plus
+// the service and delivery fees they carried), less what the period's returns gave back.
 // Sales without lines count too.
 qint64 receitaDasVendas(DatabaseExecutor& db, const QString& condicaoVenda, const QVariantList& args,
                         const std::optional<QString>& inicio, const std::optional<QString>& fim);

@@ -84,6 +84,17 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
         TipoCanc::FISCAL_CANCEL, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
        0},
+      // an outcome not known (a refund or a charge whose answer was lost) is asked about by its step
+      {"incertos",
+       {linhaPagamento("Crédito", 300, "1", QString("r"))},
+       {tx("r", PS::RECONCILIATION_REQUIRED, 300), tx("u", PS::UNKNOWN, 300), tx("d", PS::CANCELED, 300),
+        tx("e", PS::REFUNDED, 300)},
+       false,
+       false,
+       {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::RECEIVABLES_REVERSAL,
+        TipoCanc::AUDIT},
+       0,
+       0},
       // a card not integrated, and an integrated line without its transaction, go back by the
       // card machine's own reversal: nothing leaves the drawer, the card forecast goes
       {"cartão comum e fiado",

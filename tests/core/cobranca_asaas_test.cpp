@@ -171,6 +171,7 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
   t.gatewayPaymentId = QStringLiteral("pay_1");
   t.metodo = CobrancaMetodo::BOLETO;
   t.status = CobrancaStatus::PENDENTE;
+  t.valorCentavos = 15000;
   const struct {
     const char* resposta;
     CobrancaStatus status;
@@ -197,6 +198,29 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
   }
   provedor.enfileirar("GET", "/v3/payments/pay_1", json(404, R"({"errors":[]})"));
   EXPECT_EQ(a.consultarCobranca(config, t).atualizadoEm, t.atualizadoEm);
+
+  // paid counts only for this charge and its amount; a cancelled charge paid is flagged
+  CobrancaTransacaoModel cancelada = t;
+  cancelada.status = CobrancaStatus::CANCELADO;
+  const struct {
+    const char* resposta;
+    const CobrancaTransacaoModel& cobranca;
+    CobrancaStatus status;
+    const char* aviso;
+  } conferidos[] = {
+      {R"({"id":"pay_1","status":"RECEIVED","value":0.01})", t, CobrancaStatus::PENDENTE, "R$ 0,01"},
+      {R"({"id":"pay_9","status":"RECEIVED","value":150})", t, CobrancaStatus::PENDENTE, "pay_9"},
+      {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::CANCELADO, "devolva"},
+  };
+  for (const auto& c : conferidos) {
+    SCOPED_TRACE(c.resposta);
+    provedor.enfileirar("GET", "/v3/payments/pay_1", json(200, c.resposta));
+    const auto r = a.consultarCobranca(config, c.cobranca);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.valorPagoCentavos, std::nullopt);
+    EXPECT_TRUE(r.mensagemErro.value_or("").contains(QString::fromUtf8(c.aviso)))
+        << r.mensagemErro.value_or("").toStdString();
+  }
 
   // a link is read and cancelled as the link it is
   CobrancaTransacaoModel link = t;

@@ -352,6 +352,28 @@ TEST(ExportServiceTest, WithoutTotalsTheHeaderFollowsTheBlankLine) {
                    "\xEF\xBB\xBF\"E\";;;;;;;\n\"T - Gerado em: 05/03/2025 08:00:01\";;;;;;;\n;;;;;;;\n\"A\"\n\"1\"\n"));
 }
 
+// A column of amounts is written as numbers a spreadsheet sums, its currency in the header; a
+// total's amount too, the currency in its label. A column where one cell is no amount is left
+// as listed.
+TEST(ExportServiceTest, AmountsAreWrittenAsNumbersASpreadsheetSums) {
+  const QStringList colunas{QStringLiteral("Valor"), QStringLiteral("Resultado"), QStringLiteral("Misto")};
+  const QList<QStringList> linhas{
+      {QStringLiteral("R$ 1.234,56"), QStringLiteral("- 367,89"), QStringLiteral("R$ 5,00")},
+      {QStringLiteral("- R$ 10,00"), QStringLiteral("(-) 1.000,00"), QStringLiteral("n/d")},
+      {QStringLiteral("-"), QStringLiteral("R$ -0,00"), QStringLiteral("R$ 1,00")}};
+  const QByteArray t = ExportService::textoPlanilha(
+      colunas, linhas, QStringLiteral("E"),
+      {{QStringLiteral("Faturamento"), QStringLiteral("R$ 81,11")}, {QStringLiteral("Vendas"), QStringLiteral("3")}},
+      QStringLiteral("T"), QDateTime(QDate(2025, 3, 5), QTime(8, 0)));
+  const QString texto = QString::fromUtf8(t);
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"Faturamento (R$)\";\"81,11\"")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"Vendas\";\"3\"")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"Valor (R$)\";\"Resultado (R$)\";\"Misto\"\n")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"1234,56\";\"-367,89\";\"R$ 5,00\"\n")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"-10,00\";\"-1000,00\";\"n/d\"\n")));
+  EXPECT_TRUE(texto.contains(QStringLiteral("\"'-\";\"0,00\";\"R$ 1,00\"\n")));
+}
+
 TEST(ExportServiceTest, CancelledSaveWritesNothing) {
   SeletorArquivosTeste seletor;
   QTemporaryDir dir;

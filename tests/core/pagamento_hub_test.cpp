@@ -237,7 +237,7 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   tentativa("t-stone", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v"));
   tentativa("t-feita", P::STONE, EstadoTeste::REFUNDED, QStringLiteral("v"));
   tentativa("t-cancelada", P::STONE, EstadoTeste::CANCELED, QStringLiteral("v"));
-  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({})"));
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", json(200, R"({"status":"REFUNDED"})"));
 
   QList<TransacaoPagamentoResumo> resumos;
   for (const char* id : {"t-tef", "t-stone", "t-feita", "t-cancelada", "t-sumiu"}) {
@@ -468,6 +468,31 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
          f.computador->maquininhaId = QStringLiteral("m1");
        },
        "DEBITO", QStringLiteral("s1")},
+      {"this computer's machine over the default provider's bound to another till",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.maquina("m1", P::MERCADO_PAGO, "M1");
+         f.configurar("provedor_padrao_debito", "STONE");
+         f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
+         f.computador->maquininhaId = QStringLiteral("m1");
+       },
+       "DEBITO", QStringLiteral("m1")},
+      {"the default provider's only machine is another till's: the operator chooses",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.configurar("provedor_padrao_debito", "STONE");
+       },
+       "DEBITO", std::nullopt},
+      {"the default provider: a machine bound nowhere over another till's",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-2"));
+         f.maquina("s2", P::STONE, "B", "OFFLINE");
+         f.configurar("provedor_padrao_debito", "STONE");
+       },
+       "DEBITO", QStringLiteral("s2")},
+      {"one provider whose machine is another till's: the operator chooses",
+       [](PagamentoHubTest& f) { f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-9")); }, "DEBITO",
+       std::nullopt},
       {"one provider: the online one",
        [](PagamentoHubTest& f) {
          f.maquina("s1", P::STONE, "A", "OFFLINE");

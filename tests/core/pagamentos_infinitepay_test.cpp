@@ -116,14 +116,52 @@ TEST_F(InfinitePayTest, StatusCancelAndRefund) {
   provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/cancel", json(202, "{}"));
   EXPECT_TRUE(inf.cancelarCobranca(integracao, t));
   EXPECT_FALSE(inf.cancelarCobranca(integracao, t));  // 404
-  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(200, "{}"));
+  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(200, R"({"status":"REFUNDED"})"));
   EXPECT_EQ(inf.estornarTransacao(std::nullopt, integracao, QString(), t).status, PaymentTransactionStatus::REFUNDED);
   EXPECT_EQ(provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund").first().body, "{}");
-  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(409, "já estornada"));
+  provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", json(409, "valor inválido"));
   const auto falhou = inf.estornarTransacao(std::nullopt, integracao, QStringLiteral("defeito"), t);
   EXPECT_EQ(falhou.status, PaymentTransactionStatus::UNKNOWN);
-  EXPECT_EQ(falhou.errorMessage.value_or(""), "Falha no estorno InfinitePay (HTTP 409): já estornada");
+  EXPECT_TRUE(falhou.errorMessage.value_or("").contains("valor inválido")) << falhou.errorMessage->toStdString();
   EXPECT_EQ(provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund").last().body, R"({"reason":"defeito"})");
+}
+
+// A refund is REFUNDED only when the answer says so for this order and amount; one whose answer
+// was lost is left to reconcile, and the status read then tells a refunded order; "already
+// refunded" to the retry is the refund done.
+TEST_F(InfinitePayTest, RefundAnswersLostAnswersAndTheRetry) {
+  InfinitePayPaymentService inf(ctx);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("t-9");
+  t.idempotencyKey = QStringLiteral("k-1");
+  t.providerTransactionId = QStringLiteral("io-9");
+  t.amountCents = 1000;
+  t.status = PaymentTransactionStatus::APPROVED;
+  struct Caso {
+    const char* nome;
+    ProvedorPagamentoStandIn::Resposta resposta;
+    PaymentTransactionStatus esperado;
+  };
+  const QList<Caso> casos{
+      {"confirmado", json(200, R"({"status":"REFUNDED","order_id":"io-9","amount":1000})"),
+       PaymentTransactionStatus::REFUNDED},
+      {"corpo vazio", json(200, "{}"), PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outro valor", json(200, R"({"status":"REFUNDED","amount":1})"),
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"recusado", json(200, R"({"status":"FAILED"})"), PaymentTransactionStatus::APPROVED},
+      {"sem resposta", lenta(), PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"já estornado", json(409, R"({"error":"order already refunded"})"), PaymentTransactionStatus::REFUNDED},
+  };
+  for (const Caso& c : casos) {
+    provedor.enfileirar("POST", "/v2/cloud-pos/orders/io-9/refund", c.resposta);
+    EXPECT_EQ(inf.estornarTransacao(std::nullopt, integracao, std::nullopt, t).status, c.esperado) << c.nome;
+  }
+  EXPECT_EQ(logs().first().operacao, "ESTORNO_TRANSACAO");
+  const auto pedidos = provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund");
+  for (const auto& p : pedidos) EXPECT_EQ(p.header("X-Idempotency-Key"), pedidos.first().header("X-Idempotency-Key"));
+  t.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+  provedor.enfileirar("GET", "/v2/cloud-pos/orders/io-9", json(200, R"({"status":"REFUNDED"})"));
+  EXPECT_EQ(inf.consultarStatus(integracao, t).status, PaymentTransactionStatus::REFUNDED);
 }
 
 TEST_F(InfinitePayTest, ListingReportsItsFailuresAndOffersTheVirtualMachineOnlyWhenAsked) {

@@ -322,18 +322,18 @@ TEST_F(MercadoPagoTest, CancelAndRefund) {
   const auto pedido = provedor.pedidos("POST", "/v1/orders/ORD-5/refund").first();
   const auto l = logs().first();
   EXPECT_EQ(l.operacao, "ESTORNO_ORDEM");
-  EXPECT_EQ(QString::fromLatin1(pedido.header("X-Idempotency-Key")), l.requestId);
+  EXPECT_FALSE(pedido.header("X-Idempotency-Key").isEmpty());
   EXPECT_TRUE(l.requestSummary.value_or("").contains(R"("parcial":false)")) << l.requestSummary->toStdString();
   EXPECT_TRUE(l.requestSummary.value_or("").contains(R"("valor":null)"));
 
-  // an order refund that times out keeps the attempt's status, with the failure said
+  // an order refund that times out may have gone through: it is reconciled, and asked again
+  // under the same key
   provedor.enfileirar("POST", "/v1/orders/ORD-5/refund", lenta());
   const auto semResposta = mp.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
-  EXPECT_EQ(semResposta.status, PaymentTransactionStatus::APPROVED);
-  EXPECT_TRUE(semResposta.errorMessage.value_or("").startsWith(
-      QStringLiteral("Falha de comunicação ao solicitar estorno Mercado Pago: ")))
-      << semResposta.errorMessage.value_or("").toStdString();
+  EXPECT_EQ(semResposta.status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
   EXPECT_EQ(logs().first().errorCode.value_or(""), "TIMEOUT");
+  EXPECT_EQ(provedor.pedidos("POST", "/v1/orders/ORD-5/refund").last().header("X-Idempotency-Key"),
+            pedido.header("X-Idempotency-Key"));
 
   // a payment refund that times out must be reconciled
   t.providerOrderId.reset();
@@ -344,6 +344,40 @@ TEST_F(MercadoPagoTest, CancelAndRefund) {
   t.providerPaymentId.reset();
   EXPECT_EQ(mp.estornarTransacao(std::nullopt, integracao, std::nullopt, t).errorMessage.value_or(""),
             "Identificador do pagamento Mercado Pago não encontrado para estorno.");
+}
+
+// A payment's refund is REFUNDED only when approved for this payment and its whole amount.
+TEST_F(MercadoPagoTest, RefundAnswersAreReadForTheirPaymentAndAmount) {
+  MercadoPagoPaymentService mp(ctx);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("t-5");
+  t.providerPaymentId = QStringLiteral("P5");
+  t.amountCents = 1000;
+  t.status = PaymentTransactionStatus::APPROVED;
+  struct Caso {
+    const char* nome;
+    int http;
+    QByteArray corpo;
+    PaymentTransactionStatus esperado;
+  };
+  const QList<Caso> casos{
+      {"aprovado", 201, R"({"id":77,"payment_id":"P5","amount":10.00,"status":"approved"})",
+       PaymentTransactionStatus::REFUNDED},
+      {"rejeitado", 201, R"({"status":"rejected"})", PaymentTransactionStatus::APPROVED},
+      {"um centavo", 201, R"({"payment_id":"P5","amount":0.01,"status":"approved"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outro pagamento", 201, R"({"payment_id":"P6","amount":10.00,"status":"approved"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"vazio", 200, "", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+  };
+  for (const Caso& c : casos) {
+    provedor.enfileirar("POST", "/v1/payments/P5/refunds", json(c.http, c.corpo));
+    EXPECT_EQ(mp.estornarTransacao(std::nullopt, integracao, std::nullopt, t).status, c.esperado) << c.nome;
+  }
+  t.providerOrderId = QStringLiteral("ORD-5");
+  provedor.enfileirar("POST", "/v1/orders/ORD-5/refund", json(201, R"({"id":"ORD-9","status":"refunded"})"));
+  EXPECT_EQ(mp.estornarTransacao(std::nullopt, integracao, std::nullopt, t).status,
+            PaymentTransactionStatus::RECONCILIATION_REQUIRED);
 }
 
 TEST_F(MercadoPagoTest, PixChargeWithItsCodeAndExpiryThenQueryAndCancel) {

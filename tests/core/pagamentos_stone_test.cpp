@@ -66,6 +66,31 @@ TEST_F(StoneTest, ChargeWaitingForTheMachineWithItsBodyHeadersAndLogAndNoSecretA
   EXPECT_FALSE(console.contains("SEGREDO123"));
 }
 
+// A provider's error that echoes the integration's key is kept masked in the attempt (its
+// stored answer and message) and in every log trace, whatever the request.
+TEST_F(StoneTest, AnErrorEchoingTheKeyIsMaskedWhereverItIsKept) {
+  const QByteArray eco = R"({"message":"chave sk_live_SEGREDO123 inválida para MC-77"})";
+  provedor.enfileirar("POST", "/v1/pos/orders", json(401, eco));
+  const auto recusada = cobrar();
+  EXPECT_EQ(recusada.status, PaymentTransactionStatus::DECLINED);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("t-eco");
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.providerTransactionId = QStringLiteral("stx-9");
+  provedor.enfileirar("POST", "/v1/pos/transactions/stx-9/refund", json(400, eco));
+  provedor.enfileirar("POST", "/v1/pos/transactions/stx-9/refund", json(200, R"({"status":"x sk_live_SEGREDO123"})"));
+  StonePaymentService stone(ctx);
+  const auto estorno1 = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+  const auto estorno2 = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+  for (const auto& a : {recusada, estorno1, estorno2}) {
+    EXPECT_FALSE(a.rawResponseJson.value_or("").contains("SEGREDO123")) << a.rawResponseJson.value_or("").toStdString();
+    EXPECT_FALSE(a.errorMessage.value_or("").contains("SEGREDO123")) << a.errorMessage.value_or("").toStdString();
+  }
+  EXPECT_TRUE(recusada.rawResponseJson.value_or("").contains("[PROTEGIDO]"));
+  EXPECT_FALSE(rastros().contains("SEGREDO123"));
+  EXPECT_TRUE(rastros().contains("[PROTEGIDO]"));
+}
+
 TEST_F(StoneTest, ChargeOutcomesByAnswer) {
   const struct {
     ProvedorPagamentoStandIn::Resposta resposta;
@@ -145,7 +170,8 @@ TEST_F(StoneTest, StatusCancelAndRefund) {
   const auto semId = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
   EXPECT_EQ(semId.errorMessage.value_or(""), "Identificador Stone não encontrado na transação para estorno.");
   t.providerPaymentId = QStringLiteral("pay-3");
-  provedor.enfileirar("POST", "/v1/pos/transactions/pay-3/refund", json(201, R"({"ok":true})"));
+  provedor.enfileirar("POST", "/v1/pos/transactions/pay-3/refund",
+                      json(201, R"({"status":"REFUNDED","payment_id":"pay-3"})"));
   const auto estornada = stone.estornarTransacao(500, integracao, std::nullopt, t);
   EXPECT_EQ(estornada.status, PaymentTransactionStatus::REFUNDED);
   EXPECT_TRUE(provedor.pedidos("POST", "/v1/pos/transactions/pay-3/refund").first().body.isEmpty());
@@ -160,6 +186,61 @@ TEST_F(StoneTest, StatusCancelAndRefund) {
   const auto recusada = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
   EXPECT_EQ(recusada.status, PaymentTransactionStatus::WAITING_TERMINAL);
   EXPECT_EQ(logs().first().errorCode.value_or(""), "403");
+}
+
+// A refund is recorded only when the answer says so for this payment and its whole amount; a
+// refusal keeps the payment; anything else is left to reconcile. The retry of a refund that went
+// through is told apart by its answer, and the status read knows a refunded order.
+TEST_F(StoneTest, RefundAnswersAreReadForTheirPaymentAndAmount) {
+  struct Caso {
+    const char* nome;
+    int http;
+    QByteArray corpo;
+    PaymentTransactionStatus esperado;
+  };
+  const QList<Caso> casos{
+      {"confirmado", 200, R"({"status":"REFUNDED","transaction_id":"stx-1","amount":1000})",
+       PaymentTransactionStatus::REFUNDED},
+      {"recusado no corpo", 200, R"({"status":"DECLINED"})", PaymentTransactionStatus::APPROVED},
+      {"corpo vazio", 200, "", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"sem status", 200, R"({"transaction_id":"stx-1"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"em processamento", 200, R"({"status":"PROCESSING"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outro pagamento", 200, R"({"status":"REFUNDED","transaction_id":"stx-2"})",
+       PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"outro valor", 200, R"({"status":"REFUNDED","amount":1})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+      {"já estornado", 409, R"({"message":"Transaction already refunded"})", PaymentTransactionStatus::REFUNDED},
+      {"recusa", 403, "{}", PaymentTransactionStatus::APPROVED},
+      {"erro do servidor", 502, "{}", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+  };
+  StonePaymentService stone(ctx);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("t-1");
+  t.amountCents = 1000;
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.providerTransactionId = QStringLiteral("stx-1");
+  for (const Caso& c : casos) {
+    provedor.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(c.http, c.corpo));
+    const auto r = stone.estornarTransacao(std::nullopt, integracao, std::nullopt, t);
+    EXPECT_EQ(r.status, c.esperado) << c.nome;
+    if (c.esperado != PaymentTransactionStatus::REFUNDED) EXPECT_FALSE(r.errorMessage.value_or("").isEmpty()) << c.nome;
+  }
+  // every try of the refund goes under one key
+  const auto pedidos = provedor.pedidos("POST", "/v1/pos/transactions/stx-1/refund");
+  ASSERT_EQ(pedidos.size(), casos.size());
+  EXPECT_FALSE(pedidos.first().header("X-Idempotency-Key").isEmpty());
+  for (const auto& p : pedidos) EXPECT_EQ(p.header("X-Idempotency-Key"), pedidos.first().header("X-Idempotency-Key"));
+
+  for (const auto& [nome, esperado] : QList<QPair<QByteArray, PaymentTransactionStatus>>{
+           {"REFUNDED", PaymentTransactionStatus::REFUNDED},
+           {"REVERSED", PaymentTransactionStatus::REFUNDED},
+           {"PARTIALLY_REFUNDED", PaymentTransactionStatus::PARTIALLY_REFUNDED},
+           {"PAID", PaymentTransactionStatus::APPROVED}}) {
+    provedor.enfileirar("GET", "/v1/pos/orders/idem-1", json(200, R"({"status":")" + nome + R"("})"));
+    PagamentoTransacaoModel lida = t;
+    lida.idempotencyKey = QStringLiteral("idem-1");
+    lida.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+    EXPECT_EQ(stone.consultarStatus(integracao, lida).status, esperado) << nome.constData();
+  }
 }
 
 TEST_F(StoneTest, ListingAndConnectionTestWithMissingOrBadCredentials) {

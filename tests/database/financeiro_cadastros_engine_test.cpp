@@ -786,7 +786,8 @@ TEST_F(FinanceiroProviderTest, PagesTitlesAndReportsFailures) {
 
   // a cancelled title leaves the pending total
   EXPECT_TRUE(f.cancelarContaPagar(QStringLiteral("cp-001"), QStringLiteral("Duplicado")));
-  EXPECT_EQ(f.totalPagarPendenteCentavos(), 48 * 1000);  // the first page, less the paid and the cancelled
+  // every title, whatever page the list holds, less the paid and the cancelled
+  EXPECT_EQ(f.totalPagarPendenteCentavos(), 118 * 1000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "banco_do_programa.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/relatorio_repository.h"
 #include "scratch_databases.h"
@@ -248,6 +249,192 @@ TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere)
   const auto m = MargemLiquidaService(db_).calcularMargemLiquida(pre_, std::nullopt, ini_, fim_, "TODOS");
   EXPECT_EQ(m.faturamentoLiquidoCentavos, receita);
   EXPECT_EQ(m.lucroBrutoCentavos, lucro);
+}
+
+// One month as a shop lives it: a sale with a later return, a sale with a delivery fee, a
+// cancelled sale, a sale in the month's last second, a supplier note's payable, a refund owed,
+// the rent, a payable paid in part with interest and a stock loss. Every report and statement
+// reads the same month: the table below is what each must give.
+TEST_P(RelatoriosEngineTest, OneMonthGivesOneResultOnEveryReport) {
+  const QString t0 = "2043-03-01T03:00:00.000Z";
+  db_->insert("produtos", {{"id", id("p1")},
+                           {"codigo_interno", id("p1")},
+                           {"descricao", "Produto " + id("p1")},
+                           {"preco_custo_centavos", 600},
+                           {"preco_venda_centavos", 1000},
+                           {"estoque", 50.0},
+                           {"criado_em", t0},
+                           {"atualizado_em", t0}});
+  auto venda = [&](const char* v, const QDateTime& quando, double qtd, qint64 itens, qint64 taxa, const char* status) {
+    db_->insert("vendas", {{"id", id(v)},
+                           {"numero_venda", id(v)},
+                           {"data_hora", DateFormatter::toIsoString(quando)},
+                           {"subtotal_centavos", itens},
+                           {"acrescimo_centavos", taxa},
+                           {"total_centavos", itens + taxa},
+                           {"status", status},
+                           {"cliente_nome", "Cliente " + pre_},
+                           {"forma_pagamento", "Dinheiro"}});
+    db_->insert("venda_itens", {{"id", id(v) + "-i"},
+                                {"venda_id", id(v)},
+                                {"produto_id", id("p1")},
+                                {"codigo_produto", id("p1")},
+                                {"descricao_produto", "Produto " + id("p1")},
+                                {"quantidade", qtd},
+                                {"preco_unitario_centavos", 1000},
+                                {"preco_custo_centavos", 600},
+                                {"total_centavos", itens}});
+  };
+  const QDateTime marco(QDate(2043, 3, 1), QTime(0, 0));
+  venda("a", marco.addDays(4).addSecs(36000), 3, 3000, 0, "FINALIZADA");
+  venda("b", marco.addDays(6).addSecs(36000), 1, 1000, 500, "FINALIZADA");  // delivery fee R$ 5,00
+  venda("c", marco.addDays(7).addSecs(36000), 2, 2000, 0, "CANCELADA");
+  // the month's last second, 600 ms into it
+  venda("d", QDateTime(QDate(2043, 3, 31), QTime(23, 59, 59, 600)), 1, 1000, 0, "FINALIZADA");
+  db_->insert("devolucoes_venda", {{"id", id("dev")},
+                                   {"venda_id", id("a")},
+                                   {"numero_venda", id("a")},
+                                   {"data_hora", DateFormatter::toIsoString(marco.addDays(9).addSecs(36000))},
+                                   {"valor_total_centavos", 1000},
+                                   {"is_total", 0},
+                                   {"motivo", "Troca"},
+                                   {"forma_reembolso", "DINHEIRO"},
+                                   {"status_reembolso", "CONCLUIDO"}});
+  db_->insert("devolucao_itens", {{"id", id("dev-i")},
+                                  {"devolucao_id", id("dev")},
+                                  {"venda_item_id", id("a") + "-i"},
+                                  {"produto_id", id("p1")},
+                                  {"codigo_produto", id("p1")},
+                                  {"descricao_produto", "Produto " + id("p1")},
+                                  {"quantidade_vendida", 3.0},
+                                  {"destino_estoque", "RETORNO_DISPONIVEL"},
+                                  {"quantidade_devolver", 1.0},
+                                  {"preco_unitario_centavos", 1000},
+                                  {"total_centavos", 1000}});
+  auto pagar = [&](const char* c, qint64 valor, const QVariant& origem, const QVariant& observacao) {
+    db_->insert("contas_pagar", {{"id", id(c)},
+                                 {"descricao", "Conta " + id(c)},
+                                 {"valor_centavos", valor},
+                                 {"data_emissao", t0},
+                                 {"data_vencimento", DateFormatter::toIsoString(marco.addDays(14).addSecs(43200))},
+                                 {"status", "PENDENTE"},
+                                 {"origem_tipo", origem},
+                                 {"observacao", observacao},
+                                 {"criado_em", t0}});
+  };
+  pagar("nota", 30000, QVariant(), "Gerado via Entrada de NF-e (" + id("chave") + ")");  // goods for resale
+  pagar("reembolso", 1000, "REEMBOLSO_VENDA", QVariant());                               // the return's refund
+  pagar("aluguel", 10000, QVariant(), QVariant());
+  // a payable due next month, R$ 103,00 paid on it this month, R$ 3,00 of it interest
+  db_->insert("contas_pagar", {{"id", id("luz")},
+                               {"descricao", "Energia " + id("luz")},
+                               {"valor_centavos", 20000},
+                               {"valor_pago_centavos", 10300},
+                               {"juros_multa_centavos", 300},
+                               {"data_emissao", t0},
+                               {"data_vencimento", "2043-04-10T15:00:00.000Z"},
+                               {"status", "PARCIAL"},
+                               {"criado_em", t0}});
+  db_->insert("titulo_baixas", {{"id", id("bx")},
+                                {"tipo", "PAGAR"},
+                                {"titulo_id", id("luz")},
+                                {"data_baixa", DateFormatter::toIsoString(marco.addDays(19).addSecs(43200))},
+                                {"valor_pago_centavos", 10300},
+                                {"juros_multa_centavos", 300},
+                                {"desconto_centavos", 0},
+                                {"status", "EFETIVADA"},
+                                {"criado_em", t0}});
+  // 4 units lost, R$ 24,00 at cost
+  db_->insert(
+      "filiais",
+      {{"id", id("f")}, {"empresa_id", id("e")}, {"nome", "Loja " + pre_}, {"codigo", "01"}, {"criado_em", t0}});
+  db_->insert("armazens", {{"id", id("w")},
+                           {"empresa_id", id("e")},
+                           {"filial_id", id("f")},
+                           {"codigo", id("w")},
+                           {"nome", "Depósito"},
+                           {"tipo", "PRINCIPAL"},
+                           {"criado_em", t0}});
+  db_->insert("motivos_ajuste_estoque", {{"id", id("m")},
+                                         {"codigo", id("m")},
+                                         {"descricao", "Quebra"},
+                                         {"tipo", "PERDA"},
+                                         {"fiscal_action", "NONE"},
+                                         {"criado_em", t0}});
+  db_->insert("ajustes_estoque", {{"id", id("perda")},
+                                  {"empresa_id", id("e")},
+                                  {"filial_id", id("f")},
+                                  {"armazem_id", id("w")},
+                                  {"tipo", "PERDA"},
+                                  {"motivo_id", id("m")},
+                                  {"status", "CONFIRMED"},
+                                  {"fiscal_status", "NONE"},
+                                  {"requested_by", "u"},
+                                  {"valor_total_custo_centavos", 2400},
+                                  {"created_at", DateFormatter::toIsoString(marco.addDays(21).addSecs(43200))},
+                                  {"confirmed_at", DateFormatter::toIsoString(marco.addDays(21).addSecs(43200))}});
+
+  // the month as the screens close it: its last day at 23:59:59
+  const QDateTime ini(QDate(2043, 3, 1), QTime(0, 0));
+  const QDateTime fim(QDate(2043, 3, 31), QTime(23, 59, 59));
+  // revenue: 3000 + 1000 + 500 (the fee) + 1000 (the last second), less the R$ 10,00 returned
+  const qint64 receita = 4500;
+  RelatorioRepository repo(db_);
+  const RelatorioKpis k = repo.getRelatorioKpis(ini, fim, "TODOS", "TODOS", "TODAS", "TODOS");
+  qint64 porPeriodo = 0, porCliente = 0, porVendedor = 0;
+  for (const auto& p : repo.getRelatorioVendasPorPeriodo(ini, fim)) porPeriodo += p.totalCentavos;
+  for (const auto& c : repo.getRelatorioVendasPorCliente(pre_, ini, fim)) porCliente += c.totalGastoCentavos;
+  for (const auto& v : repo.getRelatorioVendasPorVendedor(ini, fim)) porVendedor += v.totalFaturadoCentavos;
+  const DreDemonstrativoModel competencia = DreService(db_).calcularDre(ini, fim, "COMPETENCIA");
+  const DreDemonstrativoModel caixa = DreService(db_).calcularDre(ini, fim, "CAIXA");
+  auto linha = [](const DreDemonstrativoModel& m, const char* codigo) -> qint64 {
+    for (const DreLinhaModel& l : m.linhas) {
+      if (l.codigo == QLatin1String(codigo)) return l.valorCentavos;
+      for (const DreLinhaModel& s : l.subLinhas)
+        if (s.codigo == QLatin1String(codigo)) return s.valorCentavos;
+    }
+    return -1;
+  };
+  const auto margem = MargemLiquidaService(db_).calcularMargemLiquida(QString(), std::nullopt, ini, fim, "TODOS");
+  // cost of goods: 5 units sold less 1 returned, at R$ 6,00
+  const qint64 cmv = 2400;
+  struct Caso {
+    const char* oque;
+    qint64 obtido, esperado;
+  };
+  const Caso casos[] = {
+      {"vendas contadas (sem a cancelada)", k.totalVendas, 3},
+      {"faturamento dos indicadores", k.faturamentoCentavos, receita},
+      {"vendas por período", porPeriodo, receita},
+      {"vendas por cliente", porCliente, receita},
+      {"vendas por vendedor", porVendedor, receita},
+      {"DRE: taxas de serviço e entrega", linha(competencia, "1.3"), 500},
+      {"DRE: receita líquida", competencia.receitaLiquidaCentavos, receita},
+      {"DRE: CMV", linha(competencia, "4.1"), cmv},
+      {"DRE: perdas de estoque", linha(competencia, "4.2"), 2400},
+      // only the rent (no chart entry) falls due in the month as an expense: the note's goods and
+      // the refund do not
+      {"DRE competência: outras despesas", linha(competencia, "6.5"), 10000},
+      {"DRE competência: despesas operacionais", competencia.despesasOperacionaisCentavos, 10000},
+      {"DRE competência: juros pagos", linha(competencia, "8.2"), 300},
+      {"DRE competência: lucro líquido", competencia.lucroLiquidoCentavos, receita - cmv - 2400 - 10000 - 300},
+      // on cash basis what was paid: R$ 100,00 of the title and R$ 3,00 of interest
+      {"DRE caixa: outras despesas", linha(caixa, "6.5"), 10000},
+      {"DRE caixa: despesas operacionais", caixa.despesasOperacionaisCentavos, 10000},
+      {"DRE caixa: juros pagos", linha(caixa, "8.2"), 300},
+      {"DRE caixa: lucro líquido", caixa.lucroLiquidoCentavos, receita - cmv - 2400 - 10000 - 300},
+      {"margem líquida: despesas (aluguel e perdas)", margem.despesasCentavos, 10000 + 2400},
+      {"margem líquida: perdas", margem.perdasEstoqueCentavos, 2400},
+      {"um só ponto de equilíbrio", margem.pontoEquilibrioCentavos, competencia.pontoEquilibrioCentavos},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(c.obtido, c.esperado) << c.oque;
+  // a month with a loss and no margin to cover its fixed expenses has no break-even to pass
+  EXPECT_FALSE(competencia.equilibrioAtingivel);
+  // the next month starts where this one ends: the sale of the last second is not in April
+  const RelatorioKpis abril =
+      repo.getRelatorioKpis(QDateTime(QDate(2043, 4, 1), QTime(0, 0)), QDateTime(QDate(2043, 4, 30), QTime(23, 59, 59)),
+                            "TODOS", "TODOS", "TODAS", "TODOS");
+  EXPECT_EQ(abril.totalVendas, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, RelatoriosEngineTest,

@@ -359,6 +359,42 @@ TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTran
   AuditContext::clear();
 }
 
+// A form saves over the version it read: a copy read before another save, or before the order was
+// invoiced, is refused and the order stays as the later write left it; an invoiced order is
+// frozen until its NFS-e is cancelled.
+TEST_P(ServicosEngineTest, UmaCopiaAntigaNaoDesfazOQueOutroTerminalGravou) {
+  OrdemServicoModel o = ordem(7, {item("Diagnóstico", 150000)});
+  o.status = QStringLiteral("EM_ANDAMENTO");
+  ordens().salvar(o);
+  const OrdemServicoModel copiaA = *ordens().obterPorId(o.id);  // two forms open on the order
+  OrdemServicoModel copiaB = copiaA;
+  OrdemServicoModel concluida = copiaA;
+  concluida.status = OrdemServicoModel::kConcluida;
+  ordens().salvar(concluida);
+  copiaB.valorTotalCentavos = 155000;
+  EXPECT_THROW(ordens().salvar(copiaB), AppException);
+  EXPECT_EQ(numero(QStringLiteral("SELECT valor_total_centavos FROM ordens_servico WHERE id = ?"), {o.id}), 150000);
+
+  // invoiced meanwhile: a fresh copy made before the invoice is refused too, and so is any save
+  const OrdemServicoModel antesDaNota = *ordens().obterPorId(o.id);
+  ordens().vincularNfse(o.id, nfseGravada());
+  OrdemServicoModel velha = antesDaNota;
+  velha.status = QStringLiteral("EM_ANDAMENTO");
+  EXPECT_THROW(ordens().salvar(velha), AppException);
+  OrdemServicoModel nova = *ordens().obterPorId(o.id);
+  nova.clienteNome = QStringLiteral("Outro tomador");
+  EXPECT_THROW(ordens().salvar(nova), AppException);
+  const auto lida = ordens().obterPorId(o.id);
+  ASSERT_TRUE(lida);
+  EXPECT_EQ(lida->status, OrdemServicoModel::kFaturada);
+  EXPECT_TRUE(lida->nfseId.has_value());
+  EXPECT_EQ(lida->clienteNome, QStringLiteral("Padaria Alfa"));
+  // the cancellation's release still runs
+  ordens().desvincularNfse(o.id);
+  EXPECT_EQ(ordens().obterPorId(o.id)->status, OrdemServicoModel::kConcluida);
+  (void)copiaA;
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, ServicosEngineTest,
                          ::testing::Values(Motor{"sqlite", DatabaseType::sqlite},
                                            Motor{"postgresql", DatabaseType::postgresql},

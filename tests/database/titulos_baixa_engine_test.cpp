@@ -15,9 +15,11 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "providers/financeiro_provider.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -44,8 +46,7 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     conta_ = pre_ + QStringLiteral("banco");
@@ -624,6 +625,156 @@ TEST_P(TitulosBaixaEngineTest, HostileAmountsAreRefusedWithNothingWritten) {
       EXPECT_EQ(e.mensagem(), QStringLiteral("O saldo inicial da conta ") + limite);
     }
     EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE id = ?"), {conta.id}), 0);
+  }
+}
+
+// The outbox step as it runs in the program: a title's edit raises its version where it is queued.
+void sobeVersaoDoTitulo(OutboxDeTeste& o) {
+  o.aoEnfileirar = [](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) {
+    if ((e.entity == QLatin1String("contas_pagar") || e.entity == QLatin1String("contas_receber")) &&
+        e.operation != QLatin1String("DELETE"))
+      tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = version + 1 WHERE id = ?").arg(e.entity), {e.entityId});
+  };
+}
+
+// A title's form writes what it edits over the version it read: a copy read before a settlement
+// made elsewhere is refused (the title stays paid, its settlement in force, a second payment
+// refused), a fresh copy keeps the settlement's figures, and a face value below what was paid is
+// refused, above it the balance follows. For both kinds of title.
+TEST_P(TitulosBaixaEngineTest, TheFormWritesWhatItEditsOverTheVersionItRead) {
+  sobeVersaoDoTitulo(fila_);
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (const bool aPagar : {true, false}) {
+    SCOPED_TRACE(aPagar ? "pagar" : "receber");
+    const QString tabela = aPagar ? QStringLiteral("contas_pagar") : QStringLiteral("contas_receber");
+    const QString pago = aPagar ? QStringLiteral("valor_pago_centavos") : QStringLiteral("valor_recebido_centavos");
+    const QString id = aPagar ? novaPagar(123456) : novaReceber(123456);
+    const DbRow copia = linha(tabela, id);  // the form another terminal opened
+    OutboxDeTeste o;
+    sobeVersaoDoTitulo(o);
+    if (aPagar)
+      ContaPagarRepository(outro, o).baixarPagamento(pedido(id, 123456));
+    else
+      ContaReceberRepository(outro, o).baixarRecebimento(pedido(id, 123456));
+    const auto salvar = [&](const DbRow& r, const QString& descricao, qint64 valor) {
+      if (aPagar) {
+        ContaPagarModel c = ContaPagarModel::fromMap(r);
+        c.descricao = descricao;
+        c.valorCentavos = valor;
+        return pagar().update(c);
+      }
+      ContaReceberModel c = ContaReceberModel::fromMap(r);
+      c.descricao = descricao;
+      c.valorCentavos = valor;
+      return receber().update(c);
+    };
+    EXPECT_THROW(salvar(copia, QStringLiteral("Editada de cópia velha"), 123456), AppException);
+    DbRow agora = linha(tabela, id);
+    EXPECT_EQ(agora.value("status").toString(), aPagar ? "PAGO" : "RECEBIDO");
+    EXPECT_EQ(agora.value(pago).toLongLong(), 123456);
+    EXPECT_NE(agora.value("descricao").toString(), "Editada de cópia velha");
+    EXPECT_THROW(aPagar ? pagar().baixarPagamento(pedido(id, 123456)) : receber().baixarRecebimento(pedido(id, 123456)),
+                 AppException);
+
+    // a fresh copy: the edit lands, the settlement's figures stay
+    EXPECT_EQ(salvar(agora, QStringLiteral("Descrição nova"), 123456), 1);
+    agora = linha(tabela, id);
+    EXPECT_EQ(agora.value("descricao").toString(), "Descrição nova");
+    EXPECT_EQ(agora.value("status").toString(), aPagar ? "PAGO" : "RECEBIDO");
+    EXPECT_EQ(agora.value(pago).toLongLong(), 123456);
+
+    // below what was paid: refused; above it: the title reopens for the difference
+    EXPECT_THROW(salvar(agora, QStringLiteral("Menor"), 100000), AppException);
+    EXPECT_EQ(linha(tabela, id).value("valor_centavos").toLongLong(), 123456);
+    EXPECT_EQ(salvar(linha(tabela, id), QStringLiteral("Maior"), 150000), 1);
+    agora = linha(tabela, id);
+    EXPECT_EQ(agora.value("valor_centavos").toLongLong(), 150000);
+    EXPECT_EQ(agora.value("status").toString(), aPagar ? "PARCIALMENTE_PAGO" : "PARCIALMENTE_RECEBIDO");
+    EXPECT_EQ(agora.value(pago).toLongLong(), 123456);
+    if (agora.contains(QStringLiteral("saldo_centavos")))
+      EXPECT_EQ(agora.value("saldo_centavos").toLongLong(), 150000 - 123456);
+  }
+  outro->close();
+}
+
+// Two terminals save the same copy at once: one edit lands, the other is refused, never both.
+TEST_P(TitulosBaixaEngineTest, TwoSavesOfOneCopyLandOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    const QString id = novaPagar(5000);
+    const DbRow copia = linha("contas_pagar", id);
+    std::mutex m;
+    int aceitas = 0, recusas = 0;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      sobeVersaoDoTitulo(o);
+      ContaPagarModel c = ContaPagarModel::fromMap(copia);
+      c.descricao = QStringLiteral("Terminal %1").arg(terminal);
+      try {
+        const int n = ContaPagarRepository(d, o).update(c);
+        std::lock_guard lock(m);
+        (n == 1 ? aceitas : recusas)++;
+      } catch (const AppException&) {
+        std::lock_guard lock(m);
+        ++recusas;
+      }
+    });
+    EXPECT_EQ(aceitas, 1);
+    EXPECT_EQ(recusas, 1);
+    EXPECT_EQ(linha("contas_pagar", id).value("version").toInt(), copia.value("version").toInt() + 1);
+  }
+  outro->close();
+}
+
+// The list's cards add every title, not the page the list loaded: 50 settled titles due first and
+// 60 open ones after them, some due today and some overdue.
+TEST_P(TitulosBaixaEngineTest, TheCardsAddEveryTitleWhateverPageIsLoaded) {
+  const QDate hoje = QDate::currentDate();
+  const auto titulo = [&](const QString& tabela, const QDateTime& vencimento, const char* status, qint64 pago) {
+    const bool receber = tabela == QLatin1String("contas_receber");
+    QVariantMap r{{"id", pre_ + UuidUtil::v4().left(12)},
+                  {"descricao", "Título " + pre_},
+                  {"valor_centavos", 10000},
+                  {"data_emissao", DateFormatter::toIsoString(vencimento.addDays(-30))},
+                  {"data_vencimento", DateFormatter::toIsoString(vencimento)},
+                  {"status", status},
+                  {receber ? "valor_recebido_centavos" : "valor_pago_centavos", pago},
+                  {"criado_em", "2026-01-01T00:00:00.000Z"}};
+    if (receber) r.insert("cliente_nome", "Cliente");
+    if (pago > 0) r.insert(receber ? "data_recebimento" : "data_pagamento", DateFormatter::toIsoString(vencimento));
+    // the test's own data, as another terminal's pull would have left it
+    guarda_.semVigiar([&] { db_->insert(tabela, r); });
+  };
+  for (const QString tabela : {QStringLiteral("contas_pagar"), QStringLiteral("contas_receber")}) {
+    SCOPED_TRACE(tabela.toStdString());
+    const bool receber = tabela == QLatin1String("contas_receber");
+    // the titles other tests of this run left on the server's database are out of these sums
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ? WHERE id NOT LIKE ?").arg(tabela),
+                     {QStringLiteral("2026-01-01T00:00:00.000Z"), pre_ + QLatin1Char('%')});
+    });
+    for (int i = 0; i < 50; ++i)
+      titulo(tabela, QDateTime(hoje.addYears(-2), QTime(12, 0)).addDays(i), receber ? "RECEBIDO" : "PAGO", 10000);
+    for (int i = 0; i < 55; ++i) titulo(tabela, QDateTime(hoje.addDays(10 + i), QTime(12, 0)), "PENDENTE", 0);
+    for (int i = 0; i < 2; ++i) titulo(tabela, QDateTime(hoje, QTime(12, 0)), "PENDENTE", 0);
+    for (int i = 0; i < 3; ++i) titulo(tabela, QDateTime(hoje.addDays(-5), QTime(12, 0)), "PENDENTE", 0);
+    titulo(tabela, QDateTime(hoje, QTime(10, 0)), receber ? "RECEBIDO" : "PAGO", 10000);  // settled today
+    FinanceiroProvider f(db_, fila_);
+    if (receber) {
+      f.carregarContasReceber();
+      ASSERT_EQ(f.contasReceber().size(), 50);  // one page
+      EXPECT_EQ(f.totalReceberPendenteCentavos(), 600000);
+      EXPECT_EQ(f.totalReceberVencendoHojeCentavos(), 20000);
+      EXPECT_EQ(f.totalReceberVencidoCentavos(), 30000);
+      EXPECT_EQ(f.totalReceberRecebidoMesCentavos(), 10000);
+    } else {
+      f.carregarContasPagar();
+      ASSERT_EQ(f.contasPagar().size(), 50);
+      EXPECT_EQ(f.totalPagarPendenteCentavos(), 600000);
+      EXPECT_EQ(f.totalPagarVencendoHojeCentavos(), 20000);
+      EXPECT_EQ(f.totalPagarVencidoCentavos(), 30000);
+      EXPECT_EQ(f.totalPagarPagoMesCentavos(), 10000);
+    }
   }
 }
 

@@ -229,6 +229,32 @@ TEST_F(CancelamentoDialogTest, ShowsThePlanRunsItAndGoesBackToTheCounter) {
   EXPECT_EQ(recargas, 1);
 }
 
+// Only the attempts the run refunds are listed as money back; a charge still open at its
+// machine is listed apart, to be cancelled; declined, cancelled and refunded ones not at all.
+TEST_F(CancelamentoDialogTest, RefundsAreListedApartFromChargesToCancel) {
+  PagamentoTransacaoModel recusada = cartao("t3", PaymentProviderType::STONE, "DEBITO", 700);
+  recusada.status = PaymentTransactionStatus::DECLINED;
+  PagamentoTransacaoModel cancelada = cartao("t4", PaymentProviderType::STONE, "PIX", 800);
+  cancelada.status = PaymentTransactionStatus::CANCELED;
+  PagamentoTransacaoModel aberta = cartao("t5", PaymentProviderType::INFINITE_PAY, "CREDITO", 900);
+  aberta.status = PaymentTransactionStatus::WAITING_TERMINAL;
+  VendaPagamentoModel dinheiro;
+  dinheiro.formaPagamentoNome = QStringLiteral("Dinheiro");
+  dinheiro.valorCentavos = 1500;
+  plano = CancellationOrchestrator(CancellationOrchestrator::Dependencias{})
+              .construirPlanoComObjetos(
+                  {}, std::nullopt, {dinheiro},
+                  {cartao("t1", PaymentProviderType::STONE, "CREDITO", 2000), recusada, cancelada, aberta}, venda);
+  auto d = abrir();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(textos(d, QStringLiteral("cancelamentoLinhaPagamento")),
+            (QStringList{"Total da Venda", "Dinheiro (Saída de Caixa)", "Stone / Ton (CREDITO)"}));
+  EXPECT_EQ(textos(d, QStringLiteral("cancelamentoLinhaCobranca")), (QStringList{"InfinitePay (CREDITO)"}));
+  EXPECT_EQ(textos(d, QStringLiteral("cancelamentoTituloCobrancas")).size(), 1);
+  d->fechar();
+  QTRY_VERIFY(!d);
+}
+
 TEST_F(CancelamentoDialogTest, TheProgressViewFollowsTheRun) {
   pausa = 1;  // held while the first refund runs
   auto d = abrir();

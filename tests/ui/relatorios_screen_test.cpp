@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,7 +336,8 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
        "relatorio_vendas",
        "Nº Venda",
        10,
-       {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
+       {"Total de Registros", "Faturamento Total", "Vendas Finalizadas Listadas", "Total de Descontos",
+        "Canceladas (fora do faturamento)"}},
       {TipoRelatorio::vendasPeriodo, "relatorio_vendas_periodo", "Período / Data", 7, {"Total Geral Faturado"}},
       {TipoRelatorio::vendasProduto, "relatorio_produtos_mais_vendidos", "Posição", 9, {}},
       {TipoRelatorio::vendasCliente, "relatorio_vendas_clientes", "Cliente", 7, {}},
@@ -349,12 +351,14 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
        "relatorio_vendas",
        "Nº Venda",
        10,
-       {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
+       {"Total de Registros", "Faturamento Total", "Vendas Finalizadas Listadas", "Total de Descontos",
+        "Canceladas (fora do faturamento)"}},
       {TipoRelatorio::personalizados,
        "relatorio_vendas",
        "Nº Venda",
        10,
-       {"Total de Registros", "Faturamento Total", "Total de Descontos"}},
+       {"Total de Registros", "Faturamento Total", "Vendas Finalizadas Listadas", "Total de Descontos",
+        "Canceladas (fora do faturamento)"}},
       {TipoRelatorio::promocoes,
        "relatorio_desempenho_promocoes",
        "Promoção / Campanha",
@@ -382,10 +386,27 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
     // read back from the spreadsheet the export writes
     const auto lidas = lerPlanilha(
         ExportService::textoPlanilha(l.colunas, l.linhas, QStringLiteral("Loja"), l.totais, l.titulo, QDateTime()));
-    const int cab = lidas.indexOf(l.colunas);
+    // the header is the listing's, an amount column named with its currency
+    int cab = -1;
+    for (int i = 0; i < lidas.size() && cab < 0; ++i)
+      if (lidas[i].size() == l.colunas.size() && lidas[i].first() == l.colunas.first()) cab = i;
     ASSERT_GE(cab, 0) << nome;
+    for (int c = 0; c < l.colunas.size(); ++c)
+      EXPECT_TRUE(lidas[cab][c] == l.colunas[c] || lidas[cab][c] == l.colunas[c] + " (R$)") << nome;
     ASSERT_EQ(lidas.size(), cab + 1 + l.linhas.size()) << nome;
-    for (int i = 0; i < l.linhas.size(); ++i) EXPECT_EQ(lidas[cab + 1 + i], l.linhas[i]) << nome;
+    // every amount as a number a spreadsheet sums, every other cell as listed
+    static const QRegularExpression dinheiro(QStringLiteral(R"(^(-\s*)?R\$\s*(-?)([\d.]+),(\d{2})$)"));
+    for (int i = 0; i < l.linhas.size(); ++i)
+      for (int c = 0; c < l.linhas[i].size(); ++c) {
+        const QString& lista = l.linhas[i][c];
+        const QRegularExpressionMatch m = dinheiro.match(lista);
+        const QString esperado =
+            m.hasMatch() ? (m.captured(1).isEmpty() && m.captured(2).isEmpty() ? QString() : QStringLiteral("-")) +
+                               m.captured(3).remove(QLatin1Char('.')) + QLatin1Char(',') + m.captured(4)
+                         : lista;
+        EXPECT_EQ(lidas[cab + 1 + i][c], esperado) << nome << " " << lista.toStdString();
+        EXPECT_FALSE(lidas[cab + 1 + i][c].contains(QStringLiteral("R$"))) << nome;
+      }
   }
   // a few cells as the report writes them
   provider_->setTipoAtivo(TipoRelatorio::vendas);
@@ -393,7 +414,10 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
   s->exportarRelatorio();
   const auto& vendas = exportadas_.last();
   EXPECT_EQ(vendas.totais[0].second, QStringLiteral("3"));
-  EXPECT_EQ(vendas.totais[1].second, QStringLiteral("R$ 180,00"));  // cancelled sales too: they are listed
+  // the screen's net revenue; a cancelled sale is listed with its status and summed apart
+  EXPECT_EQ(vendas.totais[1].second, QStringLiteral("R$ 150,00"));
+  EXPECT_EQ(vendas.totais[2].second, QStringLiteral("R$ 150,00"));
+  EXPECT_EQ(vendas.totais[4].second, QStringLiteral("R$ 30,00"));
   provider_->setTipoAtivo(TipoRelatorio::promocoes);
   esperar();
   s->exportarRelatorio();

@@ -117,6 +117,15 @@ QString DateFormatter::toIsoString(const QDateTime& date) {
   return out;
 }
 
+QDateTime DateFormatter::fimExclusivo(const QDateTime& fim) {
+  if (!fim.isValid()) return fim;
+  const QDateTime local = fim.toLocalTime();
+  const QTime t = local.time();
+  if (t.hour() != 23 || t.minute() != 59 || t.second() != 59) return fim;
+  // the next day's first instant in local time (after the jump where midnight did not exist)
+  return local.date().addDays(1).startOfDay();
+}
+
 QString DateFormatter::toIsoStringOrNull(const QDateTime& date) {
   if (!date.isValid()) return QString();
   return toIsoString(date);

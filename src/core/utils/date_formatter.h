@@ -48,4 +48,10 @@ class DateFormatter {
   // jump where midnight did not exist); invalid QDateTime for blank text, text
   // off the pattern, trailing characters, or a day the month does not have.
   static QDateTime parseFormattedDate(const QString& text);
+
+  // The end of a period as the instant the next one starts, for a half-open [start, end)
+  // comparison: a day's last second (23:59:59 local, any milliseconds), the way screens
+  // close their periods, becomes the next day's first instant, so no instant of that last
+  // second falls between two periods; any other instant is kept. Invalid stays invalid.
+  static QDateTime fimExclusivo(const QDateTime& fim);
 };

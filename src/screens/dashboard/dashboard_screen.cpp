@@ -477,6 +477,8 @@ QWidget* DashboardScreen::construirGraficoEMix(int largura) {
   mt->addWidget(dsPilula(QString::number(dados_.mixPagamentos.size()) + QStringLiteral(" canais"),
                          QColor(0xF1, 0xF5, 0xF9), kDsCinza));
   m->addLayout(mt);
+  // what the sales received per form, before the returns the revenue deducts
+  m->addWidget(dsTexto(QStringLiteral("Valores recebidos nas vendas, antes das devoluções"), 11, kDsCinza, 500));
   if (!dados_.mixPagamentos.isEmpty()) {
     qint64 total = 0;
     QList<FatiaDonut> fatias;

@@ -104,16 +104,22 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   datas_ = new QWidget;
   auto* dl = new QHBoxLayout(datas_);
   dl->setContentsMargins(0, 0, 0, 0);
-  dl->addWidget(new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (!self || !d) return;
-    self->inicio_ = QDateTime(d->date(), QTime(0, 0), Qt::LocalTime);
-    self->carregarDre();
-  }, QStringLiteral("dd/mm/aaaa")));
-  dl->addWidget(new CustomDateField(std::nullopt, [self](std::optional<QDateTime> d) {
-    if (!self || !d) return;
-    self->fim_ = QDateTime(d->date(), QTime(23, 59, 59), Qt::LocalTime);
-    self->carregarDre();
-  }, QStringLiteral("dd/mm/aaaa")));
+  dl->addWidget(new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (!self || !d) return;
+        self->inicio_ = QDateTime(d->date(), QTime(0, 0), Qt::LocalTime);
+        self->carregarDre();
+      },
+      QStringLiteral("dd/mm/aaaa")));
+  dl->addWidget(new CustomDateField(
+      std::nullopt,
+      [self](std::optional<QDateTime> d) {
+        if (!self || !d) return;
+        self->fim_ = QDateTime(d->date(), QTime(23, 59, 59), Qt::LocalTime);
+        self->carregarDre();
+      },
+      QStringLiteral("dd/mm/aaaa")));
   fl->addWidget(datas_);
   AppDropdown::Options orx;
   orx.label = QStringLiteral("Regime Contábil");
@@ -177,9 +183,8 @@ void DreScreen::carregarDre() {
   const QDateTime a = inicio_, b = fim_;
   const QString regime = regime_;
   runInBackground<std::optional<DreDemonstrativoModel>>(
-      this, [db, a, b, regime]() -> std::optional<DreDemonstrativoModel> {
-        return DreService(db).calcularDre(a, b, regime);
-      },
+      this,
+      [db, a, b, regime]() -> std::optional<DreDemonstrativoModel> { return DreService(db).calcularDre(a, b, regime); },
       [self, geracao](std::optional<DreDemonstrativoModel> r, std::exception_ptr erro) {
         if (!self) return;
         if (erro) {
@@ -232,9 +237,10 @@ void DreScreen::redesenhar() {
   QPointer<DreScreen> self(this);
   auto* kpis = new QHBoxLayout;
   const QColor azulEscuro(0x0E, 0x38, 0x93);
-  const QString despPct = m.receitaLiquidaCentavos < 1
-                              ? QStringLiteral("0,0")
-                              : drsPct(double(m.despesasOperacionaisCentavos) / double(m.receitaLiquidaCentavos) * 100.0);
+  const QString despPct =
+      m.receitaLiquidaCentavos < 1
+          ? QStringLiteral("0,0")
+          : drsPct(double(m.despesasOperacionaisCentavos) / double(m.receitaLiquidaCentavos) * 100.0);
   kpis->addWidget(cartao(QStringLiteral("dreKpiRol"), QStringLiteral("Receita Operacional Líquida (ROL)"),
                          drsDinheiro(m.receitaLiquidaCentavos), kPrimaria, QStringLiteral("Base contábil completa")));
   kpis->addWidget(cartao(QStringLiteral("dreKpiBruto"), QStringLiteral("Lucro Bruto (Margem Bruta)"),
@@ -244,7 +250,8 @@ void DreScreen::redesenhar() {
                          drsDinheiro(m.despesasOperacionaisCentavos), QColor(0xE1, 0x1D, 0x1D),
                          despPct + QStringLiteral("% da receita")));
   kpis->addWidget(cartao(QStringLiteral("dreKpiEbitda"), QStringLiteral("EBITDA / LAJIDA"), m.ebitdaFormatado(),
-                         kPrimaria, QStringLiteral("Margem EBITDA: ") + drsPct(m.margemEbitdaPercentual) + QLatin1Char('%')));
+                         kPrimaria,
+                         QStringLiteral("Margem EBITDA: ") + drsPct(m.margemEbitdaPercentual) + QLatin1Char('%')));
   kpis->addWidget(cartao(QStringLiteral("dreKpiLiquido"), QStringLiteral("Lucro Líquido do Exercício"),
                          drsDinheiro(m.lucroLiquidoCentavos), m.lucroLiquidoCentavos < 0 ? kVermelho : kVerde,
                          QStringLiteral("Margem Líquida: ") + drsPct(m.margemLiquidaPercentual) + QLatin1Char('%')));
@@ -255,22 +262,25 @@ void DreScreen::redesenhar() {
   bv->addWidget(rotulo(QStringLiteral("Indicadores de Saúde Financeira & Ponto de Equilíbrio (Break-Even)"),
                        QStringLiteral("font-weight:700;border:none;")));
   auto* bl = new QHBoxLayout;
-  const bool abaixo = m.receitaLiquidaCentavos < m.pontoEquilibrioCentavos;
+  // what the figures say: with no margin to pay the fixed expenses there is no break-even to pass
+  const bool inatingivel = !m.equilibrioAtingivel;
+  const bool abaixo = inatingivel || m.receitaLiquidaCentavos < m.pontoEquilibrioCentavos;
   const qint64 diferenca = std::max<qint64>(0, m.receitaLiquidaCentavos - m.pontoEquilibrioCentavos);
   bl->addWidget(cartao(QStringLiteral("dreMargemContribuicao"), QStringLiteral("Margem de Contribuição"),
                        drsPct(m.margemContribuicaoPercentual) + QLatin1Char('%'), kPrimaria,
                        QStringLiteral("Capacidade das vendas em pagar os custos fixos da empresa.")));
   bl->addWidget(cartao(QStringLiteral("drePontoEquilibrio"), QStringLiteral("Ponto de Equilíbrio (Faturamento Mínimo)"),
-                       drsDinheiro(m.pontoEquilibrioCentavos), azulEscuro,
-                       QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
-  bl->addWidget(cartao(QStringLiteral("dreStatusEquilibrio"), QStringLiteral("Status do Ponto de Equilíbrio"),
-                       abaixo ? QStringLiteral("Abaixo do Equilíbrio") : QStringLiteral("Superado (Lucro Operacional)"),
-                       abaixo ? kVermelho : kVerde,
-                       abaixo ? QStringLiteral("Faltam ") +
-                                    drsDinheiro(m.pontoEquilibrioCentavos - m.receitaLiquidaCentavos) +
-                                    QStringLiteral(" para cobrir todas as despesas.")
-                              : QStringLiteral("A empresa faturou ") + drsDinheiro(diferenca) +
-                                    QStringLiteral(" acima do ponto de equilíbrio.")));
+                       inatingivel ? QStringLiteral("Não atingível") : drsDinheiro(m.pontoEquilibrioCentavos),
+                       azulEscuro, QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
+  bl->addWidget(
+      cartao(QStringLiteral("dreStatusEquilibrio"), QStringLiteral("Status do Ponto de Equilíbrio"),
+             abaixo ? QStringLiteral("Abaixo do Equilíbrio") : QStringLiteral("Superado (Lucro Operacional)"),
+             abaixo ? kVermelho : kVerde,
+             inatingivel ? QStringLiteral("As vendas do período não deixam margem para cobrir as despesas fixas.")
+             : abaixo ? QStringLiteral("Faltam ") + drsDinheiro(m.pontoEquilibrioCentavos - m.receitaLiquidaCentavos) +
+                            QStringLiteral(" para cobrir todas as despesas.")
+                      : QStringLiteral("A empresa faturou ") + drsDinheiro(diferenca) +
+                            QStringLiteral(" acima do ponto de equilíbrio.")));
   bv->addLayout(bl);
   corpo_->addWidget(be);
 
@@ -283,11 +293,10 @@ void DreScreen::redesenhar() {
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(sub ? 28 : 6, 5, 6, 5);
     const QString peso = l.destaque && !sub ? QStringLiteral("font-weight:700;") : QString();
-    const QColor c = l.destaque && !sub
-                         ? (l.tendencia == QLatin1String("POSITIVO")
-                                ? kVerde
-                                : (l.tendencia == QLatin1String("NEGATIVO") ? kVermelho : kTexto))
-                         : kTexto;
+    const QColor c = l.destaque && !sub ? (l.tendencia == QLatin1String("POSITIVO")
+                                               ? kVerde
+                                               : (l.tendencia == QLatin1String("NEGATIVO") ? kVermelho : kTexto))
+                                        : kTexto;
     auto* cod = rotulo(l.codigo, QStringLiteral("font-family:monospace;color:#64748B;") + peso);
     cod->setObjectName(QStringLiteral("codigoLinhaDre"));
     cod->setFixedWidth(48);
@@ -309,21 +318,21 @@ void DreScreen::redesenhar() {
     const QString codigo = l.codigo, desc = l.descricao;
     const qint64 valor = l.valorCentavos;
     if (sub || drsAuditavel(l)) {
-      auto* b = new AppIconButton(QStringLiteral("receipt_long"),
-                                  sub ? QStringLiteral("Ver detalhes de ") + desc
-                                      : QStringLiteral("Ver lançamentos reais (Auditoria)"),
-                                  [self, codigo, desc, valor] {
-                                    if (self) self->abrirDetalhamento(codigo, desc, valor);
-                                  });
+      auto* b = new AppIconButton(
+          QStringLiteral("receipt_long"),
+          sub ? QStringLiteral("Ver detalhes de ") + desc : QStringLiteral("Ver lançamentos reais (Auditoria)"),
+          [self, codigo, desc, valor] {
+            if (self) self->abrirDetalhamento(codigo, desc, valor);
+          });
       b->setObjectName(QStringLiteral("dreAuditar_") + codigo);
       h->addWidget(b);
     }
     if (!sub && !l.subLinhas.isEmpty()) {
-      auto* b = new AppIconButton(expandidos_.contains(codigo) ? QStringLiteral("expand_less")
-                                                               : QStringLiteral("expand_more"),
-                                  QStringLiteral("Mostrar ou ocultar os grupos"), [self, codigo] {
-                                    if (self) QTimer::singleShot(0, self, [self, codigo] { self->alternarExpandido(codigo); });
-                                  });
+      auto* b = new AppIconButton(
+          expandidos_.contains(codigo) ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+          QStringLiteral("Mostrar ou ocultar os grupos"), [self, codigo] {
+            if (self) QTimer::singleShot(0, self, [self, codigo] { self->alternarExpandido(codigo); });
+          });
       b->setObjectName(QStringLiteral("dreExpandir_") + codigo);
       h->addWidget(b);
     }
@@ -358,8 +367,8 @@ ExportService::Listagem DreScreen::listagem() const {
   ExportService::Listagem out;
   out.nomeArquivo = QStringLiteral("dre_demonstrativo");
   out.titulo = QStringLiteral("DRE — Demonstrativo do Resultado do Exercício");
-  out.colunas = {QStringLiteral("Código"), QStringLiteral("Conta Contábil / Estrutura DRE"), QStringLiteral("Valor (R$)"),
-                 QStringLiteral("AV (%)")};
+  out.colunas = {QStringLiteral("Código"), QStringLiteral("Conta Contábil / Estrutura DRE"),
+                 QStringLiteral("Valor (R$)"), QStringLiteral("AV (%)")};
   if (!demonstrativo_) return out;
   for (const DreLinhaModel& l : demonstrativo_->linhas) {
     out.linhas << QStringList{l.codigo, l.descricao, CurrencyFormatter::formatCentavos(l.valorCentavos, false),
@@ -369,8 +378,8 @@ ExportService::Listagem DreScreen::listagem() const {
                                 CurrencyFormatter::formatCentavos(s.valorCentavos, false),
                                 s.percentualVerticalFormatado()};
   }
-  out.totais = {{QStringLiteral("Período"), DateFormatter::formatDate(inicio_) + QStringLiteral(" a ") +
-                                                DateFormatter::formatDate(fim_)},
+  out.totais = {{QStringLiteral("Período"),
+                 DateFormatter::formatDate(inicio_) + QStringLiteral(" a ") + DateFormatter::formatDate(fim_)},
                 {QStringLiteral("Regime"), regime_},
                 {QStringLiteral("Receita Líquida"), drsDinheiro(demonstrativo_->receitaLiquidaCentavos)},
                 {QStringLiteral("Lucro Líquido"), drsDinheiro(demonstrativo_->lucroLiquidoCentavos)}};
@@ -396,11 +405,12 @@ void DreScreen::abrirDetalhamento(const QString& codigo, const QString& nome, qi
   v->addLayout(lb);
   AppDataTable::Options t;
   auto campo = [](const char* k) { return [k](const QVariantMap& r) { return r.value(QLatin1String(k)).toString(); }; };
-  t.columns = {{QStringLiteral("DATA"), 1, 100, Qt::AlignLeft, {}, {}, campo("data"), {}, {}},
-               {QStringLiteral("ORIGEM / DOC"), 1, {}, Qt::AlignLeft, {}, {}, campo("documento"), {}, {}},
-               {QStringLiteral("DESCRIÇÃO / FORNECEDOR / PRODUTO"), 3, {}, Qt::AlignLeft, {}, {}, campo("descricao"), {}, {}},
-               {QStringLiteral("CATEGORIA / DETALHE"), 2, {}, Qt::AlignLeft, {}, {}, campo("detalhe"), {}, {}},
-               {QStringLiteral("VALOR (R$)"), 1, 120, Qt::AlignRight, {}, {}, campo("valor"), {}, {}}};
+  t.columns = {
+      {QStringLiteral("DATA"), 1, 100, Qt::AlignLeft, {}, {}, campo("data"), {}, {}},
+      {QStringLiteral("ORIGEM / DOC"), 1, {}, Qt::AlignLeft, {}, {}, campo("documento"), {}, {}},
+      {QStringLiteral("DESCRIÇÃO / FORNECEDOR / PRODUTO"), 3, {}, Qt::AlignLeft, {}, {}, campo("descricao"), {}, {}},
+      {QStringLiteral("CATEGORIA / DETALHE"), 2, {}, Qt::AlignLeft, {}, {}, campo("detalhe"), {}, {}},
+      {QStringLiteral("VALOR (R$)"), 1, 120, Qt::AlignRight, {}, {}, campo("valor"), {}, {}}};
   t.emptyTitle = QStringLiteral("Nenhum lançamento real encontrado nesta conta contábil para o período.");
   t.itemLabel = QStringLiteral("lançamentos");
   auto* tabela = new AppDataTable(t);
@@ -435,9 +445,8 @@ void DreScreen::abrirDetalhamento(const QString& codigo, const QString& nome, qi
   AppDialog::Options o;
   o.actions = {fechar};
   o.maxWidth = 1000;
-  auto* dlg = new AppDialog(this, QStringLiteral("Detalhamento de Lançamentos Reais: ") + codigo +
-                                      QStringLiteral(" — ") + nome,
-                            conteudo, o);
+  auto* dlg = new AppDialog(
+      this, QStringLiteral("Detalhamento de Lançamentos Reais: ") + codigo + QStringLiteral(" — ") + nome, conteudo, o);
   dlg->setObjectName(QStringLiteral("dreDetalhamento"));
   QPointer<AppDialog> d(dlg);
   fechar->setOnPressed([d] {
@@ -464,9 +473,9 @@ void DreScreen::abrirDetalhamento(const QString& codigo, const QString& nome, qi
 }
 
 QList<DiagnosticoFinanceiroModal::Item> DiagnosticoFinanceiroModal::itens(const DiagnosticoFinanceiroResultado& r) {
-  const double comCusto =
-      r.totalProdutosAtivos == 0 ? 100.0
-                                 : double(r.totalProdutosAtivos - r.produtosSemCusto) / r.totalProdutosAtivos * 100.0;
+  const double comCusto = r.totalProdutosAtivos == 0
+                              ? 100.0
+                              : double(r.totalProdutosAtivos - r.produtosSemCusto) / r.totalProdutosAtivos * 100.0;
   const bool estrutura = r.temContaReceita && r.temContaCusto && r.temContaDespesa;
   return {
       {QStringLiteral("Preço de Custo de Produtos"),

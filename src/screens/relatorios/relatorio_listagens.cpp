@@ -363,7 +363,7 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
                    QStringLiteral("Vendedor"), QStringLiteral("Itens"),       QStringLiteral("Subtotal"),
                    QStringLiteral("Desconto"), QStringLiteral("Total"),       QStringLiteral("Pagamento"),
                    QStringLiteral("Status")};
-      qint64 total = 0, desconto = 0;
+      qint64 total = 0, desconto = 0, fora = 0;
       for (const auto& v : p.vendas()) {
         l.linhas << QStringList{v.numeroVenda,
                                 dataHora(v.dataHora),
@@ -375,12 +375,20 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
                                 dinheiro(v.totalCentavos),
                                 v.formaPagamento,
                                 v.status};
-        total += v.totalCentavos;
-        desconto += v.descontoCentavos;
+        // a cancelled sale is listed with its status and summed apart
+        if (v.status == QLatin1String("FINALIZADA")) {
+          total += v.totalCentavos;
+          desconto += v.descontoCentavos;
+        } else {
+          fora += v.totalCentavos;
+        }
       }
+      // the revenue is the screen's: the sales net of the period's returns
       l.totais = {{QStringLiteral("Total de Registros"), rlContagem(p.vendas().size())},
-                  {QStringLiteral("Faturamento Total"), dinheiro(total)},
+                  {QStringLiteral("Faturamento Total"), dinheiro(p.kpis().faturamentoCentavos)},
+                  {QStringLiteral("Vendas Finalizadas Listadas"), dinheiro(total)},
                   {QStringLiteral("Total de Descontos"), dinheiro(desconto)}};
+      if (fora != 0) l.totais << qMakePair(QStringLiteral("Canceladas (fora do faturamento)"), dinheiro(fora));
       break;
     }
     case TipoRelatorio::vendasPeriodo: {

@@ -1023,7 +1023,11 @@ void OrdemServicoFormPage::definirOcupado(bool ocupado, bool emitindo) {
 OrdemServicoModel OrdemServicoFormPage::montarOrdem(const QString& status, qint64 numero) const {
   const QDateTime agora = QDateTime::currentDateTime();
   OrdemServicoModel o;
-  if (os_) o.id = os_->id;
+  if (os_) {
+    o.id = os_->id;
+    // the save is judged against the version this form read
+    o.versaoLida = os_->versaoLida;
+  }
   o.empresaId = empresa_.id;
   o.numero = numero;
   o.clienteId = cliente_->id;
@@ -1156,8 +1160,8 @@ void OrdemServicoFormPage::concluirEmissao(const OrdemServicoModel& gravada, con
   }
   OrdemServicoModel faturada = gravada.copyWith(r.nfse->id, OrdemServicoModel::kFaturada);
   try {
+    // the issue linked the order to its NFS-e in the database: read back, never written from here
     OrdemServicoRepository repo({deps_.banco(), &deps_.fila()});
-    repo.salvar(faturada);
     const auto lida = repo.obterPorId(faturada.id);
     if (!lida || !lida->isFaturada())
       throw AppException(

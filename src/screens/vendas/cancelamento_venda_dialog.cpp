@@ -577,12 +577,12 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
   auto* pv = new QVBoxLayout(caixaPg);
   pv->setContentsMargins(12, 10, 12, 10);
   pv->setSpacing(6);
-  auto linhaValor = [pv](const QString& rotulo, qint64 valor, const QString& selo, const QString& corSelo,
-                         bool negrito) {
+  auto linhaValor = [pv](const QString& rotulo, qint64 valor, const QString& selo, const QString& corSelo, bool negrito,
+                         const QString& nome = QStringLiteral("cancelamentoLinhaPagamento")) {
     auto* h = new QHBoxLayout;
     auto* l = cvdRotulo(rotulo, negrito ? QStringLiteral("font-weight:800;color:#0F172A;font-size:13px;")
                                         : QStringLiteral("color:#334155;font-size:13px;"));
-    l->setObjectName(QStringLiteral("cancelamentoLinhaPagamento"));
+    l->setObjectName(nome);
     h->addWidget(l);
     if (!selo.isEmpty()) {
       auto* s = cvdRotulo(selo, QStringLiteral("font-size:10px;font-weight:700;color:%1;").arg(corSelo));
@@ -601,9 +601,9 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
   divisor->setStyleSheet(QStringLiteral("color:#E2E8F0;"));
   pv->addWidget(divisor);
   if (p.valorCaixaCentavos > 0) {
-    // the drawer the run will pay from: this operator's open session, else the sale's own
+    // the drawer the run will pay from: this computer's open session; a closed one never pays
     const std::optional<QString> aberto = deps_.caixaAbertoId ? deps_.caixaAbertoId() : std::nullopt;
-    const QString sessao = aberto && !aberto->isEmpty() ? *aberto : p.venda.caixaId.value_or(QString());
+    const QString sessao = aberto && !aberto->isEmpty() ? *aberto : QString();
     QString gaveta;
     try {
       if (!sessao.isEmpty() && deps_.rotuloGaveta) gaveta = deps_.rotuloGaveta(sessao);
@@ -611,16 +611,53 @@ QWidget* ModalCancelamentoVendaDialog::vistaConfirmacao() {
       Log::warn(QStringLiteral("[Cancelamento] Gaveta não identificada: ") + QString::fromUtf8(e.what()));
     }
     linhaValor(QStringLiteral("Dinheiro (Saída de Caixa)"), p.valorCaixaCentavos,
-               gaveta.isEmpty() ? QStringLiteral("Caixa Local") : QStringLiteral("Gaveta: ") + gaveta,
+               sessao.isEmpty()   ? QStringLiteral("Sem caixa aberto: aguarda abertura")
+               : gaveta.isEmpty() ? QStringLiteral("Caixa Local")
+                                  : QStringLiteral("Gaveta: ") + gaveta,
                QStringLiteral("#0369A1"), false);
   }
   if (p.valorOutrasFormasCentavos > 0 && !p.outrasFormasEmDinheiro)
     linhaValor(QStringLiteral("Cartão / PIX (Estorno na Maquininha)"), p.valorOutrasFormasCentavos,
                QStringLiteral("Fora do Caixa"), QStringLiteral("#7C3AED"), false);
-  for (const PagamentoTransacaoModel& t : p.transacoes)
-    linhaValor(CancellationOrchestrator::rotuloProvedor(t.provider) + QStringLiteral(" (") + t.paymentMethodTipo +
-                   QLatin1Char(')'),
-               t.amountCents, QStringLiteral("Estorno Oficial"), QStringLiteral("#7C3AED"), false);
+  // money back is only what the run refunds; a charge still open is cancelled, apart, and
+  // declined, cancelled or refunded attempts give nothing back
+  auto daEtapa = [&p](const CancelamentoVendaEtapaModel& e) -> const PagamentoTransacaoModel* {
+    for (const PagamentoTransacaoModel& t : p.transacoes)
+      if (e.referenceId && t.id == *e.referenceId) return &t;
+    return nullptr;
+  };
+  auto rotuloTransacao = [](const PagamentoTransacaoModel& t) {
+    return CancellationOrchestrator::rotuloProvedor(t.provider) + QStringLiteral(" (") + t.paymentMethodTipo +
+           QLatin1Char(')');
+  };
+  bool temCobranca = false;
+  for (const CancelamentoVendaEtapaModel& e : p.etapas) {
+    if (e.type == TipoEtapaCancelamentoVenda::PAYMENT_CANCEL) temCobranca = true;
+    if (e.type != TipoEtapaCancelamentoVenda::PAYMENT_REFUND) continue;
+    if (const PagamentoTransacaoModel* t = daEtapa(e))
+      linhaValor(rotuloTransacao(*t), t->amountCents,
+                 t->status == PaymentTransactionStatus::APPROVED ? QStringLiteral("Estorno Oficial")
+                                                                 : QStringLiteral("Estorno a Confirmar"),
+                 QStringLiteral("#7C3AED"), false);
+  }
+  if (p.pendenteQuitadoPeloEstornoCentavos > 0) {
+    auto* q = cvdRotulo(QStringLiteral("O estorno do cartão quita o reembolso de devolução pendente de ") +
+                            CurrencyFormatter::formatCentavos(p.pendenteQuitadoPeloEstornoCentavos) + QLatin1Char('.'),
+                        QStringLiteral("color:#475569;font-size:11px;"));
+    q->setObjectName(QStringLiteral("cancelamentoQuitaDevolucao"));
+    pv->addWidget(q);
+  }
+  if (temCobranca) {
+    auto* titulo = cvdRotulo(QStringLiteral("COBRANÇAS PENDENTES A CANCELAR (SEM ESTORNO)"),
+                             QStringLiteral("font-size:10px;font-weight:800;color:#64748B;"));
+    titulo->setObjectName(QStringLiteral("cancelamentoTituloCobrancas"));
+    pv->addWidget(titulo);
+    for (const CancelamentoVendaEtapaModel& e : p.etapas)
+      if (e.type == TipoEtapaCancelamentoVenda::PAYMENT_CANCEL)
+        if (const PagamentoTransacaoModel* t = daEtapa(e))
+          linhaValor(rotuloTransacao(*t), t->amountCents, QStringLiteral("Cancelar no Terminal"),
+                     QStringLiteral("#64748B"), false, QStringLiteral("cancelamentoLinhaCobranca"));
+  }
   if (p.valorCrediarioCentavos > 0)
     linhaValor(QStringLiteral("Crediário / Fiado"), p.valorCrediarioCentavos, QStringLiteral("Anulação Título"),
                QStringLiteral("#B45309"), false);

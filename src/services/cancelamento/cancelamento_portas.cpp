@@ -12,6 +12,10 @@ bool EstornoPagamentoHub::cancelarTransacao(const PagamentoTransacaoModel& t) {
   return PagamentoHubService::instance().cancelarTransacao(t);
 }
 
+PagamentoTransacaoModel EstornoPagamentoHub::consultarTransacao(const PagamentoTransacaoModel& t) {
+  return PagamentoHubService::instance().atualizarStatusTransacao(t);
+}
+
 ResultadoCancelamentoFiscal CancelamentoFiscalSefaz::cancelarDocumento(const PedidoCancelamentoFiscal& pedido) {
   const SefazEventoResultado e = FiscalTransmissionService::instance().cancelarDocumentoCompleto(
       pedido.certificado, pedido.chaveAcesso, pedido.empresa, pedido.configuracao, pedido.justificativa, pedido.modelo,

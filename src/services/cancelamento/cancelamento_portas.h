@@ -19,6 +19,9 @@ class EstornoPagamentoPort {
   virtual PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
                                                     const std::optional<QString>& motivo) = 0;
   virtual bool cancelarTransacao(const PagamentoTransacaoModel& t) = 0;
+  // The transaction as the provider now reports it (stored when it changed); the input when
+  // the provider cannot tell.
+  virtual PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) { return t; }
 };
 
 // The payment hub itself.
@@ -27,6 +30,7 @@ class EstornoPagamentoHub : public EstornoPagamentoPort {
   PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
                                             const std::optional<QString>& motivo) override;
   bool cancelarTransacao(const PagamentoTransacaoModel& t) override;
+  PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) override;
 };
 
 // The cancellation event of an authorised NFC-e/NF-e at the tax authority.

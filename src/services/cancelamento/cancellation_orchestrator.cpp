@@ -9,12 +9,14 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_caixa_model.h"
 #include "models/movimentacao_estoque_model.h"
 #include "models/tipo_forma_pagamento.h"
+#include "repositories/caixa_do_terminal.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
 #include "repositories/certificado_digital_repository.h"
@@ -26,8 +28,10 @@
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/cancelamento/cancelamento_portas.h"
+#include "services/devolucoes/reversao_financeira_service.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/policy/operation_dependency_service.h"
+#include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_service.h"
 
@@ -66,6 +70,7 @@ struct CancellationOrchestrator::Execucao {
   QList<QPair<Tipo, QString>> concluidasAntes;
   bool recusado = false;
   bool incerto = false;
+  bool falhou = false;  // another step failed: the run is not finished either
   bool fiscalPendente = false;
   bool fiscalForaDoPrazo = false;
 
@@ -115,6 +120,35 @@ struct CancellationOrchestrator::Execucao {
   CancelamentoVendaEtapaModel reverterCaixa(const CancelamentoVendaEtapaModel& e, bool& gravada);
   CancelamentoVendaEtapaModel reverterReceber(const CancelamentoVendaEtapaModel& e, bool& gravada);
   CancelamentoVendaEtapaModel auditar(const CancelamentoVendaEtapaModel& e, bool& gravada);
+
+  // The caller's session while open, else this computer's newest open one; none when no
+  // drawer of this computer is open.
+  std::optional<QString> sessaoAbertaDesteComputador() const {
+    auto d = o.db();
+    if (caixaAbertoId && !caixaAbertoId->isEmpty() &&
+        !d->rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                    "LIMIT 1"),
+                     {*caixaAbertoId})
+             .isEmpty())
+      return caixaAbertoId;
+    QString terminal;
+    try {
+      terminal = DispositivoLocal::obterOuCriar(d);
+    } catch (const std::exception& ex) {
+      Log::warn(QStringLiteral("[Cancelamento] Terminal deste computador não identificado: ") + coTexto(ex));
+    }
+    if (terminal.isEmpty()) return std::nullopt;
+    std::optional<QString> achada;
+    d->transaction([&](DatabaseTransaction& tx) {
+      const DbRows r =
+          tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                     "AND ") +
+                          CaixaDoTerminal::condicao(tx) + QStringLiteral(" ORDER BY data_abertura DESC LIMIT 1"),
+                      {terminal});
+      if (!r.isEmpty()) achada = r.first().value(QStringLiteral("id")).toString();
+    });
+    return achada;
+  }
 };
 
 CancellationOrchestrator& CancellationOrchestrator::instance() {
@@ -208,14 +242,25 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     resto.quantidade = item.quantidade - devolucoes.quantidadePorLinha.value(item.id, 0.0);
     if (resto.quantidade > 1e-6) p.venda.itens.append(resto);
   }
+  p.devolucoes = devolucoes;
+  using PS = PaymentTransactionStatus;
+  // a refund asked before and not known to have happened is asked about, then asked again
+  auto aEstornar = [](const PagamentoTransacaoModel& t) {
+    return t.status == PS::APPROVED || t.status == PS::PARTIALLY_REFUNDED || t.status == PS::RECONCILIATION_REQUIRED ||
+           t.status == PS::UNKNOWN;
+  };
   bool outraForma = false;
   qint64 dinheiro = 0;
   qint64 outras = 0;
+  qint64 integrado = 0;
   for (const VendaPagamentoModel& pg : pagamentos) {
     if (!TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome)) outraForma = true;
     // integrated money goes back through its transaction
-    if (pg.tipoIntegracao == QStringLiteral("1") && pg.paymentTransactionId && !pg.paymentTransactionId->isEmpty())
+    if (pg.tipoIntegracao == QStringLiteral("1") && pg.paymentTransactionId && !pg.paymentTransactionId->isEmpty()) {
+      for (const PagamentoTransacaoModel& t : transacoes)
+        if (t.id == *pg.paymentTransactionId && aEstornar(t)) integrado += pg.valorCentavos;
       continue;
+    }
     if (coDinheiroOuCrediario(pg))
       p.valorCrediarioCentavos += pg.valorCentavos;
     else if (TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome))
@@ -225,15 +270,38 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   }
   // what returns gave back came out of these parts already: their cash refunds out of the cash,
   // what they owe out of the other methods, and either part past its own out of the other
+  // A card refunded through its provider goes back whole (no provider refunds part of it): what
+  // the returns still owe is then given back by it and every other part whole, so the customer
+  // gets the sale's total once, less what returns already paid out
   const qint64 reembolsado = std::max<qint64>(devolucoes.reembolsadoCentavos, 0);
-  const qint64 pendente = std::max<qint64>(devolucoes.pendenteCentavos, 0);
+  const qint64 pendenteTotal = std::max<qint64>(devolucoes.pendenteCentavos, 0);
+  p.pendenteQuitadoPeloEstornoCentavos = integrado > 0 ? pendenteTotal : 0;
+  const qint64 pendente = pendenteTotal - p.pendenteQuitadoPeloEstornoCentavos;
   qint64 excesso = std::max<qint64>(reembolsado - dinheiro, 0) + std::max<qint64>(pendente - outras, 0);
   dinheiro = std::max<qint64>(dinheiro - reembolsado, 0);
   outras = std::max<qint64>(outras - pendente, 0);
   const qint64 deDinheiro = std::min(dinheiro, excesso);
   dinheiro -= deDinheiro;
   excesso -= deDinheiro;
-  outras -= std::min(outras, excesso);
+  const qint64 deOutras = std::min(outras, excesso);
+  outras -= deOutras;
+  excesso -= deOutras;
+  if (excesso > 0 && integrado > 0) {
+    // returns paid out of the drawer what only the card's refund can still give back: its full
+    // refund would pay that part twice
+    QList<OperationDependencyNode> nos = p.dependencias.nodes();
+    nos.append(OperationDependencyNode(
+        DependencyType::FINANCIAL_SETTLEMENT, venda.id, QStringLiteral("Reembolso de devolução já pago"),
+        QStringLiteral("Devoluções desta venda já reembolsaram ") + CurrencyFormatter::formatCentavos(excesso) +
+            QStringLiteral(" que o estorno integral do cartão devolveria de novo."),
+        DependencyImpact::BLOCKING, EntityOperationAction::REFUND,
+        QStringLiteral("As devoluções desta venda já reembolsaram em dinheiro ") +
+            CurrencyFormatter::formatCentavos(excesso) +
+            QStringLiteral(" do valor pago no cartão integrado, e o estorno da adquirente é sempre integral: "
+                           "cancelar agora devolveria esse valor duas vezes. Faça novas devoluções em vez de "
+                           "cancelar a venda.")));
+    p.dependencias = OperationDependencyGraph(nos);
+  }
   // a card or PIX paid without integration goes back by the machine's own reversal unless the
   // operator chose the drawer
   p.outrasFormasEmDinheiro = outrasFormasEmDinheiro;
@@ -246,10 +314,9 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     p.etapas.append(CancelamentoVendaEtapaModel(QString(), descricao, ++ordem, tipo, QString(), std::move(ref),
                                                 std::move(provedor)));
   };
-  using PS = PaymentTransactionStatus;
   etapa(Tipo::VALIDATION, QStringLiteral("Validar dados da venda, saldo e permissões operacionais"));
   for (const PagamentoTransacaoModel& t : transacoes)
-    if (t.status == PS::APPROVED || t.status == PS::PARTIALLY_REFUNDED)
+    if (aEstornar(t))
       etapa(Tipo::PAYMENT_REFUND,
             rotuloProvedor(t.provider) + QStringLiteral(" — Estorno de R$ ") + valorPonto(t.amountCents), t.id,
             PaymentProviderTypeTexto::nome(t.provider));
@@ -344,6 +411,7 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
       const QString texto = coTexto(ex);
       if (rodando.type == Tipo::PAYMENT_REFUND) x.recusado = true;
       if (rodando.type == Tipo::FISCAL_CANCEL) x.fiscalPendente = true;
+      if (rodando.type != Tipo::PAYMENT_REFUND && rodando.type != Tipo::FISCAL_CANCEL) x.falhou = true;
       final = x.fim(rodando, StEtapa::FAILED, texto);
       gravada = false;
       x.erro(QStringLiteral("✕ Erro na etapa ") + rodando.description + QStringLiteral(": ") + texto);
@@ -369,7 +437,7 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
   StatusCancelamentoVenda status = StatusCancelamentoVenda::COMPLETED;
   if (x.incerto)
     status = StatusCancelamentoVenda::RECONCILIATION_REQUIRED;
-  else if (x.recusado)
+  else if (x.recusado || x.falhou)
     status = StatusCancelamentoVenda::PARTIALLY_REVERSED;
   else if (x.fiscalPendente)
     status = StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION;
@@ -422,6 +490,20 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::validar(const Ca
       (!atual.isEmpty() &&
        StatusVendaTexto::deTexto(atual.first().value(QStringLiteral("status")).toString()) == StatusVenda::CANCELADA);
   if (cancelada) throw AppException(QStringLiteral("Venda já se encontra cancelada."));
+  // a return or a refund paid since the plan changes what this run must give back
+  if (o.db()->hasTable(QStringLiteral("devolucoes_venda"))) {
+    const DbRows somas = o.db()->rawQuery(
+        QStringLiteral(
+            "SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) AS reembolsado, "
+            "COALESCE(SUM(valor_pendente_centavos), 0) AS pendente FROM devolucoes_venda WHERE venda_id = ?"),
+        {plano.venda.id});
+    const DbRow r = somas.value(0);
+    if (r.value(QStringLiteral("reembolsado")).toLongLong() != plano.devolucoes.reembolsadoCentavos ||
+        r.value(QStringLiteral("pendente")).toLongLong() != plano.devolucoes.pendenteCentavos)
+      throw AppException(
+          QStringLiteral("A venda teve devolução ou reembolso depois que o cancelamento foi preparado. "
+                         "Abra o cancelamento de novo para rever os valores."));
+  }
   sucesso(QStringLiteral("✓ Validação da operação concluída com sucesso"));
   return fim(e, StEtapa::SUCCESS);
 }
@@ -437,20 +519,68 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarCobranca
     sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Cobrança cancelada no terminal"));
     return fim(e, StEtapa::SUCCESS);
   }
-  erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — Não foi possível cancelar no terminal"));
-  return fim(e, StEtapa::FAILED, QStringLiteral("Não foi possível cancelar a cobrança no terminal."));
+  // refused: the charge may have been paid meanwhile; its current status decides the next try
+  using PS = PaymentTransactionStatus;
+  PagamentoTransacaoModel atual = *t;
+  try {
+    atual = o.deps_.pagamentos->consultarTransacao(*t);
+  } catch (const std::exception& ex) {
+    Log::warn(QStringLiteral("[Cancelamento] Situação da cobrança não consultada: ") + coTexto(ex));
+  }
+  if (atual.status == PS::CANCELED || atual.status == PS::DECLINED || atual.status == PS::EXPIRED) {
+    sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Cobrança já encerrada sem pagamento (") +
+            PaymentTransactionStatusTexto::nome(atual.status) + QLatin1Char(')'));
+    return fim(e, StEtapa::SUCCESS);
+  }
+  incerto = true;
+  const QString texto =
+      atual.status == PS::APPROVED
+          ? QStringLiteral("A cobrança foi paga no terminal: o estorno dela será pedido em Reconciliar / Retentar.")
+          : QStringLiteral("Não foi possível cancelar a cobrança no terminal.");
+  erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — ") + texto);
+  return fim(e, StEtapa::FAILED, texto);
 }
 
 CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const CancelamentoVendaEtapaModel& e) {
   const PagamentoTransacaoModel* t = transacao(e);
   const QString rotulo = t ? rotuloProvedor(t->provider) : e.provider.value_or(QString());
+  using PS = PaymentTransactionStatus;
+  auto incertoCom = [&](const QString& texto, std::optional<QString> daEtapa = std::nullopt) {
+    incerto = true;
+    erro(QStringLiteral("⚠ ") + rotulo + QStringLiteral(" — ") + texto);
+    return fim(e, StEtapa::TIMEOUT_UNKNOWN, daEtapa.value_or(texto));
+  };
   PagamentoTransacaoModel r;
   try {
     if (!t)
       throw AppException(QStringLiteral("Transação ") + e.referenceId.value_or(QString()) +
                          QStringLiteral(" não encontrada"));
+    PagamentoTransacaoModel atual = *t;
+    if (atual.status == PS::RECONCILIATION_REQUIRED || atual.status == PS::UNKNOWN) {
+      // an earlier request may have gone through: the provider is asked before a new one
+      info(QStringLiteral("Consultando na ") + rotulo +
+           QStringLiteral(" a situação do pagamento antes de estornar..."));
+      try {
+        atual = o.deps_.pagamentos->consultarTransacao(atual);
+      } catch (const std::exception& ex) {
+        return incertoCom(QStringLiteral("Situação do pagamento não consultada: ") + coTexto(ex));
+      }
+      if (atual.status == PS::REFUNDED) {
+        sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Estorno já confirmado pela adquirente"));
+        return fim(e, StEtapa::SUCCESS);
+      }
+      if (atual.status == PS::CANCELED || atual.status == PS::DECLINED || atual.status == PS::EXPIRED) {
+        sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Pagamento não efetivado (") +
+                PaymentTransactionStatusTexto::nome(atual.status) + QStringLiteral("): nada a estornar"));
+        return fim(e, StEtapa::SUCCESS);
+      }
+      if (atual.status != PS::APPROVED && atual.status != PS::PARTIALLY_REFUNDED)
+        return incertoCom(
+            QStringLiteral("Situação ainda incerta na adquirente. Transação mantida para nova reconciliação."));
+      info(QStringLiteral("Pagamento ainda ativo na ") + rotulo + QStringLiteral(": estorno pedido de novo."));
+    }
     info(QStringLiteral("Comunicando estorno com ") + rotulo + QStringLiteral("..."));
-    r = o.deps_.pagamentos->estornarTransacao(*t, reasonDescription);
+    r = o.deps_.pagamentos->estornarTransacao(atual, reasonDescription);
   } catch (const std::exception& ex) {
     // a refund the hub would not even try is a refused refund: the money is still with
     // the customer's card, so nothing else may be given back
@@ -459,18 +589,17 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
     erro(QStringLiteral("✕ ") + rotulo + QStringLiteral(" — Falha no estorno: ") + texto);
     return fim(e, StEtapa::FAILED, texto);
   }
-  using PS = PaymentTransactionStatus;
-  if (r.status == PS::REFUNDED || r.status == PS::PARTIALLY_REFUNDED) {
+  if (r.status == PS::REFUNDED) {
     sucesso(QStringLiteral("✓ ") + rotulo + QStringLiteral(" — Estorno confirmado pela adquirente"));
     return fim(e, StEtapa::SUCCESS);
   }
-  if (r.status == PS::RECONCILIATION_REQUIRED) {
-    incerto = true;
-    erro(QStringLiteral("⚠ ") + rotulo + QStringLiteral(" — Timeout no estorno. Transação mantida em estado incerto."));
-    return fim(
-        e, StEtapa::TIMEOUT_UNKNOWN,
+  // a part refunded is not the whole back: it is checked at the provider
+  if (r.status == PS::RECONCILIATION_REQUIRED || r.status == PS::PARTIALLY_REFUNDED)
+    return incertoCom(
+        r.status == PS::PARTIALLY_REFUNDED ? QStringLiteral("Estorno parcial: o valor inteiro não voltou. Transação "
+                                                            "mantida em estado incerto.")
+                                           : QStringLiteral("Timeout no estorno. Transação mantida em estado incerto."),
         r.errorMessage && !r.errorMessage->isEmpty() ? *r.errorMessage : QStringLiteral("Timeout de comunicação"));
-  }
   recusado = true;
   const QString texto = r.errorMessage && !r.errorMessage->isEmpty()
                             ? *r.errorMessage
@@ -578,9 +707,18 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(co
     info(QStringLiteral("○ Estorno de caixa suspenso até resolução das pendências."));
     return fim(e, StEtapa::SKIPPED, QStringLiteral("Aguardando confirmação financeira."), false);
   }
-  const std::optional<QString> sessao =
-      caixaAbertoId && !caixaAbertoId->isEmpty() ? caixaAbertoId : plano.venda.caixaId;
-  if (!sessao || sessao->isEmpty() || plano.valorCaixaCentavos <= 0) return fim(e, StEtapa::SKIPPED);
+  if (plano.valorCaixaCentavos <= 0) return fim(e, StEtapa::SKIPPED);
+  // the money leaves this computer's open drawer; a closed session (the sale's, yesterday's)
+  // is never written into
+  const std::optional<QString> sessao = sessaoAbertaDesteComputador();
+  if (!sessao) {
+    falhou = true;
+    const QString texto = QStringLiteral("Nenhum caixa aberto neste computador para devolver ") +
+                          CurrencyFormatter::formatCentavos(plano.valorCaixaCentavos) +
+                          QStringLiteral(" em dinheiro. Abra o caixa e use Reconciliar / Retentar.");
+    erro(QStringLiteral("✕ Caixa — ") + texto);
+    return fim(e, StEtapa::FAILED, texto);
+  }
   info(QStringLiteral("Registrando saída de devolução no caixa..."));
   MovimentacaoCaixaModel mov;
   mov.id = UuidUtil::v7();
@@ -596,6 +734,11 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(co
   const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
   CaixaRepository caixas(o.db(), outbox());
   o.db()->transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawQuery(QStringLiteral("SELECT id FROM caixas WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA') "
+                                   "LIMIT 1"),
+                    {*sessao})
+            .isEmpty())
+      throw AppException(QStringLiteral("O caixa foi fechado durante o cancelamento: nada foi lançado nele."));
     caixas.addMovimentacao(tx, mov);
     registros.updateStep(tx, ok);
   });
@@ -623,7 +766,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
   info(QStringLiteral("Gravando auditoria final e atualizando status da venda..."));
   const VendaModel& v = plano.venda;
   StatusVenda status = StatusVenda::CANCELADA;
-  if (recusado || incerto)
+  if (recusado || incerto || falhou)
     status = StatusVenda::RECONCILIACAO_NECESSARIA;
   else if (fiscalPendente)
     status = StatusVenda::CANCELAMENTO_PENDENTE;
@@ -681,6 +824,11 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
   const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
   std::optional<QString> caixaDaVenda;
   o.db()->transaction([&](DatabaseTransaction& tx) {
+    // the card's full refund gave back what the returns still owed: that debt is settled here,
+    // with the sale's new status, so it is never paid again from a drawer
+    if (status != StatusVenda::RECONCILIACAO_NECESSARIA && plano.pendenteQuitadoPeloEstornoCentavos > 0)
+      ReversaoFinanceiraService::quitarPendentesPeloEstorno(tx, outbox(), v.id,
+                                                            plano.pendenteQuitadoPeloEstornoCentavos, agoraTexto);
     vendas.registrarDesfechoCancelamento(
         tx, v.id, status, observacao,
         status == StatusVenda::CANCELADA ? std::optional<QString>(agoraTexto) : std::nullopt, agoraTexto);

@@ -56,8 +56,7 @@ class CancellationOrchestrator {
   CancellationPlan construirPlanoComObjetos(const OperationDependencyGraph& dependencias,
                                             const std::optional<FiscalDocumentoModel>& documentoFiscal,
                                             const QList<VendaPagamentoModel>& pagamentos,
-                                            const QList<PagamentoTransacaoModel>& transacoes,
-                                            const VendaModel& venda,
+                                            const QList<PagamentoTransacaoModel>& transacoes, const VendaModel& venda,
                                             const DevolucoesAnteriores& devolucoes = {},
                                             bool outrasFormasEmDinheiro = false) const;
 

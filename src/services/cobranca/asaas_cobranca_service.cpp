@@ -265,7 +265,8 @@ CobrancaTransacaoModel AsaasCobrancaService::consultarCobranca(const CobrancaInt
     a.dataPagamento = d;
   if (const QDateTime d = DateFormatter::parseIsoStringOrNull(campo(j, "creditDate").value_or(QString())); d.isValid())
     a.dataCredito = d;
-  return t.copyWith(status, a);
+  return CobrancaHttp::conferirPago(t, t.copyWith(status, a), kAsaas, campo(j, "id"),
+                                    CobrancaHttp::centavosDe(j, "value"));
 }
 
 bool AsaasCobrancaService::cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& t) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 
 namespace CobrancaHttp {
 
@@ -57,5 +58,39 @@ std::optional<qint64> centavosDe(const PJson& obj, const char* chave) {
 }
 
 QString data(const QDateTime& d) { return d.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
+                                    const QString& gateway, const std::optional<QString>& idLido,
+                                    const std::optional<qint64>& valorLidoCentavos) {
+  if (lida.status != CobrancaStatus::PAGO) return lida;
+  auto sinalizada = [&](CobrancaStatus status, const QString& mensagem) {
+    CobrancaTransacaoModel r = lida.copyWith(status);
+    r.valorPagoCentavos = antes.valorPagoCentavos;
+    r.dataPagamento = antes.dataPagamento;
+    r.mensagemErro = mensagem;
+    return r;
+  };
+  if (idLido && !idLido->isEmpty() && antes.gatewayPaymentId && !antes.gatewayPaymentId->isEmpty() &&
+      *idLido != *antes.gatewayPaymentId)
+    return sinalizada(antes.status, QStringLiteral("A consulta ao %1 respondeu por outra cobrança (%2): situação "
+                                                   "mantida, confira no painel do %1.")
+                                        .arg(gateway, *idLido));
+  if (valorLidoCentavos && *valorLidoCentavos != antes.valorCentavos)
+    return sinalizada(antes.status, QStringLiteral("O %1 informa pagamento de %2 nesta cobrança de %3: situação "
+                                                   "mantida, confira antes de baixar o título.")
+                                        .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
+                                             CurrencyFormatter::formatCentavos(antes.valorCentavos)));
+  if (antes.status == CobrancaStatus::CANCELADO) {
+    CobrancaTransacaoModel r = lida.copyWith(CobrancaStatus::CANCELADO, {});
+    r.valorPagoCentavos = antes.valorPagoCentavos;
+    r.mensagemErro =
+        QStringLiteral(
+            "Cobrança cancelada no sistema foi paga no %1 (%2): devolva o valor ao cliente ou "
+            "reabra o título.")
+            .arg(gateway, CurrencyFormatter::formatCentavos(valorLidoCentavos.value_or(antes.valorCentavos)));
+    return r;
+  }
+  return lida;
+}
 
 }  // namespace CobrancaHttp

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "models/cobranca_online_models.h"
 #include "services/payments/pagamento_json.h"
 #include "services/payments/pagamento_provedor_contexto.h"
 
@@ -36,6 +37,14 @@ PJson json(const Resposta& r, const QString& gateway);
 PJson reais(qint64 centavos);
 // Reais read from an answer as centavos, halves away from zero; none when absent.
 std::optional<qint64> centavosDe(const PJson& obj, const char* chave);
+// A status read that says paid, held to the charge asked about: an answer naming another
+// charge, or another amount, keeps the charge's status with the mismatch said in its error
+// message; a charge cancelled here that the gateway reports paid stays cancelled, flagged so
+// the operator gives the money back or reopens it. Reads that do not say paid pass as they are.
+CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
+                                    const QString& gateway, const std::optional<QString>& idLido,
+                                    const std::optional<qint64>& valorLidoCentavos);
+
 // The local calendar date "yyyy-MM-dd".
 QString data(const QDateTime& d);
 

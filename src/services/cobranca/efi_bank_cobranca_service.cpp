@@ -255,7 +255,9 @@ CobrancaTransacaoModel EfiBankCobrancaService::consultarCobranca(const CobrancaI
     } else if (st == QLatin1String("CANCELADA") || st == QLatin1String("REMOVIDA_PELO_USUARIO_RECEBEDOR")) {
       novo = CobrancaStatus::CANCELADO;
     }
-    return t.copyWith(novo, a);
+    std::optional<qint64> valor;
+    if (const PJson* v = PagamentoJson::objeto(j, "valor")) valor = CobrancaHttp::centavosDe(*v, "original");
+    return CobrancaHttp::conferirPago(t, t.copyWith(novo, a), kEfi, campo(j, "txid"), valor);
   }
   const auto r = CobrancaHttp::enviar(ctx_, kEfi, "GET", api(config) + QStringLiteral("/charge/") + id,
                                       efiPortador(tk, false), std::nullopt, kPrazo);
@@ -271,7 +273,18 @@ CobrancaTransacaoModel EfiBankCobrancaService::consultarCobranca(const CobrancaI
   } else if (st == QLatin1String("canceled")) {
     novo = CobrancaStatus::CANCELADO;
   }
-  return t.copyWith(novo, a);
+  // the charge's total in centavos
+  std::optional<qint64> valor;
+  std::optional<QString> idLido;
+  if (const PJson* d = PagamentoJson::objeto(j, "data")) {
+    idLido = campo(*d, "charge_id");
+    if (const auto v = campo(*d, "total")) {
+      bool ok = false;
+      const qint64 c = v->toLongLong(&ok);
+      if (ok) valor = c;
+    }
+  }
+  return CobrancaHttp::conferirPago(t, t.copyWith(novo, a), kEfi, idLido, valor);
 }
 
 bool EfiBankCobrancaService::cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& t) {

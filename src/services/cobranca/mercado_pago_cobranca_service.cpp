@@ -237,7 +237,8 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::consultarCobranca(const Cobra
   } else if (st == QLatin1String("refunded") || st == QLatin1String("charged_back")) {
     novo = CobrancaStatus::ESTORNADO;
   }
-  return t.copyWith(novo, a);
+  return CobrancaHttp::conferirPago(t, t.copyWith(novo, a), kMp, campo(j, "id"),
+                                    CobrancaHttp::centavosDe(j, "transaction_amount"));
 }
 
 bool MercadoPagoCobrancaService::cancelarCobranca(const CobrancaIntegracaoModel& config,

@@ -235,7 +235,14 @@ CobrancaTransacaoModel PagarMeCobrancaService::consultarCobranca(const CobrancaI
              (link && (st == QLatin1String("inactive") || st == QLatin1String("expired")))) {
     novo = CobrancaStatus::CANCELADO;
   }
-  return t.copyWith(novo, a);
+  // amounts in centavos
+  std::optional<qint64> valor;
+  if (const auto v = PagamentoJson::primeiro(j, {"paid_amount", "amount"})) {
+    bool ok = false;
+    const qint64 c = v->toLongLong(&ok);
+    if (ok) valor = c;
+  }
+  return CobrancaHttp::conferirPago(t, t.copyWith(novo, a), kPagarme, link ? std::nullopt : campo(j, "id"), valor);
 }
 
 bool PagarMeCobrancaService::cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& t) {

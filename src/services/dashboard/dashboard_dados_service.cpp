@@ -11,6 +11,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/registro_codigo_helper.h"
 #include "models/analise_vendas_horarios_model.h"
@@ -313,7 +314,9 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
     d.qtdVendasHoje = h.value(QStringLiteral("qtd")).toInt();
     d.faturamentoCentavos = receita;
     d.qtdVendas = t.value(QStringLiteral("qtd_vendas")).toInt();
-    d.ticketMedioCentavos = d.qtdVendas >= 1 ? std::llround(double(d.faturamentoCentavos) / d.qtdVendas) : 0;
+    // the average ticket as the reports round it: to the centavo, halves away from zero
+    d.ticketMedioCentavos =
+        d.qtdVendas >= 1 ? DinheiroExato::dividirArredondado(d.faturamentoCentavos, d.qtdVendas) : 0;
     switch (periodo) {
       case DashboardPeriodo::hoje:
         d.diasPeriodo = 1;

@@ -544,6 +544,52 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
   });
 }
 
+void ReversaoFinanceiraService::quitarPendentesPeloEstorno(DatabaseExecutor& tx, OutboxPort& outbox,
+                                                           const QString& vendaId, qint64 valorCentavos,
+                                                           const QString& agora) {
+  qint64 resta = valorCentavos;
+  for (const DbRow& d :
+       tx.rawQuery(QStringLiteral("SELECT id, valor_pendente_centavos FROM devolucoes_venda WHERE "
+                                  "venda_id = ? AND valor_pendente_centavos > 0 ORDER BY data_hora, id"),
+                   {vendaId})) {
+    if (resta <= 0) break;
+    const QString id = rfTexto(d.value(QStringLiteral("id")));
+    const qint64 parte = std::min(resta, rfInteiro(d.value(QStringLiteral("valor_pendente_centavos"))));
+    if (tx.rawUpdate(
+            // the status first: MariaDB reads a column already set in the same statement at its new value
+            QStringLiteral("UPDATE devolucoes_venda SET status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 "
+                           "THEN 'ESTORNADO_CARTAO' ELSE status_reembolso END, valor_pendente_centavos = "
+                           "valor_pendente_centavos - ? WHERE id = ? AND valor_pendente_centavos >= ? AND "
+                           "status_reembolso <> 'CONCLUIDO'"),
+            {parte, parte, id, parte}) == 0)
+      break;
+    for (const DbRow& c :
+         tx.rawQuery(QStringLiteral("SELECT id, saldo_centavos FROM contas_pagar WHERE origem_tipo = ? "
+                                    "AND origem_id = ? AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
+                     {kRfOrigemReembolso, id})) {
+      const QString conta = rfTexto(c.value(QStringLiteral("id")));
+      const qint64 saldo = rfInteiro(c.value(QStringLiteral("saldo_centavos")));
+      if (saldo <= parte)
+        tx.rawUpdate(
+            QStringLiteral("UPDATE contas_pagar SET status = 'CANCELADO', saldo_centavos = 0, "
+                           "motivo_cancelamento = ?, atualizado_em = ?, version = version + 1 WHERE id = ? "
+                           "AND status IN ('PENDENTE', 'PARCIALMENTE_PAGO')"),
+            {QStringLiteral("Reembolso devolvido no estorno do cartão do cancelamento da venda"), agora, conta});
+      else
+        tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET saldo_centavos = saldo_centavos - ?, atualizado_em = ?, "
+                                    "version = version + 1 WHERE id = ? AND saldo_centavos >= ?"),
+                     {parte, agora, conta, parte});
+      rfEnfileirarLinha(tx, outbox, QStringLiteral("contas_pagar"), conta, QStringLiteral("UPDATE"));
+    }
+    rfEnfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), id, QStringLiteral("UPDATE"));
+    resta -= parte;
+  }
+  if (resta > 0)
+    throw AppException(QStringLiteral("O reembolso devido pelas devoluções desta venda mudou durante o cancelamento "
+                                      "(R$ %1 não encontrados em aberto). Confira a tela de estornos e devoluções.")
+                           .arg(rfReaisVirgula(resta)));
+}
+
 void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId,
                                                           qint64 valorCentavos, const std::optional<QString>& usuarioId,
                                                           const QString& usuarioNome,
@@ -562,6 +608,25 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                                         "Reembolso duplicado impedido.")
                              .arg(dev.statusReembolso));
     if (valorCentavos <= 0) throw AppException(QStringLiteral("Valor do reembolso deve ser maior que zero."));
+    // a cancellation of the sale under way or pending, or its card refunded, gives this money back
+    const QString semEstornoDaVenda = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM sale_cancellations c WHERE c.sale_id = devolucoes_venda.venda_id AND c.status IN "
+        "('PROCESSING', 'RECONCILIATION_REQUIRED', 'PARTIALLY_REVERSED')) AND NOT EXISTS (SELECT 1 FROM "
+        "venda_pagamentos vp JOIN payment_transactions pt ON pt.id = vp.payment_transaction_id WHERE vp.venda_id = "
+        "devolucoes_venda.venda_id AND pt.status IN ('REFUNDED', 'PARTIALLY_REFUNDED', 'RECONCILIATION_REQUIRED'))");
+    const bool temCancelamento =
+        tx.hasTable(QStringLiteral("sale_cancellations")) && tx.hasTable(QStringLiteral("payment_transactions"));
+    auto estornoDaVenda = [&] {
+      return AppException(
+          QStringLiteral("O cartão desta venda foi (ou está sendo) estornado por um cancelamento: esse estorno devolve "
+                         "o valor ao cliente. Reembolso em dinheiro impedido; confira o cancelamento da Venda #%1.")
+              .arg(dev.numeroVenda));
+    };
+    if (temCancelamento &&
+        tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
+                    {devolucaoId})
+            .isEmpty())
+      throw estornoDaVenda();
     auto acimaDoPendente = [&](qint64 pendente) {
       return AppException(QStringLiteral("Valor a reembolsar (R$ %1) é maior que o saldo pendente (R$ %2).")
                               .arg(reais(valorCentavos), reais(pendente)));
@@ -589,14 +654,21 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                            "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
                            "- ?, status_reembolso = ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
                            "data_reembolso = ? WHERE id = ? AND "
-                           "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'"),
+                           "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'") +
+                (temCancelamento ? QStringLiteral(" AND ") + semEstornoDaVenda : QString()),
             {valorCentavos, valorCentavos, restante > 0 ? QStringLiteral("PENDENTE") : QStringLiteral("CONCLUIDO"),
              caixaId, livroId, autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos}) ==
-        0)
+        0) {
+      if (temCancelamento &&
+          tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
+                      {devolucaoId})
+              .isEmpty())
+        throw estornoDaVenda();
       throw acimaDoPendente(
           tx.firstIntValue(QStringLiteral("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?"),
                            {devolucaoId})
               .value_or(0));
+    }
 
     MovimentacaoCaixaModel mov;
     mov.id = UuidUtil::v7();

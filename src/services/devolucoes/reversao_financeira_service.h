@@ -15,9 +15,9 @@ class OutboxPort;
 // What of a sale may still be returned, read inside the caller's transaction.
 struct ResumoElegibilidadeReversao {
   QString numeroVenda;
-  qint64 totalFiadoPendenteCentavos = 0;  // the sale's on-account receivables still PENDENTE
-  qint64 saldoElegivelCentavos = 0;       // sale total less every earlier return
-  qint64 saldoReembolsavelCentavos = 0;   // paid by the customer, neither refunded nor owed yet
+  qint64 totalFiadoPendenteCentavos = 0;    // the sale's on-account receivables still PENDENTE
+  qint64 saldoElegivelCentavos = 0;         // sale total less every earlier return
+  qint64 saldoReembolsavelCentavos = 0;     // paid by the customer, neither refunded nor owed yet
   qint64 dinheiroReembolsavelCentavos = 0;  // of it, paid in cash and not refunded yet
   QString formaNaoDinheiro;                 // the method of the largest payment neither cash nor on account
   std::optional<QString> caixaOrigemId;
@@ -45,6 +45,13 @@ class ReversaoFinanceiraService {
   void executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId, qint64 valorCentavos,
                                  const std::optional<QString>& usuarioId, const QString& usuarioNome,
                                  const std::optional<QString>& autorizadorNome) const;
+
+  // Settles up to `valorCentavos` of the sale's owed refunds, oldest first, as given back by
+  // the card's refund of a cancellation: each return's owed amount lowered by a guarded write
+  // (a return fully settled is marked ESTORNADO_CARTAO) and its payable lowered or cancelled.
+  // Throws AppException when less is owed than that (someone paid it meanwhile).
+  static void quitarPendentesPeloEstorno(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
+                                         qint64 valorCentavos, const QString& agoraIso);
 
   // Centavos as reais with two decimals and a point (12.50), as the messages write them.
   static QString reais(qint64 centavos);

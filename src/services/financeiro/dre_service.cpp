@@ -10,24 +10,38 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "repositories/despesa_operacional_sql.h"
 
 namespace {
 
+// Every period is half-open, [start, next start): the arguments are the start and the end as
+// DateFormatter::fimExclusivo gives it, so no instant falls between two months.
 const QString kFiltroVenda =
-    QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora <= ?");
+    QStringLiteral("v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora >= ? AND v.data_hora < ?");
 
 // A return counts against the revenue only while its sale is still counted: a total return
 // cancels the sale, which then leaves the revenue by itself.
 const QString kFiltroDevolucao = QStringLiteral(
-    "d.data_hora >= ? AND d.data_hora <= ? AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = d.venda_id AND "
+    "d.data_hora >= ? AND d.data_hora < ? AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = d.venda_id AND "
     "v.status = 'FINALIZADA' AND v.deletado_em IS NULL)");
 
 const QString kFiltroFiscal =
-    QStringLiteral("UPPER(status_fiscal) IN ('AUTORIZADO', 'AUTORIZADA') AND data_emissao >= ? AND data_emissao <= ?");
+    QStringLiteral("UPPER(status_fiscal) IN ('AUTORIZADO', 'AUTORIZADA') AND data_emissao >= ? AND data_emissao < ?");
 
 const QString kFiltroJurosRecebidos = QStringLiteral(
     "b.tipo = 'RECEBER' AND b.status = 'EFETIVADA' AND b.juros_multa_centavos > 0 AND b.data_baixa >= ? AND "
-    "b.data_baixa <= ?");
+    "b.data_baixa < ?");
+
+// The settlements of payables in force in the period: what was paid (interest included,
+// discount left out), their interest and their discounts.
+const QString kFiltroBaixasPagar =
+    QStringLiteral("b.tipo = 'PAGAR' AND b.status = 'EFETIVADA' AND b.data_baixa >= ? AND b.data_baixa < ?");
+
+// Stock that left as a loss, at its cost, on the day the loss took effect.
+const QString kSqlPerdas = QStringLiteral(
+    "SELECT SUM(a.valor_total_custo_centavos) AS total FROM ajustes_estoque a WHERE a.status = 'CONFIRMED' AND "
+    "a.tipo IN ('PERDA', 'AVARIA', 'VENCIMENTO', 'QUEBRA', 'FURTO') AND COALESCE(a.confirmed_at, a.created_at) >= ? "
+    "AND COALESCE(a.confirmed_at, a.created_at) < ?");
 
 struct Classes {
   qint64 vendas = 0, administrativas = 0, pessoal = 0, financeiras = 0, outras = 0;
@@ -59,16 +73,46 @@ double drePercentual(qint64 valor, qint64 base) {
 
 QString dreTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-// The payables of the period under the regime, with their chart entry.
-QString dreSqlPagar(const QString& regime, const QString& colunas, const QString& sufixo) {
-  const bool caixa = regime == QLatin1String("CAIXA");
-  return QStringLiteral("SELECT ") + colunas +
-         QStringLiteral(
-             " FROM contas_pagar cp LEFT JOIN plano_contas pc ON pc.id = cp.plano_conta_id WHERE "
-             "cp.deletado_em IS NULL AND COALESCE(cp.status, '') <> 'CANCELADO' AND ") +
-         (caixa ? QStringLiteral("cp.status = 'PAGO' AND cp.data_pagamento >= ? AND cp.data_pagamento <= ?")
-                : QStringLiteral("cp.data_vencimento >= ? AND cp.data_vencimento <= ?")) +
-         sufixo;
+// The operating expenses of the period under the regime, one row per payable (accrual: by its
+// due date, at face value) or per settlement (cash: by the day it was paid, at the amount of
+// the title it settled: what was paid less its interest, plus its discount; a payable marked
+// paid with no settlement rows at face value on its payment day), with the columns id,
+// documento_numero, data, descricao, fornecedor_nome, valor_centavos, status, conta_nome and
+// conta_codigo. Goods for resale and refunds are no expense (DespesaOperacional).
+struct DreDespesas {
+  QString sql;
+  QVariantList args;
+};
+
+DreDespesas dreDespesas(const QString& regime, const QVariantList& periodo) {
+  const QString comuns = QStringLiteral(
+      "cp.documento_numero, cp.descricao, cp.fornecedor_nome, cp.status, pc.nome AS conta_nome, pc.codigo AS "
+      "conta_codigo");
+  const QString base = QStringLiteral(
+                           " FROM contas_pagar cp LEFT JOIN plano_contas pc ON pc.id = cp.plano_conta_id WHERE "
+                           "cp.deletado_em IS NULL AND COALESCE(cp.status, '') <> 'CANCELADO' AND ") +
+                       DespesaOperacional::condicao();
+  DreDespesas d;
+  if (regime != QLatin1String("CAIXA")) {
+    d.sql = QStringLiteral("SELECT cp.id AS id, cp.data_vencimento AS data, cp.valor_centavos AS valor_centavos, ") +
+            comuns + base + QStringLiteral(" AND cp.data_vencimento >= ? AND cp.data_vencimento < ?");
+    d.args = periodo;
+    return d;
+  }
+  d.sql = QStringLiteral(
+              "SELECT b.id AS id, b.data_baixa AS data, b.valor_pago_centavos - b.juros_multa_centavos + "
+              "b.desconto_centavos AS valor_centavos, ") +
+          comuns +
+          QStringLiteral(
+              " FROM titulo_baixas b JOIN contas_pagar cp ON cp.id = b.titulo_id LEFT JOIN plano_contas pc ON pc.id "
+              "= cp.plano_conta_id WHERE cp.deletado_em IS NULL AND ") +
+          DespesaOperacional::condicao() + QStringLiteral(" AND ") + kFiltroBaixasPagar +
+          QStringLiteral(" UNION ALL SELECT cp.id, cp.data_pagamento, cp.valor_centavos, ") + comuns + base +
+          QStringLiteral(
+              " AND cp.status = 'PAGO' AND cp.data_pagamento >= ? AND cp.data_pagamento < ? AND NOT "
+              "EXISTS (SELECT 1 FROM titulo_baixas bx WHERE bx.titulo_id = cp.id)");
+  d.args = periodo + periodo;
+  return d;
 }
 
 DreLinhaModel dreLinha(const char* codigo, const char* descricao, qint64 valor, qint64 base, bool total = false,
@@ -151,16 +195,20 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
                                               const QString& regime) const {
   auto d = db();
   DatabaseExecutor& x = *d;
-  const QVariantList periodo{DateFormatter::toIsoString(dataInicio), DateFormatter::toIsoString(dataFim)};
+  const QVariantList periodo{DateFormatter::toIsoString(dataInicio),
+                             DateFormatter::toIsoString(DateFormatter::fimExclusivo(dataFim))};
 
   // 1. the one source that fails the statement
-  const DbRows vendas =
-      x.rawQuery(QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos), 0) AS bruto, "
-                                "COALESCE(SUM(v.desconto_centavos), 0) AS descontos FROM vendas v WHERE ") +
-                     kFiltroVenda,
-                 periodo);
+  const DbRows vendas = x.rawQuery(
+      QStringLiteral("SELECT COALESCE(SUM(v.subtotal_centavos), 0) AS bruto, "
+                     "COALESCE(SUM(v.desconto_centavos), 0) AS descontos, "
+                     "COALESCE(SUM(COALESCE(v.acrescimo_centavos, 0)), 0) AS acrescimos FROM vendas v WHERE ") +
+          kFiltroVenda,
+      periodo);
   const qint64 mercadorias = vendas.isEmpty() ? 0 : asInt(vendas.first().value(QStringLiteral("bruto")));
   const qint64 descontos = vendas.isEmpty() ? 0 : asInt(vendas.first().value(QStringLiteral("descontos")));
+  // the service and delivery fees a sale charged on top of its goods are revenue too
+  const qint64 acrescimos = vendas.isEmpty() ? 0 : asInt(vendas.first().value(QStringLiteral("acrescimos")));
 
   // 2. services count nothing until work orders exist; returns, taxes and interest from their records
   const qint64 servicos = 0;
@@ -177,7 +225,7 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
               periodo);
 
   // 4.
-  const qint64 bruta = mercadorias + servicos;
+  const qint64 bruta = mercadorias + servicos + acrescimos;
   const qint64 deducoes = descontos + devolucoes + impostos;
   const qint64 liquida = std::clamp<qint64>(bruta - deducoes, 0, 999999999);
 
@@ -194,9 +242,11 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
                                             kSqlCustoDevolvido + kFiltroDevolucao, periodo)
                                   : 0;
   const qint64 cmv = cmvVendido - cmvDevolvido;
+  // stock lost (broken, expired, stolen) at its cost: a cost of goods that were never sold
+  const qint64 perdas = dreSoma(x, "as perdas de estoque", "ajustes_estoque", kSqlPerdas, periodo);
 
   // 7.
-  const qint64 lucroBruto = liquida - cmv;
+  const qint64 lucroBruto = liquida - cmv - perdas;
   // 8.
   const qint64 taxas =
       dreSoma(x, "as taxas de cartão", "venda_pagamentos",
@@ -207,12 +257,13 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   // 9, 10.
   Classes classes;
   try {
+    const DreDespesas despesas = dreDespesas(regime, periodo);
     const DbRows grupos = x.rawQuery(
-        dreSqlPagar(regime,
-                    QStringLiteral("COALESCE(pc.nome, 'Outras Despesas') AS nome, COALESCE(pc.codigo, '3.9') AS "
-                                   "codigo, SUM(cp.valor_centavos) AS total"),
-                    QStringLiteral(" GROUP BY COALESCE(pc.nome, 'Outras Despesas'), COALESCE(pc.codigo, '3.9')")),
-        periodo);
+        QStringLiteral("SELECT COALESCE(e.conta_nome, 'Outras Despesas') AS nome, COALESCE(e.conta_codigo, '3.9') AS "
+                       "codigo, SUM(e.valor_centavos) AS total FROM (") +
+            despesas.sql +
+            QStringLiteral(") e GROUP BY COALESCE(e.conta_nome, 'Outras Despesas'), COALESCE(e.conta_codigo, '3.9')"),
+        despesas.args);
     for (const DbRow& g : grupos) {
       const qint64 v = asInt(g.value(QStringLiteral("total")));
       const QString linha =
@@ -243,13 +294,30 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
       x, "os juros recebidos", "titulo_baixas",
       QStringLiteral("SELECT SUM(b.juros_multa_centavos) AS total FROM titulo_baixas b WHERE ") + kFiltroJurosRecebidos,
       periodo);
-  const qint64 resultadoFinanceiro = receitaFinanceira - classes.financeiras;
+  // what the payables' settlements of the period paid in interest and saved in discounts
+  const qint64 jurosPagos = dreSoma(
+      x, "os juros pagos", "titulo_baixas",
+      QStringLiteral("SELECT SUM(b.juros_multa_centavos) AS total FROM titulo_baixas b WHERE ") + kFiltroBaixasPagar,
+      periodo);
+  const qint64 descontosObtidos = dreSoma(
+      x, "os descontos obtidos", "titulo_baixas",
+      QStringLiteral("SELECT SUM(b.desconto_centavos) AS total FROM titulo_baixas b WHERE ") + kFiltroBaixasPagar,
+      periodo);
+  const qint64 receitasFinanceiras = receitaFinanceira + descontosObtidos;
+  const qint64 despesasFinanceiras = classes.financeiras + jurosPagos;
+  const qint64 resultadoFinanceiro = receitasFinanceiras - despesasFinanceiras;
   const qint64 lucroLiquido = ebitda + resultadoFinanceiro;
   // 15, 16.
-  const double margemContribuicao = drePercentual(liquida - cmv - variaveis, liquida);
+  // Break-even: the net revenue at which the contribution margin (net revenue less the cost of
+  // goods, the losses and the variable expenses, over net revenue) pays the fixed expenses.
+  // Without a positive margin no revenue does, and the figure is 0 (see equilibrioAtingivel).
+  const qint64 contribuicao = liquida - cmv - perdas - variaveis;
+  const double margemContribuicao = drePercentual(contribuicao, liquida);
   const qint64 fixas = classes.administrativas + classes.pessoal + classes.outras;
   const qint64 equilibrio =
-      margemContribuicao > 0 ? std::llround(static_cast<double>(fixas) / (margemContribuicao / 100.0)) : 0;
+      contribuicao > 0 && liquida > 0
+          ? static_cast<qint64>((static_cast<__int128>(fixas) * liquida + contribuicao / 2) / contribuicao)
+          : 0;
 
   DreDemonstrativoModel m;
   m.receitaBrutaCentavos = bruta;
@@ -263,11 +331,13 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   m.margemLiquidaPercentual = drePercentual(lucroLiquido, liquida);
   m.pontoEquilibrioCentavos = equilibrio;
   m.margemContribuicaoPercentual = margemContribuicao;
+  m.equilibrioAtingivel = contribuicao > 0 || fixas == 0;
 
   DreLinhaModel l1 =
       dreLinha("1.0", "1. RECEITA OPERACIONAL BRUTA", bruta, liquida, true, true, QStringLiteral("POSITIVO"));
   l1.subLinhas << dreLinha("1.1", "Venda de Mercadorias e Produtos", mercadorias, liquida);
   if (servicos > 0) l1.subLinhas << dreLinha("1.2", "Prestação de Serviços", servicos, liquida);
+  if (acrescimos > 0) l1.subLinhas << dreLinha("1.3", "Taxas de Serviço e Entrega Cobradas", acrescimos, liquida);
   DreLinhaModel l2 =
       dreLinha("2.0", "(-) DEDUÇÕES DA RECEITA BRUTA", deducoes, liquida, false, true, QStringLiteral("NEGATIVO"));
   l2.subLinhas << dreLinha("2.1", "Descontos Incondicionais Concedidos", descontos, liquida)
@@ -276,9 +346,10 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   DreLinhaModel l3 = dreLinha("3.0", "(=) RECEITA OPERACIONAL LÍQUIDA (ROL)", liquida, liquida, true, true,
                               QStringLiteral("POSITIVO"));
   l3.percentualVertical = 100;
-  DreLinhaModel l4 = dreLinha("4.0", "(-) CUSTO DAS MERCADORIAS E SERVIÇOS (CMV / CSP)", cmv, liquida, false, true,
-                              QStringLiteral("NEGATIVO"));
-  l4.subLinhas << dreLinha("4.1", "Custo das Mercadorias Vendidas (CMV)", cmv, liquida);
+  DreLinhaModel l4 = dreLinha("4.0", "(-) CUSTO DAS MERCADORIAS E SERVIÇOS (CMV / CSP)", cmv + perdas, liquida, false,
+                              true, QStringLiteral("NEGATIVO"));
+  l4.subLinhas << dreLinha("4.1", "Custo das Mercadorias Vendidas (CMV)", cmv, liquida)
+               << dreLinha("4.2", "Perdas e Quebras de Estoque (a custo)", perdas, liquida);
   DreLinhaModel l5 = dreLinha("5.0", "(=) RESULTADO OPERACIONAL BRUTO (LUCRO BRUTO)", lucroBruto, liquida, true, true,
                               dreSinal(lucroBruto));
   DreLinhaModel l6 =
@@ -292,9 +363,9 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
                               liquida, true, true, dreSinal(ebitda));
   DreLinhaModel l8 = dreLinha("8.0", "(+/-) RESULTADO FINANCEIRO LÍQUIDO", resultadoFinanceiro, liquida, true, false,
                               dreSinal(resultadoFinanceiro));
-  l8.subLinhas << dreLinha("8.1", "(+) Receitas Financeiras (Juros Recebidos / Descontos Obtidos)", receitaFinanceira,
+  l8.subLinhas << dreLinha("8.1", "(+) Receitas Financeiras (Juros Recebidos / Descontos Obtidos)", receitasFinanceiras,
                            liquida, false, false, QStringLiteral("POSITIVO"))
-               << dreLinha("8.2", "(-) Despesas Financeiras (Juros Pagos / Tarifas Bancárias)", classes.financeiras,
+               << dreLinha("8.2", "(-) Despesas Financeiras (Juros Pagos / Tarifas Bancárias)", despesasFinanceiras,
                            liquida, false, false, QStringLiteral("NEGATIVO"));
   DreLinhaModel l9 = dreLinha("9.0", "(=) LUCRO / PREJUÍZO LÍQUIDO DO EXERCÍCIO", lucroLiquido, liquida, true, true,
                               dreSinal(lucroLiquido));
@@ -307,7 +378,8 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
                                                                    const QString& regime) const {
   auto d = db();
   DatabaseExecutor& x = *d;
-  const QVariantList periodo{DateFormatter::toIsoString(dataInicio), DateFormatter::toIsoString(dataFim)};
+  const QVariantList periodo{DateFormatter::toIsoString(dataInicio),
+                             DateFormatter::toIsoString(DateFormatter::fimExclusivo(dataFim))};
   const QString limite = QStringLiteral(" LIMIT %1").arg(kLimiteDetalhes);
   const auto grupo = [&](const char* g) {
     const QString s = QString::fromLatin1(g);
@@ -409,13 +481,10 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
     } else if (grupo("6") || codigo == QLatin1String("8.2")) {
       // a sub-line lists the payables it sums; the whole line every operating one
       const QString alvo = codigo == QLatin1String("6") || codigo == QLatin1String("6.0") ? QString() : codigo;
-      for (const DbRow& r : x.rawQuery(
-               dreSqlPagar(regime,
-                           QStringLiteral("cp.id, cp.documento_numero, cp.data_vencimento, cp.descricao, "
-                                          "cp.fornecedor_nome, cp.valor_centavos, cp.status, pc.nome AS conta_nome, "
-                                          "pc.codigo AS conta_codigo"),
-                           QStringLiteral(" ORDER BY cp.data_vencimento DESC")),
-               periodo)) {
+      const DreDespesas despesas = dreDespesas(regime, periodo);
+      for (const DbRow& r :
+           x.rawQuery(QStringLiteral("SELECT e.* FROM (") + despesas.sql + QStringLiteral(") e ORDER BY e.data DESC"),
+                      despesas.args)) {
         const QString classe =
             classificarDespesa(ou(r.value(QStringLiteral("conta_nome")), QStringLiteral("Outras Despesas")),
                                ou(r.value(QStringLiteral("conta_codigo")), QStringLiteral("3.9")));
@@ -424,7 +493,7 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
         e.id = dreTexto(r.value(QStringLiteral("id")));
         e.tipo = QStringLiteral("CONTA_PAGAR");
         e.documento = ou(r.value(QStringLiteral("documento_numero")), e.id);
-        e.data = dreTexto(r.value(QStringLiteral("data_vencimento")));
+        e.data = dreTexto(r.value(QStringLiteral("data")));
         e.descricao = dreTexto(r.value(QStringLiteral("descricao")));
         e.valorCentavos = asInt(r.value(QStringLiteral("valor_centavos")));
         e.infoExtra = ou(r.value(QStringLiteral("fornecedor_nome")),
@@ -442,6 +511,22 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
         add(r, "FINANCEIRO", "titulo_id", "data_baixa", QStringLiteral("Juros/Multa recebidos - Conta a Receber"),
             asInt(r.value(QStringLiteral("juros_multa_centavos"))),
             dreTexto(r.value(QStringLiteral("forma_pagamento_nome"))), QStringLiteral("LIQUIDADO"));
+      // the payables' settlements: interest paid (8.2) and discounts obtained (8.1)
+      for (const DbRow& r : x.rawQuery(
+               QStringLiteral("SELECT b.id, b.titulo_id, b.data_baixa, b.juros_multa_centavos, b.desconto_centavos, "
+                              "b.forma_pagamento_nome FROM titulo_baixas b WHERE (b.juros_multa_centavos > 0 OR "
+                              "b.desconto_centavos > 0) AND ") +
+                   kFiltroBaixasPagar + QStringLiteral(" ORDER BY b.data_baixa DESC") + limite,
+               periodo)) {
+        const qint64 juros = asInt(r.value(QStringLiteral("juros_multa_centavos")));
+        const qint64 desconto = asInt(r.value(QStringLiteral("desconto_centavos")));
+        if (juros > 0 && codigo != QLatin1String("8.1"))
+          add(r, "FINANCEIRO", "titulo_id", "data_baixa", QStringLiteral("Juros/Multa pagos - Conta a Pagar"), juros,
+              dreTexto(r.value(QStringLiteral("forma_pagamento_nome"))), QStringLiteral("LIQUIDADO"));
+        if (desconto > 0 && codigo != QLatin1String("8.2"))
+          add(r, "FINANCEIRO", "titulo_id", "data_baixa", QStringLiteral("Desconto obtido - Conta a Pagar"), desconto,
+              dreTexto(r.value(QStringLiteral("forma_pagamento_nome"))), QStringLiteral("LIQUIDADO"));
+      }
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DRE] Detalhamento interrompido: ") + QString::fromUtf8(e.what()));

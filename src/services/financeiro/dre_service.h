@@ -20,11 +20,12 @@ class DreService {
   explicit DreService(std::shared_ptr<Database> database = {});
   static DreService& instance();
 
-  // Both bounds inclusive. "CAIXA" takes the payables paid in the period; anything else
-  // (normally "COMPETENCIA") the payables falling due in it. Only a failure of the sales
-  // sums fails the call: every other source counts 0 when it cannot be read.
-  DreDemonstrativoModel calcularDre(const QDateTime& dataInicio, const QDateTime& dataFim,
-                                    const QString& regime) const;
+  // From the start up to the next period's start: an end at a day's last second takes the
+  // whole second (DateFormatter::fimExclusivo). "CAIXA" takes what the payables'
+  // settlements of the period paid; anything else (normally "COMPETENCIA") the payables
+  // falling due in it. Goods for resale and refunds are no expense. A source whose table
+  // the file does not hold counts 0; a query that fails fails the call.
+  DreDemonstrativoModel calcularDre(const QDateTime& dataInicio, const QDateTime& dataFim, const QString& regime) const;
   // The records behind one line, newest first, at most 150; never throws once the
   // database is open (a failure ends the list with what was read).
   QList<DreLancamentoDetalhe> obterLancamentosDetalhados(const QString& codigo, const QDateTime& dataInicio,

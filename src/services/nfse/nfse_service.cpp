@@ -54,7 +54,7 @@ QString documentoCanonicoNfse(const QString& documento) {
 bool preenchidoNfse(const std::optional<QString>& v) { return v && !v->trimmed().isEmpty(); }
 
 void auditarNfse(DatabaseExecutor& tx, const QString& empresaId, const QString& operacao, const QString& resultado,
-             const QString& entidadeTipo, const QString& entidadeId, const QString& detalhes) {
+                 const QString& entidadeTipo, const QString& entidadeId, const QString& detalhes) {
   FiscalAuditOptions o;
   o.entidadeTipo = entidadeTipo;
   o.entidadeId = entidadeId;
@@ -64,10 +64,45 @@ void auditarNfse(DatabaseExecutor& tx, const QString& empresaId, const QString& 
 
 // A retry of the same service: the same work order, or without one the same taker, value and
 // description.
+// Why the order cannot take another NFS-e: one authorised invoices it, or a DPS of it was sent
+// and is authorised or still waits for its answer. Nothing when it may be invoiced.
+std::optional<QString> ordemJaFaturada(DatabaseExecutor& db, const QString& ordemId) {
+  const DbRows os =
+      db.rawQuery(QStringLiteral("SELECT numero, status, nfse_id FROM ordens_servico WHERE id = ?"), {ordemId});
+  const QString numeroOs = os.isEmpty() ? QString() : os.first().value(QStringLiteral("numero")).toString();
+  if (!os.isEmpty()) {
+    const QString nfseId = os.first().value(QStringLiteral("nfse_id")).toString();
+    if (!nfseId.isEmpty()) {
+      const DbRows n = db.rawQuery(QStringLiteral("SELECT numero_nfse, status FROM nfse WHERE id = ?"), {nfseId});
+      if (!n.isEmpty() && n.first().value(QStringLiteral("status")).toString() != QLatin1String("CANCELADA"))
+        return QStringLiteral(
+                   "A ordem de serviço nº %1 já está faturada pela NFS-e nº %2. Uma segunda NFS-e da mesma "
+                   "ordem não é emitida.")
+            .arg(numeroOs, n.first().value(QStringLiteral("numero_nfse")).toString());
+    }
+    if (os.first().value(QStringLiteral("status")).toString() == QLatin1String("FATURADA") && nfseId.isEmpty())
+      return QStringLiteral("A ordem de serviço nº %1 já está faturada.").arg(numeroOs);
+  }
+  const DbRows dps = db.rawQuery(QStringLiteral("SELECT numero, status FROM nfse_dps WHERE ordem_servico_id = ? AND "
+                                                "status IN ('TRANSMITINDO', 'AUTORIZADA') ORDER BY numero"),
+                                 {ordemId});
+  if (dps.isEmpty()) return std::nullopt;
+  const bool autorizada = dps.first().value(QStringLiteral("status")).toString() == QLatin1String("AUTORIZADA");
+  return autorizada ? QStringLiteral(
+                          "A ordem de serviço nº %1 já tem a DPS nº %2 autorizada. Uma segunda NFS-e da "
+                          "mesma ordem não é emitida.")
+                          .arg(numeroOs, dps.first().value(QStringLiteral("numero")).toString())
+                    : QStringLiteral(
+                          "A DPS nº %2 da ordem de serviço nº %1 foi enviada e aguarda a resposta da SEFIN "
+                          "Nacional. Consulte-a antes de emitir outra.")
+                          .arg(numeroOs, dps.first().value(QStringLiteral("numero")).toString());
+}
+
 bool mesmoServicoNfse(const NfseDpsModel& pendente, const NfseDpsModel& novo) {
   if (preenchidoNfse(novo.ordemServicoId) || preenchidoNfse(pendente.ordemServicoId))
     return pendente.ordemServicoId.value_or(QString()).trimmed() == novo.ordemServicoId.value_or(QString()).trimmed();
-  return documentoCanonicoNfse(pendente.tomadorCnpjCpf.value_or(QString())) == documentoCanonicoNfse(novo.tomadorCnpjCpf.value_or(QString())) &&
+  return documentoCanonicoNfse(pendente.tomadorCnpjCpf.value_or(QString())) ==
+             documentoCanonicoNfse(novo.tomadorCnpjCpf.value_or(QString())) &&
          pendente.valorServicoCentavos == novo.valorServicoCentavos &&
          pendente.discriminacaoServico.trimmed() == novo.discriminacaoServico.trimmed();
 }
@@ -102,7 +137,8 @@ NFSeEmissaoResultadoGeral NFSeEmissaoResultadoGeral::erro(const QString& mensage
 
 NFSeService::NFSeService(Dependencias dependencias) : deps_(std::move(dependencias)) {
   if (!deps_.ordens)
-    ordensProprias_ = std::make_unique<OrdemServicoNfseAdapter>(OrdemServicoRepository::Dependencias{deps_.database, &outbox()});
+    ordensProprias_ =
+        std::make_unique<OrdemServicoNfseAdapter>(OrdemServicoRepository::Dependencias{deps_.database, &outbox()});
 }
 NFSeService::~NFSeService() = default;
 
@@ -115,9 +151,7 @@ std::shared_ptr<Database> NFSeService::database() const {
   return deps_.database ? deps_.database : DatabaseHelper::instance().database();
 }
 OutboxPort& NFSeService::outbox() const { return deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao(); }
-NfseOrdemServicoPort& NFSeService::ordens() const {
-  return deps_.ordens ? *deps_.ordens : *ordensProprias_;
-}
+NfseOrdemServicoPort& NFSeService::ordens() const { return deps_.ordens ? *deps_.ordens : *ordensProprias_; }
 const Clock& NFSeService::clock() const { return deps_.clock ? *deps_.clock : Clock::system(); }
 
 NFSeProvider& NFSeService::provider() {
@@ -183,11 +217,11 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Certificado inutilizável: ") + e.mensagem());
       return NFSeEmissaoResultadoGeral::erro(e.mensagem());
     }
-    Log::info(kTagServicoNfse + QStringLiteral(" Certificado carregado: ") +
-              (certificado->isCertificadoInstalado()
-                   ? QStringLiteral("Repositório Windows (") + certificado->numeroSerie.value_or(QString()) +
-                         QLatin1Char(')')
-                   : QStringLiteral("Arquivo PFX (") + certificado->nomeArquivo + QLatin1Char(')')));
+    Log::info(
+        kTagServicoNfse + QStringLiteral(" Certificado carregado: ") +
+        (certificado->isCertificadoInstalado()
+             ? QStringLiteral("Repositório Windows (") + certificado->numeroSerie.value_or(QString()) + QLatin1Char(')')
+             : QStringLiteral("Arquivo PFX (") + certificado->nomeArquivo + QLatin1Char(')')));
 
     const NFSePreEmissionValidationResult validacao =
         NFSePreEmissionValidator::instance().validar(*certificado, recebida, *empresa);
@@ -195,9 +229,10 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] Falha na validação fiscal prévia:\n  ") +
                 validacao.erros.join(QStringLiteral("\n  ")));
       db->transaction([&](DatabaseTransaction& tx) {
-        auditarNfse(tx, empresa->id, QStringLiteral("VALIDAÇÃO PRÉVIA"), QStringLiteral("BLOQUEADO"), QStringLiteral("DPS"),
-                recebida.id,
-                QStringLiteral("Falhas impeditivas antes da geração do XML:\n") + comMarcadoresNfse(validacao.erros));
+        auditarNfse(
+            tx, empresa->id, QStringLiteral("VALIDAÇÃO PRÉVIA"), QStringLiteral("BLOQUEADO"), QStringLiteral("DPS"),
+            recebida.id,
+            QStringLiteral("Falhas impeditivas antes da geração do XML:\n") + comMarcadoresNfse(validacao.erros));
       });
       return NFSeEmissaoResultadoGeral::erro(
           QStringLiteral("A emissão da NFS-e foi bloqueada devido a inconsistências fiscais:\n") +
@@ -229,11 +264,18 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       }
     }
 
-    const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao, kModeloNfse,
-                                                                             serie, recebida.filialId);
+    // one NFS-e per work order: refused before any number is taken when one is authorised or sent
+    if (preenchidoNfse(recebida.ordemServicoId)) {
+      if (const std::optional<QString> motivo = ordemJaFaturada(*db, *recebida.ordemServicoId)) {
+        Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] ") + *motivo);
+        return NFSeEmissaoResultadoGeral::erro(*motivo, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
+      }
+    }
+    const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao,
+                                                                              kModeloNfse, serie, recebida.filialId);
     Log::info(kTagServicoNfse + QStringLiteral(" Número fiscal da DPS reservado: %1 (Série: %2, Ambiente: %3)")
-                         .arg(numero)
-                         .arg(serie, ambienteDps));
+                                    .arg(numero)
+                                    .arg(serie, ambienteDps));
 
     QString municipio = recebida.prestadorMunicipioIbge.trimmed();
     if (municipio.isEmpty())
@@ -266,17 +308,35 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
     dps.xmlDpsAssinado.reset();
     dps.erroCodigo.reset();
     dps.erroMensagem.reset();
+    std::optional<QString> recusaOs;
     db->transaction([&](DatabaseTransaction& tx) {
+      // decided with the order's row held: a second terminal's DPS of the same order waits here,
+      // then finds this one
+      if (preenchidoNfse(dps.ordemServicoId)) {
+        tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"),
+                     {*dps.ordemServicoId});
+        recusaOs = ordemJaFaturada(tx, *dps.ordemServicoId);
+        if (recusaOs) {
+          FiscalSequenciaRepository(db).marcarReservaUtilizada(
+              {empresa->id, c.ambienteNumeracao, kModeloNfse, serie, numero}, std::nullopt, &tx);
+          return;
+        }
+      }
       dps = dpsRepo.salvar(tx, dps);
-      auditarNfse(tx, empresa->id, QStringLiteral("GERAÇÃO DPS"), QStringLiteral("SUCESSO"), QStringLiteral("DPS"), dps.id,
-              QStringLiteral("DPS Tag: ") + tag + QStringLiteral(" | Prestador: ") + dps.prestadorRazao +
-                  QStringLiteral(" (") + dps.prestadorCnpjCpf + QStringLiteral(") | Tomador: ") + dps.tomadorRazao +
-                  QStringLiteral(" (") + dps.tomadorCnpjCpf.value_or(QStringLiteral("N/A")) +
-                  QStringLiteral(") | Valor: R$ ") + reaisNfse(dps.valorServicoCentavos));
+      auditarNfse(tx, empresa->id, QStringLiteral("GERAÇÃO DPS"), QStringLiteral("SUCESSO"), QStringLiteral("DPS"),
+                  dps.id,
+                  QStringLiteral("DPS Tag: ") + tag + QStringLiteral(" | Prestador: ") + dps.prestadorRazao +
+                      QStringLiteral(" (") + dps.prestadorCnpjCpf + QStringLiteral(") | Tomador: ") + dps.tomadorRazao +
+                      QStringLiteral(" (") + dps.tomadorCnpjCpf.value_or(QStringLiteral("N/A")) +
+                      QStringLiteral(") | Valor: R$ ") + reaisNfse(dps.valorServicoCentavos));
     });
+    if (recusaOs) {
+      Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] ") + *recusaOs);
+      return NFSeEmissaoResultadoGeral::erro(*recusaOs, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
+    }
     Log::info(kTagServicoNfse + QStringLiteral(" DPS criada e registrada (ID: %1, DPS nº %2)").arg(dps.id).arg(numero));
     Log::info(kTagServicoNfse + QStringLiteral(" Delegando transmissão para provedor: Sistema Nacional NFS-e (ADN) "
-                                    "(PADRAO_NACIONAL)"));
+                                               "(PADRAO_NACIONAL)"));
 
     const NFSeEmissaoResultado resposta = provider().emitirDps(c.producao, *certificado, dps);
     if (resposta.xmlDpsAssinado) dps.xmlDpsAssinado = resposta.xmlDpsAssinado;
@@ -288,13 +348,13 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       db->transaction([&](DatabaseTransaction& tx) {
         if (dps.xmlDpsAssinado) dps = dpsRepo.salvar(tx, dps);
         auditarNfse(tx, empresa->id, QStringLiteral("TRANSMISSÃO SEM RESPOSTA"), QStringLiteral("PENDENTE"),
-                QStringLiteral("DPS"), dps.id, resposta.descricao);
+                    QStringLiteral("DPS"), dps.id, resposta.descricao);
       });
       return NFSeEmissaoResultadoGeral::erro(resposta.descricao, dpsRepo.obterPorId(dps.id), resposta.erros);
     }
 
-    Log::warn(kTagServicoNfse + QStringLiteral("[REJEICAO] DPS não autorizada: ") + resposta.descricao + QStringLiteral("\n  ") +
-              resposta.erros.join(QStringLiteral("\n  ")));
+    Log::warn(kTagServicoNfse + QStringLiteral("[REJEICAO] DPS não autorizada: ") + resposta.descricao +
+              QStringLiteral("\n  ") + resposta.erros.join(QStringLiteral("\n  ")));
     dps.status = QStringLiteral("REJEITADA");
     dps.erroCodigo = resposta.codigo;
     dps.erroMensagem = resposta.descricao;
@@ -302,23 +362,26 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       QStringList relatorio{
           QStringLiteral("EMPRESA: ") + empresa->nomeExibicao() + QStringLiteral(" | CNPJ: ") + empresa->cnpj,
           QStringLiteral("DPS: Nº %1 | Série: %2 | Tag Id: %3").arg(numero).arg(serie, tag),
-          QStringLiteral("AMBIENTE: ") + (c.producao ? QStringLiteral("1 (PRODUÇÃO)") : QStringLiteral("2 (HOMOLOGAÇÃO)")),
+          QStringLiteral("AMBIENTE: ") +
+              (c.producao ? QStringLiteral("1 (PRODUÇÃO)") : QStringLiteral("2 (HOMOLOGAÇÃO)")),
           QStringLiteral("SCHEMA: DPS v1.01"),
           QStringLiteral("ENDPOINT: ") + NationalNFSeApiClient({db}).urlBase(c.producao) + QStringLiteral("/nfse"),
           QStringLiteral("CÓDIGO RETORNO: ") + resposta.codigo.value_or(QStringLiteral("N/A")),
           QStringLiteral("MOTIVO: ") + resposta.descricao};
-      if (!resposta.erros.isEmpty()) relatorio << QStringLiteral("DETALHES TÉCNICOS:\n") + comMarcadoresNfse(resposta.erros);
-      auditarNfse(tx, empresa->id, QStringLiteral("REJEIÇÃO SEFIN"), QStringLiteral("FALHA"), QStringLiteral("DPS"), dps.id,
-              relatorio.join(QLatin1Char('\n')).trimmed());
+      if (!resposta.erros.isEmpty())
+        relatorio << QStringLiteral("DETALHES TÉCNICOS:\n") + comMarcadoresNfse(resposta.erros);
+      auditarNfse(tx, empresa->id, QStringLiteral("REJEIÇÃO SEFIN"), QStringLiteral("FALHA"), QStringLiteral("DPS"),
+                  dps.id, relatorio.join(QLatin1Char('\n')).trimmed());
       if (preenchidoNfse(dps.ordemServicoId))
         auditarNfse(tx, empresa->id, QStringLiteral("REJEIÇÃO SEFIN (OS)"), QStringLiteral("FALHA"),
-                QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
-                QStringLiteral("Rejeição SEFIN na OS: [") + resposta.codigo.value_or(QStringLiteral("N/A")) +
-                    QStringLiteral("] ") + resposta.descricao + QLatin1Char('\n') + comMarcadoresNfse(resposta.erros));
+                    QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
+                    QStringLiteral("Rejeição SEFIN na OS: [") + resposta.codigo.value_or(QStringLiteral("N/A")) +
+                        QStringLiteral("] ") + resposta.descricao + QLatin1Char('\n') +
+                        comMarcadoresNfse(resposta.erros));
       dps = dpsRepo.salvar(tx, dps);
       // a refused DPS is final: its number is spent
-      FiscalSequenciaRepository(db).marcarReservaUtilizada({empresa->id, c.ambienteNumeracao, kModeloNfse, serie, numero},
-                                                           std::nullopt, &tx);
+      FiscalSequenciaRepository(db).marcarReservaUtilizada(
+          {empresa->id, c.ambienteNumeracao, kModeloNfse, serie, numero}, std::nullopt, &tx);
     });
     Log::info(kTagServicoNfse + QStringLiteral(" DPS rejeitada salva com XML assinado gravado (ID: ") + dps.id +
               QLatin1Char(')'));
@@ -330,9 +393,9 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
       if (const auto empresa = EmpresaRepository(database()).getEmpresaPrincipal()) {
         database()->transaction([&](DatabaseTransaction& tx) {
           auditarNfse(tx, empresa->id, QStringLiteral("FALHA EMISSÃO NFS-E"), QStringLiteral("FALHA"),
-                  QStringLiteral("ORDEM_SERVICO"),
-                  preenchidoNfse(recebida.ordemServicoId) ? *recebida.ordemServicoId : recebida.id,
-                  QStringLiteral("Exceção não tratada: ") + texto);
+                      QStringLiteral("ORDEM_SERVICO"),
+                      preenchidoNfse(recebida.ordemServicoId) ? *recebida.ordemServicoId : recebida.id,
+                      QStringLiteral("Exceção não tratada: ") + texto);
         });
       }
     } catch (...) {
@@ -382,7 +445,8 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
              {QStringLiteral("filial_id"), dps.filialId ? QVariant(*dps.filialId) : QVariant()},
              {QStringLiteral("origem_tipo"), kOrigemNfse},
              {QStringLiteral("origem_id"), nfse.id},
-             {QStringLiteral("descricao"), QStringLiteral("NFS-e ") + numeroTexto + QStringLiteral(" - ") + dps.tomadorRazao},
+             {QStringLiteral("descricao"),
+              QStringLiteral("NFS-e ") + numeroTexto + QStringLiteral(" - ") + dps.tomadorRazao},
              {QStringLiteral("cliente_nome"), dps.tomadorRazao},
              {QStringLiteral("documento_numero"), QStringLiteral("NFSE-") + numeroTexto},
              {QStringLiteral("valor_centavos"), dps.valorLiquidoCentavos},
@@ -402,18 +466,18 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
     nfse = nfseRepo.salvar(tx, nfse);
     FiscalSequenciaRepository(db).marcarReservaUtilizada(
         {dps.empresaId, c.ambienteNumeracao, kModeloNfse, dps.serie, dps.numero}, nfse.chaveAcesso, &tx);
-    auditarNfse(tx, dps.empresaId, QStringLiteral("AUTORIZAÇÃO NFS-E"), QStringLiteral("SUCESSO"), QStringLiteral("NFSE"),
-            nfse.id,
-            QStringLiteral("NFS-e autorizada nº ") + numeroTexto + QStringLiteral(" (Série: ") + dps.serie +
-                QStringLiteral(").\nChave de Acesso: ") + nfse.chaveAcesso +
-                QStringLiteral("\nProtocolo / Código Verificação: ") +
-                resposta.codigoVerificacao.value_or(QStringLiteral("OK")) + QStringLiteral("\nValor Líquido: R$ ") +
-                reaisNfse(dps.valorLiquidoCentavos));
+    auditarNfse(tx, dps.empresaId, QStringLiteral("AUTORIZAÇÃO NFS-E"), QStringLiteral("SUCESSO"),
+                QStringLiteral("NFSE"), nfse.id,
+                QStringLiteral("NFS-e autorizada nº ") + numeroTexto + QStringLiteral(" (Série: ") + dps.serie +
+                    QStringLiteral(").\nChave de Acesso: ") + nfse.chaveAcesso +
+                    QStringLiteral("\nProtocolo / Código Verificação: ") +
+                    resposta.codigoVerificacao.value_or(QStringLiteral("OK")) + QStringLiteral("\nValor Líquido: R$ ") +
+                    reaisNfse(dps.valorLiquidoCentavos));
     if (preenchidoNfse(dps.ordemServicoId))
       auditarNfse(tx, dps.empresaId, QStringLiteral("AUTORIZAÇÃO NFS-E (OS)"), QStringLiteral("SUCESSO"),
-              QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
-              QStringLiteral("NFS-e nº ") + numeroTexto +
-                  QStringLiteral(" autorizada e vinculada à OS com sucesso. Chave: ") + nfse.chaveAcesso);
+                  QStringLiteral("ORDEM_SERVICO"), *dps.ordemServicoId,
+                  QStringLiteral("NFS-e nº ") + numeroTexto +
+                      QStringLiteral(" autorizada e vinculada à OS com sucesso. Chave: ") + nfse.chaveAcesso);
   });
   if (preenchidoNfse(dps.ordemServicoId)) {
     try {
@@ -427,9 +491,8 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
   if (!lida || !lida->isAutorizada() || !dpsLida)
     return NFSeEmissaoResultadoGeral::erro(
         QStringLiteral("A NFS-e foi autorizada mas não pôde ser lida de volta do banco de dados."), dpsLida);
-  return NFSeEmissaoResultadoGeral::ok(*dpsLida, QStringLiteral("NFS-e nº ") + numeroTexto +
-                                                     QStringLiteral(" autorizada com sucesso!"),
-                                       *lida);
+  return NFSeEmissaoResultadoGeral::ok(
+      *dpsLida, QStringLiteral("NFS-e nº ") + numeroTexto + QStringLiteral(" autorizada com sucesso!"), *lida);
 }
 
 NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId) {
@@ -448,7 +511,8 @@ NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId)
     c.ambienteNumeracao = c.producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO");
 
     const NFSeConsultaDpsResultado r = provider().consultarDps(c.producao, *certificado, dps->dpsIdTag);
-    Log::info(kTagServicoNfse + QStringLiteral(" Consulta da DPS ") + dps->dpsIdTag + QStringLiteral(": ") + r.mensagem);
+    Log::info(kTagServicoNfse + QStringLiteral(" Consulta da DPS ") + dps->dpsIdTag + QStringLiteral(": ") +
+              r.mensagem);
     if (r.situacao == NFSeConsultaDpsResultado::Situacao::autorizada) return registrarAutorizacao(c, *dps, r.emissao);
     if (r.situacao == NFSeConsultaDpsResultado::Situacao::indeterminada)
       return NFSeEmissaoResultadoGeral::erro(r.mensagem, dps);
@@ -460,8 +524,8 @@ NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId)
       dps = dpsRepo.salvar(tx, *dps);
       FiscalSequenciaRepository(db).marcarReservaUtilizada(
           {dps->empresaId, c.ambienteNumeracao, kModeloNfse, dps->serie, dps->numero}, std::nullopt, &tx);
-      auditarNfse(tx, dps->empresaId, QStringLiteral("CONSULTA DPS"), QStringLiteral("NAO_RECEBIDA"), QStringLiteral("DPS"),
-              dps->id, r.mensagem);
+      auditarNfse(tx, dps->empresaId, QStringLiteral("CONSULTA DPS"), QStringLiteral("NAO_RECEBIDA"),
+                  QStringLiteral("DPS"), dps->id, r.mensagem);
     });
     return NFSeEmissaoResultadoGeral::erro(r.mensagem, dpsRepo.obterPorId(dps->id));
   } catch (const std::exception& e) {
@@ -469,14 +533,18 @@ NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId)
   }
 }
 
-void NFSeService::liberarOrdemServico(const std::optional<QString>& ordemServicoId, bool limparVinculo) {
+void NFSeService::liberarOrdemServico(const std::optional<QString>& ordemServicoId, const QString& nfseCancelada) {
   if (!preenchidoNfse(ordemServicoId)) return;
   try {
     std::optional<NfseOrdemServicoSituacao> os = ordens().obterPorId(*ordemServicoId);
     if (!os) return;
+    if (os->nfseId && !os->nfseId->isEmpty() && *os->nfseId != nfseCancelada) {
+      Log::info(kTagServicoNfse + QStringLiteral(" OS %1 segue faturada pela NFS-e %2.").arg(os->id, *os->nfseId));
+      return;
+    }
     os->status = QStringLiteral("CONCLUIDA");
     // a cancelled invoice no longer invoices the order: it can be invoiced again
-    if (limparVinculo) os->nfseId.reset();
+    os->nfseId.reset();
     ordens().salvar(*os);
   } catch (const std::exception& e) {
     Log::warn(kTagServicoNfse + QStringLiteral(" Erro ao reverter status da OS: ") + textoErroNfse(e));
@@ -484,8 +552,7 @@ void NFSeService::liberarOrdemServico(const std::optional<QString>& ordemServico
 }
 
 int NFSeService::aplicarCancelamento(const NfseModel& original, const QString& quem, const QString& operacao,
-                                     const QString& resultado, const QString& detalhes,
-                                     const NfseEventoModel* evento) {
+                                     const QString& resultado, const QString& detalhes, const NfseEventoModel* evento) {
   int recebidosMantidos = 0;
   auto db = database();
   NfseDpsRepository dpsRepo({db, &outbox()});
@@ -503,16 +570,15 @@ int NFSeService::aplicarCancelamento(const NfseModel& original, const QString& q
     }
     try {
       tx.nested([&](DatabaseTransaction& sub) {
-        recebidosMantidos =
-            ContaReceberRepository::cancelarDaOrigem(sub, outbox(), kOrigemNfse, nfse.id, quem, agora)
-                .recebidosMantidos;
+        recebidosMantidos = ContaReceberRepository::cancelarDaOrigem(sub, outbox(), kOrigemNfse, nfse.id, quem, agora)
+                                .recebidosMantidos;
       });
     } catch (const std::exception& e) {
       Log::warn(kTagServicoNfse + QStringLiteral(" Erro ao estornar conta a receber: ") + textoErroNfse(e));
     }
     auditarNfse(tx, nfse.empresaId, operacao, resultado, QStringLiteral("NFSE"), nfse.id, detalhes);
   });
-  if (dps) liberarOrdemServico(dps->ordemServicoId, true);
+  if (dps) liberarOrdemServico(dps->ordemServicoId, nfse.id);
   return recebidosMantidos;
 }
 
@@ -531,7 +597,8 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
     std::optional<EmpresaModel> empresa = empresas.obterPorId(nfse->empresaId);
     if (!empresa) empresa = empresas.getEmpresaPrincipal();
     const auto certificado = CertificadoDigitalRepository(db).getPorEmpresaId(nfse->empresaId);
-    if (!certificado || certificado->isExpirado()) return erro(QStringLiteral("Certificado digital não encontrado ou expirado."));
+    if (!certificado || certificado->isExpirado())
+      return erro(QStringLiteral("Certificado digital não encontrado ou expirado."));
     const QString autor = DocumentNormalizer::documentCharacters(empresa ? empresa->cnpj : dps->prestadorCnpjCpf);
 
     NfseEventoModel evento;
@@ -555,13 +622,14 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
                                QStringLiteral(" cancelada com sucesso.\nProtocolo: ") +
                                r.protocolo.value_or(QStringLiteral("N/A")) + QStringLiteral("\nMotivo: ") +
                                codigoMotivo + QStringLiteral("\nJustificativa: ") + justificativa;
-      const int recebidos = aplicarCancelamento(*nfse, QStringLiteral("Cancelamento NFS-e"),
-                                                QStringLiteral("CANCELAMENTO"), QStringLiteral("HOMOLOGADO"),
-                                                detalhes, &evento);
+      const int recebidos =
+          aplicarCancelamento(*nfse, QStringLiteral("Cancelamento NFS-e"), QStringLiteral("CANCELAMENTO"),
+                              QStringLiteral("HOMOLOGADO"), detalhes, &evento);
       const std::optional<NfseModel> lida = nfseRepo.obterPorId(nfse->id);
       if (!lida || !lida->isCancelada())
-        return erro(QStringLiteral("O cancelamento foi aceito pelo Sistema Nacional mas não pôde ser confirmado no "
-                                   "banco de dados."));
+        return erro(
+            QStringLiteral("O cancelamento foi aceito pelo Sistema Nacional mas não pôde ser confirmado no "
+                           "banco de dados."));
       QString mensagem = QStringLiteral("NFS-e cancelada com sucesso no Sistema Nacional.");
       // the money taken stays where it is: the operator decides what becomes of it
       if (recebidos > 0)
@@ -573,10 +641,10 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
     evento.mensagemRetorno = r.mensagemRetorno;
     db->transaction([&](DatabaseTransaction& tx) {
       nfseRepo.salvarEvento(tx, evento);
-      auditarNfse(tx, nfse->empresaId, QStringLiteral("CANCELAMENTO"), QStringLiteral("REJEITADO"), QStringLiteral("NFSE"),
-              nfse->id,
-              QStringLiteral("Falha no cancelamento da NFS-e Nº ") + numero + QStringLiteral(":\n") +
-                  r.mensagemRetorno.value_or(QString()));
+      auditarNfse(tx, nfse->empresaId, QStringLiteral("CANCELAMENTO"), QStringLiteral("REJEITADO"),
+                  QStringLiteral("NFSE"), nfse->id,
+                  QStringLiteral("Falha no cancelamento da NFS-e Nº ") + numero + QStringLiteral(":\n") +
+                      r.mensagemRetorno.value_or(QString()));
     });
     return erro(r.mensagemRetorno.value_or(QStringLiteral("Cancelamento recusado pelo Sistema Nacional.")));
   } catch (const std::exception& e) {
@@ -610,11 +678,11 @@ NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
     const QString status = r.status.value_or(QString());
     const QString numero = QString::number(nfse->numeroNfse);
     if (status == QLatin1String("CANCELADA") && !nfse->isCancelada()) {
-      aplicarCancelamento(*nfse, QStringLiteral("Sincronização ADN"), QStringLiteral("SINCRONIZAÇÃO ADN"),
-                          QStringLiteral("STATUS ATUALIZADO"),
-                          QStringLiteral("Status da NFS-e Nº ") + numero +
-                              QStringLiteral(" sincronizado com a SEFIN para CANCELADA."),
-                          nullptr);
+      aplicarCancelamento(
+          *nfse, QStringLiteral("Sincronização ADN"), QStringLiteral("SINCRONIZAÇÃO ADN"),
+          QStringLiteral("STATUS ATUALIZADO"),
+          QStringLiteral("Status da NFS-e Nº ") + numero + QStringLiteral(" sincronizado com a SEFIN para CANCELADA."),
+          nullptr);
       return r;
     }
     // a substituted NFS-e is no longer in force: another one replaced it
@@ -623,9 +691,9 @@ NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
       db->transaction([&](DatabaseTransaction& tx) {
         nfseRepo.salvar(tx, *nfse);
         auditarNfse(tx, nfse->empresaId, QStringLiteral("SINCRONIZAÇÃO ADN"), QStringLiteral("STATUS ATUALIZADO"),
-                QStringLiteral("NFSE"), nfse->id,
-                QStringLiteral("Status da NFS-e Nº ") + numero +
-                    QStringLiteral(" sincronizado com a SEFIN para SUBSTITUIDA."));
+                    QStringLiteral("NFSE"), nfse->id,
+                    QStringLiteral("Status da NFS-e Nº ") + numero +
+                        QStringLiteral(" sincronizado com a SEFIN para SUBSTITUIDA."));
       });
       return r;
     }

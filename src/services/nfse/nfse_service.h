@@ -18,8 +18,8 @@ class OutboxPort;
 struct NFSeEmissaoResultadoGeral {
   bool sucesso = false;
   QString mensagem;
-  std::optional<NfseModel> nfse;     // as stored, on success
-  std::optional<NfseDpsModel> dps;   // as stored: authorised, rejected or still transmitting
+  std::optional<NfseModel> nfse;    // as stored, on success
+  std::optional<NfseDpsModel> dps;  // as stored: authorised, rejected or still transmitting
   QStringList erros;
 
   static NFSeEmissaoResultadoGeral ok(const NfseDpsModel& dps, const QString& mensagem, const NfseModel& nfse);
@@ -45,11 +45,11 @@ struct NFSeEventoResultadoGeral {
 class NFSeService {
  public:
   struct Dependencias {
-    std::shared_ptr<Database> database;     // none: the process-wide one
-    OutboxPort* outbox = nullptr;           // none: the synchronisation's
-    NFSeProvider* provider = nullptr;       // none: the national provider
-    NfseOrdemServicoPort* ordens = nullptr; // none: this file's work orders
-    const Clock* clock = nullptr;           // none: the system clock
+    std::shared_ptr<Database> database;      // none: the process-wide one
+    OutboxPort* outbox = nullptr;            // none: the synchronisation's
+    NFSeProvider* provider = nullptr;        // none: the national provider
+    NfseOrdemServicoPort* ordens = nullptr;  // none: this file's work orders
+    const Clock* clock = nullptr;            // none: the system clock
   };
   explicit NFSeService(Dependencias dependencias);
   ~NFSeService();
@@ -70,7 +70,9 @@ class NFSeService {
   // Returns how many received titles it kept.
   int aplicarCancelamento(const NfseModel& nfse, const QString& quem, const QString& operacao, const QString& resultado,
                           const QString& detalhes, const NfseEventoModel* evento);
-  void liberarOrdemServico(const std::optional<QString>& ordemServicoId, bool limparVinculo);
+  // The order is released only from the NFS-e being cancelled: an order another NFS-e invoices
+  // keeps it.
+  void liberarOrdemServico(const std::optional<QString>& ordemServicoId, const QString& nfseCancelada);
   std::shared_ptr<Database> database() const;
   OutboxPort& outbox() const;
   NFSeProvider& provider();

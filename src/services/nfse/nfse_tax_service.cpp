@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "core/utils/dinheiro_exato.h"
+
 namespace {
 
 // std::llround rounds halves away from zero, as the taxes are rounded
 qint64 centavosArredondados(double valor) { return static_cast<qint64>(std::llround(valor)); }
 
-qint64 retencao(double aliquota, qint64 base) {
-  return aliquota > 0 ? centavosArredondados(aliquota * static_cast<double>(base) / 100.0) : 0;
-}
+// A rate of a base in integers: the rate read as the decimal it was typed as (2,05 %, never
+// 2.0499999...), the product rounded once, halves away from zero.
+qint64 retencao(double aliquota, qint64 base) { return aliquota > 0 ? DinheiroExato::percentualDe(base, aliquota) : 0; }
 
 }  // namespace
 
@@ -28,7 +30,7 @@ NFSeTaxCalculationResult NFSeTaxService::calcular(bool issRetido, qint64 valorSe
   if (base < 0) base = 0;
   r.baseCalculoIssCentavos = base;
   r.aliquotaIss = aliquotaIss;
-  r.valorIssCentavos = centavosArredondados(static_cast<double>(base) * aliquotaIss / 100.0);
+  r.valorIssCentavos = retencao(aliquotaIss, base);
   r.issRetido = issRetido;
   r.valorIssRetidoCentavos = issRetido ? r.valorIssCentavos : 0;
   r.valorRetPisCentavos = retencao(o.aliquotaPis, base);
@@ -61,8 +63,8 @@ NFSeTaxService::Opcoes NFSeTaxService::opcoesRetencoesFederais(bool simplesNacio
 
 NFSeCalculoResultado NFSeTaxService::calcularTributos(bool simplesNacional, bool tomadorPessoaJuridica,
                                                       double aliquotaIss, double desconto, double valorServico) {
-  const Opcoes o = opcoesRetencoesFederais(simplesNacional, tomadorPessoaJuridica,
-                                          centavosArredondados(desconto * 100.0));
+  const Opcoes o =
+      opcoesRetencoesFederais(simplesNacional, tomadorPessoaJuridica, centavosArredondados(desconto * 100.0));
   const NFSeTaxCalculationResult c =
       instance().calcular(false, centavosArredondados(valorServico * 100.0), aliquotaIss, o);
   const auto reais = [](qint64 centavos) { return static_cast<double>(centavos) / 100.0; };

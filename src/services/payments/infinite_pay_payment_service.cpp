@@ -37,6 +37,7 @@ QString InfinitePayPaymentService::baseUrl(const PagamentoIntegracaoModel& integ
 
 PagamentoHttp::Cabecalhos InfinitePayPaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                                 const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.infinitePayApiKey});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   if (!integracao.infinitePayApiKey.isEmpty())
     h.append({"Authorization", "Bearer " + integracao.infinitePayApiKey.toUtf8()});
@@ -141,7 +142,7 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
                             .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
                             .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu", "authorization_code"}),
                             .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
-                            .rawResponseJson = r.texto(),
+                            .rawResponseJson = PagamentoLoggerService::mascararTexto(r.texto()),
                             .atualizadoEm = ctx_.agora()});
     }
     if (st == QLatin1String("DECLINED") || st == QLatin1String("REJECTED") || st == QLatin1String("FAILED")) {
@@ -198,6 +199,8 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
          .errorMessage =
              PagamentoJson::campo(*resposta, "decline_reason").value_or(QStringLiteral("Transação Recusada")),
          .atualizadoEm = ctx_.agora()});
+  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED"))
+    return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .atualizadoEm = ctx_.agora()});
   if (st == QLatin1String("CANCELED") || st == QLatin1String("EXPIRED"))
     return t.copyWith({.status = PaymentTransactionStatus::CANCELED,
                        .errorMessage = QStringLiteral("Transação cancelada."),
@@ -224,19 +227,39 @@ PagamentoTransacaoModel InfinitePayPaymentService::estornarTransacao(std::option
                                                                      const PagamentoTransacaoModel& t) {
   PJson corpo = PJson::object();
   if (motivo && !motivo->isEmpty()) corpo["reason"] = s(*motivo);
-  const auto r = PagamentoHttp::enviar(ctx_, "POST",
-                                       baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") +
-                                           PagamentoHttp::segmento(infOrdem(t)) + QStringLiteral("/refund"),
-                                       cabecalhos(integracao), PagamentoJson::codificar(corpo), 15);
+  auto& logger = PagamentoLoggerService::instance();
+  const QString url = baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") +
+                      PagamentoHttp::segmento(infOrdem(t)) + QStringLiteral("/refund");
+  const auto inicio = logger.registrarInicioRequest({.empresaId = integracao.empresaId,
+                                                     .endpoint = url,
+                                                     .httpMethod = QStringLiteral("POST"),
+                                                     .operacao = QStringLiteral("ESTORNO_TRANSACAO"),
+                                                     .provider = kInfProvedor,
+                                                     .requestId = PagamentoLoggerService::gerarRequestId(),
+                                                     .saleId = t.saleId,
+                                                     .paymentAttemptId = t.id,
+                                                     .terminalId = t.terminalId,
+                                                     .requestPayload = PagamentoJson::codificarTexto(corpo)});
+  const auto r = PagamentoHttp::enviar(ctx_, "POST", url, cabecalhos(integracao, PagamentoCobranca::chaveEstorno(t)),
+                                       PagamentoJson::codificar(corpo), 15);
   if (!r.respondeu())
-    return t.copyWith({.errorMessage = QStringLiteral("Erro ao solicitar estorno na InfinitePay: ") + r.erro,
-                       .atualizadoEm = ctx_.agora()});
-  if (r.status >= 200 && r.status <= 299)
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = ctx_.agora()});
-  return t.copyWith(
-      {.errorMessage = QStringLiteral("Falha no estorno InfinitePay (HTTP %1): ").arg(r.status) + r.texto(),
-       .atualizadoEm = ctx_.agora()});
+    // the refund may have gone through: only the order's status tells
+    return PagamentoCobranca::estornoSemResposta(
+        logger, inicio.id, r,
+        {QStringLiteral("Timeout ao comunicar estorno com a InfinitePay. Necessária reconciliação."),
+         QStringLiteral("Timeout na solicitação de estorno InfinitePay. É obrigatório reconciliar com a adquirente."),
+         QStringLiteral("Erro de comunicação ao estornar na InfinitePay: "),
+         QStringLiteral("Erro ao solicitar estorno na InfinitePay: ")},
+        t, ctx_.agora());
+  PagamentoCobranca::LeituraEstorno leitura;
+  leitura.estornado = {QStringLiteral("REFUNDED"), QStringLiteral("REVERSED"), QStringLiteral("CANCELED")};
+  leitura.recusado = {QStringLiteral("DECLINED"), QStringLiteral("REJECTED"), QStringLiteral("FAILED"),
+                      QStringLiteral("DENIED")};
+  leitura.camposId = {"order_id", "transaction_id"};
+  leitura.ids = {infOrdem(t), t.idempotencyKey};
+  leitura.camposValor = {"amount", "refunded_amount"};
+  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("InfinitePay"), t, ctx_.agora(),
+                                              leitura);
 }
 
 PagamentoTerminalModel InfinitePayPaymentService::maquinaVirtual(const PagamentoIntegracaoModel& integracao,

@@ -40,6 +40,7 @@ QString MercadoPagoPaymentService::url(const QString& caminho) const {
 
 PagamentoHttp::Cabecalhos MercadoPagoPaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                                 const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.mpAccessToken});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   if (!integracao.mpAccessToken.isEmpty()) h.append({"Authorization", "Bearer " + integracao.mpAccessToken.toUtf8()});
   if (idempotencia && !idempotencia->isEmpty()) h.append({"X-Idempotency-Key", idempotencia->toUtf8()});
@@ -172,7 +173,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
     a.errorMessage = QStringLiteral(
         "A cobrança está em análise (action_required/check_on_terminal). Confira a maquininha antes de tentar "
         "novamente.");
-  a.rawResponseJson = PagamentoJson::codificarTexto(r);
+  a.rawResponseJson = PagamentoLoggerService::mascararTexto(PagamentoJson::codificarTexto(r));
   a.atualizadoEm = ctx_.agora();
   return t.copyWith(a);
 }
@@ -473,18 +474,35 @@ PagamentoTransacaoModel MercadoPagoPaymentService::estornarTransacao(std::option
        .paymentAttemptId = t.id,
        .terminalId = t.terminalId,
        .requestPayload = PagamentoJson::codificarTexto(payload)});
-  const auto r = PagamentoHttp::enviar(ctx_, "POST", destino, cabecalhos(integracao, requestId), std::nullopt, 20);
-  if (!r.respondeu()) {
-    // a refund by order is cancelled by the provider when it never arrived; by payment it may have
-    std::optional<QString> reconciliar;
-    if (!porOrdem)
-      reconciliar = QStringLiteral("Timeout na solicitação de estorno Mercado Pago. Obrigatório reconciliar.");
+  // one key for every try of this refund: a retry after a lost answer is the same refund
+  const auto r = PagamentoHttp::enviar(ctx_, "POST", destino,
+                                       cabecalhos(integracao, PagamentoCobranca::chaveEstorno(t)), std::nullopt, 20);
+  if (!r.respondeu())
+    // the refund may have gone through whichever way it was asked
     return PagamentoCobranca::estornoSemResposta(
         logger, inicio.id, r,
-        {QStringLiteral("Timeout de 20s ao comunicar estorno com o Mercado Pago."), reconciliar,
+        {QStringLiteral("Timeout de 20s ao comunicar estorno com o Mercado Pago."),
+         QStringLiteral("Timeout na solicitação de estorno Mercado Pago. Obrigatório reconciliar."),
          QStringLiteral("Erro de comunicação ao estornar no Mercado Pago: "),
          QStringLiteral("Falha de comunicação ao solicitar estorno Mercado Pago: ")},
         t, ctx_.agora());
+  PagamentoCobranca::LeituraEstorno leitura;
+  if (porOrdem) {
+    // the order as it stands after the refund
+    leitura.estornado = {QStringLiteral("refunded")};
+    leitura.recusado = {QStringLiteral("failed"), QStringLiteral("rejected")};
+    leitura.camposId = {"id"};
+    leitura.ids = {*t.providerOrderId};
+    leitura.camposValor = {"total_refunded_amount", "refunded_amount"};
+  } else {
+    // the refund of the payment
+    leitura.estornado = {QStringLiteral("approved"), QStringLiteral("refunded")};
+    leitura.recusado = {QStringLiteral("rejected"), QStringLiteral("cancelled"), QStringLiteral("failed")};
+    leitura.camposId = {"payment_id"};
+    leitura.ids = {*t.providerPaymentId};
+    leitura.camposValor = {"amount"};
   }
-  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Mercado Pago"), t, ctx_.agora());
+  leitura.valorEmReais = true;
+  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Mercado Pago"), t, ctx_.agora(),
+                                              leitura);
 }

@@ -1,5 +1,8 @@
 // The card-machine choice of the payment hub: which machines take a payment type and which
 // one a sale uses without asking.
+#include <QSet>
+
+#include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "models/tipo_forma_pagamento.h"
 #include "repositories/configuracao_repository.h"
@@ -154,23 +157,44 @@ std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaV
   if (const auto preferido =
           CaixaPreferenciaPagamentoRepository(deps_.contexto.database).getTerminalPreferidoId(caixaId, tipoForma))
     return porId(*preferido);
-  if (const auto padrao = obterProvedorPadraoParaForma(tipoForma)) {
-    QList<PagamentoTerminalModel> doProvedor;
-    for (const auto& m : lista)
-      if (m.provider == *padrao) doProvedor << m;
-    return hubPrimeiroOnline(doProvedor);
-  }
+  // this computer's own machine, then one bound to this till, win over every rule
   const std::optional<ComputadorModel> computador =
       deps_.computadorAtual ? deps_.computadorAtual() : TerminalService::instance().computadorAtual();
   if (computador && computador->maquininhaId && !computador->maquininhaId->isEmpty())
     if (auto m = porId(*computador->maquininhaId)) return m;
+  auto destaCaixa = [&](const PagamentoTerminalModel& m) {
+    return m.caixaPadraoId && !m.caixaPadraoId->isEmpty() &&
+           (*m.caixaPadraoId == caixaId || (computador && *m.caixaPadraoId == computador->id));
+  };
   for (const auto& m : lista)
-    if (m.caixaPadraoId && !m.caixaPadraoId->isEmpty() &&
-        (*m.caixaPadraoId == caixaId || (computador && *m.caixaPadraoId == computador->id)))
-      return m;
+    if (destaCaixa(m)) return m;
+  // a machine bound to another till or computer (of this store or another) is never taken
+  // without the operator: the charge would show on a machine out of reach
+  QSet<QString> deOutroComputador;
+  try {
+    auto d = deps_.contexto.banco();
+    if (d->hasTable(QStringLiteral("computadores")))
+      for (const DbRow& r : d->rawQuery(QStringLiteral("SELECT id, maquininha_id FROM computadores WHERE "
+                                                       "maquininha_id IS NOT NULL AND maquininha_id <> ''")))
+        if (!computador || r.value(QStringLiteral("id")).toString() != computador->id)
+          deOutroComputador.insert(r.value(QStringLiteral("maquininha_id")).toString());
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Vínculos de maquininhas não lidos: ") +
+              QString::fromUtf8(e.what()));
+  }
+  QList<PagamentoTerminalModel> livres;
+  for (const auto& m : lista)
+    if (!(m.caixaPadraoId && !m.caixaPadraoId->isEmpty()) && !deOutroComputador.contains(m.id)) livres << m;
+  if (const auto padrao = obterProvedorPadraoParaForma(tipoForma)) {
+    QList<PagamentoTerminalModel> doProvedor;
+    for (const auto& m : livres)
+      if (m.provider == *padrao) doProvedor << m;
+    return hubPrimeiroOnline(doProvedor);
+  }
+  if (livres.isEmpty()) return std::nullopt;
   bool umProvedor = true;
-  for (const auto& m : lista)
-    if (m.provider != lista.first().provider) umProvedor = false;
-  if (umProvedor) return hubPrimeiroOnline(lista);
+  for (const auto& m : livres)
+    if (m.provider != livres.first().provider) umProvedor = false;
+  if (umProvedor) return hubPrimeiroOnline(livres);
   return std::nullopt;
 }

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <mutex>
 
 #include "core/audit/audit_json.h"
 #include "core/audit/audit_sanitizer.h"
@@ -37,7 +41,23 @@ bool logChaveSecreta(const QString& chave) {
   return chaves.contains(chave.toLower());
 }
 
+std::mutex& logMutexSegredos() {
+  static std::mutex m;
+  return m;
+}
+QSet<QString>& logSegredos() {
+  static QSet<QString> s;
+  return s;
+}
+
 QString logMascararTexto(QString t) {
+  {
+    // the longest first: a value inside another is masked with it
+    std::lock_guard lock(logMutexSegredos());
+    QStringList valores(logSegredos().begin(), logSegredos().end());
+    std::sort(valores.begin(), valores.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& v : valores) t.replace(v, kLogMascara);
+  }
   static const QRegularExpression bearer(QStringLiteral("Bearer\\s+[A-Za-z0-9_\\-.]+"));
   static const QRegularExpression tokenMp(QRegularExpression::escape(kLogPrefixoTokenMp) +
                                           QStringLiteral("[A-Za-z0-9_\\-]+"));
@@ -97,6 +117,14 @@ QString PagamentoLoggerService::sanitizarPayload(const QVariant& payload) {
     return logMascararTexto(payload.toString());
   }
 }
+
+void PagamentoLoggerService::protegerValores(const QStringList& valores) {
+  std::lock_guard lock(logMutexSegredos());
+  for (const QString& v : valores)
+    if (v.trimmed().size() >= 6) logSegredos().insert(v.trimmed());
+}
+
+QString PagamentoLoggerService::mascararTexto(const QString& texto) { return logMascararTexto(texto); }
 
 QString PagamentoLoggerService::arquivoDoDia(const QDateTime& local) const {
   return QDir(pasta()).filePath(
@@ -161,22 +189,23 @@ std::optional<PagamentoIntegracaoLogModel> PagamentoLoggerService::registrarFimR
     const QString status =
         f.isTimeout ? QStringLiteral("TIMEOUT") : (f.success ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR"));
     auto op = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
-    d->update(kLogTabela,
-              {{QStringLiteral("finished_at"), DateFormatter::toIsoString(fim)},
-               {QStringLiteral("duration_ms"), duracao ? QVariant(*duracao) : QVariant()},
-               {QStringLiteral("http_status"), f.httpStatus},
-               {QStringLiteral("provider_status"), op(f.providerStatus)},
-               {QStringLiteral("status"), status},
-               {QStringLiteral("success"), f.success ? 1 : 0},
-               {QStringLiteral("error_code"), op(f.errorCode)},
-               {QStringLiteral("error_message"), op(f.errorMessage)},
-               {QStringLiteral("response_summary"), sanitizarPayload(f.responsePayload)}},
-              QStringLiteral("id = ?"), {f.logId});
+    d->update(
+        kLogTabela,
+        {{QStringLiteral("finished_at"), DateFormatter::toIsoString(fim)},
+         {QStringLiteral("duration_ms"), duracao ? QVariant(*duracao) : QVariant()},
+         {QStringLiteral("http_status"), f.httpStatus},
+         {QStringLiteral("provider_status"), op(f.providerStatus)},
+         {QStringLiteral("status"), status},
+         {QStringLiteral("success"), f.success ? 1 : 0},
+         {QStringLiteral("error_code"), op(f.errorCode)},
+         {QStringLiteral("error_message"), f.errorMessage ? QVariant(logMascararTexto(*f.errorMessage)) : QVariant()},
+         {QStringLiteral("response_summary"), sanitizarPayload(f.responsePayload)}},
+        QStringLiteral("id = ?"), {f.logId});
     escreverLinha(QStringLiteral("] [RESULT] ID: %1 | Status: %2 | HTTP: %3 | Duracao: %4ms | Erro: %5")
                       .arg(f.logId, status)
                       .arg(f.httpStatus)
                       .arg(duracao.value_or(0))
-                      .arg(f.errorMessage.value_or(QStringLiteral("-"))));
+                      .arg(logMascararTexto(f.errorMessage.value_or(QStringLiteral("-")))));
     const DbRows depois = d->rawQuery(QStringLiteral("SELECT * FROM integration_logs WHERE id = ? LIMIT 1"), {f.logId});
     if (depois.isEmpty()) return std::nullopt;
     return PagamentoIntegracaoLogModel::fromMap(depois.first());
@@ -205,7 +234,7 @@ PagamentoIntegracaoLogModel PagamentoLoggerService::registrarLogCompleto(const C
   m.providerStatus = c.providerStatus;
   m.status = c.status;
   m.success = c.success;
-  m.errorMessage = c.errorMessage;
+  m.errorMessage = c.errorMessage ? std::optional<QString>(logMascararTexto(*c.errorMessage)) : std::nullopt;
   m.requestSummary = QString();
   // a TEF client's answer carries card data as much as an HTTP one
   m.responseSummary = c.responseSummary ? sanitizarPayload(*c.responseSummary) : QString();
@@ -219,7 +248,7 @@ PagamentoIntegracaoLogModel PagamentoLoggerService::registrarLogCompleto(const C
                     .arg(c.requestId, c.provider, c.operacao, c.status)
                     .arg(c.httpStatus)
                     .arg(c.durationMs)
-                    .arg(c.errorMessage.value_or(QStringLiteral("-"))));
+                    .arg(m.errorMessage.value_or(QStringLiteral("-"))));
   return m;
 }
 

@@ -30,6 +30,12 @@ class PagamentoLoggerService {
   // The masked summary of a request or response body: maps and lists at any depth, JSON
   // texts inside them, bearer tokens and access tokens in free text.
   static QString sanitizarPayload(const QVariant& payload);
+  // The integrations' own secret values (API keys, tokens, wallet ids) as they are used: from
+  // then on each is masked wherever it appears in any text this log or an attempt keeps
+  // (a provider's error may echo the key it was sent). Values shorter than 6 are ignored.
+  static void protegerValores(const QStringList& valores);
+  // Free text with bearer tokens, access tokens and every protected value masked.
+  static QString mascararTexto(const QString& texto);
 
   struct Inicio {
     std::optional<QString> empresaId;

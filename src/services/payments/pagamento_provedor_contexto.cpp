@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <cmath>
+
 #include <chrono>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
 #include "services/payments/pagamento_erro_helper.h"
+#include "services/payments/pagamento_json.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -97,7 +100,9 @@ PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca
 
 PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& logId, int httpStatus,
                                  const QString& resposta, const PagamentoTransacaoModel& t, const QDateTime& agora) {
-  const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, resposta);
+  // a provider's error may echo the credentials it was sent: the attempt keeps it masked
+  const QString mascarada = PagamentoLoggerService::mascararTexto(resposta);
+  const QString msg = PagamentoErroHelper::formatarErroCobranca(httpStatus, mascarada);
   logger.registrarFimRequest({.httpStatus = httpStatus,
                               .logId = logId,
                               .errorCode = QStringLiteral("HTTP_%1").arg(httpStatus),
@@ -105,7 +110,7 @@ PagamentoTransacaoModel recusada(PagamentoLoggerService& logger, const QString& 
                               .responsePayload = resposta});
   return t.copyWith({.status = PaymentTransactionStatus::DECLINED,
                      .errorMessage = msg,
-                     .rawResponseJson = resposta,
+                     .rawResponseJson = mascarada,
                      .atualizadoEm = agora});
 }
 
@@ -142,25 +147,100 @@ PagamentoTransacaoModel estornoSemResposta(PagamentoLoggerService& logger, const
   return t.copyWith({.errorMessage = falha, .atualizadoEm = agora});
 }
 
+QString chaveEstorno(const PagamentoTransacaoModel& t) { return QStringLiteral("estorno-") + t.id; }
+
+namespace {
+
+bool prJaEstornado(const QString& corpo) {
+  const QString c = corpo.toLower();
+  return c.contains(QLatin1String("already refunded")) || c.contains(QLatin1String("already_refunded")) ||
+         c.contains(QLatin1String("already been refunded")) || c.contains(QStringLiteral("já estornad")) ||
+         c.contains(QLatin1String("ja estornad"));
+}
+
+bool prEm(const QString& valor, const QStringList& lista) {
+  for (const QString& v : lista)
+    if (valor.compare(v, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Why the answer does not prove the refund of `t`, or empty when it does.
+QString prDuvida(const PJson& r, const PagamentoTransacaoModel& t, const LeituraEstorno& l) {
+  for (const QByteArray& campo : l.camposId) {
+    const auto id = PagamentoJson::campo(r, campo.constData());
+    if (id && !id->isEmpty() && !l.ids.contains(*id))
+      return QStringLiteral("a resposta do estorno fala de outro pagamento (") + *id + QLatin1Char(')');
+  }
+  for (const QByteArray& campo : l.camposValor) {
+    const auto texto = PagamentoJson::campo(r, campo.constData());
+    if (!texto) continue;
+    bool ok = false;
+    const double v = texto->toDouble(&ok);
+    const qint64 centavos = ok ? std::llround(l.valorEmReais ? v * 100.0 : v) : -1;
+    if (centavos != t.amountCents)
+      return QStringLiteral("a resposta do estorno traz outro valor (%1) que o pedido (%2 centavos)")
+          .arg(*texto)
+          .arg(t.amountCents);
+  }
+  return {};
+}
+
+}  // namespace
+
 PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const QString& logId,
                                           const PagamentoHttp::Resposta& r, const QString& provedor,
-                                          const PagamentoTransacaoModel& t, const QDateTime& agora) {
-  if (r.status == 200 || r.status == 201) {
+                                          const PagamentoTransacaoModel& t, const QDateTime& agora,
+                                          const LeituraEstorno& leitura) {
+  const QString texto = PagamentoLoggerService::mascararTexto(r.texto());
+  auto estornado = [&](const QString& status) {
     logger.registrarFimRequest({.httpStatus = r.status,
                                 .logId = logId,
                                 .success = true,
-                                .providerStatus = QStringLiteral("REFUNDED"),
+                                .providerStatus = status,
                                 .responsePayload = r.texto()});
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = r.texto(), .atualizadoEm = agora});
+    return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .rawResponseJson = texto, .atualizadoEm = agora});
+  };
+  auto recusado = [&](const QString& motivo, const QString& codigo) {
+    const QString msg = PagamentoLoggerService::mascararTexto(motivo);
+    logger.registrarFimRequest({.httpStatus = r.status,
+                                .logId = logId,
+                                .errorCode = codigo,
+                                .errorMessage = msg,
+                                .responsePayload = r.texto()});
+    return t.copyWith({.errorMessage = msg, .atualizadoEm = agora});
+  };
+  auto incerto = [&](const QString& porque) {
+    const QString msg = PagamentoLoggerService::mascararTexto(
+        QStringLiteral("Resposta de estorno da ") + provedor + QStringLiteral(" não confirma a devolução (") + porque +
+        QStringLiteral("). É obrigatório reconciliar com a adquirente."));
+    logger.registrarFimRequest({.httpStatus = r.status,
+                                .logId = logId,
+                                .errorCode = QStringLiteral("ESTORNO_INCERTO"),
+                                .errorMessage = msg,
+                                .responsePayload = r.texto()});
+    return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+                       .errorMessage = msg,
+                       .rawResponseJson = texto,
+                       .atualizadoEm = agora});
+  };
+  if (r.status < 200 || r.status > 299) {
+    // a retry of a refund that went through is answered as a conflict
+    if (r.status >= 400 && r.status <= 499 && prJaEstornado(r.texto())) return estornado(QStringLiteral("REFUNDED"));
+    if (r.status >= 500) return incerto(QStringLiteral("HTTP %1").arg(r.status));
+    return recusado(PagamentoErroHelper::formatarErroEstorno(r.status, provedor, texto), QString::number(r.status));
   }
-  const QString msg = PagamentoErroHelper::formatarErroEstorno(r.status, provedor, r.texto());
-  logger.registrarFimRequest({.httpStatus = r.status,
-                              .logId = logId,
-                              .errorCode = QString::number(r.status),
-                              .errorMessage = msg,
-                              .responsePayload = r.texto()});
-  return t.copyWith({.errorMessage = msg, .atualizadoEm = agora});
+  const auto corpo = PagamentoJson::decodificar(r.corpo);
+  if (!corpo || !corpo->is_object()) return incerto(QStringLiteral("resposta vazia ou não JSON"));
+  const QString status = PagamentoJson::primeiro(*corpo, {"status", "state"}).value_or(QString());
+  if (prEm(status, leitura.recusado))
+    return recusado(QStringLiteral("Estorno recusado pela ") + provedor + QStringLiteral(" (status ") + status +
+                        QStringLiteral(")."),
+                    QStringLiteral("ESTORNO_RECUSADO"));
+  if (!prEm(status, leitura.estornado))
+    return incerto(status.isEmpty() ? QStringLiteral("sem status") : QStringLiteral("status ") + status);
+  const QString duvida = prDuvida(*corpo, t, leitura);
+  if (!duvida.isEmpty()) return incerto(duvida);
+  return estornado(status);
 }
 
 }  // namespace PagamentoCobranca

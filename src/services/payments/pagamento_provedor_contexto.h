@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -92,9 +93,24 @@ struct EstornoSemResposta {
 PagamentoTransacaoModel estornoSemResposta(PagamentoLoggerService& logger, const QString& logId,
                                            const PagamentoHttp::Resposta& r, const EstornoSemResposta& textos,
                                            const PagamentoTransacaoModel& t, const QDateTime& agora);
-// A refund's answer: 200 or 201 is REFUNDED, anything else the provider's refusal on the attempt.
+// How a provider's refund answer names its outcome, its payment and its amount.
+struct LeituraEstorno {
+  QStringList estornado;          // status values (any case) that say the money went back
+  QStringList recusado;           // status values of a refusal
+  QList<QByteArray> camposId;     // members that name the payment refunded
+  QStringList ids;                // this attempt's ids at the provider
+  QList<QByteArray> camposValor;  // members with the amount refunded
+  bool valorEmReais = false;      // the amount in reais (else in centavos)
+};
+// The stable key of every refund request of one attempt: a retry is the same refund.
+QString chaveEstorno(const PagamentoTransacaoModel& t);
+// A refund's answer: REFUNDED only when a 2xx answer names a refunded status and, where it
+// says, this payment and the whole amount; a named refusal or a 4xx keeps the attempt's
+// status with the refusal; "already refunded" is REFUNDED; anything else (an empty or
+// unreadable body, another payment or amount, an unknown status, a 5xx) RECONCILIATION_REQUIRED.
 PagamentoTransacaoModel estornoRespondido(PagamentoLoggerService& logger, const QString& logId,
                                           const PagamentoHttp::Resposta& r, const QString& provedor,
-                                          const PagamentoTransacaoModel& t, const QDateTime& agora);
+                                          const PagamentoTransacaoModel& t, const QDateTime& agora,
+                                          const LeituraEstorno& leitura);
 
 }  // namespace PagamentoCobranca

@@ -29,7 +29,7 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
   a.cardLastFour = cartao ? campo(*cartao, "last_four_digits") : std::nullopt;
   if (!a.cardLastFour) a.cardLastFour = campo(r, "last_four");
   a.cnpjCredenciadora = StonePaymentService::kCnpjCredenciadora;
-  a.rawResponseJson = PagamentoJson::codificarTexto(r);
+  a.rawResponseJson = PagamentoLoggerService::mascararTexto(PagamentoJson::codificarTexto(r));
   a.atualizadoEm = agora;
   return t.copyWith(a);
 }
@@ -54,6 +54,8 @@ PaymentTransactionStatus StonePaymentService::mapearStatus(const QString& status
     return S::APPROVED;
   if (st == QLatin1String("DECLINED") || st == QLatin1String("REJECTED")) return S::DECLINED;
   if (st == QLatin1String("CANCELED")) return S::CANCELED;
+  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED")) return S::REFUNDED;
+  if (st == QLatin1String("PARTIALLY_REFUNDED")) return S::PARTIALLY_REFUNDED;
   if (st == QLatin1String("PROCESSING") || st == QLatin1String("WAITING_PAYMENT")) return S::WAITING_TERMINAL;
   return S::UNKNOWN;
 }
@@ -66,6 +68,7 @@ QString StonePaymentService::baseUrl(const PagamentoIntegracaoModel& integracao)
 
 PagamentoHttp::Cabecalhos StonePaymentService::cabecalhos(const PagamentoIntegracaoModel& integracao,
                                                           const std::optional<QString>& idempotencia) const {
+  PagamentoLoggerService::protegerValores({integracao.stoneApiKey});
   PagamentoHttp::Cabecalhos h{{"Content-Type", "application/json"},
                               {"Accept", "application/json"},
                               {"X-Stone-Service-Referer", integracao.serviceRefererName.toUtf8()}};
@@ -198,7 +201,8 @@ PagamentoTransacaoModel StonePaymentService::estornarTransacao(std::optional<qin
                                                      .paymentAttemptId = t.id,
                                                      .terminalId = t.terminalId,
                                                      .requestPayload = PagamentoJson::codificarTexto(payload)});
-  const auto r = PagamentoHttp::enviar(ctx_, "POST", url, cabecalhos(integracao), std::nullopt, 20);
+  const auto r = PagamentoHttp::enviar(ctx_, "POST", url, cabecalhos(integracao, PagamentoCobranca::chaveEstorno(t)),
+                                       std::nullopt, 20);
   if (!r.respondeu())
     return PagamentoCobranca::estornoSemResposta(
         logger, inicio.id, r,
@@ -207,7 +211,16 @@ PagamentoTransacaoModel StonePaymentService::estornarTransacao(std::optional<qin
          QStringLiteral("Erro de comunicação ao estornar na Stone: "),
          QStringLiteral("Falha de comunicação ao solicitar estorno Stone: ")},
         t, ctx_.agora());
-  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Stone"), t, ctx_.agora());
+  PagamentoCobranca::LeituraEstorno leitura;
+  leitura.estornado = {QStringLiteral("REFUNDED"), QStringLiteral("REVERSED"), QStringLiteral("CANCELED"),
+                       QStringLiteral("CANCELLED")};
+  leitura.recusado = {QStringLiteral("DECLINED"), QStringLiteral("REJECTED"), QStringLiteral("FAILED"),
+                      QStringLiteral("DENIED")};
+  leitura.camposId = {"transaction_id", "payment_id", "order_id"};
+  for (const auto& id : {t.providerTransactionId, t.providerPaymentId, t.providerOrderId})
+    if (id && !id->isEmpty()) leitura.ids << *id;
+  leitura.camposValor = {"amount", "refunded_amount"};
+  return PagamentoCobranca::estornoRespondido(logger, inicio.id, r, QStringLiteral("Stone"), t, ctx_.agora(), leitura);
 }
 
 TerminalSyncResult StonePaymentService::sincronizarTerminaisDetalhado(const PagamentoIntegracaoModel& integracao,

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "core/utils/dinheiro_exato.h"
+
 namespace PromocaoEdicao {
 
 qint64 precoComDesconto(qint64 base, double percentual) {
-  return std::llround(static_cast<double>(base) * (1.0 - percentual / 100.0));
+  // the price left in integers, rounded once, halves away from zero
+  return DinheiroExato::percentualDe(base, 100.0 - percentual);
 }
 
 PromocaoItemModel itemParaProduto(const ProdutoModel& produto, const QString& promocaoId) {

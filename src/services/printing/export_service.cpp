@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include "core/utils/log.h"
 #include "platform/seletor_arquivos.h"
 
@@ -14,6 +16,38 @@ bool pareceNumero(const QString& t) {
 }
 
 const QString kSeteSeparadores = QStringLiteral(";;;;;;;");
+
+// An amount as the screens write it ("R$ 1.234,56", "- R$ 10,00", "-R$ 5,00", "- 367,89"):
+// its sign, whole part and centavos; empty when the text is no amount.
+struct Valor {
+  bool negativo = false;
+  bool comMoeda = false;
+  QString inteiro, centavos;
+};
+
+std::optional<Valor> lerValor(const QString& texto) {
+  static const QRegularExpression re(
+      QStringLiteral(R"(^(-\s*)?(\(-\)\s*)?(R\$\s*)?(-\s*)?(\d{1,3}(?:\.\d{3})*|\d+),(\d{2})$)"));
+  const QRegularExpressionMatch m = re.match(texto.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  Valor v;
+  v.negativo = !m.captured(1).isEmpty() || !m.captured(2).isEmpty() || !m.captured(4).isEmpty();
+  v.comMoeda = !m.captured(3).isEmpty();
+  v.inteiro = m.captured(5).remove(QLatin1Char('.'));
+  v.centavos = m.captured(6);
+  return v;
+}
+
+// The amount as a spreadsheet sums it: "-1234,56", no currency, no thousands point.
+QString numeroPlanilha(const Valor& v) {
+  const bool zero = v.inteiro.toLongLong() == 0 && v.centavos == QLatin1String("00");
+  return (v.negativo && !zero ? QStringLiteral("-") : QString()) + v.inteiro + QLatin1Char(',') + v.centavos;
+}
+
+bool vazioOuTraco(const QString& t) {
+  const QString x = t.trimmed();
+  return x.isEmpty() || x == QLatin1String("-") || x == QLatin1String("—");
+}
 
 }  // namespace
 
@@ -44,17 +78,43 @@ QByteArray ExportService::textoPlanilha(const QStringList& colunas, const Linhas
       campo(titulo + QStringLiteral(" - Gerado em: ") + momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), true) +
       kSeteSeparadores + QLatin1Char('\n');
   s += kSeteSeparadores + QLatin1Char('\n');
+  // amounts are written as numbers a spreadsheet can sum, the currency in the label or header
   if (!totais.isEmpty()) {
-    for (const auto& [rotulo, valor] : totais)
-      s += campo(rotulo, true) + QLatin1Char(';') + campo(valor, true) + QStringLiteral(";;;;;;\n");
+    for (const auto& [rotulo, valor] : totais) {
+      const std::optional<Valor> v = lerValor(valor);
+      const QString r = v && v->comMoeda ? rotulo + QStringLiteral(" (R$)") : rotulo;
+      s += campo(r, true) + QLatin1Char(';') + campo(v ? numeroPlanilha(*v) : valor, true) + QStringLiteral(";;;;;;\n");
+    }
     s += kSeteSeparadores + QLatin1Char('\n');
   }
+  // a column is of amounts when every cell that holds something is one
+  QList<bool> deValores, comMoeda;
+  for (qsizetype c = 0; c < colunas.size(); ++c) {
+    bool todos = true, algum = false, moeda = false;
+    for (const QStringList& linha : linhas) {
+      if (c >= linha.size() || vazioOuTraco(linha.at(c))) continue;
+      const std::optional<Valor> v = lerValor(linha.at(c));
+      if (!v) {
+        todos = false;
+        break;
+      }
+      algum = true;
+      moeda = moeda || v->comMoeda;
+    }
+    deValores << (todos && algum);
+    comMoeda << moeda;
+  }
   QStringList cab;
-  for (const QString& c : colunas) cab << campo(c, true);
+  for (qsizetype c = 0; c < colunas.size(); ++c)
+    cab << campo(deValores.at(c) && comMoeda.at(c) ? colunas.at(c) + QStringLiteral(" (R$)") : colunas.at(c), true);
   s += cab.join(QLatin1Char(';')) + QLatin1Char('\n');
   for (const QStringList& linha : linhas) {
     QStringList campos;
-    for (const QString& v : linha) campos << campo(v, true);
+    for (qsizetype c = 0; c < linha.size(); ++c) {
+      const QString& v = linha.at(c);
+      const std::optional<Valor> valor = c < deValores.size() && deValores.at(c) ? lerValor(v) : std::nullopt;
+      campos << campo(valor ? numeroPlanilha(*valor) : v, true);
+    }
     s += campos.join(QLatin1Char(';')) + QLatin1Char('\n');
   }
   return s.toUtf8();

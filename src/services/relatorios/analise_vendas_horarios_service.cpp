@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct avhVendaLocal {
 // Integer division rounded to the nearest, halves away from zero.
 qint64 avhDivArredondado(qint64 a, qint64 b) {
   if (b == 0) return 0;
-  return std::llround(double(a) / double(b));
+  return DinheiroExato::dividirArredondado(a, b);
 }
 
 double avhVariacao(double atual, double anterior) {
@@ -42,10 +43,13 @@ QString avhChaveDia(const QDate& d) {
 }
 
 // The filter shared by the period and the previous one; values are bound, never spliced.
-QString avhFiltroVendas(const PedidoAnaliseVendas& p, const QDateTime& de, const QDateTime& ate, QVariantList& args) {
+// `coluna` is the instant the period applies to: the sale's, or a return's (of a sale that counts).
+QString avhFiltroVendas(const PedidoAnaliseVendas& p, const QDateTime& de, const QDateTime& ate, QVariantList& args,
+                        const QString& coluna = QStringLiteral("v.data_hora")) {
   QString sql = QStringLiteral(
-      "(v.status = 'FINALIZADA' OR v.status IS NULL) AND (v.deletado_em IS NULL OR v.deletado_em = '' OR "
-      "v.deletado_em = 'null') AND v.data_hora >= ? AND v.data_hora <= ?");
+                    "(v.status = 'FINALIZADA' OR v.status IS NULL) AND (v.deletado_em IS NULL OR v.deletado_em = '' OR "
+                    "v.deletado_em = 'null') AND %1 >= ? AND %1 <= ?")
+                    .arg(coluna);
   args << DateFormatter::toIsoString(de) << DateFormatter::toIsoString(ate);
   if (!AnaliseVendasHorariosService::todasFiliais(p.filialId)) {
     sql += QStringLiteral(" AND v.filial_id = ?");
@@ -113,6 +117,32 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
   const DbRows anteriores = banco->rawQuery(
       QStringLiteral("SELECT v.id, v.data_hora, v.total_centavos FROM vendas v WHERE ") + filtroAnt, argsAnt);
   if (atuais.isEmpty()) return AnaliseVendasConsolidada::vazio();
+  // what the period's returns gave back, at their own day and hour: the revenue is net of them,
+  // as on every report; the counts stay the sales'
+  std::array<std::array<qint64, 24>, 8> devolvido{};
+  qint64 devolvidoTotal = 0, devolvidoAnt = 0;
+  if (banco->hasTable(QStringLiteral("devolucoes_venda"))) {
+    QVariantList argsDev;
+    const QString filtroDev = avhFiltroVendas(p, inicio, fim, argsDev, QStringLiteral("d.data_hora"));
+    for (const DbRow& r :
+         banco->rawQuery(QStringLiteral("SELECT d.data_hora, d.valor_total_centavos FROM "
+                                        "devolucoes_venda d JOIN vendas v ON v.id = d.venda_id WHERE ") +
+                             filtroDev,
+                         argsDev)) {
+      const QDateTime quando = DateFormatter::parseIsoString(r.value(QStringLiteral("data_hora")).toString());
+      const qint64 valor = r.value(QStringLiteral("valor_total_centavos")).toLongLong();
+      devolvido[quando.date().dayOfWeek()][quando.time().hour()] += valor;
+      devolvidoTotal += valor;
+    }
+    QVariantList argsDevAnt;
+    const QString filtroDevAnt =
+        avhFiltroVendas(p, inicioAnterior, fimAnterior, argsDevAnt, QStringLiteral("d.data_hora"));
+    const DbRows ant = banco->rawQuery(QStringLiteral("SELECT COALESCE(SUM(d.valor_total_centavos), 0) AS total FROM "
+                                                      "devolucoes_venda d JOIN vendas v ON v.id = d.venda_id WHERE ") +
+                                           filtroDevAnt,
+                                       argsDevAnt);
+    if (!ant.isEmpty()) devolvidoAnt = ant.first().value(QStringLiteral("total")).toLongLong();
+  }
 
   std::array<std::vector<avhVendaLocal>, 24> porHora;
   std::array<std::vector<avhVendaLocal>, 8> porDia;  // 1..7
@@ -133,12 +163,14 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
     porDiaHora[v.diaSemana][v.hora].push_back(v);
     faturamento += v.totalCentavos;
   }
+  faturamento -= devolvidoTotal;
   const int n = int(atuais.size());
   const qint64 ticket = avhDivArredondado(faturamento, n);
 
   const int nAnt = int(anteriores.size());
   qint64 faturamentoAnt = 0;
   for (const DbRow& r : anteriores) faturamentoAnt += r.value(QStringLiteral("total_centavos")).toLongLong();
+  faturamentoAnt -= devolvidoAnt;
   const qint64 ticketAnt = nAnt > 0 ? avhDivArredondado(faturamentoAnt, nAnt) : 0;
 
   std::array<int, 8> ocorrencias{};
@@ -167,6 +199,8 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
       itens += v.totalItens;
       diasComVenda.insert(v.dia);
     }
+    for (int d = 1; d <= 7; ++d)
+      if (!p.filtroDiaSemana || *p.filtroDiaSemana == d) item.faturamentoCentavos -= devolvido[d][h];
     item.totalItens = std::llround(itens);
     item.ticketMedioCentavos = avhDivArredondado(item.faturamentoCentavos, item.quantidadeVendas);
     const int divisor = p.filtroDiaSemana && *p.filtroDiaSemana >= 1 && *p.filtroDiaSemana <= 7
@@ -185,6 +219,8 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
       ++item.quantidadeVendas;
       item.faturamentoCentavos += v.totalCentavos;
     }
+    for (int h = 0; h < 24; ++h)
+      if (!p.filtroHora || *p.filtroHora == h) item.faturamentoCentavos -= devolvido[d][h];
     item.mediaFaturamentoPorDiaCentavos = double(item.faturamentoCentavos) / ocorr(d);
     a.vendasPorDiaSemana << item;
   }
@@ -204,6 +240,7 @@ AnaliseVendasConsolidada AnaliseVendasHorariosService::carregarAnalise(const Ped
         ++c.quantidadeVendas;
         c.faturamentoCentavos += v.totalCentavos;
       }
+      c.faturamentoCentavos -= devolvido[d][h];
       c.mediaVendasPorDia = double(c.quantidadeVendas) / ocorr(d);
       c.mediaFaturamentoPorDiaCentavos = double(c.faturamentoCentavos) / ocorr(d);
       c.ticketMedioCentavos = avhDivArredondado(c.faturamentoCentavos, c.quantidadeVendas);

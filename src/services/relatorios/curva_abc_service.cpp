@@ -17,7 +17,7 @@ QString abcPercentual(double v, int casas) {
 // What the period sold, net of its discounts and returns: the reading the income statement shares.
 VendaLiquida::Consulta abcLinhas(DatabaseExecutor& db, const QDateTime& inicio, const QDateTime& fim) {
   return VendaLiquida::linhas(db, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio),
-                              DateFormatter::toIsoString(fim));
+                              DateFormatter::toIsoString(DateFormatter::fimExclusivo(fim)));
 }
 
 QString abcTexto(const QVariantMap& r, const char* nome) {

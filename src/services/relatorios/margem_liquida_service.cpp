@@ -10,7 +10,9 @@
 #include "core/utils/date_formatter.h"
 #include "models/categoria_model.h"
 #include "models/relatorio_model.h"
+#include "repositories/despesa_operacional_sql.h"
 #include "repositories/venda_liquida_sql.h"
+#include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 
 namespace {
@@ -114,35 +116,49 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
                                                                      const QDateTime& inicio, const QDateTime& fim,
                                                                      const QString& filtroStatus) const {
   auto d = db();
-  const QVariantList limites{DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim)};
+  // [start, next start), as every report reads a period
+  const QString fimIso = DateFormatter::toIsoString(DateFormatter::fimExclusivo(fim));
+  const QVariantList limites{DateFormatter::toIsoString(inicio), fimIso};
   qint64 taxas = 0, despesas = 0;
   try {
     taxas =
         mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(vp.taxa_operadora_centavos), 0) AS total_taxas "
                                                 "FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id WHERE "
                                                 "v.status = 'FINALIZADA' AND v.deletado_em IS NULL AND v.data_hora "
-                                                ">= ? AND v.data_hora <= ?"),
+                                                ">= ? AND v.data_hora < ?"),
                                  limites),
                      "total_taxas");
   } catch (const std::exception& e) {
     throw AppException(QStringLiteral("Não foi possível apurar as taxas de cartão do período: ") +
                        QString::fromUtf8(e.what()));
   }
+  qint64 perdas = 0;
   try {
-    despesas =
-        mlsSomaUnica(d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM "
-                                                "contas_pagar cp WHERE cp.deletado_em IS NULL AND cp.status != "
-                                                "'CANCELADO' AND cp.data_vencimento >= ? AND cp.data_vencimento <= ?"),
-                                 limites),
-                     "total_despesas");
+    // goods bought for resale reach the result as their cost when sold, and a refund as the
+    // return the revenue deducts: neither is an expense
+    despesas = mlsSomaUnica(
+        d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(cp.valor_centavos), 0) AS total_despesas FROM contas_pagar cp "
+                                   "WHERE cp.deletado_em IS NULL AND COALESCE(cp.status, '') <> 'CANCELADO' AND ") +
+                        DespesaOperacional::condicaoSemJuncao() +
+                        QStringLiteral(" AND cp.data_vencimento >= ? AND cp.data_vencimento < ?"),
+                    limites),
+        "total_despesas");
+    if (d->hasTable(QStringLiteral("ajustes_estoque")))
+      perdas = mlsSomaUnica(
+          d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(a.valor_total_custo_centavos), 0) AS total FROM "
+                                     "ajustes_estoque a WHERE a.status = 'CONFIRMED' AND a.tipo IN ('PERDA', 'AVARIA', "
+                                     "'VENCIMENTO', 'QUEBRA', 'FURTO') AND COALESCE(a.confirmed_at, a.created_at) >= ? "
+                                     "AND COALESCE(a.confirmed_at, a.created_at) < ?"),
+                      limites),
+          "total");
   } catch (const std::exception& e) {
     throw AppException(QStringLiteral("Não foi possível apurar as despesas do período: ") +
                        QString::fromUtf8(e.what()));
   }
 
   // what the period sold net of its discounts and returns, as the income statement reads it
-  const VendaLiquida::Consulta vendido = VendaLiquida::linhas(
-      *d, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio), DateFormatter::toIsoString(fim));
+  const VendaLiquida::Consulta vendido =
+      VendaLiquida::linhas(*d, VendaLiquida::condicaoFinalizada(), {}, DateFormatter::toIsoString(inicio), fimIso);
   QVariantList args = vendido.args;
   QStringList condicoes;
   if (categoriaId && !categoriaId->isEmpty() && *categoriaId != QLatin1String("TODAS")) {
@@ -158,12 +174,13 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   const QString where =
       condicoes.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condicoes.join(QStringLiteral(" AND "));
   const DbRows rows = d->rawQuery(
-      QStringLiteral("SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
-                     "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
-                     "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
-                     "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
-                     "SUM(l.quantidade) AS quantidade_vendida, SUM(l.receita_centavos) AS "
-                     "faturamento_liquido_centavos, SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
+      QStringLiteral(
+          "SELECT l.produto_id, COALESCE(MAX(p.codigo_interno), MAX(p.codigo_barras), '') AS "
+          "codigo_produto, COALESCE(MAX(p.descricao), 'Produto') AS descricao_produto, "
+          "COALESCE(MAX(c.nome), 'Sem Categoria') AS categoria_nome, COALESCE(MAX(p.preco_custo_centavos), 0) AS "
+          "preco_custo_centavos, COALESCE(MAX(p.preco_venda_centavos), 0) AS preco_venda_centavos, "
+          "SUM(l.quantidade) AS quantidade_vendida, SUM(l.receita_centavos) AS "
+          "faturamento_liquido_centavos, SUM(l.custo_centavos) AS custo_total_centavos FROM (") +
           vendido.sql +
           QStringLiteral(") l LEFT JOIN produtos p ON p.id = l.produto_id LEFT JOIN categorias c ON c.id = "
                          "p.categoria_id") +
@@ -186,5 +203,9 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
         RelatorioLeitura::arredondar(CurvaAbcService::_asDouble(r.value(QStringLiteral("custo_total_centavos"))));
     linhas << l;
   }
-  return calcular(linhas, taxas, despesas, filtroStatus);
+  MargemLiquidaResumoModel r = calcular(linhas, taxas, despesas + perdas, filtroStatus);
+  r.perdasEstoqueCentavos = perdas;
+  r.pontoEquilibrioCentavos =
+      DreService(d).calcularDre(inicio, fim, QStringLiteral("COMPETENCIA")).pontoEquilibrioCentavos;
+  return r;
 }

@@ -36,13 +36,17 @@ struct MargemLiquidaResumoModel {
   qint64 faturamentoLiquidoCentavos = 0;
   qint64 custoTotalCentavos = 0;
   qint64 taxasCartaoCentavos = 0;
+  // the period's operating expenses and its stock losses at cost (perdasEstoqueCentavos, in
+  // despesasCentavos too)
   qint64 despesasCentavos = 0;
+  qint64 perdasEstoqueCentavos = 0;
   qint64 lucroBrutoCentavos = 0;
   qint64 lucroLiquidoCentavos = 0;
   double margemBruta = 0;
   double margemLiquida = 0;
   double markup = 0;
   int qtdProdutosPrejuizo = 0;
+  // the income statement's break-even (accrual basis), one definition for both screens
   qint64 pontoEquilibrioCentavos = 0;
   QList<MargemLiquidaItemModel> itens;
 };

@@ -75,9 +75,10 @@ class NfseEmissaoTest : public ::testing::Test {
     FiscalConfigRepository(db_).salvar(config);
     certificado(365);
     api_ = std::make_unique<NationalNFSeApiClient>(NationalNFSeApiClient::Dependencias{db_, 1, 1});
-    provedor_ = std::make_unique<NationalNFSeProvider>(
-        NationalNFSeProvider::Dependencias{db_, &fila_, api_.get(), &relogio_});
-    servico_ = std::make_unique<NFSeService>(NFSeService::Dependencias{db_, &fila_, provedor_.get(), &ordens_, &relogio_});
+    provedor_ =
+        std::make_unique<NationalNFSeProvider>(NationalNFSeProvider::Dependencias{db_, &fila_, api_.get(), &relogio_});
+    servico_ =
+        std::make_unique<NFSeService>(NFSeService::Dependencias{db_, &fila_, provedor_.get(), &ordens_, &relogio_});
   }
   void TearDown() override {
     servico_.reset();
@@ -89,9 +90,9 @@ class NfseEmissaoTest : public ::testing::Test {
   }
 
   void empresa(const QString& cnpj) {
-    EmpresaModel e = EmpresaModel::criar(QStringLiteral("empresa-principal"), cnpj,
-                                         QStringLiteral("OFICINA EXEMPLO LTDA"), QStringLiteral("SP"),
-                                         EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
+    EmpresaModel e =
+        EmpresaModel::criar(QStringLiteral("empresa-principal"), cnpj, QStringLiteral("OFICINA EXEMPLO LTDA"),
+                            QStringLiteral("SP"), EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
     e.crt = QStringLiteral("3");
     e.regimeTributario = QStringLiteral("Lucro Presumido");
     e.codigoMunicipioIbge = QStringLiteral("3550308");
@@ -149,8 +150,12 @@ class NfseEmissaoTest : public ::testing::Test {
     const DbRows r = db_->rawQuery(sql, a);
     return r.isEmpty() ? QString() : r.first().value(r.first().firstKey()).toString();
   }
-  qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
-  qint64 reservas() const { return contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = 'NFSE'")); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) const {
+    return db_->firstIntValue(sql, a).value_or(-1);
+  }
+  qint64 reservas() const {
+    return contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = 'NFSE'"));
+  }
   int filas(const QString& entidade) const {
     int n = 0;
     for (const auto& e : fila_.entradas)
@@ -201,22 +206,26 @@ TEST_F(NfseEmissaoTest, AutorizadaGuardaDpsNfseTituloAuditoriaEReserva) {
     ASSERT_FALSE(chave.isEmpty());
     EXPECT_TRUE(chave.contains(c.cnpj));  // letters of the CNPJ kept in the key
     EXPECT_EQ(r.nfse->chaveAcesso, chave);
-    EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || prestador_cnpj_cpf FROM nfse_dps WHERE id = ?"), {r.dps->id}),
-              QStringLiteral("AUTORIZADA|") + c.cnpj);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE id = ? AND xml_dps_assinado LIKE '%<Signature%'"),
-                     {r.dps->id}),
-              1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT status || '|' || prestador_cnpj_cpf FROM nfse_dps WHERE id = ?"), {r.dps->id}),
+        QStringLiteral("AUTORIZADA|") + c.cnpj);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE id = ? AND xml_dps_assinado LIKE '%<Signature%'"),
+               {r.dps->id}),
+        1);
     EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || chave_acesso || '|' || numero_nfse FROM nfse WHERE id = ?"),
                     {r.nfse->id}),
               QStringLiteral("AUTORIZADA|%1|%2").arg(chave).arg(r.nfse->numeroNfse));
-    EXPECT_TRUE(valor(QStringLiteral("SELECT xml_nfse FROM nfse WHERE id = ?"), {r.nfse->id}).contains(QStringLiteral("<NFSe")));
+    EXPECT_TRUE(valor(QStringLiteral("SELECT xml_nfse FROM nfse WHERE id = ?"), {r.nfse->id})
+                    .contains(QStringLiteral("<NFSe")));
 
     // one receivable of the net value, found by its origin, with the DPS's company and store
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) || '|' || MAX(valor_centavos) || '|' || MAX(status) || '|' || "
-                                   "MAX(empresa_id) || '|' || MAX(filial_id) || '|' || COALESCE(MAX(venda_id), '-') FROM "
-                                   "contas_receber WHERE origem_tipo = 'NFSE' AND origem_id = ?"),
-                    {r.nfse->id}),
-              QStringLiteral("1|142500|PENDENTE|empresa-principal|filial-centro|-"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) || '|' || MAX(valor_centavos) || '|' || MAX(status) || '|' || "
+                             "MAX(empresa_id) || '|' || MAX(filial_id) || '|' || COALESCE(MAX(venda_id), '-') FROM "
+                             "contas_receber WHERE origem_tipo = 'NFSE' AND origem_id = ?"),
+              {r.nfse->id}),
+        QStringLiteral("1|142500|PENDENTE|empresa-principal|filial-centro|-"));
     EXPECT_EQ(valor(QStringLiteral("SELECT conta_receber_id FROM nfse WHERE id = ?"), {r.nfse->id}),
               valor(QStringLiteral("SELECT id FROM contas_receber WHERE origem_id = ?"), {r.nfse->id}));
     EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || chave_acesso FROM fiscal_reserva_numero WHERE modelo = "
@@ -242,8 +251,7 @@ TEST_F(NfseEmissaoTest, AutorizadaGuardaDpsNfseTituloAuditoriaEReserva) {
 }
 
 TEST_F(NfseEmissaoTest, RejeicaoGuardaCodigoEAjustaRelogio) {
-  const QString processamento =
-      relogio_.now().addSecs(30).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+  const QString processamento = relogio_.now().addSecs(30).toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
   servidor_.script(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"),
                    R{400,
                      QStringLiteral("{\"dataHoraProcessamento\":\"%1\",\"erros\":[{\"Codigo\":\"E0008\",\"Descricao\":"
@@ -257,10 +265,11 @@ TEST_F(NfseEmissaoTest, RejeicaoGuardaCodigoEAjustaRelogio) {
   EXPECT_EQ(r.erros, QStringList{QStringLiteral("[E0008] Data de emissão posterior ao processamento")});
   EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || erro_codigo FROM nfse_dps WHERE id = ?"), {r.dps->id}),
             QStringLiteral("REJEITADA|E0008"));
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'REJEIÇÃO SEFIN' AND "
-                                  "resultado = 'FALHA' AND entidade_id = ? AND detalhes LIKE '%CÓDIGO RETORNO: E0008%'"),
-                   {r.dps->id}),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'REJEIÇÃO SEFIN' AND "
+                            "resultado = 'FALHA' AND entidade_id = ? AND detalhes LIKE '%CÓDIGO RETORNO: E0008%'"),
+             {r.dps->id}),
+      1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse")), 0);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE origem_tipo = 'NFSE'")), 0);
   EXPECT_EQ(valor(QStringLiteral("SELECT status FROM fiscal_reserva_numero WHERE modelo = 'NFSE'")),
@@ -292,7 +301,8 @@ TEST_F(NfseEmissaoTest, SemRespostaFicaTransmitindoEAConsultaPorIdResolveSemNovo
   servidor_.script(QStringLiteral("GET"), caminhoDps, R{503, "{\"mensagem\":\"indisponível\"}", "application/json", 0});
   const NFSeEmissaoResultadoGeral retentativa = servico_->emitirNfse(dps());
   EXPECT_FALSE(retentativa.sucesso);
-  EXPECT_TRUE(retentativa.mensagem.contains(QStringLiteral("Nenhum novo número foi reservado"))) << s(retentativa.mensagem);
+  EXPECT_TRUE(retentativa.mensagem.contains(QStringLiteral("Nenhum novo número foi reservado")))
+      << s(retentativa.mensagem);
   EXPECT_EQ(reservas(), 1);
   EXPECT_EQ(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(), 1);
 
@@ -313,7 +323,8 @@ TEST_F(NfseEmissaoTest, SemRespostaFicaTransmitindoEAConsultaPorIdResolveSemNovo
 // A DPS the authority never received is given up once the look-up says so; the next emission
 // takes a new number.
 TEST_F(NfseEmissaoTest, DpsNaoRecebidaEDescartadaPelaConsulta) {
-  servidor_.script(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"), R{201, "{}", "application/json", 2500});
+  servidor_.script(QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"),
+                   R{201, "{}", "application/json", 2500});
   const NFSeEmissaoResultadoGeral primeira = servico_->emitirNfse(dps());
   ASSERT_TRUE(primeira.dps);
   ASSERT_EQ(primeira.dps->status, QStringLiteral("TRANSMITINDO"));
@@ -335,8 +346,8 @@ TEST_F(NfseEmissaoTest, SucessoHttpSemChaveOuXmlNaoEAutorizacao) {
   const std::vector<Caso> casos = {
       {"corpo vazio", R{200, "", "application/json", 0}},
       {"JSON sem chave nem XML", R{201, "{\"idDps\":\"x\"}", "application/json", 0}},
-      {"chave sem o XML da NFS-e", R{201, "{\"chaveAcesso\":\"35503082112223330001810000000000012612000000001\"}",
-                                     "application/json", 0}},
+      {"chave sem o XML da NFS-e",
+       R{201, "{\"chaveAcesso\":\"35503082112223330001810000000000012612000000001\"}", "application/json", 0}},
       {"XML sem chave", R{201, "{\"nfseXmlGZipB64\":\"" + NfseNacionalTestServer::compactar(xmlSemChave) + "\"}",
                           "application/json", 0}},
   };
@@ -349,7 +360,8 @@ TEST_F(NfseEmissaoTest, SucessoHttpSemChaveOuXmlNaoEAutorizacao) {
     const NFSeEmissaoResultadoGeral r = servico_->emitirNfse(d);
     EXPECT_FALSE(r.sucesso);
     ASSERT_TRUE(r.dps);
-    EXPECT_EQ(valor(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {r.dps->id}), QStringLiteral("TRANSMITINDO"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {r.dps->id}),
+              QStringLiteral("TRANSMITINDO"));
   }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse")), 0);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE origem_tipo = 'NFSE'")), 0);
@@ -369,7 +381,8 @@ TEST_F(NfseEmissaoTest, CancelamentoAceitoDesfazEmissaoERecusadoGuardaSoOEvento)
   servidor_.script(QStringLiteral("POST"), caminhoB,
                    R{400, "{\"erros\":[{\"codigo\":\"E1830\",\"descricao\":\"Prazo de cancelamento esgotado\"}]}",
                      "application/json", 0});
-  const NFSeEventoResultadoGeral recusado = servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado com valor errado"), b.nfse->id);
+  const NFSeEventoResultadoGeral recusado =
+      servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado com valor errado"), b.nfse->id);
   EXPECT_FALSE(recusado.sucesso);
   EXPECT_TRUE(recusado.mensagem.contains(QStringLiteral("E1830"))) << s(recusado.mensagem);
   EXPECT_EQ(valor(QStringLiteral("SELECT status_evento || '|' || codigo_retorno FROM nfse_eventos WHERE nfse_id = ?"),
@@ -385,13 +398,15 @@ TEST_F(NfseEmissaoTest, CancelamentoAceitoDesfazEmissaoERecusadoGuardaSoOEvento)
   const auto eventos = servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse/") + a.nfse->chaveAcesso);
   ASSERT_EQ(eventos.size(), 1);
   EXPECT_EQ(eventos.first().chaveJson, QStringLiteral("pedidoRegistroEventoXmlGZipB64"));
-  EXPECT_TRUE(eventos.first().xml.contains(QStringLiteral("Id=\"PRE") + a.nfse->chaveAcesso + QStringLiteral("101101\"")));
+  EXPECT_TRUE(
+      eventos.first().xml.contains(QStringLiteral("Id=\"PRE") + a.nfse->chaveAcesso + QStringLiteral("101101\"")));
   EXPECT_TRUE(eventos.first().xml.contains(QStringLiteral("<Signature")));
   EXPECT_EQ(valor(QStringLiteral("SELECT status_evento || '|' || protocolo FROM nfse_eventos WHERE nfse_id = ?"),
                   {a.nfse->id}),
             QStringLiteral("CONCLUIDO|135260000000777"));
   EXPECT_EQ(valor(QStringLiteral("SELECT status FROM nfse WHERE id = ?"), {a.nfse->id}), QStringLiteral("CANCELADA"));
-  EXPECT_EQ(valor(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {a.dps->id}), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {a.dps->id}),
+            QStringLiteral("CANCELADA"));
   EXPECT_EQ(valor(QStringLiteral("SELECT status FROM contas_receber WHERE origem_id = ?"), {a.nfse->id}),
             QStringLiteral("CANCELADO"));
   EXPECT_EQ(valor(QStringLiteral("SELECT status FROM contas_receber WHERE origem_id = ?"), {b.nfse->id}),
@@ -400,7 +415,8 @@ TEST_F(NfseEmissaoTest, CancelamentoAceitoDesfazEmissaoERecusadoGuardaSoOEvento)
   EXPECT_EQ(ordens_.ordens.value(QStringLiteral("os-9")).status, QStringLiteral("CONCLUIDA"));
   EXPECT_FALSE(ordens_.ordens.value(QStringLiteral("os-9")).nfseId.has_value());
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'CANCELAMENTO'")), 2);
-  EXPECT_EQ(servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), a.nfse->id).mensagem,
+  EXPECT_EQ(servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), a.nfse->id)
+                .mensagem,
             QStringLiteral("Esta NFS-e já foi cancelada anteriormente."));
 }
 
@@ -454,11 +470,13 @@ TEST_F(NfseEmissaoTest, ConsultaSincronizaSubstituidaECanceladaFora) {
     d.valorServicoCentavos += ++n;
     const NFSeEmissaoResultadoGeral e = servico_->emitirNfse(d);
     ASSERT_TRUE(e.sucesso) << s(e.mensagem);
-    const QString xml = NfseNacionalTestServer::xmlNfse(QStringLiteral("<DPS/>"), e.nfse->chaveAcesso, e.nfse->numeroNfse,
-                                                         QStringLiteral("2026-12-18T12:00:00-03:00")) +
-                        c.marca;
-    servidor_.script(QStringLiteral("GET"), QStringLiteral("/SefinNacional/nfse/") + e.nfse->chaveAcesso,
-                     R{200, "{\"nfseXmlGZipB64\":\"" + NfseNacionalTestServer::compactar(xml) + "\"}", "application/json", 0});
+    const QString xml =
+        NfseNacionalTestServer::xmlNfse(QStringLiteral("<DPS/>"), e.nfse->chaveAcesso, e.nfse->numeroNfse,
+                                        QStringLiteral("2026-12-18T12:00:00-03:00")) +
+        c.marca;
+    servidor_.script(
+        QStringLiteral("GET"), QStringLiteral("/SefinNacional/nfse/") + e.nfse->chaveAcesso,
+        R{200, "{\"nfseXmlGZipB64\":\"" + NfseNacionalTestServer::compactar(xml) + "\"}", "application/json", 0});
     const NFSeConsultaResultado r = servico_->consultarNfse(e.nfse->id);
     ASSERT_TRUE(r.sucesso) << s(r.mensagem);
     EXPECT_EQ(r.status.value_or(QString()), c.status);
@@ -483,9 +501,9 @@ TEST_F(NfseEmissaoTest, EntradaInvalidaNaoEnviaNada) {
       {"série bloqueada",
        [this] {
          FiscalSequenciaRepository seq(db_);
-         const auto obtida = seq.obterOuCriarSequencia(QStringLiteral("HOMOLOGACAO"), QStringLiteral("empresa-principal"),
-                                                       QStringLiteral("NFSE"), QStringLiteral("1"), QString(), QString(),
-                                                       QStringLiteral("COMPARTILHADA"), QString());
+         const auto obtida = seq.obterOuCriarSequencia(
+             QStringLiteral("HOMOLOGACAO"), QStringLiteral("empresa-principal"), QStringLiteral("NFSE"),
+             QStringLiteral("1"), QString(), QString(), QStringLiteral("COMPARTILHADA"), QString());
          seq.alternarBloqueioSerie(true, obtida.sequencia.id);
        },
        kCnpj, QStringLiteral("Ocorreu uma falha inesperada: A série 1 (Modelo NFSE) está BLOQUEADA"), 0},
@@ -501,6 +519,41 @@ TEST_F(NfseEmissaoTest, EntradaInvalidaNaoEnviaNada) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps")), 0);
     certificado(365);
   }
+}
+
+}  // namespace nfse_emissao_teste
+
+namespace nfse_emissao_teste {
+
+// A work order takes one NFS-e: a second issue of it (a second form, a second terminal) is refused
+// before any number is taken or anything is sent; the cancellation of an NFS-e releases the order
+// only from that NFS-e, and then the order can be invoiced again.
+TEST_F(NfseEmissaoTest, UmaOrdemDeServicoUmaNfse) {
+  const QString os = QStringLiteral("os-unica");
+  const NFSeEmissaoResultadoGeral primeira = servico_->emitirNfse(dps(kCnpj, os));
+  ASSERT_TRUE(primeira.sucesso) << s(primeira.mensagem);
+  ASSERT_TRUE(primeira.nfse);
+  const int pedidos = servidor_.pedidos().size();
+  const qint64 numeros = reservas();
+
+  const NFSeEmissaoResultadoGeral segunda = servico_->emitirNfse(dps(kCnpj, os));
+  EXPECT_FALSE(segunda.sucesso);
+  EXPECT_TRUE(segunda.erros.contains(QStringLiteral("OS_JA_FATURADA"))) << s(segunda.mensagem);
+  EXPECT_EQ(servidor_.pedidos().size(), pedidos);  // nothing sent
+  EXPECT_EQ(reservas(), numeros);                  // no number taken
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM nfse WHERE status = 'AUTORIZADA'")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE origem_tipo = 'NFSE'")), 1);
+
+  // an order invoiced by another NFS-e keeps its link when this one is cancelled
+  ordens_.ordens[os].nfseId = QStringLiteral("outra-nfse");
+  ASSERT_TRUE(
+      servico_->cancelarNfse(QStringLiteral("1"), QStringLiteral("Serviço lançado em duplicidade"), primeira.nfse->id)
+          .sucesso);
+  EXPECT_EQ(ordens_.ordens[os].status, QStringLiteral("FATURADA"));
+  EXPECT_EQ(ordens_.ordens[os].nfseId.value_or(QString()), QStringLiteral("outra-nfse"));
+  // with its NFS-e cancelled, the order can be invoiced again
+  const NFSeEmissaoResultadoGeral depois = servico_->emitirNfse(dps(kCnpj, os));
+  EXPECT_TRUE(depois.sucesso) << s(depois.mensagem);
 }
 
 }  // namespace nfse_emissao_teste

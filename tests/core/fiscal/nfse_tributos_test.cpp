@@ -169,3 +169,39 @@ TEST(NfsePreEmissaoTest, CadaRegraComSuaMensagemNaOrdem) {
 }
 
 }  // namespace nfse_tributos_teste
+
+// ISS and the federal retentions against exact integer arithmetic: every rate from 2,00 % to
+// 5,00 % by the hundredth over bases up to R$ 10.000,00, halves away from zero (R$ 30,00 at
+// 2,05 % is 61,5 centavos: 62). The net and the withheld ISS follow the same figure.
+TEST(NFSeTributosExatos, IssIsTheExactProductRoundedOnce) {
+  const auto exato = [](qint64 base, int centesimosDePorcento) {
+    const qint64 n = base * centesimosDePorcento;  // in 1/10000 of a centavo
+    return (n + 5000) / 10000;
+  };
+  struct Caso {
+    qint64 base;
+    double aliquota;
+    qint64 iss;
+  };
+  for (const Caso& c : {Caso{3000, 2.05, 62}, Caso{1500, 2.30, 35}, Caso{5000, 2.01, 101}, Caso{1250, 2.28, 29}})
+    EXPECT_EQ(NFSeTaxService::instance().calcular(false, c.base, c.aliquota, {}).valorIssCentavos, c.iss)
+        << c.base << " a " << c.aliquota;
+  int erradas = 0;
+  for (int r = 200; r <= 500; ++r) {
+    const double aliquota = r / 100.0;
+    for (qint64 base = 50; base <= 1000000; base += 997) {
+      const NFSeTaxCalculationResult x = NFSeTaxService::instance().calcular(true, base, aliquota, {});
+      if (x.valorIssCentavos != exato(base, r) || x.valorIssRetidoCentavos != x.valorIssCentavos ||
+          x.valorLiquidoCentavos != base - exato(base, r))
+        ++erradas;
+    }
+  }
+  EXPECT_EQ(erradas, 0);
+  // the federal retentions of a company taker under the normal regime, at 0,65 %, 3 %, 1,5 % and 1 %
+  const NFSeTaxCalculationResult f = NFSeTaxService::instance().calcular(
+      false, 3000, 2.0, NFSeTaxService::opcoesRetencoesFederais(false, true, 0));
+  EXPECT_EQ(f.valorRetPisCentavos, 20);  // 19,5
+  EXPECT_EQ(f.valorRetCofinsCentavos, 90);
+  EXPECT_EQ(f.valorRetIrCentavos, 45);
+  EXPECT_EQ(f.valorRetCsllCentavos, 30);
+}

@@ -1,0 +1,367 @@
+// Cancellations whose card money goes back through the program's own payment hub, with Stone
+// answered by its stand-in on 127.0.0.1: a refund counted once with earlier returns, a refund
+// whose answer was lost asked about before it is asked again, a charge the machine would not
+// cancel, and the drawer a cash refund is paid from.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include "cancelamento_venda_fixture.h"
+#include "core/app_exception.h"
+#include "core/audit/operation_policy_violation.h"
+#include "core/security/protecao_segredos.h"
+#include "doubles/provedor_pagamento_stand_in.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "services/devolucoes/reversao_financeira_service.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/payments/pagamento_logger_service.h"
+#include "services/payments/stone_payment_service.h"
+
+namespace {
+
+using PS = PaymentTransactionStatus;
+using Resposta = ProvedorPagamentoStandIn::Resposta;
+
+// The cancellation's payment calls served by a hub of its own over the test file.
+class PagamentosPeloHub : public EstornoPagamentoPort {
+ public:
+  explicit PagamentosPeloHub(PagamentoHubService& hub) : hub_(hub) {}
+  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
+                                            const std::optional<QString>& motivo) override {
+    return hub_.estornarTransacao(t, motivo);
+  }
+  bool cancelarTransacao(const PagamentoTransacaoModel& t) override { return hub_.cancelarTransacao(t); }
+  PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) override {
+    return hub_.atualizarStatusTransacao(t);
+  }
+
+ private:
+  PagamentoHubService& hub_;
+};
+
+class CancelamentoPeloProvedorTest : public CancelamentoFixture {
+ protected:
+  void SetUp() override {
+    CancelamentoFixture::SetUp();
+    ASSERT_TRUE(logs_.isValid());
+    PagamentoLoggerService::instance().configurar(db(), nullptr, logs_.path());
+    fraseAntes_ = ProtecaoSegredos::passphrase();
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-cancelamento"));
+    stone.start();
+    ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+    PagamentoIntegracaoModel i(QStringLiteral("empresa-principal"), PaymentProviderType::STONE);
+    i.ativo = true;
+    i.stoneApiKey = QStringLiteral("sk_teste_cancelamento");
+    PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    PagamentoProvedorContexto ctx;
+    ctx.database = db();
+    ctx.outbox = &outbox;
+    ctx.clock = &relogio;
+    ctx.esperar = [this](qint64 ms) { relogio.advanceMs(ms); };
+    ctx.limiteRequisicaoMs = 300;
+    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, &relogio);
+    PagamentoHubService::Dependencias d;
+    d.contexto = ctx;
+    d.acompanhamento = acomp.get();
+    hub = std::make_unique<PagamentoHubService>(d);
+    acomp->usarHub(hub.get());
+    porHub = std::make_unique<PagamentosPeloHub>(*hub);
+  }
+  void TearDown() override {
+    acomp->dispose();
+    porHub.reset();
+    hub.reset();
+    acomp.reset();
+    stone.stop();
+    ProtecaoSegredos::setPassphrase(fraseAntes_);
+    PagamentoLoggerService::instance().configurar({}, nullptr, {});
+    CancelamentoFixture::TearDown();
+  }
+
+  CancellationOrchestrator::Dependencias depsHub() {
+    auto d = deps();
+    d.pagamentos = porHub.get();
+    return d;
+  }
+
+  // An approved Stone charge of the sale's whole R$ 25,00, then the sale paid with it.
+  VendaModel venderNoCartao() {
+    PagamentoTransacaoModel t;
+    t.id = QStringLiteral("tx-cartao");
+    t.idempotencyKey = QStringLiteral("idem-cartao");
+    t.empresaId = QStringLiteral("empresa-principal");
+    t.provider = PaymentProviderType::STONE;
+    t.amountCents = 2500;
+    t.paymentMethodTipo = QStringLiteral("CREDITO");
+    t.status = PS::APPROVED;
+    t.providerOrderId = QStringLiteral("ord-1");
+    t.providerTransactionId = QStringLiteral("stx-1");
+    hub->transacoes().save(t);
+    VendaPagamentoModel p = pagamento(QStringLiteral("Cartão de Crédito"), 2500);
+    p.tipoIntegracao = QStringLiteral("1");
+    p.paymentTransactionId = t.id;
+    return vender({p});
+  }
+
+  // A return of the one unit of p2 (R$ 5,00) with its refund left owed.
+  QString devolverP2(const VendaModel& v) {
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.motivo = QStringLiteral("Defeito");
+    d.formaReembolso = QStringLiteral("DINHEIRO");
+    d.usuarioNome = QStringLiteral("Olga");
+    for (const VendaItemModel& i : v.itens)
+      if (i.produtoId == QStringLiteral("p2")) {
+        ItemDevolucaoModel l;
+        l.vendaItemId = i.id;
+        l.produtoId = i.produtoId;
+        l.descricaoProduto = i.descricaoProduto;
+        l.quantidadeVendida = i.quantidade;
+        l.quantidadeDevolver = 1;
+        l.quantidadeRecebida = 1;
+        l.precoUnitarioCentavos = i.precoUnitarioCentavos;
+        l.totalCentavos = 500;
+        l.destinoEstoque = QStringLiteral("RETORNO_DISPONIVEL");
+        d.itens << l;
+      }
+    d.valorTotalCentavos = 500;
+    return ReversaoFinanceiraService(db(), &outbox).processarDevolucao(std::nullopt, std::nullopt, d, false).id;
+  }
+
+  static Resposta json(int status, const QByteArray& body, int atrasoMs = 0) {
+    return {status, body, "application/json; charset=utf-8", atrasoMs};
+  }
+  QList<ProvedorPagamentoStandIn::Pedido> estornosPedidos() {
+    return stone.pedidos("POST", QStringLiteral("/v1/pos/transactions/stx-1/refund"));
+  }
+  QString statusTransacao(const QString& id) {
+    return db()
+        ->rawQuery("SELECT status FROM payment_transactions WHERE id = ?", {id})
+        .value(0)
+        .value("status")
+        .toString();
+  }
+  qint64 devolucoesCaixa() {
+    return contar("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'");
+  }
+
+  ManualClock relogio{QDateTime(QDate(2026, 3, 9), QTime(17, 0), QTimeZone::utc())};
+  ProvedorPagamentoStandIn stone;
+  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
+  std::unique_ptr<PagamentoHubService> hub;
+  std::unique_ptr<PagamentosPeloHub> porHub;
+  QTemporaryDir logs_;
+  QString fraseAntes_;
+};
+
+const QByteArray kEstornado = R"({"status":"REFUNDED","transaction_id":"stx-1","amount":2500})";
+
+// A card sale partly returned, its refund still owed, then cancelled: the card's whole refund
+// gives the customer the sale's total once; what the return owed is settled by it and can no
+// longer be paid from a drawer.
+TEST_F(CancelamentoPeloProvedorTest, AReturnOwedBeforeTheCancellationIsSettledByTheCardsRefund) {
+  const VendaModel v = venderNoCartao();
+  const QString devolucao = devolverP2(v);
+  ASSERT_EQ(contar("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucao}), 500);
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_pagar WHERE origem_id = ? AND status = 'PENDENTE'", {devolucao}), 1);
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  CancellationOrchestrator o(depsHub());
+  const CancelamentoVendaModel r = executar(o, v.id);
+
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(estornosPedidos().size(), 1);
+  EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+  EXPECT_EQ(devolucoesCaixa(), 0);
+  EXPECT_EQ(contar("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucao}), 0);
+  EXPECT_EQ(db()->rawQuery("SELECT status_reembolso FROM devolucoes_venda WHERE id = ?", {devolucao})
+                .value(0)
+                .value("status_reembolso")
+                .toString(),
+            QStringLiteral("ESTORNADO_CARTAO"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar WHERE origem_id = ? AND status = 'CANCELADO' AND "
+                   "saldo_centavos = 0",
+                   {devolucao}),
+            1);
+  EXPECT_GE(naFilaCom(QStringLiteral("contas_pagar"), QStringLiteral("CANCELADO")), 1);
+  // the refunds screen can no longer pay it
+  EXPECT_THROW(ReversaoFinanceiraService(db(), &outbox)
+                   .executarReembolsoPendente(devolucao, caixa, 500, operador.id, operador.nome, std::nullopt),
+               AppException);
+  EXPECT_EQ(devolucoesCaixa(), 0);
+}
+
+// Paying the owed refund is refused while the card is being refunded by a cancellation, and a
+// cancellation refuses a sale whose return paid the card's part from a drawer already.
+TEST_F(CancelamentoPeloProvedorTest, AnOwedRefundAndTheCardsRefundNeverBothPay) {
+  const VendaModel v = venderNoCartao();
+  const QString devolucao = devolverP2(v);
+  ReversaoFinanceiraService servico(db(), &outbox);
+  // the cancellation's refund timed out: the card may have been refunded
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado, 1500));
+  CancellationOrchestrator o(depsHub());
+  EXPECT_EQ(executar(o, v.id).status, StatusCancelamentoVenda::RECONCILIATION_REQUIRED);
+  try {
+    servico.executarReembolsoPendente(devolucao, caixa, 500, operador.id, operador.nome, std::nullopt);
+    ADD_FAILURE() << "paid while the card refund is uncertain";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("estornado por um cancelamento"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(contar("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucao}), 500);
+  EXPECT_EQ(devolucoesCaixa(), 0);
+}
+
+TEST_F(CancelamentoPeloProvedorTest, AReturnPaidFromTheDrawerBlocksTheCardsWholeRefund) {
+  const VendaModel v = venderNoCartao();
+  const QString devolucao = devolverP2(v);
+  // the owed refund paid from the open drawer first
+  ReversaoFinanceiraService(db(), &outbox)
+      .executarReembolsoPendente(devolucao, caixa, 500, operador.id, operador.nome, std::nullopt);
+  ASSERT_EQ(devolucoesCaixa(), 500);
+  CancellationOrchestrator o(depsHub());
+  const CancellationPlan plano = o.montarPlanoCancelamento(v.id);
+  ASSERT_TRUE(plano.isBlocked());
+  EXPECT_TRUE(plano.blockingReasons().join(" ").contains(QStringLiteral("R$ 5,00")))
+      << plano.blockingReasons().join(" ").toStdString();
+  EXPECT_THROW(o.executarCancelamento(caixa, plano, "x", "Cliente desistiu", operador, std::nullopt, {}),
+               OperationPolicyViolationException);
+  EXPECT_TRUE(estornosPedidos().isEmpty());
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("FINALIZADA"));
+}
+
+// A refund whose answer was lost keeps everything back; the retry asks Stone first, and only a
+// refund confirmed by it gives stock back and ends the cancellation.
+struct CasoRetentativa {
+  const char* nome;
+  QByteArray ordem;       // Stone's order as read on the retry
+  int estornosNoRetry;    // refund requests the retry sends
+  bool terminaCancelada;  // after the retry
+};
+
+class RetentativaDeEstornoTest : public CancelamentoPeloProvedorTest,
+                                 public ::testing::WithParamInterface<CasoRetentativa> {};
+
+TEST_P(RetentativaDeEstornoTest, ARefundThatTimedOutIsAskedAboutThenAskedAgainUnderTheSameKey) {
+  const CasoRetentativa& c = GetParam();
+  const VendaModel v = venderNoCartao();
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado, 1500));
+  CancellationOrchestrator o(depsHub());
+  const CancelamentoVendaModel primeira = executar(o, v.id);
+  ASSERT_EQ(primeira.status, StatusCancelamentoVenda::RECONCILIATION_REQUIRED);
+  EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("RECONCILIATION_REQUIRED"));
+  EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+
+  stone.enfileirar("GET", "/v1/pos/orders/ord-1", json(200, c.ordem));
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  const CancelamentoVendaModel segunda = executar(o, v.id);
+  const auto pedidos = estornosPedidos();
+  ASSERT_EQ(pedidos.size(), 1 + c.estornosNoRetry);
+  EXPECT_EQ(stone.pedidos("GET", "/v1/pos/orders/ord-1").size(), 1);
+  EXPECT_FALSE(pedidos.first().header("X-Idempotency-Key").isEmpty());
+  EXPECT_EQ(pedidos.last().header("X-Idempotency-Key"), pedidos.first().header("X-Idempotency-Key"));
+  if (c.terminaCancelada) {
+    EXPECT_EQ(segunda.status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+    EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  } else {
+    EXPECT_EQ(segunda.status, StatusCancelamentoVenda::RECONCILIATION_REQUIRED);
+    EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+    EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, RetentativaDeEstornoTest,
+    ::testing::Values(CasoRetentativa{"PagamentoAindaAtivo", R"({"id":"ord-1","status":"PAID"})", 1, true},
+                      CasoRetentativa{"PrimeiroPedidoValeu", R"({"id":"ord-1","status":"REFUNDED"})", 0, true},
+                      CasoRetentativa{"AindaIncerto", R"({"id":"ord-1","status":"SOMETHING"})", 0, false}),
+    [](const ::testing::TestParamInfo<CasoRetentativa>& i) { return std::string(i.param.nome); });
+
+// Stone will not cancel a charge still open at its machine (it was paid meanwhile): the run
+// gives nothing back and is not complete; the charge read back is refunded by the retry.
+TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
+  const VendaModel v = vender({pagamento(QStringLiteral("Dinheiro"), 2500)});
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("tx-aberta");
+  t.idempotencyKey = QStringLiteral("idem-aberta");
+  t.empresaId = QStringLiteral("empresa-principal");
+  t.provider = PaymentProviderType::STONE;
+  t.amountCents = 2500;
+  t.status = PS::PROCESSING;
+  t.saleId = v.id;
+  t.providerOrderId = QStringLiteral("ord-1");
+  t.providerTransactionId = QStringLiteral("stx-1");
+  hub->transacoes().save(t);
+  stone.enfileirar("POST", "/v1/pos/orders/ord-1/cancel", json(409, R"({"error":"order already paid"})"));
+  stone.enfileirar("GET", "/v1/pos/orders/ord-1",
+                   json(200, R"({"id":"ord-1","status":"PAID","transaction_id":"stx-1"})"));
+  CancellationOrchestrator o(depsHub());
+  const qint64 esperadoAntes = contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa});
+  const CancelamentoVendaModel r = executar(o, v.id);
+
+  EXPECT_NE(r.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+  EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+  EXPECT_EQ(devolucoesCaixa(), 0);
+  EXPECT_EQ(contar("SELECT valor_esperado_centavos FROM caixas WHERE id = ?", {caixa}), esperadoAntes);
+  EXPECT_EQ(statusTransacao(t.id), QStringLiteral("APPROVED"));
+  EXPECT_EQ(etapasPorTipo(r.id).value("PAYMENT_CANCEL").value("status").toString(), QStringLiteral("FAILED"));
+
+  // the retry refunds the paid charge, then gives the rest back
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  const CancelamentoVendaModel segunda = executar(o, v.id);
+  EXPECT_EQ(segunda.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(statusTransacao(t.id), QStringLiteral("REFUNDED"));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(devolucoesCaixa(), 2500);
+}
+
+// Cash goes back only from this computer's open drawer: with none open, the sale's closed
+// session is left as it was and the cancellation waits for a drawer.
+TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClosedSession) {
+  const VendaModel v = vender({pagamento(QStringLiteral("Dinheiro"), 2500)});
+  CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
+  db()->rawUpdate(
+      "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
+      "diferenca_centavos = 0 WHERE id = ?",
+      {caixa});
+  const DbRow antes = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
+  CancellationOrchestrator o(deps());
+  const CancelamentoVendaModel r = o.executarCancelamento(std::nullopt, o.montarPlanoCancelamento(v.id), "x",
+                                                          "Cliente desistiu", operador, std::nullopt, {});
+
+  EXPECT_NE(r.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(devolucoesCaixa(), 0);
+  const DbRow depois = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
+  for (const char* campo : {"status", "valor_esperado_centavos", "valor_fechamento_informado_centavos",
+                            "diferenca_centavos", "devolucoes_centavos"})
+    EXPECT_EQ(depois.value(campo), antes.value(campo)) << campo;
+  const DbRow etapa = etapasPorTipo(r.id).value("CASH_REVERSAL");
+  EXPECT_EQ(etapa.value("status").toString(), QStringLiteral("FAILED"));
+  EXPECT_TRUE(etapa.value("error_message").toString().contains(QStringLiteral("Nenhum caixa aberto")));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
+
+  // a drawer opened: the retry pays from it
+  db()->insert("caixas", {{"id", "caixa-hoje"},
+                          {"data_abertura", "2026-01-02T08:00:00.000Z"},
+                          {"valor_abertura_centavos", 10000},
+                          {"status", "ABERTO"},
+                          {"filial_id", "filial-matriz"}});
+  const CancelamentoVendaModel segunda =
+      o.executarCancelamento(QStringLiteral("caixa-hoje"), o.montarPlanoCancelamento(v.id), "x", "Cliente desistiu",
+                             operador, std::nullopt, {});
+  EXPECT_EQ(segunda.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(contar("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO' AND "
+                   "caixa_id = 'caixa-hoje'"),
+            2500);
+  EXPECT_EQ(db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0).value("valor_esperado_centavos"),
+            antes.value("valor_esperado_centavos"));
+}
+
+}  // namespace
