@@ -328,5 +328,9 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
             QStringLiteral("CANCELADO"));
   ASSERT_TRUE(waitUntil([&] { return dlAcabou<FechamentoMesaDialog>(); })) << dlOndeEstaOFoco().toStdString();
   dlFecharAvisos();
-  guarda.verificar();
+
+  host.window.close();
+  EXPECT_TRUE(waitUntil([&] { return !host.window.isVisible(); }));
+  guarda.verificarAposTrabalhoPendente();
+  DatabaseHelper::instance().close();
 }
