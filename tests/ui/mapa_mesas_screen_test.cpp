@@ -24,6 +24,7 @@
 #include "repositories/restaurante/restaurante_repository.h"
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screenshot.h"
@@ -660,9 +661,9 @@ TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
   EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
 }
 
-// The delivery address typed in the banner stays when the banner is drawn again, and goes on
-// the courier's paper.
-TEST_F(MapaMesasTela, TheDeliveryAddressStaysAndIsPrintedForTheCourier) {
+// What the banner holds stays when it is drawn again: the delivery address goes on the courier's
+// paper and with the order; the pick-up's name and forecast likewise.
+TEST_F(MapaMesasTela, WhatTheBannerHoldsStaysAndGoesWithTheOrder) {
   QString impresso;
   MapaMesasScreen::Dependencias d;
   d.repositorio = repo_;
@@ -705,6 +706,182 @@ TEST_F(MapaMesasTela, TheDeliveryAddressStaysAndIsPrintedForTheCourier) {
                 .value(QStringLiteral("logradouro"))
                 .toString(),
             QStringLiteral("Rua das Flores 123 ap 45"));
+
+  // a pick-up: the name and the forecast typed over the default stay through a redraw
+  tela_->alterarModalidade(ModalidadeAtendimento::retirada);
+  const auto campoDe = [&](const char* nome) { return tela_->findChild<AppTextField*>(QString::fromLatin1(nome)); };
+  ASSERT_NE(campoDe("clienteRetirada"), nullptr);
+  ASSERT_NE(campoDe("previsaoRetirada"), nullptr);
+  QTest::keyClicks(campoDe("clienteRetirada")->input(), QStringLiteral("Joana"));
+  campoDe("previsaoRetirada")->input()->selectAll();
+  QTest::keyClicks(campoDe("previsaoRetirada")->input(), QStringLiteral("45 min"));
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  tela_->alterarModalidade(ModalidadeAtendimento::retirada);
+  ASSERT_NE(campoDe("clienteRetirada"), nullptr);
+  EXPECT_EQ(campoDe("clienteRetirada")->text(), QStringLiteral("Joana"));
+  EXPECT_EQ(campoDe("previsaoRetirada")->text(), QStringLiteral("45 min"));
+  botaoAdicionar("p-pudim")->click();
+  tela_->imprimirConferencia();
+  QWidget* conferencia = nullptr;
+  for (QWidget* w : tela_->findChildren<QWidget*>(QStringLiteral("dialogoConferencia")))
+    if (w->isVisible()) conferencia = w;
+  ASSERT_NE(conferencia, nullptr);
+  conferencia->findChild<AppButton*>(QStringLiteral("imprimirConferencia"))->click();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Previsão: 45 min"))) << impresso.toStdString();
+  comandaAberta_.reset();
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  const DbRows r = db_->rawQuery(QStringLiteral("SELECT p.cliente_nome, d.previsao_entrega FROM restaurante_pedidos p "
+                                                "JOIN restaurante_delivery_detalhes d ON d.pedido_id = p.id WHERE "
+                                                "p.comanda_id = ?"),
+                                 {comandaAberta_->id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value(QStringLiteral("cliente_nome")).toString(), QStringLiteral("Joana"));
+  EXPECT_EQ(r.first().value(QStringLiteral("previsao_entrega")).toString(), QStringLiteral("45 min"));
+}
+
+namespace {
+
+// The closing dialog open over the screen, once its account has loaded.
+FechamentoMesaDialog* mmtFechamentoAberto() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* d = qobject_cast<FechamentoMesaDialog*>(w);
+    if (!d) d = w->findChild<FechamentoMesaDialog*>();
+    if (d && d->isVisible() && !d->carregando()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The real closing starts from the house setting and the comanda's own switch, never with a fee
+// nobody charges; a delivery's fee is in its breakdown.
+TEST_F(MapaMesasTela, TheClosingStartsWithoutAFeeSwitchedOffAndShowsTheDeliveryFee) {
+  struct Caso {
+    const char* nome;
+    bool casaCobra;
+    ModalidadeAtendimento modo;
+    bool desligadaNaComanda;
+    qint64 entrega;
+  };
+  for (const Caso& c : {Caso{"the house charges no fee", false, ModalidadeAtendimento::mesas, false, 0},
+                        Caso{"a delivery's comanda unticked", true, ModalidadeAtendimento::entrega, true, 500}}) {
+    SCOPED_TRACE(c.nome);
+    RestauranteConfigRepository::salvar(
+        {{QStringLiteral("rest_taxa_servico_ativa"), c.casaCobra ? QStringLiteral("1") : QStringLiteral("0")}}, db_);
+    MapaMesasScreen::Dependencias d;
+    d.repositorio = repo_;
+    d.relogio = &relogio_;
+    d.ehDemonstracao = [] { return false; };
+    tela_ = std::make_unique<MapaMesasScreen>(d);
+    QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    tela_->resize(1366, 800);
+    tela_->show();
+    ASSERT_TRUE(iniciado.wait(5000));
+    ASSERT_EQ(tela_->config().taxaServicoAtiva, c.casaCobra);
+    if (c.modo == ModalidadeAtendimento::mesas) {
+      ASSERT_TRUE(comanda.count() > 0 || comanda.wait(5000));
+    } else {
+      tela_->alterarModalidade(c.modo);
+    }
+    if (c.entrega > 0) {
+      auto* taxa = tela_->findChild<AppTextField*>(QStringLiteral("taxaEntrega"));
+      ASSERT_NE(taxa, nullptr);
+      taxa->input()->selectAll();
+      QTest::keyClicks(taxa->input(), CurrencyFormatter::formatCentavos(c.entrega, false));
+    }
+    botaoAdicionar("p-feijoada")->click();
+    if (c.desligadaNaComanda) tela_->alternarTaxaServico();
+    ASSERT_EQ(tela_->taxaServicoCentavos(), 0);
+    ASSERT_EQ(tela_->totalCentavos(), 4500 + c.entrega);
+    QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+    tela_->abrirRecebimento();
+    FechamentoMesaDialog* f = nullptr;
+    QTRY_VERIFY((f = mmtFechamentoAberto()) != nullptr);
+    EXPECT_EQ(f->totalContaCentavos(), 4500 + c.entrega);
+    ASSERT_TRUE(f->resumo());
+    EXPECT_EQ(f->resumo()->taxaServicoCentavos, 0);
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("taxaServicoVenda")), nullptr);
+    auto* entrega = f->findChild<QLabel*>(QStringLiteral("taxaEntregaVenda"));
+    if (c.entrega > 0) {
+      ASSERT_NE(entrega, nullptr);
+      EXPECT_EQ(entrega->text(), QStringLiteral("+ ") + CurrencyFormatter::formatCentavos(c.entrega));
+    } else {
+      EXPECT_EQ(entrega, nullptr);
+    }
+    static_cast<QDialog*>(f)->reject();  // Esc
+    ASSERT_TRUE(!recebido.isEmpty() || recebido.wait(5000));
+    EXPECT_FALSE(recebido.first().first().toBool());
+    tela_.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A dish cancelled in the kitchen stays on the comanda struck out, and is summed nowhere: not
+// in the comanda's total, not on the table's card, not on the printed conference.
+TEST_F(MapaMesasTela, ACancelledDishIsStruckOutAndSummedNowhere) {
+  QString impresso;
+  MapaMesasScreen::Dependencias d;
+  d.repositorio = repo_;
+  d.relogio = &relogio_;
+  d.ehDemonstracao = [] { return false; };
+  d.imprimirConferencia = [&impresso](const QString& t) { impresso = t; };
+  tela_ = std::make_unique<MapaMesasScreen>(d);
+  QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+  tela_->resize(1366, 800);
+  tela_->show();
+  ASSERT_TRUE(iniciado.wait(5000));
+  ASSERT_TRUE(tela_->mesaSelecionada());
+  const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa.id;
+  p.status = StatusPedido::EM_PREPARO;
+  p.subtotalCentavos = p.totalCentavos = 4500 + 1200;
+  const auto item = [&](const char* id, const char* codigo, const char* descricao, qint64 preco,
+                        StatusProducaoItem status) {
+    RestaurantePedidoItemModel i;
+    i.id = UuidUtil::v7();
+    i.pedidoId = p.id;
+    i.produtoId = QString::fromLatin1(id);
+    i.codigoProduto = QString::fromLatin1(codigo);
+    i.descricaoProduto = QString::fromUtf8(descricao);
+    i.precoUnitarioCentavos = i.totalCentavos = preco;
+    i.statusProducao = status;
+    return i;
+  };
+  repo_->lancarPedido({item("p-feijoada", "1010", "Feijoada Completa", 4500, StatusProducaoItem::EM_PREPARO),
+                       item("p-pudim", "5001", "Pudim de Leite", 1200, StatusProducaoItem::CANCELADO)},
+                      p);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->recarregarMesas();
+  tela_->selecionarMesa(mesa);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 2);
+  EXPECT_EQ(tela_->subtotalCentavos(), 4500);
+  bool riscado = false;
+  for (QWidget* linha : tela_->findChildren<QWidget*>())
+    if (linha->property("cancelado").toBool())
+      if (auto* desc = linha->findChild<QLabel*>(QStringLiteral("descricaoLinha")))
+        riscado = desc->text() == QStringLiteral("Pudim de Leite") && desc->font().strikeOut();
+  EXPECT_TRUE(riscado);
+  // the table's card: what the table owes
+  QTRY_VERIFY(cartao(mesa.numero) && cartao(mesa.numero)->findChild<QLabel*>(QStringLiteral("consumoMesa")));
+  EXPECT_EQ(cartao(mesa.numero)->findChild<QLabel*>(QStringLiteral("consumoMesa"))->text(),
+            CurrencyFormatter::formatCentavos(4500));
+  // the conference on paper
+  tela_->imprimirConferencia();
+  QWidget* conferencia = nullptr;
+  for (QWidget* w : tela_->findChildren<QWidget*>(QStringLiteral("dialogoConferencia")))
+    if (w->isVisible()) conferencia = w;
+  ASSERT_NE(conferencia, nullptr);
+  conferencia->findChild<AppButton*>(QStringLiteral("imprimirConferencia"))->click();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Feijoada Completa"))) << impresso.toStdString();
+  EXPECT_FALSE(impresso.contains(QStringLiteral("Pudim"))) << impresso.toStdString();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Subtotal: ") + CurrencyFormatter::formatCentavos(4500)))
+      << impresso.toStdString();
 }
 
 TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
