@@ -458,6 +458,11 @@ void VendaRepository::validarVenda(const VendaModel& v) {
     if (pago < total)
       throw AppException(
           QStringLiteral("Pagamentos de %1 não cobrem o total de %2.").arg(vrDinheiro(pago), vrDinheiro(total)));
+    // what rises above the total is change in cash handed back, carried by its line
+    if (pago > total)
+      throw AppException(QStringLiteral("Pagamentos de %1 passam do total de %2. Remova o excesso: só o troco em "
+                                        "dinheiro fica acima do total.")
+                             .arg(vrDinheiro(pago), vrDinheiro(total)));
   }
   vrLimiteTexto(v.clienteNome, kMaxNomeCliente, QStringLiteral("O nome do cliente"));
   vrLimiteTexto(v.clienteCpfCnpj, kMaxDocumentoCliente, QStringLiteral("O documento do cliente"));

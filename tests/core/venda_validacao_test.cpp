@@ -53,6 +53,14 @@ TEST_F(VendaValidacaoTest, TheRecordRefusesBadValuesAndWritesNothing) {
          v.pagamentos.first().valorRecebidoCentavos = 1;
        },
        "não cobrem o total"},
+      {"cartão acima do total, sem troco que o explique",
+       [](VendaModel& v) {
+         v.pagamentos.first().formaPagamentoNome = QStringLiteral("PIX");
+         v.pagamentos.first().valorCentavos = v.pagamentos.first().valorRecebidoCentavos = 1100;
+         v.valorRecebidoCentavos = 1100;
+         v.trocoCentavos = 100;
+       },
+       "passam do total"},
       {"sem lista de pagamentos, recebido a menos",
        [](VendaModel& v) {
          v.pagamentos.clear();

@@ -250,6 +250,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
     p.formaPagamentoNome = QStringLiteral("Dinheiro ") + pre_;
     p.valorCentavos = valor;
     p.valorRecebidoCentavos = recebido;
+    p.trocoCentavos = std::max<qint64>(0, recebido - valor);  // cash hands back what is above
     return p;
   }
 
@@ -337,7 +338,7 @@ TEST_P(RestauranteEngineTest, TablesShowTheLiveFiguresOfTheirOpenOrdersOnly) {
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->status, StatusMesa::OCUPADA);
   EXPECT_EQ(m->garcomAtual, QStringLiteral("Bruno"));  // the newest open order's
-  EXPECT_EQ(m->totalConsumoCentavos, 3800 + 1500);     // stored totals of the open orders
+  EXPECT_EQ(m->totalConsumoCentavos, 3000 + 1500);     // what is owed: the cancelled dish is not summed
   EXPECT_EQ(m->totalItensPendentes, 3);                // also the delivered order's pending item
   ASSERT_TRUE(m->abertaEm.has_value());
   EXPECT_LT(*m->abertaEm, QDateTime::currentDateTime().addSecs(-35 * 60));
@@ -369,6 +370,75 @@ TEST_P(RestauranteEngineTest, TablesShowTheLiveFiguresOfTheirOpenOrdersOnly) {
                 .value("motivo_cancelamento")
                 .toString(),
             QStringLiteral("Cancelado pelo operador"));
+}
+
+// A kitchen step is taken from the status its card shows: a stale card neither undoes a
+// cancellation nor moves a dish handed over; a part of a sent line leaves the account as a
+// cancelled line of its own; the last dish cancelled closes its order and frees the table.
+TEST_P(RestauranteEngineTest, AStepMovesOnlyFromTheStatusShownAndTheLastCancelFreesTheTable) {
+  contaDoExemplo();
+  const RestauranteRepository repo = restaurante();
+  const RestauranteProducaoService producao(repo);
+  const QList<RestaurantePedidoItemModel> cozinha = repo.listarItensKds(std::nullopt, {StatusProducaoItem::RECEBIDO});
+  QString picanha, suco;
+  for (const auto& i : cozinha) {
+    if (i.produtoId == pre_ + "picanha") picanha = i.id;
+    if (i.produtoId == pre_ + "suco") suco = i.id;
+  }
+  ASSERT_FALSE(picanha.isEmpty());
+  ASSERT_FALSE(suco.isEmpty());
+  const auto status = [&](const QString& id) {
+    return db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {id})
+        .value(0)
+        .value("status_producao")
+        .toString();
+  };
+
+  // another display cancelled the juice: the stale "Iniciar" is refused, saying what it is now
+  producao.cancelarItem(suco, QStringLiteral("Sem laranja"), StatusProducaoItem::RECEBIDO);
+  try {
+    producao.avancarStatusItem(suco, StatusProducaoItem::RECEBIDO);
+    ADD_FAILURE() << "a cancelled dish moved again";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Cancelado"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(status(suco), QStringLiteral("CANCELADO"));
+  // the juice was order p2's only dish: that order is cancelled, the table still has p1
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO'", {pre_ + "p2"}), 1);
+  EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+
+  // a card two steps behind moves nothing; a dish handed over is never cancelled
+  producao.avancarStatusItem(picanha, StatusProducaoItem::RECEBIDO);
+  EXPECT_THROW(producao.avancarStatusItem(picanha, StatusProducaoItem::RECEBIDO), AppException);
+  EXPECT_EQ(status(picanha), QStringLiteral("EM_PREPARO"));
+
+  // one of the two picanhas taken off the account: 1500 stays, 1500 is a cancelled line
+  EXPECT_FALSE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 3));  // shown with another quantity
+  ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 2));
+  const DbRow resto = db_->rawQuery(
+                             "SELECT quantidade, total_centavos, status_producao FROM restaurante_pedido_itens "
+                             "WHERE id = ?",
+                             {picanha})
+                          .value(0);
+  EXPECT_DOUBLE_EQ(resto.value("quantidade").toDouble(), 1.0);
+  EXPECT_EQ(resto.value("total_centavos").toLongLong(), 1500);
+  EXPECT_EQ(resto.value("status_producao").toString(), QStringLiteral("EM_PREPARO"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ? AND produto_id = ? AND "
+                   "status_producao = 'CANCELADO' AND total_centavos = 1500 AND motivo_cancelamento = 'Desistiu'",
+                   {pre_ + "p1", pre_ + "picanha"}),
+            1);
+  const FechamentoContaResumo resumo = fechamento(outbox_).calcularResumoMesa(false, mesa_);
+  EXPECT_EQ(resumo.subtotalCentavos, 1500);
+
+  // the last dish cancelled: its order closes as cancelled and the table is free
+  ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 1));
+  EXPECT_EQ(status(picanha), QStringLiteral("CANCELADO"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND status NOT IN ('ENTREGUE', "
+                   "'CANCELADO')",
+                   {mesa_}),
+            0);
+  EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));
+  EXPECT_FALSE(repo.atualizarStatusItemProducao(picanha, StatusProducaoItem::EM_PREPARO));
 }
 
 TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTransaction) {
@@ -564,6 +634,20 @@ TEST_P(RestauranteEngineTest, TheClosingDialogsLinesBecomeTheSalesPaymentsWithCh
   const RestauranteAtendimento::Parcela emEspecie = RestauranteAtendimento::dividir(especie, 5000, 1950);
   EXPECT_EQ(emEspecie.valorCentavos, 1950);
   EXPECT_EQ(emEspecie.trocoCentavos, 3050);
+  // a card line that received more than it applies, with no cash change behind it: refused,
+  // nothing written
+  {
+    VendaPagamentoModel acima = RestauranteAtendimento::pagamentosDaVenda({noCartao}).first();
+    acima.valorCentavos = 4950;
+    acima.valorRecebidoCentavos = 5855;
+    try {
+      servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_, {acima}, resumo);
+      ADD_FAILURE() << "a card's excess became change";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("sem troco em dinheiro"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(vendasDoCaixa(caixa_), 0);
+  }
   const VendaModel venda =
       servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
                                         RestauranteAtendimento::pagamentosDaVenda({noCartao, emEspecie}), resumo);

@@ -43,6 +43,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 namespace {
@@ -359,6 +360,198 @@ TEST_F(FechamentoMesaTela, AnApprovedCardLineStaysFlaggedUntilItsReversalIsConfi
   ASSERT_TRUE(linhas.wait(5000));
   EXPECT_TRUE(d->parcelas().isEmpty());
   EXPECT_EQ(tentativas, 2);
+}
+
+// Leaving a closing that holds an approved charge asks: a reversal goes through the machine's
+// hub and nothing stays; kept lines come back on the next receive of the table, which closes
+// with that one charge, never a second.
+TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrReversesIt) {
+  abrirCaixa();
+  FormaPagamentoModel cartao =
+      FormaPagamentoModel::nova(QStringLiteral("Cartão de Débito"), QStringLiteral("CARTAO_DEBITO"));
+  int cobrancas = 0;
+  QStringList estornos;
+  FechamentoMesaDialog::SaidaComAprovadas escolha = FechamentoMesaDialog::SaidaComAprovadas::estornar;
+  int perguntas = 0;
+  auto p = portas();
+  p.terminaisCompativeis = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
+  p.portasCartao.listar = [](const QString&) { return QList<PagamentoTerminalModel>{maquininha()}; };
+  p.portasCartao.resolver = [](const QString&, const QString&) { return std::optional<PagamentoTerminalModel>(); };
+  p.portasCartao.naoResolvida = [](const QString&) { return std::optional<PagamentoTransacaoModel>(); };
+  p.portasCartao.cobrar = [&cobrancas](qint64 v, std::function<void(QString)>, const QString& tipo,
+                                       const std::optional<QString>&, const PagamentoTerminalModel& t) {
+    PagamentoTransacaoModel x;
+    x.id = QStringLiteral("tx-%1").arg(++cobrancas);
+    x.provider = PaymentProviderType::STONE;
+    x.terminalId = t.id;
+    x.amountCents = v;
+    x.paymentMethodTipo = tipo;
+    x.status = PaymentTransactionStatus::APPROVED;
+    x.nsu = QStringLiteral("NSU-%1").arg(cobrancas);
+    return x;
+  };
+  p.portasCartao.pausaEtapaMs = 1;
+  p.portasCartao.fecharAposAprovacaoMs = 10;
+  p.estornar = [&estornos](const PagamentoTransacaoModel& t) {
+    estornos << t.id;
+    PagamentoTransacaoModel r = t;
+    r.status = PaymentTransactionStatus::REFUNDED;
+    return r;
+  };
+  p.perguntarSaida = [&](const QString&, std::function<void(FechamentoMesaDialog::SaidaComAprovadas)> r) {
+    ++perguntas;
+    r(escolha);
+  };
+  // the charges the machine approves, as its hub records them
+  for (const char* id : {"tx-1", "tx-2"}) {
+    PagamentoTransacaoModel t;
+    t.id = QString::fromLatin1(id);
+    t.provider = PaymentProviderType::STONE;
+    t.terminalId = QStringLiteral("m1");
+    t.status = PaymentTransactionStatus::APPROVED;
+    t.empresaId = kEmpresa;
+    t.amountCents = 8250;
+    t.paymentMethodTipo = QStringLiteral("DEBITO");
+    t.idempotencyKey = QStringLiteral("idem-") + t.id;
+    guarda_.semVigiar([&] { db()->insert(QStringLiteral("payment_transactions"), t.toMap()); });
+  }
+  const auto cobrar = [&](FechamentoMesaDialog* d) {
+    d->selecionarForma(cartao);
+    QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
+    d->adicionarPagamentoAtual();
+    QPointer<PagamentoIntegradoDialog> pg = d->findChild<PagamentoIntegradoDialog*>();
+    ASSERT_TRUE(pg);
+    QTRY_VERIFY(!pg->carregando());
+    pg->dispararCobranca();
+    ASSERT_TRUE(linhas.wait(5000));
+    ASSERT_EQ(d->parcelas().size(), 1);
+    QTRY_VERIFY(!d->findChild<PagamentoIntegradoDialog*>() || !d->findChild<PagamentoIntegradoDialog*>()->isVisible());
+  };
+
+  // reversed: the machine is asked once and the next receive starts from nothing
+  QPointer<FechamentoMesaDialog> d = abrir(p);
+  ASSERT_NO_FATAL_FAILURE(cobrar(d));
+  QTest::keyClick(d, Qt::Key_Escape);
+  QTRY_COMPARE(respostas_, QList<bool>{false});
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_EQ(estornos, QStringList{QStringLiteral("tx-1")});
+
+  // kept: the approval is the next receive's line, and Enter closes with it
+  d = abrir(p);
+  EXPECT_TRUE(d->parcelas().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(cobrar(d));
+  escolha = FechamentoMesaDialog::SaidaComAprovadas::manter;
+  QTest::keyClick(d, Qt::Key_F12);
+  QTRY_COMPARE(respostas_, (QList<bool>{false, false}));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
+  d = abrir(p);
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_EQ(d->parcelas().first().transacao->id, QStringLiteral("tx-2"));
+  EXPECT_EQ(d->restanteCentavos(), 0);
+  concluir(d);
+  EXPECT_EQ(respostas_, (QList<bool>{false, false, true})) << (d ? d->erro().value_or(QString()).toStdString() : "");
+  EXPECT_EQ(cobrancas, 2);
+  EXPECT_EQ(estornos.size(), 1);
+  const DbRows pags = db()->rawQuery(
+      QStringLiteral("SELECT vp.valor_centavos, vp.payment_transaction_id FROM venda_pagamentos vp JOIN vendas v ON "
+                     "v.id = vp.venda_id WHERE v.caixa_id = ?"),
+      {caixa_->caixaAtual()->id});
+  ASSERT_EQ(pags.size(), 1);
+  EXPECT_EQ(pags.first().value("payment_transaction_id").toString(), QStringLiteral("tx-2"));
+  EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
+}
+
+// A total lowered under the lines in place (the fee switched off): cash re-splits its change;
+// a PIX line above the new total blocks the closing until it is removed, and what is then
+// written pays exactly the total. A method without change takes only what it applies.
+TEST_F(FechamentoMesaTela, TheFeeSwitchedUnderTheLinesNeverChargesAboveTheTotal) {
+  abrirCaixa();
+  auto p = portas();
+  p.terminaisCompativeis = [](const QString&) { return QList<PagamentoTerminalModel>{}; };
+  auto* d = abrir(p);
+  ASSERT_EQ(d->totalContaCentavos(), 8250);
+  const auto pix = formaDoTipo(QStringLiteral("PIX"));
+  ASSERT_TRUE(pix);
+  ASSERT_FALSE(pix->permiteTroco);
+  const auto alternar = [d] {
+    QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
+    d->alternarTaxaServico();
+    ASSERT_TRUE(linhas.wait(5000));
+  };
+
+  // cash: the received amount stays, the applied part and the change follow the total
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->parcelas().size(), 1);
+  ASSERT_NO_FATAL_FAILURE(alternar());
+  EXPECT_EQ(d->totalContaCentavos(), 7500);
+  EXPECT_EQ(d->parcelas().first().valorCentavos, 7500);
+  EXPECT_EQ(d->parcelas().first().trocoCentavos, 2500);
+  EXPECT_FALSE(d->erro());
+  ASSERT_NO_FATAL_FAILURE(alternar());
+  EXPECT_EQ(d->parcelas().first().valorCentavos, 8250);
+  EXPECT_EQ(d->parcelas().first().trocoCentavos, 1750);
+  d->removerPagamento(0);
+
+  // PIX typed above what remains records only what it applies
+  d->selecionarForma(*pix);
+  digitar(d, QStringLiteral("100,00"));
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_EQ(d->parcelas().first().valorCentavos, 8250);
+  EXPECT_EQ(d->parcelas().first().valorRecebidoCentavos, 8250);
+  EXPECT_EQ(d->trocoTotalCentavos(), 0);
+
+  // the fee off under it: R$ 7,50 too much, said, and Enter writes nothing
+  ASSERT_NO_FATAL_FAILURE(alternar());
+  EXPECT_EQ(d->totalContaCentavos(), 7500);
+  EXPECT_EQ(d->excessoCentavos(), 750);
+  ASSERT_TRUE(d->erro());
+  EXPECT_TRUE(d->erro()->contains(QStringLiteral("R$ 7,50"))) << d->erro()->toStdString();
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("bannerErro"))->text().contains(QStringLiteral("Remova")));
+  d->handleCheckoutEnter();
+  EXPECT_FALSE(d->processando());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
+
+  d->removerPagamento(0);
+  EXPECT_FALSE(d->erro());
+  d->selecionarForma(*pix);
+  d->handleCheckoutEnter();
+  ASSERT_EQ(d->parcelas().size(), 1);
+  concluir(d);
+  EXPECT_EQ(respostas_, QList<bool>{true});
+  const DbRow v = db()->rawQuery(QStringLiteral("SELECT id, total_centavos, valor_recebido_centavos, troco_centavos, "
+                                                "acrescimo_centavos FROM vendas WHERE caixa_id = ?"),
+                                 {caixa_->caixaAtual()->id})
+                      .value(0);
+  EXPECT_EQ(v.value("total_centavos").toLongLong(), 7500);
+  EXPECT_EQ(v.value("acrescimo_centavos").toLongLong(), 0);
+  EXPECT_EQ(v.value("valor_recebido_centavos").toLongLong(), 7500);
+  EXPECT_EQ(v.value("troco_centavos").toLongLong(), 0);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT SUM(valor_centavos) FROM venda_pagamentos WHERE venda_id = ?"), {v.value("id")}),
+      7500);
+}
+
+// The closing starts from the house setting and the comanda's switch, and names the rate.
+TEST_F(FechamentoMesaTela, TheClosingStartsFromTheSwitchAndNamesTheRate) {
+  abrirCaixa();
+  FechamentoMesaDialog::Entrada e;
+  e.mesa = mesa_;
+  e.empresaId = kEmpresa;
+  e.database = db();
+  e.percentualTaxaServico = 12.5;
+  e.aplicarTaxaServico = false;
+  auto* d = new FechamentoMesaDialog(&host_, e, portas(), [](bool) {});
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  QSignalSpy pronto(d, &FechamentoMesaDialog::pronto);
+  d->openOver();
+  ASSERT_TRUE(pronto.wait(5000));
+  EXPECT_EQ(d->totalContaCentavos(), 7500);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("taxaServicoVenda")), nullptr);
+  QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
+  d->alternarTaxaServico();
+  QTRY_COMPARE(d->totalContaCentavos(), 7500 + 938);  // 12,5 % of 75,00, half away from zero
+  EXPECT_EQ(d->findChild<AppButton*>(QStringLiteral("alternarTaxaFechamento"))->label(),
+            QStringLiteral("Taxa 12,5%: R$ 9,38"));
 }
 
 TEST_F(FechamentoMesaTela, TheConsumerDocumentReachesTheNfceWithACnpjsLetters) {

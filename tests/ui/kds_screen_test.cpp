@@ -3,6 +3,8 @@
 // a cancellation that needs a reason.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
@@ -111,8 +114,8 @@ TEST_F(KdsTela, CardsTakeTheirAlertColourAtTheirWholeMinutes) {
     const char* cor;
     const char* tempo;
   };
-  for (const Caso& c : {Caso{"Picanha", "#16a34a", "14m"}, Caso{"Feijoada", "#f59e0b", "15m"},
-                        Caso{"Caipirinha", "#ef4444", "25m"}}) {
+  for (const Caso& c :
+       {Caso{"Picanha", "#16a34a", "14m"}, Caso{"Feijoada", "#f59e0b", "15m"}, Caso{"Caipirinha", "#ef4444", "25m"}}) {
     QFrame* f = cartaoDe(tela.get(), QString::fromLatin1(c.prato));
     ASSERT_NE(f, nullptr) << c.prato;
     EXPECT_EQ(f->property("corAlerta").toString(), QString::fromLatin1(c.cor)) << c.prato;
@@ -175,17 +178,115 @@ TEST_F(KdsTela, DeliveringTakesTheCardAwayAndACancellationNeedsAReason) {
   };
   QTRY_COMPARE(status(), QStringLiteral("CANCELADO"));
   QTRY_VERIFY(cartoes(tela.get()).isEmpty());
-  const DbRow r = db_->rawQuery("SELECT status_producao, motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?",
-                                {salada})
-                      .value(0);
+  const DbRow r =
+      db_->rawQuery("SELECT status_producao, motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?", {salada})
+          .value(0);
   EXPECT_EQ(r.value("status_producao").toString(), QStringLiteral("CANCELADO"));
   EXPECT_EQ(r.value("motivo_cancelamento").toString(), QStringLiteral("Acabou a alface"));
   QTRY_VERIFY(tela->findChild<QLabel*>(QStringLiteral("kdsVazio")) != nullptr);
 }
 
+namespace {
+
+// The text of the warning alert open now, closed on the way out; empty when none is open.
+QString kdstAvisoAberto() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String("appAlert")) {
+      const QString t = d->findChild<QLabel*>(QStringLiteral("alertMessage"))->text();
+      d->accept();
+      return t;
+    }
+  return QString();
+}
+
+void kdstPressionar(QFrame* cartao, const char* nome) {
+  ASSERT_NE(cartao, nullptr) << nome;
+  auto* b = cartao->findChild<AppButton*>(QString::fromLatin1(nome));
+  ASSERT_NE(b, nullptr) << nome;
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+}  // namespace
+
+// Two displays over one file, each on its own connection: what one cancels or hands over, a
+// stale card on the other can neither start again nor cancel; it says so and reads the panel anew.
+TEST_F(KdsTela, AStaleCardOnAnotherDisplayNeverUndoesACancelOrADelivery) {
+  pedido({{QStringLiteral("Risoto"), SetorProducao::COZINHA, 60, QString()},
+          {QStringLiteral("Pudim"), SetorProducao::CONFEITARIA, 60, QString()}});
+  auto a = abrir();
+  auto outraConexao = SqliteDatabase::open(dir_.filePath(QStringLiteral("pdv.db")));
+  auto repoB = std::make_shared<RestauranteRepository>(outraConexao, outbox_, QStringLiteral("emp-kds"));
+  KdsScreen b(KdsScreen::Dependencias{repoB, &relogio_});
+  b.resize(1280, 800);
+  b.show();
+  esperar(b);
+  const QString risoto = cartaoDe(a.get(), "Risoto")->property("itemId").toString();
+  const QString pudim = cartaoDe(a.get(), "Pudim")->property("itemId").toString();
+  const auto status = [&](const QString& id) {
+    return db_->rawQuery("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {id})
+        .value(0)
+        .value("status_producao")
+        .toString();
+  };
+
+  // B cancels the risotto; A still shows it waiting
+  ASSERT_TRUE(repoB->atualizarStatusItemProducao(risoto, StatusProducaoItem::CANCELADO, QStringLiteral("Sem arroz")));
+  ASSERT_NE(cartaoDe(a.get(), "Risoto"), nullptr);
+  {
+    QSignalSpy lido(a.get(), &KdsScreen::recarregado);
+    kdstPressionar(cartaoDe(a.get(), "Risoto"), "avancarKds");
+    ASSERT_TRUE(lido.wait(5000));
+  }
+  EXPECT_EQ(status(risoto), QStringLiteral("CANCELADO"));
+  EXPECT_TRUE(kdstAvisoAberto().contains(QStringLiteral("Cancelado")));
+  EXPECT_EQ(cartaoDe(a.get(), "Risoto"), nullptr);
+
+  // B hands the pudding over (as a paid account does); A's stale "x" cancels nothing
+  for (int i = 0; i < 3; ++i) {
+    QSignalSpy lido(&b, &KdsScreen::recarregado);
+    kdstPressionar(cartaoDe(&b, "Pudim"), "avancarKds");
+    ASSERT_TRUE(lido.wait(5000));
+  }
+  ASSERT_EQ(status(pudim), QStringLiteral("ENTREGUE"));
+  kdstPressionar(cartaoDe(a.get(), "Pudim"), "cancelarItemKds");
+  auto* dialogo = a->findChild<QWidget*>(QStringLiteral("dialogoCancelarKds"));
+  ASSERT_NE(dialogo, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo));
+  dialogo->findChild<AppTextField*>(QStringLiteral("motivoCancelamentoKds"))
+      ->input()
+      ->setText(QStringLiteral("Engano"));
+  QSignalSpy lido(a.get(), &KdsScreen::recarregado);
+  dialogo->findChild<AppButton*>(QStringLiteral("confirmarCancelamentoKds"))->click();
+  ASSERT_TRUE(lido.wait(5000));
+  EXPECT_EQ(status(pudim), QStringLiteral("ENTREGUE"));
+  EXPECT_TRUE(db_->rawQuery("SELECT motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?", {pudim})
+                  .value(0)
+                  .value("motivo_cancelamento")
+                  .isNull());
+  EXPECT_TRUE(kdstAvisoAberto().contains(QStringLiteral("Entregue")));
+  EXPECT_TRUE(cartoes(a.get()).isEmpty());
+}
+
+// An order written by another terminal appears without a press, and the minutes move on.
+TEST_F(KdsTela, ThePanelReadsItselfAgainAndTheMinutesMoveOn) {
+  pedido({{QStringLiteral("Feijoada"), SetorProducao::COZINHA, 14 * 60, QString()}});
+  auto tela = std::make_unique<KdsScreen>(KdsScreen::Dependencias{repo_, &relogio_, 50});
+  tela->resize(1280, 800);
+  tela->show();
+  esperar(*tela);
+  ASSERT_EQ(cartoes(tela.get()).size(), 1);
+  EXPECT_EQ(cartaoDe(tela.get(), "Feijoada")->property("corAlerta").toString(), QColor(0x16, 0xA3, 0x4A).name());
+  pedido({{QStringLiteral("Caipirinha"), SetorProducao::BAR, 0, QString()}});
+  relogio_.advanceSecs(2 * 60);
+  QTRY_VERIFY(cartaoDe(tela.get(), "Caipirinha") != nullptr);
+  QTRY_COMPARE(cartaoDe(tela.get(), "Feijoada")->findChild<QLabel*>(QStringLiteral("tempoKds"))->text(),
+               QStringLiteral("⏱ 16m"));
+  EXPECT_EQ(cartaoDe(tela.get(), "Feijoada")->property("corAlerta").toString(), QColor(0xF5, 0x9E, 0x0B).name());
+}
+
 TEST_F(KdsTela, TheRegistryOpensTheRestaurantScreens) {
-  for (const auto& [modulo, nome] : {std::pair{"rest_cozinha", "kdsScreen"},
-                                     {"rest_configuracoes", "restauranteConfiguracoesScreen"}}) {
+  for (const auto& [modulo, nome] :
+       {std::pair{"rest_cozinha", "kdsScreen"}, {"rest_configuracoes", "restauranteConfiguracoesScreen"}}) {
     std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(modulo))(nullptr, {}));
     ASSERT_NE(w, nullptr) << modulo;
     EXPECT_EQ(w->objectName(), QString::fromLatin1(nome)) << modulo;

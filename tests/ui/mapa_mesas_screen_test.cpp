@@ -4,6 +4,8 @@
 // an account served without a table closed under a comanda that holds its items once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -22,6 +24,7 @@
 #include "repositories/restaurante/restaurante_repository.h"
 #include "repositories/venda_repository.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screenshot.h"
@@ -99,6 +102,7 @@ class MapaMesasTela : public ::testing::Test {
         db_->execute(QStringLiteral("UPDATE produtos SET estoque = estoque - 2 WHERE id = 'p-picanha'"));
       fim(fechaComVenda_);
     };
+    d.pedirMotivo = [this](const QString&, std::function<void(std::optional<QString>)> r) { r(motivoResposta_); };
     tela_ = std::make_unique<MapaMesasScreen>(d);
     QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
     QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
@@ -132,7 +136,9 @@ class MapaMesasTela : public ::testing::Test {
       if (c->property("numero").toInt() == numero) return c;
     return nullptr;
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
 
   AppliedTheme theme_;
   QTemporaryDir dir_;
@@ -144,6 +150,7 @@ class MapaMesasTela : public ::testing::Test {
   std::optional<RestauranteMesaModel> mesaAberta_;
   std::optional<RestauranteComandaModel> comandaAberta_;
   bool fechaComVenda_ = false;
+  std::optional<QString> motivoResposta_;
 };
 
 TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied) {
@@ -176,7 +183,8 @@ TEST_F(MapaMesasTela, ThreePendingLinesGoAsOneOrderOnceAndTheTableTurnsOccupied)
   EXPECT_EQ(ordens, 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE empresa_id = 'emp-mesas'")), 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens")), 3);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 4 AND status = 'OCUPADA'")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE numero = 4 AND status = 'OCUPADA'")),
+            1);
   for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.jaSalvoNoBanco) << i.descricao.toStdString();
   EXPECT_EQ(tela_->findChildren<QLabel*>(QStringLiteral("tagEnviado")).size(), 3);
   QTRY_VERIFY(cartao(4) && cartao(4)->property("status").toString() == QStringLiteral("OCUPADA"));
@@ -260,7 +268,8 @@ TEST_F(MapaMesasTela, AnOccupiedTableShowsWholeMinutesAndSeconds) {
   };
   const QDateTime agora = relogio_.now().toLocalTime();
   for (const Caso& c : {Caso{75 * 60 + 5, "75:05"}, Caso{9, "00:09"}, Caso{0, "00:00"}})
-    EXPECT_EQ(RestauranteAtendimento::tempoDecorrido(agora.addSecs(-c.segundos), agora), QString::fromLatin1(c.esperado));
+    EXPECT_EQ(RestauranteAtendimento::tempoDecorrido(agora.addSecs(-c.segundos), agora),
+              QString::fromLatin1(c.esperado));
   EXPECT_EQ(RestauranteAtendimento::tempoDecorrido(std::nullopt, agora), QStringLiteral("00:00"));
 
   // the card reads the table's opening from its oldest open order
@@ -312,8 +321,8 @@ TEST_F(MapaMesasTela, PillsAndSearchNarrowTheCatalogue) {
   };
   const QList<Caso> casos = {
       {"CARNES", "", {"Feijoada Completa", "Picanha na Chapa"}},  // "feijoada" is a dish keyword
-      {"ENTRADAS", "", {"Feijoada Completa"}},                      // through "feij"
-      {"BEBIDAS", "", {"Coca-Cola Lata"}},                          // its category's name
+      {"ENTRADAS", "", {"Feijoada Completa"}},                    // through "feij"
+      {"BEBIDAS", "", {"Coca-Cola Lata"}},                        // its category's name
       {"SOBREMESAS", "cho", {"Torta de Chocolate"}},
       {"TODOS", " 10 ", {"Feijoada Completa", "Picanha na Chapa"}},  // codes 1001 and 1010, trimmed
       {"MASSAS", "", {}},
@@ -376,15 +385,503 @@ TEST_F(MapaMesasTela, ACounterAccountClosesUnderOneComandaHoldingEachItemOnce) {
             2);
   // no order is left open outside the comanda
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE comanda_id IS NULL")), 0);
-  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT cliente_nome FROM restaurante_comandas WHERE id = ?"),
-                          {comandaAberta_->id})
-                .value(0)
-                .value(QStringLiteral("cliente_nome"))
-                .toString(),
-            QStringLiteral("João"));
+  EXPECT_EQ(
+      db_->rawQuery(QStringLiteral("SELECT cliente_nome FROM restaurante_comandas WHERE id = ?"), {comandaAberta_->id})
+          .value(0)
+          .value(QStringLiteral("cliente_nome"))
+          .toString(),
+      QStringLiteral("João"));
   // the dialog left without closing: the lines stay, all sent
   ASSERT_EQ(tela_->itens().size(), 2);
   for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.jaSalvoNoBanco);
+}
+
+namespace {
+
+QString mmtStatusItem(Database& db, const QString& id) {
+  return db.rawQuery(QStringLiteral("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?"), {id})
+      .value(0)
+      .value(QStringLiteral("status_producao"))
+      .toString();
+}
+
+// The text of the warning alert open now, closed on the way out.
+QString mmtAvisoAberto() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == QLatin1String("appAlert")) {
+      const QString t = d->findChild<QLabel*>(QStringLiteral("alertMessage"))->text();
+      d->accept();
+      return t;
+    }
+  return QString();
+}
+
+}  // namespace
+
+// A sent line lowered or removed on the comanda leaves the kitchen and the account with a
+// reason, at a table and at the counter alike; without a reason nothing changes; a dish already
+// handed over is refused. The last dish cancelled frees the table; the card sums what is owed.
+TEST_F(MapaMesasTela, ASentLineTakenOffIsCancelledInTheKitchenInEveryMode) {
+  for (const ModalidadeAtendimento modo : {ModalidadeAtendimento::mesas, ModalidadeAtendimento::balcao}) {
+    SCOPED_TRACE(modo == ModalidadeAtendimento::mesas ? "mesas" : "balcao");
+    abrir();
+    tela_->alterarModalidade(modo);
+    for (int i = 0; i < 3; ++i) botaoAdicionar("p-picanha")->click();
+    botaoAdicionar("p-coca")->click();
+    QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+    tela_->enviarPedidoParaCozinha();
+    ASSERT_TRUE(enviado.wait(5000));
+    ASSERT_EQ(tela_->itens().size(), 2);
+    const QString picanha = tela_->itens().at(0).id;
+    const QString coca = tela_->itens().at(1).id;
+    const QString pedido =
+        db_->rawQuery(QStringLiteral("SELECT pedido_id FROM restaurante_pedido_itens WHERE id = ?"), {picanha})
+            .value(0)
+            .value(QStringLiteral("pedido_id"))
+            .toString();
+    const std::optional<QString> mesaId =
+        tela_->mesaSelecionada() ? std::optional<QString>(tela_->mesaSelecionada()->id) : std::nullopt;
+    const auto indice = [&](const QString& id) {
+      for (int i = 0; i < tela_->itens().size(); ++i)
+        if (tela_->itens().at(i).id == id) return i;
+      return -1;
+    };
+    // a line taken off, the comanda read again after it
+    const auto tirar = [&](const QString& id, double quantidade) {
+      QSignalSpy fim(tela_.get(), &MapaMesasScreen::cancelamentoTerminou);
+      QSignalSpy lida(tela_.get(), &MapaMesasScreen::comandaCarregada);
+      EXPECT_GE(indice(id), 0);
+      if (quantidade < 0)
+        tela_->removerOuDecrementar(indice(id));
+      else
+        tela_->definirQuantidade(indice(id), quantidade);
+      EXPECT_TRUE(fim.wait(5000));
+      EXPECT_TRUE(!lida.isEmpty() || lida.wait(5000));
+      return fim.isEmpty() ? false : fim.first().first().toBool();
+    };
+
+    // no reason given: nothing leaves
+    motivoResposta_ = std::nullopt;
+    tela_->removerOuDecrementar(0);
+    QTest::qWait(20);
+    EXPECT_DOUBLE_EQ(tela_->itens().at(0).quantidade, 3);
+    EXPECT_EQ(mmtStatusItem(*db_, picanha), QStringLiteral("RECEBIDO"));
+
+    // one of three: the rest stays in the kitchen, the part becomes a cancelled line with its reason
+    motivoResposta_ = QStringLiteral("Cliente desistiu");
+    EXPECT_TRUE(tirar(picanha, -1));
+    ASSERT_GE(indice(picanha), 0);
+    EXPECT_DOUBLE_EQ(tela_->itens().at(indice(picanha)).quantidade, 2.0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ? AND "
+                                    "status_producao = 'CANCELADO' AND quantidade = 1 AND total_centavos = 1235 AND "
+                                    "motivo_cancelamento = 'Cliente desistiu'"),
+                     {pedido}),
+              1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT total_centavos FROM restaurante_pedido_itens WHERE id = ?"), {picanha}),
+              2470);
+    QTRY_COMPARE(tela_->subtotalCentavos(), 2470 + 99);
+    if (mesaId) {
+      std::optional<RestauranteMesaModel> m;
+      for (const auto& x : repo_->listarMesas())
+        if (x.id == *mesaId) m = x;
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->totalConsumoCentavos, 2470 + 99);  // the cancelled part is not owed
+    }
+
+    // everything off: the order closes as cancelled, and the table is free again
+    EXPECT_TRUE(tirar(coca, 0));
+    EXPECT_TRUE(tirar(picanha, 0));
+    EXPECT_EQ(mmtStatusItem(*db_, picanha), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(mmtStatusItem(*db_, coca), QStringLiteral("CANCELADO"));
+    QTRY_COMPARE(tela_->subtotalCentavos(), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO'"),
+                     {pedido}),
+              1);
+    if (mesaId)
+      EXPECT_EQ(
+          contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'"), {*mesaId}),
+          1);
+    if (mesaId) {
+      EXPECT_TRUE(tela_->itens().isEmpty());  // a freed table has no open order to show
+    } else {
+      // a loose account keeps them on screen, struck out
+      for (const ItemComandaView& i : tela_->itens()) EXPECT_TRUE(i.cancelado) << i.descricao.toStdString();
+      EXPECT_FALSE(tela_->findChildren<QLabel*>(QStringLiteral("tagCancelado")).isEmpty());
+    }
+
+    // a dish the kitchen already handed over is not taken off
+    botaoAdicionar("p-pudim")->click();
+    tela_->enviarPedidoParaCozinha();
+    ASSERT_TRUE(enviado.wait(5000));
+    QString pudim;
+    for (const ItemComandaView& i : tela_->itens())
+      if (i.descricao == QLatin1String("Pudim de Leite")) pudim = i.id;
+    ASSERT_FALSE(pudim.isEmpty());
+    ASSERT_TRUE(repo_->atualizarStatusItemProducao(pudim, StatusProducaoItem::ENTREGUE));
+    EXPECT_FALSE(tirar(pudim, -1));
+    EXPECT_EQ(mmtStatusItem(*db_, pudim), QStringLiteral("ENTREGUE"));
+    EXPECT_TRUE(mmtAvisoAberto().contains(QStringLiteral("nada foi cancelado")));
+    tela_.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A table whose every dish was cancelled before anything freed it: receiving closes its orders
+// as cancelled with the reason and frees it, with no sale and no closing dialog.
+TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
+  abrir();
+  const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa.id;
+  p.status = StatusPedido::EM_PREPARO;
+  RestaurantePedidoItemModel i;
+  i.id = UuidUtil::v7();
+  i.pedidoId = p.id;
+  i.produtoId = QStringLiteral("p-feijoada");
+  i.codigoProduto = QStringLiteral("1010");
+  i.descricaoProduto = QStringLiteral("Feijoada Completa");
+  i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
+  i.statusProducao = StatusProducaoItem::CANCELADO;
+  repo_->lancarPedido({i}, p);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->selecionarMesa(mesa);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_TRUE(tela_->itens().first().cancelado);
+  EXPECT_EQ(tela_->subtotalCentavos(), 0);
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  EXPECT_TRUE(recebido.first().first().toBool());
+  EXPECT_FALSE(mesaAberta_);  // nothing to pay: no closing dialog
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO' AND "
+                                  "observacao IS NOT NULL"),
+                   {p.id}),
+            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'"), {mesa.id}), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), 0);
+}
+
+// Leaving the closing of a counter account and receiving again takes the same comanda: no
+// second loose comanda is left open, and a line added meanwhile joins it.
+TEST_F(MapaMesasTela, EscThenF5TakesTheSameLooseComanda) {
+  abrir();
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  botaoAdicionar("p-picanha")->click();
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  const QString primeira = comandaAberta_->id;
+  botaoAdicionar("p-coca")->click();
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  EXPECT_EQ(comandaAberta_->id, primeira);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_comandas")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                                  "p.id = i.pedido_id WHERE p.comanda_id = ?"),
+                   {primeira}),
+            2);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE comanda_id IS NULL AND status NOT IN "
+                                  "('ENTREGUE', 'CANCELADO')")),
+            0);
+  // the comanda's order carries the account the closing will charge
+  EXPECT_EQ(contar(QStringLiteral("SELECT total_centavos FROM restaurante_pedidos WHERE comanda_id = ? AND status = "
+                                  "'EM_PREPARO'"),
+                   {primeira}),
+            tela_->totalCentavos());
+  EXPECT_EQ(tela_->totalCentavos(), 1235 + 99 + 133);  // with the 10 % fee
+}
+
+// A line the order's write refuses: the quantity box refuses it first; if it gets there
+// anyway, the send says so and keeps it pending, and receiving waits for it.
+TEST_F(MapaMesasTela, AFailedSendSaysSoAndKeepsTheLinePending) {
+  abrir();
+  botaoAdicionar("p-picanha")->click();
+  auto* qtd = tela_->findChild<QToolButton*>(QStringLiteral("quantidadeLinha"));
+  ASSERT_NE(qtd, nullptr);
+  qtd->click();
+  auto* dialogo = tela_->findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
+  ASSERT_NE(dialogo, nullptr);
+  dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QStringLiteral("1.2345"));
+  dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
+  EXPECT_TRUE(dialogo->isVisible());
+  auto* erro = dialogo->findChild<QLabel*>(QStringLiteral("erroQuantidade"));
+  ASSERT_NE(erro, nullptr);
+  EXPECT_TRUE(erro->text().contains(QStringLiteral("3 casas decimais"))) << erro->text().toStdString();
+  EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 1);
+  static_cast<QDialog*>(dialogo)->reject();
+
+  tela_->definirQuantidade(0, 1.2345);  // past the box
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  tela_->enviarPedidoParaCozinha();
+  ASSERT_TRUE(enviado.wait(5000));
+  EXPECT_EQ(enviado.first().first().toInt(), 0);
+  EXPECT_TRUE(mmtAvisoAberto().contains(QStringLiteral("não foi enviado")));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_FALSE(tela_->itens().first().jaSalvoNoBanco);
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  EXPECT_FALSE(recebido.first().first().toBool());
+  EXPECT_FALSE(mesaAberta_);  // no closing opened over an account missing a line
+  EXPECT_FALSE(tela_->recebendo());
+  EXPECT_TRUE(mmtAvisoAberto().contains(QStringLiteral("não foram gravados")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens")), 0);
+  ASSERT_EQ(tela_->itens().size(), 1);
+}
+
+// Lines not yet sent stay with their table when the waiter serves another one, and with
+// their mode when the mode changes.
+TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
+  abrir();
+  const RestauranteMesaModel primeira = *tela_->mesaSelecionada();
+  std::optional<RestauranteMesaModel> outra;
+  for (const auto& m : tela_->mesas())
+    if (m.id != primeira.id) outra = m;
+  ASSERT_TRUE(outra);
+  botaoAdicionar("p-pudim")->click();
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->selecionarMesa(*outra);
+  ASSERT_TRUE(comanda.wait(5000));
+  EXPECT_TRUE(tela_->itens().isEmpty());
+  tela_->alterarModalidade(ModalidadeAtendimento::entrega);
+  botaoAdicionar("p-torta")->click();
+  tela_->alterarModalidade(ModalidadeAtendimento::mesas);
+  ASSERT_TRUE(comanda.wait(5000));
+  tela_->selecionarMesa(primeira);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Pudim de Leite"));
+  EXPECT_FALSE(tela_->itens().first().jaSalvoNoBanco);
+  tela_->alterarModalidade(ModalidadeAtendimento::entrega);
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
+}
+
+// What the banner holds stays when it is drawn again: the delivery address goes on the courier's
+// paper and with the order; the pick-up's name and forecast likewise.
+TEST_F(MapaMesasTela, WhatTheBannerHoldsStaysAndGoesWithTheOrder) {
+  QString impresso;
+  MapaMesasScreen::Dependencias d;
+  d.repositorio = repo_;
+  d.relogio = &relogio_;
+  d.ehDemonstracao = [] { return false; };
+  d.imprimirConferencia = [&impresso](const QString& t) { impresso = t; };
+  d.abrirFechamento = [this](QWidget*, const std::optional<RestauranteMesaModel>&,
+                             const std::optional<RestauranteComandaModel>& c, std::function<void(bool)> fim) {
+    comandaAberta_ = c;
+    fim(false);
+  };
+  tela_ = std::make_unique<MapaMesasScreen>(d);
+  QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+  tela_->resize(1366, 800);
+  tela_->show();
+  ASSERT_TRUE(iniciado.wait(5000));
+  tela_->alterarModalidade(ModalidadeAtendimento::entrega);
+  const auto campo = [&] { return tela_->findChild<AppTextField*>(QStringLiteral("enderecoEntrega")); };
+  ASSERT_NE(campo(), nullptr);
+  QTest::keyClicks(campo()->input(), QStringLiteral("Rua das Flores 123 ap 45"));
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  tela_->alterarModalidade(ModalidadeAtendimento::entrega);  // the banner drawn anew
+  ASSERT_NE(campo(), nullptr);
+  EXPECT_EQ(campo()->text(), QStringLiteral("Rua das Flores 123 ap 45"));
+  botaoAdicionar("p-feijoada")->click();
+  tela_->imprimirConferencia();
+  auto* dialogo = tela_->findChild<QWidget*>(QStringLiteral("dialogoConferencia"));
+  ASSERT_NE(dialogo, nullptr);
+  dialogo->findChild<AppButton*>(QStringLiteral("imprimirConferencia"))->click();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Entrega: Rua das Flores 123 ap 45"))) << impresso.toStdString();
+  // and it is kept with the order the receive writes
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT d.logradouro FROM restaurante_delivery_detalhes d JOIN "
+                                         "restaurante_pedidos p ON p.id = d.pedido_id WHERE p.comanda_id = ?"),
+                          {comandaAberta_->id})
+                .value(0)
+                .value(QStringLiteral("logradouro"))
+                .toString(),
+            QStringLiteral("Rua das Flores 123 ap 45"));
+
+  // a pick-up: the name and the forecast typed over the default stay through a redraw
+  tela_->alterarModalidade(ModalidadeAtendimento::retirada);
+  const auto campoDe = [&](const char* nome) { return tela_->findChild<AppTextField*>(QString::fromLatin1(nome)); };
+  ASSERT_NE(campoDe("clienteRetirada"), nullptr);
+  ASSERT_NE(campoDe("previsaoRetirada"), nullptr);
+  QTest::keyClicks(campoDe("clienteRetirada")->input(), QStringLiteral("Joana"));
+  campoDe("previsaoRetirada")->input()->selectAll();
+  QTest::keyClicks(campoDe("previsaoRetirada")->input(), QStringLiteral("45 min"));
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  tela_->alterarModalidade(ModalidadeAtendimento::retirada);
+  ASSERT_NE(campoDe("clienteRetirada"), nullptr);
+  EXPECT_EQ(campoDe("clienteRetirada")->text(), QStringLiteral("Joana"));
+  EXPECT_EQ(campoDe("previsaoRetirada")->text(), QStringLiteral("45 min"));
+  botaoAdicionar("p-pudim")->click();
+  tela_->imprimirConferencia();
+  QWidget* conferencia = nullptr;
+  for (QWidget* w : tela_->findChildren<QWidget*>(QStringLiteral("dialogoConferencia")))
+    if (w->isVisible()) conferencia = w;
+  ASSERT_NE(conferencia, nullptr);
+  conferencia->findChild<AppButton*>(QStringLiteral("imprimirConferencia"))->click();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Previsão: 45 min"))) << impresso.toStdString();
+  comandaAberta_.reset();
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  const DbRows r = db_->rawQuery(QStringLiteral("SELECT p.cliente_nome, d.previsao_entrega FROM restaurante_pedidos p "
+                                                "JOIN restaurante_delivery_detalhes d ON d.pedido_id = p.id WHERE "
+                                                "p.comanda_id = ?"),
+                                 {comandaAberta_->id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value(QStringLiteral("cliente_nome")).toString(), QStringLiteral("Joana"));
+  EXPECT_EQ(r.first().value(QStringLiteral("previsao_entrega")).toString(), QStringLiteral("45 min"));
+}
+
+namespace {
+
+// The closing dialog open over the screen, once its account has loaded.
+FechamentoMesaDialog* mmtFechamentoAberto() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* d = qobject_cast<FechamentoMesaDialog*>(w);
+    if (!d) d = w->findChild<FechamentoMesaDialog*>();
+    if (d && d->isVisible() && !d->carregando()) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The real closing starts from the house setting and the comanda's own switch, never with a fee
+// nobody charges; a delivery's fee is in its breakdown.
+TEST_F(MapaMesasTela, TheClosingStartsWithoutAFeeSwitchedOffAndShowsTheDeliveryFee) {
+  struct Caso {
+    const char* nome;
+    bool casaCobra;
+    ModalidadeAtendimento modo;
+    bool desligadaNaComanda;
+    qint64 entrega;
+  };
+  for (const Caso& c : {Caso{"the house charges no fee", false, ModalidadeAtendimento::mesas, false, 0},
+                        Caso{"a delivery's comanda unticked", true, ModalidadeAtendimento::entrega, true, 500}}) {
+    SCOPED_TRACE(c.nome);
+    RestauranteConfigRepository::salvar(
+        {{QStringLiteral("rest_taxa_servico_ativa"), c.casaCobra ? QStringLiteral("1") : QStringLiteral("0")}}, db_);
+    MapaMesasScreen::Dependencias d;
+    d.repositorio = repo_;
+    d.relogio = &relogio_;
+    d.ehDemonstracao = [] { return false; };
+    tela_ = std::make_unique<MapaMesasScreen>(d);
+    QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    tela_->resize(1366, 800);
+    tela_->show();
+    ASSERT_TRUE(iniciado.wait(5000));
+    ASSERT_EQ(tela_->config().taxaServicoAtiva, c.casaCobra);
+    if (c.modo == ModalidadeAtendimento::mesas) {
+      ASSERT_TRUE(comanda.count() > 0 || comanda.wait(5000));
+    } else {
+      tela_->alterarModalidade(c.modo);
+    }
+    if (c.entrega > 0) {
+      auto* taxa = tela_->findChild<AppTextField*>(QStringLiteral("taxaEntrega"));
+      ASSERT_NE(taxa, nullptr);
+      taxa->input()->selectAll();
+      QTest::keyClicks(taxa->input(), CurrencyFormatter::formatCentavos(c.entrega, false));
+    }
+    botaoAdicionar("p-feijoada")->click();
+    if (c.desligadaNaComanda) tela_->alternarTaxaServico();
+    ASSERT_EQ(tela_->taxaServicoCentavos(), 0);
+    ASSERT_EQ(tela_->totalCentavos(), 4500 + c.entrega);
+    QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+    tela_->abrirRecebimento();
+    FechamentoMesaDialog* f = nullptr;
+    QTRY_VERIFY((f = mmtFechamentoAberto()) != nullptr);
+    EXPECT_EQ(f->totalContaCentavos(), 4500 + c.entrega);
+    ASSERT_TRUE(f->resumo());
+    EXPECT_EQ(f->resumo()->taxaServicoCentavos, 0);
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("taxaServicoVenda")), nullptr);
+    auto* entrega = f->findChild<QLabel*>(QStringLiteral("taxaEntregaVenda"));
+    if (c.entrega > 0) {
+      ASSERT_NE(entrega, nullptr);
+      EXPECT_EQ(entrega->text(), QStringLiteral("+ ") + CurrencyFormatter::formatCentavos(c.entrega));
+    } else {
+      EXPECT_EQ(entrega, nullptr);
+    }
+    static_cast<QDialog*>(f)->reject();  // Esc
+    ASSERT_TRUE(!recebido.isEmpty() || recebido.wait(5000));
+    EXPECT_FALSE(recebido.first().first().toBool());
+    tela_.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A dish cancelled in the kitchen stays on the comanda struck out, and is summed nowhere: not
+// in the comanda's total, not on the table's card, not on the printed conference.
+TEST_F(MapaMesasTela, ACancelledDishIsStruckOutAndSummedNowhere) {
+  QString impresso;
+  MapaMesasScreen::Dependencias d;
+  d.repositorio = repo_;
+  d.relogio = &relogio_;
+  d.ehDemonstracao = [] { return false; };
+  d.imprimirConferencia = [&impresso](const QString& t) { impresso = t; };
+  tela_ = std::make_unique<MapaMesasScreen>(d);
+  QSignalSpy iniciado(tela_.get(), &MapaMesasScreen::iniciado);
+  tela_->resize(1366, 800);
+  tela_->show();
+  ASSERT_TRUE(iniciado.wait(5000));
+  ASSERT_TRUE(tela_->mesaSelecionada());
+  const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa.id;
+  p.status = StatusPedido::EM_PREPARO;
+  p.subtotalCentavos = p.totalCentavos = 4500 + 1200;
+  const auto item = [&](const char* id, const char* codigo, const char* descricao, qint64 preco,
+                        StatusProducaoItem status) {
+    RestaurantePedidoItemModel i;
+    i.id = UuidUtil::v7();
+    i.pedidoId = p.id;
+    i.produtoId = QString::fromLatin1(id);
+    i.codigoProduto = QString::fromLatin1(codigo);
+    i.descricaoProduto = QString::fromUtf8(descricao);
+    i.precoUnitarioCentavos = i.totalCentavos = preco;
+    i.statusProducao = status;
+    return i;
+  };
+  repo_->lancarPedido({item("p-feijoada", "1010", "Feijoada Completa", 4500, StatusProducaoItem::EM_PREPARO),
+                       item("p-pudim", "5001", "Pudim de Leite", 1200, StatusProducaoItem::CANCELADO)},
+                      p);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->recarregarMesas();
+  tela_->selecionarMesa(mesa);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 2);
+  EXPECT_EQ(tela_->subtotalCentavos(), 4500);
+  bool riscado = false;
+  for (QWidget* linha : tela_->findChildren<QWidget*>())
+    if (linha->property("cancelado").toBool())
+      if (auto* desc = linha->findChild<QLabel*>(QStringLiteral("descricaoLinha")))
+        riscado = desc->text() == QStringLiteral("Pudim de Leite") && desc->font().strikeOut();
+  EXPECT_TRUE(riscado);
+  // the table's card: what the table owes
+  QTRY_VERIFY(cartao(mesa.numero) && cartao(mesa.numero)->findChild<QLabel*>(QStringLiteral("consumoMesa")));
+  EXPECT_EQ(cartao(mesa.numero)->findChild<QLabel*>(QStringLiteral("consumoMesa"))->text(),
+            CurrencyFormatter::formatCentavos(4500));
+  // the conference on paper
+  tela_->imprimirConferencia();
+  QWidget* conferencia = nullptr;
+  for (QWidget* w : tela_->findChildren<QWidget*>(QStringLiteral("dialogoConferencia")))
+    if (w->isVisible()) conferencia = w;
+  ASSERT_NE(conferencia, nullptr);
+  conferencia->findChild<AppButton*>(QStringLiteral("imprimirConferencia"))->click();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Feijoada Completa"))) << impresso.toStdString();
+  EXPECT_FALSE(impresso.contains(QStringLiteral("Pudim"))) << impresso.toStdString();
+  EXPECT_TRUE(impresso.contains(QStringLiteral("Subtotal: ") + CurrencyFormatter::formatCentavos(4500)))
+      << impresso.toStdString();
 }
 
 TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
@@ -402,8 +899,8 @@ TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
 }
 
 TEST_F(MapaMesasTela, TheRegistryOpensTheServiceAndMenuScreens) {
-  for (const auto& [modulo, nome] : {std::pair{"rest_atendimento", "mapaMesasScreen"},
-                                     {"rest_cardapio", "cardapioScreen"}}) {
+  for (const auto& [modulo, nome] :
+       {std::pair{"rest_atendimento", "mapaMesasScreen"}, {"rest_cardapio", "cardapioScreen"}}) {
     std::unique_ptr<QWidget> w(ModuleRegistry::factoryOf(QString::fromLatin1(modulo))(nullptr, {}));
     ASSERT_NE(w, nullptr) << modulo;
     EXPECT_EQ(w->objectName(), QString::fromLatin1(nome)) << modulo;

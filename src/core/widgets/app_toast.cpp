@@ -182,6 +182,8 @@ void showAlert(QWidget* context, const QString& message, Variant variant, const 
   dialog->setObjectName(QStringLiteral("appAlert"));
   dialog->setCardMaxWidth(480);
   QObject::connect(dialog, &QDialog::finished, [] { g_alertOpen = false; });
+  // an alert taken down with its window never finishes: the next one must still be shown
+  QObject::connect(dialog, &QObject::destroyed, [] { g_alertOpen = false; });
   QWidget* card = dialog->card();
   card->setProperty("alert", variantName(variant));
   auto* col = new QVBoxLayout(card);

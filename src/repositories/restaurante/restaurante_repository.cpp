@@ -4,10 +4,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/numeracao_documentos.h"
@@ -45,6 +47,7 @@ const QSet<QString>& rrTabelasEnfileiraveis() {
                                   kRrAdicionais,
                                   kRrComandas,
                                   QStringLiteral("restaurante_ambientes"),
+                                  QStringLiteral("restaurante_delivery_detalhes"),
                                   QStringLiteral("produtos")};
   return s;
 }
@@ -93,9 +96,20 @@ QList<RestauranteMesaModel> RestauranteRepository::listarMesas(const std::option
   };
   QHash<QString, Figuras> figuras;
   const DbRows abertos = db->rawQuery(
-      QStringLiteral("SELECT mesa_id, garcom_nome, criado_em, total_centavos FROM restaurante_pedidos WHERE "
+      QStringLiteral("SELECT id, mesa_id, garcom_nome, criado_em, total_centavos FROM restaurante_pedidos WHERE "
                      "empresa_id = ? AND mesa_id IS NOT NULL AND status NOT IN (?, ?)"),
       {empresaId_, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)});
+  // what the table owes: its open orders' items that were not cancelled, as the closing sums them
+  QHash<QString, qint64> consumoDoPedido;
+  for (const DbRow& r :
+       db->rawQuery(QStringLiteral("SELECT i.pedido_id AS pedido_id, i.total_centavos AS total_centavos FROM "
+                                   "restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id WHERE "
+                                   "p.empresa_id = ? AND p.mesa_id IS NOT NULL AND p.status NOT IN (?, ?) AND "
+                                   "i.status_producao <> ?"),
+                    {empresaId_, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO),
+                     rrNomeItem(StatusProducaoItem::CANCELADO)}))
+    consumoDoPedido[r.value(QStringLiteral("pedido_id")).toString()] +=
+        static_cast<qint64>(r.value(QStringLiteral("total_centavos")).toDouble());
   for (const DbRow& p : abertos) {
     const RestaurantePedidoModel pedido = RestaurantePedidoModel::fromMap(p);
     Figuras& f = figuras[*pedido.mesaId];
@@ -106,7 +120,7 @@ QList<RestauranteMesaModel> RestauranteRepository::listarMesas(const std::option
       f.garcom = pedido.garcomNome.value_or(QString());
     }
     f.temAberto = true;
-    f.consumo += pedido.totalCentavos;
+    f.consumo += consumoDoPedido.value(pedido.id) + pedido.taxaEntregaCentavos;
   }
   const DbRows pendentes = db->rawQuery(
       QStringLiteral("SELECT p.mesa_id AS mesa_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
@@ -255,7 +269,40 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
                                    {QStringLiteral("subtotal_centavos"), dados.subtotalCentavos},
                                    {QStringLiteral("taxa_entrega_centavos"), dados.taxaEntregaCentavos},
                                    {QStringLiteral("total_centavos"), dados.totalCentavos}});
+  if (dados.enderecoEntrega || dados.previsao)
+    LimitesRetaguarda::validarLinha(*database(), QStringLiteral("restaurante_delivery_detalhes"),
+                                    {{QStringLiteral("logradouro"), dados.enderecoEntrega.value_or(QString())},
+                                     {QStringLiteral("previsao_entrega"), dados.previsao.value_or(QString())}});
   database()->transaction([&](DatabaseTransaction& tx) {
+    // the comanda of a receive left unfinished takes the lines again: one account, never a second
+    if (dados.comandaId && !dados.comandaId->isEmpty()) {
+      const DbRows c = tx.rawQuery(
+          QStringLiteral("SELECT numero FROM restaurante_comandas WHERE id = ? AND empresa_id = ? AND status = ?"),
+          {*dados.comandaId, empresaId_, QStringLiteral("ABERTA")});
+      const DbRows ped =
+          c.isEmpty() ? DbRows{}
+                      : tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_pedidos WHERE comanda_id = ? AND status "
+                                                   "NOT IN (?, ?) ORDER BY criado_em ASC, id ASC"),
+                                    {*dados.comandaId, rrNomePedido(StatusPedido::ENTREGUE),
+                                     rrNomePedido(StatusPedido::CANCELADO)});
+      if (!ped.isEmpty()) {
+        comanda.id = *dados.comandaId;
+        comanda.numero = c.first().value(QStringLiteral("numero")).toString();
+        const QString pedidoId = ped.first().value(QStringLiteral("id")).toString();
+        moverItens(tx, pedidoId, comanda.id, dados.itemIds, agora);
+        gravarEntrega(tx, pedidoId, dados, nomeGravado);
+        tx.rawUpdate(
+            QStringLiteral("UPDATE restaurante_pedidos SET subtotal_centavos = ?, taxa_entrega_centavos = ?, "
+                           "total_centavos = ?, cliente_nome = ?, atualizado_em = ? WHERE id = ?"),
+            {dados.subtotalCentavos, dados.taxaEntregaCentavos, dados.totalCentavos, nomeGravado, agora, pedidoId});
+        enfileirar(tx, kRrPedidos, pedidoId, QStringLiteral("UPDATE"));
+        tx.rawUpdate(
+            QStringLiteral("UPDATE restaurante_comandas SET total_centavos = ?, cliente_nome = ? WHERE id = ?"),
+            {dados.subtotalCentavos, nomeGravado, comanda.id});
+        enfileirar(tx, kRrComandas, comanda.id, QStringLiteral("UPDATE"));
+        return;
+      }
+    }
     const qint64 numero = NumeracaoDocumentos::tomar(
         tx, rrSerieDosPedidos(empresaId_), 0, [](qint64) { return true; },
         [&] { return rrMaiorNumeroPedido(tx, empresaId_); });
@@ -282,33 +329,159 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
     pedido.totalCentavos = dados.totalCentavos;
     tx.insert(kRrPedidos, pedido.toMap());
     enfileirar(tx, kRrPedidos, pedido.id, QStringLiteral("INSERT"));
-    QStringList anteriores;
-    for (const QString& itemId : dados.itemIds) {
-      const DbRows atual =
-          tx.rawQuery(QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
-                                     "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
-                      {itemId, empresaId_});
-      if (atual.isEmpty()) throw AppException(QStringLiteral("Item da comanda não encontrado: %1.").arg(itemId));
-      const QString origem = atual.first().value(QStringLiteral("pedido_id")).toString();
-      if (!anteriores.contains(origem)) anteriores << origem;
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET pedido_id = ? WHERE id = ?"),
-                   {pedido.id, itemId});
-      enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
-    }
-    for (const QString& origem : anteriores) {
-      const qint64 restantes =
-          tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?"),
-                           {origem})
-              .value_or(0);
-      // an order still holding lines not on this comanda keeps them where they are
-      if (restantes > 0) continue;
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET comanda_id = ?, subtotal_centavos = 0, "
-                                  "total_centavos = 0, atualizado_em = ? WHERE id = ? AND comanda_id IS NULL"),
-                   {comanda.id, agora, origem});
-      enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
-    }
+    moverItens(tx, pedido.id, comanda.id, dados.itemIds, agora);
+    gravarEntrega(tx, pedido.id, dados, nomeGravado);
   });
   return comanda;
+}
+
+void RestauranteRepository::gravarEntrega(DatabaseTransaction& tx, const QString& pedidoId, const ComandaAvulsa& dados,
+                                          const QString& clienteNome) const {
+  if (!dados.enderecoEntrega && !dados.previsao) return;
+  const QString tabela = QStringLiteral("restaurante_delivery_detalhes");
+  // the address as typed, whole: the courier reads it as the customer gave it
+  const QString endereco = dados.enderecoEntrega.value_or(QString());
+  const QVariant previsao = dados.previsao ? QVariant(*dados.previsao) : QVariant();
+  const DbRows atual =
+      tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_delivery_detalhes WHERE pedido_id = ?"), {pedidoId});
+  if (!atual.isEmpty()) {
+    const QString id = atual.first().value(QStringLiteral("id")).toString();
+    tx.rawUpdate(QStringLiteral("UPDATE restaurante_delivery_detalhes SET cliente_nome = ?, logradouro = ?, "
+                                "taxa_entrega_centavos = ?, previsao_entrega = ? WHERE id = ?"),
+                 {clienteNome, endereco, dados.taxaEntregaCentavos, previsao, id});
+    enfileirar(tx, tabela, id, QStringLiteral("UPDATE"));
+    return;
+  }
+  const QString id = UuidUtil::v7();
+  tx.insert(tabela, {{QStringLiteral("id"), id},
+                     {QStringLiteral("pedido_id"), pedidoId},
+                     {QStringLiteral("cliente_nome"), clienteNome},
+                     {QStringLiteral("telefone"), QString()},
+                     {QStringLiteral("logradouro"), endereco},
+                     {QStringLiteral("numero"), QString()},
+                     {QStringLiteral("bairro"), QString()},
+                     {QStringLiteral("taxa_entrega_centavos"), dados.taxaEntregaCentavos},
+                     {QStringLiteral("previsao_entrega"), previsao}});
+  enfileirar(tx, tabela, id, QStringLiteral("INSERT"));
+}
+
+void RestauranteRepository::moverItens(DatabaseTransaction& tx, const QString& pedidoId, const QString& comandaId,
+                                       const QStringList& itemIds, const QString& agora) const {
+  QStringList anteriores;
+  for (const QString& itemId : itemIds) {
+    const DbRows atual =
+        tx.rawQuery(QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                                   "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
+                    {itemId, empresaId_});
+    if (atual.isEmpty()) throw AppException(QStringLiteral("Item da comanda não encontrado: %1.").arg(itemId));
+    const QString origem = atual.first().value(QStringLiteral("pedido_id")).toString();
+    if (origem == pedidoId) continue;  // already on this comanda's order
+    if (!anteriores.contains(origem)) anteriores << origem;
+    tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET pedido_id = ? WHERE id = ?"), {pedidoId, itemId});
+    enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+  }
+  for (const QString& origem : anteriores) {
+    const qint64 restantes =
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ?"), {origem})
+            .value_or(0);
+    const qint64 vivos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE "
+                                                         "pedido_id = ? AND status_producao <> ?"),
+                                          {origem, rrNomeItem(StatusProducaoItem::CANCELADO)})
+                             .value_or(0);
+    if (restantes > 0 && vivos == 0) {
+      // left holding only what was cancelled: nothing of it is owed or cooked
+      if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
+                                      "status NOT IN (?, ?)"),
+                       {rrNomePedido(StatusPedido::CANCELADO), agora, origem, rrNomePedido(StatusPedido::ENTREGUE),
+                        rrNomePedido(StatusPedido::CANCELADO)}) > 0)
+        enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
+      continue;
+    }
+    // an order still holding lines not on this comanda keeps them where they are
+    if (restantes > 0) continue;
+    tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET comanda_id = ?, subtotal_centavos = 0, "
+                                "total_centavos = 0, atualizado_em = ? WHERE id = ? AND comanda_id IS NULL"),
+                 {comandaId, agora, origem});
+    enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
+  }
+}
+
+bool RestauranteRepository::cancelarQuantidadeItem(const QString& itemId, double quantidade, const QString& motivo,
+                                                   double quantidadeMostrada) const {
+  LimitesRetaguarda::validarQuantidade(quantidade);
+  const QString agora = RestauranteTempo::agora();
+  const QString entregue = rrNomeItem(StatusProducaoItem::ENTREGUE);
+  const QString cancelado = rrNomeItem(StatusProducaoItem::CANCELADO);
+  bool feito = false;
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT i.* FROM restaurante_pedido_itens i JOIN restaurante_pedidos p "
+                                   "ON p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ? AND "
+                                   "p.status NOT IN (?, ?)"),
+                    {itemId, empresaId_, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)});
+    if (r.isEmpty()) return;
+    const RestaurantePedidoItemModel item = RestaurantePedidoItemModel::fromMap(r.first(), {});
+    if (item.statusProducao == StatusProducaoItem::ENTREGUE || item.statusProducao == StatusProducaoItem::CANCELADO)
+      return;
+    // the line as the screen showed it: a quantity changed elsewhere meanwhile is not guessed at
+    if (std::fabs(item.quantidade - quantidadeMostrada) > 1e-9) return;
+    const QString status = rrNomeItem(item.statusProducao);
+    if (quantidade >= item.quantidade - 1e-9) {
+      feito = tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET status_producao = ?, cancelado_em = "
+                                          "COALESCE(cancelado_em, ?), motivo_cancelamento = ? WHERE id = ? AND "
+                                          "status_producao = ?"),
+                           {cancelado, agora, motivo, itemId, status}) > 0;
+      if (!feito) return;
+      enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+      encerrarContaSemItens(tx, itemId);
+      return;
+    }
+    // part of the line: the rest stays as it is in the kitchen, the part cancelled becomes a line of its own
+    const double resta = std::round((item.quantidade - quantidade) * 1000.0) / 1000.0;
+    const qint64 totalResta = DinheiroExato::totalLinha(resta, item.precoUnitarioCentavos);
+    const qint64 totalCancelado = std::max<qint64>(0, item.totalCentavos - totalResta);
+    feito = tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET quantidade = ?, total_centavos = ? WHERE "
+                                        "id = ? AND status_producao = ? AND status_producao NOT IN (?, ?)"),
+                         {resta, totalResta, itemId, status, entregue, cancelado}) > 0;
+    if (!feito) return;
+    enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+    RestaurantePedidoItemModel parte = item;
+    parte.id = UuidUtil::v7();
+    parte.quantidade = quantidade;
+    parte.totalCentavos = totalCancelado;
+    parte.statusProducao = StatusProducaoItem::CANCELADO;
+    parte.adicionais.clear();
+    QVariantMap linha = parte.toMap();
+    linha.insert(QStringLiteral("cancelado_em"), agora);
+    linha.insert(QStringLiteral("motivo_cancelamento"), motivo);
+    tx.insert(kRrItens, linha);
+    enfileirar(tx, kRrItens, parte.id, QStringLiteral("INSERT"));
+  });
+  return feito;
+}
+
+bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const {
+  bool liberada = false;
+  database()->transaction([&](DatabaseTransaction& tx) {
+    const QList<RestaurantePedidoModel> abertos = pedidosAtivos(tx, QStringLiteral("mesa_id"), mesaId);
+    for (const RestaurantePedidoModel& p : abertos)
+      for (const RestaurantePedidoItemModel& i : p.itens)
+        if (i.statusProducao != StatusProducaoItem::CANCELADO) return;  // something is still owed
+    const QString agora = RestauranteTempo::agora();
+    for (const RestaurantePedidoModel& p : abertos) {
+      if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, observacao = COALESCE(observacao, "
+                                      "?), atualizado_em = ? WHERE id = ? AND status NOT IN (?, ?)"),
+                       {rrNomePedido(StatusPedido::CANCELADO), motivo, agora, p.id,
+                        rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)}) != 1)
+        throw AppException(QStringLiteral("A conta da mesa mudou em outro terminal. Confira e tente de novo."));
+      enfileirar(tx, kRrPedidos, p.id, QStringLiteral("UPDATE"));
+    }
+    if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND empresa_id = ?"),
+                     {StatusMesaExt::nome(StatusMesa::LIVRE), mesaId, empresaId_}) > 0)
+      enfileirar(tx, kRrMesas, mesaId, QStringLiteral("UPDATE"));
+    liberada = true;
+  });
+  return liberada;
 }
 
 QList<RestaurantePedidoItemModel> RestauranteRepository::listarItensKds(const std::optional<SetorProducao>& setor,
@@ -336,8 +509,9 @@ QList<RestaurantePedidoItemModel> RestauranteRepository::listarItensKds(const st
   return out;
 }
 
-void RestauranteRepository::atualizarStatusItemProducao(const QString& itemId, StatusProducaoItem status,
-                                                        const std::optional<QString>& motivoCancelamento) const {
+bool RestauranteRepository::atualizarStatusItemProducao(const QString& itemId, StatusProducaoItem status,
+                                                        const std::optional<QString>& motivoCancelamento,
+                                                        const std::optional<StatusProducaoItem>& esperado) const {
   const QString agora = RestauranteTempo::agora();
   QString sql = QStringLiteral("UPDATE restaurante_pedido_itens SET status_producao = ?");
   QVariantList args{rrNomeItem(status)};
@@ -363,9 +537,71 @@ void RestauranteRepository::atualizarStatusItemProducao(const QString& itemId, S
       args << (motivoCancelamento ? *motivoCancelamento : QStringLiteral("Cancelado pelo operador"));
       break;
   }
-  sql += QStringLiteral(" WHERE id = ?");
-  args << itemId;
+  // a delivered or cancelled item never moves again; a step taken from a card moves only from
+  // the status that card shows
+  sql += QStringLiteral(" WHERE id = ? AND status_producao NOT IN (?, ?)");
+  args << itemId << rrNomeItem(StatusProducaoItem::ENTREGUE) << rrNomeItem(StatusProducaoItem::CANCELADO);
+  if (esperado) {
+    sql += QStringLiteral(" AND status_producao = ?");
+    args << rrNomeItem(*esperado);
+  }
+  bool mudou = false;
   database()->transaction([&](DatabaseTransaction& tx) {
-    if (tx.rawUpdate(sql, args) > 0) enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+    mudou = tx.rawUpdate(sql, args) > 0;
+    if (!mudou) return;
+    enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+    if (status == StatusProducaoItem::CANCELADO) encerrarContaSemItens(tx, itemId);
   });
+  return mudou;
+}
+
+std::optional<StatusProducaoItem> RestauranteRepository::statusItemProducao(const QString& itemId) const {
+  const DbRows r = database()->rawQuery(
+      QStringLiteral("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?"), {itemId});
+  if (r.isEmpty()) return std::nullopt;
+  return StatusProducaoItemExt::fromString(r.first().value(QStringLiteral("status_producao")).toString());
+}
+
+void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const QString& itemId) const {
+  const QString cancelado = rrNomeItem(StatusProducaoItem::CANCELADO);
+  const DbRows ped = tx.rawQuery(
+      QStringLiteral("SELECT p.id, p.mesa_id, p.comanda_id FROM restaurante_pedidos p JOIN restaurante_pedido_itens i "
+                     "ON i.pedido_id = p.id WHERE i.id = ? AND p.status NOT IN (?, ?)"),
+      {itemId, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)});
+  if (ped.isEmpty()) return;
+  const QString pedidoId = ped.first().value(QStringLiteral("id")).toString();
+  const qint64 vivos =
+      tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ? AND "
+                                      "status_producao <> ?"),
+                       {pedidoId, cancelado})
+          .value_or(0);
+  if (vivos > 0) return;
+  // nothing left to cook or to charge: the order closes as cancelled, and so does an account
+  // left with no open order
+  const QString agora = RestauranteTempo::agora();
+  if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
+                                  "status NOT IN (?, ?)"),
+                   {rrNomePedido(StatusPedido::CANCELADO), agora, pedidoId, rrNomePedido(StatusPedido::ENTREGUE),
+                    rrNomePedido(StatusPedido::CANCELADO)}) == 0)
+    return;
+  enfileirar(tx, kRrPedidos, pedidoId, QStringLiteral("UPDATE"));
+  const auto abertos = [&](const char* coluna, const QString& id) {
+    return tx
+        .firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE %1 = ? AND status NOT IN (?, ?)")
+                           .arg(QLatin1String(coluna)),
+                       {id, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)})
+        .value_or(0);
+  };
+  const QVariant mesa = ped.first().value(QStringLiteral("mesa_id"));
+  if (!mesa.isNull() && !mesa.toString().isEmpty() && abertos("mesa_id", mesa.toString()) == 0 &&
+      tx.rawUpdate(
+          QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND status = ?"),
+          {StatusMesaExt::nome(StatusMesa::LIVRE), mesa.toString(), StatusMesaExt::nome(StatusMesa::OCUPADA)}) > 0)
+    enfileirar(tx, kRrMesas, mesa.toString(), QStringLiteral("UPDATE"));
+  const QVariant comanda = ped.first().value(QStringLiteral("comanda_id"));
+  if (!comanda.isNull() && !comanda.toString().isEmpty() && abertos("comanda_id", comanda.toString()) == 0 &&
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ? AND "
+                                  "status = ?"),
+                   {QStringLiteral("CANCELADA"), agora, comanda.toString(), QStringLiteral("ABERTA")}) > 0)
+    enfileirar(tx, kRrComandas, comanda.toString(), QStringLiteral("UPDATE"));
 }

@@ -12,6 +12,7 @@
 
 class Database;
 class DatabaseExecutor;
+class DatabaseTransaction;
 
 // The service side of the restaurant: areas, tables with their live figures, the open
 // orders of a table or comanda, order numbers, new orders, the kitchen's item list and the
@@ -35,8 +36,7 @@ class RestauranteRepository {
   QList<RestaurantePedidoModel> listarPedidosAtivosPorMesa(const QString& mesaId) const;
   QList<RestaurantePedidoModel> listarPedidosAtivosPorComanda(const QString& comandaId) const;
   // The same on a given executor (a running transaction).
-  static QList<RestaurantePedidoModel> pedidosAtivos(DatabaseExecutor& ex, const QString& coluna,
-                                                     const QString& id);
+  static QList<RestaurantePedidoModel> pedidosAtivos(DatabaseExecutor& ex, const QString& coluna, const QString& id);
   static QList<RestaurantePedidoItemModel> carregarItensDoPedido(DatabaseExecutor& ex, const QString& pedidoId);
 
   // The company's highest order number plus one (1 for the first); numbers never restart.
@@ -55,6 +55,12 @@ class RestauranteRepository {
     qint64 taxaEntregaCentavos = 0;
     qint64 totalCentavos = 0;
     QStringList itemIds;  // the lines, already written as order items
+    // the comanda of an earlier receive of these lines, left without closing: taken again while open
+    std::optional<QString> comandaId;
+    // kept with the order for the courier and the counter: the delivery address as typed and
+    // the forecast given to the customer
+    std::optional<QString> enderecoEntrega;
+    std::optional<QString> previsao;
   };
   // The comanda and its order (customer, delivery fee, totals) in one transaction. The
   // items are moved into that order, not written again under their ids; the orders they
@@ -67,8 +73,22 @@ class RestauranteRepository {
 
   // Sets the item's production status and the time of that step (a time already set
   // stays); a cancellation keeps its reason, "Cancelado pelo operador" when none is given.
-  void atualizarStatusItemProducao(const QString& itemId, StatusProducaoItem status,
-                                   const std::optional<QString>& motivoCancelamento = std::nullopt) const;
+  // A delivered or cancelled item never moves; with `esperado`, only an item still in that
+  // status moves. False when nothing moved. The last item of an order cancelled cancels the
+  // order, and a table or comanda left with no open order is freed.
+  bool atualizarStatusItemProducao(const QString& itemId, StatusProducaoItem status,
+                                   const std::optional<QString>& motivoCancelamento = std::nullopt,
+                                   const std::optional<StatusProducaoItem>& esperado = std::nullopt) const;
+  std::optional<StatusProducaoItem> statusItemProducao(const QString& itemId) const;
+  // Takes `quantidade` of a sent line off the account, with its reason, while the item is still
+  // to cook or hand over and its quantity is still `quantidadeMostrada`: the whole line is
+  // cancelled, or the part becomes a cancelled line of its own beside the rest. False when the
+  // item moved on (delivered, paid, cancelled, changed elsewhere).
+  bool cancelarQuantidadeItem(const QString& itemId, double quantidade, const QString& motivo,
+                              double quantidadeMostrada) const;
+  // A table whose open orders hold nothing but cancelled items: the orders close as cancelled
+  // with the reason and the table is freed. False (nothing written) while anything is owed.
+  bool encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const;
 
   // Queues the row as stored, with its sync identity; nothing when the row is missing.
   void enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& operacao) const;
@@ -76,6 +96,11 @@ class RestauranteRepository {
   std::shared_ptr<Database> database() const;
 
  private:
+  void encerrarContaSemItens(DatabaseTransaction& tx, const QString& itemId) const;
+  void gravarEntrega(DatabaseTransaction& tx, const QString& pedidoId, const ComandaAvulsa& dados,
+                     const QString& clienteNome) const;
+  void moverItens(DatabaseTransaction& tx, const QString& pedidoId, const QString& comandaId,
+                  const QStringList& itemIds, const QString& agora) const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;
   QString empresaId_;

@@ -97,7 +97,8 @@ Parcela dividir(const FormaPagamentoModel& forma, qint64 recebido, qint64 restan
     p.valorCentavos = restante;
     p.trocoCentavos = recebido - restante;
   } else if (restante < recebido && restante > 0) {
-    p.valorCentavos = restante;
+    // no change on this method: it takes what it pays, nothing above it
+    p.valorCentavos = p.valorRecebidoCentavos = restante;
   }
   return p;
 }

@@ -9,6 +9,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -34,8 +35,7 @@ const QString kRfContaMudou = QStringLiteral(
 }  // namespace
 
 RestauranteFechamentoService::RestauranteFechamentoService(Dependencias d)
-    : deps_(std::move(d)),
-      restaurante_(deps_.database, *deps_.outbox, deps_.empresaId) {
+    : deps_(std::move(d)), restaurante_(deps_.database, *deps_.outbox, deps_.empresaId) {
   if (!deps_.vendas) throw AppException(QStringLiteral("[RestauranteFechamentoService] Vendas não informadas."));
 }
 
@@ -65,8 +65,7 @@ FechamentoContaResumo RestauranteFechamentoService::calcularResumoMesa(bool cobr
   return calcularResumo(cobrar, restaurante_.listarPedidosAtivosPorMesa(mesaId));
 }
 
-FechamentoContaResumo RestauranteFechamentoService::calcularResumoComanda(bool cobrar,
-                                                                          const QString& comandaId) const {
+FechamentoContaResumo RestauranteFechamentoService::calcularResumoComanda(bool cobrar, const QString& comandaId) const {
   return calcularResumo(cobrar, restaurante_.listarPedidosAtivosPorComanda(comandaId));
 }
 
@@ -128,6 +127,8 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
     return melhor;
   };
   qint64 recebido = 0;
+  qint64 trocoDasLinhas = 0;
+  for (const VendaPagamentoModel& p : pagamentos) trocoDasLinhas += std::max<qint64>(0, p.trocoCentavos);
   for (const VendaPagamentoModel& p : pagamentos) {
     QString m = p.formaPagamentoId.value_or(QString());
     bool achou = false;
@@ -161,6 +162,13 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
   venda.totalCentavos = resumo.totalCentavos;
   venda.valorRecebidoCentavos = recebido;
   venda.trocoCentavos = rfLimitar(recebido - resumo.totalCentavos);
+  // what was received above the bill is change in cash, handed back by its line; a card or PIX
+  // takes only what it pays
+  if (venda.trocoCentavos > trocoDasLinhas)
+    throw AppException(QStringLiteral("Recebido %1 acima do total de %2 sem troco em dinheiro que o entregue. Remova o "
+                                      "pagamento excedente e receba de novo.")
+                           .arg(CurrencyFormatter::formatCentavos(venda.trocoCentavos),
+                                CurrencyFormatter::formatCentavos(resumo.totalCentavos)));
   venda.formaPagamento = pagamentos.isEmpty() ? QStringLiteral("Diversos") : pagamentos.first().formaPagamentoNome;
   venda.status = StatusVenda::FINALIZADA;
   venda.caixaId = caixaId;

@@ -1,5 +1,27 @@
 #include "services/restaurante/restaurante_producao_service.h"
 
+#include "core/app_exception.h"
+
+namespace {
+
+QString rpRotulo(StatusProducaoItem s) {
+  switch (s) {
+    case StatusProducaoItem::RECEBIDO:
+      return QStringLiteral("Recebido");
+    case StatusProducaoItem::EM_PREPARO:
+      return QStringLiteral("Em preparo");
+    case StatusProducaoItem::PRONTO:
+      return QStringLiteral("Pronto");
+    case StatusProducaoItem::ENTREGUE:
+      return QStringLiteral("Entregue");
+    case StatusProducaoItem::CANCELADO:
+      return QStringLiteral("Cancelado");
+  }
+  return QString();
+}
+
+}  // namespace
+
 RestauranteProducaoService::RestauranteProducaoService(RestauranteRepository repositorio)
     : repositorio_(std::move(repositorio)) {}
 
@@ -8,23 +30,35 @@ void RestauranteProducaoService::despacharPedidoParaProducao(const QList<Restaur
   repositorio_.lancarPedido(itens, pedido);
 }
 
+void RestauranteProducaoService::recusarMudado(const QString& itemId) const {
+  const auto atual = repositorio_.statusItemProducao(itemId);
+  if (!atual) throw AppException(QStringLiteral("Este item não existe mais. O painel foi atualizado."));
+  throw AppException(QStringLiteral("Este item já está \"%1\" em outra tela; nada foi alterado. O painel foi "
+                                    "atualizado.")
+                         .arg(rpRotulo(*atual)));
+}
+
 void RestauranteProducaoService::avancarStatusItem(const QString& itemId, StatusProducaoItem atual) const {
+  std::optional<StatusProducaoItem> proximo;
   switch (atual) {
     case StatusProducaoItem::RECEBIDO:
-      repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::EM_PREPARO);
-      return;
+      proximo = StatusProducaoItem::EM_PREPARO;
+      break;
     case StatusProducaoItem::EM_PREPARO:
-      repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::PRONTO);
-      return;
+      proximo = StatusProducaoItem::PRONTO;
+      break;
     case StatusProducaoItem::PRONTO:
-      repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::ENTREGUE);
-      return;
+      proximo = StatusProducaoItem::ENTREGUE;
+      break;
     case StatusProducaoItem::ENTREGUE:
     case StatusProducaoItem::CANCELADO:
       return;
   }
+  if (!repositorio_.atualizarStatusItemProducao(itemId, *proximo, std::nullopt, atual)) recusarMudado(itemId);
 }
 
-void RestauranteProducaoService::cancelarItem(const QString& itemId, const std::optional<QString>& motivo) const {
-  repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::CANCELADO, motivo);
+void RestauranteProducaoService::cancelarItem(const QString& itemId, const std::optional<QString>& motivo,
+                                              const std::optional<StatusProducaoItem>& atual) const {
+  if (!repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::CANCELADO, motivo, atual))
+    recusarMudado(itemId);
 }

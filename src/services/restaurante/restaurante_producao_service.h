@@ -13,10 +13,15 @@ class RestauranteProducaoService {
   void despacharPedidoParaProducao(const QList<RestaurantePedidoItemModel>& itens,
                                    const RestaurantePedidoModel& pedido) const;
   // One step on from the status the caller shows: RECEBIDO, EM_PREPARO, PRONTO, ENTREGUE;
-  // nothing for an item delivered or cancelled.
+  // nothing for an item shown delivered or cancelled. An item that moved meanwhile (another
+  // display, the closing) is refused with its status now, in Portuguese.
   void avancarStatusItem(const QString& itemId, StatusProducaoItem atual) const;
-  void cancelarItem(const QString& itemId, const std::optional<QString>& motivo) const;
+  // The same refusal for an item already delivered, paid or cancelled, or no longer in the
+  // status `atual` the caller shows.
+  void cancelarItem(const QString& itemId, const std::optional<QString>& motivo,
+                    const std::optional<StatusProducaoItem>& atual = std::nullopt) const;
 
  private:
+  [[noreturn]] void recusarMudado(const QString& itemId) const;
   RestauranteRepository repositorio_;
 };

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
@@ -37,6 +39,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/restaurante/restaurante_contexto.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
+#include "services/restaurante/restaurante_recebimentos_guardados.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -46,6 +49,14 @@ namespace RA = RestauranteAtendimento;
 namespace {
 
 QString fmDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
+
+// "10", "12,5": the rate as the operator reads it
+QString fmPercentual(double p) {
+  QString t = QString::number(std::llround(p * 100.0) / 100.0, 'f', 2);
+  while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+  if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  return t.replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QLabel* fmTexto(const QString& t, const QString& estilo, const QString& nome = {}) {
   auto* l = new QLabel(t);
@@ -65,10 +76,10 @@ const QString kCaixaFechado =
     QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos.");
 
 const char* const kFmEtapas[5][2] = {{"Validando dados", "Conferindo a conta"},
-                                   {"Gerando NFC-e", "Montando XML"},
-                                   {"Assinando", "Certificado Digital"},
-                                   {"Enviando SEFAZ", "Transmitindo lote"},
-                                   {"Aguardando", "Autorização SEFAZ"}};
+                                     {"Gerando NFC-e", "Montando XML"},
+                                     {"Assinando", "Certificado Digital"},
+                                     {"Enviando SEFAZ", "Transmitindo lote"},
+                                     {"Aguardando", "Autorização SEFAZ"}};
 
 }  // namespace
 
@@ -100,6 +111,7 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
       portas_(std::move(portas)),
       concluido_(std::move(concluido)) {
   setObjectName(QStringLiteral("fechamentoMesaDialog"));
+  aplicarTaxa_ = entrada_.aplicarTaxaServico;
   setCardMaxWidth(1060);
   card()->setStyleSheet(QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}"));
   if (AppStateRegistry* r = fmRegistroDe(context)) {
@@ -121,7 +133,8 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
   v->addWidget(rolagem);
   const int altura = context && context->window() ? context->window()->height() : 800;
   // the screen's height, within limits; the form scrolls inside
-  rolagem->setMinimumHeight(std::min(std::clamp(static_cast<int>(altura * 0.96), 540, 920), std::max(400, altura - 48)));
+  rolagem->setMinimumHeight(
+      std::min(std::clamp(static_cast<int>(altura * 0.96), 540, 920), std::max(400, altura - 48)));
   setFocusPolicy(Qt::StrongFocus);
   redesenhar();
   QTimer::singleShot(0, this, [this] { inicializar(); });
@@ -159,7 +172,119 @@ void FechamentoMesaDialog::inicializar() {
   }
   // said before any payment is typed, not after the last one
   if (!caixaAberto()) erro_ = kCaixaFechado;
+  // approvals kept when this account's closing was left come back as its lines
+  if (const QString chave = chaveConta(); !chave.isEmpty())
+    parcelas_ << RestauranteRecebimentosGuardados::retomar(chave);
   carregarResumo();
+}
+
+QString FechamentoMesaDialog::chaveConta() const {
+  if (entrada_.mesa) return RestauranteRecebimentosGuardados::chaveConta(QStringLiteral("mesa"), entrada_.mesa->id);
+  if (entrada_.comanda)
+    return RestauranteRecebimentosGuardados::chaveConta(QStringLiteral("comanda"), entrada_.comanda->id);
+  return QString();
+}
+
+bool FechamentoMesaDialog::temAprovadas() const {
+  for (const auto& p : parcelas_)
+    if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) return true;
+  return false;
+}
+
+void FechamentoMesaDialog::sairComAprovadas() {
+  qint64 aprovado = 0;
+  for (const auto& p : parcelas_)
+    if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) aprovado += p.valorCentavos;
+  const QString pergunta =
+      QStringLiteral(
+          "Há %1 aprovado na maquininha nesta conta.\n\nManter os pagamentos para o próximo recebimento "
+          "desta conta, ou estornar na maquininha antes de sair?")
+          .arg(fmDinheiro(aprovado));
+  QPointer<FechamentoMesaDialog> self(this);
+  auto aoResponder = [self](SaidaComAprovadas r) {
+    if (!self || self->processando_) return;
+    if (r == SaidaComAprovadas::manter) {
+      QList<RA::Parcela> manter;
+      for (const auto& p : self->parcelas_)
+        if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) manter << p;
+      RestauranteRecebimentosGuardados::guardar(self->chaveConta(), manter);
+      self->parcelas_.clear();
+      self->fechar(false);
+    } else if (r == SaidaComAprovadas::estornar) {
+      self->estornarTudoESair();
+    }
+  };
+  if (portas_.perguntarSaida) {
+    portas_.perguntarSaida(pergunta, aoResponder);
+    return;
+  }
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), {});
+  auto* manter = AppButton::primary(QStringLiteral("Manter para o próximo recebimento"), {});
+  auto* estornar = AppButton::danger(QStringLiteral("Estornar e sair"), {});
+  auto* c = new AppConfirmDialog(this, QStringLiteral("Pagamento aprovado na maquininha"), pergunta, QString(),
+                                 AppDialogVariant::warning, {voltar, manter, estornar});
+  c->setObjectName(QStringLiteral("saidaComAprovadas"));
+  QPointer<AppConfirmDialog> cp(c);
+  voltar->setOnPressed([cp] {
+    if (cp) cp->reject();
+  });
+  manter->setOnPressed([cp, aoResponder] {
+    if (cp) cp->accept();
+    aoResponder(SaidaComAprovadas::manter);
+  });
+  estornar->setOnPressed([cp, aoResponder] {
+    if (cp) cp->accept();
+    aoResponder(SaidaComAprovadas::estornar);
+  });
+  c->setAttribute(Qt::WA_DeleteOnClose);
+  c->openOver();
+}
+
+void FechamentoMesaDialog::estornarTudoESair() {
+  QList<PagamentoTransacaoModel> aprovadas;
+  for (const auto& p : parcelas_)
+    if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) aprovadas << *p.transacao;
+  auto estornar = portas_.estornar;
+  QPointer<FechamentoMesaDialog> self(this);
+  runInBackground<QStringList>(
+      this,
+      [estornar, aprovadas] {
+        QStringList estornadas;
+        for (const auto& t : aprovadas) {
+          try {
+            const PagamentoTransacaoModel r =
+                estornar ? estornar(t) : PagamentoHubService::instance().estornarTransacao(t);
+            if (r.status == PaymentTransactionStatus::REFUNDED || r.status == PaymentTransactionStatus::CANCELED)
+              estornadas << t.id;
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao estornar: %1").arg(QString::fromUtf8(e.what())));
+          }
+        }
+        return estornadas;
+      },
+      [self](QStringList estornadas, std::exception_ptr) {
+        if (!self) return;
+        bool falta = false;
+        for (int i = self->parcelas_.size() - 1; i >= 0; --i) {
+          auto& p = self->parcelas_[i];
+          if (!p.transacao || p.transacao->status != PaymentTransactionStatus::APPROVED) continue;
+          if (estornadas.contains(p.transacao->id)) {
+            self->parcelas_.removeAt(i);
+          } else {
+            p.estornoPendente = true;
+            falta = true;
+          }
+        }
+        emit self->linhasMudaram();
+        if (falta) {
+          // a charge that still stands keeps the closing open: it is not left behind unsaid
+          self->definirErro(
+              QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua na "
+                             "venda; tente novamente ou confira na maquininha."));
+          return;
+        }
+        self->fechar(false);
+      });
 }
 
 bool FechamentoMesaDialog::caixaAberto() const { return portas_.caixa && portas_.caixa->isCaixaAberto(); }
@@ -186,12 +311,14 @@ void FechamentoMesaDialog::carregarResumo() {
       [self](FechamentoContaResumo r, std::exception_ptr erro) {
         if (!self) return;
         if (erro)
-          Log::warn(
-              QStringLiteral("[FechamentoMesaDialog] Erro ao calcular resumo: %1").arg(describeException(erro)));
+          Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao calcular resumo: %1").arg(describeException(erro)));
         else
           self->resumo_ = r;
         const bool primeira = self->carregando_;
         self->carregando_ = false;
+        // a new total under lines already in place: cash re-splits its change, any other excess
+        // waits for the operator to remove it
+        self->reequilibrarLinhas();
         self->valorTexto_ = CurrencyFormatter::formatCentavos(self->restanteCentavos(), false);
         self->redesenhar();
         self->focarValor();
@@ -213,6 +340,38 @@ qint64 FechamentoMesaDialog::restanteCentavos() const {
   if (parcelas_.isEmpty()) return totalContaCentavos();
   const qint64 r = totalContaCentavos() - totalPagoCentavos();
   return r < 1 ? 0 : r;
+}
+
+qint64 FechamentoMesaDialog::excessoCentavos() const {
+  return std::max<qint64>(0, totalPagoCentavos() - totalContaCentavos());
+}
+
+std::optional<QString> FechamentoMesaDialog::mensagemExcesso() const {
+  const qint64 e = excessoCentavos();
+  if (e <= 0) return std::nullopt;
+  return QStringLiteral(
+             "Os pagamentos (%1) passam do total da conta (%2) em %3. Remova o pagamento excedente e "
+             "lance de novo o que falta.")
+      .arg(fmDinheiro(totalPagoCentavos()), fmDinheiro(totalContaCentavos()), fmDinheiro(e));
+}
+
+void FechamentoMesaDialog::reequilibrarLinhas() {
+  if (parcelas_.isEmpty()) return;
+  qint64 restante = totalContaCentavos();
+  for (RA::Parcela& p : parcelas_) {
+    // only a cash line without a charge behind it moves: its received amount stays, its change follows
+    if (p.forma.permiteTroco && !p.transacao) {
+      p.valorCentavos = std::min(p.valorRecebidoCentavos, std::max<qint64>(restante, 0));
+      p.trocoCentavos = p.valorRecebidoCentavos - p.valorCentavos;
+    }
+    restante -= p.valorCentavos;
+  }
+  // a cash line left applying nothing is no payment
+  for (int i = parcelas_.size() - 1; i >= 0; --i)
+    if (parcelas_[i].valorCentavos <= 0 && parcelas_[i].forma.permiteTroco && !parcelas_[i].transacao)
+      parcelas_.removeAt(i);
+  if (const auto m = mensagemExcesso()) erro_ = m;
+  emit linhasMudaram();
 }
 
 qint64 FechamentoMesaDialog::trocoTotalCentavos() const {
@@ -387,7 +546,7 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
   const RA::Parcela p = parcelas_[indice];
   auto tirar = [this, indice] {
     parcelas_.removeAt(indice);
-    erro_.reset();
+    erro_ = mensagemExcesso();
     valorTexto_ = CurrencyFormatter::formatCentavos(restanteCentavos(), false);
     redesenhar();
     focarValor();
@@ -408,8 +567,7 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
     auto estornar = self->portas_.estornar;
     const PagamentoTransacaoModel t = *p.transacao;
     runInBackground<PagamentoTransacaoModel>(
-        self,
-        [estornar, t] { return estornar ? estornar(t) : PagamentoHubService::instance().estornarTransacao(t); },
+        self, [estornar, t] { return estornar ? estornar(t) : PagamentoHubService::instance().estornarTransacao(t); },
         [self, id](PagamentoTransacaoModel r, std::exception_ptr erro) {
           if (!self) return;
           int i = -1;
@@ -417,19 +575,20 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
             if (self->parcelas_[k].transacao && self->parcelas_[k].transacao->id == id) i = k;
           if (i < 0) return;
           const bool estornado = !erro && (r.status == PaymentTransactionStatus::REFUNDED ||
-                                            r.status == PaymentTransactionStatus::CANCELED);
+                                           r.status == PaymentTransactionStatus::CANCELED);
           if (!estornado) {
             // the charge still stands at the provider: the line stays, flagged
             Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao estornar: %1")
                           .arg(erro ? describeException(erro) : PaymentTransactionStatusTexto::nome(r.status)));
             self->parcelas_[i].estornoPendente = true;
-            self->definirErro(QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua na "
-                                             "venda; tente novamente ou confira na maquininha."));
+            self->definirErro(
+                QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua na "
+                               "venda; tente novamente ou confira na maquininha."));
             emit self->linhasMudaram();
             return;
           }
           self->parcelas_.removeAt(i);
-          self->erro_.reset();
+          self->erro_ = self->mensagemExcesso();
           self->valorTexto_ = CurrencyFormatter::formatCentavos(self->restanteCentavos(), false);
           self->redesenhar();
           self->focarValor();
@@ -458,6 +617,10 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
 
 void FechamentoMesaDialog::handleCheckoutEnter() {
   if (processando_) return;
+  if (const auto m = mensagemExcesso()) {
+    definirErro(m);
+    return;
+  }
   if (restanteCentavos() == 0 && !parcelas_.isEmpty()) {
     processarFinalizacao();
     return;
@@ -482,6 +645,10 @@ QString FechamentoMesaDialog::nomeClienteVenda() const {
 
 void FechamentoMesaDialog::processarFinalizacao() {
   if (processando_) return;
+  if (const auto m = mensagemExcesso()) {
+    definirErro(m);
+    return;
+  }
   if (!caixaAberto()) {
     definirErro(kCaixaFechado);
     return;
@@ -561,7 +728,7 @@ void FechamentoMesaDialog::falhaFinal(const QString& mensagem) {
 namespace {
 
 PosVendaPedido fmPedidoPosVenda(const VendaModel& v, const QList<RA::Parcela>& parcelas, const QString& operador,
-                              ConfiguracaoProvider* cfg) {
+                                ConfiguracaoProvider* cfg) {
   PosVendaPedido pos;
   pos.venda.vendaId = v.id;
   pos.venda.numeroVenda = v.numeroVenda;
@@ -652,7 +819,8 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
           registrarDesfechoFiscalNaVenda(vendas, v, r);
           return r;
         } catch (const std::exception& e) {
-          Log::warn(QStringLiteral("[FechamentoMesaDialog] Falha no envio fiscal: %1").arg(QString::fromUtf8(e.what())));
+          Log::warn(
+              QStringLiteral("[FechamentoMesaDialog] Falha no envio fiscal: %1").arg(QString::fromUtf8(e.what())));
           ResultadoEmissaoDocumentoFiscal r;
           r.codigo = QStringLiteral("ERRO_COMUNICACAO");
           r.mensagem = QString::fromUtf8(e.what());
@@ -661,7 +829,8 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
       },
       [self, v](std::optional<ResultadoEmissaoDocumentoFiscal> r, std::exception_ptr erro) {
         if (!self) return;
-        if (erro) Log::warn(QStringLiteral("[FechamentoMesaDialog] Falha no envio fiscal: %1").arg(describeException(erro)));
+        if (erro)
+          Log::warn(QStringLiteral("[FechamentoMesaDialog] Falha no envio fiscal: %1").arg(describeException(erro)));
         self->aposFiscal(v, r);
       });
 }
@@ -689,7 +858,8 @@ void FechamentoMesaDialog::aposFiscal(const VendaModel& v, std::optional<Resulta
     else
       PosVenda::imprimir(pos, PagamentoHubService::instance());
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao imprimir DANFE NFC-e: %1").arg(QString::fromUtf8(e.what())));
+    Log::warn(
+        QStringLiteral("[FechamentoMesaDialog] Erro ao imprimir DANFE NFC-e: %1").arg(QString::fromUtf8(e.what())));
   }
   if (portas_.caixa) portas_.caixa->carregarCaixaAberto();
   QWidget* contexto = parentWidget();
@@ -702,9 +872,8 @@ void FechamentoMesaDialog::aposFiscal(const VendaModel& v, std::optional<Resulta
     c.status = r->codigo;
     c.erroTecnico = r->mensagem;
     const auto m = FiscalMessageResolver::resolve(c);
-    aviso = QStringLiteral("Venda #") + numero +
-            QStringLiteral(" registrada, mas a NFC-e não foi autorizada: ") + m.explanation +
-            QStringLiteral(" O documento fica pendente em Vendas para reenvio.");
+    aviso = QStringLiteral("Venda #") + numero + QStringLiteral(" registrada, mas a NFC-e não foi autorizada: ") +
+            m.explanation + QStringLiteral(" O documento fica pendente em Vendas para reenvio.");
   }
   processando_ = false;
   fechar(true);
@@ -713,7 +882,8 @@ void FechamentoMesaDialog::aposFiscal(const VendaModel& v, std::optional<Resulta
   if (pendente)
     AppToast::warning(contexto, aviso);
   else
-    AppToast::success(contexto, QStringLiteral("Venda #") + numero + QStringLiteral(" finalizada com sucesso! Mesa liberada."));
+    AppToast::success(contexto,
+                      QStringLiteral("Venda #") + numero + QStringLiteral(" finalizada com sucesso! Mesa liberada."));
   emit finalizacaoTerminou();
 }
 
@@ -731,13 +901,18 @@ void FechamentoMesaDialog::fechar(bool fechada) {
 void FechamentoMesaDialog::reject() {
   // while the sale is being written nothing closes the dialog
   if (processando_) return;
+  // an approval at the machine is money taken: leaving keeps it or reverses it, never drops it
+  if (temAprovadas()) {
+    sairComAprovadas();
+    return;
+  }
   fechar(false);
 }
 
 void FechamentoMesaDialog::keyPressEvent(QKeyEvent* e) {
   const int k = e->key();
   if (k == Qt::Key_Escape || k == Qt::Key_F12) {
-    if (!processando_) fechar(false);
+    reject();
     return;
   }
   if (processando_) return;
@@ -786,9 +961,10 @@ QWidget* FechamentoMesaDialog::emissao() {
   w->setObjectName(QStringLiteral("emissaoNfce"));
   auto* v = new QVBoxLayout(w);
   v->setSpacing(14);
-  v->addWidget(fmTexto(QStringLiteral("Emitindo NFC-e e Finalizando Conta"), QStringLiteral("font-size:20px;font-weight:800;")));
+  v->addWidget(
+      fmTexto(QStringLiteral("Emitindo NFC-e e Finalizando Conta"), QStringLiteral("font-size:20px;font-weight:800;")));
   v->addWidget(fmTexto(QStringLiteral("Aguarde enquanto o documento fiscal é transmitido à SEFAZ e a mesa é liberada."),
-                     QStringLiteral("color:#6B7280;")));
+                       QStringLiteral("color:#6B7280;")));
   auto* passos = new QHBoxLayout;
   for (int n = 1; n <= 5; ++n) {
     const bool feito = n < etapaFiscal_;
@@ -800,11 +976,14 @@ QWidget* FechamentoMesaDialog::emissao() {
     circulo->setFixedSize(34, 34);
     circulo->setAlignment(Qt::AlignCenter);
     circulo->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:17px;font-weight:700;")
-                               .arg(feito ? "#16A34A" : atual ? "#166534" : "#D1D5DB"));
+                               .arg(feito   ? "#16A34A"
+                                    : atual ? "#166534"
+                                            : "#D1D5DB"));
     col->addWidget(circulo, 0, Qt::AlignHCenter);
     const QString cor = feito || atual ? QStringLiteral("#111827") : QStringLiteral("#9CA3AF");
-    col->addWidget(fmTexto(QString::fromUtf8(kFmEtapas[n - 1][0]), QStringLiteral("font-weight:700;color:%1;").arg(cor)), 0,
-                   Qt::AlignHCenter);
+    col->addWidget(
+        fmTexto(QString::fromUtf8(kFmEtapas[n - 1][0]), QStringLiteral("font-weight:700;color:%1;").arg(cor)), 0,
+        Qt::AlignHCenter);
     col->addWidget(fmTexto(QString::fromUtf8(kFmEtapas[n - 1][1]), QStringLiteral("font-size:11px;color:#6B7280;")), 0,
                    Qt::AlignHCenter);
     passos->addLayout(col, 1);
@@ -820,9 +999,10 @@ QWidget* FechamentoMesaDialog::emissao() {
   caixa->setStyleSheet(QStringLiteral("background:#F0FDF4;border:1px solid #BBF7D0;border-radius:10px;"));
   auto* cv = new QVBoxLayout(caixa);
   cv->addWidget(new AppLoadingIndicator(QString(), 22));
-  cv->addWidget(fmTexto(mensagemEtapa_, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("mensagemEtapa")));
+  cv->addWidget(
+      fmTexto(mensagemEtapa_, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("mensagemEtapa")));
   cv->addWidget(fmTexto(QStringLiteral("Este processo pode levar alguns segundos. Não feche o sistema."),
-                      QStringLiteral("color:#166534;border:none;")));
+                        QStringLiteral("color:#166534;border:none;")));
   v->addWidget(caixa);
   v->addStretch(1);
   return w;
@@ -840,7 +1020,7 @@ QWidget* FechamentoMesaDialog::formulario() {
   auto* titulos = new QVBoxLayout;
   titulos->addWidget(fmTexto(QStringLiteral("Finalizar Venda"), QStringLiteral("font-size:20px;font-weight:800;")));
   titulos->addWidget(fmTexto(QStringLiteral("Revise os pagamentos e conclua a venda com segurança."),
-                           QStringLiteral("color:#6B7280;")));
+                             QStringLiteral("color:#6B7280;")));
   cab->addLayout(titulos, 1);
   auto* sair = AppButton::secondary(QStringLiteral("Sair (ESC)"), [self] {
     if (self) self->reject();
@@ -851,25 +1031,28 @@ QWidget* FechamentoMesaDialog::formulario() {
   // summary bar
   auto* barra = new QFrame;
   barra->setObjectName(QStringLiteral("barraResumo"));
-  barra->setStyleSheet(QStringLiteral("QFrame#barraResumo{background:#F9FAFB;border:1px solid #E5E7EB;border-radius:10px;}"));
+  barra->setStyleSheet(
+      QStringLiteral("QFrame#barraResumo{background:#F9FAFB;border:1px solid #E5E7EB;border-radius:10px;}"));
   auto* hb = new QHBoxLayout(barra);
   auto* tot = new QVBoxLayout;
-  tot->addWidget(fmTexto(QStringLiteral("TOTAL DA VENDA"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:700;")));
-  tot->addWidget(fmTexto(fmDinheiro(totalContaCentavos()), QStringLiteral("color:#16A34A;font-size:26px;font-weight:800;"),
-                       QStringLiteral("totalConta")));
+  tot->addWidget(
+      fmTexto(QStringLiteral("TOTAL DA VENDA"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:700;")));
+  tot->addWidget(fmTexto(fmDinheiro(totalContaCentavos()),
+                         QStringLiteral("color:#16A34A;font-size:26px;font-weight:800;"),
+                         QStringLiteral("totalConta")));
   hb->addLayout(tot, 2);
   const int n = resumo_ ? static_cast<int>(resumo_->itens.size()) : 0;
   auto* itens = new QVBoxLayout;
   itens->addWidget(fmTexto(QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" itens")),
-                         QStringLiteral("font-weight:700;")));
+                           QStringLiteral("font-weight:700;")));
   itens->addWidget(fmTexto(entrada_.mesa      ? QStringLiteral("Mesa ") + QString::number(entrada_.mesa->numero)
-                         : entrada_.comanda ? QStringLiteral("Comanda ") + entrada_.comanda->numero
-                                            : QStringLiteral("1 unidade"),
-                         QStringLiteral("color:#6B7280;"), QStringLiteral("origemConta")));
+                           : entrada_.comanda ? QStringLiteral("Comanda ") + entrada_.comanda->numero
+                                              : QStringLiteral("1 unidade"),
+                           QStringLiteral("color:#6B7280;"), QStringLiteral("origemConta")));
   hb->addLayout(itens, 1);
   auto* cli = new QVBoxLayout;
-  cli->addWidget(fmTexto(cliente_ ? cliente_->nome : QStringLiteral("Consumidor Final"), QStringLiteral("font-weight:700;"),
-                       QStringLiteral("clienteVenda")));
+  cli->addWidget(fmTexto(cliente_ ? cliente_->nome : QStringLiteral("Consumidor Final"),
+                         QStringLiteral("font-weight:700;"), QStringLiteral("clienteVenda")));
   cli->addWidget(fmTexto(QStringLiteral("Cliente da venda"), QStringLiteral("color:#6B7280;")));
   hb->addLayout(cli, 2);
   auto* trocar = AppButton::secondary(QStringLiteral("Trocar Cliente (F9)"), [self] {
@@ -877,10 +1060,11 @@ QWidget* FechamentoMesaDialog::formulario() {
   });
   trocar->setButtonSize(AppButtonSize::small);
   hb->addWidget(trocar);
-  auto* taxa = AppButton::secondary(
-      QStringLiteral("Taxa 10%: ") + fmDinheiro(resumo_ ? resumo_->taxaServicoCentavos : 0), [self] {
-        if (self) self->alternarTaxaServico();
-      });
+  auto* taxa = AppButton::secondary(QStringLiteral("Taxa %1%: ").arg(fmPercentual(entrada_.percentualTaxaServico)) +
+                                        fmDinheiro(resumo_ ? resumo_->taxaServicoCentavos : 0),
+                                    [self] {
+                                      if (self) self->alternarTaxaServico();
+                                    });
   taxa->setObjectName(QStringLiteral("alternarTaxaFechamento"));
   taxa->setIconName(aplicarTaxa_ ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"));
   taxa->setButtonSize(AppButtonSize::small);
@@ -892,7 +1076,8 @@ QWidget* FechamentoMesaDialog::formulario() {
   menos->setButtonSize(AppButtonSize::small);
   menos->setActionEnabled(pessoas_ >= 2);
   hb->addWidget(menos);
-  QString pessoasTexto = QString::number(pessoas_) + (pessoas_ == 1 ? QStringLiteral(" pessoa") : QStringLiteral(" pessoas"));
+  QString pessoasTexto =
+      QString::number(pessoas_) + (pessoas_ == 1 ? QStringLiteral(" pessoa") : QStringLiteral(" pessoas"));
   if (pessoas_ > 1 && totalContaCentavos() > 0)
     pessoasTexto += QStringLiteral(" (") + textoDivisao(totalContaCentavos(), pessoas_) + QLatin1Char(')');
   hb->addWidget(fmTexto(pessoasTexto, QStringLiteral("font-weight:600;"), QStringLiteral("pessoas")));
@@ -908,10 +1093,12 @@ QWidget* FechamentoMesaDialog::formulario() {
   // left: methods, amount, quick amounts, observation
   auto* esq = new QVBoxLayout;
   esq->addWidget(fmTexto(QStringLiteral("1. FORMA DE PAGAMENTO"), QStringLiteral("font-weight:800;")));
-  esq->addWidget(fmTexto(QStringLiteral("Selecione a forma ou digite o valor recebido."), QStringLiteral("color:#6B7280;")));
+  esq->addWidget(
+      fmTexto(QStringLiteral("Selecione a forma ou digite o valor recebido."), QStringLiteral("color:#6B7280;")));
   auto* grade = new QGridLayout;
   grade->setSpacing(8);
-  if (formas_.isEmpty()) esq->addWidget(fmTexto(QStringLiteral("Nenhuma forma de pagamento ativa."), QStringLiteral("color:#6B7280;")));
+  if (formas_.isEmpty())
+    esq->addWidget(fmTexto(QStringLiteral("Nenhuma forma de pagamento ativa."), QStringLiteral("color:#6B7280;")));
   for (int i = 0; i < formas_.size(); ++i) {
     const FormaPagamentoModel f = formas_[i];
     const bool sel = formaSelecionada_ && (formaSelecionada_->id == f.id || formaSelecionada_->nome == f.nome);
@@ -928,7 +1115,8 @@ QWidget* FechamentoMesaDialog::formulario() {
   }
   esq->addLayout(grade);
   esq->addWidget(fmTexto(QStringLiteral("2. VALOR RECEBIDO"), QStringLiteral("font-weight:800;")));
-  esq->addWidget(fmTexto(QStringLiteral("Digite o valor recebido ou use os atalhos rápidos."), QStringLiteral("color:#6B7280;")));
+  esq->addWidget(
+      fmTexto(QStringLiteral("Digite o valor recebido ou use os atalhos rápidos."), QStringLiteral("color:#6B7280;")));
   AppTextField::Options ov;
   ov.initialValue = valorTexto_;
   ov.onChanged = [self](const QString& t) {
@@ -942,8 +1130,8 @@ QWidget* FechamentoMesaDialog::formulario() {
   valor_->input()->setStyleSheet(QStringLiteral("font-size:22px;font-weight:800;"));
   esq->addWidget(valor_);
   auto* cedulas = new QHBoxLayout;
-  for (const auto& [rotulo, c] : {std::pair{"+ 1", 100}, {"+ 5", 500}, {"+ 10", 1000}, {"+ 20", 2000},
-                                  {"+ 50", 5000}, {"+ 100", 10000}}) {
+  for (const auto& [rotulo, c] :
+       {std::pair{"+ 1", 100}, {"+ 5", 500}, {"+ 10", 1000}, {"+ 20", 2000}, {"+ 50", 5000}, {"+ 100", 10000}}) {
     const qint64 centavos = c;
     auto* b = AppButton::secondary(QString::fromLatin1(rotulo), [self, centavos] {
       if (self) self->adicionarCedula(centavos);
@@ -975,30 +1163,36 @@ QWidget* FechamentoMesaDialog::formulario() {
   auto* lv = new QVBoxLayout(lista);
   lv->setSpacing(6);
   if (parcelas_.isEmpty()) {
-    lv->addWidget(fmTexto(QStringLiteral("Nenhum pagamento adicionado ainda."), QStringLiteral("font-weight:600;color:#6B7280;border:none;")));
+    lv->addWidget(fmTexto(QStringLiteral("Nenhum pagamento adicionado ainda."),
+                          QStringLiteral("font-weight:600;color:#6B7280;border:none;")));
     lv->addWidget(fmTexto(QStringLiteral("Selecione a forma de pagamento, informe o valor e ele será adicionado."),
-                        QStringLiteral("color:#9CA3AF;border:none;")));
+                          QStringLiteral("color:#9CA3AF;border:none;")));
   }
   for (int i = 0; i < parcelas_.size(); ++i) {
     const RA::Parcela& p = parcelas_[i];
     auto* linha = new QFrame;
     linha->setObjectName(QStringLiteral("linhaPagamento"));
     linha->setProperty("estornoPendente", p.estornoPendente);
-    linha->setStyleSheet(p.estornoPendente ? QStringLiteral("QFrame#linhaPagamento{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:8px;}")
-                                           : QStringLiteral("QFrame#linhaPagamento{border:none;}"));
+    linha->setStyleSheet(
+        p.estornoPendente
+            ? QStringLiteral("QFrame#linhaPagamento{background:#FEF2F2;border:1px solid #FCA5A5;border-radius:8px;}")
+            : QStringLiteral("QFrame#linhaPagamento{border:none;}"));
     auto* h = new QHBoxLayout(linha);
     auto* textos = new QVBoxLayout;
-    textos->addWidget(fmTexto(p.forma.nome, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("nomePagamento")));
+    textos->addWidget(
+        fmTexto(p.forma.nome, QStringLiteral("font-weight:700;border:none;"), QStringLiteral("nomePagamento")));
     if (p.transacao)
       textos->addWidget(fmTexto(PaymentProviderTypeTexto::nome(p.transacao->provider) + QStringLiteral(" • ") +
-                                  p.transacao->cardBrand.value_or(QStringLiteral("Cartão")),
-                              QStringLiteral("color:#6B7280;font-size:11px;border:none;"), QStringLiteral("transacaoPagamento")));
+                                    p.transacao->cardBrand.value_or(QStringLiteral("Cartão")),
+                                QStringLiteral("color:#6B7280;font-size:11px;border:none;"),
+                                QStringLiteral("transacaoPagamento")));
     if (p.estornoPendente)
-      textos->addWidget(fmTexto(QStringLiteral("Estorno não confirmado"), QStringLiteral("color:#B91C1C;font-size:11px;border:none;"),
-                              QStringLiteral("estornoPendente")));
+      textos->addWidget(fmTexto(QStringLiteral("Estorno não confirmado"),
+                                QStringLiteral("color:#B91C1C;font-size:11px;border:none;"),
+                                QStringLiteral("estornoPendente")));
     h->addLayout(textos, 1);
     h->addWidget(fmTexto(fmDinheiro(p.valorCentavos), QStringLiteral("color:#16A34A;font-weight:700;border:none;"),
-                       QStringLiteral("valorPagamento")));
+                         QStringLiteral("valorPagamento")));
     auto* remover = AppButton::ghost(QStringLiteral("delete"), QString(), [self, i] {
       if (self) self->removerPagamento(i);
     });
@@ -1017,10 +1211,14 @@ QWidget* FechamentoMesaDialog::formulario() {
     h->addWidget(fmTexto(b, QStringLiteral("font-weight:700;"), nome));
     tv->addLayout(h);
   };
-  linhaTotal(QStringLiteral("Subtotal da Venda"), fmDinheiro(resumo_ ? resumo_->subtotalCentavos : 0), QStringLiteral("subtotalVenda"));
+  linhaTotal(QStringLiteral("Subtotal da Venda"), fmDinheiro(resumo_ ? resumo_->subtotalCentavos : 0),
+             QStringLiteral("subtotalVenda"));
   if (aplicarTaxa_ && resumo_ && resumo_->taxaServicoCentavos > 0)
-    linhaTotal(QStringLiteral("Taxa de Serviço (10%)"), QStringLiteral("+ ") + fmDinheiro(resumo_->taxaServicoCentavos),
-               QStringLiteral("taxaServicoVenda"));
+    linhaTotal(QStringLiteral("Taxa de Serviço (%1%)").arg(fmPercentual(entrada_.percentualTaxaServico)),
+               QStringLiteral("+ ") + fmDinheiro(resumo_->taxaServicoCentavos), QStringLiteral("taxaServicoVenda"));
+  if (resumo_ && resumo_->taxaEntregaCentavos > 0)
+    linhaTotal(QStringLiteral("Taxa de Entrega"), QStringLiteral("+ ") + fmDinheiro(resumo_->taxaEntregaCentavos),
+               QStringLiteral("taxaEntregaVenda"));
   linhaTotal(QStringLiteral("Total Pago"), fmDinheiro(totalPagoCentavos()), QStringLiteral("totalPago"));
   linhaTotal(QStringLiteral("Valor Restante"), fmDinheiro(restanteCentavos()), QStringLiteral("valorRestante"));
   dir->addWidget(totais);
@@ -1028,17 +1226,19 @@ QWidget* FechamentoMesaDialog::formulario() {
   troco->setStyleSheet(QStringLiteral("background:#DCFCE7;border-radius:10px;"));
   auto* trv = new QHBoxLayout(troco);
   trv->addWidget(fmTexto(QStringLiteral("TROCO A ENTREGAR"), QStringLiteral("font-weight:800;color:#166534;")), 1);
-  trv->addWidget(fmTexto(fmDinheiro(trocoTotalCentavos()), QStringLiteral("font-size:20px;font-weight:800;color:#166534;"),
-                       QStringLiteral("trocoEntregar")));
+  trv->addWidget(fmTexto(fmDinheiro(trocoTotalCentavos()),
+                         QStringLiteral("font-size:20px;font-weight:800;color:#166534;"),
+                         QStringLiteral("trocoEntregar")));
   dir->addWidget(troco);
   dir->addStretch(1);
   colunas->addLayout(dir, 42);
   v->addLayout(colunas);
 
   if (erro_) {
-    auto* banner = fmTexto(QStringLiteral("⚠ ") + *erro_,
-                         QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
-                         QStringLiteral("bannerErro"));
+    auto* banner =
+        fmTexto(QStringLiteral("⚠ ") + *erro_,
+                QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
+                QStringLiteral("bannerErro"));
     v->addWidget(banner);
   }
 

@@ -38,12 +38,16 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   Q_DISABLE_COPY_MOVE(FechamentoMesaDialog)
 
  public:
+  enum class SaidaComAprovadas { voltar, manter, estornar };
+
   struct Entrada {
     std::optional<RestauranteMesaModel> mesa;
     std::optional<RestauranteComandaModel> comanda;
     std::shared_ptr<Database> database;  // none: the process-wide one
     QString empresaId;                   // the restaurant's rows
     double percentualTaxaServico = 10.0;
+    // the house setting and the comanda's own switch: where the closing starts
+    bool aplicarTaxaServico = true;
   };
 
   // What the dialog reads and the steps it hands off; every empty member is the program's own.
@@ -65,6 +69,8 @@ class FechamentoMesaDialog : public AppOverlayDialog {
     std::function<void(const PosVendaPedido&)> confirmarTef;
     std::function<ResultadoEmissaoDocumentoFiscal(const VendaModel&, const OpcoesEmissaoNfce&)> emitirDocumento;
     std::function<void(const PosVendaPedido&)> imprimir;
+    // leaving with an approved card or PIX line: back to the form, keep them, or reverse them
+    std::function<void(const QString& pergunta, std::function<void(SaidaComAprovadas)>)> perguntarSaida;
   };
 
   FechamentoMesaDialog(QWidget* context, Entrada entrada, Portas portas, std::function<void(bool)> concluido);
@@ -96,6 +102,8 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   qint64 totalPagoCentavos() const;
   qint64 restanteCentavos() const;
   qint64 trocoTotalCentavos() const;
+  // what the lines pay above the total (a total lowered under them); nothing closes while it stands
+  qint64 excessoCentavos() const;
 
   // the operations behind the controls
   void selecionarForma(const FormaPagamentoModel& forma);
@@ -124,6 +132,12 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   void atualizarValor();
   void focarValor();
   void definirErro(const std::optional<QString>& e);
+  void reequilibrarLinhas();
+  QString chaveConta() const;
+  bool temAprovadas() const;
+  void sairComAprovadas();
+  void estornarTudoESair();
+  std::optional<QString> mensagemExcesso() const;
   bool clienteValido() const;
   bool caixaAberto() const;
   void adicionarLinha(RestauranteAtendimento::Parcela p);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/clock.h"
@@ -29,6 +30,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
@@ -52,16 +54,20 @@ struct MmInfoModo {
   const char* icone;
 };
 const MmInfoModo kMmModos[] = {{ModalidadeAtendimento::mesas, "MESAS", "table_restaurant"},
-                           {ModalidadeAtendimento::balcao, "BALCÃO", "storefront"},
-                           {ModalidadeAtendimento::entrega, "ENTREGA", "delivery_dining"},
-                           {ModalidadeAtendimento::retirada, "RETIRADA", "shopping_bag"}};
+                               {ModalidadeAtendimento::balcao, "BALCÃO", "storefront"},
+                               {ModalidadeAtendimento::entrega, "ENTREGA", "delivery_dining"},
+                               {ModalidadeAtendimento::retirada, "RETIRADA", "shopping_bag"}};
 
 bool mmModoOferecido(ModalidadeAtendimento m, const RestauranteConfigModel& c) {
   switch (m) {
-    case ModalidadeAtendimento::mesas: return c.utilizarMesas;
-    case ModalidadeAtendimento::balcao: return c.utilizarBalcao;
-    case ModalidadeAtendimento::entrega: return c.utilizarEntrega;
-    case ModalidadeAtendimento::retirada: return c.utilizarRetirada;
+    case ModalidadeAtendimento::mesas:
+      return c.utilizarMesas;
+    case ModalidadeAtendimento::balcao:
+      return c.utilizarBalcao;
+    case ModalidadeAtendimento::entrega:
+      return c.utilizarEntrega;
+    case ModalidadeAtendimento::retirada:
+      return c.utilizarRetirada;
   }
   return false;
 }
@@ -73,12 +79,16 @@ struct MmInfoStatus {
 };
 MmInfoStatus mmInfoStatus(StatusMesa s) {
   switch (s) {
-    case StatusMesa::LIVRE: return {"Livre", QColor(0x4C, 0xAF, 0x50), QColor(Qt::white)};
-    case StatusMesa::OCUPADA: return {"Ocupada", QColor(0xF4, 0x43, 0x36), QColor(0xFD, 0xED, 0xED)};
-    case StatusMesa::RESERVADA: return {"Reservada", QColor(0x27, 0x52, 0xB0), QColor(0xE5, 0xEA, 0xF5)};
+    case StatusMesa::LIVRE:
+      return {"Livre", QColor(0x4C, 0xAF, 0x50), QColor(Qt::white)};
+    case StatusMesa::OCUPADA:
+      return {"Ocupada", QColor(0xF4, 0x43, 0x36), QColor(0xFD, 0xED, 0xED)};
+    case StatusMesa::RESERVADA:
+      return {"Reservada", QColor(0x27, 0x52, 0xB0), QColor(0xE5, 0xEA, 0xF5)};
     case StatusMesa::AGUARDANDO_FECHAMENTO:
       return {"Aguardando Fechamento", QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xF3, 0xE0)};
-    case StatusMesa::INDISPONIVEL: return {"Indisponível", QColor(0x9E, 0x9E, 0x9E), QColor(0xEE, 0xEE, 0xEE)};
+    case StatusMesa::INDISPONIVEL:
+      return {"Indisponível", QColor(0x9E, 0x9E, 0x9E), QColor(0xEE, 0xEE, 0xEE)};
   }
   return {"Livre", QColor(0x4C, 0xAF, 0x50), QColor(Qt::white)};
 }
@@ -90,9 +100,9 @@ struct MmPill {
   const char* rotulo;
   const char* icone;
 };
-const MmPill kMmPills[] = {{"TODOS", "Todos", "grid_view"},         {"ENTRADAS", "Entradas", "eco"},
-                       {"CARNES", "Carnes", "kebab_dining"},     {"MASSAS", "Massas", "ramen_dining"},
-                       {"BEBIDAS", "Bebidas", "local_bar"},       {"SOBREMESAS", "Sobremesas", "cake"}};
+const MmPill kMmPills[] = {{"TODOS", "Todos", "grid_view"},      {"ENTRADAS", "Entradas", "eco"},
+                           {"CARNES", "Carnes", "kebab_dining"}, {"MASSAS", "Massas", "ramen_dining"},
+                           {"BEBIDAS", "Bebidas", "local_bar"},  {"SOBREMESAS", "Sobremesas", "cake"}};
 
 void mmLimpar(QLayout* l) {
   while (QLayoutItem* it = l->takeAt(0)) {
@@ -141,6 +151,7 @@ ItemComandaView mmLinhaDoItem(const RestaurantePedidoItemModel& i) {
   v.precoUnitarioCentavos = i.precoUnitarioCentavos;
   v.observacao = i.observacoes;
   v.jaSalvoNoBanco = true;
+  v.cancelado = i.statusProducao == StatusProducaoItem::CANCELADO;
   return v;
 }
 
@@ -201,7 +212,8 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
 
   // header: title, modes, search, kitchen
   auto* topo = new QHBoxLayout;
-  topo->addWidget(mmRotulo(QStringLiteral("Atendimento"), QStringLiteral("font-size:20px;font-weight:700;color:#111827;")));
+  topo->addWidget(
+      mmRotulo(QStringLiteral("Atendimento"), QStringLiteral("font-size:20px;font-weight:700;color:#111827;")));
   modos_ = new QWidget;
   modos_->setObjectName(QStringLiteral("seletorModos"));
   new QHBoxLayout(modos_);
@@ -262,7 +274,7 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   vc->setSpacing(8);
   auto* cab = new QHBoxLayout;
   tituloComanda_ = mmRotulo(QString(), QStringLiteral("font-size:15px;font-weight:700;color:#111827;"),
-                          QStringLiteral("tituloComanda"));
+                            QStringLiteral("tituloComanda"));
   cab->addWidget(tituloComanda_, 1);
   chipCliente_ = AppButton::secondary(QStringLiteral("+ Cliente"), [self] {
     if (self) self->abrirModalCliente();
@@ -274,8 +286,10 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   vc->addLayout(cab);
   auto* colunas = new QHBoxLayout;
   colunas->addWidget(mmRotulo(QStringLiteral("QTD"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
-  colunas->addWidget(mmRotulo(QStringLiteral("PRODUTO"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")), 1);
-  colunas->addWidget(mmRotulo(QStringLiteral("VALOR"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
+  colunas->addWidget(
+      mmRotulo(QStringLiteral("PRODUTO"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")), 1);
+  colunas->addWidget(
+      mmRotulo(QStringLiteral("VALOR"), QStringLiteral("color:#6B7280;font-size:11px;font-weight:600;")));
   colunas->addSpacing(28);
   vc->addLayout(colunas);
   auto* rolagemComanda = new QScrollArea;
@@ -337,7 +351,10 @@ MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(pare
   timer_ = new QTimer(this);
   timer_->setInterval(30000);
   connect(timer_, &QTimer::timeout, this, [self] {
-    if (self && self->isVisible() && !self->carregando_) self->construirFaixa();
+    // the banner of the modes without a table has no clock on it: a redraw there would only
+    // take the field being typed in from under the hand
+    if (self && self->isVisible() && !self->carregando_ && self->modalidade_ == ModalidadeAtendimento::mesas)
+      self->construirFaixa();
   });
   timer_->start();
   inicializar();
@@ -442,9 +459,39 @@ void MapaMesasScreen::aplicarInicio(const Inicio& r) {
 
 // ---- tables and modes ----
 
+QString MapaMesasScreen::chaveComanda() const {
+  if (modalidade_ == ModalidadeAtendimento::mesas)
+    return mesaSelecionada_ ? QStringLiteral("mesa:") + mesaSelecionada_->id : QString();
+  return QStringLiteral("modo:") + rotuloModo(modalidade_);
+}
+
+void MapaMesasScreen::guardarComanda() {
+  const QString chave = chaveComanda();
+  if (chave.isEmpty()) return;
+  Guardado g;
+  // a table's sent lines are read again from its orders; a loose account has only the screen
+  const bool mesa = modalidade_ == ModalidadeAtendimento::mesas;
+  for (const auto& i : itens_)
+    if (!mesa || !i.jaSalvoNoBanco) g.itens << i;
+  if (!mesa) g.comanda = comandaAvulsa_;
+  if (g.itens.isEmpty() && !g.comanda)
+    guardados_.remove(chave);
+  else
+    guardados_.insert(chave, g);
+}
+
+void MapaMesasScreen::retomarComanda() {
+  const Guardado g = guardados_.take(chaveComanda());
+  itens_ = g.itens;
+  comandaAvulsa_ = g.comanda;
+}
+
 void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
+  guardarComanda();
   mesaSelecionada_ = mesa;
   itens_.clear();
+  // the pending lines left on this table come back, after the ones it holds
+  retomarComanda();
   observacao_->setText(QString());
   clienteNome_.reset();
   if (mesa.garcomAtual && !mesa.garcomAtual->isEmpty())
@@ -488,17 +535,21 @@ void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
 
 void MapaMesasScreen::alterarModalidade(ModalidadeAtendimento modo) {
   if (modo == modalidade_) return;
+  guardarComanda();
   modalidade_ = modo;
   if (modo == ModalidadeAtendimento::mesas) {
     if (!mesas_.isEmpty()) {
+      mesaSelecionada_.reset();
       selecionarMesa(mesas_.first());
       return;
     }
-  } else {
-    ++geracaoSelecao_;
-    mesaSelecionada_.reset();
-    itens_.clear();
+    // no table to take the lines: they stay on screen
+    redesenhar();
+    return;
   }
+  ++geracaoSelecao_;
+  mesaSelecionada_.reset();
+  retomarComanda();
   redesenhar();
 }
 
@@ -599,7 +650,8 @@ void MapaMesasScreen::adicionarItem(const QVariantMap& p) {
 
 qint64 MapaMesasScreen::subtotalCentavos() const {
   qint64 s = 0;
-  for (const auto& i : itens_) s += RA::totalLinha(i.quantidade, i.precoUnitarioCentavos);
+  for (const auto& i : itens_)
+    if (!i.cancelado) s += RA::totalLinha(i.quantidade, i.precoUnitarioCentavos);
   return s;
 }
 qint64 MapaMesasScreen::taxaServicoCentavos() const {
@@ -613,7 +665,13 @@ qint64 MapaMesasScreen::totalCentavos() const {
 }
 
 void MapaMesasScreen::removerOuDecrementar(int indice) {
-  if (indice < 0 || indice >= itens_.size()) return;
+  if (indice < 0 || indice >= itens_.size() || itens_[indice].cancelado) return;
+  const ItemComandaView& l = itens_[indice];
+  // a sent line is in the kitchen and on the account: it leaves both, with a reason
+  if (l.jaSalvoNoBanco) {
+    cancelarEnviado(indice, l.quantidade > 1 ? 1.0 : l.quantidade);
+    return;
+  }
   if (itens_[indice].quantidade > 1)
     itens_[indice].quantidade -= 1;
   else
@@ -622,12 +680,129 @@ void MapaMesasScreen::removerOuDecrementar(int indice) {
 }
 
 void MapaMesasScreen::definirQuantidade(int indice, double quantidade) {
-  if (indice < 0 || indice >= itens_.size()) return;
+  if (indice < 0 || indice >= itens_.size() || itens_[indice].cancelado) return;
+  const ItemComandaView l = itens_[indice];
+  if (l.jaSalvoNoBanco) {
+    if (quantidade <= 0) {
+      cancelarEnviado(indice, l.quantidade);
+    } else if (quantidade < l.quantidade) {
+      cancelarEnviado(indice, std::round((l.quantidade - quantidade) * 1000.0) / 1000.0);
+    } else if (quantidade > l.quantidade) {
+      // what is added to a sent dish is a new portion for the kitchen, pending until sent
+      ItemComandaView mais = l;
+      mais.id = UuidUtil::v7();
+      mais.jaSalvoNoBanco = false;
+      mais.quantidade = std::round((quantidade - l.quantidade) * 1000.0) / 1000.0;
+      itens_.insert(indice + 1, mais);
+      construirComanda();
+    }
+    return;
+  }
   if (quantidade > 0)
     itens_[indice].quantidade = quantidade;
   else
     itens_.removeAt(indice);
   construirComanda();
+}
+
+void MapaMesasScreen::cancelarEnviado(int indice, double quantidade) {
+  const ItemComandaView linha = itens_[indice];
+  QPointer<MapaMesasScreen> self(this);
+  auto repo = repo_;
+  auto aoResponder = [self, repo, linha, quantidade](std::optional<QString> motivo) {
+    if (!self || !motivo || motivo->trimmed().isEmpty()) return;
+    const QString razao = motivo->trimmed();
+    runInBackground<bool>(
+        self,
+        [repo, linha, quantidade, razao] {
+          return repo->cancelarQuantidadeItem(linha.id, quantidade, razao, linha.quantidade);
+        },
+        [self](bool feito, std::exception_ptr erro) {
+          if (!self) return;
+          if (erro) {
+            AppToast::warning(self, describeException(erro));
+          } else if (!feito) {
+            AppToast::warning(self, QStringLiteral("Este item já foi entregue, pago ou cancelado em outro terminal; "
+                                                   "nada foi cancelado. A comanda foi lida de novo."));
+          }
+          self->recarregarComanda();
+          emit self->cancelamentoTerminou(!erro && feito);
+        });
+  };
+  const QString texto = mmInteiro(quantidade) == QString::number(quantidade)
+                            ? QString::number(quantidade)
+                            : QLocale(QLocale::Portuguese, QLocale::Brazil).toString(quantidade, 'g', 10);
+  const QString descricao = texto + QStringLiteral("x ") + linha.descricao;
+  if (deps_.pedirMotivo) {
+    deps_.pedirMotivo(descricao, aoResponder);
+    return;
+  }
+  AppTextField::Options o;
+  o.label = QStringLiteral("Motivo do cancelamento na cozinha (obrigatório)");
+  o.autofocus = true;
+  auto* campo = new AppTextField(o);
+  campo->setObjectName(QStringLiteral("motivoCancelamentoComanda"));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), {});
+  auto* confirmar = AppButton::danger(QStringLiteral("Cancelar na cozinha"), {});
+  confirmar->setObjectName(QStringLiteral("confirmarCancelamentoComanda"));
+  AppDialog::Options d;
+  d.actions = {voltar, confirmar};
+  d.maxWidth = 460;
+  auto* dlg = new AppDialog(this, QStringLiteral("Cancelar item enviado: ") + descricao, campo, d);
+  dlg->setObjectName(QStringLiteral("dialogoCancelarEnviado"));
+  QPointer<AppDialog> dp(dlg);
+  voltar->setOnPressed([dp] {
+    if (dp) dp->reject();
+  });
+  confirmar->setOnPressed([dp, campo, aoResponder] {
+    if (!dp || campo->text().trimmed().isEmpty()) return;
+    const QString m = campo->text();
+    dp->accept();
+    aoResponder(m);
+  });
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->openOver();
+}
+
+void MapaMesasScreen::recarregarComanda() {
+  if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
+    // the pending lines stay; the sent ones are read as they stand now
+    const QString obs = observacao_->text();
+    const auto cliente = clienteNome_;
+    selecionarMesa(*mesaSelecionada_);
+    observacao_->setText(obs);
+    clienteNome_ = cliente;
+    recarregarMesas();
+    return;
+  }
+  // a loose account: its sent lines read one by one
+  QStringList ids;
+  for (const auto& i : itens_)
+    if (i.jaSalvoNoBanco) ids << i.id;
+  QPointer<MapaMesasScreen> self(this);
+  auto database = db();
+  runInBackground<DbRows>(
+      this,
+      [database, ids] {
+        DbRows out;
+        for (const QString& id : ids)
+          out << database->rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE id = ?"), {id});
+        return out;
+      },
+      [self](DbRows linhas, std::exception_ptr erro) {
+        if (!self || erro) return;
+        for (const DbRow& r : linhas) {
+          const RestaurantePedidoItemModel i = RestaurantePedidoItemModel::fromMap(r, {});
+          for (auto& l : self->itens_)
+            if (l.id == i.id) {
+              l.quantidade = i.quantidade;
+              l.cancelado = i.statusProducao == StatusProducaoItem::CANCELADO;
+            }
+        }
+        // a part cancelled off a line is gone from this account: the line shows what is left
+        self->construirComanda();
+        emit self->comandaCarregada();
+      });
 }
 
 void MapaMesasScreen::definirCliente(const QString& nome) {
@@ -651,9 +826,8 @@ double mmLerQuantidade(const QString& t) {
 }  // namespace
 
 void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
-  if (indice < 0 || indice >= itens_.size()) return;
-  auto* corpo = new QWidget;
-  auto* h = new QHBoxLayout(corpo);
+  if (indice < 0 || indice >= itens_.size() || itens_[indice].cancelado) return;
+  auto* h = new QHBoxLayout;
   auto* menos = mmBotaoIcone(QStringLiteral("remove"), QStringLiteral("Diminuir quantidade"), 22);
   auto* campo = new QLineEdit(mmInteiro(itens_[indice].quantidade));
   campo->setObjectName(QStringLiteral("campoQuantidade"));
@@ -663,17 +837,28 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   h->addWidget(menos);
   h->addWidget(campo, 1);
   h->addWidget(mais);
+  auto* erro = new QLabel;
+  erro->setObjectName(QStringLiteral("erroQuantidade"));
+  erro->setStyleSheet(QStringLiteral("color:#B91C1C;"));
+  erro->setWordWrap(true);
+  erro->hide();
+  auto* col = new QVBoxLayout;
+  col->addLayout(h);
+  col->addWidget(erro);
+  auto* externo = new QWidget;
+  externo->setLayout(col);
   connect(menos, &QToolButton::clicked, campo, [campo] {
     const double v = mmLerQuantidade(campo->text());
     if (v > 1) campo->setText(mmInteiro(v - 1));
   });
-  connect(mais, &QToolButton::clicked, campo, [campo] { campo->setText(mmInteiro(mmLerQuantidade(campo->text()) + 1)); });
+  connect(mais, &QToolButton::clicked, campo,
+          [campo] { campo->setText(mmInteiro(mmLerQuantidade(campo->text()) + 1)); });
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
   auto* confirmar = AppButton::primary(QStringLiteral("Confirmar"), {});
   confirmar->setObjectName(QStringLiteral("confirmarQuantidade"));
   AppDialog::Options o;
   o.actions = {cancelar, confirmar};
-  auto* d = new AppDialog(this, QStringLiteral("Quantidade - ") + itens_[indice].descricao, corpo, o);
+  auto* d = new AppDialog(this, QStringLiteral("Quantidade - ") + itens_[indice].descricao, externo, o);
   d->setObjectName(QStringLiteral("dialogoQuantidade"));
   QPointer<MapaMesasScreen> self(this);
   const QString id = itens_[indice].id;
@@ -681,9 +866,19 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   cancelar->setOnPressed([dp] {
     if (dp) dp->reject();
   });
-  confirmar->setOnPressed([self, dp, campo, id] {
+  confirmar->setOnPressed([self, dp, campo, id, erro] {
     if (!dp) return;
     const double v = mmLerQuantidade(campo->text());
+    // what the order's write would refuse is refused here, with the same words
+    if (v > 0) {
+      try {
+        LimitesRetaguarda::validarQuantidade(v);
+      } catch (const AppException& e) {
+        erro->setText(e.mensagem());
+        erro->show();
+        return;
+      }
+    }
     if (self)
       for (int i = 0; i < self->itens_.size(); ++i)
         if (self->itens_[i].id == id) {
@@ -734,20 +929,23 @@ struct MmEnvio {
 
 CanalAtendimento mmCanalDoEnvio(ModalidadeAtendimento m) {
   switch (m) {
-    case ModalidadeAtendimento::entrega: return CanalAtendimento::DELIVERY;
-    case ModalidadeAtendimento::balcao: return CanalAtendimento::BALCAO;
-    default: return CanalAtendimento::SALAO;
+    case ModalidadeAtendimento::entrega:
+      return CanalAtendimento::DELIVERY;
+    case ModalidadeAtendimento::balcao:
+      return CanalAtendimento::BALCAO;
+    default:
+      return CanalAtendimento::SALAO;
   }
 }
 
 }  // namespace
 
-void MapaMesasScreen::salvarPendentes(std::function<void(bool)> depois) {
+void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)> depois) {
   QList<ItemComandaView> pendentes;
   for (const auto& i : itens_)
     if (!i.jaSalvoNoBanco) pendentes << i;
   if (pendentes.isEmpty()) {
-    depois(true);
+    depois(std::nullopt);
     return;
   }
   MmEnvio e;
@@ -790,10 +988,11 @@ void MapaMesasScreen::salvarPendentes(std::function<void(bool)> depois) {
         if (!erro) {
           for (auto& i : self->itens_)
             if (ids.contains(i.id)) i.jaSalvoNoBanco = true;
-        } else {
-          Log::warn(QStringLiteral("Erro ao salvar pendentes: %1").arg(describeException(erro)));
+          depois(std::nullopt);
+          return;
         }
-        depois(!erro);
+        Log::warn(QStringLiteral("Erro ao salvar pendentes: %1").arg(describeException(erro)));
+        depois(describeException(erro));
       });
 }
 
@@ -810,18 +1009,22 @@ void MapaMesasScreen::enviarPedidoParaCozinha() {
   enviando_ = true;
   construirComanda();
   QPointer<MapaMesasScreen> self(this);
-  salvarPendentes([self, pendentes](bool ok) {
+  salvarPendentes([self, pendentes](std::optional<QString> falha) {
     if (!self) return;
     self->enviando_ = false;
     self->construirComanda();
-    if (!ok) {
-      Log::warn(QStringLiteral("Erro ao enviar pedido para cozinha."));
+    if (falha) {
+      // the lines stay pending, and the waiter knows the kitchen did not get them
+      Log::warn(QStringLiteral("Erro ao enviar pedido para cozinha: %1").arg(*falha));
+      AppToast::warning(self, QStringLiteral("O pedido não foi enviado para a cozinha: ") + *falha +
+                                  QStringLiteral(" Os itens continuam pendentes na comanda."));
+      emit self->pedidoEnviado(0);
       return;
     }
     if (self->modalidade_ == ModalidadeAtendimento::mesas) self->recarregarMesas();
     if (self->isVisible())
-      AppToast::success(self, QString::number(pendentes) +
-                                  QStringLiteral(" ite(ns) enviado(s) para a cozinha com sucesso!"));
+      AppToast::success(self,
+                        QString::number(pendentes) + QStringLiteral(" ite(ns) enviado(s) para a cozinha com sucesso!"));
     emit self->pedidoEnviado(pendentes);
   });
 }
@@ -832,10 +1035,46 @@ void MapaMesasScreen::abrirRecebimento() {
     AppToast::warning(this, QStringLiteral("Adicione produtos à comanda antes de receber o pagamento."));
     return;
   }
-  recebendo_ = true;
+  bool algoDevido = false;
+  for (const auto& i : itens_) algoDevido = algoDevido || !i.cancelado;
   QPointer<MapaMesasScreen> self(this);
-  salvarPendentes([self](bool) {
+  if (!algoDevido) {
+    // every dish was cancelled: nothing to charge, the table is freed with its orders cancelled
+    if (modalidade_ != ModalidadeAtendimento::mesas || !mesaSelecionada_) return;
+    recebendo_ = true;
+    auto repo = repo_;
+    const QString mesaId = mesaSelecionada_->id;
+    runInBackground<bool>(
+        this,
+        [repo, mesaId] {
+          return repo->encerrarMesaSemItens(mesaId, QStringLiteral("Todos os itens foram cancelados na cozinha"));
+        },
+        [self](bool liberada, std::exception_ptr erro) {
+          if (!self) return;
+          self->recebendo_ = false;
+          if (erro || !liberada) {
+            AppToast::warning(self,
+                              erro ? describeException(erro)
+                                   : QStringLiteral("A mesa ainda tem itens a receber. A comanda foi lida de novo."));
+            self->recarregarComanda();
+            return;
+          }
+          self->aposFechamento(true, QStringLiteral("Mesa liberada: todos os itens foram cancelados, nada a cobrar."));
+        });
+    return;
+  }
+  recebendo_ = true;
+  salvarPendentes([self](std::optional<QString> falha) {
     if (!self) return;
+    if (falha) {
+      // nothing is received while a line is not on the account
+      self->recebendo_ = false;
+      self->construirComanda();
+      AppToast::warning(self, QStringLiteral("Os itens pendentes não foram gravados: ") + *falha +
+                                  QStringLiteral(" Corrija a comanda antes de receber."));
+      emit self->recebimentoConcluido(false);
+      return;
+    }
     if (!self->isVisible()) {
       self->recebendo_ = false;
       return;
@@ -863,6 +1102,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
     e.database = self->db();
     e.empresaId = self->repo_->empresaId();
     e.percentualTaxaServico = self->config_.taxaServicoPercentual;
+    e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
     FechamentoMesaDialog::abrir(self, e, {}, fim);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
@@ -880,7 +1120,12 @@ void MapaMesasScreen::prosseguirRecebimento() {
   c.taxaEntregaCentavos = taxaEntregaCentavos();
   c.totalCentavos = totalCentavos();
   for (const auto& i : itens_)
-    if (i.jaSalvoNoBanco) c.itemIds << i.id;
+    if (i.jaSalvoNoBanco && !i.cancelado) c.itemIds << i.id;
+  if (comandaAvulsa_) c.comandaId = comandaAvulsa_->id;
+  if (modalidade_ == ModalidadeAtendimento::entrega && !enderecoEntregaTexto_.trimmed().isEmpty())
+    c.enderecoEntrega = enderecoEntregaTexto_.trimmed();
+  if (modalidade_ == ModalidadeAtendimento::retirada && !previsaoTexto_.trimmed().isEmpty())
+    c.previsao = previsaoTexto_.trimmed();
   auto repo = repo_;
   const auto nome = clienteNome_;
   runInBackground<std::optional<RestauranteComandaModel>>(
@@ -893,6 +1138,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
           return;
         }
         comanda->clienteNome = nome;
+        self->comandaAvulsa_ = comanda;
         if (!self->isVisible()) {
           self->recebendo_ = false;
           return;
@@ -901,28 +1147,33 @@ void MapaMesasScreen::prosseguirRecebimento() {
       });
 }
 
-void MapaMesasScreen::aposFechamento(bool fechada) {
+void MapaMesasScreen::aposFechamento(bool fechada, const QString& mensagem) {
   recebendo_ = false;
   if (!fechada) {
     emit recebimentoConcluido(false);
     return;
   }
+  comandaAvulsa_.reset();
   itens_.clear();
   clienteNome_.reset();
   observacao_->setText(QString());
   redesenhar();
   if (modalidade_ == ModalidadeAtendimento::mesas) {
     QPointer<MapaMesasScreen> self(this);
-    auto* conexao = new QMetaObject::Connection;
-    *conexao = connect(this, &MapaMesasScreen::mesasRecarregadas, this, [self, conexao] {
-      QObject::disconnect(*conexao);
-      delete conexao;
-      if (self && !self->mesas_.isEmpty()) self->selecionarMesa(self->mesas_.first());
-    });
+    // once, and gone with the screen if the reload never comes back
+    connect(
+        this, &MapaMesasScreen::mesasRecarregadas, this,
+        [self] {
+          if (self && !self->mesas_.isEmpty()) self->selecionarMesa(self->mesas_.first());
+        },
+        Qt::SingleShotConnection);
     recarregarMesas();
   }
   recarregarProdutos();
-  if (isVisible()) AppToast::success(this, QStringLiteral("Venda finalizada com sucesso! Mesa liberada e estoque atualizado."));
+  if (isVisible())
+    AppToast::success(this, mensagem.isEmpty()
+                                ? QStringLiteral("Venda finalizada com sucesso! Mesa liberada e estoque atualizado.")
+                                : mensagem);
   emit recebimentoConcluido(true);
 }
 
@@ -930,19 +1181,22 @@ void MapaMesasScreen::aposFechamento(bool fechada) {
 
 QString MapaMesasScreen::cabecalhoConferencia() const {
   if (modalidade_ == ModalidadeAtendimento::mesas)
-    return QStringLiteral("Mesa ") + (mesaSelecionada_ ? QString::number(mesaSelecionada_->numero) : QStringLiteral("—")) +
+    return QStringLiteral("Mesa ") +
+           (mesaSelecionada_ ? QString::number(mesaSelecionada_->numero) : QStringLiteral("—")) +
            QStringLiteral(" - Extrato Parcial");
   return rotuloModo(modalidade_) + QStringLiteral(" - Extrato Parcial");
 }
 
 QString MapaMesasScreen::textoConferencia(const QString& cabecalho, const QList<ItemComandaView>& itens,
-                                          qint64 subtotal, std::optional<qint64> taxaServico,
-                                          const QString& percentual, qint64 taxaEntrega, qint64 total) {
+                                          qint64 subtotal, std::optional<qint64> taxaServico, const QString& percentual,
+                                          qint64 taxaEntrega, qint64 total) {
   QStringList l;
   l << QStringLiteral("CONFERÊNCIA DE CONSUMO") << cabecalho << QString(40, QLatin1Char('-'));
   for (const auto& i : itens)
-    l << QStringLiteral("%1x %2  %3")
-             .arg(mmInteiro(i.quantidade), i.descricao, mmDinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)));
+    if (!i.cancelado)
+      l << QStringLiteral("%1x %2  %3")
+               .arg(mmInteiro(i.quantidade), i.descricao,
+                    mmDinheiro(RA::totalLinha(i.quantidade, i.precoUnitarioCentavos)));
   l << QString(40, QLatin1Char('-')) << QStringLiteral("Subtotal: ") + mmDinheiro(subtotal);
   if (taxaServico)
     l << QStringLiteral("Taxa de serviço (") + percentual + QStringLiteral("%): ") + mmDinheiro(*taxaServico);
@@ -955,8 +1209,10 @@ void MapaMesasScreen::imprimirConferencia() {
   auto* corpo = new QWidget;
   auto* v = new QVBoxLayout(corpo);
   const QString cab = cabecalhoConferencia();
-  v->addWidget(mmRotulo(cab, QStringLiteral("font-weight:700;font-size:15px;"), QStringLiteral("cabecalhoConferencia")));
+  v->addWidget(
+      mmRotulo(cab, QStringLiteral("font-weight:700;font-size:15px;"), QStringLiteral("cabecalhoConferencia")));
   for (const auto& i : itens_) {
+    if (i.cancelado) continue;  // not owed: not on the bill
     auto* h = new QHBoxLayout;
     h->addWidget(mmRotulo(mmInteiro(i.quantidade) + QStringLiteral("x"), QStringLiteral("font-weight:600;")));
     h->addWidget(mmRotulo(i.descricao, QString()), 1);
@@ -977,8 +1233,14 @@ void MapaMesasScreen::imprimirConferencia() {
   if (taxaEntregaCentavos() > 0) linha(QStringLiteral("Taxa de Entrega:"), mmDinheiro(taxaEntregaCentavos()));
   linha(QStringLiteral("TOTAL:"), mmDinheiro(totalCentavos()),
         QStringLiteral("font-size:17px;font-weight:700;color:#2563EB;"));
+  QString cabecalhoImpresso = cab;
+  if (modalidade_ == ModalidadeAtendimento::entrega && !enderecoEntregaTexto_.trimmed().isEmpty())
+    cabecalhoImpresso += QStringLiteral("\nEntrega: ") + enderecoEntregaTexto_.trimmed();
+  if (modalidade_ == ModalidadeAtendimento::retirada && !previsaoTexto_.trimmed().isEmpty())
+    cabecalhoImpresso += QStringLiteral("\nPrevisão: ") + previsaoTexto_.trimmed();
   const QString texto =
-      textoConferencia(cab, itens_, subtotalCentavos(), comTaxa ? std::optional<qint64>(taxaServicoCentavos()) : std::nullopt,
+      textoConferencia(cabecalhoImpresso, itens_, subtotalCentavos(),
+                       comTaxa ? std::optional<qint64>(taxaServicoCentavos()) : std::nullopt,
                        RA::percentual(config_.taxaServicoPercentual), taxaEntregaCentavos(), totalCentavos());
   QPointer<MapaMesasScreen> self(this);
   auto* fechar = AppButton::secondary(QStringLiteral("Fechar"), {});
@@ -1078,34 +1340,34 @@ QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   c->setFixedSize(86, 78);
   c->setCursor(Qt::PointingHandCursor);
   c->setStyleSheet(QStringLiteral("QFrame#cartaoMesa{background:%1;border:%2px solid %3;border-radius:10px;}")
-                       .arg(selecionada ? kMmPrimaria.name() : st.fundo.name(), selecionada ? QStringLiteral("2.5")
-                                                                                         : QStringLiteral("1.5"),
+                       .arg(selecionada ? kMmPrimaria.name() : st.fundo.name(),
+                            selecionada ? QStringLiteral("2.5") : QStringLiteral("1.5"),
                             selecionada ? QStringLiteral("#1E3A8A") : st.cor.name()));
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(4, 4, 4, 4);
   v->setSpacing(0);
   const QString branco = QStringLiteral("white");
   v->addWidget(mmRotulo(QString::number(mesa.numero),
-                      QStringLiteral("font-size:22px;font-weight:800;color:%1;border:none;background:transparent;")
-                          .arg(selecionada ? branco : QStringLiteral("#111827"))),
+                        QStringLiteral("font-size:22px;font-weight:800;color:%1;border:none;background:transparent;")
+                            .arg(selecionada ? branco : QStringLiteral("#111827"))),
                0, Qt::AlignCenter);
   if (mesa.status == StatusMesa::OCUPADA) {
     v->addWidget(mmRotulo(RA::tempoDecorrido(mesa.abertaEm, agora()),
-                        QStringLiteral("font-size:12px;font-weight:600;color:%1;border:none;background:transparent;")
-                            .arg(selecionada ? branco : st.cor.name()),
-                        QStringLiteral("tempoMesa")),
+                          QStringLiteral("font-size:12px;font-weight:600;color:%1;border:none;background:transparent;")
+                              .arg(selecionada ? branco : st.cor.name()),
+                          QStringLiteral("tempoMesa")),
                  0, Qt::AlignCenter);
     if (mesa.totalConsumoCentavos > 0)
       v->addWidget(mmRotulo(mmDinheiro(mesa.totalConsumoCentavos),
-                          QStringLiteral("font-size:11px;color:%1;border:none;background:transparent;")
-                              .arg(selecionada ? branco : QStringLiteral("#991B1B")),
-                          QStringLiteral("consumoMesa")),
+                            QStringLiteral("font-size:11px;color:%1;border:none;background:transparent;")
+                                .arg(selecionada ? branco : QStringLiteral("#991B1B")),
+                            QStringLiteral("consumoMesa")),
                    0, Qt::AlignCenter);
   } else {
     v->addWidget(mmRotulo(QString::fromUtf8(st.rotulo),
-                        QStringLiteral("font-size:10px;color:%1;border:none;background:transparent;")
-                            .arg(selecionada ? branco : QStringLiteral("#4B5563")),
-                        QStringLiteral("statusMesa")),
+                          QStringLiteral("font-size:10px;color:%1;border:none;background:transparent;")
+                              .arg(selecionada ? branco : QStringLiteral("#4B5563")),
+                          QStringLiteral("statusMesa")),
                  0, Qt::AlignCenter);
   }
   // a click anywhere on the card picks its table
@@ -1189,9 +1451,16 @@ void MapaMesasScreen::construirFaixa() {
       h->addWidget(chip);
     }
   if (modalidade_ == ModalidadeAtendimento::entrega) {
+    // what is typed lives in the screen's state: the strip's redraw shows it again, never wipes it
     AppTextField::Options oe;
     oe.hint = QStringLiteral("Endereço de entrega...");
-    h->addWidget(new AppTextField(oe), 2);
+    oe.initialValue = enderecoEntregaTexto_;
+    oe.onChanged = [self](const QString& t) {
+      if (self) self->enderecoEntregaTexto_ = t;
+    };
+    auto* endereco = new AppTextField(oe);
+    endereco->setObjectName(QStringLiteral("enderecoEntrega"));
+    h->addWidget(endereco, 2);
     AppTextField::Options of;
     of.label = QStringLiteral("Taxa (R$)");
     of.initialValue = taxaEntregaTexto_;
@@ -1206,8 +1475,10 @@ void MapaMesasScreen::construirFaixa() {
   } else if (modalidade_ == ModalidadeAtendimento::retirada) {
     AppTextField::Options on;
     on.hint = QStringLiteral("Nome do cliente para retirada...");
+    on.initialValue = clienteRetiradaTexto_;
     on.onChanged = [self](const QString& t) {
       if (!self) return;
+      self->clienteRetiradaTexto_ = t;
       self->clienteNome_ = t.trimmed();
       self->construirComanda();
     };
@@ -1216,11 +1487,16 @@ void MapaMesasScreen::construirFaixa() {
     h->addWidget(nome, 2);
     AppTextField::Options op;
     op.label = QStringLiteral("Previsão");
-    op.initialValue = QStringLiteral("30 min");
-    h->addWidget(new AppTextField(op), 1);
+    op.initialValue = previsaoTexto_;
+    op.onChanged = [self](const QString& t) {
+      if (self) self->previsaoTexto_ = t;
+    };
+    auto* previsao = new AppTextField(op);
+    previsao->setObjectName(QStringLiteral("previsaoRetirada"));
+    h->addWidget(previsao, 1);
   } else {
     h->addWidget(mmRotulo(QStringLiteral("Atendimento direto no balcão sem abertura de mesa"),
-                        QStringLiteral("color:#1E3A8A;font-weight:600;"), QStringLiteral("textoBalcao")),
+                          QStringLiteral("color:#1E3A8A;font-weight:600;"), QStringLiteral("textoBalcao")),
                  1);
   }
   l->addWidget(banner);
@@ -1246,21 +1522,45 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
   h->addWidget(qtd);
   auto* textos = new QVBoxLayout;
   textos->setSpacing(0);
-  auto* desc = mmRotulo(item.descricao, QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoLinha"));
+  auto* desc =
+      mmRotulo(item.descricao, QStringLiteral("font-weight:700;color:%1;").arg(item.cancelado ? "#9CA3AF" : "#111827"),
+               QStringLiteral("descricaoLinha"));
+  w->setProperty("cancelado", item.cancelado);
+  if (item.cancelado) {
+    // cancelled in the kitchen: on the comanda for the record, struck out, not on the bill
+    QFont f = desc->font();
+    f.setStrikeOut(true);
+    desc->setFont(f);
+    qtd->setEnabled(false);
+  }
   textos->addWidget(desc);
   auto* sub = new QHBoxLayout;
   sub->addWidget(mmRotulo(item.subtitulo, QStringLiteral("color:#6B7280;font-size:11px;")));
-  if (item.jaSalvoNoBanco)
-    sub->addWidget(mmRotulo(QStringLiteral("Enviado"),
-                          QStringLiteral("color:#166534;background:#DCFCE7;border-radius:4px;padding:0 4px;font-size:10px;"),
-                          QStringLiteral("tagEnviado")));
+  if (item.cancelado)
+    sub->addWidget(
+        mmRotulo(QStringLiteral("Cancelado"),
+                 QStringLiteral("color:#991B1B;background:#FEE2E2;border-radius:4px;padding:0 4px;font-size:10px;"),
+                 QStringLiteral("tagCancelado")));
+  else if (item.jaSalvoNoBanco)
+    sub->addWidget(
+        mmRotulo(QStringLiteral("Enviado"),
+                 QStringLiteral("color:#166534;background:#DCFCE7;border-radius:4px;padding:0 4px;font-size:10px;"),
+                 QStringLiteral("tagEnviado")));
   sub->addStretch(1);
   textos->addLayout(sub);
   h->addLayout(textos, 1);
-  h->addWidget(mmRotulo(mmDinheiro(RA::totalLinha(item.quantidade, item.precoUnitarioCentavos)),
-                      QStringLiteral("font-weight:600;"), QStringLiteral("totalLinha")));
+  auto* total = mmRotulo(mmDinheiro(RA::totalLinha(item.quantidade, item.precoUnitarioCentavos)),
+                         QStringLiteral("font-weight:600;color:%1;").arg(item.cancelado ? "#9CA3AF" : "#111827"),
+                         QStringLiteral("totalLinha"));
+  if (item.cancelado) {
+    QFont f = total->font();
+    f.setStrikeOut(true);
+    total->setFont(f);
+  }
+  h->addWidget(total);
   auto* lixo = mmBotaoIcone(QStringLiteral("delete"), QStringLiteral("Remover"), 18);
   lixo->setObjectName(QStringLiteral("removerLinha"));
+  lixo->setEnabled(!item.cancelado);
   connect(lixo, &QToolButton::clicked, this, [self, indice] {
     if (self) self->removerOuDecrementar(indice);
   });
@@ -1278,7 +1578,8 @@ void MapaMesasScreen::construirComanda() {
   });
   QString titulo = QStringLiteral("COMANDA / ");
   if (modalidade_ == ModalidadeAtendimento::mesas)
-    titulo += mesaSelecionada_ ? QStringLiteral("MESA ") + QString::number(mesaSelecionada_->numero) : QStringLiteral("MESA");
+    titulo +=
+        mesaSelecionada_ ? QStringLiteral("MESA ") + QString::number(mesaSelecionada_->numero) : QStringLiteral("MESA");
   else
     titulo += rotuloModo(modalidade_);
   tituloComanda_->setText(titulo);
@@ -1297,7 +1598,7 @@ void MapaMesasScreen::construirComanda() {
     v->addWidget(mmRotulo(QStringLiteral("Comanda vazia"), QStringLiteral("font-weight:700;color:#6B7280;")), 0,
                  Qt::AlignCenter);
     v->addWidget(mmRotulo(QStringLiteral("Adicione itens clicando em (+) no catálogo"),
-                        QStringLiteral("color:#9CA3AF;font-size:12px;")),
+                          QStringLiteral("color:#9CA3AF;font-size:12px;")),
                  0, Qt::AlignCenter);
     listaComanda_->addWidget(vazio);
   } else {
@@ -1322,7 +1623,8 @@ void MapaMesasScreen::construirComanda() {
     caixa->setObjectName(QStringLiteral("alternarTaxaServico"));
     caixa->setChecked(taxaServicoLigada_);
     connect(caixa, &QCheckBox::clicked, this, [self] {
-      if (self) QTimer::singleShot(0, self, [self] {
+      if (self)
+        QTimer::singleShot(0, self, [self] {
           if (self) self->alternarTaxaServico();
         });
     });
@@ -1418,25 +1720,25 @@ QWidget* MapaMesasScreen::linhaProduto(const QVariantMap& p) {
   auto* textos = new QVBoxLayout;
   textos->setSpacing(0);
   textos->addWidget(mmRotulo(desc.isEmpty() ? QStringLiteral("Produto") : desc,
-                           QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoProduto")));
+                             QStringLiteral("font-weight:700;color:#111827;"), QStringLiteral("descricaoProduto")));
   const QString unidade = p.value(QStringLiteral("unidade")).toString();
   textos->addWidget(mmRotulo(unidade.isEmpty() || unidade == QLatin1String("UN") ? RA::subtitulo(desc) : unidade,
-                           QStringLiteral("color:#6B7280;font-size:11px;"), QStringLiteral("subtituloProduto")));
+                             QStringLiteral("color:#6B7280;font-size:11px;"), QStringLiteral("subtituloProduto")));
   auto* bloco = new QWidget;
   bloco->setLayout(textos);
   h->addWidget(bloco, 4);
   const QVariant codigo = p.value(QStringLiteral("codigo_interno"));
   h->addWidget(mmRotulo(codigo.isNull() || codigo.toString().isEmpty() ? QStringLiteral("—") : codigo.toString(),
-                      QStringLiteral("color:#4B5563;")),
+                        QStringLiteral("color:#4B5563;")),
                1);
   auto* preco = mmRotulo(mmDinheiro(p.value(QStringLiteral("preco_venda_centavos")).toLongLong()),
-                       QStringLiteral("font-weight:600;"), QStringLiteral("precoProduto"));
+                         QStringLiteral("font-weight:600;"), QStringLiteral("precoProduto"));
   preco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   h->addWidget(preco, 1);
   const QVariant est = p.value(QStringLiteral("estoque"));
   const double estoque = est.isNull() || !est.isValid() ? 999 : est.toDouble();
   h->addWidget(mmRotulo(estoque >= 900 ? QStringLiteral("∞") : mmInteiro(estoque), QStringLiteral("color:#4B5563;"),
-                      QStringLiteral("estoqueProduto")),
+                        QStringLiteral("estoqueProduto")),
                1);
   QPointer<MapaMesasScreen> self(this);
   const QVariantMap copia = p;

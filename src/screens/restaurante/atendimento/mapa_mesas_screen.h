@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,7 @@ struct ItemComandaView {
   qint64 precoUnitarioCentavos = 0;
   std::optional<QString> observacao;
   bool jaSalvoNoBanco = false;
+  bool cancelado = false;  // cancelled in the kitchen: shown struck out, never summed
 };
 
 // The restaurant's service screen: the table strip (or the banner of the counter, delivery
@@ -49,7 +51,7 @@ class MapaMesasScreen : public QWidget {
 
  public:
   struct Dependencias {
-    std::shared_ptr<Database> database;                 // none: the process-wide one
+    std::shared_ptr<Database> database;                  // none: the process-wide one
     std::shared_ptr<RestauranteRepository> repositorio;  // none: the current company's
     Clock* relogio = nullptr;                            // none: the wall clock
     // whether the demonstration company is open; none: the company register's answer
@@ -61,6 +63,8 @@ class MapaMesasScreen : public QWidget {
         abrirFechamento;
     // the conference on paper; none: the receipt printer
     std::function<void(const QString& texto)> imprimirConferencia;
+    // the reason for taking a sent line off (none: the operator gave up); none: the screen's dialog
+    std::function<void(const QString& descricao, std::function<void(std::optional<QString>)>)> pedirMotivo;
   };
 
   explicit MapaMesasScreen(Dependencias dependencias, QWidget* parent = nullptr);
@@ -111,6 +115,8 @@ class MapaMesasScreen : public QWidget {
   void produtosRecarregados();
   void pedidoEnviado(int quantidade);
   void recebimentoConcluido(bool fechada);
+  // a sent line taken off in the kitchen (true) or refused there (false)
+  void cancelamentoTerminou(bool feito);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -119,9 +125,15 @@ class MapaMesasScreen : public QWidget {
   struct Inicio;
   void inicializar();
   void aplicarInicio(const Inicio& r);
-  void salvarPendentes(std::function<void(bool)> depois);
+  // `depois` gets the failure's message, none once every pending line is written
+  void salvarPendentes(std::function<void(std::optional<QString>)> depois);
+  void cancelarEnviado(int indice, double quantidade);
+  void recarregarComanda();
   void prosseguirRecebimento();
-  void aposFechamento(bool fechada);
+  void aposFechamento(bool fechada, const QString& mensagem = {});
+  QString chaveComanda() const;
+  void guardarComanda();
+  void retomarComanda();
   void abrirAjusteQuantidade(int indice);
   void abrirModalCliente();
   QDateTime agora() const;
@@ -156,9 +168,21 @@ class MapaMesasScreen : public QWidget {
   DbRows filtrados_;
   QString categoria_ = QStringLiteral("TODOS");
   QString taxaEntregaTexto_ = QStringLiteral("0,00");
+  QString enderecoEntregaTexto_;
+  QString clienteRetiradaTexto_;
+  QString previsaoTexto_ = QStringLiteral("30 min");
   quint64 geracaoSelecao_ = 0;
   bool enviando_ = false;
   bool recebendo_ = false;
+  // the comanda of a receive without a table that was left open: the next receive takes it again
+  std::optional<RestauranteComandaModel> comandaAvulsa_;
+  // what a table or mode was left holding: a table's pending lines, a loose account's lines and
+  // comanda; taken back when the waiter returns to it
+  struct Guardado {
+    QList<ItemComandaView> itens;
+    std::optional<RestauranteComandaModel> comanda;
+  };
+  QHash<QString, Guardado> guardados_;
 
   QTimer* timer_ = nullptr;
   QVBoxLayout* raiz_ = nullptr;

@@ -6,14 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "core/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
+#include "core/widgets/app_toast.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "services/restaurante/restaurante_contexto.h"
 #include "services/restaurante/restaurante_producao_service.h"
@@ -24,9 +28,12 @@ namespace {
 
 const QList<QPair<SetorProducao, QString>>& kdsSetores() {
   static const QList<QPair<SetorProducao, QString>> s = {
-      {SetorProducao::COZINHA, QStringLiteral("Cozinha")},         {SetorProducao::BAR, QStringLiteral("Bar")},
-      {SetorProducao::PIZZARIA, QStringLiteral("Pizzaria")},       {SetorProducao::CONFEITARIA, QStringLiteral("Confeitaria")},
-      {SetorProducao::CHURRASQUEIRA, QStringLiteral("Churrasqueira")}, {SetorProducao::GERAL, QStringLiteral("Geral")}};
+      {SetorProducao::COZINHA, QStringLiteral("Cozinha")},
+      {SetorProducao::BAR, QStringLiteral("Bar")},
+      {SetorProducao::PIZZARIA, QStringLiteral("Pizzaria")},
+      {SetorProducao::CONFEITARIA, QStringLiteral("Confeitaria")},
+      {SetorProducao::CHURRASQUEIRA, QStringLiteral("Churrasqueira")},
+      {SetorProducao::GERAL, QStringLiteral("Geral")}};
   return s;
 }
 
@@ -90,6 +97,14 @@ KdsScreen::KdsScreen(Dependencias d, QWidget* parent) : QWidget(parent), deps_(d
 
   construirCartoes();
   recarregar();
+  // orders sent from other terminals appear by themselves, and the minutes move on
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("releituraKds"));
+  timer_->setInterval(deps_.intervaloReleituraMs > 0 ? deps_.intervaloReleituraMs : 5000);
+  connect(timer_, &QTimer::timeout, this, [self] {
+    if (self && self->isVisible()) self->recarregar();
+  });
+  timer_->start();
 }
 
 KdsScreen::~KdsScreen() = default;
@@ -114,6 +129,12 @@ void KdsScreen::escolherSetor(std::optional<SetorProducao> setor) {
 }
 
 void KdsScreen::recarregar() {
+  // one read at a time: the timer's tick meets a press's reload
+  if (lendo_) {
+    releitura_ = true;
+    return;
+  }
+  lendo_ = true;
   carregando_ = true;
   construirCartoes();
   QPointer<KdsScreen> self(this);
@@ -130,8 +151,13 @@ void KdsScreen::recarregar() {
         // a failed load keeps the cards shown
         if (!erro) self->itens_ = itens;
         self->carregando_ = false;
+        self->lendo_ = false;
         self->construirCartoes();
         emit self->recarregado();
+        if (self->releitura_) {
+          self->releitura_ = false;
+          self->recarregar();
+        }
       });
 }
 
@@ -226,9 +252,8 @@ QWidget* KdsScreen::cartao(const RestaurantePedidoItemModel& item) {
   topo->addWidget(tempo);
   l->addLayout(topo);
 
-  auto* descricao = new QLabel(QStringLiteral("%1x %2")
-                                   .arg(static_cast<qint64>(std::trunc(item.quantidade)))
-                                   .arg(item.descricaoProduto));
+  auto* descricao = new QLabel(
+      QStringLiteral("%1x %2").arg(static_cast<qint64>(std::trunc(item.quantidade))).arg(item.descricaoProduto));
   descricao->setObjectName(QStringLiteral("descricaoKds"));
   descricao->setWordWrap(true);
   descricao->setMaximumHeight(44);
@@ -283,8 +308,10 @@ void KdsScreen::avancar(const RestaurantePedidoItemModel& item) {
         return true;
       },
       [self](bool, std::exception_ptr erro) {
-        // a failed step shows nothing and keeps the panel as it is
-        if (self && !erro) self->recarregar();
+        if (!self) return;
+        // a card that went stale says so; the panel is read again either way
+        if (erro) AppToast::warning(self, describeException(erro));
+        self->recarregar();
       });
 }
 
@@ -304,18 +331,25 @@ void KdsScreen::pedirCancelamento(const RestaurantePedidoItemModel& item) {
   });
   auto repo = repo_;
   const QString itemId = item.id;
-  auto* confirmar = AppButton::danger(QStringLiteral("Confirmar Cancelamento"), [self, alvo, motivo, repo, itemId] {
-    if (!*alvo) return;
-    const QString razao = motivo->text().trimmed();
-    if (razao.isEmpty()) return;
-    try {
-      RestauranteProducaoService(*repo).cancelarItem(itemId, razao);
-    } catch (const std::exception&) {
-      return;  // the dialog stays open
-    }
-    (*alvo)->close();
-    if (self) self->recarregar();
-  });
+  const StatusProducaoItem mostrado = item.statusProducao;
+  auto* confirmar =
+      AppButton::danger(QStringLiteral("Confirmar Cancelamento"), [self, alvo, motivo, repo, itemId, mostrado] {
+        if (!*alvo) return;
+        const QString razao = motivo->text().trimmed();
+        if (razao.isEmpty()) return;
+        std::optional<QString> recusa;
+        try {
+          RestauranteProducaoService(*repo).cancelarItem(itemId, razao, mostrado);
+        } catch (const AppException& e) {
+          recusa = e.mensagem();
+        } catch (const std::exception& e) {
+          recusa = QString::fromUtf8(e.what());
+        }
+        (*alvo)->close();
+        if (!self) return;
+        if (recusa) AppToast::warning(self, *recusa);
+        self->recarregar();
+      });
   confirmar->setObjectName(QStringLiteral("confirmarCancelamentoKds"));
   d.actions = {voltar, confirmar};
   auto* dlg = new AppDialog(this, QStringLiteral("Cancelar Item: ") + item.descricaoProduto, motivo, d);

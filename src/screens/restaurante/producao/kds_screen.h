@@ -14,6 +14,7 @@
 class Clock;
 class QGridLayout;
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 class RestauranteRepository;
 
@@ -27,6 +28,7 @@ class KdsScreen : public QWidget {
   struct Dependencias {
     std::shared_ptr<RestauranteRepository> repositorio;  // none: the current company's
     Clock* relogio = nullptr;                            // none: the wall clock
+    int intervaloReleituraMs = 5000;                     // how often the panel is read again
   };
 
   explicit KdsScreen(Dependencias dependencias, QWidget* parent = nullptr);
@@ -58,6 +60,9 @@ class KdsScreen : public QWidget {
   QList<RestaurantePedidoItemModel> itens_;
   std::optional<SetorProducao> setor_;
   bool carregando_ = true;
+  bool lendo_ = false;
+  bool releitura_ = false;
+  QTimer* timer_ = nullptr;
   QLabel* titulo_ = nullptr;
   QWidget* chips_ = nullptr;
   QVBoxLayout* corpo_ = nullptr;
