@@ -134,6 +134,16 @@ NfseModel NfseRepository::salvar(const NfseModel& nfse) const {
   return db->transaction([&](DatabaseTransaction& tx) { return salvar(tx, nfse); });
 }
 
+namespace {
+// The DANFSe's PDF travels as base64 text (bytes have no JSON form); the pull takes it back.
+QVariantMap nfseParaFila(QVariantMap linha) {
+  const QVariant pdf = linha.value(QStringLiteral("danfse_pdf"));
+  if (pdf.typeId() == QMetaType::QByteArray && !pdf.toByteArray().isEmpty())
+    linha.insert(QStringLiteral("danfse_pdf"), QString::fromLatin1(pdf.toByteArray().toBase64()));
+  return linha;
+}
+}  // namespace
+
 NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) const {
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseRepository] Fila de sincronização não informada."));
   NfseModel m = nfse.completado();
@@ -147,7 +157,7 @@ NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) co
     if (achados.isEmpty()) {
       const QVariantMap linha = m.toMap();
       tx.insert(kTabelaNfse, linha);
-      deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("INSERT"), linha, 1);
+      deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("INSERT"), nfseParaFila(linha), 1);
       return;
     }
     // the row found by its access key stays the same row: its events and work order point at its id
@@ -156,7 +166,7 @@ NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) co
     if (!syncGuardado.isEmpty()) m.syncId = syncGuardado;
     const QVariantMap linha = m.toMap();
     tx.update(kTabelaNfse, linha, QStringLiteral("id = ?"), {m.id});
-    deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), linha,
+    deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), nfseParaFila(linha),
                                   OutboxPort::versaoDaLinha(linha));
   }();
   return m;

@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include "core/database/database_helper.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"

@@ -507,6 +507,7 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   };
   OpcoesEntradaDefinitiva o;
   o.armazemId = armazem;
+  o.confirmadaSemSefaz = true;  // an unsigned test note, entered as the user confirms it
   const QList<std::pair<QString, qint64>> custos = {{"2.50", 250}, {"2.60", 260}, {"2.70", 270}};
   int numero = 700;
   for (const auto& [texto, centavos] : custos) {

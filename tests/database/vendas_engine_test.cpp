@@ -323,7 +323,9 @@ TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
   fechado.caixaId = QStringLiteral("cx-fechado");
   VendaModel semEstoque = b.vendaPadrao();
   semEstoque.itens = {VendaBanco::item("p1", 3, 100), VendaBanco::item("p1", 3, 100)};
-  semEstoque.subtotalCentavos = semEstoque.totalCentavos = 600;
+  semEstoque.subtotalCentavos = semEstoque.totalCentavos = semEstoque.valorRecebidoCentavos = 600;
+  semEstoque.pagamentos = {semEstoque.pagamentos.first()};  // paid as it is priced: only the stock refuses it
+  semEstoque.pagamentos.first().valorCentavos = semEstoque.pagamentos.first().valorRecebidoCentavos = 600;
   const QList<QPair<VendaModel, QString>> casos = {
       {fechado, QStringLiteral("Caixa informado não está aberto. Não é possível finalizar a venda.")},
       {semEstoque,

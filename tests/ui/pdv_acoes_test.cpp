@@ -24,6 +24,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/usuario_do_teste.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/form/leitor_codigo_guarda.h"
 
@@ -153,6 +154,7 @@ class PdvAcoesTest : public ::testing::Test {
     UsuarioModel u(QStringLiteral("u-1"), QStringLiteral("Bia"), QStringLiteral("bia"), {}, QStringLiteral("Operador"),
                    admin);
     u.effectivePermissions = PermissoesEfetivasModel{codigos, {}};
+    guarda_.semVigiar([&] { gravarUsuarioDoTeste(u, codigos); });
     usuarios_->selecionarUsuarioDireto(u);
   }
 
@@ -503,7 +505,7 @@ TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheS
   logar({}, true);
   OutboxDeTeste outbox;
   CaixaProvider caixa(DatabaseHelper::instance().database(), &outbox);
-  ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1")));
+  ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1"))) << caixa.erro().value_or("").toStdString();
   const QString id = caixa.caixaAtual()->id;
   criar(&caixa);
   // sold since the holder last loaded: the dialogs must count them

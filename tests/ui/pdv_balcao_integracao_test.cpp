@@ -28,6 +28,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/usuario_do_teste.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,10 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
     u.effectivePermissions = PermissoesEfetivasModel{
         {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("desconto_pdv")}, {}};
     u.acoesPermitidas = {QStringLiteral("desconto_pdv"), QStringLiteral("abrir_fechar_caixa")};
+    // the cashier's profile as stored: the counter's writers read it at each action
+    gravarUsuarioDoTeste(u, {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"),
+                             QStringLiteral("PDV_VIEW"), QStringLiteral("PDV_FINALIZE_SALE"),
+                             QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE")});
     usuarios_->selecionarUsuarioDireto(u);
     PDVProvider::Dependencias d;
     d.database = db;

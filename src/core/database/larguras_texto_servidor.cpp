@@ -34,6 +34,7 @@ contas_receber atualizado_em=64 cliente_nome=255 criado_em=64 data_emissao=64 da
 cte ambiente=191 chave_acesso=191 modelo=191 serie=191 status=191
 cte_documentos chave_nfe=191
 cte_participantes tipo_papel=191
+despesas_recorrentes_competencias competencia=191
 dfe_documento ambiente=191 nsu=191
 dfe_sincronizacao ambiente=191 iniciada_em=191
 dfe_sincronizacao_estado ambiente=191

@@ -15,10 +15,10 @@ std::atomic<int> gLimite{5};
 std::atomic<int> gBloqueio{300};
 
 // Checked when no stored value can be, so an unknown login costs what a known one does.
-const QString kHashFicticio = QStringLiteral(
+const QString kHashFicticioPorta = QStringLiteral(
     "$argon2id$v=19$m=65536,t=2,p=1$ZjQ2MjE2Yzc4NmFiZTk0Nw==$RlQYgXhdzgNRaH10L6EYaBLfxnyai1xz4LfYAcUPKy4=");
 
-void auditar(const QString& evento, const QString& texto, const QString& empresaId,
+void auditarPorta(const QString& evento, const QString& texto, const QString& empresaId,
              const std::optional<UsuarioModel>& u) {
   AuditLogEventOptions o;
   o.empresaId = empresaId;
@@ -75,7 +75,7 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
       usuario ? usuario->login : QStringLiteral("(hash do login digitado: %1)").arg(tentativas.hashCurto(login));
   const QString chave = tentativas.chave(empresaChave, login);
   if (!tentativas.reservar(chave)) {
-    auditar(QStringLiteral("USER_LOGIN_BLOCKED_ATTEMPTS"),
+    auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_ATTEMPTS"),
             prefixo + QStringLiteral("bloqueado por excesso de tentativas: ") + loginAuditado, empresaId, usuario);
     r.mensagem = LoginTentativas::mensagemBloqueio(std::max<qint64>(1, tentativas.segundosDeBloqueio(chave)));
     return r;
@@ -91,10 +91,10 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
       aceita = pss.verifyPassword(senha, p.emergencia);
   }
   if (!aceita && !armazenada.trimmed().startsWith(QLatin1String("$argon2id$")))
-    pss.verifyPassword(senha, kHashFicticio);
+    pss.verifyPassword(senha, kHashFicticioPorta);
 
   if (!aceita) {
-    auditar(QStringLiteral("USER_LOGIN_FAILED"),
+    auditarPorta(QStringLiteral("USER_LOGIN_FAILED"),
             prefixo + (usuario ? QStringLiteral("senha incorreta digitada")
                                : QStringLiteral("usuário inexistente nesta empresa ") + loginAuditado),
             empresaId, usuario);
@@ -104,14 +104,14 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
   }
   tentativas.liberar(chave);
   if (!usuario->ativo) {
-    auditar(QStringLiteral("USER_LOGIN_BLOCKED_INACTIVE"), prefixo + QStringLiteral("usuário inativo"), empresaId,
+    auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_INACTIVE"), prefixo + QStringLiteral("usuário inativo"), empresaId,
             usuario);
     r.mensagem = QStringLiteral("Este usuário está inativo no sistema.");
     return r;
   }
   if (usuario->temRestricaoFilial() && !p.filialId.trimmed().isEmpty() &&
       !usuario->podeAcessarFilial(p.filialId.trimmed())) {
-    auditar(QStringLiteral("USER_LOGIN_BLOCKED_BRANCH_SCOPE"),
+    auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_BRANCH_SCOPE"),
             prefixo + QStringLiteral("usuário sem permissão para operar na filial ") + p.filialId.trimmed(), empresaId,
             usuario);
     r.mensagem = QStringLiteral("Usuário sem permissão para operar nesta filial.");
