@@ -35,6 +35,8 @@ VendaItemModel VendaItemModel::fromMap(const QVariantMap& m) {
   const QVariant flag = valor(m, "is_promocao");
   i.isPromocao = (ehNumero(flag) && flag.toDouble() == 1.0) || (i.promocaoId && !i.promocaoId->isEmpty());
   i.promocaoNome = texto(valor(m, "promocao_nome"));
+  const QVariant etiqueta = valor(m, "etiqueta_preco");
+  i.etiquetaPreco = ehNumero(etiqueta) && etiqueta.toDouble() == 1.0;
   return i;
 }
 
@@ -58,5 +60,7 @@ QVariantMap VendaItemModel::toMap() const {
   m.insert(QStringLiteral("percentual_desconto_promocao"), percentualDescontoPromocao);
   m.insert(QStringLiteral("is_promocao"), isPromocao ? 1 : 0);
   m.insert(QStringLiteral("promocao_nome"), ouNulo(promocaoNome));
+  // only where it holds: the rows and payloads of every other line stay as they were
+  if (etiquetaPreco) m.insert(QStringLiteral("etiqueta_preco"), 1);
   return m;
 }

@@ -28,10 +28,12 @@ struct VendaItemModel {
   double percentualDescontoPromocao = 0;
   bool isPromocao = false;
   std::optional<QString> promocaoNome;
+  bool etiquetaPreco = false;  // a price label's line: its total is the printed price, nothing merges into it
 
   // Portuguese columns first, the central server's keys as fallback. A value that is not
   // a number where one belongs fails the read with the column named.
   static VendaItemModel fromMap(const QVariantMap& map);
-  // `venda_id` only when set; `preco_base_centavos` falls back to the unit price.
+  // `venda_id` only when set; `preco_base_centavos` falls back to the unit price;
+  // `etiqueta_preco` only on a price label's line.
   QVariantMap toMap() const;
 };

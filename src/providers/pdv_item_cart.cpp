@@ -18,9 +18,8 @@ PDVItemCart::PDVItemCart(ProdutoModel p, std::optional<ProdutoEmbalagemModel> e,
 void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoes,
                                           const std::optional<QString>& filialId, std::optional<qint64> precoCustom) {
   if (etiquetaDePreco) {
-    // the label was priced at the product's price, whatever a promotion says now
+    // the label was priced at its unit price, whatever a promotion says now
     resolucaoPreco.reset();
-    precoUnitarioCentavos = produto.precoVendaCentavos;
     return;
   }
   const PriceResolutionResult r = PriceResolver::resolve(produto, promocoes.value_or(QList<PromocaoModel>{}),
@@ -33,7 +32,16 @@ void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoMode
   }
 }
 
+void PDVItemCart::marcarEtiquetaDePreco(qint64 precoImpresso, qint64 precoUnitario) {
+  etiquetaDePreco = true;
+  precoEtiquetaCentavos = precoImpresso;
+  precoUnitarioCentavos = precoUnitario;
+  descontoCentavos = 0;
+  resolucaoPreco.reset();
+}
+
 qint64 PDVItemCart::totalCentavos() const {
+  if (etiquetaDePreco) return precoEtiquetaCentavos;
   return std::max<qint64>(0, DinheiroExato::totalLinha(quantidade, precoUnitarioCentavos) - descontoCentavos);
 }
 
@@ -55,7 +63,7 @@ qint64 PDVItemCart::economiaTotalItemCentavos() const {
 bool PDVItemCart::isAtacadoElegivel() const {
   const auto preco = produto.precoAtacadoCentavos;
   const auto minimo = produto.quantidadeAtacado;
-  return preco && *preco > 0 && minimo && *minimo > 0 && !isPromocao() &&
+  return !etiquetaDePreco && preco && *preco > 0 && minimo && *minimo > 0 && !isPromocao() &&
          PriceResolver::milesimos(quantidade) < PriceResolver::milesimos(*minimo) &&
          *preco < produto.precoVendaCentavos;
 }
@@ -63,7 +71,7 @@ bool PDVItemCart::isAtacadoElegivel() const {
 double PDVItemCart::faltamParaAtacado() const {
   const auto preco = produto.precoAtacadoCentavos;
   const auto minimo = produto.quantidadeAtacado;
-  if (!preco || *preco <= 0 || !minimo || *minimo <= 0 || isPromocao()) return 0;
+  if (etiquetaDePreco || !preco || *preco <= 0 || !minimo || *minimo <= 0 || isPromocao()) return 0;
   const qint64 falta = PriceResolver::milesimos(*minimo) - PriceResolver::milesimos(quantidade);
   return falta > 0 ? static_cast<double>(falta) / 1000.0 : 0;
 }

@@ -18,7 +18,8 @@ struct PDVItemCart {
   qint64 precoUnitarioCentavos = 0;
   qint64 descontoCentavos = 0;
   std::optional<PriceResolutionResult> resolucaoPreco;
-  bool etiquetaDePreco = false;  // a price label's own line: it charges the printed price, nothing merges into it
+  bool etiquetaDePreco = false;      // a price label's own line: it charges the printed price, nothing merges into it
+  qint64 precoEtiquetaCentavos = 0;  // that price, the line's total whatever quantity x price rounds to
 
   PDVItemCart(ProdutoModel produto, std::optional<ProdutoEmbalagemModel> embalagem, double quantidade,
               qint64 descontoCentavos = 0, std::optional<qint64> precoUnitarioCentavos = std::nullopt,
@@ -29,6 +30,9 @@ struct PDVItemCart {
   void recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoesVigentes = std::nullopt,
                                const std::optional<QString>& filialId = std::nullopt,
                                std::optional<qint64> precoCustom = std::nullopt);
+
+  // A price label's line at this unit price, no promotion, no discount.
+  void marcarEtiquetaDePreco(qint64 precoImpressoCentavos, qint64 precoUnitario);
 
   bool isPromocao() const { return resolucaoPreco && resolucaoPreco->isPromocao; }
   bool isAtacadoAplicado() const { return resolucaoPreco && resolucaoPreco->isAtacado; }

@@ -244,10 +244,10 @@ double PDVProvider::quantidadeUnidadesTotal() const {
 }
 
 void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
-                                   double quantidade, std::optional<qint64> descontoEtiqueta) {
+                                   double quantidade, std::optional<qint64> precoEtiqueta) {
   double q = quantidade;
   if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
-  const int indice = descontoEtiqueta ? -1 : linhaPorProduto_.value(produto.id, -1);
+  const int indice = precoEtiqueta ? -1 : linhaPorProduto_.value(produto.id, -1);
   auto it = indice < 0 ? cart_.end() : cart_.begin() + indice;
   // the cart's own rules, whoever adds: a quantity above 0 and within the limit per line,
   // a price that is not negative
@@ -269,11 +269,8 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
   }
   if (it == cart_.end()) {
     PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesAgora());
-    if (descontoEtiqueta) {
-      linha.etiquetaDePreco = true;
-      linha.descontoCentavos = *descontoEtiqueta;
-      linha.recalcularPrecoUnitario();
-    }
+    // the label was priced at the product's own price, whatever a promotion says
+    if (precoEtiqueta) linha.marcarEtiquetaDePreco(*precoEtiqueta, produto.precoVendaCentavos);
     cart_.append(std::move(linha));
     linhaMudou(static_cast<int>(cart_.size()) - 1);
   } else {
@@ -564,7 +561,9 @@ PDVItemCart PDVProvider::linhaDeVendaItem(const VendaItemModel& item, const Prod
       }
     }
   }
-  return PDVItemCart(*produto, embalagem, item.quantidade, item.descontoCentavos, item.precoUnitarioCentavos);
+  PDVItemCart linha(*produto, embalagem, item.quantidade, item.descontoCentavos, item.precoUnitarioCentavos);
+  if (item.etiquetaPreco) linha.marcarEtiquetaDePreco(item.totalCentavos, item.precoUnitarioCentavos);
+  return linha;
 }
 
 void PDVProvider::aplicarClienteDaVenda(const VendaModel& venda) {
@@ -810,6 +809,7 @@ VendaItemModel PDVProvider::converterCartParaVendaItem(const PDVItemCart& item) 
   v.precoUnitarioCentavos = item.precoUnitarioCentavos;
   v.descontoCentavos = item.descontoCentavos;
   v.totalCentavos = item.totalCentavos();
+  v.etiquetaPreco = item.etiquetaDePreco;
   v.precoCustoCentavos = item.produto.precoCustoCentavos;
   v.fotoPath = item.produto.fotoPath;
   v.precoBaseCentavos = item.produto.precoVendaCentavos;

@@ -111,10 +111,10 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
 
   // --- the lines ---
   // Merges with the line of the same product (quantities add, the price is resolved
-  // again); a packaging multiplies the quantity by its factor. A price label (its rounding
-  // given) goes on a line of its own.
+  // again); a packaging multiplies the quantity by its factor. A price label (its printed
+  // price given) goes on a line of its own that charges that price.
   void adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
-                        double quantidade, std::optional<qint64> descontoEtiquetaCentavos = std::nullopt);
+                        double quantidade, std::optional<qint64> precoEtiquetaCentavos = std::nullopt);
   void removerItem(int index);
   void setQuantityInput(double quantidade);
   // Above the subtotal: refused with the message, the discount unchanged.

@@ -405,7 +405,8 @@ void VendaRepository::validarVenda(const VendaModel& v) {
     if (i.precoUnitarioCentavos < 0 || i.precoUnitarioCentavos > kTotalMaximoCentavos)
       throw AppException(
           QStringLiteral("Preço unitário inválido no item \"%1\": %2.").arg(nome, vrDinheiro(i.precoUnitarioCentavos)));
-    const qint64 bruto = DinheiroExato::totalLinha(i.quantidade, i.precoUnitarioCentavos);
+    // to the ten-thousandth: a price label's weight is kept that fine
+    const qint64 bruto = DinheiroExato::totalLinhaDezMilesimos(i.quantidade, i.precoUnitarioCentavos);
     if (i.descontoCentavos < 0 || i.descontoCentavos > bruto)
       throw AppException(QStringLiteral("Desconto inválido no item \"%1\": %2 sobre %3.")
                              .arg(nome, vrDinheiro(i.descontoCentavos), vrDinheiro(bruto)));

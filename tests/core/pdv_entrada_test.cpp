@@ -118,14 +118,14 @@ TEST_F(PdvLeituraCodigoTest, APriceLabelForHalfThePricePerKiloGivesHalfAKilo) {
   ASSERT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::etiqueta);
   EXPECT_EQ(r.produto->descricao, "QUEIJO PRATO");
   EXPECT_DOUBLE_EQ(*r.quantidade, 0.5);
-  EXPECT_EQ(r.descontoEtiqueta, 0);
+  EXPECT_EQ(r.precoEtiqueta, 1250);
 
-  // R$ 1,67 at R$ 10,03 a kilo: 167 g cost R$ 1,675, the line takes the half centavo off
+  // R$ 1,67 at R$ 10,03 a kilo: no gram costs it; 166,5 g do, and the line charges R$ 1,67
   inserir("502", "PRESUNTO", 1003, std::nullopt, QStringLiteral("46"), QStringLiteral("KG"));
   const auto presunto = resolver(QStringLiteral("2000460001676"));
   ASSERT_EQ(presunto.tipo, ResolucaoCodigoPdv::Tipo::etiqueta);
-  EXPECT_DOUBLE_EQ(*presunto.quantidade, 0.167);
-  EXPECT_EQ(presunto.descontoEtiqueta, 1);
+  EXPECT_DOUBLE_EQ(*presunto.quantidade, 0.1665);
+  EXPECT_EQ(presunto.precoEtiqueta, 167);
 
   // a label whose item code names nothing is reported with that item code
   const auto nada = resolver(QStringLiteral("2000470012501"));

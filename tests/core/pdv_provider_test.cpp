@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cmath>
 
 #include "core/audit/audit_context.h"
+#include "core/fiscal/fiscal_xml_apoio.h"
+#include "core/utils/dinheiro_exato.h"
+#include "models/natureza_operacao_model.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/fiscal/fiscal_itens_venda_service.h"
+#include "services/fiscal/fiscal_xml_builder.h"
 #include "services/pdv/pdv_entrada.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/qtry_gtest.h"
@@ -131,36 +137,38 @@ class PdvProviderTest : public VendaFixture {
 };
 
 // Every price label from R$ 0,01 to R$ 999,99 at five prices per kilo (some above R$ 10,00,
-// where a gram costs more than a centavo) charges the printed price, with the weight within a
-// gram of the price over the price per kilo.
+// where a gram costs more than a centavo) charges the printed price with no discount, its
+// weight the printed price over the price per kilo to the ten-thousandth, never worth less
+// than the label (the sale's check) and, up to R$ 100,00 a kilo, worth it to the centavo (the
+// fiscal note's quantity times unit price).
 TEST(PDVItemCartTest, EveryPriceLabelChargesItsPrintedPrice) {
   const qint64 precosPorQuilo[] = {899, 1003, 2599, 8990, 15999};
   for (const qint64 u : precosPorQuilo) {
     ProdutoModel p("B1", "Queijo prato", 100, u, QStringLiteral("prod-balanca"));
     p.unidade = QStringLiteral("KG");
-    PDVItemCart linha(p, std::nullopt, 1);
-    linha.etiquetaDePreco = true;
     int fora = 0;
     QString primeiro;
     for (qint64 impresso = 1; impresso <= 99999; ++impresso) {
-      const auto l = PdvEntrada::linhaEtiquetaPreco(impresso, u);
-      ASSERT_TRUE(l.has_value());
-      linha.quantidade = l->quantidade;
-      linha.descontoCentavos = l->descontoCentavos;
-      const bool certo =
-          linha.totalCentavos() == impresso &&
-          std::fabs(l->quantidade - static_cast<double>(impresso) / static_cast<double>(u)) <= 0.001 + 1e-9 &&
-          (u > 1000 || l->descontoCentavos == 0);
+      const auto q = PdvEntrada::quantidadeEtiquetaPreco(impresso, u);
+      ASSERT_TRUE(q.has_value());
+      PDVItemCart linha(p, std::nullopt, *q);
+      linha.marcarEtiquetaDePreco(impresso, u);
+      const qint64 valor = DinheiroExato::totalLinhaDezMilesimos(*q, u);
+      const bool certo = linha.totalCentavos() == impresso && linha.descontoCentavos == 0 &&
+                         std::fabs(*q - static_cast<double>(impresso) / static_cast<double>(u)) <= 0.0001 + 1e-9 &&
+                         valor >= impresso && (u > 10000 || valor == impresso);
       if (!certo && fora++ == 0)
-        primeiro = QStringLiteral("R$ %1 a %2/kg: %3 kg, desconto %4, total %5")
+        primeiro = QStringLiteral("R$ %1 a %2/kg: %3 kg, vale %4, total %5")
                        .arg(impresso)
                        .arg(u)
-                       .arg(l->quantidade)
-                       .arg(l->descontoCentavos)
+                       .arg(*q, 0, 'f', 4)
+                       .arg(valor)
                        .arg(linha.totalCentavos());
     }
     EXPECT_EQ(fora, 0) << primeiro.toStdString();
   }
+  EXPECT_FALSE(PdvEntrada::quantidadeEtiquetaPreco(100, 0).has_value());
+  EXPECT_FALSE(PdvEntrada::quantidadeEtiquetaPreco(0, 100).has_value());
 }
 
 TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
@@ -171,9 +179,9 @@ TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
   auto pdv = novo();
   pdv->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
   for (const qint64 impresso : {167, 501}) {
-    const auto l = PdvEntrada::linhaEtiquetaPreco(impresso, p.precoVendaCentavos);
-    ASSERT_TRUE(l.has_value());
-    pdv->adicionarProduto(p, std::nullopt, l->quantidade, l->descontoCentavos);
+    const auto q = PdvEntrada::quantidadeEtiquetaPreco(impresso, p.precoVendaCentavos);
+    ASSERT_TRUE(q.has_value());
+    pdv->adicionarProduto(p, std::nullopt, *q, impresso);
   }
   pdv->adicionarProduto(p, std::nullopt, 1);  // the same product by its code: not into a label's line
   ASSERT_EQ(pdv->cart().size(), 3);
@@ -185,6 +193,148 @@ TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
   EXPECT_EQ(pdv->cart().size(), 3);
   EXPECT_EQ(pdv->subtotalCentavos(), 167 + 501 + 1800);
   pdv->aguardarGravacoes();
+}
+
+// Five price labels of a product with no promotion, at R$ 44,90 a kilo where no gram gives
+// the printed price: the sale, its lines, the stock and the NFC-e charge the printed prices
+// with no discount, no promotion and no saving, and stock falls by the weights they imply.
+TEST_F(PdvProviderTest, FivePriceLabelsSellAtTheirPricesWithNoDiscountOrPromotion) {
+  produto(QStringLiteral("p1"), 10);
+  db()->execute(
+      QStringLiteral("UPDATE produtos SET preco_venda_centavos = 4490, unidade = 'KG', ncm = '04069010' "
+                     "WHERE id = 'p1'"));
+  const ProdutoModel p = lido(QStringLiteral("p1"));
+  const qint64 impressos[] = {6705, 1234, 999, 2501, 4489};
+  auto pdv = novo();
+  qint64 soma = 0;
+  double pesos = 0;
+  QList<double> quantidades;
+  for (const qint64 impresso : impressos) {
+    const auto q = PdvEntrada::quantidadeEtiquetaPreco(impresso, p.precoVendaCentavos);
+    ASSERT_TRUE(q.has_value());
+    EXPECT_NEAR(*q, static_cast<double>(impresso) / 4490.0, 0.00005 + 1e-9);
+    pdv->adicionarProduto(p, std::nullopt, *q, impresso);
+    soma += impresso;
+    pesos += *q;
+    quantidades << *q;
+  }
+  ASSERT_EQ(pdv->cart().size(), 5);
+  EXPECT_EQ(pdv->subtotalCentavos(), soma);
+  const FigurasEconomiaPdv f = calcularFigurasEconomia(pdv->cart(), pdv->subtotalCentavos(), 0);
+  EXPECT_EQ(f.linhasComEconomia, 0);
+  EXPECT_EQ(f.descontosPromocao, 0);
+  EXPECT_EQ(f.totalEconomizado, 0);
+  EXPECT_EQ(f.subtotalItens, soma);
+
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), soma)};
+  args.valorRecebidoCentavos = soma;
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  ASSERT_TRUE(feita->has_value());
+  pdv->aguardarGravacoes();
+
+  const auto lida = repo().getById((*feita)->id);
+  ASSERT_TRUE(lida.has_value());
+  EXPECT_EQ(lida->subtotalCentavos, soma);
+  EXPECT_EQ(lida->descontoCentavos, 0);
+  EXPECT_EQ(lida->totalCentavos, soma);
+  const DbRows linhas = db()->rawQuery(
+      QStringLiteral("SELECT quantidade, preco_unitario_centavos, desconto_centavos, total_centavos, is_promocao, "
+                     "desconto_promocao_centavos, etiqueta_preco FROM venda_itens WHERE venda_id = ? ORDER BY rowid"),
+      {(*feita)->id});
+  ASSERT_EQ(linhas.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = linhas.at(i);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("quantidade")).toDouble(), quantidades.at(i));
+    EXPECT_EQ(l.value(QStringLiteral("preco_unitario_centavos")).toLongLong(), 4490);
+    EXPECT_EQ(l.value(QStringLiteral("desconto_centavos")).toLongLong(), 0);
+    EXPECT_EQ(l.value(QStringLiteral("total_centavos")).toLongLong(), impressos[i]);
+    EXPECT_EQ(l.value(QStringLiteral("is_promocao")).toInt(), 0);
+    EXPECT_EQ(l.value(QStringLiteral("desconto_promocao_centavos")).toLongLong(), 0);
+    EXPECT_EQ(l.value(QStringLiteral("etiqueta_preco")).toInt(), 1);
+  }
+  EXPECT_NEAR(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 10 - pesos, 1e-9);
+
+  // the NFC-e of the sale: each item at its printed price, its weight to the ten-thousandth
+  // times the unit price within a centavo of it, and no discount anywhere
+  NaturezaOperacaoModel natureza;
+  natureza.id = QStringLiteral("nat-venda");
+  natureza.descricao = QStringLiteral("VENDA DE MERCADORIA");
+  const EmpresaModel empresa = fiscal_teste::empresaSimples();
+  const ItensETotaisFiscais itens =
+      FiscalItensVendaService::instance().montar(*lida, empresa, QStringLiteral("65"), natureza, std::nullopt,
+                                                 [this](const QString& id) { return produtos->getById(id); });
+  FiscalDocumentoModel d = fiscal_teste::documento(empresa, QStringLiteral("65"));
+  d.itens = itens.itens;
+  d.valorProdutosCentavos = itens.valorProdutosCentavos;
+  d.valorDescontoCentavos = itens.valorDescontoCentavos;
+  d.valorIcmsCentavos = itens.valorIcmsCentavos;
+  d.valorPisCentavos = itens.valorPisCentavos;
+  d.valorCofinsCentavos = itens.valorCofinsCentavos;
+  d.valorTotalCentavos = soma;
+  d.pagamentos.first().valorCentavos = soma;
+  const QString xml = FiscalXmlBuilder::instance().construirXmlNfce65(d, empresa, fiscal_teste::configuracao());
+  const auto campo = [](const QString& elemento, const char* nome) -> std::optional<QString> {
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+    const auto m = re.match(elemento);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1);
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const QString e = fiscal_teste::extrairElemento(xml, "prod", i);
+    ASSERT_FALSE(e.isEmpty());
+    const QString qCom = campo(e, "qCom").value_or(QString());
+    const double vUnCom = campo(e, "vUnCom").value_or(QString()).toDouble();
+    const double vProd = campo(e, "vProd").value_or(QString()).toDouble();
+    EXPECT_EQ(qCom, QString::number(quantidades.at(i), 'f', 4));
+    EXPECT_DOUBLE_EQ(vProd, impressos[i] / 100.0);
+    EXPECT_LE(std::fabs(qCom.toDouble() * vUnCom - vProd), 0.01 + 1e-9);
+    EXPECT_FALSE(campo(e, "vDesc").has_value());
+  }
+  EXPECT_TRUE(fiscal_teste::extrairElemento(xml, "prod", 5).isEmpty());
+  const QString tot = fiscal_teste::extrairElemento(xml, "ICMSTot");
+  EXPECT_EQ(campo(tot, "vDesc"), QStringLiteral("0.00"));
+  EXPECT_EQ(campo(tot, "vProd"), QString::number(soma / 100.0, 'f', 2));
+  EXPECT_EQ(campo(tot, "vNF"), QString::number(soma / 100.0, 'f', 2));
+}
+
+// A draft with a price label's line comes back after a restart still one: it charges its
+// printed price whatever promotion holds now, and the same product typed by its code makes
+// a line of its own.
+TEST_F(PdvProviderTest, APriceLabelLineStaysOneAfterARestart) {
+  produto(QStringLiteral("p1"), 10);
+  db()->execute(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 3990, unidade = 'KG' WHERE id = 'p1'"));
+  {
+    auto pdv = novo();
+    const ProdutoModel p = lido(QStringLiteral("p1"));
+    pdv->adicionarProduto(p, std::nullopt, *PdvEntrada::quantidadeEtiquetaPreco(5985, 3990), 5985);
+    pdv->aguardarGravacoes();
+    ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+  }
+  promocoes = {promocao(QStringLiteral("p1"), 2990)};
+  auto depois = novo();
+  depois->carregarPromocoesVigentes(QStringLiteral("filial-matriz"));
+  ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
+  ASSERT_EQ(depois->cart().size(), 1);
+  EXPECT_TRUE(depois->cart().at(0).etiquetaDePreco);
+  EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade, 1.5);
+  EXPECT_EQ(depois->cart().at(0).totalCentavos(), 5985);
+  depois->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  ASSERT_EQ(depois->cart().size(), 2);
+  EXPECT_EQ(depois->cart().at(0).totalCentavos(), 5985);
+  EXPECT_FALSE(depois->cart().at(0).isPromocao());
+  EXPECT_EQ(depois->cart().at(1).totalCentavos(), 2990);
+  EXPECT_EQ(depois->subtotalCentavos(), 5985 + 2990);
+  depois->aguardarGravacoes();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens i JOIN vendas v ON v.id = i.venda_id WHERE v.status = "
+                   "'EM_ABERTO' AND i.etiqueta_preco = 1"),
+            1);
 }
 
 TEST_F(PdvProviderTest, ScansMergeIntoOneLineAndPackagingsMultiply) {

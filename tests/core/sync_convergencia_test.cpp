@@ -1160,7 +1160,9 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
         {"usuarios", {"tentativas_login", "bloqueado_ate", "ultimo_login", "ultimo_acesso"}},
         // an account's balance follows the entries applied on each terminal; the server keeps the
         // opening figure (checked below)
-        {"locais_conta", {"saldo_atual_centavos"}}};
+        {"locais_conta", {"saldo_atual_centavos"}},
+        // the mark of a price label's line keeps it apart in the draft of the counter that read it
+        {"venda_itens", {"etiqueta_preco"}}};
     // tables each installation keeps for itself (its logs, balances, operational days, fiscal
     // numbering, label and scale settings, card machines whose secrets are sealed per computer,
     // pictures that travel as files) or takes from reference lists (fiscal tables, permissions)

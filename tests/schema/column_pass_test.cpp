@@ -456,6 +456,23 @@ TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheProductSupplierColumn) {
 
 namespace {
 
+// The mark of a price label's sale line reaches a file made before it; the lines it holds
+// read as ordinary ones.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsThePriceLabelMarkOfSaleLines) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE venda_itens DROP COLUMN etiqueta_preco"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("venda_itens"), QStringLiteral("etiqueta_preco")));
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheScaleLabelSettingsTable) {
   startAfterOpens(2);
   {

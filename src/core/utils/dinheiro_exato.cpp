@@ -93,6 +93,12 @@ qint64 totalLinha(double quantidade, qint64 precoUnitarioCentavos) {
   return multiplicarPorQuantidade(precoUnitarioCentavos, quantidade);
 }
 
+qint64 totalLinhaDezMilesimos(double quantidade, qint64 precoUnitarioCentavos) {
+  const auto q = escalar(quantidade, 4);
+  if (!q) return 0;
+  return multiplicarDividir(*q, precoUnitarioCentavos, 10000);
+}
+
 qint64 multiplicarPorQuantidade(qint64 centavos, double quantidade) {
   const auto q = escalar(quantidade, kCasasQuantidade);
   if (!q) return 0;

@@ -16,6 +16,9 @@ std::optional<qint64> escalar(double valor, int casas);
 // quantity x unit price, in centavos: the line total before its discount. Quantities count
 // to the thousandth of a unit.
 qint64 totalLinha(double quantidade, qint64 precoUnitarioCentavos);
+// The same with the quantity to the ten-thousandth, as a fiscal note's quantity holds it:
+// a price label's weight is kept that fine.
+qint64 totalLinhaDezMilesimos(double quantidade, qint64 precoUnitarioCentavos);
 // percentual % of the base (0.29 % of 25000 -> 73).
 qint64 percentualDe(qint64 baseCentavos, double percentual);
 // The base that, with percentual % added, gives the value: value / (1 + p/100).

@@ -1554,7 +1554,7 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
     case Tipo::etiqueta: {
       const double q = r.quantidade.value_or(1);
       if (validarQuantidadeParaInclusao(*r.produto, q)) {
-        processarAdicionarProduto(*r.produto, q, std::nullopt, true, false, r.descontoEtiqueta);
+        processarAdicionarProduto(*r.produto, q, std::nullopt, true, false, r.precoEtiqueta);
         campoCodigo_->clear();
         resetQuantidade();
       } else {
@@ -1595,7 +1595,7 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
 void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                           const std::optional<ProdutoEmbalagemModel>& embalagem,
                                           bool veioDeEtiquetaBalanca, bool veioDePesquisaManual,
-                                          std::optional<qint64> descontoEtiqueta) {
+                                          std::optional<qint64> precoEtiqueta) {
   if (!caixaProntoParaVender()) return;
   PDVProvider* pdv = deps_.pdv;
   const bool estavaVazio = pdv->carrinhoVazio();
@@ -1611,7 +1611,7 @@ void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double qu
   };
 
   if (!PdvEntrada::isProdutoPesavel(produto) || quantidade != 1 || veioDeEtiquetaBalanca) {
-    pdv->adicionarProduto(produto, embalagem, quantidade, descontoEtiqueta);
+    pdv->adicionarProduto(produto, embalagem, quantidade, precoEtiqueta);
     if (somLigado) {
       tocar(veioDePesquisaManual    ? QStringLiteral("prod_busca_manual")
             : veioDeEtiquetaBalanca ? QStringLiteral("prod_balanca_lida")

@@ -110,7 +110,7 @@ class PDVScreen : public QWidget {
   void processarAdicionarProduto(const ProdutoModel& produto, double quantidade,
                                  const std::optional<ProdutoEmbalagemModel>& embalagem = std::nullopt,
                                  bool veioDeEtiquetaBalanca = false, bool veioDePesquisaManual = false,
-                                 std::optional<qint64> descontoEtiqueta = std::nullopt);
+                                 std::optional<qint64> precoEtiqueta = std::nullopt);
   // A product chosen in the search dialog: the same checks as a scanned one.
   void incluirEscolhaDaPesquisa(const ProdutoBuscaItem& hit);
   void adicionarItemDaBusca(const ProdutoBuscaItem& hit);

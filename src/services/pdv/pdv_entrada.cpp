@@ -99,25 +99,19 @@ QString PdvEntrada::formatarDescricaoProduto(const QString& texto) {
   return palavras.join(QLatin1Char(' '));
 }
 
-std::optional<PdvEntrada::LinhaEtiquetaPreco> PdvEntrada::linhaEtiquetaPreco(qint64 preco, qint64 unitario) {
-  if (preco < 1 || unitario < 1 || preco > std::numeric_limits<qint64>::max() / 1000) return std::nullopt;
-  const auto total = [unitario](qint64 milesimos) {
-    return DinheiroExato::totalLinha(static_cast<double>(milesimos) / 1000.0, unitario);
-  };
-  // the nearest thousandth; when its total is not the price, the least one above it
-  const qint64 perto = std::max<qint64>(1, DinheiroExato::dividirArredondado(preco * 1000, unitario));
-  if (total(perto) == preco) return LinhaEtiquetaPreco{static_cast<double>(perto) / 1000.0, 0};
-  qint64 k = perto;
-  while (total(k) < preco) ++k;
-  while (k > 1 && total(k - 1) >= preco) --k;
-  return LinhaEtiquetaPreco{static_cast<double>(k) / 1000.0, total(k) - preco};
+std::optional<double> PdvEntrada::quantidadeEtiquetaPreco(qint64 preco, qint64 unitario) {
+  if (preco < 1 || unitario < 1 || preco > std::numeric_limits<qint64>::max() / 10000) return std::nullopt;
+  const auto valor = [unitario](qint64 k) { return DinheiroExato::totalLinhaDezMilesimos(k / 10000.0, unitario); };
+  qint64 k = std::max<qint64>(1, DinheiroExato::dividirArredondado(preco * 10000, unitario));
+  while (valor(k) < preco) ++k;  // never worth less than the printed price: the sale's check holds
+  return static_cast<double>(k) / 10000.0;
 }
 
 double PdvEntrada::quantidadeDaEtiqueta(const EtiquetaBalancaResultado& etiqueta, const ProdutoModel& produto) {
   if (etiqueta.tipoConteudo == QLatin1String("PESO") && etiqueta.peso) return *etiqueta.peso;
   if (etiqueta.tipoConteudo == QLatin1String("PRECO") && etiqueta.preco) {
-    if (const auto linha = linhaEtiquetaPreco(std::llround(*etiqueta.preco * 100.0), produto.precoVendaCentavos))
-      return linha->quantidade;
+    if (const auto q = quantidadeEtiquetaPreco(std::llround(*etiqueta.preco * 100.0), produto.precoVendaCentavos))
+      return *q;
   }
   return 1;
 }
@@ -151,11 +145,9 @@ std::optional<ResolucaoCodigoPdv> PdvLeituraCodigo::porEtiqueta(const QString& t
     r.tipo = ResolucaoCodigoPdv::Tipo::etiqueta;
     r.produto = produto;
     r.quantidade = PdvEntrada::quantidadeDaEtiqueta(etiqueta, *produto);
-    if (etiqueta.tipoConteudo == QLatin1String("PRECO") && etiqueta.preco) {
-      if (const auto linha =
-              PdvEntrada::linhaEtiquetaPreco(std::llround(*etiqueta.preco * 100.0), produto->precoVendaCentavos))
-        r.descontoEtiqueta = linha->descontoCentavos;
-    }
+    if (etiqueta.tipoConteudo == QLatin1String("PRECO") && etiqueta.preco &&
+        PdvEntrada::quantidadeEtiquetaPreco(std::llround(*etiqueta.preco * 100.0), produto->precoVendaCentavos))
+      r.precoEtiqueta = std::llround(*etiqueta.preco * 100.0);
     return r;
   }
   ProdutoRepository repo(db(), outbox_);

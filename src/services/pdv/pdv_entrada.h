@@ -36,16 +36,13 @@ QString formatarQuantidade(double quantidade);
 bool isProdutoPesavel(const ProdutoModel& produto);
 // All-capitals catalogue descriptions in a readable case; mixed case stays as stored.
 QString formatarDescricaoProduto(const QString& texto);
-// A price label's line at the unit price: the weight to the thousandth whose total is the
-// printed price and, where no thousandth gives it (above R$ 10,00 a kilo a gram costs more than
-// a centavo), the rounding taken off the line, so that it charges the printed price exactly.
-struct LinhaEtiquetaPreco {
-  double quantidade = 1;
-  qint64 descontoCentavos = 0;
-};
-std::optional<LinhaEtiquetaPreco> linhaEtiquetaPreco(qint64 precoImpressoCentavos, qint64 precoUnitarioCentavos);
+// A price label's quantity at the unit price: the printed price over the unit price to the
+// nearest ten-thousandth (what a fiscal note's quantity holds), or the next above where that
+// is worth less than the printed price; up to R$ 100,00 a unit it is worth the printed price
+// to the centavo. The line charges the printed price itself; none when a price is below 1.
+std::optional<double> quantidadeEtiquetaPreco(qint64 precoImpressoCentavos, qint64 precoUnitarioCentavos);
 // The quantity a valid scale label gives for its product: the weight, or the printed price
-// over the product's price (see linhaEtiquetaPreco).
+// over the product's price (see quantidadeEtiquetaPreco).
 double quantidadeDaEtiqueta(const EtiquetaBalancaResultado& etiqueta, const ProdutoModel& produto);
 // 7 to 14 digits and nothing else.
 bool pareceCodigoDeBarras(const QString& texto);
@@ -67,7 +64,7 @@ struct ResolucaoCodigoPdv {
   std::optional<ProdutoModel> produto;
   std::optional<ProdutoEmbalagemModel> embalagem;
   std::optional<double> quantidade;
-  std::optional<qint64> descontoEtiqueta;  // a price label: its own line, with this rounding off
+  std::optional<qint64> precoEtiqueta;  // a price label: its own line, charging this printed price
   QList<ProdutoBuscaItem> hits;
   QString codigoExibido;  // what the not-found popup shows
 };

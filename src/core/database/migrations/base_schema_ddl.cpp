@@ -375,6 +375,7 @@ QList<Table> build() {
   percentual_desconto_promocao REAL NOT NULL DEFAULT 0.0,
   is_promocao INTEGER NOT NULL DEFAULT 0,
   promocao_nome TEXT,
+  etiqueta_preco INTEGER NOT NULL DEFAULT 0,
   version INTEGER NOT NULL DEFAULT 1
 ))"),
             {QStringLiteral("CREATE INDEX idx_venda_itens_venda ON venda_itens(venda_id)"),

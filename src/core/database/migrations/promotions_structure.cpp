@@ -21,6 +21,7 @@ void addSaleItemSnapshotColumns(DatabaseExecutor& db) {
       {"percentual_desconto_promocao", "REAL NOT NULL DEFAULT 0.0"},
       {"is_promocao", "INTEGER NOT NULL DEFAULT 0"},
       {"promocao_nome", "TEXT"},
+      {"etiqueta_preco", "INTEGER NOT NULL DEFAULT 0"},
   };
   for (const auto& [column, definition] : snapshot) {
     if (!cols.contains(column)) {

@@ -157,7 +157,7 @@ table vendas 36
   motivo_cancelamento TEXT
   natureza_operacao_id TEXT
   armazem_id TEXT
-table venda_itens 19
+table venda_itens 20
 table venda_pagamentos 24
   acrescimo_centavos BIGINT NOT NULL DEFAULT 0
   taxa_operadora_centavos BIGINT NOT NULL DEFAULT 0
