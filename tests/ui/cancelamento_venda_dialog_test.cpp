@@ -347,8 +347,8 @@ TEST_F(CancelamentoDialogTest, TheReasonPickedStaysWhenTheDropDownIsOpenedAgain)
   d->fechar();
 }
 
-// A supervisor is asked only when the operator holds neither right nor full rights; the
-// one asked for must hold "cancelar_venda".
+// A supervisor is asked only when the operator holds neither the cancel right nor full rights;
+// the one asked for must hold "cancelar_venda".
 TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
   UsuarioDoTerminal gerente;
   gerente.id = QStringLiteral("g1");
@@ -365,7 +365,8 @@ TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
   const QList<Caso> casos = {
       {"administrador", true, {}, std::nullopt, false, true},
       {"pode cancelar", false, {"cancelar_venda"}, std::nullopt, false, true},
-      {"só devolução", false, {"devolucao_venda"}, std::nullopt, false, true},
+      // the return right alone does not cancel a sale: the writer asks for the cancel right
+      {"só devolução", false, {"devolucao_venda"}, std::nullopt, true, false},
       {"sem direito, supervisor recusa", false, {}, std::nullopt, true, false},
       {"sem direito, supervisor autoriza", false, {}, gerente, true, true},
   };

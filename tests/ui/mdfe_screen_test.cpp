@@ -141,6 +141,12 @@ class MdfeScreenTest : public ::testing::Test {
   }
   // the driver and the cargo, typed: the form holds no sample of its own
   static void preencherMotoristaECarga(MdfeScreen& tela) {
+    // the warning of the last attempt is answered first: what is typed while it is up goes to it
+    for (int i = 0; i < 3; ++i) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+      QCoreApplication::processEvents();
+    }
     const QList<QPair<const char*, const char*>> valores = {{"motoristaNome", "MARIA SOUZA LIMA"},
                                                             {"motoristaCpf", "529.982.247-25"},
                                                             {"peso", "1.250,50"},
@@ -229,7 +235,7 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   for (const char* sem : {"", "00000000000000"}) {
     cnpjDaEmpresa(QString::fromLatin1(sem));
     tela->gravarNovoMdfe();
-    EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado")) << sem;
+    EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado")) << sem << " " << tela->ultimaMensagem().toStdString();
   }
   cnpjDaEmpresa(QStringLiteral("11222333000181"));
   ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));

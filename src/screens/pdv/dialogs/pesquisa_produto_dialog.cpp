@@ -544,7 +544,9 @@ bool PesquisaProdutoDialog::teclaBusca(QKeyEvent* e) {
     if (!repeticao) fecharModal();
     return true;
   }
-  if (resultados_.isEmpty()) return false;
+  // Enter in the search picks a result or nothing: never a button of the dialog (a filter chip)
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (resultados_.isEmpty()) return enter;
   switch (e->key()) {
     case Qt::Key_Down:
       mover(1, repeticao);
@@ -554,12 +556,9 @@ bool PesquisaProdutoDialog::teclaBusca(QKeyEvent* e) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (repeticao) return false;
-      if (selecionado_ >= 0 && selecionado_ < resultados_.size()) {
-        selecionarProduto(resultados_[selecionado_]);
-        return true;
-      }
-      return false;
+      if (repeticao) return true;
+      if (selecionado_ >= 0 && selecionado_ < resultados_.size()) selecionarProduto(resultados_[selecionado_]);
+      return true;
     default:
       return false;
   }
