@@ -10,6 +10,7 @@
 #include "models/fiscal_documento_model.h"
 #include "models/tipo_pagamento_fiscal.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/fiscal_xml_escrita.h"
 #include "services/fiscal/nfce_qrcode_service.h"
