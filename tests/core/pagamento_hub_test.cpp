@@ -58,9 +58,13 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
   }
   void TearDown() override {
     acomp->dispose();
-    // workers still running hold the hub; let them end before it goes
-    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
-    QCoreApplication::processEvents();
+    // workers still running hold the hub; let them end before it goes, also those a finished
+    // worker's answer starts when its event is handled
+    for (int i = 0; i < 5; ++i) {
+      QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+      QCoreApplication::processEvents();
+    }
+    QThreadPool::globalInstance()->waitForDone(5000);
     hub.reset();
     acomp.reset();
     ProtecaoSegredos::setPassphrase(fraseAntes_);
