@@ -836,9 +836,12 @@ TEST_F(LoginScreenTest, SignUpLookUpsKeepWhatIsTypedAndTheAddressIsTakenApart) {
   ASSERT_TRUE(waitUntil([&] { return avisoCep->isVisible(); }));
   EXPECT_EQ(avisoCep->text(), QStringLiteral("Sem conexão com o serviço de CEP; o CEP não pôde ser consultado. "
                                              "Informe a cidade e escolha o estado (UF)."));
-  // said right under the CEP field, not beside it under another one
-  const QRect noCep(campo("cadastroCep")->mapTo(s, QPoint()), campo("cadastroCep")->size());
-  const QRect noAviso(avisoCep->mapTo(s, QPoint()), avisoCep->size());
+  // said right under the CEP field, not beside it under another one (once the layout that follows
+  // its showing has run)
+  const auto naTela = [&](QWidget* w) { return QRect(w->mapTo(s, QPoint()), w->size()); };
+  (void)waitUntil([&] { return naTela(avisoCep).top() >= naTela(campo("cadastroCep")).bottom(); });
+  const QRect noCep = naTela(campo("cadastroCep"));
+  const QRect noAviso = naTela(avisoCep);
   EXPECT_GE(noAviso.top(), noCep.bottom()) << noAviso.top() << " " << noCep.bottom();
   EXPECT_LT(noAviso.top() - noCep.bottom(), 16);
   EXPECT_LE(qAbs(noAviso.left() - noCep.left()), 2) << noAviso.left() << " " << noCep.left();
