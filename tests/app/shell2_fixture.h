@@ -101,10 +101,12 @@ class CarrinhoShell2 : public AppStateHolder, public CarrinhoPdv {
   bool vazio = true;
 };
 
-class CaixaShell2 : public AppStateHolder, public EstadoDoCaixa {
+class CaixaShell2 : public AppStateHolder, public EstadoDoCaixa, public CarregaCaixaAberto {
  public:
   bool isCaixaAberto() const override { return aberto; }
+  void carregarCaixaAberto() override { ++leituras; }
   bool aberto = false;
+  int leituras = 0;
 };
 
 class NotificacoesShell2 : public AppStateHolder, public ContadorDeNotificacoes {

@@ -419,6 +419,8 @@ TEST(Shell2PosOnly, SupervisorApprovalHoldsUntilTheOperatorChangesOrReentersTheP
   QDialog* s = dlg(f, "SupervisorAutorizacaoDialog");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(f.texto(s, "supervisorErro"), QStringLiteral("Usuário ou senha incorretos."));
+  // the refusal leaves the focus in the password, ready for the next try
+  EXPECT_EQ(s->focusWidget(), s->findChild<AppTextField*>(QStringLiteral("supervisorSenha"))->input());
   s->reject();
   QTest::qWait(20);
   EXPECT_TRUE(f.layout->modoPdvAtivo());

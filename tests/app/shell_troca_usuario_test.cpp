@@ -22,8 +22,11 @@ TEST(ShellTrocaUsuario, AChangeOfUserClosesTheScreensTheNewUserMayNotOpen) {
   f.usuarios->permitidos.remove(QStringLiteral("usuarios"));
   f.usuarios->permitidos.remove(QStringLiteral("configuracoes"));
   bool trocou = false;
+  const int leiturasDoCaixa = f.caixa->leituras;
   f.usuarios->trocarParaUsuario(QStringLiteral("u-op"), QStringLiteral("123"), [&](bool ok) { trocou = ok; });
   ASSERT_TRUE(trocou);
+  // the cash session shown is the new operator's, read again at the change
+  EXPECT_GT(f.caixa->leituras, leiturasDoCaixa);
 
   EXPECT_FALSE(f.layout->telasAbertas().contains(QStringLiteral("conf_usuarios")));
   EXPECT_FALSE(f.layout->historicoNavegacao().contains(QStringLiteral("conf_usuarios")));

@@ -19,8 +19,8 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/guarda_de_acesso.h"
-#include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
+#include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
 
@@ -139,7 +139,8 @@ TEST_F(GuardaTest, EachWriterRefusesAUserWithoutTheRight) {
       // the fiscal desk's writers judge the right themselves, before any request or record
       {"fiscal cancellation",
        [&] {
-         const ResultadoAcaoFiscal r = DocumentoFiscalAcoes().cancelar({}, FiscalDocumentoModel{}, "justificativa longa");
+         const ResultadoAcaoFiscal r =
+             DocumentoFiscalAcoes().cancelar({}, FiscalDocumentoModel{}, "justificativa longa");
          return !r.enviado && r.recusa.value_or("").contains("permissão");
        }},
       {"correction letter",
@@ -213,7 +214,9 @@ TEST_F(GuardaTest, WithdrawalAboveTheCeilingNeedsACoveringReleaseSpentOnce) {
   CaixaProvider caixa(db(), &outbox);
   entrar(caixaId);
   ASSERT_TRUE(caixa.abrirCaixa(500000, std::nullopt, std::nullopt));
-  EXPECT_TRUE(caixa.recusaDoMovimento(false, 180000).has_value());
+  // the refusal names both amounts as money, thousands grouped
+  EXPECT_EQ(caixa.recusaDoMovimento(false, 180000).value_or(""),
+            "O valor de R$ 1.800,00 passa do limite de R$ 500,00 do seu perfil para realizar sangria.");
   EXPECT_FALSE(caixa.recusaDoMovimento(false, 50000).has_value());
   EXPECT_FALSE(caixa.realizarSangria(180000, "Cofre", caixaId));
   EXPECT_FALSE(caixa.realizarSuprimento(200000, "Troco", caixaId));

@@ -106,6 +106,9 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
       }
       st->erro->setText(r.erro);
       st->erroBox->show();
+      // the next try is typed at once; Enter must not land on "Cancelar"
+      st->senha->input()->selectAll();
+      st->senha->input()->setFocus();
     });
   };
 

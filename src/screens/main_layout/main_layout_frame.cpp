@@ -16,6 +16,7 @@
 #include "providers/notificacao_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
+#include "providers/shell_holder_roles.h"
 #include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
@@ -460,7 +461,12 @@ void MainLayout::reconstruir() {
   // the screens of the frame are the user's of now: after a change of user nothing of the
   // last one's stays open that this one may not open
   if (u && u->id != usuarioDasTelas_) {
-    if (!usuarioDasTelas_.isEmpty()) fecharTelasProibidas();
+    if (!usuarioDasTelas_.isEmpty()) {
+      fecharTelasProibidas();
+      // a cash session is its operator's: the new one is read, not the last user's kept on screen
+      if (auto* caixa = dynamic_cast<CarregaCaixaAberto*>(holder(static_cast<int>(HolderId::caixa))))
+        caixa->carregarCaixaAberto();
+    }
     usuarioDasTelas_ = u->id;
   }
   // a supervisor-approved exit belongs to the user it was given to

@@ -222,13 +222,17 @@ void PdvMovimentoCaixaDialog::confirmar() {
   // past the right or the profile's ceiling, a supervisor whose own ceiling covers it releases it
   if (ctx_.caixa && !autorizadorId_) {
     if (const auto recusa = ctx_.caixa->recusaDoMovimento(sup, valor)) {
+      // the refusal sits inside the dialog's own sentence: no capital, no full stop of its own
+      QString motivo = recusa->trimmed();
+      if (motivo.endsWith(QLatin1Char('.'))) motivo.chop(1);
+      if (!motivo.isEmpty()) motivo[0] = motivo.at(0).toLower();
       MainLayout* layout = nullptr;
       for (QWidget* w = contexto_; w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
       QPointer<PdvMovimentoCaixaDialog> self(this);
       solicitarAutorizacaoSuperior(
           this, ModuleAccess(layout ? layout->registry() : nullptr),
           (sup ? QStringLiteral("o suprimento de %1 (%2)") : QStringLiteral("a sangria de %1 (%2)"))
-              .arg(CurrencyFormatter::formatCentavos(valor), *recusa),
+              .arg(CurrencyFormatter::formatCentavos(valor), motivo),
           sup ? QStringLiteral("Autorização: Suprimento") : QStringLiteral("Autorização: Sangria"),
           sup ? QStringLiteral("CASH_SUPRIMENTO") : QStringLiteral("CASH_SANGRIA"),
           [self](std::optional<UsuarioDoTerminal> aprovador) {

@@ -2,10 +2,13 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
 
@@ -16,7 +19,8 @@ struct Avaliacao {
   std::optional<QString> recusa;  // none: the user may alone
 };
 
-QString numero(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
+// the profile's ceilings are amounts in reais
+QString numero(double v) { return CurrencyFormatter::formatCentavos(static_cast<qint64>(std::llround(v * 100.0))); }
 
 // Whether `u`, as read now, may run the request alone: the refusal's words otherwise.
 std::optional<QString> recusaDoUsuario(const UsuarioModel& u, const GuardaDeAcesso::Pedido& p) {
@@ -25,7 +29,7 @@ std::optional<QString> recusaDoUsuario(const UsuarioModel& u, const GuardaDeAces
   if (p.valor && !p.parametroLimite.isEmpty()) {
     const std::optional<double> limite = GuardaDeAcesso::limiteDoPerfil(u, p.parametroLimite);
     if (limite && *p.valor - *limite > 0.001) {
-      return QStringLiteral("O valor (%1) passa do limite do seu perfil (%2) para %3.")
+      return QStringLiteral("O valor de %1 passa do limite de %2 do seu perfil para %3.")
           .arg(numero(*p.valor), numero(*limite), p.descricao.isEmpty() ? p.codigo : p.descricao);
     }
   }
