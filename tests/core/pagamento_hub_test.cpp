@@ -596,9 +596,12 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
       {"the default provider's machine named by another computer: the operator chooses",
        [](PagamentoHubTest& f) {
          f.maquina("s1", P::STONE, "A");
-         ComputadorModel outro(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("Caixa 2"));
+         const auto banco = DatabaseHelper::instance().database();
+         const QString loja =
+             banco->rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).value(0).value("id").toString();
+         ComputadorModel outro(QStringLiteral("emp-1"), loja, QStringLiteral("Caixa 2"));
          outro.maquininhaId = QStringLiteral("s1");
-         FilialRepository(DatabaseHelper::instance().database()).adicionarComputador(outro);
+         FilialRepository(banco).adicionarComputador(outro);
          f.configurar("provedor_padrao_debito", "STONE");
          f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
        },

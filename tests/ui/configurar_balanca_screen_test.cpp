@@ -31,6 +31,16 @@ QString textoNaTelaBalanca(QWidget* raiz, const QString& nome) {
   return l ? l->text() : QString();
 }
 
+// One notch down at `p` of the window, as the window system hands it over: to whatever is
+// under the pointer there.
+void girarNaJanela(QWidget* janela, QPoint p) {
+  QWheelEvent e(p, janela->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  // notify, not sendEvent: sendEvent would take the spontaneous mark off
+  qApp->notify(janela->windowHandle(), &e);
+}
+
 class ConfigurarBalancaTelaTest : public ::testing::Test {
  protected:
   GuardaDoTeste guarda_;

@@ -79,7 +79,8 @@ void girarNaJanela(QWidget* janela, QPoint p, int passo) {
   QWheelEvent e(p, janela->mapToGlobal(p), QPoint(), QPoint(0, passo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                 false);
   QSpontaneKeyEvent::setSpontaneous(&e);
-  QCoreApplication::sendEvent(w, &e);
+  // notify, not sendEvent: sendEvent would take the spontaneous mark off
+  qApp->notify(w, &e);
 }
 
 struct Resultado {
