@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -182,8 +183,8 @@ TEST(ChoiceFields, DropdownShowsHintForUnknownValueAndSwitchAsksForOpposite) {
   EXPECT_EQ(picked, QList<QVariant>{QStringLiteral("a")}) << "an already selected radio reports again";
 }
 
-// Scrolling a long form with the wheel scrolls the form: a drop-down, spin box or date field
-// under the pointer never changes, focused or not. Only where the form cannot scroll does a
+// Scrolling a long form with the wheel scrolls the form: a drop-down, spin box, date field or
+// slider under the pointer never changes, focused or not. Only where the form cannot scroll does a
 // focused field take the wheel.
 TEST(RodaSomenteComFoco, WheelOverAFieldOfAScrollingFormScrollsTheFormAndChangesNothing) {
   RodaSomenteComFoco::instalar(qApp);
@@ -198,9 +199,13 @@ TEST(RodaSomenteComFoco, WheelOverAFieldOfAScrollingFormScrollsTheFormAndChanges
   auto* spin = new QSpinBox;
   spin->setValue(5);
   auto* data = new QDateEdit(QDate(2026, 12, 18));
+  auto* volume = new QSlider(Qt::Horizontal);
+  volume->setRange(0, 100);
+  volume->setValue(50);
   v->addWidget(combo);
   v->addWidget(spin);
   v->addWidget(data);
+  v->addWidget(volume);
   auto* espaco = new QWidget;
   espaco->setFixedHeight(3000);
   v->addWidget(espaco);
@@ -220,11 +225,13 @@ TEST(RodaSomenteComFoco, WheelOverAFieldOfAScrollingFormScrollsTheFormAndChanges
     QSpontaneKeyEvent::setSpontaneous(&e);
     qApp->notify(w, &e);
   };
-  const auto valores = [&] { return QStringList{combo->currentText(), spin->text(), data->text()}; };
+  const auto valores = [&] {
+    return QStringList{combo->currentText(), spin->text(), data->text(), QString::number(volume->value())};
+  };
   const QStringList inicio = valores();
   // unfocused, then focused as a click leaves it: the form moves each time, the field never
   for (const bool focado : {false, true}) {
-    for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data}) {
+    for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data, volume}) {
       if (focado)
         campo->setFocus();
       else
@@ -236,7 +243,7 @@ TEST(RodaSomenteComFoco, WheelOverAFieldOfAScrollingFormScrollsTheFormAndChanges
       // up at the top: the form has nowhere to go, and the field still keeps its value
       barra->setValue(0);
       girar(campo, 120);
-      EXPECT_EQ(campo->focusPolicy(), Qt::StrongFocus) << campo->metaObject()->className();
+      if (campo != volume) EXPECT_EQ(campo->focusPolicy(), Qt::StrongFocus) << campo->metaObject()->className();
     }
   }
   EXPECT_EQ(valores(), inicio);

@@ -1,10 +1,11 @@
 // Over every screen of the navigation and the form its F2 opens: the wheel turned over a
-// drop-down, spin box or date field of a page that scrolls moves the page and leaves the
+// drop-down, spin box, date field or slider of a page that scrolls moves the page and leaves the
 // field as it was, though the field has the focus (as a click to choose leaves it).
 #include <gtest/gtest.h>
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -54,6 +55,7 @@ QString valorDe(QWidget* w) {
   if (auto* c = qobject_cast<QComboBox*>(w))
     return QString::number(c->currentIndex()) + QLatin1Char(':') + c->currentText();
   if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text();
+  if (auto* s = qobject_cast<QAbstractSlider*>(w)) return QString::number(s->value());
   return {};
 }
 
@@ -88,12 +90,14 @@ struct Resultado {
   QStringList falhas;
 };
 
-// Each drop-down and number field under `dono` in a page that scrolls: focused, brought into
+// Each drop-down, number field and slider under `dono` in a page that scrolls: focused, brought into
 // view, turned one notch towards where the page can still go.
 void girarSobreOsCampos(QWidget* dono, const QString& onde, Resultado& r) {
   QList<QPointer<QWidget>> campos;
   for (QWidget* w : dono->findChildren<QWidget*>())
-    if ((qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) && w->isVisible() && w->isEnabled())
+    if ((qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+         (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))) &&
+        w->isVisible() && w->isEnabled())
       campos << w;
   for (const QPointer<QWidget>& campo : campos) {
     if (!campo || !campo->isVisible()) continue;

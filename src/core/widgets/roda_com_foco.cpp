@@ -1,6 +1,7 @@
 #include "core/widgets/roda_com_foco.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -43,7 +44,9 @@ bool RodaSomenteComFoco::eventFilter(QObject* alvo, QEvent* evento) {
   const QEvent::Type tipo = evento->type();
   if ((tipo != QEvent::Wheel && tipo != QEvent::Polish) || !alvo->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(alvo);
-  if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)) return false;
+  // a slider is a field too; a scroll bar is the page's own
+  const bool slider = qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w);
+  if (!slider && !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)) return false;
   if (tipo == QEvent::Polish) {
     // the wheel would otherwise give these fields the focus before anyone sees it
     if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);

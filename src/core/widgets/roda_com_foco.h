@@ -4,8 +4,8 @@
 
 class QCoreApplication;
 
-// A wheel turned over a page that scrolls scrolls the page: a drop-down, spin box or date
-// field inside it never changes by the wheel, focused or not (a field that kept the focus
+// A wheel turned over a page that scrolls scrolls the page: a drop-down, spin box, date
+// field or slider inside it never changes by the wheel, focused or not (a field that kept the focus
 // after a click passes under the pointer as the page moves). Such a field takes the wheel
 // only when no page around it can scroll that way, and then only while it has the focus;
 // an open list or calendar is a window of its own and takes the wheel as usual. Installed
