@@ -593,6 +593,19 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
          f.configurar("provedor_padrao_debito", "STONE");
        },
        "DEBITO", QStringLiteral("s2")},
+      {"the default provider's machine named by another computer: the operator chooses",
+       [](PagamentoHubTest& f) {
+         f.maquina("s1", P::STONE, "A");
+         const auto banco = DatabaseHelper::instance().database();
+         const QString loja =
+             banco->rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).value(0).value("id").toString();
+         ComputadorModel outro(QStringLiteral("emp-1"), loja, QStringLiteral("Caixa 2"));
+         outro.maquininhaId = QStringLiteral("s1");
+         FilialRepository(banco).adicionarComputador(outro);
+         f.configurar("provedor_padrao_debito", "STONE");
+         f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
+       },
+       "DEBITO", std::nullopt},
       {"one provider whose machine is another till's: the operator chooses",
        [](PagamentoHubTest& f) { f.maquina("s1", P::STONE, "A", "ONLINE", QStringLiteral("caixa-9")); }, "DEBITO",
        std::nullopt},
@@ -610,7 +623,7 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
        "DEBITO", std::nullopt},
   };
   for (const Caso& c : casos) {
-    for (const char* t : {"cashier_payment_preferences", "payment_terminals"})
+    for (const char* t : {"cashier_payment_preferences", "payment_terminals", "loja_computadores"})
       db()->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     configurar("provedor_padrao_debito", "");
     configurar("provedor_padrao_credito", "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
+#include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
@@ -309,6 +311,79 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   clicar(achar<AppButton>(t, QStringLiteral("terminalDesvincular")));
   EXPECT_EQ(maquininhaDe(c.b), QString());
   EXPECT_FALSE(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.has_value());
+}
+
+// The list says where each machine is bound, read from the computers of every store: this
+// computer's, another store's computer (named by the computer or by the machine's own row),
+// and a free one.
+TEST_F(ConfigPagamentosMaquininhasTest, EachMachinesRowNamesTheComputerAndTheStoreItIsBoundTo) {
+  FilialRepository f(db());
+  const FilialModel matriz = f.listarAtivas(empresa_).first();
+  FilialModel outra = FilialModel::fromMap({});
+  outra.id = QStringLiteral("loja-deposito-norte");
+  outra.empresaId = empresa_;
+  outra.nome = QStringLiteral("Depósito Norte");
+  outra.codigo = QStringLiteral("07");
+  // as the register left it before this screen opened
+  guarda_.semVigiar([&] { f.insert(outra); });
+  PagamentoTerminalRepository repo(db(), &outbox_);
+  PagamentoTerminalModel aqui(empresa_, PaymentProviderType::STONE, QStringLiteral("S-1"), QStringLiteral("Frente"));
+  PagamentoTerminalModel ali(empresa_, PaymentProviderType::STONE, QStringLiteral("S-2"), QStringLiteral("Doca"));
+  PagamentoTerminalModel ladoDeLa(empresa_, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M-3"),
+                                  QStringLiteral("Balcão Norte"));
+  PagamentoTerminalModel livre(empresa_, PaymentProviderType::STONE, QStringLiteral("S-4"), QStringLiteral("Reserva"));
+  ComputadorModel este(empresa_, matriz.id, QStringLiteral("Caixa Frente"));
+  ComputadorModel doca(empresa_, outra.id, QStringLiteral("Caixa Doca"));
+  doca.maquininhaId = ali.id;
+  ComputadorModel norte(empresa_, outra.id, QStringLiteral("Caixa Norte"));
+  // bound by the machine's own row only, as another terminal's binding arrives
+  ladoDeLa.caixaPadraoId = norte.id;
+  for (const PagamentoTerminalModel& m : {aqui, ali, ladoDeLa, livre}) repo.save(m);
+  for (const ComputadorModel& c : {este, doca, norte}) f.adicionarComputador(c);
+  TerminalService::instance().setComputadorAtual(este);
+  struct Desfaz {
+    ~Desfaz() { TerminalService::instance().setComputadorAtual(std::nullopt); }
+  } desfaz;
+
+  auto* t = abrir();
+  ASSERT_EQ(t->estado().loja.value_or(FilialModel()).id, matriz.id) << "the list opens on this computer's store";
+  // this computer's machine bound through the row's own choice
+  t->vincularTerminalAoPdv(aqui, este.id);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(maquininhaDe(este.id), aqui.id);
+
+  struct Linha {
+    const PagamentoTerminalModel* maquina;
+    QString vinculo, loja, escolha;
+  };
+  const QString nomeMatriz = matriz.nomeExibicao();
+  const QList<Linha> esperadas{
+      {&aqui, QStringLiteral("Vinculada a Caixa Frente (este computador)"), nomeMatriz, QStringLiteral("Caixa Frente")},
+      {&ali, QStringLiteral("Vinculada a Caixa Doca"), QStringLiteral("Depósito Norte"),
+       QStringLiteral("Caixa Doca (Depósito Norte)")},
+      {&ladoDeLa, QStringLiteral("Vinculada a Caixa Norte"), QStringLiteral("Depósito Norte"),
+       QStringLiteral("Caixa Norte (Depósito Norte)")},
+      {&livre, QStringLiteral("Livre / Disponível"), QStringLiteral("—"), QString()},
+  };
+  for (const Linha& e : esperadas) {
+    auto* linha = achar<QWidget>(t, QStringLiteral("terminalLinha_") + e.maquina->id);
+    ASSERT_NE(linha, nullptr) << e.maquina->apelido.toStdString();
+    auto* vinculo = achar<QLabel>(linha, QStringLiteral("terminalVinculo"));
+    auto* loja = achar<QLabel>(linha, QStringLiteral("terminalLoja"));
+    auto* pdv = achar<QWidget>(linha, QStringLiteral("terminalPdv"));
+    ASSERT_TRUE(vinculo && loja && pdv) << e.maquina->apelido.toStdString();
+    EXPECT_EQ(vinculo->text(), e.vinculo);
+    EXPECT_EQ(loja->text(), e.loja) << e.vinculo.toStdString();
+    EXPECT_EQ(pdv->findChild<QComboBox*>()->currentText(), e.escolha) << e.vinculo.toStdString();
+    EXPECT_EQ(achar<AppButton>(linha, QStringLiteral("terminalDesvincular")) != nullptr, !e.escolha.isEmpty())
+        << e.vinculo.toStdString();
+  }
+
+  // bound here, the machine leaves the other store's computer: one computer holds it
+  t->vincularTerminalAoPdv(ali, este.id);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(maquininhaDe(doca.id), QString());
+  EXPECT_EQ(maquininhaDe(este.id), ali.id);
 }
 
 TEST_F(ConfigPagamentosMaquininhasTest, TheTefDialogSavedTwiceLeavesOneTerminalRowBoundToAComputer) {

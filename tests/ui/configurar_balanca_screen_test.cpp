@@ -11,17 +11,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
 QString textoNaTelaBalanca(QWidget* raiz, const QString& nome) {
   auto* l = raiz->findChild<QLabel*>(nome);
   return l ? l->text() : QString();
+}
+
+// One notch down at `p` of the window, as the window system hands it over: to whatever is
+// under the pointer there.
+void girarNaJanela(QWidget* janela, QPoint p) {
+  QWheelEvent e(p, janela->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  // notify, not sendEvent: sendEvent would take the spontaneous mark off
+  qApp->notify(janela->windowHandle(), &e);
 }
 
 class ConfigurarBalancaTelaTest : public ::testing::Test {
@@ -145,4 +162,61 @@ TEST_F(ConfigurarBalancaTelaTest, AStoredSetUpIsRestoredAndItsEarlierTestKept) {
   EXPECT_EQ(linhaBalanca().value("id").toString(), "tbc-antigo");
   EXPECT_EQ(linhaBalanca().value("resultado_ultimo_teste").toString(), "CONECTADA: 0,500 kg")
       << "the test stored before is kept, none is invented";
+}
+
+// The page scrolled with the wheel after a port was picked with the mouse: the port's
+// drop-down keeps the focus and passes under the pointer, and the port stays as chosen.
+TEST_F(ConfigurarBalancaTelaTest, TheWheelScrollsThePagePastThePortDropDownAndLeavesThePort) {
+  abrir();
+  tela_->resize(1366, 768);
+  tela_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tela_.get()));
+  const QString escolhida = QStringLiteral("/dev/ttyUSB9");
+  tela_->definirPorta(escolhida);
+  QCoreApplication::processEvents();
+  QScrollArea* rol = nullptr;
+  for (QScrollArea* a : tela_->findChildren<QScrollArea*>())
+    if (a->isVisible()) rol = a;
+  ASSERT_NE(rol, nullptr);
+  QScrollBar* barra = rol->verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 0) << "the page must scroll at this size";
+  const auto comboDaPorta = [&]() -> QComboBox* {
+    for (QComboBox* c : tela_->findChildren<QComboBox*>())
+      if (c->isVisible() && c->currentData().toString() == escolhida) return c;
+    return nullptr;
+  };
+  for (const bool focado : {true, false}) {
+    barra->setValue(0);
+    QCoreApplication::processEvents();
+    QPointer<QComboBox> porta = comboDaPorta();
+    ASSERT_NE(porta, nullptr);
+    ASSERT_GE(porta->count(), 2) << "a wheel over it could change it";
+    const int indice = porta->currentIndex();
+    if (focado)
+      porta->setFocus(Qt::MouseFocusReason);
+    else
+      rol->setFocus();
+    ASSERT_EQ(porta->hasFocus(), focado);
+    // a notch over the page's margin tells how far one notch moves it
+    girarNaJanela(tela_.get(), rol->viewport()->mapTo(tela_.get(), QPoint(6, rol->viewport()->height() / 2)));
+    const int passo = barra->value();
+    ASSERT_GT(passo, 0);
+    // the pointer one notch above the drop-down: the next notch brings it under the pointer
+    const QPoint centro = porta->mapTo(tela_.get(), porta->rect().center());
+    const QPoint ponteiro(centro.x(), centro.y() - passo);
+    ASSERT_GT(ponteiro.y(), rol->mapTo(tela_.get(), QPoint(0, 0)).y()) << "the pointer is over the page";
+    bool passouSobre = false;
+    for (int i = 0; i < 4 && porta && barra->value() < barra->maximum(); ++i) {
+      QWidget* sob = tela_->childAt(ponteiro);
+      passouSobre |= sob == porta || porta->isAncestorOf(sob);
+      const int antes = barra->value();
+      girarNaJanela(tela_.get(), ponteiro);
+      ASSERT_TRUE(porta);
+      EXPECT_EQ(porta->currentIndex(), indice) << (focado ? "focused" : "unfocused") << ", notch " << i;
+      EXPECT_GT(barra->value(), antes) << (focado ? "focused" : "unfocused") << ", notch " << i << ": the page scrolls";
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(passouSobre) << "the drop-down never came under the pointer";
+    EXPECT_EQ(tela_->porta(), escolhida);
+  }
 }

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -182,9 +183,10 @@ TEST(ChoiceFields, DropdownShowsHintForUnknownValueAndSwitchAsksForOpposite) {
   EXPECT_EQ(picked, QList<QVariant>{QStringLiteral("a")}) << "an already selected radio reports again";
 }
 
-// Scrolling a long form with the wheel scrolls the form: a drop-down, spin box or date field
-// under the pointer changes only when it has the focus.
-TEST(RodaSomenteComFoco, WheelOverAnUnfocusedFieldScrollsTheFormAndChangesNothing) {
+// Scrolling a long form with the wheel scrolls the form: a drop-down, spin box, date field or
+// slider under the pointer never changes, focused or not. Only where the form cannot scroll does a
+// focused field take the wheel.
+TEST(RodaSomenteComFoco, WheelOverAFieldOfAScrollingFormScrollsTheFormAndChangesNothing) {
   RodaSomenteComFoco::instalar(qApp);
   QScrollArea rolagem;
   auto* conteudo = new QWidget;
@@ -197,43 +199,67 @@ TEST(RodaSomenteComFoco, WheelOverAnUnfocusedFieldScrollsTheFormAndChangesNothin
   auto* spin = new QSpinBox;
   spin->setValue(5);
   auto* data = new QDateEdit(QDate(2026, 12, 18));
+  auto* volume = new QSlider(Qt::Horizontal);
+  volume->setRange(0, 100);
+  volume->setValue(50);
   v->addWidget(combo);
   v->addWidget(spin);
   v->addWidget(data);
-  v->addSpacing(3000);
+  v->addWidget(volume);
+  auto* espaco = new QWidget;
+  espaco->setFixedHeight(3000);
+  v->addWidget(espaco);
   rolagem.setWidget(conteudo);
   rolagem.setWidgetResizable(true);
   rolagem.resize(400, 300);
   rolagem.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rolagem));
-  primeiro->setFocus();
   QScrollBar* barra = rolagem.verticalScrollBar();
   ASSERT_GT(barra->maximum(), 0);
 
   // as the window system delivers it: only such a wheel goes on to the parents
-  auto girar = [](QWidget* w) {
+  auto girar = [](QWidget* w, int passo) {
     const QPointF p(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+    QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, passo), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                   false);
     QSpontaneKeyEvent::setSpontaneous(&e);
     qApp->notify(w, &e);
   };
-  for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data}) {
-    const int antes = barra->value();
-    girar(campo);
-    EXPECT_GT(barra->value(), antes) << campo->metaObject()->className() << ": the form scrolls";
-    EXPECT_EQ(campo->focusPolicy(), Qt::StrongFocus) << campo->metaObject()->className();
+  const auto valores = [&] {
+    return QStringList{combo->currentText(), spin->text(), data->text(), QString::number(volume->value())};
+  };
+  const QStringList inicio = valores();
+  // unfocused, then focused as a click leaves it: the form moves each time, the field never
+  for (const bool focado : {false, true}) {
+    for (QWidget* campo : std::initializer_list<QWidget*>{combo, spin, data, volume}) {
+      if (focado)
+        campo->setFocus();
+      else
+        primeiro->setFocus();
+      barra->setValue(0);
+      girar(campo, -120);
+      EXPECT_GT(barra->value(), 0) << campo->metaObject()->className() << (focado ? " focused" : "")
+                                   << ": the form scrolls";
+      // up at the top: the form has nowhere to go, and the field still keeps its value
+      barra->setValue(0);
+      girar(campo, 120);
+      if (campo != volume) EXPECT_EQ(campo->focusPolicy(), Qt::StrongFocus) << campo->metaObject()->className();
+    }
   }
-  EXPECT_EQ(combo->currentIndex(), 1);
-  EXPECT_EQ(spin->value(), 5);
-  EXPECT_EQ(data->date(), QDate(2026, 12, 18));
+  EXPECT_EQ(valores(), inicio);
 
-  // focused, the field takes the wheel
+  // a form that fits: the focused field is the only thing the wheel can turn
+  espaco->setFixedHeight(0);
+  rolagem.resize(400, 600);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(barra->maximum(), 0);
+  primeiro->setFocus();
+  girar(combo, -120);
+  EXPECT_EQ(combo->currentIndex(), 1) << "unfocused";
   combo->setFocus();
-  spin->clearFocus();
-  girar(combo);
+  girar(combo, -120);
   EXPECT_EQ(combo->currentIndex(), 2);
   spin->setFocus();
-  girar(spin);
+  girar(spin, -120);
   EXPECT_EQ(spin->value(), 4);
 }

@@ -4,9 +4,12 @@
 
 class QCoreApplication;
 
-// In a scrollable form the mouse wheel scrolls the form: a drop-down, spin box or date
-// field takes the wheel only when it has the focus (clicked or tabbed into). Installed
-// once on the application; an unfocused field passes the wheel on to its scroll area.
+// A wheel turned over a page that scrolls scrolls the page: a drop-down, spin box, date
+// field or slider inside it never changes by the wheel, focused or not (a field that kept the focus
+// after a click passes under the pointer as the page moves). Such a field takes the wheel
+// only when no page around it can scroll that way, and then only while it has the focus;
+// an open list or calendar is a window of its own and takes the wheel as usual. Installed
+// once on the application.
 class RodaSomenteComFoco : public QObject {
   Q_OBJECT
 

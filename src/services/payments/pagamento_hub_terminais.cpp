@@ -173,9 +173,10 @@ std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaV
   QSet<QString> deOutroComputador;
   try {
     auto d = deps_.contexto.banco();
-    if (d->hasTable(QStringLiteral("computadores")))
-      for (const DbRow& r : d->rawQuery(QStringLiteral("SELECT id, maquininha_id FROM computadores WHERE "
-                                                       "maquininha_id IS NOT NULL AND maquininha_id <> ''")))
+    if (d->hasTable(QStringLiteral("loja_computadores")))
+      for (const DbRow& r :
+           d->rawQuery(QStringLiteral("SELECT id, maquininha_id FROM loja_computadores WHERE deletado_em IS NULL AND "
+                                      "maquininha_id IS NOT NULL AND maquininha_id <> ''")))
         if (!computador || r.value(QStringLiteral("id")).toString() != computador->id)
           deOutroComputador.insert(r.value(QStringLiteral("maquininha_id")).toString());
   } catch (const std::exception& e) {

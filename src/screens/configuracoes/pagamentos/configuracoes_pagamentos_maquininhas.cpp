@@ -275,16 +275,19 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
 void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTerminalModel& t,
                                                            const std::optional<QString>& computadorId) {
   std::optional<ComputadorModel> alvo;
+  // every store's computers: one of another store may hold the machine
+  QList<ComputadorModel> todos;
   try {
+    todos = FilialRepository(db()).listarTodosComputadores();
     db()->transaction([&](DatabaseTransaction& tx) {
-      for (const ComputadorModel& c : e_.computadores) {
+      for (const ComputadorModel& c : todos) {
         if (c.maquininhaId != t.id || (computadorId && c.id == *computadorId)) continue;
         ComputadorModel livre = c;
         livre.maquininhaId = QString();
         FilialRepository::atualizarComputador(tx, livre);
       }
       if (computadorId) {
-        for (const ComputadorModel& c : e_.computadores) {
+        for (const ComputadorModel& c : todos) {
           if (c.id != *computadorId) continue;
           ComputadorModel preso = c;
           preso.maquininhaId = t.id;
@@ -320,9 +323,7 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
     AppToast::info(this, QStringLiteral("Maquininha \"%1\" desvinculada e liberada.").arg(t.apelido));
     return;
   }
-  QString nome = QStringLiteral("PDV");
-  for (const ComputadorModel& c : e_.computadores)
-    if (c.id == *computadorId) nome = c.nome;
+  const QString nome = alvo ? alvo->nome : QStringLiteral("PDV");
   AppToast::success(this, QStringLiteral("Maquininha \"%1\" vinculada ao terminal \"%2\" com sucesso!").arg(t.apelido, nome));
 }
 
@@ -770,6 +771,7 @@ QWidget* ConfiguracoesPagamentosScreen::secaoTerminais() {
                                                {QStringLiteral("ID / Serial"), 2},
                                                {QStringLiteral("Modelo"), 2},
                                                {QStringLiteral("Terminal de Venda (PDV)"), 3},
+                                               {QStringLiteral("Loja"), 2},
                                                {QStringLiteral("Status"), 2},
                                                {QStringLiteral("Última comunicação"), 2},
                                                {QStringLiteral("Ações"), 1}};
@@ -791,13 +793,20 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   row->setObjectName(QStringLiteral("terminalLinha_") + t.id);
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 4, 0, 4);
-  const ComputadorModel* dono = nullptr;
-  for (const ComputadorModel& c : e_.computadores)
-    if (!dono && c.maquininhaId == t.id) dono = &c;
+  // read over every store: a machine bound to another store's computer is not free
+  const QList<VinculoMaquininha> vinculos = e_.vinculos.value(t.id);
+  const VinculoMaquininha* dono = vinculos.isEmpty() ? nullptr : &vinculos.first();
+  QStringList computadores, lojas;
+  for (const VinculoMaquininha& v : vinculos) {
+    computadores << v.computador + (v.desteComputador ? QStringLiteral(" (este computador)") : QString());
+    if (!v.loja.isEmpty() && !lojas.contains(v.loja)) lojas << v.loja;
+  }
   auto* c1 = new QVBoxLayout();
   c1->addWidget(cpmRotulo(t.apelido, "terminalApelido", row));
-  auto* vinc = cpmRotulo(dono ? QStringLiteral("Vinculada a ") + dono->nome : QStringLiteral("Livre / Disponível"),
+  auto* vinc = cpmRotulo(dono ? QStringLiteral("Vinculada a ") + computadores.join(QStringLiteral(", "))
+                              : QStringLiteral("Livre / Disponível"),
                          "terminalVinculo", row);
+  vinc->setToolTip(vinc->text());
   if (dono) vinc->setStyleSheet(QStringLiteral("color:#2e7d32;"));
   c1->addWidget(vinc);
   l->addLayout(c1, 3);
@@ -819,11 +828,20 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   AppDropdown::Options o;
   o.hint = QStringLiteral("Não vinculado");
   o.items << AppDropdownItem{QVariant(), QStringLiteral("Nenhum (Livre)"), {}};
+  bool donoNaLista = false;
   for (const ComputadorModel& c : e_.computadores) {
     const bool outro = c.maquininhaId && !c.maquininhaId->isEmpty() && *c.maquininhaId != t.id;
     o.items << AppDropdownItem{c.id, c.nome + (outro ? QStringLiteral(" (em outro)") : QString()), {}};
+    donoNaLista |= dono && c.id == dono->computadorId;
   }
-  o.value = dono ? QVariant(dono->id) : QVariant();
+  // a computer of another store than the one shown: the choice still says where it is
+  if (dono && !donoNaLista)
+    o.items << AppDropdownItem{dono->computadorId,
+                               dono->loja.isEmpty()
+                                   ? dono->computador
+                                   : dono->computador + QStringLiteral(" (") + dono->loja + QStringLiteral(")"),
+                               {}};
+  o.value = dono ? QVariant(dono->computadorId) : QVariant();
   o.onChanged = [self, t](const QVariant& v) {
     if (!self) return;
     // deferred: the binding reloads and rebuilds this very control
@@ -836,6 +854,9 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   pdv->setObjectName(QStringLiteral("terminalPdv"));
   if (dono) pdv->setStyleSheet(QStringLiteral("QComboBox{border:1px solid #2e7d32;}"));
   l->addWidget(pdv, 3);
+  auto* loja = cpmRotulo(lojas.isEmpty() ? QStringLiteral("—") : lojas.join(QStringLiteral(", ")), "terminalLoja", row);
+  loja->setToolTip(loja->text());
+  l->addWidget(loja, 2);
   auto* c6 = new QVBoxLayout();
   const bool online = cpmOnline(t);
   auto* st = cpmRotulo(online ? QStringLiteral("● Online") : QStringLiteral("● Offline"), "terminalStatus", row);

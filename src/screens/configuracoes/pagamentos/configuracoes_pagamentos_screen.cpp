@@ -1,10 +1,11 @@
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -82,6 +83,41 @@ QString nomeCardGateway(CobrancaProvedor p) {
 
 namespace {
 
+// Where each machine is bound: a computer of any store that names it, and the computer (or,
+// on older TEF rows, the cash session's computer) its own row names.
+QMap<QString, QList<VinculoMaquininha>> vinculosDasMaquininhas(const QList<PagamentoTerminalModel>& terminais,
+                                                               const QList<ComputadorModel>& computadores,
+                                                               const QList<FilialModel>& lojas,
+                                                               const QList<CaixaModel>& caixas,
+                                                               const QString& desteComputador) {
+  QHash<QString, QString> nomeLoja;
+  for (const FilialModel& f : lojas) nomeLoja.insert(f.id, f.nomeExibicao());
+  QMap<QString, QList<VinculoMaquininha>> r;
+  for (const PagamentoTerminalModel& t : terminais) {
+    QList<VinculoMaquininha> l;
+    const auto juntar = [&](const ComputadorModel& c) {
+      for (const VinculoMaquininha& v : l)
+        if (v.computadorId == c.id) return;
+      l << VinculoMaquininha{c.id, c.nome, nomeLoja.value(c.filialId),
+                             !desteComputador.isEmpty() && c.id == desteComputador};
+    };
+    for (const ComputadorModel& c : computadores)
+      if (c.maquininhaId == t.id) juntar(c);
+    const QString caixa = t.caixaPadraoId.value_or(QString());
+    if (!caixa.isEmpty()) {
+      for (const ComputadorModel& c : computadores)
+        if (c.id == caixa) juntar(c);
+      for (const CaixaModel& cx : caixas) {
+        if (cx.id != caixa || !cx.terminalId || cx.terminalId->isEmpty()) continue;
+        for (const ComputadorModel& c : computadores)
+          if (c.deviceId && c.deviceId->compare(*cx.terminalId, Qt::CaseInsensitive) == 0) juntar(c);
+      }
+    }
+    if (!l.isEmpty()) r.insert(t.id, l);
+  }
+  return r;
+}
+
 // Every read of a reload, on the worker: each read that fails keeps its fallback.
 void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<Database>& banco, OutboxPort& fila,
                         const std::optional<ComputadorModel>& atual) {
@@ -152,6 +188,12 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
   tentar("caixas", [&] { e.caixas = CaixaRepository(banco, fila).getHistoricoCaixas(20); });
   e.terminais.clear();
   tentar("maquininhas", [&] { e.terminais = PagamentoTerminalRepository(banco).getAll(false, empresa); });
+  e.vinculos.clear();
+  tentar("vínculos das maquininhas", [&] {
+    FilialRepository f(banco);
+    e.vinculos = vinculosDasMaquininhas(e.terminais, f.listarTodosComputadores(), f.listarTodas(), e.caixas,
+                                        atual ? atual->id : QString());
+  });
   tentar("logs", [&] { e.logs = PagamentoLoggerService::instance().listarLogs(8, empresa); });
   tentar("últimos testes", [&] {
     auto hora = [](const PagamentoIntegracaoLogModel& l) { return DateFormatter::formatDateTime(l.finishedAt->toLocalTime()); };
@@ -346,6 +388,7 @@ void ConfiguracoesPagamentosScreen::aplicarCarga(const ConfiguracoesPagamentosEs
   e_.terminais = l.terminais;
   e_.logs = l.logs;
   e_.caixas = l.caixas;
+  e_.vinculos = l.vinculos;
   e_.tefAtivo = l.tefAtivo;
   e_.stoneAtivo = l.stoneAtivo;
   e_.mercadoPagoAtivo = l.mercadoPagoAtivo;

@@ -25,6 +25,14 @@ class OutboxPort;
 class QScrollArea;
 class QVBoxLayout;
 
+// A computer a card machine is bound to, of whichever store of the company.
+struct VinculoMaquininha {
+  QString computadorId;
+  QString computador;
+  QString loja;
+  bool desteComputador = false;
+};
+
 // What the payment settings screen holds while it is open. Only "Salvar alterações",
 // "Limpar configurações" and the gateway cards (switch, dialog) write anything.
 struct ConfiguracoesPagamentosEstado {
@@ -40,6 +48,8 @@ struct ConfiguracoesPagamentosEstado {
   QList<ComputadorModel> computadores;  // of the selected store, inactive ones included
   QList<PagamentoIntegracaoLogModel> logs;  // the newest requests
   QList<CaixaModel> caixas;                 // the latest cash sessions, for the filter
+  // by machine id: the computers that name it and the one its row names, every store's
+  QMap<QString, QList<VinculoMaquininha>> vinculos;
   bool carregando = true;
   bool salvando = false;
   bool tefAtivo = true;
