@@ -233,7 +233,6 @@ const QHash<QString, QString>& UsuarioModel::legacyAcaoToCode() {
       {"sangria_caixa", "CASH_SANGRIA"},
       {"fechar_caixa", "CASH_CLOSE"},
       {"cancelar_item", "PDV_REMOVE_ITEM"},
-      {"alterar_preco", "PDV_PRICE_OVERRIDE"},
       {"emitir_nfe", "FISCAL_NFE_EMIT"},
       {"emitir_nfce", "FISCAL_NFCE_EMIT"},
       {"inutilizar_nfe", "FISCAL_INUTILIZE"},

@@ -193,10 +193,82 @@ void PDVProvider::conferirDescontoLiberado() {
   liberacaoDesconto_.reset();
 }
 
-void PDVProvider::conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const {
+QList<VendaItemModel> PDVProvider::itensAbaixoDoCusto(const QList<VendaItemModel>& itens) {
+  QList<VendaItemModel> r;
+  // a product with no cost recorded is never below it
+  for (const VendaItemModel& i : itens)
+    if (i.precoCustoCentavos > 0 &&
+        i.totalCentavos < DinheiroExato::multiplicarPorQuantidade(i.precoCustoCentavos, i.quantidade))
+      r << i;
+  return r;
+}
+
+std::optional<QString> PDVProvider::liberacaoQueCobre(const QList<VendaItemModel>& itens) const {
+  if (!liberacaoAbaixoDoCusto_) return std::nullopt;
+  for (const VendaItemModel& i : itensAbaixoDoCusto(itens))
+    if (!liberacaoAbaixoDoCusto_->produtos.contains(i.produtoId)) return std::nullopt;
+  return liberacaoAbaixoDoCusto_->id;
+}
+
+namespace {
+
+GuardaDeAcesso::Pedido pedidoAbaixoDoCusto() {
+  return {.codigo = QStringLiteral("PDV_SELL_BELOW_COST"), .descricao = QStringLiteral("vender abaixo do custo")};
+}
+
+// the guard's refusal, naming the lines
+QString recusaDosItens(const QList<VendaItemModel>& abaixo, const QString& recusa) {
+  QStringList nomes;
+  for (const VendaItemModel& i : abaixo) nomes << i.descricaoProduto;
+  return QStringLiteral("Vendido abaixo do custo: %1. %2").arg(nomes.join(QStringLiteral(", ")), recusa);
+}
+
+}  // namespace
+
+std::optional<QString> PDVProvider::recusaAbaixoDoCusto() const {
+  QList<VendaItemModel> itens;
+  itensVenda_.forEach([&itens](const VendaItemModel& i) { itens << i; });
+  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(itens);
+  if (abaixo.isEmpty() || liberacaoQueCobre(itens)) return std::nullopt;
+  const std::optional<QString> recusa = GuardaDeAcesso::recusa(pedidoAbaixoDoCusto(), db());
+  if (!recusa) return std::nullopt;
+  return recusaDosItens(abaixo, *recusa);
+}
+
+void PDVProvider::liberarAbaixoDoCusto(const QString& autorizacaoId, const QString& autorizadorNome) {
+  LiberacaoAbaixoDoCusto l{autorizacaoId, autorizadorNome, {}};
+  itensVenda_.forEach([&l](const VendaItemModel& i) {
+    if (!itensAbaixoDoCusto({i}).isEmpty()) l.produtos.insert(i.produtoId);
+  });
+  liberacaoAbaixoDoCusto_ = l;
+}
+
+std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoDeVender(const VendaModel& venda,
+                                                                                        qint64 desconto,
+                                                                                        qint64 subtotal) const {
   // the seller as stored now: deactivated or stripped of the right since the login, the sale stops here
   const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
+  conferirDescontoDoVendedor(quem, desconto, subtotal);
+  // a line that does not pay its cost: the right, or the release given for these lines, spent
+  // here, last, so no other refusal wastes it
+  std::optional<LiberacaoAbaixoDoCusto> gasta;
+  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(venda.itens);
+  if (!abaixo.isEmpty()) {
+    GuardaDeAcesso::Pedido p = pedidoAbaixoDoCusto();
+    p.liberacaoId = liberacaoQueCobre(venda.itens);
+    p.documentoId = venda.id;
+    try {
+      if (GuardaDeAcesso::exigir(p, db()).liberacao) gasta = liberacaoAbaixoDoCusto_;
+    } catch (const AppException& e) {
+      throw AppException(recusaDosItens(abaixo, e.mensagem()), e.codigo());
+    }
+  }
+  return gasta;
+}
+
+void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto,
+                                             qint64 subtotal) const {
   if (!quem.usuario || desconto <= 0 || subtotal <= 0) return;
   const double pct = 100.0 * static_cast<double>(desconto) / static_cast<double>(subtotal);
   const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
@@ -373,6 +445,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   quantityInput_ = 1;
   descontoVendaCentavos_ = 0;
   liberacaoDesconto_.reset();
+  liberacaoAbaixoDoCusto_.reset();
   acrescimoVendaCentavos_ = 0;
   vendaEmAbertoId_.reset();
   numeroVendaEmAberto_.reset();
@@ -847,6 +920,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   VendaModel venda;
   DestinatarioNfcePdv destinatario;
   bool clientePadrao = true;
+  std::optional<LiberacaoAbaixoDoCusto> abaixoDoCustoLiberado;
   try {
     const qint64 subtotal = subtotalCentavos();
     const qint64 total = subtotal + args.acrescimoCentavos - args.descontoCentavos;
@@ -900,7 +974,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     // the same rules the record keeps, before anything is queued
     VendaRepository::validarVenda(venda);
     // the discount the operator gave (the payment methods' own discounts are the owner's)
-    conferirDireitoDeVender(descontoVendaCentavos_, subtotal);
+    abaixoDoCustoLiberado = conferirDireitoDeVender(venda, descontoVendaCentavos_, subtotal);
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -939,11 +1013,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   const ProgressoEmissaoFiscal progresso = args.onProgressoFiscal;
   const bool permitirNegativo = args.permitirEstoqueNegativo;
   const std::optional<LiberacaoDesconto> liberacao = liberacaoDesconto_;
+  if (abaixoDoCustoLiberado) liberacaoAbaixoDoCusto_.reset();  // spent
   QPointer<PDVProvider> self(this);
   naFila<Saida>(
       this, fila_,
       [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
-       liberacao]() mutable -> Saida {
+       liberacao, abaixoDoCustoLiberado]() mutable -> Saida {
         {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
@@ -980,6 +1055,29 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
                                           o);
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[PDV] Autorização do desconto não vinculada à venda: ") +
+                      QString::fromUtf8(e.what()));
+          }
+        }
+        if (abaixoDoCustoLiberado && s.venda) {
+          try {
+            // the release was spent on the sale as built; the stored draft may have lent its id
+            database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET documento_id = ? WHERE id = ?"),
+                                {s.venda->id, abaixoDoCustoLiberado->id});
+            QStringList itens;
+            for (const VendaItemModel& i : itensAbaixoDoCusto(s.venda->itens)) itens << i.descricaoProduto;
+            AuditLogEventOptions o;
+            o.entidadeTipo = QStringLiteral("venda");
+            o.entidadeId = s.venda->id;
+            o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), s.venda->numeroVenda},
+                                      {QStringLiteral("itens_abaixo_do_custo"), itens.join(QStringLiteral(", "))},
+                                      {QStringLiteral("autorizacao_id"), abaixoDoCustoLiberado->id},
+                                      {QStringLiteral("autorizador_nome"), abaixoDoCustoLiberado->autorizadorNome}};
+            AuditLogRepository().logEvent(QStringLiteral("VENDA_ABAIXO_CUSTO_AUTORIZADA"),
+                                          QStringLiteral("Venda %1 com itens abaixo do custo autorizada por %2")
+                                              .arg(s.venda->numeroVenda, abaixoDoCustoLiberado->autorizadorNome),
+                                          o);
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[PDV] Autorização de venda abaixo do custo não registrada: ") +
                       QString::fromUtf8(e.what()));
           }
         }

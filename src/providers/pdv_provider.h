@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,6 +19,7 @@
 #include "providers/pdv_item_cart.h"
 #include "providers/pdv_linhas_venda.h"
 #include "providers/shell_holder_roles.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_document_service.h"
 
 class Database;
@@ -126,6 +129,13 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   // again), and the sale spends the release, linked to it and audited with the approver.
   void liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome, double percentual);
 
+  // Lines whose own total does not pay their cost need PDV_SELL_BELOW_COST or a supervisor's
+  // release; the sale refuses them otherwise. The release covers the products below cost when
+  // it was given: another one below cost asks again. None: nothing to ask.
+  std::optional<QString> recusaAbaixoDoCusto() const;
+  void liberarAbaixoDoCusto(const QString& autorizacaoId, const QString& autorizadorNome);
+  static QList<VendaItemModel> itensAbaixoDoCusto(const QList<VendaItemModel>& itens);
+
   // --- customer ---
   void definirCliente(const std::optional<ClienteModel>& cliente);
   void definirIdentificador(const std::optional<QString>& texto);
@@ -211,9 +221,20 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
     double percentual = 0;
   };
   std::optional<LiberacaoDesconto> liberacaoDesconto_;
+  struct LiberacaoAbaixoDoCusto {
+    QString id;
+    QString autorizadorNome;
+    QSet<QString> produtos;
+  };
+  std::optional<LiberacaoAbaixoDoCusto> liberacaoAbaixoDoCusto_;
+  // the release, when it covers every line of `itens` below cost
+  std::optional<QString> liberacaoQueCobre(const QList<VendaItemModel>& itens) const;
   void conferirDescontoLiberado();
-  // Throws when the logged seller may not close this sale with this discount.
-  void conferirDireitoDeVender(qint64 desconto, qint64 subtotal) const;
+  // Throws when the logged seller may not close this sale with this discount or these lines.
+  // Answers the below-cost release it spent, if any.
+  std::optional<LiberacaoAbaixoDoCusto> conferirDireitoDeVender(const VendaModel& venda, qint64 desconto,
+                                                                qint64 subtotal) const;
+  void conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto, qint64 subtotal) const;
   qint64 acrescimoVendaCentavos_ = 0;
   bool processandoVenda_ = false;
   std::optional<QString> mensagemErro_;

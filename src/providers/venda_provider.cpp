@@ -158,7 +158,7 @@ bool VendaProvider::processarDevolucao(const DevolucaoVendaModel& devolucao) {
                                 .descricao = QStringLiteral("efetuar devoluções"),
                                 .autorizadorId = devolucao.autorizadorId.value_or(QString()),
                                 .documentoId = devolucao.vendaId,
-                                .parametroLimite = QStringLiteral("max_refund_amount"),
+                                .parametroLimite = GuardaDeAcesso::kTetoEstorno,
                                 .valor = static_cast<double>(devolucao.valorTotalCentavos) / 100.0});
     if (quem.usuario) {
       d.usuarioId = quem.usuario->id;

@@ -2,8 +2,13 @@
 // authority gives back, and what reaches the central server.
 #include "cancelamento_venda_fixture.h"
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/security/password_security_service.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_supervisor_service.h"
+#include "services/auth/guarda_de_acesso.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,7 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
     bool comDocumento;
     QList<TipoCanc> esperado;
     qint64 caixa, crediario;
+    qint64 devolvido;  // whichever way: what the refund ceiling bounds
   };
   const QList<Caso> casos = {
       {"só dinheiro",
@@ -65,7 +71,8 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        false,
        {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::CASH_REVERSAL, TipoCanc::AUDIT},
        2500,
-       0},
+       0,
+       2500},
       {"cartão integrado sem itens",
        {linhaPagamento("Crédito", 900, "1", QString("t1"))},
        {tx("t1", PS::APPROVED, 900)},
@@ -73,7 +80,8 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        false,
        {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
-       0},
+       0,
+       900},
       {"dois aprovados e um pendente",
        {linhaPagamento("Crédito", 300, "1", QString("a")), linhaPagamento("Débito", 300, "1", QString("b"))},
        {tx("a", PS::APPROVED, 300), tx("x", PS::DECLINED, 300), tx("b", PS::PARTIALLY_REFUNDED, 300),
@@ -83,7 +91,8 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_CANCEL,
         TipoCanc::FISCAL_CANCEL, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
-       0},
+       0,
+       600},
       // an outcome not known (a refund or a charge whose answer was lost) is asked about by its step
       {"incertos",
        {linhaPagamento("Crédito", 300, "1", QString("r"))},
@@ -94,7 +103,8 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        {TipoCanc::VALIDATION, TipoCanc::PAYMENT_REFUND, TipoCanc::PAYMENT_REFUND, TipoCanc::RECEIVABLES_REVERSAL,
         TipoCanc::AUDIT},
        0,
-       0},
+       0,
+       600},
       // a card not integrated, and an integrated line without its transaction, go back by the
       // card machine's own reversal: nothing leaves the drawer, the card forecast goes
       {"cartão comum e fiado",
@@ -104,7 +114,8 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
        false,
        {TipoCanc::VALIDATION, TipoCanc::STOCK_REVERSAL, TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT},
        0,
-       400},
+       400,
+       900},
   };
   {
     // the operator chose to give the card back from the drawer
@@ -116,6 +127,7 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
                                          TipoCanc::RECEIVABLES_REVERSAL, TipoCanc::AUDIT}));
     EXPECT_EQ(p.valorCaixaCentavos, 900);
     EXPECT_EQ(p.valorOutrasFormasCentavos, 900);
+    EXPECT_EQ(p.valorDevolvidoCentavos(), 900);  // not counted twice
   }
   for (const Caso& c : casos) {
     VendaModel venda = v;
@@ -125,6 +137,7 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
     EXPECT_EQ(tipos(p), c.esperado) << c.nome;
     EXPECT_EQ(p.valorCaixaCentavos, c.caixa) << c.nome;
     EXPECT_EQ(p.valorCrediarioCentavos, c.crediario) << c.nome;
+    EXPECT_EQ(p.valorDevolvidoCentavos(), c.devolvido) << c.nome;
     for (int i = 0; i < p.etapas.size(); ++i) {
       EXPECT_EQ(p.etapas[i].stepOrder, i + 1) << c.nome;
       EXPECT_TRUE(p.etapas[i].cancellationId.isEmpty()) << c.nome;
@@ -462,3 +475,88 @@ TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
 }
 
 }  // namespace
+
+// The refund ceiling of the profile bounds the money a whole-sale cancellation gives back, as
+// it does a return's: past it, a supervisor whose own ceiling covers it releases that sale.
+TEST_F(CancelamentoOrquestradorTest, TheRefundCeilingBoundsTheCancellationsMoneyBack) {
+  auto d = db();
+  const auto perfil = [&](const QString& id, const QStringList& codigos, const QString& parametros) {
+    d->insert("roles", {{"id", id},
+                        {"nome", id},
+                        {"ativo", 1},
+                        {"parametros_json", parametros},
+                        {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    for (const QString& c : codigos)
+      d->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+  };
+  const auto usuario = [&](const QString& login, const QString& perfilId) {
+    UsuarioModel u({}, login, login, "", "Operador", false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
+    u.roles = {CargoModel::fromMap({{"id", perfilId}})};
+    UsuarioRepository(d).insert(u);
+    return *UsuarioRepository(d).getById(u.id);
+  };
+  perfil("r-20", {"SALE_CANCEL"}, R"({"max_refund_amount": 20})");
+  perfil("r-30", {"SALE_CANCEL"}, R"({"max_refund_amount": 30})");
+  perfil("r-centavos", {"SALE_CANCEL"}, R"({"max_refund_cents": 2000})");  // the older key alone
+  perfil("r-sup-10", {"SALE_CANCEL"}, R"({"max_refund_amount": 10})");
+  perfil("r-sup-100", {"SALE_CANCEL"}, R"({"max_refund_amount": 100})");
+  const UsuarioModel abaixo = usuario("abaixo", "r-20");
+  const UsuarioModel acima = usuario("acima", "r-30");
+  const UsuarioModel antigo = usuario("antigo", "r-centavos");
+  usuario("curto", "r-sup-10");
+  const UsuarioModel chefe = usuario("chefe", "r-sup-100");
+
+  const VendaModel v = vender();  // R$ 25,00 in cash
+  CancellationOrchestrator o(deps());
+  const CancellationPlan plano = o.montarPlanoCancelamento(v.id);
+  EXPECT_EQ(plano.valorDevolvidoCentavos(), 2500);
+  const auto entrar = [](const UsuarioModel& u) { AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome); };
+  const auto liberar = [&](const UsuarioModel& quem, const QString& supervisor) {
+    AutorizacaoSupervisorService::Pedido p;
+    p.operacao = p.permissaoCodigo = QStringLiteral("SALE_CANCEL");
+    p.supervisorLogin = supervisor;
+    p.senha = supervisor + "-senha1";
+    const auto r = AutorizacaoSupervisorService::instance().autorizar(p, quem);
+    ASSERT_TRUE(r.success) << r.message.toStdString();
+  };
+  const auto cancelar = [&](const UsuarioModel& quem, const std::optional<UsuarioModel>& sup) -> QString {
+    try {
+      o.executarCancelamento(caixa, plano, "Cliente desistiu", "Cliente desistiu", quem, sup,
+                             [](const CancellationProgressEvent&) { return true; });
+    } catch (const AppException& e) {
+      return e.codigo() == GuardaDeAcesso::kCodigoRecusa ? e.mensagem() : QStringLiteral("outro: ") + e.mensagem();
+    }
+    return {};
+  };
+
+  // below the money back, alone: refused, and the screen asks a supervisor for it
+  for (const UsuarioModel& u : {abaixo, antigo}) {
+    entrar(u);
+    EXPECT_TRUE(o.recusa(plano).has_value()) << u.login.toStdString();
+    EXPECT_TRUE(cancelar(u, std::nullopt).contains("limite")) << u.login.toStdString();
+  }
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations"), 0);
+
+  // a supervisor whose own ceiling is short releases nothing
+  entrar(abaixo);
+  liberar(abaixo, "curto");
+  EXPECT_TRUE(cancelar(abaixo, UsuarioRepository(d).getByLogin("curto")).contains("curto"));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("FINALIZADA"));
+
+  // the ceiling above the money back: nothing to ask
+  entrar(acima);
+  EXPECT_FALSE(o.recusa(plano).has_value());
+
+  // one whose ceiling covers it: the sale is cancelled by who asked, the release spent on it
+  entrar(abaixo);
+  liberar(abaixo, "chefe");
+  EXPECT_EQ(cancelar(abaixo, chefe), QString());
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+  const DbRows l = d->rawQuery("SELECT * FROM supervisor_authorizations WHERE autorizador_id = ?", {chefe.id});
+  ASSERT_EQ(l.size(), 1);
+  EXPECT_EQ(l.first().value("consumida").toInt(), 1);
+  EXPECT_EQ(l.first().value("documento_id").toString(), v.id);
+}

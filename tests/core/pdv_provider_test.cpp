@@ -11,10 +11,12 @@
 
 #include "core/audit/audit_context.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
+#include "core/security/password_security_service.h"
 #include "core/utils/dinheiro_exato.h"
 #include "models/natureza_operacao_model.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_supervisor_service.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
@@ -937,4 +939,98 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
   EXPECT_FALSE(vender(0));
   EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+}
+
+// A line whose total does not pay its cost is the sale writer's to refuse without the right;
+// a supervisor's release covers the products below cost it was given for, spent by one sale.
+TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
+  produto(QStringLiteral("p1"), 100);  // sold at R$ 10,00
+  produto(QStringLiteral("p2"), 100);
+  db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id IN ('p1', 'p2')");
+  produto(QStringLiteral("p3"), 100);  // no cost recorded
+  const auto perfil = [&](const QString& id, const QStringList& codigos) {
+    db()->insert(
+        "roles",
+        {{"id", id}, {"nome", id}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+  };
+  perfil("r-caixa", {"PDV_FINALIZE_SALE"});
+  perfil("r-custo", {"PDV_FINALIZE_SALE", "PDV_SELL_BELOW_COST"});
+  const auto usuario = [&](const QString& login, const QString& perfilId) {
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
+    u.roles = {CargoModel::fromMap({{"id", perfilId}})};
+    UsuarioRepository(db()).insert(u);
+    return *UsuarioRepository(db()).getById(u.id);
+  };
+  const UsuarioModel cida = usuario("cida", "r-caixa");
+  const UsuarioModel chefe = usuario("chefe", "r-custo");
+  const auto entrar = [](const UsuarioModel& u) { AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome); };
+  auto pdv = novo();
+  const auto vender = [&] {
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = QStringLiteral("DINHEIRO");
+    args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), pdv->totalCentavos())};
+    args.valorRecebidoCentavos = pdv->totalCentavos();
+    std::optional<std::optional<VendaModel>> feita;
+    pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    QTRY_VERIFY(feita.has_value());
+    return feita && feita->has_value();
+  };
+  const auto liberar = [&] {
+    AutorizacaoSupervisorService::Pedido p;
+    p.operacao = p.permissaoCodigo = QStringLiteral("PDV_SELL_BELOW_COST");
+    p.supervisorLogin = QStringLiteral("chefe");
+    p.senha = QStringLiteral("chefe-senha1");
+    const auto r = AutorizacaoSupervisorService::instance().autorizar(p, cida);
+    EXPECT_TRUE(r.success) << r.message.toStdString();
+    return r.autorizacao ? r.autorizacao->id : QString();
+  };
+  const auto finalizadas = [&] { return contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"); };
+
+  entrar(cida);
+  pdv->adicionarProduto(lido(QStringLiteral("p3")), std::nullopt, 1);
+  EXPECT_FALSE(pdv->recusaAbaixoDoCusto());  // no cost, never below it
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  ASSERT_TRUE(pdv->recusaAbaixoDoCusto());
+  EXPECT_TRUE(pdv->recusaAbaixoDoCusto()->contains("Produto p1"));
+  // the writer refuses whatever the counter asked
+  EXPECT_FALSE(vender());
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("abaixo do custo"));
+  EXPECT_EQ(finalizadas(), 0);
+
+  // released for p1; p2 below cost too is not covered
+  pdv->liberarAbaixoDoCusto(liberar(), chefe.nome);
+  EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
+  pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 1);
+  EXPECT_TRUE(pdv->recusaAbaixoDoCusto());
+  EXPECT_FALSE(vender());
+  EXPECT_EQ(finalizadas(), 0);
+  pdv->removerItem(2);
+  ASSERT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
+  const DbRows l = db()->rawQuery("SELECT * FROM supervisor_authorizations");
+  ASSERT_EQ(l.size(), 1);
+  EXPECT_EQ(l.first().value("consumida").toInt(), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {l.first().value("documento_id")}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'VENDA_ABAIXO_CUSTO_AUTORIZADA'"), 1);
+
+  // spent: the next sale below cost asks again
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  EXPECT_TRUE(pdv->recusaAbaixoDoCusto());
+  EXPECT_FALSE(vender());
+  // a sale that pays its cost, or a seller holding the right, needs nothing
+  pdv->limparCarrinho();
+  db()->execute("UPDATE produtos SET preco_custo_centavos = 1000 WHERE id = 'p1'");
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
+  EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
+  db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id = 'p1'");
+  entrar(chefe);
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
+  EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
+  EXPECT_EQ(finalizadas(), 3);
 }

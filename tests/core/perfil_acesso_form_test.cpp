@@ -26,8 +26,8 @@ TEST(PerfilAcessoForm, LimitTextsFromStoredParameters) {
     QVariantMap params;
     Limites esperado;
   } casos[] = {
-      {{}, {"5", "5", "10", "500.00", "1000.00", "1000000", "30"}},
-      {{{"max_discount_percent", 8}}, {"8.0", "8.0", "10", "500.00", "1000.00", "1000000", "30"}},
+      {{}, {"5", "5", "500.00", "1000.00", "1000000", "30"}},
+      {{{"max_discount_percent", 8}}, {"8.0", "8.0", "500.00", "1000.00", "1000000", "30"}},
       {{{"max_item_discount_percent", 3.0},
         {"max_sale_discount_percent", 7},
         {"max_discount_percent", 8},
@@ -35,16 +35,15 @@ TEST(PerfilAcessoForm, LimitTextsFromStoredParameters) {
         {"max_withdrawal_amount", 250},
         {"max_refund_amount", 45.678},
         {"max_credit_days", 12.5}},
-       {"3.0", "7.0", "10", "250.00", "1000.00", "45.68", "12.5"}},
-      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}}, {"5", "5", "10", "500.00", "1000.00", "123", "45"}},
+       {"3.0", "7.0", "250.00", "1000.00", "45.68", "12.5"}},
+      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}}, {"5", "5", "500.00", "1000.00", "123", "45"}},
   };
   for (const auto& c : casos) {
     const Limites l = PerfilAcessoForm::limitesDoPerfil(perfilCom(c.params));
-    const QStringList obtido{l.descontoItem,   l.descontoVenda, l.reducaoPreco, l.tetoSangria,
+    const QStringList obtido{l.descontoItem,   l.descontoVenda, l.tetoSangria,
                              l.tetoSuprimento, l.tetoEstorno,   l.prazoFiado};
-    const QStringList esperado{c.esperado.descontoItem, c.esperado.descontoVenda,  c.esperado.reducaoPreco,
-                               c.esperado.tetoSangria,  c.esperado.tetoSuprimento, c.esperado.tetoEstorno,
-                               c.esperado.prazoFiado};
+    const QStringList esperado{c.esperado.descontoItem,   c.esperado.descontoVenda, c.esperado.tetoSangria,
+                               c.esperado.tetoSuprimento, c.esperado.tetoEstorno,   c.esperado.prazoFiado};
     EXPECT_EQ(obtido, esperado);
   }
   const Limites novo = PerfilAcessoForm::limitesDoPerfil(std::nullopt);
@@ -59,7 +58,8 @@ TEST(PerfilAcessoForm, StoredParametersFromTheFields) {
   l.prazoFiado = "15.5";
   l.tetoSangria = "-20";
   QVariantMap p = PerfilAcessoForm::parametrosDosLimites(l);
-  EXPECT_EQ(p.size(), 9);
+  EXPECT_EQ(p.size(), 8);
+  EXPECT_FALSE(p.contains("max_price_reduction_percent"));  // no price is reduced at the counter
   EXPECT_DOUBLE_EQ(p["max_discount_percent"].toDouble(), 7);
   EXPECT_DOUBLE_EQ(p["max_refund_amount"].toDouble(), 45.678);
   EXPECT_EQ(p["max_refund_cents"].toLongLong(), 4567);

@@ -13,8 +13,8 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   auto db = openAsNewProcess();
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 112);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 49);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 111);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 48);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
@@ -28,10 +28,10 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
         << code.toStdString();
   }
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 288);
-  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 112},
-                                                               {"role-supervisor", 77},
-                                                               {"role-operador-caixa", 33},
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 285);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 111},
+                                                               {"role-supervisor", 76},
+                                                               {"role-operador-caixa", 32},
                                                                {"role-financeiro", 13},
                                                                {"role-fiscal", 13},
                                                                {"role-compras", 12},
@@ -50,9 +50,51 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   // the seeded admin is linked; a link is never doubled
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 288);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 285);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 112);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 111);
+  expectHealthy(*db);
+}
+
+// A code nothing checks leaves the catalogue: an older file loses it with its grants and
+// exceptions at its next open, and no later run writes it again; the codes after it keep
+// their place in the order.
+TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'")), 0);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_CUSTOMER_CHANGE'")), 17);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(
+        QStringLiteral("INSERT INTO permissions (id, code, modulo, nome, is_critical, ordem) VALUES "
+                       "('perm-PDV_PRICE_OVERRIDE', 'PDV_PRICE_OVERRIDE', 'PDV', 'Alterar Preço no PDV', 1, 16)"));
+    for (const char* role : {"role-admin", "role-supervisor", "role-operador-caixa"})
+      raw->execute(QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, "
+                                  "'PDV_PRICE_OVERRIDE', 1)"),
+                   {QString::fromLatin1(role)});
+    const QString admin =
+        raw->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE login = 'admin'")).value(0).value("id").toString();
+    raw->execute(QStringLiteral("INSERT INTO user_permission_overrides (user_id, permission_code, effect, "
+                                "concedido_em) VALUES (?, 'PDV_PRICE_OVERRIDE', 'GRANT', '2024-01-01T00:00:00Z')"),
+                 {admin});
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'",
+        "SELECT COUNT(*) FROM role_permissions WHERE permission_code = 'PDV_PRICE_OVERRIDE'",
+        "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = 'PDV_PRICE_OVERRIDE'"})
+    EXPECT_EQ(count(*db, QString::fromLatin1(sql)), 0) << sql;
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 76);
+  DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'")), 0);
   expectHealthy(*db);
 }
 

@@ -19,6 +19,7 @@
 #include "applied_theme.h"
 #include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/utils/currency_formatter.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screenshot.h"
 #include "support/qtry_gtest.h"
@@ -151,6 +152,7 @@ class CancelamentoDialogTest : public ::testing::Test {
     };
     d.usuarioAtual = [this] { return logado; };
     d.temPermissaoAcao = [this](const QString&, const QString& acao) { return permissoes.contains(acao); };
+    d.recusaDoPlano = [this](const CancellationPlan&) { return recusaDoPlano; };
     d.pedirSupervisor = [this](QWidget*, const QString& mensagem, const QString& titulo, const QString& acao,
                                std::function<void(std::optional<UsuarioDoTerminal>)> done) {
       pedidosSupervisor << (mensagem + QLatin1Char('|') + titulo + QLatin1Char('|') + acao);
@@ -185,6 +187,7 @@ class CancelamentoDialogTest : public ::testing::Test {
   std::optional<UsuarioDoTerminal> logado = usuario;
   QStringList permissoes{QStringLiteral("cancelar_venda")};
   std::optional<UsuarioDoTerminal> supervisor;
+  std::optional<QString> recusaDoPlano;
   QList<PedidoCancelamentoVenda> pedidos;
   QStringList pedidosSupervisor;
   QList<bool> resultados;
@@ -361,7 +364,10 @@ TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
     std::optional<UsuarioDoTerminal> supervisor;
     bool pergunta;
     bool roda;
+    std::optional<QString> teto = std::nullopt;  // what the writer would refuse past the right
   };
+  const QString acimaDoTeto =
+      QStringLiteral("O valor (25,00) passa do limite do seu perfil (20,00) para cancelar vendas.");
   const QList<Caso> casos = {
       {"administrador", true, {}, std::nullopt, false, true},
       {"pode cancelar", false, {"cancelar_venda"}, std::nullopt, false, true},
@@ -369,6 +375,10 @@ TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
       {"só devolução", false, {"devolucao_venda"}, std::nullopt, true, false},
       {"sem direito, supervisor recusa", false, {}, std::nullopt, true, false},
       {"sem direito, supervisor autoriza", false, {}, gerente, true, true},
+      // the right, but the money back passes the profile's ceiling: asked, with the amount and why
+      {"acima do teto, supervisor recusa", false, {"cancelar_venda"}, std::nullopt, true, false, acimaDoTeto},
+      {"acima do teto, supervisor autoriza", false, {"cancelar_venda"}, gerente, true, true, acimaDoTeto},
+      {"administrador acima do teto", true, {}, std::nullopt, false, true, acimaDoTeto},
   };
   for (const Caso& c : casos) {
     pedidos.clear();
@@ -377,16 +387,24 @@ TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
     logado = usuario;
     permissoes = c.permissoes;
     supervisor = c.supervisor;
+    recusaDoPlano = c.teto;
     auto d = abrir();
     d->confirmar();
     if (c.roda) {
       QTRY_VERIFY(d->etapa() == ModalCancelamentoEtapa::concluido);
     }
     EXPECT_EQ(pedidosSupervisor.size(), c.pergunta ? 1 : 0) << c.nome;
-    if (c.pergunta) {
+    if (c.pergunta && !c.teto) {
       EXPECT_EQ(pedidosSupervisor.value(0),
                 QStringLiteral("Autorização necessária para cancelamento da Venda #000123|Autorização de "
                                "Cancelamento|cancelar_venda"))
+          << c.nome;
+    }
+    if (c.pergunta && c.teto) {
+      EXPECT_EQ(pedidosSupervisor.value(0),
+                QStringLiteral("o cancelamento da Venda #000123, que devolve %1 (%2)|Autorização de "
+                               "Cancelamento|cancelar_venda")
+                    .arg(CurrencyFormatter::formatCentavos(plano.valorDevolvidoCentavos()), *c.teto))
           << c.nome;
     }
     ASSERT_EQ(pedidos.size(), c.roda ? 1 : 0) << c.nome;

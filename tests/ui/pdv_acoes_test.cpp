@@ -80,6 +80,13 @@ class CarrinhoDuplo : public CarrinhoDoBalcao {
   }
   void autoSalvarVendaEmAberto(const QString&) override {}
   void carregarVendasSuspensas(const QString&) override {}
+  std::optional<QString> abaixoDoCusto;
+  QStringList liberacoesAbaixoDoCusto;
+  std::optional<QString> recusaAbaixoDoCusto() const override { return abaixoDoCusto; }
+  void liberarAbaixoDoCusto(const QString& id, const QString& nome) override {
+    liberacoesAbaixoDoCusto << id + "|" + nome;
+    abaixoDoCusto.reset();
+  }
 };
 
 LinhaVendaEmEdicao linha(const QString& d) { return {d, "1", {}, 1, 100, 100, 0}; }
@@ -499,6 +506,43 @@ void vendaNoCaixa(const QString& caixaId, const QString& id, const QString& form
                                  {"valor_centavos", valor},
                                  {"valor_recebido_centavos", valor},
                                  {"data_hora", "2026-01-01T10:00:00.000Z"}});
+}
+
+// A line below its cost is released by a supervisor before the payment opens: refused, no
+// payment; released, the cart keeps the release and the payment opens.
+TEST_F(PdvAcoesTest, ALineBelowItsCostAsksASupervisorBeforeThePayment) {
+  logar({}, true);
+  OutboxDeTeste outbox;
+  CaixaProvider caixa(DatabaseHelper::instance().database(), &outbox);
+  ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1"))) << caixa.erro().value_or("").toStdString();
+  int pagamentos = 0;
+  portas_.abrirCheckout = [&](const QString&, const std::optional<ClienteModel>&, std::function<void()>) {
+    ++pagamentos;
+  };
+  QStringList motivos;
+  std::optional<std::pair<QString, QString>> liberacao;
+  portas_.liberarAbaixoDoCusto = [&](const QString& motivo,
+                                     std::function<void(std::optional<std::pair<QString, QString>>)> done) {
+    motivos << motivo;
+    done(liberacao);
+  };
+  carrinho_.itens = {linha("Arroz")};
+  carrinho_.abaixoDoCusto = QStringLiteral("Vendido abaixo do custo: Arroz.");
+  criar(&caixa);
+
+  acoes_->abrirModalFinalizarVenda();
+  EXPECT_EQ(motivos, QStringList{"Vendido abaixo do custo: Arroz."});
+  EXPECT_EQ(pagamentos, 0);
+  EXPECT_TRUE(carrinho_.liberacoesAbaixoDoCusto.isEmpty());
+
+  liberacao = std::pair(QStringLiteral("lib-1"), QStringLiteral("Carlos Supervisor"));
+  acoes_->abrirModalFinalizarVenda();
+  EXPECT_EQ(carrinho_.liberacoesAbaixoDoCusto, QStringList{"lib-1|Carlos Supervisor"});
+  EXPECT_EQ(pagamentos, 1);
+  // nothing below cost: straight to the payment
+  acoes_->abrirModalFinalizarVenda();
+  EXPECT_EQ(motivos.size(), 2);
+  EXPECT_EQ(pagamentos, 2);
 }
 
 TEST_F(PdvAcoesTest, EveryCashDialogShowsTheDrawerAsTheRecordsHaveItAndF10InTheSummaryCloses) {

@@ -353,13 +353,13 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   ASSERT_TRUE(f);
   QStringList textos;
   for (auto* c : f->camposLimite()) textos << c->text();
-  EXPECT_EQ(textos, QStringList({"5", "5", "10", "500.00", "1000.00", "1000000", "30"}));
+  EXPECT_EQ(textos, QStringList({"5", "5", "500.00", "1000.00", "1000000", "30"}));
   f->setBusca("estoque");
   f->alternar("PDV_VIEW");
   f->alternarModulo("ESTOQUE");
   const QStringList escolhidas = f->selecionadas();
   EXPECT_GE(escolhidas.size(), 2);
-  f->camposLimite()[5]->setText("45.678");
+  f->camposLimite()[4]->setText("45.678");
   s.resize(1280, 1700);
   QTest::qWait(150);
   EXPECT_TRUE(s.grab().save(foto("perfil_acesso_form.png")));

@@ -132,6 +132,18 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
           [done](std::optional<UsuarioDoTerminal> u) { done(u ? std::optional<QString>(u->nome) : std::nullopt); });
     };
   }
+  if (!portas_.liberarAbaixoDoCusto) {
+    portas_.liberarAbaixoDoCusto = [this](const QString& motivo,
+                                          std::function<void(std::optional<std::pair<QString, QString>>)> done) {
+      SupervisorAuthDialog::Opcoes o;
+      o.targetDescription = motivo;
+      SupervisorAuthDialog::prompt(tela_, usuarios_, QStringLiteral("Autorização: Venda Abaixo do Custo"),
+                                   QStringLiteral("PDV_SELL_BELOW_COST"), o,
+                                   [done](std::optional<AutorizacaoSupervisorModel> a) {
+                                     done(a ? std::optional(std::pair(a->id, a->autorizadorNome)) : std::nullopt);
+                                   });
+    };
+  }
   if (!portas_.supervisor) {
     portas_.supervisor = [this](const QString& titulo, const QString& permissao, std::function<void(bool)> done) {
       SupervisorAuthDialog::prompt(tela_, usuarios_, titulo, permissao, {},

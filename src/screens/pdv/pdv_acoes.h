@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "models/cliente_model.h"
 #include "screens/pdv/dialogs/venda_em_edicao.h"
@@ -30,6 +31,9 @@ class CarrinhoDoBalcao : public VendaEmEdicao {
   virtual void limparCarrinho() = 0;
   virtual void autoSalvarVendaEmAberto(const QString& caixaId) = 0;
   virtual void carregarVendasSuspensas(const QString& caixaId) = 0;
+  // Lines below their cost that the seller may not sell alone: the words to show, or none.
+  virtual std::optional<QString> recusaAbaixoDoCusto() const { return std::nullopt; }
+  virtual void liberarAbaixoDoCusto(const QString& /*autorizacaoId*/, const QString& /*autorizadorNome*/) {}
 };
 
 // An electronic payment of the open sale that has to be undone before the cart goes.
@@ -81,6 +85,9 @@ struct PdvAcoesPortas {
       autorizacaoSuperior;
   // a supervisor for a POS permission: approved or not
   std::function<void(const QString& titulo, const QString& permissao, std::function<void(bool)>)> supervisor;
+  // a supervisor's release of the lines below cost: its id and approver's name, or none
+  std::function<void(const QString& motivo, std::function<void(std::optional<std::pair<QString, QString>>)>)>
+      liberarAbaixoDoCusto;
 };
 
 // The counter's actions and keyboard map: F1-F12, removal, discount, hold, customer,

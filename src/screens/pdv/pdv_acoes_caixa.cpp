@@ -207,6 +207,19 @@ void PdvAcoes::abrirModalFinalizarVenda() {
   }
   if (carrinho_->linhas().isEmpty()) return;
   QPointer<PdvAcoes> self(this);
+  // a line below its cost needs a supervisor's release before the payment is taken
+  if (const std::optional<QString> recusa = carrinho_->recusaAbaixoDoCusto()) {
+    if (!portas_.liberarAbaixoDoCusto) {
+      avisar(QStringLiteral("Venda Abaixo do Custo"), *recusa);
+      return;
+    }
+    portas_.liberarAbaixoDoCusto(*recusa, [self](std::optional<std::pair<QString, QString>> liberacao) {
+      if (!self || !liberacao) return;
+      self->carrinho_->liberarAbaixoDoCusto(liberacao->first, liberacao->second);
+      if (!self->carrinho_->recusaAbaixoDoCusto()) self->abrirModalFinalizarVenda();
+    });
+    return;
+  }
   auto fechou = [self] {
     if (!self) return;
     self->redefinirClientePadrao();

@@ -89,6 +89,8 @@ class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
     QObject::connect(pdv_, &AppStateHolder::changed, context, [onChange] { onChange(); });
   }
   std::optional<QString> cpfAvulso() const override { return pdv_->cpfAvulso(); }
+  std::optional<QString> recusaAbaixoDoCusto() const override { return pdv_->recusaAbaixoDoCusto(); }
+  void liberarAbaixoDoCusto(const QString& id, const QString& nome) override { pdv_->liberarAbaixoDoCusto(id, nome); }
   void removerItem(int indice) override { pdv_->removerItem(indice); }
   void definirCliente(const std::optional<ClienteModel>& c) override { pdv_->definirCliente(c); }
   void definirIdentificador(const std::optional<QString>& i) override { pdv_->definirIdentificador(i); }

@@ -226,7 +226,6 @@ const QList<MeuPerfilScreen::EntradaCatalogo>& MeuPerfilScreen::catalogo() {
       {"PDV", "PDV_SALE_OPEN", "Abrir Nova Venda", "Iniciar registro de vendas no PDV"},
       {"PDV", "PDV_FINALIZE_SALE", "Finalizar Venda", "Concluir recebimento e registrar venda no balcão"},
       {"PDV", "PDV_DISCOUNT_APPLY", "Aplicar Desconto", "Conceder descontos em itens ou no subtotal da venda"},
-      {"PDV", "PDV_PRICE_OVERRIDE", "Alterar Preço no PDV", "Modificar preço unitário de venda diretamente"},
       {"PDV", "PDV_REMOVE_ITEM", "Remover Item do Carrinho", "Excluir item já lançado na venda em digitação"},
       {"PDV", "PDV_SALE_CANCEL_CURRENT", "Cancelar Venda Atual", "Cancelar venda aberta em atendimento"},
       {"PDV", "PDV_DRAWER_OPEN", "Abrir Gaveta de Dinheiro", "Acionar abertura mecânica da gaveta do PDV (F12)"},

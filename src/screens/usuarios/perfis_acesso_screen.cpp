@@ -142,13 +142,10 @@ PerfilAcessoFormPage::PerfilAcessoFormPage(std::optional<CargoModel> perfil, QLi
     const char* rotulo;
     const char* dica;
     QString valor;
-  } campos[] = {{"Desconto Máx. Item (%)", "ex: 5.0", l.descontoItem},
-                {"Desconto Máx. Venda (%)", "ex: 5.0", l.descontoVenda},
-                {"Redução Máx. Preço (%)", "ex: 10.0", l.reducaoPreco},
-                {"Teto Sangria (R$)", "ex: 500.00", l.tetoSangria},
-                {"Teto Suprimento (R$)", "ex: 1000.00", l.tetoSuprimento},
-                {"Teto Estorno (R$)", "ex: 500.00", l.tetoEstorno},
-                {"Prazo Máx. Fiado (Dias)", "ex: 30", l.prazoFiado}};
+  } campos[] = {
+      {"Desconto Máx. Item (%)", "ex: 5.0", l.descontoItem}, {"Desconto Máx. Venda (%)", "ex: 5.0", l.descontoVenda},
+      {"Teto Sangria (R$)", "ex: 500.00", l.tetoSangria},    {"Teto Suprimento (R$)", "ex: 1000.00", l.tetoSuprimento},
+      {"Teto Estorno (R$)", "ex: 500.00", l.tetoEstorno},    {"Prazo Máx. Fiado (Dias)", "ex: 30", l.prazoFiado}};
   auto* lim = new QWidget;
   auto* limGrid = new QGridLayout(lim);
   limGrid->setContentsMargins(0, 0, 0, 0);
@@ -331,11 +328,10 @@ void PerfilAcessoFormPage::salvar() {
     PerfilAcessoForm::Limites l;
     l.descontoItem = limites_[0]->text();
     l.descontoVenda = limites_[1]->text();
-    l.reducaoPreco = limites_[2]->text();
-    l.tetoSangria = limites_[3]->text();
-    l.tetoSuprimento = limites_[4]->text();
-    l.tetoEstorno = limites_[5]->text();
-    l.prazoFiado = limites_[6]->text();
+    l.tetoSangria = limites_[2]->text();
+    l.tetoSuprimento = limites_[3]->text();
+    l.tetoEstorno = limites_[4]->text();
+    l.prazoFiado = limites_[5]->text();
     CargoModel c;
     if (perfil_) {
       c.id = perfil_->id;

@@ -205,6 +205,8 @@ void ModalCancelamentoVendaDialog::completarDeps(QWidget* contexto) {
     deps_.temPermissaoAcao = [registro](const QString& id, const QString& acao) {
       return ModuleAccess(registro).temPermissaoAcao(id, acao);
     };
+  if (!deps_.recusaDoPlano)
+    deps_.recusaDoPlano = [](const CancellationPlan& p) { return CancellationOrchestrator::instance().recusa(p); };
   if (!deps_.pedirSupervisor)
     deps_.pedirSupervisor = [registro](QWidget* contexto, const QString& mensagem, const QString& titulo,
                                        const QString& acao,
@@ -311,15 +313,20 @@ void ModalCancelamentoVendaDialog::confirmar() {
     return;
   }
   const UsuarioModel operador = cvdUsuario(*usuario);
-  // cancelling a whole sale is its own right: the returns right does not reach it
+  // cancelling a whole sale is its own right: the returns right does not reach it; a refund
+  // past the profile's ceiling needs a supervisor whose own ceiling covers it
+  QString pedido = QStringLiteral("Autorização necessária para cancelamento da Venda #") + venda_.numeroVenda;
   if (usuario->isAdmin || deps_.temPermissaoAcao(usuario->id, QStringLiteral("cancelar_venda"))) {
-    iniciarExecucao(operador);
-    return;
+    const std::optional<QString> recusa = usuario->isAdmin ? std::nullopt : deps_.recusaDoPlano(*plano_);
+    if (!recusa) {
+      iniciarExecucao(operador);
+      return;
+    }
+    pedido = QStringLiteral("o cancelamento da Venda #%1, que devolve %2 (%3)")
+                 .arg(venda_.numeroVenda, CurrencyFormatter::formatCentavos(plano_->valorDevolvidoCentavos()), *recusa);
   }
   QPointer<ModalCancelamentoVendaDialog> self(this);
-  deps_.pedirSupervisor(this,
-                        QStringLiteral("Autorização necessária para cancelamento da Venda #") + venda_.numeroVenda,
-                        QStringLiteral("Autorização de Cancelamento"), QStringLiteral("cancelar_venda"),
+  deps_.pedirSupervisor(this, pedido, QStringLiteral("Autorização de Cancelamento"), QStringLiteral("cancelar_venda"),
                         [self, operador](std::optional<UsuarioDoTerminal> aprovador) {
                           if (!self || !aprovador || self->encerrado_) return;
                           self->supervisor_ = cvdUsuario(*aprovador);

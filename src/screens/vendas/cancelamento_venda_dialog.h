@@ -44,6 +44,8 @@ struct CancelamentoVendaDialogDeps {
       executar;
   std::function<std::optional<UsuarioDoTerminal>()> usuarioAtual;
   std::function<bool(const QString& usuarioId, const QString& acao)> temPermissaoAcao;
+  // Past the right, what the writer would still refuse the user alone (the refund ceiling).
+  std::function<std::optional<QString>(const CancellationPlan&)> recusaDoPlano;
   // Asks a supervisor; `done` gets the approving user, or none.
   std::function<void(QWidget* contexto, const QString& mensagem, const QString& titulo, const QString& acao,
                      std::function<void(std::optional<UsuarioDoTerminal>)> done)>

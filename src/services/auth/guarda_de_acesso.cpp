@@ -61,17 +61,25 @@ QDateTime quando(const QVariant& v) {
   return t;
 }
 
+// A parameter's value in one set of parameters, as the profile form shows it.
+std::optional<double> valorDoParametro(const QVariantMap& parametros, const QString& chave) {
+  if (parametros.contains(chave)) return parametros.value(chave).toDouble();
+  if (chave == GuardaDeAcesso::kTetoEstorno && parametros.contains(QStringLiteral("max_refund_cents")))
+    return parametros.value(QStringLiteral("max_refund_cents")).toDouble() / 100.0;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> GuardaDeAcesso::limiteDoPerfil(const UsuarioModel& u, const QString& chave) {
   if (u.isAdmin || chave.isEmpty()) return std::nullopt;
-  if (u.effectivePermissions && u.effectivePermissions->parameters.contains(chave))
-    return u.effectivePermissions->parameters.value(chave).toDouble();
+  if (u.effectivePermissions)
+    if (const auto v = valorDoParametro(u.effectivePermissions->parameters, chave)) return v;
   std::optional<double> maior;
   for (const CargoModel& r : u.roles) {
-    if (!r.ativo || !r.parametros.contains(chave)) continue;
-    const double v = r.parametros.value(chave).toDouble();
-    if (!maior || v > *maior) maior = v;
+    if (!r.ativo) continue;
+    const std::optional<double> v = valorDoParametro(r.parametros, chave);
+    if (v && (!maior || *v > *maior)) maior = v;
   }
   return maior;
 }

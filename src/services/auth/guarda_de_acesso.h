@@ -43,4 +43,7 @@ class GuardaDeAcesso {
   static std::optional<double> limiteDoPerfil(const UsuarioModel& usuario, const QString& chave);
 
   static inline const QString kCodigoRecusa = QStringLiteral("ACESSO_NEGADO");
+  // The refund ceiling ("Teto Estorno"), in reais; a profile that stores only the older
+  // centavos key is bounded by it.
+  static inline const QString kTetoEstorno = QStringLiteral("max_refund_amount");
 };

@@ -50,7 +50,6 @@ Limites limitesDoPerfil(const std::optional<CargoModel>& perfil) {
     l.descontoVenda = umaCasa(*v);
   else if (geral)
     l.descontoVenda = umaCasa(*geral);
-  if (const auto v = numeroDoParametro(p, "max_price_reduction_percent")) l.reducaoPreco = umaCasa(*v);
   l.tetoSangria = duasCasas(numeroDoParametro(p, "max_withdrawal_amount").value_or(500));
   l.tetoSuprimento = duasCasas(numeroDoParametro(p, "max_supply_amount").value_or(1000));
   if (const auto v = numeroDoParametro(p, "max_refund_amount"))
@@ -78,7 +77,6 @@ QVariantMap parametrosDosLimites(const Limites& l) {
           {QStringLiteral("max_discount_percent"), std::max(item, venda)},
           {QStringLiteral("max_withdrawal_amount"), lerRealDoPerfil(l.tetoSangria, 500)},
           {QStringLiteral("max_supply_amount"), lerRealDoPerfil(l.tetoSuprimento, 1000)},
-          {QStringLiteral("max_price_reduction_percent"), lerRealDoPerfil(l.reducaoPreco, 10)},
           {QStringLiteral("max_credit_days"), lerInteiro(l.prazoFiado, 30)},
           {QStringLiteral("max_refund_amount"), estorno},
           {QStringLiteral("max_refund_cents"), static_cast<qint64>(centavos)}};

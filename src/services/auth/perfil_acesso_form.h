@@ -12,11 +12,10 @@
 // What the access-profile form shows and stores, apart from its widgets.
 namespace PerfilAcessoForm {
 
-// The seven limit fields as texts, in the order of the form.
+// The six limit fields as texts, in the order of the form.
 struct Limites {
   QString descontoItem = QStringLiteral("5");
   QString descontoVenda = QStringLiteral("5");
-  QString reducaoPreco = QStringLiteral("10");
   QString tetoSangria = QStringLiteral("500");
   QString tetoSuprimento = QStringLiteral("1000");
   QString tetoEstorno = QStringLiteral("500");
@@ -25,7 +24,7 @@ struct Limites {
 
 // A new profile's defaults, or the texts of a stored profile's parameters.
 Limites limitesDoPerfil(const std::optional<CargoModel>& perfil);
-// The nine parameters stored with a profile; a field that is not a number (point as the
+// The eight parameters stored with a profile; a field that is not a number (point as the
 // decimal separator) takes its default.
 QVariantMap parametrosDosLimites(const Limites& limites);
 

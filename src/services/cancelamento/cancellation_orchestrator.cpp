@@ -317,6 +317,8 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   };
   etapa(Tipo::VALIDATION, QStringLiteral("Validar dados da venda, saldo e permissões operacionais"));
   for (const PagamentoTransacaoModel& t : transacoes)
+    if (aEstornar(t)) p.valorEstornoIntegradoCentavos += t.amountCents;
+  for (const PagamentoTransacaoModel& t : transacoes)
     if (aEstornar(t))
       etapa(Tipo::PAYMENT_REFUND,
             rotuloProvedor(t.provider) + QStringLiteral(" — Estorno de R$ ") + valorPonto(t.amountCents), t.id,
@@ -351,17 +353,29 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   return p;
 }
 
+GuardaDeAcesso::Pedido CancellationOrchestrator::pedidoDeAcesso(const CancellationPlan& plano,
+                                                                const QString& supervisorId) {
+  return {.codigo = QStringLiteral("SALE_CANCEL"),
+          .descricao = QStringLiteral("cancelar vendas"),
+          .autorizadorId = supervisorId,
+          .documentoId = plano.venda.id,
+          .parametroLimite = GuardaDeAcesso::kTetoEstorno,
+          .valor = static_cast<double>(plano.valorDevolvidoCentavos()) / 100.0};
+}
+
+std::optional<QString> CancellationOrchestrator::recusa(const CancellationPlan& plano) const {
+  // the guard opens the database only when someone is logged in
+  return GuardaDeAcesso::recusa(pedidoDeAcesso(plano, QString()), deps_.database);
+}
+
 CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
     const std::optional<QString>& caixaAbertoId, const CancellationPlan& plano, const QString& reasonCode,
     const QString& reasonDescription, const UsuarioModel& operador, const std::optional<UsuarioModel>& supervisor,
     const Ouvinte& ouvinte) const {
   auto d = db();
-  // the right of the user logged in now, or the spent release of the supervisor named
-  GuardaDeAcesso::exigir({.codigo = QStringLiteral("SALE_CANCEL"),
-                          .descricao = QStringLiteral("cancelar vendas"),
-                          .autorizadorId = supervisor ? supervisor->id : QString(),
-                          .documentoId = plano.venda.id},
-                         d);
+  // the right and the refund ceiling of the user logged in now, or the spent release of the
+  // supervisor named
+  GuardaDeAcesso::exigir(pedidoDeAcesso(plano, supervisor ? supervisor->id : QString()), d);
   OutboxPort& fila = deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao();
   const QDateTime inicio = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
   const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();

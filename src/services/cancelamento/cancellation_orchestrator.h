@@ -8,6 +8,7 @@
 
 #include "models/cancelamento_venda_model.h"
 #include "models/usuario_model.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/cancelamento/cancellation_plan.h"
 
 class Clock;
@@ -69,6 +70,12 @@ class CancellationOrchestrator {
                                               const QString& reasonDescription, const UsuarioModel& operador,
                                               const std::optional<UsuarioModel>& supervisor,
                                               const Ouvinte& ouvinte) const;
+
+  // What the run asks of the guard: the cancel right and the refund ceiling over the money
+  // the plan gives back (a supervisor's release otherwise).
+  static GuardaDeAcesso::Pedido pedidoDeAcesso(const CancellationPlan& plano, const QString& supervisorId);
+  // Whether the user logged in now may run the plan alone: the refusal's words, or none.
+  std::optional<QString> recusa(const CancellationPlan& plano) const;
 
   static QString rotuloProvedor(PaymentProviderType p);
   // Centavos as "12.50".

@@ -26,10 +26,11 @@ struct CancellationPlan {
   QList<VendaPagamentoModel> pagamentos;
   QList<PagamentoTransacaoModel> transacoes;  // all of the sale's, oldest first
   std::optional<FiscalDocumentoModel> documentoFiscal;
-  qint64 valorCaixaCentavos = 0;         // given back from the drawer, less what returns gave back
-  qint64 valorCrediarioCentavos = 0;     // paid on store credit or on account
-  qint64 valorOutrasFormasCentavos = 0;  // card or PIX paid without integration, less returns
-  bool outrasFormasEmDinheiro = false;   // the operator gives that part back from the drawer
+  qint64 valorCaixaCentavos = 0;             // given back from the drawer, less what returns gave back
+  qint64 valorCrediarioCentavos = 0;         // paid on store credit or on account
+  qint64 valorOutrasFormasCentavos = 0;      // card or PIX paid without integration, less returns
+  bool outrasFormasEmDinheiro = false;       // the operator gives that part back from the drawer
+  qint64 valorEstornoIntegradoCentavos = 0;  // asked back of the card/PIX providers
   // owed by earlier returns and given back by the card's full refund instead (settled when
   // the run ends with the money back)
   qint64 pendenteQuitadoPeloEstornoCentavos = 0;
@@ -37,6 +38,11 @@ struct CancellationPlan {
   QList<CancelamentoVendaEtapaModel> etapas;  // PENDING, without their run, in order
   OperationDependencyGraph dependencias;
 
+  // the money the customer gets back, whichever way: what the refund ceilings bound
+  qint64 valorDevolvidoCentavos() const {
+    return valorCaixaCentavos + (outrasFormasEmDinheiro ? 0 : valorOutrasFormasCentavos) +
+           valorEstornoIntegradoCentavos;
+  }
   bool isBlocked() const { return dependencias.hasBlocking(); }
   QStringList blockingReasons() const { return dependencias.blockingReasons(); }
   bool temFiscalAutorizado() const {

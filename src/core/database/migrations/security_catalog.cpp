@@ -12,7 +12,8 @@ const std::vector<Permission>& permissions() {
       {"PDV_DISCOUNT_APPLY", "PDV", "Aplicar Desconto no PDV", "Conceder desconto dentro do limite do perfil", 0},
       {"PDV_ITEM_DISCOUNT", "PDV", "Desconto no Item", "Aplicar desconto em um item do carrinho", 0},
       {"PDV_SALE_DISCOUNT", "PDV", "Desconto na Venda", "Aplicar desconto sobre o total da venda", 0},
-      {"PDV_PRICE_OVERRIDE", "PDV", "Alterar Preço no PDV", "Vender item com preço diferente do cadastrado", 1},
+      // the counter changes no line's price: nothing would check this right
+      {"PDV_PRICE_OVERRIDE", "PDV", "Alterar Preço no PDV", "Vender item com preço diferente do cadastrado", 1, true},
       {"PDV_CUSTOMER_CHANGE", "PDV", "Trocar Cliente na Venda", "Identificar ou trocar o cliente da venda em curso", 0},
       {"PDV_REMOVE_CUSTOMER", "PDV", "Remover Cliente da Venda", "Retornar venda para o cliente padrão consumidor", 0},
       {"PDV_SEARCH_PRODUCT", "PDV", "Pesquisar Produtos", "Consultar produtos por código ou descrição no PDV", 0},
@@ -176,7 +177,7 @@ const std::vector<DefaultRole>& defaultRoles() {
        "Supervisor",
        "Supervisão de frente de caixa, autorização de cancelamentos, estornos com teto e sangrias.",
        R"({"max_discount_percent":15.0,"max_item_discount_percent":15.0,"max_sale_discount_percent":15.0,)"
-       R"("max_price_reduction_percent":25.0,"max_withdrawal_amount":5000.0,"max_supply_amount":5000.0,)"
+       R"("max_withdrawal_amount":5000.0,"max_supply_amount":5000.0,)"
        R"("max_refund_cents":100000,"max_refund_amount":1000.0,"max_credit_days":60})",
        false,
        {"PDV_VIEW",
@@ -185,7 +186,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PDV_DISCOUNT_APPLY",
         "PDV_ITEM_DISCOUNT",
         "PDV_SALE_DISCOUNT",
-        "PDV_PRICE_OVERRIDE",
         "PDV_CUSTOMER_CHANGE",
         "PDV_REMOVE_CUSTOMER",
         "PDV_SEARCH_PRODUCT",
@@ -260,7 +260,7 @@ const std::vector<DefaultRole>& defaultRoles() {
        "Operador de Caixa",
        "Operação diária de vendas no PDV, abertura/fechamento e recebimento de pagamentos.",
        R"({"max_discount_percent":5.0,"max_item_discount_percent":5.0,"max_sale_discount_percent":5.0,)"
-       R"("max_price_reduction_percent":5.0,"max_withdrawal_amount":500.0,"max_supply_amount":1000.0,)"
+       R"("max_withdrawal_amount":500.0,"max_supply_amount":1000.0,)"
        R"("max_refund_cents":0,"max_refund_amount":0.0,"max_credit_days":30})",
        false,
        {"PDV_VIEW",
@@ -269,7 +269,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PDV_DISCOUNT_APPLY",
         "PDV_ITEM_DISCOUNT",
         "PDV_SALE_DISCOUNT",
-        "PDV_PRICE_OVERRIDE",
         "PDV_CUSTOMER_CHANGE",
         "PDV_REMOVE_CUSTOMER",
         "PDV_SEARCH_PRODUCT",

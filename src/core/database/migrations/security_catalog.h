@@ -14,9 +14,12 @@ struct Permission {
   const char* nome;
   const char* descricao;
   int critical;
+  // no longer offered: never written, and taken out of older files with its grants
+  bool retirado = false;
 };
 
-// The 112 catalogue codes, in the order they are written.
+// The catalogue codes in the order they are written (111 offered, and those retired, kept for
+// the display order of the codes after them).
 const std::vector<Permission>& permissions();
 // The display order of a catalogue row: its module's base plus its position in the module.
 int ordemOf(const char* modulo, int positionInModule);

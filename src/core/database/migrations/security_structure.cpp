@@ -23,6 +23,14 @@ void seedPermissionsCatalog(DatabaseExecutor& db) {
     const int position = positions.value(modulo, 0);
     positions.insert(modulo, position + 1);
     const QString code = QString::fromUtf8(p.code);
+    if (p.retirado) {
+      // what nothing checks leaves the file, so no profile offers or grants it
+      for (const char* sql :
+           {"DELETE FROM permissions WHERE code = ?", "DELETE FROM role_permissions WHERE permission_code = ?",
+            "DELETE FROM user_permission_overrides WHERE permission_code = ?"})
+        db.execute(QString::fromLatin1(sql), {code});
+      continue;
+    }
     db.insert(QStringLiteral("permissions"),
               {{QStringLiteral("id"), QStringLiteral("perm-") + code},
                {QStringLiteral("code"), code},
