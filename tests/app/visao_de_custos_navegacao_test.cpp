@@ -15,6 +15,7 @@
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/page/app_elided_label.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,10 @@ QStringList textosEm(QWidget* raiz) {
   QStringList t;
   for (QLabel* l : raiz->findChildren<QLabel*>())
     if (l->isVisible()) t << l->text() << l->toolTip();
+  for (AppElidedLabel* l : raiz->findChildren<AppElidedLabel*>())
+    if (l->isVisible()) t << l->fullText();
+  for (QWidget* w : raiz->findChildren<QWidget*>())
+    if (w->isVisible() && !w->accessibleName().isEmpty()) t << w->accessibleName();  // painted texts
   for (QAbstractButton* b : raiz->findChildren<QAbstractButton*>())
     if (b->isVisible()) t << b->text();
   for (QLineEdit* e : raiz->findChildren<QLineEdit*>())
@@ -151,7 +156,7 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
     QMap<QString, QStringList> achados;
     constexpr qsizetype kTelasPorJanela = 12;
     for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
-      Shell2Fixture f(1366);
+      Shell2Fixture f(1366, false, false, true);
       f.liberarTudo();
       for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
         f.layout->navegarPara(id);
@@ -165,8 +170,15 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
               return true;
             },
             1500);
-        QTest::qWait(400);  // the reports and the dashboard compute on a worker
-        for (const QString& texto : textosEm(&f.window))
+        // the reports and the dashboard compute on a worker: read once the texts settle
+        QStringList textos = textosEm(&f.window);
+        for (int i = 0, iguais = 0; i < 24 && iguais < 3; ++i) {
+          QTest::qWait(250);
+          const QStringList agora = textosEm(&f.window);
+          iguais = agora == textos ? iguais + 1 : 0;
+          textos = agora;
+        }
+        for (const QString& texto : textos)
           for (const QString& figura : kFiguras)
             if (texto.contains(figura)) achados[id] << figura + QStringLiteral(" em \"") + texto.left(80) + '"';
       }
@@ -189,9 +201,11 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
 TEST_F(VisaoDeCustosNavegacao, NoScreenShowsCostMarginOrProfitToAUserWithoutTheirRights) {
   // with the rights, the figures are there to be found
   entrar({});
-  const QMap<QString, QStringList> comDireito =
-      percorrer({"dashboard", "prod_produtos", "estoque_posicao", "rel_margem_lucro", "rel_estoque", "rel_curva_abc",
-                 "rel_margem_liquida", "fin_dre"});
+  const QStringList mostram{"dashboard",        "prod_produtos",      "estoque_posicao",
+                            "rel_margem_lucro", "rel_mais_vendidos",  "rel_estoque",
+                            "rel_curva_abc",    "rel_margem_liquida", "fin_dre"};
+  const QMap<QString, QStringList> comDireito = percorrer(mostram);
+  for (const QString& id : mostram) EXPECT_TRUE(comDireito.contains(id)) << id.toStdString();
   for (const QString& figura : kFiguras) {
     bool vista = false;
     for (const QStringList& l : comDireito)
@@ -229,7 +243,8 @@ TEST_F(VisaoDeCustosNavegacao, TheReportsExportLeavesOutTheColumnsItsTableLeaves
       QStringList exportadas, mostradas;
       for (const QString& x : l.colunas) exportadas << x.toUpper();
       for (const ColunaRelatorio& x : t.colunas) mostradas << x.titulo.toUpper();
-      for (const QString& coluna : c.colunas) EXPECT_EQ(exportadas.contains(coluna), comDireito) << coluna.toStdString();
+      for (const QString& coluna : c.colunas)
+        EXPECT_EQ(exportadas.contains(coluna), comDireito) << coluna.toStdString();
       for (const QStringList& linha : l.linhas) EXPECT_EQ(linha.size(), l.colunas.size());
       for (const auto& linha : t.linhas) EXPECT_EQ(linha.size(), t.colunas.size());
       bool algumaNaTela = false;

@@ -189,7 +189,8 @@ TEST_F(VisaoDeCustosTest, TheProfitReportsNeedTheirCode) {
   EXPECT_TRUE(recusado([&] { CurvaAbcService(db()).calcularCurvaAbcProdutos(std::nullopt, "LUCRO", ini, fim); }));
   for (const CurvaAbcResumoModel& abc :
        {CurvaAbcService(db()).calcularCurvaAbcProdutos(std::nullopt, "FATURAMENTO", ini, fim),
-        CurvaAbcService(db()).calcularCurvaAbcCategorias(ini, fim), CurvaAbcService(db()).calcularCurvaAbcClientes(ini, fim)}) {
+        CurvaAbcService(db()).calcularCurvaAbcCategorias(ini, fim),
+        CurvaAbcService(db()).calcularCurvaAbcClientes(ini, fim)}) {
     SCOPED_TRACE(abc.tipo.toStdString());
     EXPECT_FALSE(abc.lucroVisivel);
     EXPECT_EQ(abc.lucroTotalCentavos, 0);

@@ -588,8 +588,7 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
         {QStringLiteral("Giro Mensal Estimado"),
          dsSe(v.custoDaVenda && v.custoDoEstoque,
               DashboardDadosService::giroMensal(dados_.custoTotalCentavos, estoque, dados_.diasPeriodo)),
-         kDsAzulEscuro,
-         false}}},
+         kDsAzulEscuro, false}}},
   };
   QVBoxLayout* c = nullptr;
   QFrame* cartao = dsCartao(c, QStringLiteral("dashboardFinanceiro"));

@@ -599,12 +599,11 @@ AppDialog* EstoqueScreen::abrirAjustesPendentes() {
       for (const AjusteEstoqueItemModel& i : a.itens)
         itens << i.produtoDescricao.value_or(i.produtoId) + QStringLiteral(" × ") +
                      CurrencyFormatter::formatQuantity(i.quantidade);
-      auto* texto = new QLabel(QStringLiteral("#") + a.id.left(8) + QStringLiteral(" · ") +
-                               DateFormatter::formatDateTime(a.criadoEm) + QStringLiteral(" · ") + a.motivoDescricao +
-                               QStringLiteral("\n") + itens.join(QStringLiteral(", ")) +
-                               (custoVisivel ? QStringLiteral(" · ") + CurrencyFormatter::formatCentavos(a.custoTotalCentavos)
-                                             : QString()) +
-                               (a.observacao ? QStringLiteral("\n") + *a.observacao : QString()));
+      auto* texto = new QLabel(
+          QStringLiteral("#") + a.id.left(8) + QStringLiteral(" · ") + DateFormatter::formatDateTime(a.criadoEm) +
+          QStringLiteral(" · ") + a.motivoDescricao + QStringLiteral("\n") + itens.join(QStringLiteral(", ")) +
+          (custoVisivel ? QStringLiteral(" · ") + CurrencyFormatter::formatCentavos(a.custoTotalCentavos) : QString()) +
+          (a.observacao ? QStringLiteral("\n") + *a.observacao : QString()));
       texto->setWordWrap(true);
       h->addWidget(texto, 1);
       const QString id = a.id;

@@ -261,8 +261,7 @@ QList<ProdutoModel> ProdutosScreen::mostrados() const {
 
 // the list is built before the holder is resolved: the same check, asked directly then
 bool ProdutosScreen::custoVisivel() const {
-  return deps_.produtos ? deps_.produtos->mostraCusto()
-                        : GuardaDeAcesso::podeVer(GuardaDeAcesso::kVerCustoDoEstoque);
+  return deps_.produtos ? deps_.produtos->mostraCusto() : GuardaDeAcesso::podeVer(GuardaDeAcesso::kVerCustoDoEstoque);
 }
 
 ProdutosScreen::Totais ProdutosScreen::totais() const {
@@ -383,33 +382,33 @@ void ProdutosScreen::atualizar() {
 
   const Totais t = totais();
   AppListBars::clearSummary(resumo_);
-  resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Itens"),
-                                         QString::number(t.total),
-                                         QString::number(t.total) + QStringLiteral(" cadastrados"),
-                                         {},
-                                         {}},
-                                        {QStringLiteral("Com Estoque"),
-                                         QString::number(t.comEstoque),
-                                         t.percentualComEstoque + QStringLiteral("% do total"),
-                                         QColor(0x16, 0xA3, 0x4A),
-                                         {}},
-                                        {QStringLiteral("Estoque Baixo"),
-                                         QString::number(t.estoqueBaixo),
-                                         QStringLiteral("requer atenção"),
-                                         QColor(0xD9, 0x77, 0x06),
-                                         {}},
-                                        {QStringLiteral("Sem Estoque"),
-                                         QString::number(t.semEstoque),
-                                         QStringLiteral("produtos esgotados"),
-                                         QColor(0xDC, 0x26, 0x26),
-                                         {}},
-                                        {QStringLiteral("Valor do Estoque"),
-                                         t.valorVisivel ? CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos)
-                                                        : QStringLiteral("\u2014"),
-                                         QStringLiteral("valor total em custo"),
-                                         {},
-                                         {}}},
-                                       QStringLiteral("TOTALIZADORES")));
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Itens"),
+        QString::number(t.total),
+        QString::number(t.total) + QStringLiteral(" cadastrados"),
+        {},
+        {}},
+       {QStringLiteral("Com Estoque"),
+        QString::number(t.comEstoque),
+        t.percentualComEstoque + QStringLiteral("% do total"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Estoque Baixo"),
+        QString::number(t.estoqueBaixo),
+        QStringLiteral("requer atenção"),
+        QColor(0xD9, 0x77, 0x06),
+        {}},
+       {QStringLiteral("Sem Estoque"),
+        QString::number(t.semEstoque),
+        QStringLiteral("produtos esgotados"),
+        QColor(0xDC, 0x26, 0x26),
+        {}},
+       {QStringLiteral("Valor do Estoque"),
+        t.valorVisivel ? CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos) : QStringLiteral("\u2014"),
+        QStringLiteral("valor total em custo"),
+        {},
+        {}}},
+      QStringLiteral("TOTALIZADORES")));
 }
 
 void ProdutosScreen::abrirNovo() {

@@ -307,12 +307,12 @@ void CurvaAbcScreen::redesenhar() {
   ct->addWidget(caRotulo(QStringLiteral("Composição de Faturamento por Classe de Pareto"),
                          QStringLiteral("color:#0F172A;font-weight:700;")),
                 1);
-  ct->addWidget(caRotulo(QStringLiteral("Total Faturado no Período: ") + r.faturamentoTotalFormatado() +
-                             (r.lucroVisivel ? QStringLiteral(" • Lucro Total: ") + r.lucroTotalFormatado() +
-                                                   QStringLiteral(" (") + um(r.margemMedia) +
-                                                   QStringLiteral("% Margem)")
-                                             : QString()),
-                         QStringLiteral("color:#475569;")));
+  ct->addWidget(
+      caRotulo(QStringLiteral("Total Faturado no Período: ") + r.faturamentoTotalFormatado() +
+                   (r.lucroVisivel ? QStringLiteral(" • Lucro Total: ") + r.lucroTotalFormatado() +
+                                         QStringLiteral(" (") + um(r.margemMedia) + QStringLiteral("% Margem)")
+                                   : QString()),
+               QStringLiteral("color:#475569;")));
   cv->addLayout(ct);
   cv->addWidget(new BarraPareto(r));
   auto* legenda = new QHBoxLayout;

@@ -593,7 +593,6 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     }
   }
-  rlTirarColunas<QString, QStringList>(rlColunasOcultas(p), l.colunas, l.linhas,
-                                       [](const QString& c) { return c; });
+  rlTirarColunas<QString, QStringList>(rlColunasOcultas(p), l.colunas, l.linhas, [](const QString& c) { return c; });
   return l;
 }

@@ -117,7 +117,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
                                                                      const QDateTime& inicio, const QDateTime& fim,
                                                                      const QString& filtroStatus) const {
   auto d = db();
-  GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ver o relatório de margem líquida")}, d);
+  GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ver o relatório de margem líquida")},
+                         d);
   // [start, next start), as every report reads a period
   const QString fimIso = DateFormatter::toIsoString(DateFormatter::fimExclusivo(fim));
   const QVariantList limites{DateFormatter::toIsoString(inicio), fimIso};
