@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/audit/audit_context.h"
 #include "core/utils/log.h"
 #include "services/auth/guarda_de_acesso.h"
 
@@ -27,7 +28,22 @@ ProdutoListagem ProdutoProvider::pagina(int offset) const {
   return l;
 }
 
+bool ProdutoProvider::mostraCusto() const {
+  const QString quem = AuditContext::current().usuarioId().value_or(QString());
+  if (!visaoDe_ || *visaoDe_ != quem) {
+    try {
+      visao_ = GuardaDeAcesso::visao();
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[ProdutoProvider] Falha ao ler o perfil do usuário: ") + erroDoProvider(e));
+      return false;  // asked again next time
+    }
+    visaoDe_ = quem;
+  }
+  return visao_.custoDoEstoque;
+}
+
 void ProdutoProvider::carregarProdutos(const std::optional<QString>& query, const std::optional<QString>& categoriaId) {
+  visaoDe_.reset();
   isLoading_ = true;
   errorMessage_.reset();
   query_ = query;

@@ -11,6 +11,7 @@
 #include "providers/app_state_holder.h"
 #include "providers/shell_holder_roles.h"
 #include "repositories/produto_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 // The product list of the product screens: pages of 50, filters, saves and inactivation.
 // Follows the current store, whose balances the rows carry.
@@ -46,6 +47,9 @@ class ProdutoProvider : public AppStateHolder, public SeguidorDeLoja {
   const std::optional<QString>& filialId() const { return filialId_; }
   const std::optional<QString>& errorMessage() const { return errorMessage_; }
   const ProdutoRepository& repository() const { return *repo_; }
+  // Whether the user logged in now may see the rows' cost and the stock at cost; asked again
+  // at each load and when the user changes.
+  bool mostraCusto() const;
 
  private:
   // Throws when the user logged in now may not change products.
@@ -64,4 +68,6 @@ class ProdutoProvider : public AppStateHolder, public SeguidorDeLoja {
   std::optional<QString> filialId_;
   std::optional<QString> errorMessage_;
   bool recargaAgendada_ = false;
+  mutable std::optional<QString> visaoDe_;  // the user `visao_` was read for
+  mutable GuardaDeAcesso::Visao visao_{false, false, false, false};
 };

@@ -7,12 +7,17 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 
+namespace {
+const QString kSemRelatorioDeLucro = QStringLiteral("Seu perfil não permite ver o relatório de lucro e margem.");
+}  // namespace
+
 struct RelatorioProvider::Resultado {
   quint64 geracao = 0;
   TipoRelatorio tipo = TipoRelatorio::vendas;
   std::optional<RelatorioKpis> kpis;
   bool listaLida = false;
   QString erro;
+  GuardaDeAcesso::Visao visao{false, false, false, false};
   QList<RelatorioVendaDetalheItem> vendas;
   QList<RelatorioVendaPeriodoItem> vendasPorPeriodo;
   QList<RelatorioVendaClienteItem> vendasPorCliente;
@@ -27,7 +32,7 @@ struct RelatorioProvider::Resultado {
 
 RelatorioProvider::RelatorioProvider(std::shared_ptr<Database> database, std::function<QDateTime()> relogio,
                                      QObject* parent)
-    : AppStateHolder(parent), repo_(std::move(database)), relogio_(std::move(relogio)) {
+    : AppStateHolder(parent), database_(database), repo_(std::move(database)), relogio_(std::move(relogio)) {
   if (!relogio_) relogio_ = [] { return QDateTime::currentDateTime(); };
   const auto [inicio, fim] = limitesDoPeriodo(periodo_, relogio_());
   dataInicio_ = inicio;
@@ -129,6 +134,7 @@ void RelatorioProvider::carregarRelatorioAtual() {
   emit changed();
   const quint64 geracao = ++geracao_;
   const RelatorioRepository repo = repo_;
+  const std::shared_ptr<Database> banco = database_;
   const TipoRelatorio tipo = tipoAtivo_;
   const Instante ini = dataInicio_, fim = dataFim_;
   const QString filial = filialId_, vendedor = vendedorId_, cliente = clienteId_, forma = formaPagamento_,
@@ -138,7 +144,10 @@ void RelatorioProvider::carregarRelatorioAtual() {
     r.geracao = geracao;
     r.tipo = tipo;
     try {
+      r.visao = GuardaDeAcesso::visao(banco);
+      const GuardaDeAcesso::Visao& v = r.visao;
       r.kpis = repo.getRelatorioKpis(ini, fim, vendedor, cliente, forma, status);
+      if (!v.lucroDaVenda) r.kpis->margemMedia.reset();
       switch (tipo) {
         case TipoRelatorio::vendas:
           r.vendas = repo.getRelatorioVendas(ini, fim, 500, vendedor, cliente, forma, status, busca);
@@ -167,7 +176,10 @@ void RelatorioProvider::carregarRelatorioAtual() {
           r.menosVendidos = repo.getProdutosMenosVendidos(ini, fim);
           break;
         case TipoRelatorio::margemLucro:
-          r.margemLucro = repo.getRelatorioMargemLucro(busca, ini, fim);
+          if (v.relatorioDeLucro)
+            r.margemLucro = repo.getRelatorioMargemLucro(busca, ini, fim);
+          else
+            r.erro = kSemRelatorioDeLucro;
           break;
         case TipoRelatorio::estoque:
           r.produtos = repo.getListagemGeralProdutos(busca);
@@ -175,6 +187,23 @@ void RelatorioProvider::carregarRelatorioAtual() {
         case TipoRelatorio::promocoes:
           r.promocoes = repo.getRelatorioPromocoes(ini, fim, filial);
           break;
+      }
+      // what the profile does not show leaves the lists here, before any screen or export sees it
+      if (!v.lucroDaVenda)
+        for (auto& x : r.maisVendidos) {
+          x.lucroBrutoCentavos = 0;
+          x.margemPercentual = 0;
+        }
+      if (!v.custoDoEstoque) {
+        for (auto& x : r.produtos) {
+          x.precoCustoCentavos = 0;
+          x.totalCustoCentavos = 0;
+          x.margemPercentual = 0;
+        }
+        for (auto& x : r.menosVendidos) {
+          x.precoCustoCentavos = 0;
+          x.capitalParadoCentavos = 0;
+        }
       }
       r.listaLida = true;
     } catch (const std::exception& e) {
@@ -195,6 +224,7 @@ void RelatorioProvider::carregarRelatorioAtual() {
 void RelatorioProvider::aplicar(const Resultado& r) {
   // an older load that ends after a newer one started is dropped
   if (r.geracao != geracao_) return;
+  visao_ = r.visao;
   if (r.kpis) kpis_ = *r.kpis;
   if (r.listaLida) {
     switch (r.tipo) {

@@ -11,6 +11,7 @@
 #include "models/relatorio_model.h"
 #include "providers/app_state_holder.h"
 #include "repositories/relatorio_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 enum class TipoRelatorio {
   vendas,
@@ -57,6 +58,9 @@ class RelatorioProvider : public AppStateHolder {
   const QString& buscaTexto() const { return buscaTexto_; }
   bool isLoading() const { return isLoading_; }
   const QString& ultimoErro() const { return ultimoErro_; }
+  // What the user of the last load may see: the lists hold no cost, margin or profit they may
+  // not, and the tables, prints and exports leave those columns out.
+  const GuardaDeAcesso::Visao& visao() const { return visao_; }
 
   const RelatorioKpis& kpis() const { return kpis_; }
   const QList<RelatorioVendaDetalheItem>& vendas() const { return vendas_; }
@@ -93,6 +97,7 @@ class RelatorioProvider : public AppStateHolder {
   struct Resultado;
   void aplicar(const Resultado& r);
 
+  std::shared_ptr<Database> database_;
   RelatorioRepository repo_;
   std::function<QDateTime()> relogio_;
   TipoRelatorio tipoAtivo_ = TipoRelatorio::vendas;
@@ -108,6 +113,7 @@ class RelatorioProvider : public AppStateHolder {
   bool isLoading_ = false;
   quint64 geracao_ = 0;
   QString ultimoErro_;
+  GuardaDeAcesso::Visao visao_{false, false, false, false};
 
   RelatorioKpis kpis_;
   QList<RelatorioVendaDetalheItem> vendas_;

@@ -134,8 +134,12 @@ inline UsuarioDoTerminal usuarioShell2(const QString& id, const QString& nome, c
 }
 
 struct Shell2Fixture {
-  explicit Shell2Fixture(int largura = 1280, bool pdvExclusivo = false, bool iniciarNoPdv = false) {
+  // `holdersReais`: the holders without a stand-in here are the program's own (products,
+  // reports, finance...), reading the database the test set up.
+  explicit Shell2Fixture(int largura = 1280, bool pdvExclusivo = false, bool iniciarNoPdv = false,
+                         bool holdersReais = false) {
     std::array<AppStateRegistry::Factory, kHolderCount> f{};
+    if (holdersReais) f = AppStateRegistry::fabricasPadrao();
     f[static_cast<int>(HolderId::usuario)] = [this](QObject* p) -> QObject* {
       usuarios->setParent(p);
       return usuarios;

@@ -25,6 +25,7 @@
 #include "providers/financeiro_provider.h"
 #include "providers/livro_caixa_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/contabilidade/contabilidade_gestao_screen.h"
 #include "screens/financeiro/condicoes_pagamento_screen.h"
 #include "screens/financeiro/dre_screen.h"
@@ -62,6 +63,7 @@ class RazaoScreensTest : public ::testing::Test {
     usuarios_ = std::make_unique<UsuarioProvider>();
     UsuarioModel u(QStringLiteral("u-1"), QStringLiteral("Fátima Gerente"), QStringLiteral("fatima"), {},
                    QStringLiteral("Gerente"), true);
+    UsuarioRepository(db()).insert(u);  // the reports read the session's user back
     usuarios_->selecionarUsuarioDireto(u);
     host_.resize(1400, 900);
     host_.show();

@@ -52,6 +52,10 @@ QString dsPercentual(double v) {
   return QString::number(v, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
+// the place of a figure the user's profile does not show
+const QString kDsOculto = QStringLiteral("\u2014");
+QString dsSe(bool visivel, const QString& valor) { return visivel ? valor : kDsOculto; }
+
 QLabel* dsTexto(const QString& texto, int px, const QColor& cor, int peso = 400, const QString& nome = {}) {
   auto* l = new QLabel(texto);
   l->setStyleSheet(QStringLiteral("font-size:%1px;font-weight:%2;color:%3;background:transparent;")
@@ -384,6 +388,7 @@ QWidget* DashboardScreen::construirKpis(int largura) {
   const qint64 receber = deps_.financeiro ? deps_.financeiro->totalReceberPendenteCentavos() : 0;
   const qint64 vencidos = deps_.financeiro ? deps_.financeiro->totalReceberVencidoCentavos() : 0;
   const QString rotulo = rotuloPeriodoDashboard(periodo_);
+  const GuardaDeAcesso::Visao& v = dados_.visao;
   struct Kpi {
     QString titulo, valor, legenda;
   };
@@ -395,9 +400,10 @@ QWidget* DashboardScreen::construirKpis(int largura) {
            ? CurrencyFormatter::formatQuantity(dados_.qtdItens) + QStringLiteral(" itens comercializados")
            : QStringLiteral("Hoje: ") + QString::number(dados_.qtdVendasHoje) + QStringLiteral(" vendas")},
       {QStringLiteral("Ticket Médio"), dsDinheiro(dados_.ticketMedioCentavos), QStringLiteral("Média por pedido")},
-      {QStringLiteral("Margem Bruta"), dsPercentual(dados_.margemPercentual),
-       QStringLiteral("Lucro: ") + dsDinheiro(dados_.lucroBrutoCentavos)},
-      {QStringLiteral("Estoque Total"), dsDinheiro(estoque), QStringLiteral("Avaliado a preço de custo")},
+      {QStringLiteral("Margem Bruta"), dsSe(v.lucroDaVenda, dsPercentual(dados_.margemPercentual)),
+       QStringLiteral("Lucro: ") + dsSe(v.lucroDaVenda, dsDinheiro(dados_.lucroBrutoCentavos))},
+      {QStringLiteral("Estoque Total"), dsSe(v.custoDoEstoque, dsDinheiro(estoque)),
+       QStringLiteral("Avaliado a preço de custo")},
       {QStringLiteral("Contas a Receber"), dsDinheiro(receber), QStringLiteral("Vencidos: ") + dsDinheiro(vencidos)},
   };
   auto* w = new QWidget;
@@ -548,6 +554,7 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
   const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(produtos);
   const int ativos = deps_.produtos ? int(deps_.produtos->produtosAtivos().size()) : 0;
   const int baixos = deps_.produtos ? int(deps_.produtos->produtosEstoqueBaixo().size()) : 0;
+  const GuardaDeAcesso::Visao& v = dados_.visao;
   struct Linha {
     QString rotulo, valor;
     QColor cor;
@@ -560,9 +567,12 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
   const QList<Bloco> blocos{
       {QStringLiteral("DRE Operacional"),
        {{QStringLiteral("Receita Líquida"), dsDinheiro(dados_.faturamentoCentavos), kDsVerde, true},
-        {QStringLiteral("(-) Custo de Mercadorias (CMV)"), dsDinheiro(dados_.custoTotalCentavos), kDsVermelho, false},
-        {QStringLiteral("(=) Lucro Bruto"), dsDinheiro(dados_.lucroBrutoCentavos), kDsEscuro, true},
-        {QStringLiteral("Margem Operacional"), dsPercentual(dados_.margemPercentual), kDsVerde, true}}},
+        {QStringLiteral("(-) Custo de Mercadorias (CMV)"), dsSe(v.custoDaVenda, dsDinheiro(dados_.custoTotalCentavos)),
+         kDsVermelho, false},
+        {QStringLiteral("(=) Lucro Bruto"), dsSe(v.lucroDaVenda, dsDinheiro(dados_.lucroBrutoCentavos)), kDsEscuro,
+         true},
+        {QStringLiteral("Margem Operacional"), dsSe(v.lucroDaVenda, dsPercentual(dados_.margemPercentual)), kDsVerde,
+         true}}},
       {QStringLiteral("Previsão de Caixa & Títulos"),
        {{QStringLiteral("Total a Receber"), dsDinheiro(fin ? fin->totalReceberPendenteCentavos() : 0), kDsVerde, true},
         {QStringLiteral("  • Vencendo hoje"), dsDinheiro(fin ? fin->totalReceberVencendoHojeCentavos() : 0), kDsAmbar,
@@ -571,13 +581,14 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
         {QStringLiteral("  • Vencendo hoje"), dsDinheiro(fin ? fin->totalPagarVencendoHojeCentavos() : 0), kDsAmbar,
          false}}},
       {QStringLiteral("Estoque & Catálogo"),
-       {{QStringLiteral("Estoque Total (Custo)"), dsDinheiro(estoque), kDsEscuro, true},
+       {{QStringLiteral("Estoque Total (Custo)"), dsSe(v.custoDoEstoque, dsDinheiro(estoque)), kDsEscuro, true},
         {QStringLiteral("Produtos Ativos"),
          QString::number(ativos) + QStringLiteral(" de ") + QString::number(produtos.size()), kDsArdosia, false},
         {QStringLiteral("Itens com Estoque Baixo"), QString::number(baixos), kDsVermelho, false},
         {QStringLiteral("Giro Mensal Estimado"),
-         DashboardDadosService::giroMensal(dados_.custoTotalCentavos, estoque, dados_.diasPeriodo), kDsAzulEscuro,
-         false}}},
+         dsSe(v.custoDaVenda && v.custoDoEstoque,
+              DashboardDadosService::giroMensal(dados_.custoTotalCentavos, estoque, dados_.diasPeriodo)),
+         kDsAzulEscuro, false}}},
   };
   QVBoxLayout* c = nullptr;
   QFrame* cartao = dsCartao(c, QStringLiteral("dashboardFinanceiro"));

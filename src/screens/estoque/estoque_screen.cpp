@@ -380,6 +380,8 @@ EstoqueScreen::Totais EstoqueScreen::totais() const {
     if (p.estoque <= 0) ++t.semEstoque;
     t.valorCentavos += std::llround(static_cast<double>(p.precoCustoCentavos) * e);
   }
+  t.valorVisivel = deps_.produtos->mostraCusto();
+  if (!t.valorVisivel) t.valorCentavos = 0;
   return t;
 }
 
@@ -536,7 +538,7 @@ void EstoqueScreen::atualizar() {
         t.semEstoque == 0 ? kEstCinza : kEstVermelho,
         {}},
        {QStringLiteral("Valor do Estoque"),
-        CurrencyFormatter::formatCentavos(t.valorCentavos),
+        t.valorVisivel ? CurrencyFormatter::formatCentavos(t.valorCentavos) : QStringLiteral("\u2014"),
         QStringLiteral("custo total imobilizado"),
         {},
         {}}},
@@ -579,6 +581,7 @@ AppDialog* EstoqueScreen::abrirAjustesPendentes() {
       delete it;
     }
     const QList<AjusteEstoqueModel> pend = self->deps_.ajustes->pendentes();
+    const bool custoVisivel = self->deps_.produtos && self->deps_.produtos->mostraCusto();
     if (pend.isEmpty()) {
       auto* vazio = new QLabel(QStringLiteral("Nenhum ajuste aguardando aprovação nesta loja."));
       vazio->setObjectName(QStringLiteral("pendentesVazio"));
@@ -596,11 +599,11 @@ AppDialog* EstoqueScreen::abrirAjustesPendentes() {
       for (const AjusteEstoqueItemModel& i : a.itens)
         itens << i.produtoDescricao.value_or(i.produtoId) + QStringLiteral(" × ") +
                      CurrencyFormatter::formatQuantity(i.quantidade);
-      auto* texto = new QLabel(QStringLiteral("#") + a.id.left(8) + QStringLiteral(" · ") +
-                               DateFormatter::formatDateTime(a.criadoEm) + QStringLiteral(" · ") + a.motivoDescricao +
-                               QStringLiteral("\n") + itens.join(QStringLiteral(", ")) + QStringLiteral(" · ") +
-                               CurrencyFormatter::formatCentavos(a.custoTotalCentavos) +
-                               (a.observacao ? QStringLiteral("\n") + *a.observacao : QString()));
+      auto* texto = new QLabel(
+          QStringLiteral("#") + a.id.left(8) + QStringLiteral(" · ") + DateFormatter::formatDateTime(a.criadoEm) +
+          QStringLiteral(" · ") + a.motivoDescricao + QStringLiteral("\n") + itens.join(QStringLiteral(", ")) +
+          (custoVisivel ? QStringLiteral(" · ") + CurrencyFormatter::formatCentavos(a.custoTotalCentavos) : QString()) +
+          (a.observacao ? QStringLiteral("\n") + *a.observacao : QString()));
       texto->setWordWrap(true);
       h->addWidget(texto, 1);
       const QString id = a.id;

@@ -53,6 +53,7 @@ class EstoqueScreen : public QWidget {
     int estoqueBaixo = 0;
     int semEstoque = 0;
     qint64 valorCentavos = 0;
+    bool valorVisivel = false;  // the profile shows the stock at cost
   };
   Totais totais() const;
   QList<ProdutoModel> produtosFiltrados() const;

@@ -364,6 +364,12 @@ double RegistrarPerdaDialog::quantidadeDigitada() const {
 
 qint64 RegistrarPerdaDialog::custoUnitarioCentavos() const { return produto_ ? produto_->precoCustoCentavos : 0; }
 
+// the adjustment still stores its cost; only its display follows the profile
+QString RegistrarPerdaDialog::custoExibido(qint64 centavos) const {
+  return deps_.produtos && deps_.produtos->mostraCusto() ? CurrencyFormatter::formatCentavos(centavos)
+                                                         : QStringLiteral("\u2014");
+}
+
 qint64 RegistrarPerdaDialog::custoTotalCentavos() const {
   return std::llround(static_cast<double>(custoUnitarioCentavos()) * quantidadeDigitada());
 }
@@ -405,8 +411,8 @@ void RegistrarPerdaDialog::redesenhar() {
   notaRotulo_->setStyleSheet(exigeNota ? QStringLiteral("color:#DC2626; font-size:12px; font-weight:600;")
                                        : QStringLiteral("color:#334155; font-size:12px; font-weight:600;"));
   resumoNovoSaldo_->setText(CurrencyFormatter::formatQuantity(novoSaldoCalculado()) + QLatin1Char(' ') + un);
-  resumoCustoUnitario_->setText(CurrencyFormatter::formatCentavos(custoUnitarioCentavos()));
-  resumoCustoTotal_->setText(CurrencyFormatter::formatCentavos(custoTotalCentavos()));
+  resumoCustoUnitario_->setText(custoExibido(custoUnitarioCentavos()));
+  resumoCustoTotal_->setText(custoExibido(custoTotalCentavos()));
   const auto alerta = alertaPerdaGrande();
   alerta_->setText(alerta.value_or(QString()));
   alerta_->setVisible(alerta.has_value());
@@ -445,7 +451,7 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
       {QStringLiteral("Armazém:"), armazem_ ? armazem_->nome : QStringLiteral("Padrão")},
       {QStringLiteral("Saldo Anterior:"), CurrencyFormatter::formatQuantity(saldo_)},
       {QStringLiteral("Novo Saldo:"), CurrencyFormatter::formatQuantity(novoSaldoCalculado())},
-      {QStringLiteral("Custo Estimado:"), CurrencyFormatter::formatCentavos(custoTotalCentavos())}};
+      {QStringLiteral("Custo Estimado:"), custoExibido(custoTotalCentavos())}};
   for (int i = 0; i < linhas.size(); ++i) {
     g->addWidget(rpRotulo(linhas[i].first), i, 0);
     g->addWidget(new QLabel(linhas[i].second), i, 1, Qt::AlignRight);
@@ -534,7 +540,7 @@ void RegistrarPerdaDialog::mostrarSucesso() {
     << QStringLiteral("Produto: ") + (produto_ ? produto_->descricao : QStringLiteral("-"))
     << QStringLiteral("Quantidade: ") + CurrencyFormatter::formatQuantity(q)
     << QStringLiteral("Motivo: ") + (motivo_ ? motivo_->descricao : QStringLiteral("-"))
-    << QStringLiteral("Custo Total: ") + CurrencyFormatter::formatCentavos(a.custoTotalCentavos)
+    << QStringLiteral("Custo Total: ") + custoExibido(a.custoTotalCentavos)
     << QStringLiteral("Data / Hora: ") + DateFormatter::formatDateTime(a.criadoEm);
   if (a.status == StatusAjusteEstoque::PENDING_APPROVAL) l << QStringLiteral("Situação: Aguardando aprovação");
   comprovante_->setText(l.join(QLatin1Char('\n')));

@@ -48,6 +48,7 @@ class RegistrarPerdaDialog : public QWidget {
   double quantidadeDigitada() const;
   qint64 custoUnitarioCentavos() const;
   qint64 custoTotalCentavos() const;
+  QString custoExibido(qint64 centavos) const;  // a dash when the profile hides the stock cost
   double novoSaldoCalculado() const;
   bool temErroSaldo() const;
   std::optional<QString> alertaPerdaGrande() const;

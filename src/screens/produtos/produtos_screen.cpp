@@ -195,6 +195,7 @@ void ProdutosScreen::construirLista() {
       AppDataColumn::of(QStringLiteral("CATEGORIA"), 2, {}, Qt::AlignLeft, QStringLiteral("categoria")),
       AppDataColumn::of(QStringLiteral("TIPO DE PESAGEM"), 1, 155.0, Qt::AlignLeft, QStringLiteral("pesagem")),
       AppDataColumn::of(QStringLiteral("STATUS"), 1, 100.0, Qt::AlignCenter, QStringLiteral("status"))};
+  if (!custoVisivel()) t.columns.removeAt(1);
   t.columns[0].color = [](const QVariantMap& r) {
     return r.value(QStringLiteral("ativo")).toBool() ? QColor(0x0F, 0x17, 0x2A) : QColor(0x94, 0xA3, 0xB8);
   };
@@ -258,6 +259,11 @@ QList<ProdutoModel> ProdutosScreen::mostrados() const {
   return out;
 }
 
+// the list is built before the holder is resolved: the same check, asked directly then
+bool ProdutosScreen::custoVisivel() const {
+  return deps_.produtos ? deps_.produtos->mostraCusto() : GuardaDeAcesso::podeVer(GuardaDeAcesso::kVerCustoDoEstoque);
+}
+
 ProdutosScreen::Totais ProdutosScreen::totais() const {
   Totais t;
   if (!deps_.produtos) {
@@ -272,6 +278,8 @@ ProdutosScreen::Totais ProdutosScreen::totais() const {
     if (!(p.estoque > 0)) ++t.semEstoque;
     t.valorEstoqueCentavos += valorEstoqueDe(p);
   }
+  t.valorVisivel = custoVisivel();
+  if (!t.valorVisivel) t.valorEstoqueCentavos = 0;
   t.percentualComEstoque =
       t.total == 0 ? QStringLiteral("100") : MaskUtils::formatarQuantidade(100.0 * t.comEstoque / t.total, 1, true);
   return t;
@@ -324,6 +332,7 @@ void ProdutosScreen::atualizar() {
   if (!table_) return;
   mostrados_ = mostrados();
   QList<QVariantMap> linhas;
+  const bool custo = custoVisivel();
   for (const ProdutoModel& p : mostrados_) {
     QString produto = p.descricao;
     const QString codigo = p.codigoBarras && !p.codigoBarras->isEmpty() ? *p.codigoBarras : p.codigoInterno;
@@ -340,7 +349,8 @@ void ProdutosScreen::atualizar() {
                                 ? QStringLiteral("🏷 Etiqueta de balança")
                                 : QStringLiteral("Venda normal");
     linhas.append({{QStringLiteral("produto"), produto},
-                   {QStringLiteral("custo"), CurrencyFormatter::formatCentavos(p.precoCustoCentavos)},
+                   {QStringLiteral("custo"),
+                    custo ? CurrencyFormatter::formatCentavos(p.precoCustoCentavos) : QStringLiteral("\u2014")},
                    {QStringLiteral("venda"), CurrencyFormatter::formatCentavos(p.precoVendaCentavos)},
                    {QStringLiteral("estoque"), estoque},
                    {QStringLiteral("nivel"), nivel},
@@ -372,32 +382,33 @@ void ProdutosScreen::atualizar() {
 
   const Totais t = totais();
   AppListBars::clearSummary(resumo_);
-  resumo_->addWidget(new SummaryHeader({{QStringLiteral("Total de Itens"),
-                                         QString::number(t.total),
-                                         QString::number(t.total) + QStringLiteral(" cadastrados"),
-                                         {},
-                                         {}},
-                                        {QStringLiteral("Com Estoque"),
-                                         QString::number(t.comEstoque),
-                                         t.percentualComEstoque + QStringLiteral("% do total"),
-                                         QColor(0x16, 0xA3, 0x4A),
-                                         {}},
-                                        {QStringLiteral("Estoque Baixo"),
-                                         QString::number(t.estoqueBaixo),
-                                         QStringLiteral("requer atenção"),
-                                         QColor(0xD9, 0x77, 0x06),
-                                         {}},
-                                        {QStringLiteral("Sem Estoque"),
-                                         QString::number(t.semEstoque),
-                                         QStringLiteral("produtos esgotados"),
-                                         QColor(0xDC, 0x26, 0x26),
-                                         {}},
-                                        {QStringLiteral("Valor do Estoque"),
-                                         CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos),
-                                         QStringLiteral("valor total em custo"),
-                                         {},
-                                         {}}},
-                                       QStringLiteral("TOTALIZADORES")));
+  resumo_->addWidget(new SummaryHeader(
+      {{QStringLiteral("Total de Itens"),
+        QString::number(t.total),
+        QString::number(t.total) + QStringLiteral(" cadastrados"),
+        {},
+        {}},
+       {QStringLiteral("Com Estoque"),
+        QString::number(t.comEstoque),
+        t.percentualComEstoque + QStringLiteral("% do total"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("Estoque Baixo"),
+        QString::number(t.estoqueBaixo),
+        QStringLiteral("requer atenção"),
+        QColor(0xD9, 0x77, 0x06),
+        {}},
+       {QStringLiteral("Sem Estoque"),
+        QString::number(t.semEstoque),
+        QStringLiteral("produtos esgotados"),
+        QColor(0xDC, 0x26, 0x26),
+        {}},
+       {QStringLiteral("Valor do Estoque"),
+        t.valorVisivel ? CurrencyFormatter::formatCentavos(t.valorEstoqueCentavos) : QStringLiteral("\u2014"),
+        QStringLiteral("valor total em custo"),
+        {},
+        {}}},
+      QStringLiteral("TOTALIZADORES")));
 }
 
 void ProdutosScreen::abrirNovo() {
@@ -498,6 +509,8 @@ ProdutosScreen::Exportacao ProdutosScreen::exportacao() const {
                QStringLiteral("Preço Custo"),      QStringLiteral("Preço Venda"),
                QStringLiteral("Estoque"),          QStringLiteral("Status")};
   int ativos = 0;
+  const bool custo = custoVisivel();
+  if (!custo) e.colunas.removeAt(4);
   for (const ProdutoModel& p : mostrados()) {
     ativos += p.ativo ? 1 : 0;
     e.linhas.append({p.codigoInterno, p.descricao, p.codigoBarras.value_or(QString()),
@@ -505,6 +518,7 @@ ProdutosScreen::Exportacao ProdutosScreen::exportacao() const {
                      CurrencyFormatter::formatCentavos(p.precoVendaCentavos),
                      textoEstoque(p.estoque) + QLatin1Char(' ') + p.unidade,
                      p.ativo ? QStringLiteral("Ativo") : QStringLiteral("Inativo")});
+    if (!custo) e.linhas.last().removeAt(4);
   }
   e.totais = {{QStringLiteral("Total de Produtos"), QString::number(e.linhas.size())},
               {QStringLiteral("Produtos Ativos"), QString::number(ativos)}};

@@ -36,6 +36,7 @@ class ProdutosScreen : public QWidget {
     int estoqueBaixo = 0;
     int semEstoque = 0;
     qint64 valorEstoqueCentavos = 0;
+    bool valorVisivel = false;  // the profile shows the stock at cost
   };
   struct Exportacao {
     QStringList colunas;
@@ -75,6 +76,7 @@ class ProdutosScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  bool custoVisivel() const;
   void resolver();
   void construirLista();
   void atualizar();

@@ -307,10 +307,12 @@ void CurvaAbcScreen::redesenhar() {
   ct->addWidget(caRotulo(QStringLiteral("Composição de Faturamento por Classe de Pareto"),
                          QStringLiteral("color:#0F172A;font-weight:700;")),
                 1);
-  ct->addWidget(caRotulo(QStringLiteral("Total Faturado no Período: ") + r.faturamentoTotalFormatado() +
-                             QStringLiteral(" • Lucro Total: ") + r.lucroTotalFormatado() + QStringLiteral(" (") +
-                             um(r.margemMedia) + QStringLiteral("% Margem)"),
-                         QStringLiteral("color:#475569;")));
+  ct->addWidget(
+      caRotulo(QStringLiteral("Total Faturado no Período: ") + r.faturamentoTotalFormatado() +
+                   (r.lucroVisivel ? QStringLiteral(" • Lucro Total: ") + r.lucroTotalFormatado() +
+                                         QStringLiteral(" (") + um(r.margemMedia) + QStringLiteral("% Margem)")
+                                   : QString()),
+               QStringLiteral("color:#475569;")));
   cv->addLayout(ct);
   cv->addWidget(new BarraPareto(r));
   auto* legenda = new QHBoxLayout;
@@ -381,6 +383,11 @@ void CurvaAbcScreen::redesenhar() {
         cel(i.lucroFormatado(), i.lucroCentavos < 0 ? QColor(0xDC, 0x26, 0x26) : kVerdeA, 600),
         cel(i.margemFormatada(), i.margem >= 20 ? kVerdeA : kAmbarC, 600)};
   }
+  // profit and margin are the last two columns: gone without the profit report's right
+  if (!r.lucroVisivel) {
+    cols.resize(cols.size() - 2);
+    for (auto& linha : linhas) linha.resize(linha.size() - 2);
+  }
   tabela_ = PaginaRelatorio::adicionarTabela(corpo_.layout, QStringLiteral("tabelaCurva"), cols, linhas);
 }
 
@@ -411,6 +418,10 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
         i.lucroFormatado(),
         i.margemFormatada()};
   const CurvaAbcResumoModel& r = *resumo_;
+  if (!r.lucroVisivel) {
+    l.colunas.resize(l.colunas.size() - 2);
+    for (auto& linha : l.linhas) linha.resize(linha.size() - 2);
+  }
   l.nomeArquivo = QStringLiteral("curva_abc_") + r.tipo.toLower() + QStringLiteral("_") +
                   PeriodosRelatorio::diaParaArquivo(dataInicio_);
   l.titulo = QStringLiteral("Relatório Executivo da Curva ABC (") + r.tipo + QStringLiteral(")");
@@ -421,10 +432,10 @@ std::optional<ExportService::Listagem> CurvaAbcScreen::listagem() const {
   l.totais = {{QStringLiteral("Visão"), r.tipo},
               {QStringLiteral("Critério"), criterio_},
               {QStringLiteral("Faturamento Geral"), r.faturamentoTotalFormatado()},
-              {QStringLiteral("Lucro Geral"), r.lucroTotalFormatado()},
               {QStringLiteral("Classe A (80% Faturamento)"), classe(r.qtdClasseA, r.faturamentoClasseACentavos)},
               {QStringLiteral("Classe B (15% Faturamento)"), classe(r.qtdClasseB, r.faturamentoClasseBCentavos)},
               {QStringLiteral("Classe C (5% Faturamento)"), classe(r.qtdClasseC, r.faturamentoClasseCCentavos)}};
+  if (r.lucroVisivel) l.totais.insert(3, {QStringLiteral("Lucro Geral"), r.lucroTotalFormatado()});
   return l;
 }
 

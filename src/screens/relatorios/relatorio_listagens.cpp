@@ -5,6 +5,10 @@
 #include "core/utils/mask_utils.h"
 #include "models/tipo_forma_pagamento.h"
 
+#include <QSet>
+
+#include <functional>
+
 namespace {
 
 const QColor kRlVerde(0x16, 0xA3, 0x4A);
@@ -44,6 +48,37 @@ constexpr Qt::Alignment C = Qt::AlignHCenter;
 constexpr Qt::Alignment D = Qt::AlignRight;
 
 using namespace RelatorioFormato;
+
+// The columns of the active kind that the profile of the last load does not show.
+QSet<QString> rlColunasOcultas(const RelatorioProvider& p) {
+  const GuardaDeAcesso::Visao& v = p.visao();
+  switch (p.tipoAtivo()) {
+    case TipoRelatorio::vendasProduto:
+    case TipoRelatorio::maisVendidos:
+      if (!v.lucroDaVenda) return {QStringLiteral("MARGEM %"), QStringLiteral("LUCRO BRUTO")};
+      break;
+    case TipoRelatorio::estoque:
+    case TipoRelatorio::menosVendidos:
+      if (!v.custoDoEstoque)
+        return {QStringLiteral("PREÇO CUSTO"), QStringLiteral("TOTAL CUSTO"), QStringLiteral("CAPITAL PARADO"),
+                QStringLiteral("MARGEM")};
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
+template <class Coluna, class Linha>
+void rlTirarColunas(const QSet<QString>& ocultas, QList<Coluna>& colunas, QList<Linha>& linhas,
+                    const std::function<QString(const Coluna&)>& titulo) {
+  for (qsizetype i = colunas.size() - 1; i >= 0; --i) {
+    if (!ocultas.contains(titulo(colunas.at(i)).toUpper())) continue;
+    colunas.removeAt(i);
+    for (Linha& l : linhas)
+      if (i < l.size()) l.removeAt(i);
+  }
+}
 
 QString rlContagem(qint64 n) { return QString::number(n); }
 
@@ -348,6 +383,8 @@ TabelaRelatorioMontada montarTabelaRelatorio(const RelatorioProvider& p) {
       }
       break;
   }
+  rlTirarColunas<ColunaRelatorio, QList<CelulaRelatorio>>(rlColunasOcultas(p), t.colunas, t.linhas,
+                                                          [](const ColunaRelatorio& c) { return c.titulo; });
   return t;
 }
 
@@ -556,5 +593,6 @@ ExportService::Listagem listagemRelatorio(const RelatorioProvider& p) {
       break;
     }
   }
+  rlTirarColunas<QString, QStringList>(rlColunasOcultas(p), l.colunas, l.linhas, [](const QString& c) { return c; });
   return l;
 }

@@ -571,9 +571,10 @@ void RelatoriosScreen::redesenhar() {
   rsSelecionar(status_, p->status());
 
   const RelatorioKpis& k = p->kpis();
-  const QStringList valores = {QString::number(k.totalVendas), CurrencyFormatter::formatCentavos(k.faturamentoCentavos),
-                               CurrencyFormatter::formatCentavos(k.ticketMedioCentavos),
-                               RelatorioFormato::margemKpi(k.margemMedia)};
+  const QStringList valores = {
+      QString::number(k.totalVendas), CurrencyFormatter::formatCentavos(k.faturamentoCentavos),
+      CurrencyFormatter::formatCentavos(k.ticketMedioCentavos),
+      p->visao().lucroDaVenda ? RelatorioFormato::margemKpi(k.margemMedia) : QStringLiteral("\u2014")};
   const QList<double> variacoes = {k.variacaoVendas, k.variacaoFaturamento, k.variacaoTicketMedio, 0.0};
   for (int i = 0; i < kpis_.size(); ++i) {
     kpis_[i]->valor->setText(valores[i]);

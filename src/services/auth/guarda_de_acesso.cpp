@@ -88,6 +88,28 @@ std::optional<QString> GuardaDeAcesso::recusa(const Pedido& p, std::shared_ptr<D
   return avaliar(p, database).recusa;
 }
 
+bool GuardaDeAcesso::podeVer(const QString& codigo, std::shared_ptr<Database> database) {
+  return !avaliar(Pedido{codigo, {}, {}, {}, {}, {}, {}}, database).recusa;
+}
+
+GuardaDeAcesso::Visao GuardaDeAcesso::visao(std::shared_ptr<Database> database) {
+  // the user is read once for the four questions
+  Avaliacao a = avaliar(Pedido{kVerLucroDaVenda, {}, {}, {}, {}, {}, {}}, database);
+  Visao v;
+  if (!a.usuario) {
+    if (a.recusa) v = {false, false, false, false};  // a session whose user is gone sees nothing
+    return v;
+  }
+  const auto pode = [&a](const QString& codigo) {
+    return a.usuario->ativo && !recusaDoUsuario(*a.usuario, Pedido{codigo, {}, {}, {}, {}, {}, {}});
+  };
+  v.lucroDaVenda = !a.recusa;
+  v.custoDaVenda = pode(kVerCustoDaVenda);
+  v.custoDoEstoque = pode(kVerCustoDoEstoque);
+  v.relatorioDeLucro = pode(kVerRelatorioDeLucro);
+  return v;
+}
+
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
   std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);

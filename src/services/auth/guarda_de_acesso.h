@@ -39,6 +39,21 @@ class GuardaDeAcesso {
   // The same question without spending anything nor throwing: the refusal's words, or none.
   static std::optional<QString> recusa(const Pedido& pedido, std::shared_ptr<Database> database = {});
 
+  // What the user logged in now may see of the figures that tell cost and profit; every screen,
+  // report and export that computes one asks here, once per load. Nobody logged in: everything.
+  struct Visao {
+    bool lucroDaVenda = true;      // margin and profit of the sales
+    bool custoDaVenda = true;      // cost of the items sold
+    bool custoDoEstoque = true;    // unit and average cost, stock at cost
+    bool relatorioDeLucro = true;  // the profit and margin reports
+  };
+  static Visao visao(std::shared_ptr<Database> database = {});
+  static bool podeVer(const QString& codigo, std::shared_ptr<Database> database = {});
+  static inline const QString kVerLucroDaVenda = QStringLiteral("SALE_PROFIT_VIEW");
+  static inline const QString kVerCustoDaVenda = QStringLiteral("SALE_COST_VIEW");
+  static inline const QString kVerCustoDoEstoque = QStringLiteral("STOCK_COST_VIEW");
+  static inline const QString kVerRelatorioDeLucro = QStringLiteral("REPORT_PROFIT");
+
   // The limit a user's profile sets on a parameter (none: no limit, as for administrators).
   static std::optional<double> limiteDoPerfil(const UsuarioModel& usuario, const QString& chave);
 

@@ -355,6 +355,17 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   d.lucroBrutoCentavos = d.faturamentoCentavos - d.custoTotalCentavos;
   d.margemPercentual =
       d.faturamentoCentavos >= 1 ? double(d.lucroBrutoCentavos) / double(d.faturamentoCentavos) * 100.0 : 0;
+  try {
+    d.visao = GuardaDeAcesso::visao(banco);
+  } catch (const std::exception& e) {
+    Log::warn(dshKTag + QStringLiteral("Erro ao ler o perfil do usuário: ") + dshTextoErro(e));
+    d.visao = {false, false, false, false};
+  }
+  if (!d.visao.custoDaVenda) d.custoTotalCentavos = 0;
+  if (!d.visao.lucroDaVenda) {
+    d.lucroBrutoCentavos = 0;
+    d.margemPercentual = 0;
+  }
 
   try {
     dshCarregarSerie(*banco, periodo, inicioHoje, inicioPeriodo, d);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "models/produto_model.h"
+#include "services/auth/guarda_de_acesso.h"
 
 class Clock;
 class Database;
@@ -56,9 +57,11 @@ struct DashboardDados {
   int qtdVendas = 0;
   qint64 ticketMedioCentavos = 0;
   double qtdItens = 0;
-  qint64 custoTotalCentavos = 0;
+  qint64 custoTotalCentavos = 0;  // 0 when the user may not see it (visao), as profit and margin
   qint64 lucroBrutoCentavos = 0;
   double margemPercentual = 0;
+  // what the user who loaded it may see; nothing of cost before the first load
+  GuardaDeAcesso::Visao visao{false, false, false, false};
   qint64 faturamentoHojeCentavos = 0;
   int qtdVendasHoje = 0;
   int diasPeriodo = 1;  // calendar days the period covers, for the monthly turnover

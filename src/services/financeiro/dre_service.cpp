@@ -11,6 +11,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/despesa_operacional_sql.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -194,6 +195,7 @@ QString DreService::classificarDespesa(const QString& nome, const QString& codig
 DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const QDateTime& dataFim,
                                               const QString& regime) const {
   auto d = db();
+  GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ver o DRE")}, d);
   DatabaseExecutor& x = *d;
   const QVariantList periodo{DateFormatter::toIsoString(dataInicio),
                              DateFormatter::toIsoString(DateFormatter::fimExclusivo(dataFim))};
@@ -377,6 +379,7 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
                                                                    const QDateTime& dataFim,
                                                                    const QString& regime) const {
   auto d = db();
+  GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ver o DRE")}, d);
   DatabaseExecutor& x = *d;
   const QVariantList periodo{DateFormatter::toIsoString(dataInicio),
                              DateFormatter::toIsoString(DateFormatter::fimExclusivo(dataFim))};

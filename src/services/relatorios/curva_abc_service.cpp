@@ -7,6 +7,7 @@
 #include "core/utils/document_normalizer.h"
 #include "models/relatorio_model.h"
 #include "repositories/venda_liquida_sql.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -26,6 +27,20 @@ QString abcTexto(const QVariantMap& r, const char* nome) {
 
 qint64 abcCentavos(const QVariantMap& r, const char* nome) {
   return RelatorioLeitura::arredondar(RelatorioLeitura::real(r.value(QLatin1String(nome))));
+}
+
+// Profit and margin belong to the profit report's right: without it the ranking keeps only
+// what was sold and billed.
+CurvaAbcResumoModel abcConformeVisao(CurvaAbcResumoModel r, const std::shared_ptr<Database>& d) {
+  if (GuardaDeAcesso::podeVer(GuardaDeAcesso::kVerRelatorioDeLucro, d)) return r;
+  r.lucroVisivel = false;
+  r.lucroTotalCentavos = 0;
+  r.margemMedia = 0;
+  for (CurvaAbcItemModel& i : r.itens) {
+    i.lucroCentavos = 0;
+    i.margem = 0;
+  }
+  return r;
 }
 
 }  // namespace
@@ -131,6 +146,8 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optiona
                                                               const QString& criterio, const QDateTime& inicio,
                                                               const QDateTime& fim) const {
   auto d = db();
+  if (criterio == QLatin1String("LUCRO"))
+    GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ordenar a curva ABC pelo lucro")}, d);
   const VendaLiquida::Consulta l = abcLinhas(*d, inicio, fim);
   QVariantList args = l.args;
   QString where;
@@ -161,7 +178,7 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optiona
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     abcCentavos(r, "faturamento_centavos"),
                     abcCentavos(r, "custo_total_centavos")};
-  return classificar(QStringLiteral("PRODUTOS"), linhas, false);
+  return abcConformeVisao(classificar(QStringLiteral("PRODUTOS"), linhas, false), d);
 }
 
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcClientes(const QDateTime& inicio, const QDateTime& fim) const {
@@ -192,7 +209,7 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcClientes(const QDateTime& i
                     abcCentavos(r, "faturamento_centavos"),
                     0};
   }
-  return classificar(QStringLiteral("CLIENTES"), linhas, true);
+  return abcConformeVisao(classificar(QStringLiteral("CLIENTES"), linhas, true), d);
 }
 
 CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime& inicio, const QDateTime& fim) const {
@@ -216,5 +233,5 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime&
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     abcCentavos(r, "faturamento_centavos"),
                     abcCentavos(r, "custo_total_centavos")};
-  return classificar(QStringLiteral("CATEGORIAS"), linhas, false);
+  return abcConformeVisao(classificar(QStringLiteral("CATEGORIAS"), linhas, false), d);
 }

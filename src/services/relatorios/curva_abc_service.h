@@ -41,6 +41,7 @@ struct CurvaAbcResumoModel {
   qint64 faturamentoTotalCentavos = 0;
   qint64 lucroTotalCentavos = 0;
   double margemMedia = 0;
+  bool lucroVisivel = true;  // false: profit and margin are 0 and the screens leave them out
   int qtdClasseA = 0, qtdClasseB = 0, qtdClasseC = 0;
   qint64 faturamentoClasseACentavos = 0, faturamentoClasseBCentavos = 0, faturamentoClasseCCentavos = 0;
   QList<CurvaAbcItemModel> itens;

@@ -12,6 +12,7 @@
 #include "models/relatorio_model.h"
 #include "repositories/despesa_operacional_sql.h"
 #include "repositories/venda_liquida_sql.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 
@@ -116,6 +117,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
                                                                      const QDateTime& inicio, const QDateTime& fim,
                                                                      const QString& filtroStatus) const {
   auto d = db();
+  GuardaDeAcesso::exigir({GuardaDeAcesso::kVerRelatorioDeLucro, QStringLiteral("ver o relatório de margem líquida")},
+                         d);
   // [start, next start), as every report reads a period
   const QString fimIso = DateFormatter::toIsoString(DateFormatter::fimExclusivo(fim));
   const QVariantList limites{DateFormatter::toIsoString(inicio), fimIso};

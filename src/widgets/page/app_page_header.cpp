@@ -47,6 +47,7 @@ class FitText : public QWidget {
     font_.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(QFontMetrics(font_).height());
+    setAccessibleName(text_);  // painted: screen readers and tests read it here
   }
   QColor color() const { return color_; }
   QString text() const { return text_; }
