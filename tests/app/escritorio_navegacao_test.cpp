@@ -515,7 +515,8 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
         QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
                        "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
                        "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
-    // a count that set the balance, a purchase order, a sale held for a customer and one finished
+    // a count that set the balance, a purchase order, a sale held for a customer and one finished (the
+    // reports read the sale; the lists the shell's stand-in holders feed stay empty here)
     db->execute(
         QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
                        "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
