@@ -1,10 +1,12 @@
 #include "models/entrada_divergencia_model.h"
 
+#include "core/utils/mask_utils.h"
+
 #include <cmath>
 
 namespace {
-QString peQ1(double v) { return QString::number(v, 'f', 1); }
-QString peP2(double v) { return QString::number(v, 'f', 2); }
+QString peQ1(double v) { return MaskUtils::formatarQuantidade(v, 1); }
+QString peP2(double v) { return MaskUtils::formatarQuantidade(v, 2); }
 }  // namespace
 
 bool ItemConferenciaEntrada::temDivergenciaFisica() const {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/utils/date_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 
@@ -33,7 +34,7 @@ QDateTime momentoOuAgora(const QVariant& v) {
 
 QVariant dataOuNuloPerfil(const std::optional<QDate>& d) { return d ? QVariant(d->toString(Qt::ISODate)) : QVariant(); }
 
-QString duasCasas(double v) { return QString::number(v, 'f', 2); }
+QString duasCasas(double v) { return MaskUtils::formatarQuantidade(v, 2); }
 
 }  // namespace
 
@@ -64,12 +65,12 @@ PerfilFiscalIbsCbsModel PerfilFiscalIbsCbsModel::fromMap(const QVariantMap& row)
   p.cclassTrib = textoOuPerfil(row, "cclass_trib", QStringLiteral("000001"));
   p.aliquotaIbs = LeituraLinha::real(row.value(QStringLiteral("aliquota_ibs")), "aliquota_ibs", kRegistroPerfil);
   p.aliquotaCbs = LeituraLinha::real(row.value(QStringLiteral("aliquota_cbs")), "aliquota_cbs", kRegistroPerfil);
-  p.percentualReducaoIbs = LeituraLinha::real(row.value(QStringLiteral("percentual_reducao_ibs")),
-                                              "percentual_reducao_ibs", kRegistroPerfil)
-                               .value_or(0);
-  p.percentualReducaoCbs = LeituraLinha::real(row.value(QStringLiteral("percentual_reducao_cbs")),
-                                              "percentual_reducao_cbs", kRegistroPerfil)
-                               .value_or(0);
+  p.percentualReducaoIbs =
+      LeituraLinha::real(row.value(QStringLiteral("percentual_reducao_ibs")), "percentual_reducao_ibs", kRegistroPerfil)
+          .value_or(0);
+  p.percentualReducaoCbs =
+      LeituraLinha::real(row.value(QStringLiteral("percentual_reducao_cbs")), "percentual_reducao_cbs", kRegistroPerfil)
+          .value_or(0);
   p.codigoCreditoPresumido = LeituraLinha::texto(row.value(QStringLiteral("codigo_credito_presumido")));
   p.vigenciaInicio = dataPerfil(row.value(QStringLiteral("vigencia_inicio")));
   p.vigenciaFim = dataPerfil(row.value(QStringLiteral("vigencia_fim")));
@@ -135,8 +136,8 @@ QString PerfilFiscalIbsCbsModel::resumoAmigavel(std::optional<double> referencia
   if (percentualReducaoIbs >= 100 && percentualReducaoCbs >= 100) return QStringLiteral("Alíquota Zero / Isenção (0%)");
   if (percentualReducaoIbs > 0 || percentualReducaoCbs > 0) {
     const double total = aliquotaEfetivaIbs(referenciaIbs) + aliquotaEfetivaCbs(referenciaCbs);
-    return QStringLiteral("Redução ") + QString::number(percentualReducaoIbs, 'f', 0) +
-           QStringLiteral("% (Efetivo: ") + duasCasas(total) + QStringLiteral("%)");
+    return QStringLiteral("Redução ") + QString::number(percentualReducaoIbs, 'f', 0) + QStringLiteral("% (Efetivo: ") +
+           duasCasas(total) + QStringLiteral("%)");
   }
   return QStringLiteral("Integral (") + duasCasas(aliquotaNominalIbs(referenciaIbs)) + QStringLiteral("% IBS + ") +
          duasCasas(aliquotaNominalCbs(referenciaCbs)) + QStringLiteral("% CBS)");

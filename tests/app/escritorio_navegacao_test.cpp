@@ -23,8 +23,10 @@
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "screens/main_layout/module_registry.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/pdv/pdv_status_badges.h"
+#include "screens/relatorios/tabela_relatorio.h"
 #include "screens/servicos/servicos_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -58,6 +60,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <tuple>
 
 namespace {
 
@@ -236,6 +240,47 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
                     .arg(onde, (e->text().isEmpty() ? e->placeholderText() : e->text()).left(40), e->objectName())
                     .arg(altura)
                     .arg(e->fontMetrics().height());
+    // a figure in a box is read whole: an amount, a count, a date (a long name may scroll)
+    static const QRegularExpression figura(QStringLiteral("^[-+(]?(R\\$\\s?)?[\\d.,/:%x ]*\\d[\\d.,/:%x ]*\\)?$"));
+    if (figura.match(e->text().trimmed()).hasMatch()) {
+      // the box's own 2 px either side of its text
+      const int largura =
+          e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - m.left() - m.right() - 4;
+      const int quer = e->fontMetrics().horizontalAdvance(e->text());
+      if (quer > largura)
+        cortes << QStringLiteral("%1: campo \"%2\" (%3) quer %4 px, tem %5")
+                      .arg(onde, e->text(), e->objectName())
+                      .arg(quer)
+                      .arg(largura);
+    }
+    // nothing of the box drawn over what it shows (a clear button over the year)
+    if (e->parentWidget())
+      for (QObject* o : e->parentWidget()->children())
+        if (auto* b = qobject_cast<QAbstractButton*>(o); b && b->isVisible() && b->geometry().intersects(e->geometry()))
+          cortes << QStringLiteral("%1: botão (%2) sobre o campo \"%3\" (%4)")
+                        .arg(onde, b->objectName(), e->text().left(40), e->objectName());
+  }
+  // the lists' cells in view: a name, an amount, a date shortened to its column loses what it says
+  // (a description longer than a line may be, whole in its tooltip)
+  for (AppDataTable* t : raiz->findChildren<AppDataTable*>()) {
+    if (!t->isVisible() || aceitos.contains(onde + QLatin1Char('/') + t->objectName())) continue;
+    const QAbstractItemModel* m = t->view()->model();
+    const auto curto = [](const QString& texto) {
+      for (const QString& linha : texto.split(QLatin1Char('\n')))
+        if (linha.size() > 40) return false;
+      return true;
+    };
+    for (int r = 0; r < std::min(m->rowCount(), 40); ++r)
+      for (int c = 0; c < m->columnCount(); ++c)
+        if (t->cellIsCut(r, c) && curto(m->data(m->index(r, c)).toString()))
+          cortes << QStringLiteral("%1: célula \"%2\" cortada à coluna \"%3\"")
+                        .arg(onde, m->data(m->index(r, c)).toString().simplified().left(60),
+                             m->headerData(c, Qt::Horizontal).toString());
+  }
+  for (TabelaRelatorio* t : raiz->findChildren<TabelaRelatorio*>()) {
+    if (!t->isVisible()) continue;
+    for (const QString& texto : t->textosCortados())
+      cortes << QStringLiteral("%1: relatório (%2) corta \"%3\"").arg(onde, t->objectName(), texto.left(60));
   }
   // a control its screen cuts at the side ("Todos os Status" past the page's right border); what a
   // list or area scrolls sideways to, or up and down, is not cut
@@ -294,14 +339,12 @@ void cortesEm(QWidget* raiz, const QString& onde, const QSet<QString>& aceitos, 
       const int espaco = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h).width();
       const int quer = h->fontMetrics().horizontalAdvance(texto);
       if (quer <= espaco) continue;
-      if (h->textElideMode() == Qt::ElideNone ||
-          h->model()->headerData(i, h->orientation(), Qt::ToolTipRole).toString().isEmpty())
-        cortes << QStringLiteral("%1: coluna \"%2\" quer %3 px, tem %4%5")
-                      .arg(onde, texto)
-                      .arg(quer)
-                      .arg(espaco)
-                      .arg(h->textElideMode() == Qt::ElideNone ? QStringLiteral(", sem reticências")
-                                                               : QStringLiteral(", sem dica"));
+      // at 1366 a caption has room: cut, even with its whole text in the tooltip, it is not read
+      cortes << QStringLiteral("%1: coluna \"%2\" quer %3 px, tem %4%5")
+                    .arg(onde, texto)
+                    .arg(quer)
+                    .arg(espaco)
+                    .arg(h->textElideMode() == Qt::ElideNone ? QStringLiteral(", sem reticências") : QString());
     }
   }
 }
@@ -472,6 +515,31 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
         QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
                        "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
                        "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
+    // a count that set the balance, a purchase order, a sale held for a customer and one finished (the
+    // reports read the sale; the lists the shell's stand-in holders feed stay empty here)
+    db->execute(
+        QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
+                       "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+    db->execute(
+        QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, fornecedor_nome, status, "
+                       "data_emissao, previsao_entrega, total_itens_centavos, total_pedido_centavos, criado_em, "
+                       "atualizado_em) VALUES ('pc1', 'PC-000123', 'fn1', 'Distribuidora de Alimentos Serra Verde "
+                       "Ltda', 'ENVIADO', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), date('now', '+7 days'), 1234567, "
+                       "1234567, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+    for (const auto& [id, status, cliente] : {std::tuple{"vs1", "SUSPENSA", "Cliente Joao da Silva"},
+                                              std::tuple{"vf1", "FINALIZADA", "Maria Aparecida dos Santos Oliveira"}}) {
+      db->execute(QStringLiteral("INSERT INTO vendas (id, cliente_id, cliente_nome, numero_venda, data_hora, "
+                                 "subtotal_centavos, total_centavos, status, empresa_id) VALUES (?, 'cn1', ?, ?, "
+                                 "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 123450, 123450, ?, 'emp-1')"),
+                  {QString::fromLatin1(id), QString::fromLatin1(cliente),
+                   QStringLiteral("00%1").arg(QString::fromLatin1(id)), QString::fromLatin1(status)});
+      db->execute(
+          QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                         "quantidade, preco_unitario_centavos, preco_custo_centavos, total_centavos) VALUES "
+                         "(?, ?, 'pn1', 'N1', 'Agua Mineral Pacote', 12, 750, 380, 9000)"),
+          {QString::fromLatin1(id) + QStringLiteral("-i"), QString::fromLatin1(id)});
+    }
   });
   QStringList ids = idsDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
@@ -790,6 +858,44 @@ TEST_F(EscritorioNavegacao, TheCountersTopBarKeepsItsTextsAt1366) {
       QHelpEvent dica(QEvent::ToolTip, texto->mapTo(chip, texto->rect().center()), QCursor::pos());
       QCoreApplication::sendEvent(chip, &dica);
       EXPECT_TRUE(chip->toolTip().startsWith(chip->visual().texto)) << chip->toolTip().toStdString();
+    }
+    // the cash dialogs over the counter: their own texts and counts whole, and the bar behind them as it was
+    if (!caso.largos && caso.nome == casos[0].nome) {
+      CaixaModel sessao;
+      sessao.id = QStringLiteral("cx-1");
+      sessao.status = CaixaModel::kAberto;
+      sessao.dataAbertura = QDateTime::currentDateTime();
+      sessao.valorAberturaCentavos = 15000;
+      sessao.valorEsperadoCentavos = 1234500;
+      PdvCaixaContexto ctx;
+      ctx.usuarioNome = QString::fromUtf8(nome);
+      ctx.tocarSom = [](const QString&) {};
+      const std::pair<const char*, std::function<AppOverlayDialog*()>> dialogos[] = {
+          {"suprimento",
+           [&] { return new PdvMovimentoCaixaDialog(tela, sessao, PdvMovimentoCaixaDialog::Tipo::suprimento, ctx); }},
+          {"sangria",
+           [&] { return new PdvMovimentoCaixaDialog(tela, sessao, PdvMovimentoCaixaDialog::Tipo::sangria, ctx); }},
+          {"fechamento", [&] { return new PdvFechamentoCaixaDialog(tela, sessao, ctx); }},
+      };
+      for (const auto& [onde, abrir] : dialogos) {
+        SCOPED_TRACE(onde);
+        AppOverlayDialog* d = abrir();
+        d->openOver();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->isVisible(); }));
+        if (auto* f = qobject_cast<PdvFechamentoCaixaDialog*>(d))
+          for (int i = 0; i < 4; ++i)
+            for (int n = 0; n < 12; ++n) f->aumentar(i);  // counts of two digits in the first boxes
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+          janela.grab().save(QDir(pasta).filePath(QStringLiteral("pdv-%1.png").arg(QString::fromLatin1(onde))));
+        QStringList cortes;
+        cortesEm(d, QStringLiteral("pdv_") + QString::fromLatin1(onde), {}, cortes);
+        cortesEm(barra, QStringLiteral("pdv_") + QString::fromLatin1(onde) + QStringLiteral("/cabecalho"), {}, cortes);
+        EXPECT_TRUE(cortes.isEmpty()) << cortes.join(QLatin1Char('\n')).toStdString();
+        d->reject();
+        d->deleteLater();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+      }
     }
     pdv.aguardarGravacoes();
   }

@@ -199,7 +199,7 @@ TEST_F(SupervisorAuthDialogTest, RefusalsKeepTheDialogOpenWithTheirText) {
   };
   const Caso casos[] = {
       {"errada", "Usuário ou senha incorretos."},
-      {"cofre-42", "O limite do supervisor (15.0%) é insuficiente para autorizar o valor solicitado (20.0%)."},
+      {"cofre-42", "O limite do supervisor (15,0%) é insuficiente para autorizar o valor solicitado (20,0%)."},
   };
   for (const Caso& c : casos) {
     preencher(d, QStringLiteral("sandra"), QString::fromUtf8(c.senha));

@@ -187,7 +187,7 @@ TEST(AuthPdvDecisions, DiscountLimitsAndCancellation) {
     EXPECT_DOUBLE_EQ(*d.currentLimit, c.limite) << c.name;
   }
   const auto msg = pdv.evaluateDiscount(usuario({"PDV_SALE_DISCOUNT"}), 2, 7.25);
-  EXPECT_EQ(msg.message, QString::fromUtf8("Seu limite de desconto é de 5.0%.\nPara aplicar 7.3%, solicite "
+  EXPECT_EQ(msg.message, QString::fromUtf8("Seu limite de desconto é de 5,0%.\nPara aplicar 7,3%, solicite "
                                            "autorização do Supervisor."));
   UsuarioModel admin = usuario();
   admin.isAdmin = true;
@@ -282,8 +282,8 @@ TEST_F(SupervisorTest, RefusalsWithTheirTextsAndAuditEvents) {
   EXPECT_EQ(r.message, QString::fromUtf8("O usuário informado (Sup) não possui a permissão necessária (USER_MANAGE)."));
 
   r = pedir("sup", "s3nha-forte", "PDV_SALE_DISCOUNT", 20);
-  EXPECT_EQ(r.message, QString::fromUtf8("O limite do supervisor (15.0%) é insuficiente para autorizar o valor "
-                                         "solicitado (20.0%)."));
+  EXPECT_EQ(r.message, QString::fromUtf8("O limite do supervisor (15,0%) é insuficiente para autorizar o valor "
+                                         "solicitado (20,0%)."));
   EXPECT_EQ(eventos("SUPERVISOR_AUTH_INSUFFICIENT_LIMIT"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 0);
 }

@@ -144,7 +144,7 @@ TEST_F(CancelamentoOrquestradorTest, ThePlanFollowsTheSalesPaymentsTransactionsA
     }
   }
   const CancellationPlan p = o.construirPlanoComObjetos({}, doc, {}, {tx("t9", PS::APPROVED, 1250)}, v);
-  EXPECT_EQ(p.etapas[1].description, QStringLiteral("Mercado Pago — Estorno de R$ 12.50"));
+  EXPECT_EQ(p.etapas[1].description, QStringLiteral("Mercado Pago — Estorno de R$ 12,50"));
   EXPECT_EQ(p.etapas[1].referenceId, QStringLiteral("t9"));
   EXPECT_EQ(p.etapas[1].provider, QStringLiteral("MERCADO_PAGO"));
   EXPECT_EQ(p.etapas[2].description, QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (...") +

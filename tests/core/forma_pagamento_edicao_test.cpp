@@ -115,8 +115,7 @@ TEST_F(FormaPagamentoEdicaoTest, SurchargesFeesAndDaysAreStoredAsTheFormReadsThe
          EXPECT_DOUBLE_EQ(r.value("acrescimo_valor").toDouble(), 1.5);
          EXPECT_DOUBLE_EQ(r.value("taxa_percentual").toDouble(), 0);
        }},
-      {"acréscimo desligado com texto",
-       [](E::Formulario& f) { f.acrescimo = QStringLiteral("9,00"); },
+      {"acréscimo desligado com texto", [](E::Formulario& f) { f.acrescimo = QStringLiteral("9,00"); },
        [](const DbRow& r) {
          EXPECT_DOUBLE_EQ(r.value("acrescimo_valor").toDouble(), 0);
          EXPECT_EQ(r.value("tipo_taxa").toString(), "NENHUMA");
@@ -221,8 +220,9 @@ TEST_F(FormaPagamentoEdicaoTest, EditingKeepsIdentityAndANewFiscalCodeReachesThe
   E::Formulario f = E::paraNova();
   f.nome = QStringLiteral("Cheque Pré");
   ASSERT_EQ(salvar(f), E::Resultado::salvo);
-  db_->rawUpdate("UPDATE formas_pagamento SET tipo = 'CHEQUE', codigo_fiscal_sefaz = '02', meio_pagamento_sefaz_id = 7 "
-                 "WHERE nome = 'Cheque Pré'");
+  db_->rawUpdate(
+      "UPDATE formas_pagamento SET tipo = 'CHEQUE', codigo_fiscal_sefaz = '02', meio_pagamento_sefaz_id = 7 "
+      "WHERE nome = 'Cheque Pré'");
   provider_->carregarFormas();
   FormaPagamentoModel cheque;
   for (const auto& m : provider_->formas())
@@ -289,17 +289,15 @@ TEST(FormaPagamentoEdicaoRegras, SearchCountsAndNotesOfTheList) {
     f.usarCompra = compra;
     return f;
   };
-  const QList<FormaPagamentoModel> todas{forma("Pix Loja", "OUTROS"), forma("Recebimento", "PIX"),
-                                         forma("Visa", "CARTAO_CREDITO", true, true, true),
-                                         forma("Fiado", "CREDITO_LOJA", true, false, true),
-                                         forma("Antigo", "DINHEIRO", false, true, false)};
+  const QList<FormaPagamentoModel> todas{
+      forma("Pix Loja", "OUTROS"), forma("Recebimento", "PIX"), forma("Visa", "CARTAO_CREDITO", true, true, true),
+      forma("Fiado", "CREDITO_LOJA", true, false, true), forma("Antigo", "DINHEIRO", false, true, false)};
   struct Busca {
     const char* texto;
     QStringList nomes;
   };
   for (const Busca& b : {Busca{"pix", {"Pix Loja", "Recebimento"}}, Busca{"credito", {"Visa", "Fiado"}},
-                         Busca{"", {"Pix Loja", "Recebimento", "Visa", "Fiado", "Antigo"}},
-                         Busca{"LOJA ", {}}}) {
+                         Busca{"", {"Pix Loja", "Recebimento", "Visa", "Fiado", "Antigo"}}, Busca{"LOJA ", {}}}) {
     QStringList achadas;
     for (const auto& f : E::filtrar(todas, QString::fromLatin1(b.texto))) achadas << f.nome;
     EXPECT_EQ(achadas, b.nomes) << b.texto;
@@ -315,15 +313,15 @@ TEST(FormaPagamentoEdicaoRegras, SearchCountsAndNotesOfTheList) {
   f.acrescimoAtivo = true;
   EXPECT_EQ(E::notaAcrescimo(f), QString());  // on with 0: no note
   f.acrescimoValor = 2.5;
-  EXPECT_EQ(E::notaAcrescimo(f), QStringLiteral("Acréscimo: +2.5%"));
+  EXPECT_EQ(E::notaAcrescimo(f), QStringLiteral("Acréscimo: +2,5%"));
   f.tipoAcrescimo = QStringLiteral("VALOR_FIXO");
   f.acrescimoValor = 1.5;
-  EXPECT_EQ(E::notaAcrescimo(f), QStringLiteral("Acréscimo: +R$ 1.50"));
+  EXPECT_EQ(E::notaAcrescimo(f), QStringLiteral("Acréscimo: +R$ 1,50"));
   f.taxaOperadoraAtiva = true;
   f.tipoTaxaOperadora = QStringLiteral("VALOR_FIXO");
   f.taxaOperadoraValor = 0.4;
   f.operadoraNome = QStringLiteral("STONE");
-  EXPECT_EQ(E::notaTaxaOperadora(f), QStringLiteral("Taxa Op: R$ 0.40 (STONE)"));
+  EXPECT_EQ(E::notaTaxaOperadora(f), QStringLiteral("Taxa Op: R$ 0,40 (STONE)"));
 }
 
 }  // namespace

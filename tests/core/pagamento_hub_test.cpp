@@ -202,7 +202,7 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
 
   const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m, QStringLiteral("emp-1"));
   EXPECT_EQ(lida(espera.id).status, EstadoTeste::WAITING_TERMINAL);
-  EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12.50 enviada ao terminal Balcão 1 "
+  EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12,50 enviada ao terminal Balcão 1 "
                                             "(Stone / Ton). Status: WAITING_TERMINAL"});
   QCoreApplication::processEvents();
   EXPECT_TRUE(acomp->acompanhando(espera.id));
@@ -283,7 +283,7 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   EXPECT_EQ(desfeitas, QStringList{"t-tef"});
   ASSERT_EQ(threadsTef.size(), 1);
   EXPECT_NE(threadsTef[0], QThread::currentThread());
-  EXPECT_TRUE(progresso.contains("t-stone: Solicitando estorno de R$ 12.50 junto à Stone / Ton..."));
+  EXPECT_TRUE(progresso.contains("t-stone: Solicitando estorno de R$ 12,50 junto à Stone / Ton..."));
   EXPECT_TRUE(progresso.contains("t-tef: Iniciando reversão no provedor " +
                                  PaymentProviderTypeTexto::nomeExibicao(P::TEF) + "..."));
   for (QThread* t : threadsProgresso) EXPECT_EQ(t, QThread::currentThread());
@@ -505,7 +505,7 @@ TEST_F(PagamentoHubTest, APixPaidAfterItsSaleWasFinishedAnotherWayIsListedForRef
   EXPECT_EQ(listadas, QStringList{"pix-pago"});
   EXPECT_TRUE(eventos("pix-pago")
                   .last()
-                  .startsWith("ESTORNO_PENDENTE: Pagamento de R$ 12.50 aprovado em Mercado Pago "
+                  .startsWith("ESTORNO_PENDENTE: Pagamento de R$ 12,50 aprovado em Mercado Pago "
                               "para a venda v-dinheiro, finalizada sem ele."))
       << eventos("pix-pago").join('\n').toStdString();
   EXPECT_TRUE(hub->aprovadaSemVenda(lida("pix-pago")));

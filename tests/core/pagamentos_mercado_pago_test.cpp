@@ -565,7 +565,7 @@ TEST_F(MercadoPagoModoTest, AModeChangeWithAPendingChargeIsBlockedAndLogged) {
   const QString esperado =
       "Operação bloqueada: existem cobranças pendentes ou com resultado desconhecido nesta maquininha.\n"
       "Finalize ou confirme o resultado das cobranças antes de alterar o modo:\n• Cobrança " +
-      aberta.idempotencyKey.left(8) + " (R$ 9.90) ainda com status WAITING_TERMINAL";
+      aberta.idempotencyKey.left(8) + " (R$ 9,90) ainda com status WAITING_TERMINAL";
   EXPECT_EQ(r.mensagem, esperado);
   EXPECT_TRUE(provedor.pedidos("PATCH", "/terminals/v1/setup").isEmpty());
   const auto linhas = linhasModo();

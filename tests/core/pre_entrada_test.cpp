@@ -1095,7 +1095,7 @@ TEST_F(PreEntradaTest, LiveComparisonFlagsOnlyDifferencesBeyondAThousandth) {
   EXPECT_EQ(d.at(1).impactoFinanceiroCentavos, -500);
   EXPECT_EQ(d.at(1).descricao, QStringLiteral("Feijão da nota"));
   EXPECT_EQ(d.at(1).descricaoDetalhada(),
-            QStringLiteral("A nota faturou 10.0 un, mas fisicamente só chegaram 8.0 un."));
+            QStringLiteral("A nota faturou 10,0 un, mas fisicamente só chegaram 8,0 un."));
 }
 
 // ---- automatic import folder

@@ -157,17 +157,17 @@ TEST_F(SugestaoCompraTest, EachProductGetsItsClassReasonSupplierAndQuantity) {
   };
   const QList<Caso> casos{
       {"excesso", "EXCESSO", "Estoque em excesso: suporta 999 dias (alvo: 30 d)", 0, 0, 300, std::nullopt, 3},
-      {"alerta", "ALERTA", "Estoque atingiu o ponto de pedido (5.0 <= 10.0)", 5, 5, 300, std::nullopt, 3},
-      {"esgotado", "RUPTURA", "Estoque esgotado (0.0 físico, 0.0 trânsito)", 1, 4, 250, QString("f-barato"), 3},
-      {"negativo", "RUPTURA", "Estoque esgotado (-3.0 físico, 2.0 trânsito)", 1, 1, 300, std::nullopt, 3},
-      {"caixa12", "ALERTA", "Estoque atingiu o ponto de pedido (5.0 <= 10.0)", 5, 12, 100, QString("f-barato"), 3},
-      {"caixa12b", "ALERTA", "Estoque atingiu o ponto de pedido (2.0 <= 15.0)", 13, 24, 100, QString("f-barato"), 3},
-      {"custo0", "ALERTA", "Estoque atingiu o ponto de pedido (5.0 <= 10.0)", 5, 5, 300, QString("f-caro"), 3},
-      {"doispref", "ALERTA", "Estoque atingiu o ponto de pedido (5.0 <= 10.0)", 5, 5, 80, QString("f-barato"), 7},
-      {"semprefer", "ALERTA", "Estoque atingiu o ponto de pedido (5.0 <= 10.0)", 5, 5, 90, QString("f-caro"), 3},
+      {"alerta", "ALERTA", "Estoque atingiu o ponto de pedido (5,0 <= 10,0)", 5, 5, 300, std::nullopt, 3},
+      {"esgotado", "RUPTURA", "Estoque esgotado (0,0 físico, 0,0 trânsito)", 1, 4, 250, QString("f-barato"), 3},
+      {"negativo", "RUPTURA", "Estoque esgotado (-3,0 físico, 2,0 trânsito)", 1, 1, 300, std::nullopt, 3},
+      {"caixa12", "ALERTA", "Estoque atingiu o ponto de pedido (5,0 <= 10,0)", 5, 12, 100, QString("f-barato"), 3},
+      {"caixa12b", "ALERTA", "Estoque atingiu o ponto de pedido (2,0 <= 15,0)", 13, 24, 100, QString("f-barato"), 3},
+      {"custo0", "ALERTA", "Estoque atingiu o ponto de pedido (5,0 <= 10,0)", 5, 5, 300, QString("f-caro"), 3},
+      {"doispref", "ALERTA", "Estoque atingiu o ponto de pedido (5,0 <= 10,0)", 5, 5, 80, QString("f-barato"), 7},
+      {"semprefer", "ALERTA", "Estoque atingiu o ponto de pedido (5,0 <= 10,0)", 5, 5, 90, QString("f-caro"), 3},
       {"giro", "RUPTURA",
-       "Risco iminente de ruptura: estoque suporta apenas " + QString::number(2 / dGiro, 'f', 1) +
-           " dias (Lead time: 3 d)",
+       "Risco iminente de ruptura: estoque suporta apenas " +
+           QString::number(2 / dGiro, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + " dias (Lead time: 3 d)",
        33 * dGiro + 3 * dGiro - 2, 33 * dGiro + 3 * dGiro - 2, 1000, std::nullopt, 3},
       {"devolvido", "EXCESSO", "Estoque em excesso: suporta 999 dias (alvo: 30 d)", 0, 0, 300, std::nullopt, 3},
   };

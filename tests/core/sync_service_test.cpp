@@ -471,7 +471,8 @@ TEST(SyncServiceRules, TenantIdsAndByteSizes) {
     EXPECT_FALSE(SyncService::tenantProvisorio(id)) << id;
 
   const std::pair<qint64, const char*> bytes[] = {
-      {-5, "0 KB"}, {0, "0 KB"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}};
+      {-5, "0 KB"},        {0, "0 KB"},        {1023, "1023 B"}, {1024, "1,0 KB"}, {1048575, "1.024,0 KB"},
+      {1048576, "1,0 MB"}, {5347737, "5,1 MB"}};
   for (const auto& [b, texto] : bytes) EXPECT_EQ(SyncService::formatarBytes(b), texto) << b;
 }
 

@@ -102,7 +102,7 @@ class DemonstrativosTest : public ::testing::Test {
     produto(QStringLiteral("p1"), 400);
     produto(QStringLiteral("p2"), 250);
     venda(QStringLiteral("v1"), dia(3), 100000, 5000, QStringLiteral("p1"), 2.5, 0, 1500);  // product cost 400
-    venda(QStringLiteral("v2"), dia(10), 20000, 0, QStringLiteral("p2"), 3, 300, 0);         // own cost 300
+    venda(QStringLiteral("v2"), dia(10), 20000, 0, QStringLiteral("p2"), 3, 300, 0);        // own cost 300
     venda(QStringLiteral("v3"), dia(11), 99999, 0, QStringLiteral("p2"), 1, 300, 0, QStringLiteral("CANCELADA"));
     venda(QStringLiteral("v4"), QDateTime(QDate(2026, 12, 2), QTime(12, 0), Qt::LocalTime), 7777, 0,
           QStringLiteral("p2"), 1, 300, 0);
@@ -123,8 +123,8 @@ class DemonstrativosTest : public ::testing::Test {
                                                      {"valor_total_centavos", 99999},
                                                      {"is_total", 1}});
     int numero = 0;
-    for (const auto& [id, status, icms] : QList<std::tuple<const char*, const char*, qint64>>{
-             {"f1", "AUTORIZADO", 1800}, {"f2", "REJEITADO", 999}}) {
+    for (const auto& [id, status, icms] :
+         QList<std::tuple<const char*, const char*, qint64>>{{"f1", "AUTORIZADO", 1800}, {"f2", "REJEITADO", 999}}) {
       db_->insert(QStringLiteral("fiscal_documento"), {{"id", id},
                                                        {"numero", ++numero},
                                                        {"empresa_id", "e1"},
@@ -347,13 +347,13 @@ TEST_F(DemonstrativosTest, DrillDownPerLine) {
   EXPECT_EQ(devol[0].valorCentavos, 3000);
   const auto itens = dre.obterLancamentosDetalhados(QStringLiteral("4.1"), kInicio, kFim, comp);
   ASSERT_EQ(itens.size(), 2);
-  EXPECT_EQ(itens[0].infoExtra, QStringLiteral("Qtd: 3 • Custo Un: R$ 3.00"));
-  EXPECT_EQ(itens[1].infoExtra, QStringLiteral("Qtd: 2.50 • Custo Un: R$ 4.00"));
+  EXPECT_EQ(itens[0].infoExtra, QStringLiteral("Qtd: 3 • Custo Un: R$ 3,00"));
+  EXPECT_EQ(itens[1].infoExtra, QStringLiteral("Qtd: 2,5 • Custo Un: R$ 4,00"));
   EXPECT_EQ(itens[1].valorCentavos, 1000);
   const auto taxas = dre.obterLancamentosDetalhados(QStringLiteral("6.2"), kInicio, kFim, comp);
   ASSERT_EQ(taxas.size(), 1);
   EXPECT_EQ(taxas[0].descricao, QStringLiteral("Taxa Crédito"));
-  EXPECT_EQ(taxas[0].infoExtra, QStringLiteral("Venda: R$ 950.00"));
+  EXPECT_EQ(taxas[0].infoExtra, QStringLiteral("Venda: R$ 950,00"));
   const auto pessoal = dre.obterLancamentosDetalhados(QStringLiteral("6.4"), kInicio, kFim, comp);
   ASSERT_EQ(pessoal.size(), 2);
   EXPECT_EQ(pessoal[0].id, QStringLiteral("prolabore"));  // due later: first
@@ -439,8 +439,8 @@ TEST_F(DemonstrativosTest, CashFlowRealisedThenForecast) {
   EXPECT_EQ(f.totalEntradasRealizadasCentavos(), 5700);
 
   // one account: its transfers count, the payables of another account do not
-  const FluxoCaixaPeriodoModel c = FluxoCaixaService(db_).calcularFluxoCaixa(
-      QDate(2026, 11, 2), QDate(2026, 11, 7), QStringLiteral("caixa"), agora);
+  const FluxoCaixaPeriodoModel c =
+      FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 2), QDate(2026, 11, 7), QStringLiteral("caixa"), agora);
   EXPECT_EQ(c.saldoInicialCentavos, 102600 - 5700 + 2000 + 1000);
   EXPECT_EQ(c.itens[1].saidasRealizadasCentavos, 3000);
   EXPECT_EQ(c.itens[4].saidasPrevistasCentavos, 0);

@@ -232,14 +232,14 @@ TEST_F(AnaliseVendasHorariosScreenTest, ParametrosDaEscalaRecarregamAoAplicar) {
   esperar();
   {
     QPointer<ConfiguracaoEscalaDialog> d = tela_->abrirConfiguracaoEscala();
-    EXPECT_EQ(d->textoMinutos(), QStringLiteral("3.0 minutos"));
+    EXPECT_EQ(d->textoMinutos(), QStringLiteral("3,0 minutos"));
     EXPECT_EQ(d->textoOcupacao(), QStringLiteral("85%"));
     d->sliderMinutos()->setValue(18);
-    EXPECT_EQ(d->textoMinutos(), QStringLiteral("10.0 minutos"));
+    EXPECT_EQ(d->textoMinutos(), QStringLiteral("10,0 minutos"));
     d->reject();
   }
   QPointer<ConfiguracaoEscalaDialog> d = tela_->abrirConfiguracaoEscala();
-  EXPECT_EQ(d->textoMinutos(), QStringLiteral("3.0 minutos"));  // nothing kept from the cancelled one
+  EXPECT_EQ(d->textoMinutos(), QStringLiteral("3,0 minutos"));  // nothing kept from the cancelled one
   saveScreenshot(d, QStringLiteral("analise_configuracao_escala"));
   d->sliderMinutos()->setValue(10);  // 6.0
   d->sliderOcupacao()->setValue(0);  // 50 %
@@ -275,7 +275,7 @@ TEST_F(AnaliseVendasHorariosScreenTest, CelulaDoMapaEPicosAbremSeusDialogos) {
   // a cell without a sale still opens, below the average
   QPointer<DetalheCelulaCalorDialog> vazia = tela_->mostrarDetalheCelula(1, 6);
   ASSERT_TRUE(vazia);
-  EXPECT_EQ(vazia->comparacao(), QStringLiteral("-100.0% abaixo da média geral de horários."));
+  EXPECT_EQ(vazia->comparacao(), QStringLiteral("-100,0% abaixo da média geral de horários."));
   vazia->reject();
   QPointer<TodosPicosDialog> picos = tela_->abrirTodosPicos();
   EXPECT_EQ(picos->linhas(), 5);

@@ -133,8 +133,8 @@ TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndThe
     const char* auditoria;  // what the audit row says of the card
   };
   const Caso casos[] = {
-      {"pela maquininha (o padrão)", false, 0, "Estorno na maquininha: R$ 50.00"},
-      {"em dinheiro do caixa", true, 5000, "Dinheiro do caixa: R$ 50.00"},
+      {"pela maquininha (o padrão)", false, 0, "Estorno na maquininha: R$ 50,00"},
+      {"em dinheiro do caixa", true, 5000, "Dinheiro do caixa: R$ 50,00"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -567,7 +567,7 @@ TEST_F(CheckoutDialogTest, LeavingWithAnUnfoundTransactionKeepsTheCheckoutAndThe
   QDialog* ok = dialogoAberto("estornoConcluidoDialog");
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(textosDe(ok).contains("VENDA CANCELADA"));
-  EXPECT_TRUE(textosDe(ok).contains("Stone / Ton • R$ 40.00"));
+  EXPECT_TRUE(textosDe(ok).contains("Stone / Ton • R$ 40,00"));
   EXPECT_TRUE(resultados_.isEmpty()) << "the checkout waits for the success dialog";
   saveScreenshot(ok, "checkout_venda_cancelada");
   clicar(ok, "concluirEstorno");
@@ -933,8 +933,8 @@ TEST_F(CheckoutDialogTest, LeavingWithOneReversalRefusedShowsEachResultAndRetrie
   ASSERT_NE(falha, nullptr);
   const QStringList t = textosDe(falha);
   EXPECT_TRUE(t.join(QLatin1Char(0x0A)).contains(QStringLiteral("ATENÇÃO — ESTORNO PENDENTE")));
-  EXPECT_TRUE(t.contains("Stone / Ton • R$ 12.50"));
-  EXPECT_TRUE(t.contains("Mercado Pago • R$ 87.50"));
+  EXPECT_TRUE(t.contains("Stone / Ton • R$ 12,50"));
+  EXPECT_TRUE(t.contains("Mercado Pago • R$ 87,50"));
   EXPECT_TRUE(t.contains("Estornado"));
   EXPECT_TRUE(t.contains("Não Confirmado"));
   EXPECT_TRUE(t.contains("Estorno recusado ou não confirmado pela adquirente."));
@@ -979,7 +979,7 @@ TEST_F(CheckoutDialogTest, TheReceiptPopupAndTheProgressOfAReversal) {
   auto* p = new ProgressoEstornoDialog(&host_, true);
   p->openOver();
   EXPECT_EQ(p->textoAtual(), "Localizando transações autorizadas...");
-  p->definirTexto(QStringLiteral("Solicitando estorno de R$ 12.50 junto à Stone / Ton..."));
+  p->definirTexto(QStringLiteral("Solicitando estorno de R$ 12,50 junto à Stone / Ton..."));
   QTest::keyClick(p, Qt::Key_Escape);
   EXPECT_TRUE(p->isVisible()) << "the operator cannot close it";
   EXPECT_TRUE(textosDe(p).contains("Cancelando Venda"));

@@ -299,6 +299,43 @@ TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
   QTRY_VERIFY(header->sectionSize(1) > 200 && std::abs(header->sectionSize(0) - 3 * header->sectionSize(1)) <= 3);
 }
 
+// What the cells say is read whole where the table has room: a fixed column grows to its figure, a
+// short name keeps its line, and only a description longer than what is left is shortened, whole
+// in its tooltip.
+TEST(AppDataTable, ColumnsMakeRoomForWhatTheirCellsSay) {
+  QWidget window;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Descrição"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("a")},
+               AppDataColumn{QStringLiteral("Cliente"), 1, {}, Qt::AlignLeft, {}, QStringLiteral("b")},
+               AppDataColumn{QStringLiteral("Quantidade"), 1, 90.0, Qt::AlignLeft, {}, QStringLiteral("c")}};
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  const QString longa = QStringLiteral(
+      "Controle físico de mercadorias, inventário, ajustes e transferências entre "
+      "depósitos da loja e do centro de distribuição");
+  table->setItems({{{QStringLiteral("a"), longa},
+                    {QStringLiteral("b"), QStringLiteral("CJ  Cliente Joao da Silva")},
+                    {QStringLiteral("c"), QStringLiteral("ajustado para 1.250 PAC (+13)")}}});
+  window.resize(900, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(table->view()->viewport()->width() > 800);
+  EXPECT_FALSE(table->cellIsCut(0, 2)) << "the figure's fixed column grew";
+  EXPECT_FALSE(table->cellIsCut(0, 1)) << "the short name is whole";
+  EXPECT_TRUE(table->cellIsCut(0, 0));
+  QHeaderView* header = table->view()->horizontalHeader();
+  EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
+            table->view()->viewport()->width() + 1);
+  // a page appended is measured too
+  table->appendItems({{{QStringLiteral("a"), QStringLiteral("x")},
+                       {QStringLiteral("b"), QStringLiteral("Y")},
+                       {QStringLiteral("c"), QStringLiteral("ajustado para 12.345,678 KG (-1.234,5)")}}});
+  QTRY_VERIFY(!table->cellIsCut(1, 2));
+  // wide enough for everything: nothing is cut and the long description reads whole
+  window.resize(1800, 300);
+  QTRY_VERIFY(!table->cellIsCut(0, 0));
+}
+
 // Under the program's style sheet the captions are painted with the font they are measured with:
 // a caption that fits is drawn as wide as measured; one that does not is elided and reads whole in
 // its tooltip.
@@ -312,7 +349,8 @@ TEST(AppDataTable, CaptionsPaintWithTheFontTheyAreMeasuredWith) {
   auto* table = new AppDataTable(o, &window);
   (new QVBoxLayout(&window))->addWidget(table);
   table->setItems({{{QStringLiteral("a"), QStringLiteral("x")}}});
-  window.resize(620, 300);
+  // too narrow for all the captions: the fixed widths stay and the captions that do not fit are cut
+  window.resize(300, 300);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QHeaderView* header = table->view()->horizontalHeader();

@@ -425,7 +425,7 @@ TEST_F(RazaoScreensTest, IncomeStatementLoadsAndDrillsDown) {
   r.totalProdutosAtivos = 7;
   r.produtosSemCusto = 1;
   EXPECT_EQ(DiagnosticoFinanceiroModal::itens(r).first().descricao,
-            QStringLiteral("1 de 7 produtos ativos estão sem preço de custo cadastrado (85.7% com custo)."));
+            QStringLiteral("1 de 7 produtos ativos estão sem preço de custo cadastrado (85,7% com custo)."));
   EXPECT_TRUE(DiagnosticoFinanceiroModal::veredito(r).startsWith(QStringLiteral("Atenção")));
   auto* diag = DiagnosticoFinanceiroModal::show(tela, db());
   QTRY_VERIFY(diag->findChild<QLabel*>(QStringLiteral("diagnosticoVeredito")) != nullptr);

@@ -95,7 +95,7 @@ QFrame* cartaoEt(const QString& nome) {
 }
 
 QString mm0Et(double v) { return QString::number(v, 'f', 0); }
-QString mm1Et(double v) { return QString::number(v, 'f', 1); }
+QString mm1Et(double v) { return MaskUtils::formatarQuantidade(v, 1); }
 
 int colunasDeEt(const std::optional<EtiquetaModeloModel>& m) { return m && m->columns >= 2 ? m->columns : 1; }
 

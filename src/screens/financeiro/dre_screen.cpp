@@ -11,6 +11,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -484,7 +485,7 @@ QList<DiagnosticoFinanceiroModal::Item> DiagnosticoFinanceiroModal::itens(const 
            : QStringLiteral("%1 de %2 produtos ativos estão sem preço de custo cadastrado (%3% com custo).")
                  .arg(r.produtosSemCusto)
                  .arg(r.totalProdutosAtivos)
-                 .arg(QString::number(comCusto, 'f', 1)),
+                 .arg(MaskUtils::formatarQuantidade(comCusto, 1)),
        r.produtosSemCusto == 0, r.produtosSemCusto > 0},
       {QStringLiteral("Classificação de Despesas (Contas a Pagar)"),
        r.contasPagarSemCategoria == 0

@@ -38,7 +38,9 @@ QLabel* rotuloNcm(const QString& t, const QString& estilo) {
   return l;
 }
 
-QString percentualNcm(double fracao) { return QString::number(static_cast<int>(std::floor(fracao * 100.0 + 1e-9))) + QLatin1Char('%'); }
+QString percentualNcm(double fracao) {
+  return QString::number(static_cast<int>(std::floor(fracao * 100.0 + 1e-9))) + QLatin1Char('%');
+}
 
 // The modal of the full update cannot be closed by the user.
 class ModalNcmSemFechar : public QDialog {
@@ -130,13 +132,17 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
   const struct {
     const char* rotulo;
     const char* cor;
-  } defs[] = {{"Total de NCMs", "#2563EB"}, {"Status Vigente", "#16A34A"}, {"Versão da Tabela", "#D97706"}, {"Fonte Oficial", "#1E3A8A"}};
+  } defs[] = {{"Total de NCMs", "#2563EB"},
+              {"Status Vigente", "#16A34A"},
+              {"Versão da Tabela", "#D97706"},
+              {"Fonte Oficial", "#1E3A8A"}};
   for (const auto& d : defs) {
     auto* c = new QFrame;
     c->setObjectName(QStringLiteral("cartaoNcm"));
-    c->setStyleSheet(QStringLiteral("QFrame#cartaoNcm { background: white; border: 1px solid #E2E8F0; border-left: 4px solid %1; "
-                                    "border-radius: 10px; }")
-                         .arg(QLatin1String(d.cor)));
+    c->setStyleSheet(
+        QStringLiteral("QFrame#cartaoNcm { background: white; border: 1px solid #E2E8F0; border-left: 4px solid %1; "
+                       "border-radius: 10px; }")
+            .arg(QLatin1String(d.cor)));
     auto* cl = new QVBoxLayout(c);
     cl->setContentsMargins(14, 10, 14, 10);
     cl->addWidget(rotuloNcm(QString::fromUtf8(d.rotulo), QStringLiteral("color: #64748B; font-size: 12px;")));
@@ -155,8 +161,8 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
   auto* filtros = new QHBoxLayout;
   busca_ = new QLineEdit;
   busca_->setObjectName(QStringLiteral("buscaNcm"));
-  busca_->setPlaceholderText(QStringLiteral(
-      "Buscar por código (ex: 0201.30.00) ou descrição (ex: carne, arroz, refrigerante)..."));
+  busca_->setPlaceholderText(
+      QStringLiteral("Buscar por código (ex: 0201.30.00) ou descrição (ex: carne, arroz, refrigerante)..."));
   busca_->setClearButtonEnabled(true);
   busca_->setMinimumHeight(36);
   connect(busca_, &QLineEdit::textChanged, this, [this] { carregarPagina(); });
@@ -174,7 +180,8 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
   status_->addItem(QStringLiteral("Todos"), QStringLiteral("TODOS"));
   status_->addItem(QStringLiteral("Em Vigor"), QStringLiteral("ATIVO"));
   status_->addItem(QStringLiteral("Encerrados"), QStringLiteral("INATIVO"));
-  connect(status_, &QComboBox::activated, this, [this](int i) { definirFiltroStatus(status_->itemData(i).toString()); });
+  connect(status_, &QComboBox::activated, this,
+          [this](int i) { definirFiltroStatus(status_->itemData(i).toString()); });
   filtros->addWidget(status_, 1);
   cv->addLayout(filtros);
 
@@ -200,12 +207,12 @@ FiscalNcmScreen::FiscalNcmScreen(QWidget* parent) : QWidget(parent) {
   auto* vv = new QVBoxLayout(vazioW);
   vv->addStretch();
   mensagemPainel_ = rotuloNcm(QStringLiteral("Nenhum NCM encontrado com os filtros aplicados."),
-                           QStringLiteral("color: #0F172A; font-weight: 700; font-size: 14px;"));
+                              QStringLiteral("color: #0F172A; font-weight: 700; font-size: 14px;"));
   mensagemPainel_->setObjectName(QStringLiteral("vazioNcm"));
   mensagemPainel_->setAlignment(Qt::AlignCenter);
   vv->addWidget(mensagemPainel_);
   auto* dica = rotuloNcm(QStringLiteral("Tente buscar por outro termo, limpar filtros ou atualizar a base completa."),
-                      QStringLiteral("color: #64748B;"));
+                         QStringLiteral("color: #64748B;"));
   dica->setAlignment(Qt::AlignCenter);
   vv->addWidget(dica);
   vv->addStretch();
@@ -353,8 +360,10 @@ void FiscalNcmScreen::carregarPagina(bool reset) {
           self->erro_ = QStringLiteral("Falha ao buscar registros: ") + describeException(e);
         } else {
           self->totalRegistros_ = p.total;
-          if (reset) self->ncms_ = p.linhas;
-          else self->ncms_ += p.linhas;
+          if (reset)
+            self->ncms_ = p.linhas;
+          else
+            self->ncms_ += p.linhas;
         }
         self->mostrarLista();
         emit self->paginaCarregada();
@@ -418,7 +427,8 @@ void FiscalNcmScreen::mostrarLista() {
 
 void FiscalNcmScreen::copiarCodigoNcm(const NcmModel& ncm) {
   QApplication::clipboard()->setText(ncm.codigoLimpo());
-  AppToast::info(this, QStringLiteral("NCM ") + ncm.codigoFormatado() + QStringLiteral(" copiado para a área de transferência!"));
+  AppToast::info(
+      this, QStringLiteral("NCM ") + ncm.codigoFormatado() + QStringLiteral(" copiado para a área de transferência!"));
 }
 
 void FiscalNcmScreen::abrirDetalhesNcm(const NcmModel& ncm) {
@@ -429,7 +439,7 @@ void FiscalNcmScreen::abrirDetalhesNcm(const NcmModel& ncm) {
   d->setWindowTitle(QStringLiteral("Detalhes do NCM ") + ncm.codigoFormatado());
   auto* v = new QVBoxLayout(d);
   v->addWidget(rotuloNcm(QStringLiteral("Detalhes do NCM ") + ncm.codigoFormatado(),
-                      QStringLiteral("font-size: 16px; font-weight: 700; color: #0F172A;")));
+                         QStringLiteral("font-size: 16px; font-weight: 700; color: #0F172A;")));
   auto linha = [v](const QString& r, const QString& valor, const QString& cor = QStringLiteral("#0F172A")) {
     auto* h = new QHBoxLayout;
     auto* l = rotuloNcm(r, QStringLiteral("color: #64748B;"));
@@ -446,16 +456,17 @@ void FiscalNcmScreen::abrirDetalhesNcm(const NcmModel& ncm) {
         ncm.emVigor() ? QStringLiteral("#16A34A") : QStringLiteral("#DC2626"));
   linha(QStringLiteral("Vigência Inicial"), ncm.vigenciaInicio.value_or(QStringLiteral("01/04/2022")));
   linha(QStringLiteral("Vigência Final"), ncm.vigenciaFim.value_or(QStringLiteral("31/12/9999 (Indeterminado)")));
-  v->addWidget(rotuloNcm(QStringLiteral("Descrição Completa Oficial:"), QStringLiteral("color: #64748B; margin-top: 8px;")));
+  v->addWidget(
+      rotuloNcm(QStringLiteral("Descrição Completa Oficial:"), QStringLiteral("color: #64748B; margin-top: 8px;")));
   auto* desc = rotuloNcm(ncm.descricao, QStringLiteral("border: 1px solid #E2E8F0; border-radius: 6px; padding: 8px;"));
   desc->setWordWrap(true);
   v->addWidget(desc);
-  auto* carga = rotuloNcm(QStringLiteral("Carga Tributária Estimada (Lei 12.741/2012 - IBPT)\nFederal Nacional: %1%\n"
-                                      "Federal Importado: %2%\nEstadual: %3%")
-                           .arg(a.nacionalFederal, 0, 'f', 2)
-                           .arg(a.importadosFederal, 0, 'f', 2)
-                           .arg(a.estadual, 0, 'f', 2),
-                       QStringLiteral("background: #F8FAFC; border-radius: 6px; padding: 8px;"));
+  auto* carga = rotuloNcm(
+      QStringLiteral("Carga Tributária Estimada (Lei 12.741/2012 - IBPT)\nFederal Nacional: %1%\n"
+                     "Federal Importado: %2%\nEstadual: %3%")
+          .arg(MaskUtils::formatarQuantidade(a.nacionalFederal, 2),
+               MaskUtils::formatarQuantidade(a.importadosFederal, 2), MaskUtils::formatarQuantidade(a.estadual, 2)),
+      QStringLiteral("background: #F8FAFC; border-radius: 6px; padding: 8px;"));
   carga->setObjectName(QStringLiteral("cargaTributaria"));
   v->addWidget(carga);
   auto* botoes = new QHBoxLayout;
@@ -472,8 +483,8 @@ void FiscalNcmScreen::abrirDetalhesNcm(const NcmModel& ncm) {
 
 void FiscalNcmScreen::exportarListagem() {
   if (ncms_.isEmpty()) {
-    showBlurredPopup(this, QStringLiteral("Não há NCMs para exportar com os filtros atuais."), QStringLiteral("Nenhum registro"),
-                     PopupType::warning);
+    showBlurredPopup(this, QStringLiteral("Não há NCMs para exportar com os filtros atuais."),
+                     QStringLiteral("Nenhum registro"), PopupType::warning);
     return;
   }
   ExportService::Listagem l;
@@ -483,12 +494,14 @@ void FiscalNcmScreen::exportarListagem() {
                QStringLiteral("Início Vigência"), QStringLiteral("Fim Vigência"),      QStringLiteral("Status")};
   for (const NcmModel& n : ncms_) {
     l.linhas.append({n.codigoFormatado(), n.descricao, QStringLiteral("Cap. ") + n.capitulo(),
-                     n.vigenciaInicio.value_or(QStringLiteral("01/04/2022")), n.vigenciaFim.value_or(QStringLiteral("31/12/9999")),
+                     n.vigenciaInicio.value_or(QStringLiteral("01/04/2022")),
+                     n.vigenciaFim.value_or(QStringLiteral("31/12/9999")),
                      n.emVigor() ? QStringLiteral("EM VIGOR") : QStringLiteral("ENCERRADO")});
   }
-  l.totais = {{QStringLiteral("Total Exibido"), QString::number(ncms_.size())},
-              {QStringLiteral("Total na Base"), QString::number(estatisticas_.value(QStringLiteral("total")).toLongLong())},
-              {QStringLiteral("Versão"), estatisticas_.value(QStringLiteral("versao")).toString()}};
+  l.totais = {
+      {QStringLiteral("Total Exibido"), QString::number(ncms_.size())},
+      {QStringLiteral("Total na Base"), QString::number(estatisticas_.value(QStringLiteral("total")).toLongLong())},
+      {QStringLiteral("Versão"), estatisticas_.value(QStringLiteral("versao")).toString()}};
   ExportService::exportarListagem(this, l);
 }
 
@@ -499,15 +512,15 @@ void FiscalNcmScreen::iniciarAtualizacaoCompleta() {
   o.cancelText = QStringLiteral("CANCELAR");
   o.autoClose = false;
   QPointer<FiscalNcmScreen> self(this);
-  showBlurredPopup(this,
-                   QStringLiteral("O sistema fará o download da base completa e oficial de nomenclaturas fiscais diretamente da "
-                                  "API do Portal Único Siscomex (Receita Federal / SECEX).\n\n• Mais de 13.500 NCMs oficiais "
-                                  "atualizados\n• Vigências de início e encerramento sincronizadas\n• Resoluções Gecex e atos "
-                                  "legais vigentes\n\nDeseja iniciar o download e processamento agora?"),
-                   QStringLiteral("Atualizar Tabela NCM Completa"), PopupType::info, o,
-                   [self](std::optional<bool> sim) {
-                     if (self && sim.value_or(false)) self->baixar();
-                   });
+  showBlurredPopup(
+      this,
+      QStringLiteral("O sistema fará o download da base completa e oficial de nomenclaturas fiscais diretamente da "
+                     "API do Portal Único Siscomex (Receita Federal / SECEX).\n\n• Mais de 13.500 NCMs oficiais "
+                     "atualizados\n• Vigências de início e encerramento sincronizadas\n• Resoluções Gecex e atos "
+                     "legais vigentes\n\nDeseja iniciar o download e processamento agora?"),
+      QStringLiteral("Atualizar Tabela NCM Completa"), PopupType::info, o, [self](std::optional<bool> sim) {
+        if (self && sim.value_or(false)) self->baixar();
+      });
 }
 
 void FiscalNcmScreen::baixar() {
@@ -547,28 +560,33 @@ void FiscalNcmScreen::baixar() {
           o.confirmText = QStringLiteral("RECARREGAR BASE OFICIAL (10.516 NCMs)");
           o.cancelText = QStringLiteral("FECHAR");
           o.autoClose = false;
-          showBlurredPopup(self,
-                           QStringLiteral("Não foi possível concluir o download da tabela oficial do Siscomex.\n\nMotivo: ") +
-                               motivo + QStringLiteral("\n\nA base de dados essencial local foi mantida intacta."),
-                           QStringLiteral("Falha na Atualização Remota"), PopupType::error, o, [self](std::optional<bool> sim) {
-                             if (!self || !sim.value_or(false)) return;
-                             runInBackground<qint64>(
-                                 self, [] { return CatalogoImportadorService::instance().restaurarNcmsEssenciais(); },
-                                 [self](qint64, std::exception_ptr) {
-                                   if (self) self->recarregarEstatisticas([self] { if (self) self->carregarPagina(); });
-                                 });
-                           });
+          showBlurredPopup(
+              self,
+              QStringLiteral("Não foi possível concluir o download da tabela oficial do Siscomex.\n\nMotivo: ") +
+                  motivo + QStringLiteral("\n\nA base de dados essencial local foi mantida intacta."),
+              QStringLiteral("Falha na Atualização Remota"), PopupType::error, o, [self](std::optional<bool> sim) {
+                if (!self || !sim.value_or(false)) return;
+                runInBackground<qint64>(
+                    self, [] { return CatalogoImportadorService::instance().restaurarNcmsEssenciais(); },
+                    [self](qint64, std::exception_ptr) {
+                      if (self)
+                        self->recarregarEstatisticas([self] {
+                          if (self) self->carregarPagina();
+                        });
+                    });
+              });
           emit self->atualizacaoTerminada(false);
           return;
         }
         self->recarregarEstatisticas([self, total] {
           if (!self) return;
           self->carregarPagina();
-          showBlurredPopup(self,
-                           QStringLiteral("A base oficial de NCMs foi sincronizada com sucesso.\nTotal de %1 nomenclaturas em "
-                                          "vigor gravadas no banco local.")
-                               .arg(total),
-                           QStringLiteral("Tabela NCM Atualizada!"), PopupType::success);
+          showBlurredPopup(
+              self,
+              QStringLiteral("A base oficial de NCMs foi sincronizada com sucesso.\nTotal de %1 nomenclaturas em "
+                             "vigor gravadas no banco local.")
+                  .arg(total),
+              QStringLiteral("Tabela NCM Atualizada!"), PopupType::success);
           emit self->atualizacaoTerminada(true);
         });
       });
@@ -581,7 +599,8 @@ void FiscalNcmScreen::abrirModalProgresso() {
   d->setModal(true);
   auto* v = new QVBoxLayout(d);
   v->setContentsMargins(24, 20, 24, 20);
-  v->addWidget(rotuloNcm(QStringLiteral("Sincronizando Tabela NCM"), QStringLiteral("font-size: 16px; font-weight: 700;")));
+  v->addWidget(
+      rotuloNcm(QStringLiteral("Sincronizando Tabela NCM"), QStringLiteral("font-size: 16px; font-weight: 700;")));
   modalMensagem_ = rotuloNcm(QString(), QStringLiteral("color: #475569;"));
   modalMensagem_->setObjectName(QStringLiteral("mensagemModal"));
   v->addWidget(modalMensagem_);
@@ -603,7 +622,8 @@ void FiscalNcmScreen::abrirModalProgresso() {
 
 void FiscalNcmScreen::atualizarModalProgresso() {
   if (!modal_) return;
-  modalMensagem_->setText(mensagemProgresso_.isEmpty() ? QStringLiteral("Baixando dados oficiais...") : mensagemProgresso_);
+  modalMensagem_->setText(mensagemProgresso_.isEmpty() ? QStringLiteral("Baixando dados oficiais...")
+                                                       : mensagemProgresso_);
   if (progresso_ > 0) {
     modalBarra_->setRange(0, 1000);
     modalBarra_->setValue(static_cast<int>(progresso_ * 1000));

@@ -16,6 +16,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
@@ -107,7 +108,7 @@ QIcon iconeAba(const QString& glifo) {
   return QIcon(px);
 }
 
-QString duas(double v) { return QString::number(v, 'f', 2); }
+QString duas(double v) { return MaskUtils::formatarQuantidade(v, 2); }
 
 }  // namespace
 
@@ -662,9 +663,7 @@ void ReformaTributariaScreen::atualizarResultado() {
   }
   if (!resultado_) return;
   const auto& r = *resultado_;
-  const auto reais = [](qint64 c) {
-    return QStringLiteral("R$ ") + QString::number(static_cast<double>(c) / 100.0, 'f', 2);
-  };
+  const auto reais = [](qint64 c) { return CurrencyFormatter::formatCentavos(c); };
   auto* cartoes = new QHBoxLayout;
   cartoes->setSpacing(12);
   struct Item {

@@ -127,7 +127,14 @@ PdvFechamentoCaixaDialog::PdvFechamentoCaixaDialog(QWidget* context, CaixaModel 
       QStringLiteral("QTabWidget::pane{border:1px solid #E2E8F0;border-radius:8px;top:-1px;}"
                      "QTabBar::tab{padding:8px 16px;font-weight:600;color:#64748B;}"
                      "QTabBar::tab:selected{color:#0F172A;border-bottom:2px solid #2563EB;}"));
-  abas_->addTab(construirContagem(), QStringLiteral("Conferência de Cédulas && Moedas"));
+  // on a short screen the counts scroll: squeezed, their boxes would hide the digits
+  auto* rolagem = new QScrollArea;
+  rolagem->setObjectName(QStringLiteral("rolagemContagem"));
+  rolagem->setFrameShape(QFrame::NoFrame);
+  rolagem->setWidgetResizable(true);
+  rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rolagem->setWidget(construirContagem());
+  abas_->addTab(rolagem, QStringLiteral("Conferência de Cédulas && Moedas"));
   abas_->addTab(construirResumo(), QStringLiteral("Resumo Geral de Pagamentos"));
   v->addWidget(abas_, 1);
 

@@ -83,9 +83,7 @@ ImportacaoProdutosService& ModalImportarProdutosDialog::servico() const {
 }
 
 QString ModalImportarProdutosDialog::textoEstoque(double estoque, const QString& unidade) {
-  const bool inteiro = std::isfinite(estoque) && estoque == std::floor(estoque);
-  return (inteiro ? QString::number(static_cast<qint64>(estoque)) : QString::number(estoque, 'f', 2)) +
-         QLatin1Char(' ') + unidade;
+  return CurrencyFormatter::formatQuantity(std::isfinite(estoque) ? estoque : 0.0) + QLatin1Char(' ') + unidade;
 }
 
 void ModalImportarProdutosDialog::setAtualizarExistentes(bool v) { atualizarExistentes_ = v; }

@@ -1,4 +1,5 @@
 #include "screens/relatorios/analise_vendas_horarios_dialogs.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QFrame>
@@ -48,7 +49,7 @@ QWidget* avdIconeTitulo(const QString& nome) {
   return caixa;
 }
 
-QString avdDecimal(double v, int casas) { return QString::number(v, 'f', casas); }
+QString avdDecimal(double v, int casas) { return MaskUtils::formatarQuantidade(v, casas); }
 
 void avdLimpar(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {

@@ -229,7 +229,8 @@ void MargemLiquidaScreen::redesenhar() {
     auto* titulo = mlRotulo(
         k.titulo,
         QStringLiteral("color:%1;font-weight:600;").arg(k.destaque ? k.cor.name() : QStringLiteral("#64748B")));
-    titulo->setWordWrap(false);
+    // a title longer than its card goes on to a second line rather than lose its end
+    titulo->setWordWrap(true);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     topo->addWidget(titulo, 1);
     auto* ic = new QLabel(MaterialIcons::glyph(k.icone));

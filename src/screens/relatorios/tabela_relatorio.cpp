@@ -40,6 +40,23 @@ CoresBadge coresBadge(const CelulaRelatorio& c) {
   return {QColor(0x64, 0x74, 0x8B), QColor(0xF8, 0xFA, 0xFC), QColor(0xE2, 0xE8, 0xF0)};
 }
 
+QFont fonteTitulo(QFont f) {
+  f.setPixelSize(11);
+  f.setBold(true);
+  return f;
+}
+
+QFont fonteCelula(QFont f, int peso) {
+  f.setPixelSize(13);
+  f.setWeight(static_cast<QFont::Weight>(peso));
+  return f;
+}
+
+QFont fonteSubtexto(QFont f) {
+  f.setPixelSize(11);
+  return f;
+}
+
 }  // namespace
 
 TabelaRelatorio::TabelaRelatorio(QList<ColunaRelatorio> colunas, QWidget* parent)
@@ -80,6 +97,28 @@ QSize TabelaRelatorio::sizeHint() const {
 
 QSize TabelaRelatorio::minimumSizeHint() const { return {300, sizeHint().height()}; }
 
+// What a column's texts ask for: its caption and each row's text, badge or second line, with the
+// 4 px either side every text keeps.
+int TabelaRelatorio::larguraPedida(int coluna) const {
+  int quer = QFontMetrics(fonteTitulo(font())).horizontalAdvance(colunas_.at(coluna).titulo.toUpper());
+  for (const auto& linha : linhas_) {
+    if (coluna >= linha.size()) continue;
+    const CelulaRelatorio& cel = linha.at(coluna);
+    int w = 0;
+    if (cel.badge != BadgeRelatorio::nenhum) {
+      w = QFontMetrics(fonteTitulo(font())).horizontalAdvance(cel.texto) + 18;
+    } else {
+      w = QFontMetrics(fonteCelula(font(), cel.peso)).horizontalAdvance(cel.texto);
+      if (!cel.icone.isEmpty() && !cel.texto.isEmpty()) w += 26;
+      if (!cel.subtexto.isEmpty()) w = std::max(w, QFontMetrics(fonteSubtexto(font())).horizontalAdvance(cel.subtexto));
+    }
+    quer = std::max(quer, w);
+  }
+  return quer + 8;
+}
+
+// Each column as wide as its texts while the flex columns can spare it, a fixed one past its width
+// too; when there is not room for all, the shortfall is shared.
 QList<QRect> TabelaRelatorio::faixas(int largura) const {
   const int margem = 16;
   int fixo = 0, pesos = 0;
@@ -90,13 +129,54 @@ QList<QRect> TabelaRelatorio::faixas(int largura) const {
       pesos += std::max(c.peso, 1);
   }
   const int livre = std::max(0, largura - 2 * margem - fixo);
+  QList<int> larguras;
+  for (const auto& c : colunas_)
+    larguras << (c.larguraFixa > 0 ? c.larguraFixa : (pesos > 0 ? livre * std::max(c.peso, 1) / pesos : 0));
+  qint64 falta = 0, sobra = 0;
+  QList<int> diferencas;
+  for (int i = 0; i < colunas_.size(); ++i) {
+    const int d = larguras.at(i) - larguraPedida(i);
+    diferencas << d;
+    if (d < 0) falta -= d;
+    if (d > 0 && colunas_.at(i).larguraFixa <= 0) sobra += d;
+  }
+  if (falta > 0 && sobra > 0) {
+    const qint64 dado = std::min(falta, sobra);
+    for (int i = 0; i < colunas_.size(); ++i) {
+      const int d = diferencas.at(i);
+      if (d < 0) larguras[i] += static_cast<int>(-d * dado / falta);
+      if (d > 0 && colunas_.at(i).larguraFixa <= 0) larguras[i] -= static_cast<int>(d * dado / sobra);
+    }
+  }
   QList<QRect> out;
   int x = margem;
-  for (const auto& c : colunas_) {
-    const int w = c.larguraFixa > 0 ? c.larguraFixa : (pesos > 0 ? livre * std::max(c.peso, 1) / pesos : 0);
+  for (const int w : larguras) {
     out << QRect(x, 0, w, 0);
     x += w;
   }
+  return out;
+}
+
+QStringList TabelaRelatorio::textosCortados() const {
+  QStringList out;
+  const QList<QRect> cols = faixas(width());
+  for (int i = 0; i < colunas_.size(); ++i)
+    if (larguraPedida(i) > cols.at(i).width()) {
+      const QFontMetrics titulo(fonteTitulo(font()));
+      if (titulo.horizontalAdvance(colunas_.at(i).titulo.toUpper()) > cols.at(i).width() - 8)
+        out << colunas_.at(i).titulo;
+      for (const auto& linha : linhas_)
+        if (i < linha.size() && !linha.at(i).texto.isEmpty()) {
+          const CelulaRelatorio& cel = linha.at(i);
+          const bool badge = cel.badge != BadgeRelatorio::nenhum;
+          const int w = badge ? titulo.horizontalAdvance(cel.texto) + 18
+                              : QFontMetrics(fonteCelula(font(), cel.peso)).horizontalAdvance(cel.texto) +
+                                    (!cel.icone.isEmpty() ? 26 : 0);
+          const int sub =
+              cel.subtexto.isEmpty() ? 0 : QFontMetrics(fonteSubtexto(font())).horizontalAdvance(cel.subtexto);
+          if (std::max(w, sub) > cols.at(i).width() - 8) out << cel.texto;
+        }
+    }
   return out;
 }
 
@@ -118,10 +198,7 @@ void TabelaRelatorio::paintEvent(QPaintEvent*) {
   const QList<QRect> cols = faixas(width());
   // header band
   p.fillRect(QRect(0, 0, width(), kAlturaCabecalho), QColor(0xF8, 0xFA, 0xFC));
-  QFont fh = font();
-  fh.setPixelSize(11);
-  fh.setBold(true);
-  p.setFont(fh);
+  p.setFont(fonteTitulo(font()));
   p.setPen(QColor(0x64, 0x74, 0x8B));
   for (int i = 0; i < colunas_.size(); ++i) {
     const QRect r(cols[i].x() + 4, 0, cols[i].width() - 8, kAlturaCabecalho);
@@ -149,9 +226,7 @@ void TabelaRelatorio::paintEvent(QPaintEvent*) {
     for (int c = 0; c < colunas_.size() && c < celulas.size(); ++c) {
       const CelulaRelatorio& cel = celulas[c];
       QRect r(cols[c].x() + 4, linha.y(), cols[c].width() - 8, linha.height());
-      QFont f = font();
-      f.setPixelSize(13);
-      f.setWeight(static_cast<QFont::Weight>(cel.peso));
+      const QFont f = fonteCelula(font(), cel.peso);
       p.setFont(f);
       if (!cel.icone.isEmpty() && cel.badge == BadgeRelatorio::nenhum) {
         const QString g = MaterialIcons::glyph(cel.icone);
@@ -166,10 +241,7 @@ void TabelaRelatorio::paintEvent(QPaintEvent*) {
         }
       }
       if (cel.badge != BadgeRelatorio::nenhum) {
-        QFont fb = font();
-        fb.setPixelSize(11);
-        fb.setBold(true);
-        p.setFont(fb);
+        p.setFont(fonteTitulo(font()));
         const int w = std::min(r.width(), p.fontMetrics().horizontalAdvance(cel.texto) + 18);
         const int h = 22;
         int x = r.x();
@@ -193,9 +265,7 @@ void TabelaRelatorio::paintEvent(QPaintEvent*) {
                    p.fontMetrics().elidedText(cel.texto, Qt::ElideRight, r.width()));
         const QRect baixo(r.x(), r.y() + r.height() / 2 + 3, r.width(), r.height() / 2 - 6);
         if (!cel.subtexto.isEmpty()) {
-          QFont fs = font();
-          fs.setPixelSize(11);
-          p.setFont(fs);
+          p.setFont(fonteSubtexto(font()));
           p.setPen(QColor(0x64, 0x74, 0x8B));
           p.drawText(baixo, static_cast<int>(colunas_[c].alinhamento | Qt::AlignTop),
                      p.fontMetrics().elidedText(cel.subtexto, Qt::ElideRight, r.width()));
@@ -246,9 +316,14 @@ bool TabelaRelatorio::event(QEvent* event) {
     if (l >= 0) {
       const QList<QRect> cols = faixas(width());
       for (int c = 0; c < cols.size() && c < linhas_[l].size(); ++c)
-        if (he->pos().x() >= cols[c].x() && he->pos().x() < cols[c].x() + cols[c].width() &&
-            !linhas_[l][c].dica.isEmpty()) {
-          QToolTip::showText(he->globalPos(), linhas_[l][c].dica, this);
+        if (he->pos().x() >= cols[c].x() && he->pos().x() < cols[c].x() + cols[c].width()) {
+          const CelulaRelatorio& cel = linhas_[l][c];
+          // a text cut to its column reads whole under the pointer
+          const QString dica = !cel.dica.isEmpty()                                            ? cel.dica
+                               : textosCortados().contains(cel.texto) && !cel.texto.isEmpty() ? cel.texto
+                                                                                              : QString();
+          if (dica.isEmpty()) break;
+          QToolTip::showText(he->globalPos(), dica, this);
           return true;
         }
     }

@@ -51,6 +51,8 @@ class TabelaRelatorio : public QWidget {
   QString textoCelula(int linha, int coluna) const;
   const CelulaRelatorio& celula(int linha, int coluna) const { return linhas_.at(linha).at(coluna); }
   QStringList titulos() const;
+  // The captions and cell texts drawn shortened at the present width.
+  QStringList textosCortados() const;
   // Where a row is, for clicks.
   QRect retanguloLinha(int linha) const;
 
@@ -69,6 +71,7 @@ class TabelaRelatorio : public QWidget {
 
  private:
   QList<QRect> faixas(int largura) const;
+  int larguraPedida(int coluna) const;
   int linhaEm(const QPoint& p) const;
 
   QList<ColunaRelatorio> colunas_;

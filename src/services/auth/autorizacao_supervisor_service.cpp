@@ -6,6 +6,7 @@
 #include "core/security/password_security_service.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "models/usuario_model.h"
 #include "repositories/autorizacao_supervisor_repository.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-QString umaCasaDecimal(double v) { return QString::number(v, 'f', 1); }
+QString umaCasaDecimal(double v) { return MaskUtils::formatarQuantidade(v, 1); }
 
 SupervisorAuthorizationResult recusa(const QString& m) { return {false, m, std::nullopt}; }
 

@@ -1,5 +1,7 @@
 #include "services/auth/pdv_autorizacao_service.h"
 
+#include "core/utils/mask_utils.h"
+
 #include <algorithm>
 
 #include "models/usuario_model.h"
@@ -7,7 +9,7 @@
 
 namespace {
 
-QString umaCasa(double v) { return QString::number(v, 'f', 1); }
+QString umaCasa(double v) { return MaskUtils::formatarQuantidade(v, 1); }
 
 }  // namespace
 

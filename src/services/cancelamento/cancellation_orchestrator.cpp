@@ -180,13 +180,6 @@ QString CancellationOrchestrator::rotuloProvedor(PaymentProviderType p) {
   return PaymentProviderTypeTexto::nomeExibicao(p);
 }
 
-QString CancellationOrchestrator::valorPonto(qint64 centavos) {
-  const QString sinal = centavos < 0 ? QStringLiteral("-") : QString();
-  const qint64 a = centavos < 0 ? -centavos : centavos;
-  return sinal + QString::number(a / 100) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString CancellationOrchestrator::justificativaFiscal(const QString& reasonDescription) {
   return reasonDescription.size() < 15 ? reasonDescription + kCoSufixoJustificativa : reasonDescription;
 }
@@ -321,8 +314,9 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   for (const PagamentoTransacaoModel& t : transacoes)
     if (aEstornar(t))
       etapa(Tipo::PAYMENT_REFUND,
-            rotuloProvedor(t.provider) + QStringLiteral(" — Estorno de R$ ") + valorPonto(t.amountCents), t.id,
-            PaymentProviderTypeTexto::nome(t.provider));
+            rotuloProvedor(t.provider) + QStringLiteral(" — Estorno de ") +
+                CurrencyFormatter::formatCentavos(t.amountCents),
+            t.id, PaymentProviderTypeTexto::nome(t.provider));
   for (const PagamentoTransacaoModel& t : transacoes)
     if (t.status == PS::CREATED || t.status == PS::SENDING || t.status == PS::WAITING_TERMINAL ||
         t.status == PS::PROCESSING)
@@ -340,14 +334,16 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     etapa(Tipo::STOCK_REVERSAL,
           QStringLiteral("Estoque — Devolver %1 produto(s) ao inventário local").arg(p.venda.itens.size()));
   if (p.valorCaixaCentavos > 0)
-    etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de R$ ") +
-                                   valorPonto(p.valorCaixaCentavos) + QStringLiteral(" no caixa atual"));
+    etapa(Tipo::CASH_REVERSAL, QStringLiteral("Caixa — Registrar estorno financeiro de ") +
+                                   CurrencyFormatter::formatCentavos(p.valorCaixaCentavos) +
+                                   QStringLiteral(" no caixa atual"));
   // a card's forecast receivable goes as well, however its money goes back
   if (p.valorCrediarioCentavos > 0 || outraForma)
     etapa(Tipo::RECEIVABLES_REVERSAL,
           p.valorOutrasFormasCentavos > 0 && !outrasFormasEmDinheiro
-              ? QStringLiteral("Contas a Receber — Cancelar títulos em aberto (cartão/PIX de R$ ") +
-                    valorPonto(p.valorOutrasFormasCentavos) + QStringLiteral(" devolvido pela maquininha)")
+              ? QStringLiteral("Contas a Receber — Cancelar títulos em aberto (cartão/PIX de ") +
+                    CurrencyFormatter::formatCentavos(p.valorOutrasFormasCentavos) +
+                    QStringLiteral(" devolvido pela maquininha)")
               : QStringLiteral("Contas a Receber — Cancelar títulos em aberto de fiado/crediário"));
   etapa(Tipo::AUDIT, QStringLiteral("Registrar histórico de auditoria e finalizar cancelamento da venda"));
   return p;
@@ -830,9 +826,9 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
   ev.terminalId = terminal;
   if (!plano.transacoes.isEmpty()) ev.transacaoPagamentoId = plano.transacoes.first().id;
   if (plano.valorOutrasFormasCentavos > 0)
-    ev.devolucaoCartaoPix = (plano.outrasFormasEmDinheiro ? QStringLiteral("Dinheiro do caixa: R$ ")
-                                                          : QStringLiteral("Estorno na maquininha: R$ ")) +
-                            valorPonto(plano.valorOutrasFormasCentavos);
+    ev.devolucaoCartaoPix = (plano.outrasFormasEmDinheiro ? QStringLiteral("Dinheiro do caixa: ")
+                                                          : QStringLiteral("Estorno na maquininha: ")) +
+                            CurrencyFormatter::formatCentavos(plano.valorOutrasFormasCentavos);
   ev.usuarioId = operador.id;
   ev.usuarioNome = operador.nome;
   ev.usuarioPerfil = operador.cargo;

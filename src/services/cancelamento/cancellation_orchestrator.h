@@ -78,8 +78,6 @@ class CancellationOrchestrator {
   std::optional<QString> recusa(const CancellationPlan& plano) const;
 
   static QString rotuloProvedor(PaymentProviderType p);
-  // Centavos as "12.50".
-  static QString valorPonto(qint64 centavos);
   // The justification sent to the authority: the reason, completed when it is too short.
   static QString justificativaFiscal(const QString& reasonDescription);
 

@@ -12,6 +12,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "models/compra_configuracao_model.h"
 #include "models/fornecedor_model.h"
@@ -32,17 +33,8 @@ std::optional<double> realOpcional(const DbRow& r, const char* coluna) {
   return LeituraLinha::real(LeituraLinha::valor(r, coluna), coluna, kRegistroSugestao);
 }
 
-// Fixed decimals with a point; a value that rounds to zero never shows a minus sign.
-QString decimais(double v, int casas) {
-  QString s = QString::number(v, 'f', casas);
-  if (s.startsWith(QLatin1Char('-'))) {
-    bool zero = true;
-    for (QChar c : s.mid(1))
-      if (c != QLatin1Char('0') && c != QLatin1Char('.')) zero = false;
-    if (zero) s.remove(0, 1);
-  }
-  return s;
-}
+// Fixed decimals the Brazilian way; a value that rounds to zero never shows a minus sign.
+QString decimais(double v, int casas) { return MaskUtils::formatarQuantidade(v, casas); }
 
 struct Quantidades {
   double q7 = 0;
@@ -76,8 +68,7 @@ struct Vinculo {
 
 }  // namespace
 
-SugestaoCompraService::SugestaoCompraService(std::shared_ptr<Database> database, OutboxPort& outbox,
-                                             const Clock& clock)
+SugestaoCompraService::SugestaoCompraService(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock& clock)
     : database_(std::move(database)), outbox_(outbox), clock_(clock) {}
 
 SugestaoCompraService::~SugestaoCompraService() = default;
@@ -118,10 +109,11 @@ SugestaoCompraModel SugestaoCompraService::gerarSugestao(const std::optional<QSt
     try {
       devolucoes = somarPorJanela(
           *d,
-          QStringLiteral("SELECT i.produto_id AS produto_id, SUM(CASE WHEN d.data_hora >= ? THEN i.quantidade_devolver "
-                         "ELSE 0 END) AS q7, SUM(CASE WHEN d.data_hora >= ? THEN i.quantidade_devolver ELSE 0 END) AS "
-                         "q30, SUM(i.quantidade_devolver) AS qlonga FROM devolucao_itens i INNER JOIN devolucoes_venda d "
-                         "ON d.id = i.devolucao_id WHERE d.data_hora >= ? GROUP BY i.produto_id"),
+          QStringLiteral(
+              "SELECT i.produto_id AS produto_id, SUM(CASE WHEN d.data_hora >= ? THEN i.quantidade_devolver "
+              "ELSE 0 END) AS q7, SUM(CASE WHEN d.data_hora >= ? THEN i.quantidade_devolver ELSE 0 END) AS "
+              "q30, SUM(i.quantidade_devolver) AS qlonga FROM devolucao_itens i INNER JOIN devolucoes_venda d "
+              "ON d.id = i.devolucao_id WHERE d.data_hora >= ? GROUP BY i.produto_id"),
           {inicio7, inicio30, inicioLongo});
     } catch (const std::exception& e) {
       // the suggestion goes on as if nothing had been returned
@@ -150,9 +142,9 @@ SugestaoCompraModel SugestaoCompraService::gerarSugestao(const std::optional<QSt
     v.prazo = realOpcional(r, "prazo_entrega_dias");
     v.multiplo = realOpcional(r, "multiplo_embalagem");
     v.minimo = realOpcional(r, "quantidade_minima_compra");
-    v.custo = LeituraLinha::inteiro(LeituraLinha::valor(r, "preco_custo_centavos"), "preco_custo_centavos",
-                                    kRegistroSugestao)
-                  .value_or(0);
+    v.custo =
+        LeituraLinha::inteiro(LeituraLinha::valor(r, "preco_custo_centavos"), "preco_custo_centavos", kRegistroSugestao)
+            .value_or(0);
     vinculos[r.value(QStringLiteral("produto_id")).toString()] << v;
   }
 
@@ -168,9 +160,8 @@ SugestaoCompraModel SugestaoCompraService::gerarSugestao(const std::optional<QSt
     SugestaoCompraItemModel l;
     l.sugestaoId = s.id;
     l.produtoId = p.value(QStringLiteral("id")).toString();
-    l.produtoDescricao = p.value(QStringLiteral("descricao")).isNull()
-                             ? QString()
-                             : p.value(QStringLiteral("descricao")).toString();
+    l.produtoDescricao =
+        p.value(QStringLiteral("descricao")).isNull() ? QString() : p.value(QStringLiteral("descricao")).toString();
     const QVariant barras = p.value(QStringLiteral("codigo_barras"));
     const QVariant interno = p.value(QStringLiteral("codigo_interno"));
     l.produtoCodigo = !barras.isNull() ? barras.toString() : !interno.isNull() ? interno.toString() : QString();
@@ -248,7 +239,8 @@ SugestaoCompraModel SugestaoCompraService::gerarSugestao(const std::optional<QSt
                          QStringLiteral(" dias (alvo: ") + QString::number(alvo) + QStringLiteral(" d)");
     } else {
       l.criticidade = CriticidadeSugestao::kNormal;
-      l.motivoSugestao = QStringLiteral("Estoque balanceado: suporta ") + decimais(cobertura, 0) + QStringLiteral(" dias");
+      l.motivoSugestao =
+          QStringLiteral("Estoque balanceado: suporta ") + decimais(cobertura, 0) + QStringLiteral(" dias");
     }
 
     double necessidade = 0;
@@ -330,8 +322,7 @@ QList<PedidoCompraModel> SugestaoCompraService::converterSugestaoEmPedidos(const
   d->transaction([&](DatabaseTransaction& tx) {
     criados.clear();
     const std::optional<QString> status = SugestaoCompraRepository::statusArmazenado(tx, sugestao.id);
-    if (!status)
-      throw AppException(QStringLiteral("A sugestão de compra não está gravada. Gere uma nova sugestão."));
+    if (!status) throw AppException(QStringLiteral("A sugestão de compra não está gravada. Gere uma nova sugestão."));
     if (*status == StatusSugestaoCompra::kProcessada && !confirmarNovaConversao)
       throw AppException(QStringLiteral("Esta sugestão já foi convertida em pedidos de compra. Confirme para gerar "
                                         "um novo conjunto de pedidos."),

@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/despesa_operacional_sql.h"
@@ -153,10 +154,7 @@ const QString kSqlCustoDevolvido = QStringLiteral(
     "AS total FROM devolucao_itens di JOIN devolucoes_venda d ON d.id = di.devolucao_id LEFT JOIN venda_itens vi ON "
     "vi.id = di.venda_item_id LEFT JOIN produtos p ON p.id = di.produto_id WHERE ");
 
-QString dreQuantidade(double q) {
-  return std::fabs(q - std::round(q)) < 1e-9 ? QString::number(static_cast<qint64>(std::llround(q)))
-                                             : QString::number(q, 'f', 2);
-}
+QString dreQuantidade(double q) { return CurrencyFormatter::formatQuantity(q); }
 
 }  // namespace
 
@@ -445,8 +443,8 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
         add(r, "ITEM_CMV", "numero_venda", "data_hora",
             ou(r.value(QStringLiteral("descricao")), QStringLiteral("Produto")),
             static_cast<qint64>(std::trunc(q * static_cast<double>(custo))),
-            QStringLiteral("Qtd: ") + dreQuantidade(q) + QStringLiteral(" • Custo Un: R$ ") +
-                QString::number(static_cast<double>(custo) / 100.0, 'f', 2),
+            QStringLiteral("Qtd: ") + dreQuantidade(q) + QStringLiteral(" • Custo Un: ") +
+                CurrencyFormatter::formatCentavos(custo),
             ou(r.value(QStringLiteral("status")), QStringLiteral("FINALIZADA")));
       }
       // the returned units give their cost back, as the line sums them
@@ -464,8 +462,8 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
           add(r, "DEVOLUCAO_CMV", "numero_venda", "data_hora",
               ou(r.value(QStringLiteral("descricao")), QStringLiteral("Produto")),
               -static_cast<qint64>(std::trunc(q * static_cast<double>(custo))),
-              QStringLiteral("Devolvido: ") + dreQuantidade(q) + QStringLiteral(" • Custo Un: R$ ") +
-                  QString::number(static_cast<double>(custo) / 100.0, 'f', 2),
+              QStringLiteral("Devolvido: ") + dreQuantidade(q) + QStringLiteral(" • Custo Un: ") +
+                  CurrencyFormatter::formatCentavos(custo),
               QStringLiteral("DEVOLVIDA"));
         }
     } else if (codigo.contains(QLatin1String("6.2")) || codigo.contains(QLatin1String("6.02"))) {
@@ -478,8 +476,8 @@ QList<DreLancamentoDetalhe> DreService::obterLancamentosDetalhados(const QString
         add(r, "TAXA_ADQUIRENTE", "numero_venda", "data_hora",
             QStringLiteral("Taxa ") + ou(r.value(QStringLiteral("forma_pagamento_nome")), QStringLiteral("Cartão")),
             asInt(r.value(QStringLiteral("taxa_operadora_centavos"))),
-            QStringLiteral("Venda: R$ ") +
-                QString::number(static_cast<double>(asInt(r.value(QStringLiteral("valor_centavos")))) / 100.0, 'f', 2),
+            QStringLiteral("Venda: ") +
+                CurrencyFormatter::formatCentavos(asInt(r.value(QStringLiteral("valor_centavos")))),
             QStringLiteral("LIQUIDADO"));
     } else if (grupo("6") || codigo == QLatin1String("8.2")) {
       // a sub-line lists the payables it sums; the whole line every operating one

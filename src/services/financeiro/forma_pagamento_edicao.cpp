@@ -19,22 +19,20 @@ bool ehTipoDoFormulario(const QString& tipo) {
   return false;
 }
 
-// The number as the list's notes write it: a point, fixed decimals.
+// The number as the list's notes write it: fixed decimals, the Brazilian way.
 QString numeroDaNota(double valor, const QString& tipo) {
-  return tipo == kPercentual ? QString::number(valor, 'f', 1) + QStringLiteral("%")
-                             : QStringLiteral("R$ ") + QString::number(valor, 'f', 2);
+  return tipo == kPercentual ? MaskUtils::formatarQuantidade(valor, 1) + QStringLiteral("%")
+                             : CurrencyFormatter::formatCentavos(std::llround(valor * 100.0));
 }
 
 }  // namespace
 
 const QList<Opcao>& tipos() {
-  static const QList<Opcao> v{{"DINHEIRO", QStringLiteral("Dinheiro (Espécie)")},
-                              {"PIX", QStringLiteral("PIX")},
-                              {"CARTAO_DEBITO", QStringLiteral("Cartão de Débito")},
-                              {"CARTAO_CREDITO", QStringLiteral("Cartão de Crédito")},
-                              {"VALE", QStringLiteral("Vale Alimentação / Refeição")},
-                              {"CREDITO_LOJA", QStringLiteral("Crédito Loja / Fiado")},
-                              {"OUTROS", QStringLiteral("Outros / Convênio")}};
+  static const QList<Opcao> v{
+      {"DINHEIRO", QStringLiteral("Dinheiro (Espécie)")},      {"PIX", QStringLiteral("PIX")},
+      {"CARTAO_DEBITO", QStringLiteral("Cartão de Débito")},   {"CARTAO_CREDITO", QStringLiteral("Cartão de Crédito")},
+      {"VALE", QStringLiteral("Vale Alimentação / Refeição")}, {"CREDITO_LOJA", QStringLiteral("Crédito Loja / Fiado")},
+      {"OUTROS", QStringLiteral("Outros / Convênio")}};
   return v;
 }
 
@@ -106,8 +104,8 @@ Formulario deForma(const FormaPagamentoModel& f) {
   Formulario form;
   form.nome = f.nome;
   form.tipo = ehTipoDoFormulario(f.tipo) ? f.tipo : QStringLiteral("OUTROS");
-  form.codigoFiscal =
-      f.codigoFiscalSefaz.trimmed().isEmpty() ? FormaPagamentoModel::determinarCodigoFiscalSefaz(f.tipo) : f.codigoFiscalSefaz;
+  form.codigoFiscal = f.codigoFiscalSefaz.trimmed().isEmpty() ? FormaPagamentoModel::determinarCodigoFiscalSefaz(f.tipo)
+                                                              : f.codigoFiscalSefaz;
   form.icone = f.icone;
   form.cor = f.corHex;
   form.atalho = f.atalhoTeclado.value_or(QString());

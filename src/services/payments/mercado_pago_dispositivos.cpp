@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/pagamento_terminal_repository.h"
@@ -282,8 +283,8 @@ QStringList MercadoPagoPaymentService::verificarCobrancasPendentesTerminal(const
                         *st == QLatin1String("cancelled"));
     }
     if (!terminou)
-      abertas << QStringLiteral("Cobrança %1 (R$ %2) ainda com status %3")
-                     .arg(t.idempotencyKey.left(8), valorTexto(t.amountCents),
+      abertas << QStringLiteral("Cobrança %1 (%2) ainda com status %3")
+                     .arg(t.idempotencyKey.left(8), CurrencyFormatter::formatCentavos(t.amountCents),
                           PaymentTransactionStatusTexto::nome(t.status));
   }
   return abertas;

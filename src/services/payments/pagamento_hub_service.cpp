@@ -6,6 +6,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -107,13 +108,6 @@ std::optional<PagamentoIntegracaoModel> PagamentoHubService::integracao(const QS
   return PagamentoIntegracaoRepository(deps_.contexto.database, &deps_.contexto.fila()).getByProvider(empresaId, p);
 }
 
-QString PagamentoHubService::valorPonto(qint64 centavos) {
-  const QString sinal = centavos < 0 ? QStringLiteral("-") : QString();
-  const qint64 a = centavos < 0 ? -centavos : centavos;
-  return sinal + QString::number(a / 100) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-}
-
 // ---- charges ----
 
 PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
@@ -163,7 +157,7 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   const PagamentoTransacaoModel t = provedor(terminal.provider).enviarCobranca(c, *cfg, terminal);
   repo.save(t);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
-                       QStringLiteral("Cobrança de R$ ") + valorPonto(amountCents) +
+                       QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
                            QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
                            QStringLiteral("). Status: ") + hubNomeStatus(t.status));
   if (hubEmAndamento(t.status)) acompanhamento().iniciarAcompanhamento(t);
@@ -205,7 +199,7 @@ bool PagamentoHubService::registrarSeSemVenda(const PagamentoTransacaoModel& t) 
   const QString situacao =
       status == QStringLiteral("FINALIZADA") ? QStringLiteral("finalizada sem ele") : QStringLiteral("abandonada");
   repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PENDENTE"),
-                       QStringLiteral("Pagamento de R$ ") + valorPonto(t.amountCents) +
+                       QStringLiteral("Pagamento de ") + CurrencyFormatter::formatCentavos(t.amountCents) +
                            QStringLiteral(" aprovado em ") + hubExibicao(t.provider) +
                            QStringLiteral(" para a venda ") + *t.saleId + QStringLiteral(", ") + situacao +
                            QStringLiteral(". O valor deve ser devolvido ao cliente."));
@@ -338,7 +332,7 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
           falhou(QStringLiteral("Não foi possível cancelar a cobrança em andamento no terminal."));
       } else if (t.status == EstadoHub::APPROVED || t.status == EstadoHub::PARTIALLY_REFUNDED) {
         if (onProgresso)
-          onProgresso(t, QStringLiteral("Solicitando estorno de R$ ") + valorPonto(t.amountCents) +
+          onProgresso(t, QStringLiteral("Solicitando estorno de ") + CurrencyFormatter::formatCentavos(t.amountCents) +
                              QStringLiteral(" junto à ") + nome + QStringLiteral("..."));
         const PagamentoTransacaoModel r = estornarTransacao(t, motivo);
         item.transacao = TransacaoPagamentoResumo::de(r);
@@ -438,8 +432,9 @@ PagamentoTransacaoModel PagamentoHubService::iniciarPixMercadoPago(qint64 amount
   const PagamentoTransacaoModel t = mp->criarPixCobranca(amountCents, *cfg, descricao, idempotencyKey, saleId);
   repo.save(t);
   repo.registrarEvento(t.id, QStringLiteral("PIX_CRIADO"),
-                       QStringLiteral("Cobrança PIX Mercado Pago de R$ ") + valorPonto(amountCents) +
-                           QStringLiteral(" criada. ID: ") + t.providerPaymentId.value_or(QString()));
+                       QStringLiteral("Cobrança PIX Mercado Pago de ") +
+                           CurrencyFormatter::formatCentavos(amountCents) + QStringLiteral(" criada. ID: ") +
+                           t.providerPaymentId.value_or(QString()));
   return t;
 }
 

@@ -150,8 +150,6 @@ class PagamentoHubService {
   static bool nadaAReverter(const PagamentoTransacaoModel& t);
   // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
   static QString rotuloProvedor(const QString& provider);
-  // Centavos as "12.50" for the journal and the progress texts.
-  static QString valorPonto(qint64 centavos);
   // Attempts younger than this are not undone at start-up (a sale may be going on).
   static constexpr qint64 kIdadeMinimaDesfazimentoSegundos = 180;
 

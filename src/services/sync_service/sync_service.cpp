@@ -17,6 +17,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/sanitizador_log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
@@ -652,8 +653,8 @@ void SyncService::limparLogs() {
 QString SyncService::formatarBytes(qint64 bytes) {
   if (bytes <= 0) return QStringLiteral("0 KB");
   if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
-  if (bytes < 1048576) return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-  return QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+  if (bytes < 1048576) return MaskUtils::formatarQuantidade(bytes / 1024.0, 1) + QStringLiteral(" KB");
+  return MaskUtils::formatarQuantidade(bytes / 1048576.0, 1) + QStringLiteral(" MB");
 }
 
 QString SyncService::gerarUuidV4() { return UuidUtil::v4(); }

@@ -6,6 +6,7 @@
 #include "core/security/verificacao_pacote.h"
 #include "core/storage/owner_only.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "platform/http_download.h"
 #include "platform/http_fetch.h"
@@ -259,7 +260,7 @@ std::optional<QString> pacoteJaBaixado(const Snapshot& s) {
   return std::nullopt;
 }
 
-QString mb(qint64 bytes) { return QString::number(static_cast<double>(bytes) / 1048576.0, 'f', 1); }
+QString mb(qint64 bytes) { return MaskUtils::formatarQuantidade(static_cast<double>(bytes) / 1048576.0, 1); }
 
 // The download itself (worker). `publicar` gets the running total, at most every 250 ms
 // and once at the end.

@@ -27,6 +27,8 @@ QToolButton* glyphButton(const QString& glyph, int size, const QString& tooltip,
   b->setCursor(Qt::PointingHandCursor);
   b->setFocusPolicy(Qt::NoFocus);
   b->setAutoRaise(true);
+  // as wide as its glyph: a narrow row gives the room to the date, not to the buttons' padding
+  b->setFixedSize(size + 6, size + 6);
   return b;
 }
 
@@ -63,6 +65,11 @@ CustomDateField::CustomDateField(std::optional<QDateTime> value,
   calendar_ = glyphButton(QStringLiteral("event_rounded"), 18, QStringLiteral("Abrir calendário"), this);
   calendar_->setObjectName(QStringLiteral("dateCalendar"));
   row->addWidget(calendar_);
+  // a row that caps the box never squeezes the date under its buttons (summed by hand: the children
+  // are not shown yet, so the layout would leave them out)
+  const QMargins m = row->contentsMargins();
+  setMinimumWidth(m.left() + m.right() + 3 * row->spacing() + leading_->width() + input_->minimumWidth() +
+                  clear_->width() + calendar_->width());
 
   input_->installEventFilter(this);
   connect(input_, &QLineEdit::textEdited, this, &CustomDateField::processarTexto);

@@ -41,6 +41,24 @@ QColor withAlpha(QColor c, double alpha) {
   return c;
 }
 
+// The cells' font: the selected row's weight, so that a text that fits, fits selected as well.
+QFont cellFont(QFont f) {
+  f.setPixelSize(13);
+  f.setWeight(QFont::DemiBold);
+  return f;
+}
+
+// The room a cell's text has inside its cell.
+QRect cellTextRect(const QRect& cell, bool first, bool last) {
+  return cell.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
+}
+
+int widestLine(const QFontMetrics& fm, const QString& text) {
+  int w = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+
 // Where each action button of an action cell lies inside the cell.
 QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, int n, bool first, bool last) {
   QList<QRect> out;
@@ -197,11 +215,9 @@ class AppDataRowDelegate : public QStyledItemDelegate {
         p->drawText(rects.at(i), Qt::AlignCenter, MaterialIcons::glyph(acoes.at(i).icon));
       }
     } else {
-      const QRect textRect =
-          r.adjusted(first ? kEdgePadding : kCellPadding, 0, -(last ? kEdgePadding : kCellPadding), 0);
-      QFont f = option.font;
-      f.setPixelSize(13);
-      if (active) f.setWeight(QFont::DemiBold);
+      const QRect textRect = cellTextRect(r, first, last);
+      QFont f = cellFont(option.font);
+      if (!active) f.setWeight(QFont::Normal);
       p->setFont(f);
       p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
       // each line of a two-line cell is shortened on its own, so that a long second line does
@@ -330,6 +346,8 @@ void AppDataTable::setItems(QList<QVariantMap> items) {
   const int previous = static_cast<int>(model_->items().size());
   const int scroll = view_->verticalScrollBar()->value();
   model_->setItems(std::move(items));
+  linhasMedidas_ = 0;
+  larguraCelulas_.clear();
   layoutColumns();
   view_->verticalScrollBar()->setValue(scroll);
   afterItemsChanged(previous);
@@ -338,6 +356,7 @@ void AppDataTable::setItems(QList<QVariantMap> items) {
 void AppDataTable::appendItems(const QList<QVariantMap>& more) {
   const int previous = static_cast<int>(model_->items().size());
   model_->appendItems(more);
+  layoutColumns();
   afterItemsChanged(previous);
 }
 
@@ -461,28 +480,82 @@ void AppDataTable::layoutColumns() {
   QList<int> widths;
   for (const auto& c : columns)
     widths << (c.width ? qRound(*c.width) : (flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0));
-  // A flex column keeps room for its caption as long as the other flex columns have more than
-  // theirs; when there is not room for every caption the shortfall is shared.
+  // Every column keeps room for its caption and, as far as the width goes, for its widest cell; a
+  // fixed column grows past its width only into what the flex columns can spare.
   QHeaderView* header = view_->horizontalHeader();
   header->ensurePolished();
   const QFontMetrics captions = header->fontMetrics();
-  QList<int> minimos(columns.size(), 0);
-  int falta = 0;
-  int sobra = 0;
+  medirCelulas();
+  const QList<int> partes = widths;  // the flex shares as given
+  // piso: a fixed column's width, a flex column's caption; teto: what its caption and cells ask for
+  QList<int> piso(columns.size(), 0), teto(columns.size(), 0);
+  int somaPisos = 0;
   for (int i = 0; i < columns.size(); ++i) {
     const auto& c = columns.at(i);
-    if (c.width || c.header) continue;
-    minimos[i] = captions.horizontalAdvance(c.label.toUpper()) + 2 * kCellPadding + 2;
-    falta += std::max(0, minimos.at(i) - widths.at(i));
-    sobra += std::max(0, widths.at(i) - minimos.at(i));
+    if (c.header || c.isActionCell()) {
+      piso[i] = teto[i] = widths.at(i);
+    } else {
+      const int margens =
+          (i == 0 ? kEdgePadding : kCellPadding) + (i == columns.size() - 1 ? kEdgePadding : kCellPadding);
+      const int legenda = captions.horizontalAdvance(c.label.toUpper()) + 2 * kCellPadding + 2;
+      piso[i] = c.width ? widths.at(i) : legenda;
+      teto[i] = std::max({piso.at(i), legenda, larguraCelulas_.at(i) > 0 ? larguraCelulas_.at(i) + margens + 1 : 0});
+    }
+    somaPisos += piso.at(i);
   }
-  if (falta > 0 && sobra > 0) {
-    const int dado = std::min(falta, sobra);
+  if (somaPisos <= available) {
+    // above the floors the room is shared out smallest need first: each gets what it asks for up to
+    // an even share of what is left, so short texts are whole and a long one takes the rest
+    QList<int> ordem;
     for (int i = 0; i < columns.size(); ++i) {
-      if (columns.at(i).width || columns.at(i).header) continue;
-      const int diferenca = widths.at(i) - minimos.at(i);
-      if (diferenca < 0) widths[i] += static_cast<int>(static_cast<qint64>(-diferenca) * dado / falta);
-      if (diferenca > 0) widths[i] -= static_cast<int>(static_cast<qint64>(diferenca) * dado / sobra);
+      widths[i] = piso.at(i);
+      if (teto.at(i) > piso.at(i)) ordem << i;
+    }
+    std::sort(ordem.begin(), ordem.end(),
+              [&](int a, int b) { return teto.at(a) - piso.at(a) < teto.at(b) - piso.at(b); });
+    int resta = available - somaPisos;
+    for (qsizetype k = 0; k < ordem.size(); ++k) {
+      const int i = ordem.at(k);
+      const int parte = std::min(teto.at(i) - piso.at(i), resta / static_cast<int>(ordem.size() - k));
+      widths[i] += parte;
+      resta -= parte;
+    }
+    // what nobody asks for brings the flex columns up to their shares, and beyond them by their shares
+    if (resta > 0 && flexTotal > 0) {
+      qint64 abaixo = 0;
+      for (int i = 0; i < columns.size(); ++i)
+        if (!columns.at(i).width) abaixo += std::max(0, partes.at(i) - widths.at(i));
+      const int paraPartes = static_cast<int>(std::min<qint64>(abaixo, resta));
+      for (int i = 0; i < columns.size() && abaixo > 0; ++i)
+        if (!columns.at(i).width) {
+          const int parte = static_cast<int>(std::max(0, partes.at(i) - widths.at(i)) * paraPartes / abaixo);
+          widths[i] += parte;
+          resta -= parte;
+        }
+      const int sobra = resta;
+      for (int i = 0; i < columns.size(); ++i)
+        if (!columns.at(i).width) {
+          const int parte = sobra * std::max(1, columns.at(i).flex) / flexTotal;
+          widths[i] += parte;
+          resta -= parte;
+        }
+    }
+  } else {
+    // not even the captions fit: the flex shares as they are, each caption given what the others spare
+    int falta = 0, sobra = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+      if (columns.at(i).width || columns.at(i).header || columns.at(i).isActionCell()) continue;
+      falta += std::max(0, piso.at(i) - widths.at(i));
+      sobra += std::max(0, widths.at(i) - piso.at(i));
+    }
+    if (falta > 0 && sobra > 0) {
+      const int dado = std::min(falta, sobra);
+      for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).width || columns.at(i).header || columns.at(i).isActionCell()) continue;
+        const int diferenca = widths.at(i) - piso.at(i);
+        if (diferenca < 0) widths[i] += static_cast<int>(static_cast<qint64>(-diferenca) * dado / falta);
+        if (diferenca > 0) widths[i] -= static_cast<int>(static_cast<qint64>(diferenca) * dado / sobra);
+      }
     }
   }
   int used = 0;
@@ -513,6 +586,34 @@ void AppDataTable::layoutColumns() {
 }
 
 QRect AppDataTable::visualRect(int row, int column) const { return view_->visualRect(model_->index(row, column)); }
+
+// The widest line of each column's cells, measured once per row: a page appended measures only its rows.
+void AppDataTable::medirCelulas() {
+  const auto& columns = model_->columns();
+  const QFont fonte = cellFont(view_->font());
+  if (fonte != fonteMedida_ || larguraCelulas_.size() != columns.size() || linhasMedidas_ > model_->items().size()) {
+    fonteMedida_ = fonte;
+    larguraCelulas_ = QList<int>(columns.size(), 0);
+    linhasMedidas_ = 0;
+  }
+  const QFontMetrics fm(fonte);
+  const int n = static_cast<int>(model_->items().size());
+  for (int c = 0; c < columns.size(); ++c) {
+    if (columns.at(c).header || columns.at(c).isActionCell()) continue;
+    for (int r = linhasMedidas_; r < n; ++r)
+      larguraCelulas_[c] = std::max(larguraCelulas_.at(c), widestLine(fm, model_->cellText(r, c)));
+  }
+  linhasMedidas_ = n;
+}
+
+bool AppDataTable::cellIsCut(int row, int column) const {
+  const auto& columns = model_->columns();
+  if (column < 0 || column >= columns.size() || columns.at(column).isActionCell()) return false;
+  const QHeaderView* header = view_->horizontalHeader();
+  const QRect cell(0, 0, header->sectionSize(column), kRowHeight);
+  const QRect room = cellTextRect(cell, column == 0, column == columns.size() - 1);
+  return widestLine(QFontMetrics(cellFont(view_->font())), model_->cellText(row, column)) > room.width();
+}
 
 void AppDataTable::setSelectedIndex(int index) {
   const int n = static_cast<int>(model_->items().size());
@@ -759,6 +860,12 @@ bool AppDataTable::eventFilter(QObject* watched, QEvent* event) {
               return true;
             }
           }
+        }
+        // a cell cut to its column reads whole under the pointer
+        if (row >= 0 && cellIsCut(row, col)) {
+          QToolTip::showText(help->globalPos(), model_->cellText(row, col), view_->viewport(),
+                             view_->visualRect(model_->index(row, col)));
+          return true;
         }
         QToolTip::hideText();
         return true;

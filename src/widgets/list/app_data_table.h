@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
@@ -152,6 +153,8 @@ class AppDataTable : public QFrame {
   QString footerText() const;
   // Where a row's cell is, in view-port coordinates (for clicks).
   QRect visualRect(int row, int column) const;
+  // The cell's text is wider than its column (it is drawn shortened, whole in its tooltip).
+  bool cellIsCut(int row, int column) const;
 
  signals:
   void selectedIndexChanged(int index);
@@ -172,6 +175,7 @@ class AppDataTable : public QFrame {
   void refreshFooter();
   void refreshFrame();
   void layoutColumns();
+  void medirCelulas();
   void afterItemsChanged(int previousCount);
 
   Options options_;
@@ -191,6 +195,10 @@ class AppDataTable : public QFrame {
   bool reachedEnd_ = false;
   int totalCount_ = 0;
   int selected_ = -1;
+  // the widest cell line of each column, over the first linhasMedidas_ rows, in fonteMedida_
+  QList<int> larguraCelulas_;
+  int linhasMedidas_ = 0;
+  QFont fonteMedida_;
   int hoverRow_ = -1;
   int pressedRow_ = -1;
   QElapsedTimer lastKeyActivation_;

@@ -4,7 +4,6 @@
 
 #include <QTemporaryDir>
 
-#include "support/banco_modelo.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "models/produto_model.h"
@@ -14,6 +13,7 @@
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "services/sync_service/sync_service.h"
+#include "support/banco_modelo.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ const char* const kReferencias = R"({"versao_base": "t", "data_base": "2026-01-0
   {"inicio": "2020-01-01", "fim": null, "tributo": "IBSUF", "aliquota": 0.15},
   {"inicio": "2020-01-01", "fim": null, "tributo": "IBSMun", "aliquota": 0.05}]})";
 
-PerfilFiscalIbsCbsModel perfil(const QString& id, const QString& nome, const char* criado = "2026-01-01T10:00:00.000Z") {
+PerfilFiscalIbsCbsModel perfil(const QString& id, const QString& nome,
+                               const char* criado = "2026-01-01T10:00:00.000Z") {
   PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(id.toUpper(), nome, QStringLiteral("Descrição ") + nome,
                                                             QStringLiteral("200"), QStringLiteral("200034"));
   p.id = id;
@@ -67,7 +68,9 @@ class PerfisIbsCbs : public ::testing::Test {
   static QStringList etapas(const ResultadoResolucaoIbsCbs& r) {
     QStringList out;
     for (const PassoHeranca& p : r.passos)
-      out << QStringLiteral("%1 %2 %3").arg(p.nivel).arg(p.etapa, p.aplicado ? QStringLiteral("*") : QStringLiteral("-"));
+      out << QStringLiteral("%1 %2 %3")
+                 .arg(p.nivel)
+                 .arg(p.etapa, p.aplicado ? QStringLiteral("*") : QStringLiteral("-"));
     return out;
   }
 
@@ -86,12 +89,12 @@ TEST_F(PerfisIbsCbs, NominalAndEffectiveRatesAndTheSummary) {
     const char* resumo;
   } casos[] = {
       // own rates equal to the 2026 defaults follow the reference table
-      {0.1, 0.9, 0, 0, 0.2, 0.8, 0.2, 0.8, "Integral (0.20% IBS + 0.80% CBS)"},
-      {std::nullopt, 0.95, 0, 0, 0.2, 0.95, 0.2, 0.95, "Integral (0.20% IBS + 0.95% CBS)"},
+      {0.1, 0.9, 0, 0, 0.2, 0.8, 0.2, 0.8, "Integral (0,20% IBS + 0,80% CBS)"},
+      {std::nullopt, 0.95, 0, 0, 0.2, 0.95, 0.2, 0.95, "Integral (0,20% IBS + 0,95% CBS)"},
       {0.1, 0.9, 100, 100, 0.2, 0.8, 0, 0, "Alíquota Zero / Isenção (0%)"},
-      {0.1, 0.9, 100, 0, 0.2, 0.8, 0, 0.8, "Redução 100% (Efetivo: 0.80%)"},
-      {0.1, 0.9, 0, 40, 0.2, 0.8, 0.2, 0.48, "Redução 0% (Efetivo: 0.68%)"},
-      {0.1, 0.9, 60, 60, 0.2, 0.8, 0.08, 0.32, "Redução 60% (Efetivo: 0.40%)"},
+      {0.1, 0.9, 100, 0, 0.2, 0.8, 0, 0.8, "Redução 100% (Efetivo: 0,80%)"},
+      {0.1, 0.9, 0, 40, 0.2, 0.8, 0.2, 0.48, "Redução 0% (Efetivo: 0,68%)"},
+      {0.1, 0.9, 60, 60, 0.2, 0.8, 0.08, 0.32, "Redução 60% (Efetivo: 0,40%)"},
   };
   for (const auto& c : casos) {
     PerfilFiscalIbsCbsModel p = perfil(QStringLiteral("p"), QStringLiteral("P"));
@@ -108,7 +111,7 @@ TEST_F(PerfisIbsCbs, NominalAndEffectiveRatesAndTheSummary) {
   // without a reference row the defaults apply
   PerfilFiscalIbsCbsModel p = perfil(QStringLiteral("p"), QStringLiteral("P"));
   p.aliquotaIbs = 0.1;
-  EXPECT_EQ(p.resumoAmigavel(std::nullopt, std::nullopt), QStringLiteral("Integral (0.10% IBS + 0.90% CBS)"));
+  EXPECT_EQ(p.resumoAmigavel(std::nullopt, std::nullopt), QStringLiteral("Integral (0,10% IBS + 0,90% CBS)"));
 }
 
 TEST_F(PerfisIbsCbs, ProfilesRoundTripDuplicateAndDefault) {
@@ -170,8 +173,8 @@ TEST_F(PerfisIbsCbs, RulesMatchNcmByDigitsAndNeverOverwriteAnotherCompanysRule) 
   repo->salvarPerfil(perfil(QStringLiteral("p2"), QStringLiteral("Dois")));
   repo->salvarPerfil(perfil(QStringLiteral("p3"), QStringLiteral("Três")));
 
-  RegraFiscalIbsCbsModel daA = RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"),
-                                                             QStringLiteral("p1"));
+  RegraFiscalIbsCbsModel daA =
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("p1"));
   daA.empresaId = QStringLiteral("emp-a");
   repo->salvarRegra(daA);
   RegraFiscalIbsCbsModel daB =
@@ -179,9 +182,9 @@ TEST_F(PerfisIbsCbs, RulesMatchNcmByDigitsAndNeverOverwriteAnotherCompanysRule) 
   daB.empresaId = QStringLiteral("emp-b");
   repo->salvarRegra(daB);
   EXPECT_EQ(regrasAtivas("NCM"), 2);  // B's save added its own rule
-  EXPECT_EQ(repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"))
-                ->perfilId,
-            QStringLiteral("p1"));
+  EXPECT_EQ(
+      repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"))->perfilId,
+      QStringLiteral("p1"));
   EXPECT_EQ(repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-b"))
                 ->perfilId,
             QStringLiteral("p2"));
@@ -190,7 +193,8 @@ TEST_F(PerfisIbsCbs, RulesMatchNcmByDigitsAndNeverOverwriteAnotherCompanysRule) 
   EXPECT_EQ(regrasAtivas("NCM"), 3);
   EXPECT_EQ(repo->aplicarRegraEmLote(QStringLiteral("22021000"), QStringLiteral("p1")), 0);
   EXPECT_EQ(regrasAtivas("NCM"), 3);  // the same target without company: updated in place
-  const auto geral = repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-c"));
+  const auto geral =
+      repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("2202.10.00"), QStringLiteral("emp-c"));
   ASSERT_TRUE(geral);
   EXPECT_EQ(geral->perfilId, QStringLiteral("p1"));
   EXPECT_EQ(geral->prioridade, 80);
@@ -205,19 +209,20 @@ TEST_F(PerfisIbsCbs, RulesMatchNcmByDigitsAndNeverOverwriteAnotherCompanysRule) 
   outraDeA.empresaId = QStringLiteral("emp-a");
   repo->salvarRegra(outraDeA);
   EXPECT_EQ(regrasAtivas("NCM"), 3);
-  const auto deA = repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"));
+  const auto deA =
+      repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-a"));
   EXPECT_EQ(deA->perfilId, QStringLiteral("p3"));
   EXPECT_EQ(deA->prioridade, 90);
   EXPECT_EQ(deA->id, daA.id);
-  EXPECT_EQ(repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))
-                ->perfilId,
-            QStringLiteral("p2"));
+  EXPECT_EQ(
+      repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))->perfilId,
+      QStringLiteral("p2"));
 
   // a deactivated profile's rules no longer answer; an unknown target kind reads as the company default
   repo->excluirPerfil(QStringLiteral("p2"));
-  EXPECT_EQ(repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))
-                ->perfilId,
-            QStringLiteral("p1"));
+  EXPECT_EQ(
+      repo->obterRegraPorAlvo(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("emp-b"))->perfilId,
+      QStringLiteral("p1"));
   db->rawUpdate(QStringLiteral("UPDATE regras_fiscais_ibscbs SET tipo_alvo = 'QUALQUER' WHERE id = ?"), {daB.id});
   const DbRows linha = db->rawQuery(QStringLiteral("SELECT * FROM regras_fiscais_ibscbs WHERE id = ?"), {daB.id});
   EXPECT_EQ(RegraFiscalIbsCbsModel::fromMap(linha.first()).tipoAlvo, TipoAlvoRegraIbsCbs::padraoEmpresa);
@@ -231,7 +236,8 @@ TEST_F(PerfisIbsCbs, ImpactGroupsAndCoverageCountNcmsByTheirDigits) {
   OutboxNulo semFila;
   const ProdutoRepository produtos(db, semFila);
   for (const ProdutoModel& p : {a, b, c}) produtos.insert(p);
-  db->rawUpdate(QStringLiteral("UPDATE produtos SET usar_regra_especifica = 1, perfil_ibscbs_id = 'p1' WHERE id = 'c'"));
+  db->rawUpdate(
+      QStringLiteral("UPDATE produtos SET usar_regra_especifica = 1, perfil_ibscbs_id = 'p1' WHERE id = 'c'"));
   EXPECT_EQ(repo->aplicarRegraEmLote(QStringLiteral("2202.10.00"), QStringLiteral("p1")), 2);
   EXPECT_EQ(repo->contarImpactoLote(QStringLiteral("22021000")), 2);
 
@@ -260,7 +266,7 @@ TEST_F(PerfisIbsCbs, ImpactGroupsAndCoverageCountNcmsByTheirDigits) {
 TEST_F(PerfisIbsCbs, ResolutionWalksProductNcmCategoryNatureCompanyAndSystem) {
   // an empty database: the system's profile after the product and NCM steps
   const ResultadoResolucaoIbsCbs vazio = resolver->resolverParaProduto(produto(QStringLiteral("x"), std::nullopt),
-                                                                      std::nullopt, std::nullopt, 10000, true);
+                                                                       std::nullopt, std::nullopt, 10000, true);
   EXPECT_EQ(etapas(vazio), (QStringList{"1 PRODUTO -", "2 NCM -", "6 SISTEMA *"}));
   EXPECT_EQ(vazio.passos[1].descricao, QStringLiteral("Produto sem NCM preenchido"));
   EXPECT_EQ(vazio.descricaoOrigem, QStringLiteral("Padrão oficial do sistema"));
@@ -275,7 +281,8 @@ TEST_F(PerfisIbsCbs, ResolutionWalksProductNcmCategoryNatureCompanyAndSystem) {
   EXPECT_TRUE(semPerfil.passos.isEmpty());
   EXPECT_EQ(semPerfil.origem, OrigemRegraIbsCbs::sistemaPadrao);
 
-  PerfilFiscalIbsCbsModel manual = perfil(QStringLiteral("manual"), QStringLiteral("Manual"), "2026-01-01T08:00:00.000Z");
+  PerfilFiscalIbsCbsModel manual =
+      perfil(QStringLiteral("manual"), QStringLiteral("Manual"), "2026-01-01T08:00:00.000Z");
   manual.aliquotaIbs = 0.5;
   manual.aliquotaCbs = 1.5;
   repo->salvarPerfil(manual);
@@ -286,9 +293,12 @@ TEST_F(PerfisIbsCbs, ResolutionWalksProductNcmCategoryNatureCompanyAndSystem) {
   repo->salvarPerfil(perfil(QStringLiteral("cat"), QStringLiteral("Da categoria")));
   repo->salvarPerfil(perfil(QStringLiteral("nat"), QStringLiteral("Da natureza")));
   repo->salvarPerfil(perfil(QStringLiteral("empresa"), QStringLiteral("Da empresa")));
-  repo->salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("ncm")));
-  repo->salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::categoria, QStringLiteral("bebidas"), QStringLiteral("cat")));
-  repo->salvarRegra(RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::natureza, QStringLiteral("nat-venda"), QStringLiteral("nat")));
+  repo->salvarRegra(
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("22021000"), QStringLiteral("ncm")));
+  repo->salvarRegra(
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::categoria, QStringLiteral("bebidas"), QStringLiteral("cat")));
+  repo->salvarRegra(
+      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::natureza, QStringLiteral("nat-venda"), QStringLiteral("nat")));
 
   ProdutoModel p = produto(QStringLiteral("p"), QStringLiteral(" 2202.10.00 "), QStringLiteral("bebidas"));
   p.categoriaNome = QStringLiteral("Bebidas");

@@ -18,13 +18,11 @@ using namespace CaixaUi;
 const QString kCartaoEstorno = QStringLiteral("QWidget#appDialogCard{background:white;border-radius:14px;}");
 
 QString rotuloItemEstorno(const ItemReversaoResultado& i) {
-  return PagamentoHubService::rotuloProvedor(i.transacao.provider) + QStringLiteral(" • R$ ") +
-         valorEstornoTexto(i.transacao.amountCents);
+  return PagamentoHubService::rotuloProvedor(i.transacao.provider) + QStringLiteral(" • ") +
+         CurrencyFormatter::formatCentavos(i.transacao.amountCents);
 }
 
 }  // namespace
-
-QString valorEstornoTexto(qint64 centavos) { return PagamentoHubService::valorPonto(centavos); }
 
 // ---- receipt ----
 

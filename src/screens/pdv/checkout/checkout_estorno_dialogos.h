@@ -73,6 +73,3 @@ class FalhaEstornoDialog : public AppOverlayDialog {
  public:
   FalhaEstornoDialog(QWidget* context, const QString& motivo);
 };
-
-// "12.50": the reversal dialogs' amounts.
-QString valorEstornoTexto(qint64 centavos);

@@ -748,8 +748,8 @@ void FinalizarVendaDialog::vincularPagamentoAprovado(const TransacaoPagamentoRes
   mensagemErro_.reset();
   atualizarInputParaForma();
   atualizar();
-  AppToast::success(this, QStringLiteral("Pagamento aprovado na maquininha! R$ %1 vinculado à venda.")
-                              .arg(PagamentoHubService::valorPonto(t.amountCents)));
+  AppToast::success(this, QStringLiteral("Pagamento aprovado na maquininha! %1 vinculado à venda.")
+                              .arg(CurrencyFormatter::formatCentavos(t.amountCents)));
   if (estado_.restanteCentavos() == 0) concluir_->setFocus();
 }
 

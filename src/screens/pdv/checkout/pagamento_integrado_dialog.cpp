@@ -450,9 +450,9 @@ void PagamentoIntegradoDialog::dispararCobranca() {
       self->redesenhar();
       const PagamentoTerminalModel t = *self->terminal_;
       const Entrada e = self->entrada_;
-      Log::info(
-          QStringLiteral("[PagamentoDialog] Iniciando cobrança: R$ %1 (%2) no terminal %3 (%4)")
-              .arg(PagamentoHubService::valorPonto(e.valorCentavos), e.tipoPagamento, t.apelido, t.terminalIdExterno));
+      Log::info(QStringLiteral("[PagamentoDialog] Iniciando cobrança: %1 (%2) no terminal %3 (%4)")
+                    .arg(CurrencyFormatter::formatCentavos(e.valorCentavos), e.tipoPagamento, t.apelido,
+                         t.terminalIdExterno));
       // the provider's progress texts come from the worker
       auto status = [self](QString s) {
         QMetaObject::invokeMethod(

@@ -7,7 +7,9 @@
 #include <QPdfWriter>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/mask_utils.h"
 #include "models/empresa_model.h"
 #include "services/fiscal/cte_xml_builder.h"
 #include "services/fiscal/danfe/danfe_pdf_layout.h"
@@ -27,9 +29,7 @@ QString familia() {
   return f;
 }
 
-QString moeda(qint64 c) {
-  return QStringLiteral("R$ %1.%2").arg(c / 100).arg(qAbs(c % 100), 2, 10, QLatin1Char('0'));
-}
+QString moeda(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 QString ouIsento(const std::optional<QString>& ie) {
   return ie && !ie->trimmed().isEmpty() ? ie->trimmed() : QStringLiteral("ISENTO");
 }
@@ -40,9 +40,9 @@ Celula campo(const QString& rotulo, const QString& valor, double peso = 1) {
   CaixaOpcoes o;
   o.insEsq = o.insDir = 4;
   o.insTopo = o.insBase = 2;
-  return {caixa(coluna({texto(rotulo, Fonte{6, false, kRotulo}), espaco(1), texto(valor, Fonte{7.5, true, Qt::black})}),
-                o),
-          peso};
+  return {
+      caixa(coluna({texto(rotulo, Fonte{6, false, kRotulo}), espaco(1), texto(valor, Fonte{7.5, true, Qt::black})}), o),
+      peso};
 }
 
 Celula caixaInfo(const QString& rotulo, const QString& valor) {
@@ -108,7 +108,8 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
   QImage logo;
   if (e.logoPath && !e.logoPath->trimmed().isEmpty()) logo = imagemDe(lerArquivo(*e.logoPath));
   if (logo.isNull())
-    logo = imagemDe(ImpressaoService::_carregarBytesAssetSync(QStringLiteral("assets/images/sistema/balcora_icone.png")));
+    logo =
+        imagemDe(ImpressaoService::_carregarBytesAssetSync(QStringLiteral("assets/images/sistema/balcora_icone.png")));
   const QString nome = (c.emitenteNome.trimmed().isEmpty() ? e.razaoSocial : c.emitenteNome).toUpper();
   const QString cnpj = c.emitenteCnpj.trimmed().isEmpty() ? e.cnpj : c.emitenteCnpj;
   const Fonte oito{8, false, Qt::black};
@@ -162,11 +163,13 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
                         Fonte{8, true, Qt::black}, Qt::AlignHCenter));
   bloco(moldura(coluna(std::move(chave)), false));
 
-  bloco(moldura(linha({campo(QStringLiteral("CFOP"), c.cfopCodigo, 2),
-                       campo(QStringLiteral("NATUREZA DA OPERAÇÃO"), c.naturezaOperacao.toUpper(), 4),
-                       campo(QStringLiteral("INÍCIO DA PRESTAÇÃO"), c.municipioInicioNome + QStringLiteral(" - ") + c.ufInicio, 3),
-                       campo(QStringLiteral("TÉRMINO DA PRESTAÇÃO"), c.municipioFimNome + QStringLiteral(" - ") + c.ufFim, 3)}),
-                false));
+  bloco(moldura(
+      linha(
+          {campo(QStringLiteral("CFOP"), c.cfopCodigo, 2),
+           campo(QStringLiteral("NATUREZA DA OPERAÇÃO"), c.naturezaOperacao.toUpper(), 4),
+           campo(QStringLiteral("INÍCIO DA PRESTAÇÃO"), c.municipioInicioNome + QStringLiteral(" - ") + c.ufInicio, 3),
+           campo(QStringLiteral("TÉRMINO DA PRESTAÇÃO"), c.municipioFimNome + QStringLiteral(" - ") + c.ufFim, 3)}),
+      false));
 
   const auto parte = [](const CteParticipanteModel& p) {
     return p.razaoSocial + QStringLiteral("  (") + CteDacteService::formatarCpfCnpj(p.cnpjCpf) + QLatin1Char(')');
@@ -189,13 +192,15 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
     valores.push_back(campo(c.componentes.at(i).nome.toUpper(), moeda(c.componentes.at(i).valorCentavos)));
   valores.push_back(campo(QStringLiteral("VALOR TOTAL PRESTAÇÃO"), moeda(c.valorTotalPrestacaoCentavos)));
   valores.push_back(campo(QStringLiteral("VALOR A RECEBER"), moeda(c.valorAReceberCentavos)));
-  bloco(moldura(coluna({secao(QStringLiteral("COMPONENTES DO VALOR DA PRESTAÇÃO DO SERVIÇO")), linha(std::move(valores))}),
-                false));
+  bloco(moldura(
+      coluna({secao(QStringLiteral("COMPONENTES DO VALOR DA PRESTAÇÃO DO SERVIÇO")), linha(std::move(valores))}),
+      false));
 
-  std::vector<Celula> imp{campo(QStringLiteral("CST ICMS"), c.cstIcms),
-                          campo(QStringLiteral("BASE CÁLCULO ICMS"), moeda(c.baseCalculoIcmsCentavos)),
-                          campo(QStringLiteral("ALÍQUOTA ICMS"), QString::number(c.aliquotaIcms, 'f', 2) + QStringLiteral(" %")),
-                          campo(QStringLiteral("VALOR ICMS"), moeda(c.valorIcmsCentavos))};
+  std::vector<Celula> imp{
+      campo(QStringLiteral("CST ICMS"), c.cstIcms),
+      campo(QStringLiteral("BASE CÁLCULO ICMS"), moeda(c.baseCalculoIcmsCentavos)),
+      campo(QStringLiteral("ALÍQUOTA ICMS"), MaskUtils::formatarQuantidade(c.aliquotaIcms, 2) + QStringLiteral(" %")),
+      campo(QStringLiteral("VALOR ICMS"), moeda(c.valorIcmsCentavos))};
   if (c.valorIbsCentavos > 0) {
     imp.push_back(campo(QStringLiteral("IBS (2026)"), moeda(c.valorIbsCentavos)));
     imp.push_back(campo(QStringLiteral("CBS (2026)"), moeda(c.valorCbsCentavos)));
@@ -207,7 +212,8 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
     refs << QStringLiteral("NF-e: ") + CteDacteService::formatarChaveCurta(d.chaveLimpa());
   bloco(moldura(coluna({secao(QStringLiteral("DADOS DA CARGA E DOCUMENTOS ORIGINÁRIOS (NF-e)")),
                         linha({campo(QStringLiteral("PRODUTO PREDOMINANTE"), c.produtoPredominante.toUpper(), 4),
-                               campo(QStringLiteral("PESO BRUTO"), QString::number(c.pesoBrutoKg(), 'f', 2) + QStringLiteral(" KG"), 3),
+                               campo(QStringLiteral("PESO BRUTO"),
+                                     MaskUtils::formatarQuantidade(c.pesoBrutoKg(), 2) + QStringLiteral(" KG"), 3),
                                campo(QStringLiteral("VALOR DA CARGA"), moeda(c.valorTotalCargaCentavos), 3),
                                campo(QStringLiteral("QTD NF-e"), QString::number(c.documentos.size()), 2)}),
                         texto(QStringLiteral("DOCUMENTOS ORIGINÁRIOS:"), Fonte{6.5, false, kRotulo}),
@@ -215,17 +221,19 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
                 false));
   bloco(espaco(10));
 
-  std::vector<Ptr> obs{secao(QStringLiteral("OBSERVAÇÕES / INFORMAÇÕES ADICIONAIS")),
-                       texto(c.informacoesAdicionais && !c.informacoesAdicionais->trimmed().isEmpty()
-                                 ? *c.informacoesAdicionais
-                                 : QStringLiteral("Transporte rodoviário de cargas sujeito às regras fiscais vigentes."),
-                             Fonte{7, false, Qt::black}),
-                       espaco(6)};
+  std::vector<Ptr> obs{
+      secao(QStringLiteral("OBSERVAÇÕES / INFORMAÇÕES ADICIONAIS")),
+      texto(c.informacoesAdicionais && !c.informacoesAdicionais->trimmed().isEmpty()
+                ? *c.informacoesAdicionais
+                : QStringLiteral("Transporte rodoviário de cargas sujeito às regras fiscais vigentes."),
+            Fonte{7, false, Qt::black}),
+      espaco(6)};
   const QImage marca =
       imagemDe(ImpressaoService::_carregarBytesAssetSync(QStringLiteral("assets/images/sistema/balcora_logo_2.png")));
   std::vector<Celula> rodape;
-  if (!marca.isNull()) rodape.push_back({imagem(marca, 22.0 * marca.width() / std::max(1, marca.height()), 22), 0,
-                                         22.0 * marca.width() / std::max(1, marca.height()) + 4});
+  if (!marca.isNull())
+    rodape.push_back({imagem(marca, 22.0 * marca.width() / std::max(1, marca.height()), 22), 0,
+                      22.0 * marca.width() / std::max(1, marca.height()) + 4});
   rodape.push_back({texto(QStringLiteral("Sistema Emissor Fiscal e Gestão Comercial"), Fonte{6.5, false, kRotulo}), 1});
   obs.push_back(linha(std::move(rodape)));
   // modules enlarged without smoothing: a reader needs their edges sharp

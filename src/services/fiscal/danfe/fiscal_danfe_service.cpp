@@ -57,7 +57,7 @@ bool danfeSimplesNacional(const EmpresaModel& e) {
 QString danfePercentual(qint64 totalCentavos, qint64 baseCentavos) {
   const double p =
       baseCentavos > 0 ? 100.0 * static_cast<double>(totalCentavos) / static_cast<double>(baseCentavos) : 0.0;
-  return QString::number(p, 'f', 2);
+  return MaskUtils::formatarQuantidade(p, 2);
 }
 
 qint64 danfeTotalItem(const FiscalDocumentoItemModel& i) {
@@ -494,8 +494,8 @@ QString FiscalDanfeService::formatarDanfeNfeTermico(const ConfiguracaoDanfe& cfg
     for (const FiscalDocumentoItemModel& i : d.itens) base += danfeTotalItem(i);
     if (base < 1) base = d.valorTotalCentavos;
     t.centro(QStringLiteral("Tributos Totais Incidentes (Lei 12.741/12):"));
-    t.centro(danfeMoeda(tributos.totalCentavos) + QStringLiteral(" (") +
-             danfePercentual(tributos.totalCentavos, base) + QStringLiteral("%)"));
+    t.centro(danfeMoeda(tributos.totalCentavos) + QStringLiteral(" (") + danfePercentual(tributos.totalCentavos, base) +
+             QStringLiteral("%)"));
     t.regra(QLatin1Char('-'));
   }
   if (d.valorIbsCentavos > 0 || d.valorCbsCentavos > 0) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 
@@ -324,16 +325,17 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
           PagamentoTransacaoModel t =
               interpretarResposta(cobranca, integracao.empresaId, resposta, mapa, id, terminal.id);
           const auto valor = chave(mapa, QStringLiteral("003-000"));
-          if (t.status == PaymentTransactionStatus::APPROVED && valor &&
-              TefArquivoAdapter::centavosDoTexto(*valor) != cobranca.amountCents) {
+          const auto aprovado = valor ? TefArquivoAdapter::centavosDoTexto(*valor) : std::nullopt;
+          if (t.status == PaymentTransactionStatus::APPROVED && valor && aprovado != cobranca.amountCents) {
             Log::warn(perfil_.tag + QStringLiteral(" Resposta da requisição ") + id + QStringLiteral(" aprovou ") +
                       *valor + QStringLiteral(" para uma cobrança de ") + valorTexto(cobranca.amountCents) +
                       QStringLiteral("; mantida para conciliação."));
             t.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
             t.errorMessage = QStringLiteral(
-                                 "O TEF aprovou R$ %1 para uma cobrança de R$ %2. Confira o comprovante "
+                                 "O TEF aprovou %1 para uma cobrança de %2. Confira o comprovante "
                                  "antes de seguir: a transação precisa de conciliação.")
-                                 .arg(*valor, valorTexto(cobranca.amountCents));
+                                 .arg(aprovado ? CurrencyFormatter::formatCentavos(*aprovado) : *valor,
+                                      CurrencyFormatter::formatCentavos(cobranca.amountCents));
           }
           return t;
         }
