@@ -114,6 +114,18 @@ std::optional<ClienteModel> ClienteRepository::getClienteById(const QString& id)
   return ClienteModel::fromMap(rows.first());
 }
 
+std::optional<ClienteModel> ClienteRepository::getClienteByCpfCnpj(const QString& documento) const {
+  const QString canonico = DocumentNormalizer::normalizeCpfCnpj(documento);
+  if (canonico.isEmpty()) return std::nullopt;
+  // rows written before documents were reduced to digits may still carry their mask
+  const DbRows rows = db()->rawQuery(
+      QStringLiteral("SELECT * FROM clientes WHERE deletado_em IS NULL AND UPPER(REPLACE(REPLACE(REPLACE(REPLACE("
+                     "COALESCE(cpf_cnpj, ''), '.', ''), '-', ''), '/', ''), ' ', '')) = ? ORDER BY id LIMIT 1"),
+      {canonico});
+  if (rows.isEmpty()) return std::nullopt;
+  return ClienteModel::fromMap(rows.first());
+}
+
 bool ClienteRepository::exists(const QString& id) const {
   if (id.isEmpty()) return false;
   return !db()->rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"), {id}).isEmpty();

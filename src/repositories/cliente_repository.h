@@ -31,6 +31,8 @@ class ClienteRepository {
                                   const QString& busca = {}) const;
   int countClientes() const;
   std::optional<ClienteModel> getClienteById(const QString& id) const;
+  // The not deleted customer with this CPF/CNPJ, masked or not.
+  std::optional<ClienteModel> getClienteByCpfCnpj(const QString& documento) const;
   // Deleted rows included.
   bool exists(const QString& id) const;
   qint64 insert(const ClienteModel& cliente) const;

@@ -7,21 +7,28 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include "core/database/sync_payload_codec.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/widgets/app_dialog.h"
 #include "doubles/sefaz_test_server_respostas.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/cte_repository.h"
+#include "repositories/fornecedor_repository.h"
 #include "screens/fiscal/cte_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
@@ -256,6 +263,14 @@ TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
        "O CFOP 5353 é de prestação dentro do estado, mas o serviço vai de SP para RJ: use o CFOP 6353."},
       {"CFOP interestadual no estado", [](CteScreen::Formulario& f) { f.cfop = QStringLiteral("6353"); },
        "O CFOP 6353 é de prestação entre estados, mas o serviço vai de SP para SP: use o CFOP 5353."},
+      {"IE com letras", [](CteScreen::Formulario& f) { f.remetenteIe = QStringLiteral("IE 123"); },
+       "IE do remetente inválida: informe os números da inscrição (até 14) ou ISENTO; deixe em branco quando não for "
+       "contribuinte do ICMS."},
+      {"IE longa demais", [](CteScreen::Formulario& f) { f.destinatarioIe = QStringLiteral("123456789012345"); },
+       "IE do destinatário inválida: informe os números da inscrição (até 14) ou ISENTO; deixe em branco quando não "
+       "for contribuinte do ICMS."},
+      {"CEP curto", [](CteScreen::Formulario& f) { f.destinatarioCep = QStringLiteral("20040-00"); },
+       "CEP do destinatário inválido: informe os 8 dígitos."},
   };
   const EmpresaModel e = empresaDoCenario();
   for (const Caso& c : casos) {
@@ -290,6 +305,102 @@ TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
   EXPECT_EQ(tela.lista().size(), 1);
   EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) AS v FROM fiscal_reserva_numero WHERE modelo = '57'")),
             QStringLiteral("1"));
+}
+
+// The parties' IE and address come from the register when the document is typed (a customer
+// by its IE indicator, a supplier by its IE), yield to what the user types, and are stored,
+// queued for the other terminals and read back.
+TEST_F(CteScreenTest, ParticipantesDoCadastroComIeEEnderecoGuardados) {
+  ClienteModel cliente(QStringLiteral("Indústria de Móveis Alfa Ltda"));
+  cliente.cpfCnpj = QStringLiteral("44555666000181");
+  cliente.tipoPessoa = QStringLiteral("PJ");
+  cliente.rgIe = QStringLiteral("110.042.490.114");
+  cliente.indicadorIe = QStringLiteral("1");
+  cliente.logradouro = QStringLiteral("Rua das Flores");
+  cliente.numero = QStringLiteral("120");
+  cliente.complemento = QStringLiteral("Galpão 3");
+  cliente.bairro = QStringLiteral("Distrito Industrial");
+  cliente.cep = QStringLiteral("01310-100");
+  ClienteRepository(db_, SyncOutboxPort::padrao()).insert(cliente);
+  FornecedorModel fornecedor(QStringLiteral("Distribuidora Rio Ltda"), QStringLiteral("forn-rio"));
+  fornecedor.cnpjCpf = QStringLiteral("55.666.777/0001-81");
+  fornecedor.ieRg = QStringLiteral("isento");
+  fornecedor.logradouro = QStringLiteral("Rua do Ouvidor");
+  fornecedor.numero = QStringLiteral("50");
+  fornecedor.bairro = QStringLiteral("Centro");
+  fornecedor.cep = QStringLiteral("20040030");
+  FornecedorRepository(db_, SyncOutboxPort::padrao()).insert(fornecedor);
+  // a non-contributor (the register's default): its RG is no IE
+  ClienteModel pessoa(QStringLiteral("Maria Souza"));
+  pessoa.cpfCnpj = QStringLiteral("12345678909");
+  pessoa.rgIe = QStringLiteral("12.345.678-9");
+  pessoa.logradouro = QStringLiteral("Rua B");
+  ClienteRepository(db_, SyncOutboxPort::padrao()).insert(pessoa);
+
+  CteScreen tela;
+  tela.resize(1366, 768);
+  tela.show();
+  tela.abrirModalNovoCte();
+  preencherDialogo(tela);
+  const auto campo = [&tela](const char* nome) {
+    return qobject_cast<AppTextField*>(tela.campoNovo(QString::fromLatin1(nome)));
+  };
+  const auto digitarDocumento = [&](const char* nome, const QString& doc) {
+    campo(nome)->setText(doc);
+    emit campo(nome)->input()->editingFinished();
+  };
+  campo("remetenteNome")->setText({});
+  digitarDocumento("remetenteDocumento", QStringLiteral("44.555.666/0001-81"));
+  EXPECT_EQ(campo("remetenteNome")->text(), QStringLiteral("Indústria de Móveis Alfa Ltda"));
+  EXPECT_EQ(campo("remetenteIe")->text(), QStringLiteral("110042490114"));
+  EXPECT_EQ(campo("remetenteLogradouro")->text(), QStringLiteral("Rua das Flores"));
+  EXPECT_EQ(campo("remetenteCep")->text(), QStringLiteral("01310100"));
+
+  digitarDocumento("destinatarioDocumento", QStringLiteral("123.456.789-09"));
+  EXPECT_EQ(campo("destinatarioNome")->text(), QStringLiteral("João da Silva"));  // typed before: kept
+  EXPECT_EQ(campo("destinatarioIe")->text(), QString());
+  EXPECT_EQ(campo("destinatarioLogradouro")->text(), QStringLiteral("Rua B"));
+  // another document: the register's values follow it, the user's own stay
+  campo("destinatarioBairro")->setText(QStringLiteral("Saúde"));
+  digitarDocumento("destinatarioDocumento", QStringLiteral("55666777000181"));
+  EXPECT_EQ(campo("destinatarioIe")->text(), QStringLiteral("ISENTO"));
+  EXPECT_EQ(campo("destinatarioLogradouro")->text(), QStringLiteral("Rua do Ouvidor"));
+  EXPECT_EQ(campo("destinatarioBairro")->text(), QStringLiteral("Saúde"));
+  auto* origem = tela.dialogoNovo()->findChild<QLabel*>(QStringLiteral("destinatarioOrigem"));
+  ASSERT_NE(origem, nullptr);
+  EXPECT_EQ(origem->text(), QStringLiteral("Dados do cadastro de fornecedores."));
+  campo("destinatarioNumero")->setText(QStringLiteral("52A"));
+  auto* abas = tela.dialogoNovo()->findChild<QTabWidget*>(QStringLiteral("abasNovoCte"));
+  ASSERT_NE(abas, nullptr);
+  abas->setCurrentIndex(1);
+  saveScreenshot(tela.dialogoNovo(), QStringLiteral("cte_novo_participantes"));
+  salvar(tela);
+
+  ASSERT_EQ(tela.lista().size(), 1);
+  const CteModel c = tela.lista().first();
+  EXPECT_EQ(c.remetente.inscricaoEstadual, QStringLiteral("110042490114"));
+  EXPECT_EQ(c.remetente.logradouro, QStringLiteral("RUA DAS FLORES"));
+  EXPECT_EQ(c.remetente.numero, QStringLiteral("120"));
+  EXPECT_EQ(c.remetente.complemento, QStringLiteral("GALPÃO 3"));
+  EXPECT_EQ(c.remetente.bairro, QStringLiteral("DISTRITO INDUSTRIAL"));
+  EXPECT_EQ(c.remetente.cep, QStringLiteral("01310100"));
+  EXPECT_EQ(c.destinatario.inscricaoEstadual, QStringLiteral("ISENTO"));
+  EXPECT_EQ(c.destinatario.numero, QStringLiteral("52A"));
+  EXPECT_EQ(c.destinatario.bairro, QStringLiteral("SAÚDE"));
+  EXPECT_EQ(c.destinatario.cep, QStringLiteral("20040030"));
+  // the town stays the route's
+  EXPECT_EQ(c.destinatario.municipioNome, QStringLiteral("RIO DE JANEIRO"));
+  const DbRows fila = db_->rawQuery(
+      QStringLiteral("SELECT payload FROM sync_outbox WHERE entity = 'cte_participantes' AND entity_id = ?"),
+      {c.remetente.id});
+  ASSERT_EQ(fila.size(), 1);
+  const QVariantMap enviado =
+      QJsonDocument::fromJson(SyncPayloadCodec::texto(fila.first().value(QStringLiteral("payload"))).toUtf8())
+          .object()
+          .toVariantMap();
+  EXPECT_EQ(enviado.value(QStringLiteral("ie")).toString(), QStringLiteral("110042490114"));
+  EXPECT_EQ(enviado.value(QStringLiteral("logradouro")).toString(), QStringLiteral("RUA DAS FLORES"));
+  EXPECT_EQ(enviado.value(QStringLiteral("cep")).toString(), QStringLiteral("01310100"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
@@ -21,10 +22,12 @@
 #include "core/widgets/app_toast.h"
 #include "platform/seletor_arquivos.h"
 #include "repositories/certificado_digital_repository.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/cte_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "repositories/fornecedor_repository.h"
 #include "repositories/transportadoras_ativas.h"
 #include "screens/fiscal/xml_guardado.h"
 #include "services/fiscal/cte_transmission_service.h"
@@ -100,6 +103,25 @@ std::optional<double> CteScreen::lerDecimal(const QString& texto) {
   return v;
 }
 
+namespace {
+
+std::optional<QString> ctTextoOuNada(const QString& t) {
+  const QString v = t.trimmed();
+  if (v.isEmpty()) return std::nullopt;
+  return v;
+}
+
+// Blank, "ISENTO", or 2 to 14 digits with the usual marks of a mask.
+bool ctIeAceita(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty() || t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0) return true;
+  static const QRegularExpression soMascara(QStringLiteral("^[0-9./ -]+$"));
+  const int digitos = DocumentNormalizer::normalizeDigits(t).size();
+  return soMascara.match(t).hasMatch() && digitos >= 2 && digitos <= 14;
+}
+
+}  // namespace
+
 CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const EmpresaModel& empresa, qint64 numero,
                                                  const QString& ambiente, const QDateTime& agora) {
   const QString cnpjEmpresa = DocumentNormalizer::normalizeCnpj(empresa.cnpj);
@@ -107,6 +129,17 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
     return QStringLiteral("Configure o CNPJ da empresa emitente nas configurações.");
   if (f.remetenteDocumento.trimmed().isEmpty() || f.destinatarioDocumento.trimmed().isEmpty())
     return QStringLiteral("Informe os documentos do remetente e destinatário.");
+  for (const auto& [papel, ie, cep] :
+       {std::tuple{QStringLiteral("remetente"), &f.remetenteIe, &f.remetenteCep},
+        std::tuple{QStringLiteral("destinatário"), &f.destinatarioIe, &f.destinatarioCep}}) {
+    if (!ctIeAceita(*ie))
+      return QStringLiteral(
+                 "IE do %1 inválida: informe os números da inscrição (até 14) ou ISENTO; deixe em branco "
+                 "quando não for contribuinte do ICMS.")
+          .arg(papel);
+    if (!cep->trimmed().isEmpty() && DocumentNormalizer::normalizeDigits(*cep).size() != 8)
+      return QStringLiteral("CEP do %1 inválido: informe os 8 dígitos.").arg(papel);
+  }
   if (f.cfop.trimmed().isEmpty()) return QStringLiteral("Informe CFOP");
   if (f.natureza.trimmed().isEmpty()) return QStringLiteral("Informe natureza");
   // a 5xxx CFOP is a service within the state, a 6xxx one between states: the route decides
@@ -168,6 +201,21 @@ CteScreen::Rascunho CteScreen::construirRascunho(const Formulario& f, const Empr
   c.destinatario.municipioIbge = ibgeFim;
   c.destinatario.municipioNome = c.municipioFimNome;
   c.destinatario.uf = c.ufFim;
+  const auto endereco = [](CteParticipanteModel& p, const QString& ie, const QString& logradouro, const QString& numero,
+                           const QString& complemento, const QString& bairro, const QString& cep) {
+    p.inscricaoEstadual = ctTextoOuNada(ie);
+    if (p.inscricaoEstadual && p.inscricaoEstadual->compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0)
+      p.inscricaoEstadual = QStringLiteral("ISENTO");
+    p.logradouro = ctTextoOuNada(logradouro);
+    p.numero = ctTextoOuNada(numero);
+    p.complemento = ctTextoOuNada(complemento);
+    p.bairro = ctTextoOuNada(bairro);
+    p.cep = ctTextoOuNada(DocumentNormalizer::normalizeDigits(cep));
+  };
+  endereco(c.remetente, f.remetenteIe, f.remetenteLogradouro, f.remetenteNumero, f.remetenteComplemento,
+           f.remetenteBairro, f.remetenteCep);
+  endereco(c.destinatario, f.destinatarioIe, f.destinatarioLogradouro, f.destinatarioNumero, f.destinatarioComplemento,
+           f.destinatarioBairro, f.destinatarioCep);
   if (!f.chaveNfe.trimmed().isEmpty()) {
     CteDocumentoOriginarioModel d;
     d.chaveNfe = f.chaveNfe.trimmed();
@@ -533,6 +581,18 @@ CteScreen::Formulario CteScreen::formularioDoDialogo() const {
   f.remetenteDocumento = texto("remetenteDocumento");
   f.destinatarioNome = texto("destinatarioNome");
   f.destinatarioDocumento = texto("destinatarioDocumento");
+  f.remetenteIe = texto("remetenteIe");
+  f.remetenteLogradouro = texto("remetenteLogradouro");
+  f.remetenteNumero = texto("remetenteNumero");
+  f.remetenteComplemento = texto("remetenteComplemento");
+  f.remetenteBairro = texto("remetenteBairro");
+  f.remetenteCep = texto("remetenteCep");
+  f.destinatarioIe = texto("destinatarioIe");
+  f.destinatarioLogradouro = texto("destinatarioLogradouro");
+  f.destinatarioNumero = texto("destinatarioNumero");
+  f.destinatarioComplemento = texto("destinatarioComplemento");
+  f.destinatarioBairro = texto("destinatarioBairro");
+  f.destinatarioCep = texto("destinatarioCep");
   f.chaveNfe = texto("chaveNfe");
   f.produto = texto("produto");
   f.peso = texto("peso");
@@ -547,6 +607,87 @@ CteScreen::Formulario CteScreen::formularioDoDialogo() const {
   f.aliquotaIbs = texto("aliquotaIbs");
   f.aliquotaCbs = texto("aliquotaCbs");
   return f;
+}
+
+std::optional<CteScreen::ParticipanteCadastrado> CteScreen::participanteDoCadastro(const QString& documento) const {
+  const QString doc = DocumentNormalizer::normalizeCpfCnpj(documento);
+  if (doc.isEmpty()) return std::nullopt;
+  const auto presente = [](const std::optional<QString>& v) -> std::optional<QString> {
+    if (!v || v->trimmed().isEmpty()) return std::nullopt;
+    return v->trimmed();
+  };
+  // an IE only where the register says the party is a contributor: a person's RG is no IE
+  const auto ieDeContribuinte = [&presente](const std::optional<QString>& v) -> std::optional<QString> {
+    const auto t = presente(v);
+    if (!t) return std::nullopt;
+    if (t->compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0) return QStringLiteral("ISENTO");
+    return ctIeAceita(*t) ? t : std::nullopt;
+  };
+  if (const auto c = ClienteRepository(db(), *outbox()).getClienteByCpfCnpj(doc)) {
+    ParticipanteCadastrado p{QStringLiteral("clientes"),
+                             c->nome,
+                             {},
+                             presente(c->logradouro),
+                             presente(c->numero),
+                             presente(c->complemento),
+                             presente(c->bairro),
+                             presente(c->cep)};
+    const QString indicador = c->indicadorIe.trimmed();
+    if (indicador == QLatin1String("1"))
+      p.ie = ieDeContribuinte(c->rgIe);
+    else if (indicador == QLatin1String("2"))
+      p.ie = QStringLiteral("ISENTO");
+    return p;
+  }
+  if (const auto f = FornecedorRepository(db(), *outbox()).getFornecedorByCnpjCpf(doc)) {
+    ParticipanteCadastrado p{QStringLiteral("fornecedores"),
+                             f->razaoSocial,
+                             {},
+                             presente(f->logradouro),
+                             presente(f->numero),
+                             presente(f->complemento),
+                             presente(f->bairro),
+                             presente(f->cep)};
+    if (doc.size() == 14) p.ie = ieDeContribuinte(f->ieRg);
+    return p;
+  }
+  return std::nullopt;
+}
+
+void CteScreen::preencherDoCadastro(const QString& papel) {
+  auto* doc = qobject_cast<AppTextField*>(campoNovo(papel + QStringLiteral("Documento")));
+  if (!doc) return;
+  std::optional<ParticipanteCadastrado> p;
+  try {
+    p = participanteDoCadastro(doc->text());
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CT-e] Cadastro do participante não lido: ") + QString::fromUtf8(e.what()));
+  }
+  // a field still holding what the register put there follows the register; one the user
+  // typed over is theirs
+  const char* const kDoCadastro = "valorDoCadastro";
+  const auto preencher = [&](const char* campo, const std::optional<QString>& valor) {
+    auto* c = qobject_cast<AppTextField*>(campoNovo(papel + QString::fromLatin1(campo)));
+    if (!c) return;
+    const QString anterior = c->property(kDoCadastro).toString();
+    const QString atual = c->text().trimmed();
+    if (!atual.isEmpty() && atual != anterior) return;
+    const QString novo = valor.value_or(QString());
+    c->setText(novo);
+    c->setProperty(kDoCadastro, novo);
+  };
+  preencher("Nome", p ? std::optional<QString>(p->nome) : std::nullopt);
+  preencher("Ie", p ? p->ie : std::nullopt);
+  preencher("Logradouro", p ? p->logradouro : std::nullopt);
+  preencher("Numero", p ? p->numero : std::nullopt);
+  preencher("Complemento", p ? p->complemento : std::nullopt);
+  preencher("Bairro", p ? p->bairro : std::nullopt);
+  preencher("Cep", p ? p->cep : std::nullopt);
+  if (auto* origem = dialogo_ ? dialogo_->findChild<QLabel*>(papel + QStringLiteral("Origem")) : nullptr)
+    origem->setText(p ? QStringLiteral("Dados do cadastro de %1.").arg(p->origem)
+                    : doc->text().trimmed().isEmpty()
+                        ? QString()
+                        : QStringLiteral("Documento fora do cadastro: informe a IE e o endereço."));
 }
 
 void CteScreen::abrirModalNovoCte() {
@@ -656,14 +797,33 @@ void CteScreen::abrirModalNovoCte() {
   tomador->setObjectName(QStringLiteral("tomador"));
   p2->addWidget(tomador);
   campos_.append({QStringLiteral("tomador"), tomador});
-  titulo(p2, QStringLiteral("Remetente (Origem da Carga)"));
-  QHBoxLayout* r1 = linhaDe(p2);
-  emLinha(r1, "remetenteNome", QStringLiteral("Razão Social Remetente *"), {}, 3);
-  emLinha(r1, "remetenteDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
-  titulo(p2, QStringLiteral("Destinatário (Entrega da Carga)"));
-  QHBoxLayout* r2 = linhaDe(p2);
-  emLinha(r2, "destinatarioNome", QStringLiteral("Razão Social Destinatário *"), {}, 3);
-  emLinha(r2, "destinatarioDocumento", QStringLiteral("CNPJ/CPF *"), {}, 2);
+  const auto participante = [&](const QString& papel, const QString& tituloParte, const QString& rotuloNome) {
+    const auto nome = [&papel](const char* campo) { return (papel + QString::fromLatin1(campo)).toLatin1(); };
+    titulo(p2, tituloParte);
+    QHBoxLayout* a = linhaDe(p2);
+    emLinha(a, nome("Nome").constData(), rotuloNome, {}, 3);
+    emLinha(a, nome("Documento").constData(), QStringLiteral("CNPJ/CPF *"), {}, 2);
+    emLinha(a, nome("Ie").constData(), QStringLiteral("IE"), {}, 2, QStringLiteral("ISENTO ou em branco"));
+    QHBoxLayout* b = linhaDe(p2);
+    emLinha(b, nome("Logradouro").constData(), QStringLiteral("Logradouro"), {}, 3);
+    emLinha(b, nome("Numero").constData(), QStringLiteral("Número"), {}, 1, QStringLiteral("S/N"));
+    emLinha(b, nome("Complemento").constData(), QStringLiteral("Complemento"), {}, 2);
+    emLinha(b, nome("Bairro").constData(), QStringLiteral("Bairro"), {}, 2);
+    emLinha(b, nome("Cep").constData(), QStringLiteral("CEP"), {}, 2, QStringLiteral("00000-000"));
+    auto* origem = new QLabel;
+    origem->setObjectName(papel + QStringLiteral("Origem"));
+    origem->setWordWrap(true);
+    origem->setStyleSheet(QStringLiteral("color:#64748B;"));
+    p2->addWidget(origem);
+    if (auto* doc = qobject_cast<AppTextField*>(campoNovo(papel + QStringLiteral("Documento"))))
+      connect(doc->input(), &QLineEdit::editingFinished, this, [self, papel] {
+        if (self) self->preencherDoCadastro(papel);
+      });
+  };
+  participante(QStringLiteral("remetente"), QStringLiteral("Remetente (Origem da Carga)"),
+               QStringLiteral("Razão Social Remetente *"));
+  participante(QStringLiteral("destinatario"), QStringLiteral("Destinatário (Entrega da Carga)"),
+               QStringLiteral("Razão Social Destinatário *"));
   p2->addStretch();
 
   QVBoxLayout* p3 = pagina(QStringLiteral("3. Carga e Frete"));

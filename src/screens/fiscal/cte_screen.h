@@ -56,6 +56,10 @@ class CteScreen : public ListaDocumentosTela<CteModel, CteStatus> {
     TomadorTipoCte tomador = TomadorTipoCte::remetente;
     QString remetenteNome, remetenteDocumento;
     QString destinatarioNome, destinatarioDocumento;
+    // blank IE: not an ICMS contributor; "ISENTO": a contributor exempt from registration
+    QString remetenteIe, remetenteLogradouro, remetenteNumero, remetenteComplemento, remetenteBairro, remetenteCep;
+    QString destinatarioIe, destinatarioLogradouro, destinatarioNumero, destinatarioComplemento, destinatarioBairro,
+        destinatarioCep;
     QString chaveNfe;
     QString produto;
     QString peso;
@@ -67,6 +71,12 @@ class CteScreen : public ListaDocumentosTela<CteModel, CteStatus> {
   };
   // A draft, or the message that stops it.
   using Rascunho = std::variant<CteModel, QString>;
+  // What the customer or supplier register holds of a party.
+  struct ParticipanteCadastrado {
+    QString origem;  // "clientes" or "fornecedores"
+    QString nome;
+    std::optional<QString> ie, logradouro, numero, complemento, bairro, cep;
+  };
 
   explicit CteScreen(Dependencias deps = {}, QWidget* parent = nullptr);
   ~CteScreen() override;
@@ -95,6 +105,11 @@ class CteScreen : public ListaDocumentosTela<CteModel, CteStatus> {
   AppDialog* dialogoNovo() const { return dialogo_.data(); }
   QWidget* campoNovo(const QString& nome) const;
   Formulario formularioDoDialogo() const;
+  // The customer, else the supplier, with this CPF/CNPJ.
+  std::optional<ParticipanteCadastrado> participanteDoCadastro(const QString& documento) const;
+  // Fills the party's name, IE and address from the register once its document is typed
+  // ("remetente" or "destinatario"); what the user typed over is kept.
+  void preencherDoCadastro(const QString& papel);
 
  signals:
   void carregado();

@@ -38,6 +38,17 @@ QString ieOuIsento(const std::optional<QString>& ie) {
   return d.isEmpty() ? QStringLiteral("ISENTO") : d;
 }
 
+// A party's IE as the layout takes it: its digits, "ISENTO" for a contributor exempt from
+// registration, none for a non-contributor (the tag is then left out).
+std::optional<QString> ieDaParte(const CteParticipanteModel& p) {
+  if (!p.inscricaoEstadual) return std::nullopt;
+  const QString t = p.inscricaoEstadual->trimmed();
+  if (t.compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0) return QStringLiteral("ISENTO");
+  const QString d = cxDigitos(t);
+  if (d.isEmpty()) return std::nullopt;
+  return d;
+}
+
 QString cep(const std::optional<QString>& c) {
   return cxDigitos(c.value_or(QStringLiteral("00000000"))).rightJustified(8, QLatin1Char('0'));
 }
@@ -50,7 +61,8 @@ void escreverEndereco(Escrita& x, const QString& grupo, const CteParticipanteMod
   x.campo(QStringLiteral("xBairro"), cxOu(p.bairro, QStringLiteral("Centro")));
   x.campo(QStringLiteral("cMun"), p.municipioIbge.trimmed());
   x.campo(QStringLiteral("xMun"), p.municipioNome.trimmed());
-  x.campo(QStringLiteral("CEP"), cep(p.cep));
+  // an unknown CEP is left out, never written as zeros
+  if (!cxDigitos(p.cep).isEmpty()) x.campo(QStringLiteral("CEP"), cep(p.cep));
   x.campo(QStringLiteral("UF"), p.uf.trimmed().toUpper());
   x.campo(QStringLiteral("cPais"), QStringLiteral("1058"));
   x.campo(QStringLiteral("xPais"), QStringLiteral("BRASIL"));
@@ -61,7 +73,7 @@ void escreverParte(Escrita& x, const QString& grupo, const QString& endereco, co
                    bool comFantasia) {
   x.abrir(grupo);
   escreverDocumento(x, p.cnpjCpf);
-  x.campo(QStringLiteral("IE"), ieOuIsento(p.inscricaoEstadual));
+  x.campoSe(QStringLiteral("IE"), ieDaParte(p));
   x.campo(QStringLiteral("xNome"), p.razaoSocial.trimmed());
   if (comFantasia) x.campoSe(QStringLiteral("xFant"), p.nomeFantasia);
   if (!cxDigitos(p.telefone).isEmpty()) x.campo(QStringLiteral("fone"), cxDigitos(p.telefone));
@@ -69,9 +81,11 @@ void escreverParte(Escrita& x, const QString& grupo, const QString& endereco, co
   x.fechar(grupo);
 }
 
-bool contribuinte(const CteParticipanteModel& p) {
-  return p.inscricaoEstadual && !p.inscricaoEstadual->trimmed().isEmpty() &&
-         *p.inscricaoEstadual != QLatin1String("ISENTO");
+// 1 contributor with an IE, 2 contributor exempt from registration, 9 non-contributor.
+QString indicadorIe(const CteParticipanteModel& p) {
+  const auto ie = ieDaParte(p);
+  if (!ie) return QStringLiteral("9");
+  return *ie == QLatin1String("ISENTO") ? QStringLiteral("2") : QStringLiteral("1");
 }
 
 void escreverIcms(Escrita& x, const CteModel& c) {
@@ -198,12 +212,12 @@ QString CteXmlBuilder::construirXml(const CteModel& c, const EmpresaModel& e) co
   x.campo(QStringLiteral("UFFim"), c.ufFim.toUpper());
   x.campo(QStringLiteral("retira"), c.retira ? QStringLiteral("0") : QStringLiteral("1"));
   const CteParticipanteModel& toma = c.tomador();
-  x.campo(QStringLiteral("indIEToma"), contribuinte(toma) ? QStringLiteral("1") : QStringLiteral("9"));
+  x.campo(QStringLiteral("indIEToma"), indicadorIe(toma));
   if (c.tomadorTipo == TomadorTipoCte::outros) {
     x.abrir(QStringLiteral("toma4"));
     x.campo(QStringLiteral("toma"), QStringLiteral("4"));
     escreverDocumento(x, toma.cnpjCpf);
-    x.campo(QStringLiteral("IE"), ieOuIsento(toma.inscricaoEstadual));
+    x.campoSe(QStringLiteral("IE"), ieDaParte(toma));
     x.campo(QStringLiteral("xNome"), toma.razaoSocial.trimmed());
     escreverEndereco(x, QStringLiteral("enderToma"), toma);
     x.fechar(QStringLiteral("toma4"));

@@ -321,18 +321,40 @@ TEST_F(CteXmlTest, ElementosPorCasoDoRegistro) {
     QStringList naoContem;
   };
   const Caso casos[] = {
-      {"CPF de 9 dígitos completado", [](CteModel& c) { c.destinatario.cnpjCpf = QStringLiteral("123456789"); },
-       {QStringLiteral("<dest><CPF>00123456789</CPF>")}, {}},
-      {"IE ausente e tomador sem IE",
+      {"CPF de 9 dígitos completado",
+       [](CteModel& c) { c.destinatario.cnpjCpf = QStringLiteral("123456789"); },
+       {QStringLiteral("<dest><CPF>00123456789</CPF>")},
+       {}},
+      // a non-contributor has no IE tag at all; "ISENTO" is a contributor exempt from it
+      {"IE ausente: não contribuinte",
        [](CteModel& c) { c.remetente.inscricaoEstadual.reset(); },
-       {QStringLiteral("<IE>ISENTO</IE>"), QStringLiteral("<indIEToma>9</indIEToma>")}, {}},
-      {"IE isento em minúsculas conta como contribuinte",
+       {QStringLiteral("<rem><CNPJ>33444555000190</CNPJ><xNome>"), QStringLiteral("<indIEToma>9</indIEToma>")},
+       {QStringLiteral("<IE>ISENTO</IE>")}},
+      {"IE em branco: não contribuinte",
+       [](CteModel& c) { c.remetente.inscricaoEstadual = QStringLiteral("  "); },
+       {QStringLiteral("<rem><CNPJ>33444555000190</CNPJ><xNome>"), QStringLiteral("<indIEToma>9</indIEToma>")},
+       {}},
+      {"IE isento em minúsculas: contribuinte isento",
        [](CteModel& c) { c.remetente.inscricaoEstadual = QStringLiteral("isento"); },
-       {QStringLiteral("<indIEToma>1</indIEToma>")}, {}},
-      {"CST 41", [](CteModel& c) { c.cstIcms = QStringLiteral("41"); },
-       {QStringLiteral("<ICMS45><CST>41</CST></ICMS45>")}, {}},
-      {"CST 10", [](CteModel& c) { c.cstIcms = QStringLiteral("10"); },
-       {QStringLiteral("<ICMSSN><CST>90</CST><indSN>1</indSN></ICMSSN>")}, {}},
+       {QStringLiteral("<rem><CNPJ>33444555000190</CNPJ><IE>ISENTO</IE>"), QStringLiteral("<indIEToma>2</indIEToma>")},
+       {}},
+      {"IE com máscara: contribuinte",
+       [](CteModel& c) { c.remetente.inscricaoEstadual = QStringLiteral("110.042.490.114"); },
+       {QStringLiteral("<rem><CNPJ>33444555000190</CNPJ><IE>110042490114</IE>"),
+        QStringLiteral("<indIEToma>1</indIEToma>")},
+       {}},
+      {"CEP ausente fica fora, não zerado",
+       [](CteModel& c) { c.destinatario.cep.reset(); },
+       {QStringLiteral("<xMun>RIO DE JANEIRO</xMun><UF>RJ</UF>")},
+       {QStringLiteral("<CEP>00000000</CEP>")}},
+      {"CST 41",
+       [](CteModel& c) { c.cstIcms = QStringLiteral("41"); },
+       {QStringLiteral("<ICMS45><CST>41</CST></ICMS45>")},
+       {}},
+      {"CST 10",
+       [](CteModel& c) { c.cstIcms = QStringLiteral("10"); },
+       {QStringLiteral("<ICMSSN><CST>90</CST><indSN>1</indSN></ICMSSN>")},
+       {}},
       {"sem componentes",
        [](CteModel& c) {
          c.componentes.clear();
@@ -341,19 +363,26 @@ TEST_F(CteXmlTest, ElementosPorCasoDoRegistro) {
        {QStringLiteral("<vTPrest>50.05</vTPrest>"),
         QStringLiteral("<Comp><xNome>FRETE VALOR</xNome><vComp>50.05</vComp></Comp>")},
        {}},
-      {"CBS sem IBS", [](CteModel& c) { c.valorCbsCentavos = 100; },
-       {QStringLiteral("<vTotTrib>43.00</vTotTrib>")}, {QStringLiteral("<IBSCBS>")}},
-      {"RNTRC curto e vazio", [](CteModel& c) { c.rntrc = QStringLiteral("12345"); },
-       {QStringLiteral("<RNTRC>00012345</RNTRC>")}, {}},
+      {"CBS sem IBS",
+       [](CteModel& c) { c.valorCbsCentavos = 100; },
+       {QStringLiteral("<vTotTrib>43.00</vTotTrib>")},
+       {QStringLiteral("<IBSCBS>")}},
+      {"RNTRC curto e vazio",
+       [](CteModel& c) { c.rntrc = QStringLiteral("12345"); },
+       {QStringLiteral("<RNTRC>00012345</RNTRC>")},
+       {}},
       {"RNTRC vazio", [](CteModel& c) { c.rntrc.clear(); }, {QStringLiteral("<RNTRC>ISENTO</RNTRC>")}, {}},
       {"chave de 43 caracteres",
-       [](CteModel& c) { c.documentos.first().chaveNfe.chop(1); }, {}, {QStringLiteral("<infDoc>")}},
+       [](CteModel& c) { c.documentos.first().chaveNfe.chop(1); },
+       {},
+       {QStringLiteral("<infDoc>")}},
       {"recebedor ausente toma o destinatário",
        [](CteModel& c) {
          c.tomadorTipo = TomadorTipoCte::recebedor;
          c.destinatario.inscricaoEstadual = QStringLiteral("123456789");
        },
-       {QStringLiteral("<toma3><toma>2</toma></toma3>"), QStringLiteral("<indIEToma>1</indIEToma>")}, {}},
+       {QStringLiteral("<toma3><toma>2</toma></toma3>"), QStringLiteral("<indIEToma>1</indIEToma>")},
+       {}},
   };
   for (const Caso& caso : casos) {
     CteModel c = rascunho(e);
@@ -365,6 +394,90 @@ TEST_F(CteXmlTest, ElementosPorCasoDoRegistro) {
     EXPECT_TRUE(xml.contains(QStringLiteral("<cDV>") + c.chaveAcesso.right(1) + QStringLiteral("</cDV>")));
     // the issuer's state, whatever the state where the service starts
     EXPECT_TRUE(xml.contains(QStringLiteral("<ide><cUF>35</cUF>")));
+  }
+}
+
+// Each party's IE and address, as typed, in the layout's order, valid against the official
+// schema; the service taker's IE indicator follows the taker's IE.
+TEST_F(CteXmlTest, ParticipantesComIeEEnderecoValidamNoSchema) {
+  const EmpresaModel e = transportadora();
+  const auto enderecar = [](CteParticipanteModel& p, const char* lgr, const char* nro, std::optional<QString> cpl,
+                            const char* bairro, std::optional<QString> cep) {
+    p.logradouro = QString::fromUtf8(lgr);
+    p.numero = QString::fromUtf8(nro);
+    p.complemento = std::move(cpl);
+    p.bairro = QString::fromUtf8(bairro);
+    p.cep = std::move(cep);
+  };
+  struct Caso {
+    const char* nome;
+    std::function<void(CteModel&)> mudar;
+    QStringList contem;
+  };
+  const Caso casos[] = {
+      {"remetente contribuinte, destinatário sem IE nem CEP",
+       [&](CteModel& c) {
+         c.remetente.inscricaoEstadual = QStringLiteral("110.042.490.114");
+         enderecar(c.remetente, "Rua das Flores & Cia", "120", QStringLiteral("Galpão 3"), "Distrito Industrial",
+                   QStringLiteral("01310-100"));
+         c.destinatario.inscricaoEstadual.reset();
+         enderecar(c.destinatario, "Av. Rio Branco", "", std::nullopt, "Centro", std::nullopt);
+       },
+       {QStringLiteral("<rem><CNPJ>33444555000190</CNPJ><IE>110042490114</IE><xNome>INDUSTRIA DE MOVEIS ALFA "
+                       "LTDA</xNome><enderReme><xLgr>Rua das Flores &amp; Cia</xLgr><nro>120</nro><xCpl>Galpão "
+                       "3</xCpl><xBairro>Distrito Industrial</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun>"
+                       "<CEP>01310100</CEP><UF>SP</UF><cPais>1058</cPais><xPais>BRASIL</xPais></enderReme></rem>"),
+        QStringLiteral("<dest><CPF>12345678909</CPF><xNome>JOAO DA SILVA &amp; FILHOS</xNome><enderDest><xLgr>Av. "
+                       "Rio Branco</xLgr><nro>S/N</nro><xBairro>Centro</xBairro><cMun>3304557</cMun><xMun>RIO DE "
+                       "JANEIRO</xMun><UF>RJ</UF>"),
+        QStringLiteral("<indIEToma>1</indIEToma>")}},
+      {"destinatário isento toma o serviço",
+       [&](CteModel& c) {
+         c.tomadorTipo = TomadorTipoCte::destinatario;
+         c.destinatario.cnpjCpf = QStringLiteral("44.555.666/0001-81");
+         c.destinatario.inscricaoEstadual = QStringLiteral("ISENTO");
+         enderecar(c.destinatario, "Rua do Ouvidor", "50", std::nullopt, "Centro", QStringLiteral("20040030"));
+       },
+       {QStringLiteral("<dest><CNPJ>44555666000181</CNPJ><IE>ISENTO</IE><xNome>"),
+        QStringLiteral("<indIEToma>2</indIEToma><toma3><toma>3</toma></toma3>")}},
+      {"outro tomador contribuinte com endereço",
+       [&](CteModel& c) {
+         c.tomadorTipo = TomadorTipoCte::outros;
+         CteParticipanteModel t;
+         t.tipoPapel = TipoPapelCte::tomador;
+         t.cnpjCpf = QStringLiteral("55666777000130");
+         t.inscricaoEstadual = QStringLiteral("0123456789");
+         t.razaoSocial = QStringLiteral("COMERCIAL PAGADORA LTDA");
+         t.municipioIbge = QStringLiteral("3509502");
+         t.municipioNome = QStringLiteral("CAMPINAS");
+         t.uf = QStringLiteral("SP");
+         enderecar(t, "Rua Barão de Jaguara", "900", QStringLiteral("Sala 12"), "Centro", QStringLiteral("13015-001"));
+         c.tomadorOutros = t;
+       },
+       {QStringLiteral("<indIEToma>1</indIEToma><toma4><toma>4</toma><CNPJ>55666777000130</CNPJ><IE>0123456789</IE>"
+                       "<xNome>COMERCIAL PAGADORA LTDA</xNome><enderToma><xLgr>Rua Barão de Jaguara</xLgr><nro>900"
+                       "</nro><xCpl>Sala 12</xCpl><xBairro>Centro</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun>"
+                       "<CEP>13015001</CEP><UF>SP</UF>")}},
+      {"outro tomador não contribuinte",
+       [&](CteModel& c) {
+         c.tomadorTipo = TomadorTipoCte::outros;
+         CteParticipanteModel t;
+         t.tipoPapel = TipoPapelCte::tomador;
+         t.cnpjCpf = QStringLiteral("98765432100");
+         t.razaoSocial = QStringLiteral("MARIA PAGADORA");
+         enderecar(t, "Rua A", "1", std::nullopt, "Vila Nova", std::nullopt);
+         c.tomadorOutros = t;
+       },
+       {QStringLiteral("<indIEToma>9</indIEToma><toma4><toma>4</toma><CPF>98765432100</CPF><xNome>")}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    CteModel c = rascunho(e);
+    caso.mudar(c);
+    const QString xml = CteXmlBuilder::instance().construirXml(c, e);
+    for (const QString& t : caso.contem) EXPECT_TRUE(xml.contains(t)) << s(t) << "\n" << s(xml);
+    const XsdValidationResult r = XsdValidator::instance().validar(assinar(c, xml), TipoDocumentoFiscalXml::cte57);
+    EXPECT_TRUE(r.valido) << s(r.erros.join(QStringLiteral("\n"))) << "\n" << s(xml);
   }
 }
 

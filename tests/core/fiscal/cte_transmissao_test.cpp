@@ -356,4 +356,41 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
   EXPECT_EQ(s(CteDacteService::formatarCpfCnpj(QStringLiteral("12.345.678-90"))), "12.345.678-90");
 }
 
+// Each party prints its own IE and address; "ISENTO" only for a party that is exempt, nothing
+// for one that is no contributor.
+TEST(Dacte, ParticipantesComIeEEndereco) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext ausente";
+  QTemporaryDir dir;
+  const EmpresaModel e = transportadora();
+  const auto ler = [&dir, &e](const CteModel& c) {
+    const QString arquivo = dir.filePath(QStringLiteral("dacte.pdf"));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    f.write(CteDacteService::instance().gerarDactePdf(c, e));
+    f.close();
+    return rodar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+  };
+  CteModel c = rascunho(e);
+  c.status = QStringLiteral("AUTORIZADO");
+  c.remetente.inscricaoEstadual = QStringLiteral("110.042.490.114");
+  c.remetente.logradouro = QStringLiteral("RUA DAS FLORES");
+  c.remetente.numero = QStringLiteral("120");
+  c.remetente.complemento = QStringLiteral("GALPAO 3");
+  c.remetente.bairro = QStringLiteral("DISTRITO INDUSTRIAL");
+  c.remetente.cep = QStringLiteral("01310100");
+  c.destinatario.inscricaoEstadual.reset();
+  c.destinatario.logradouro = QStringLiteral("AV RIO BRANCO");
+  c.destinatario.bairro = QStringLiteral("CENTRO");
+  const QString texto = ler(c);
+  for (const char* t : {"IE REMETENTE", "110.042.490.114", "RUA DAS FLORES, 120 - GALPAO 3 - DISTRITO INDUSTRIAL",
+                        "01310-100", "AV RIO BRANCO, S/N - CENTRO", "20040-002"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << s(texto);
+  // the sender takes the service: its address is printed again as the taker's
+  EXPECT_EQ(texto.count(QStringLiteral("RUA DAS FLORES, 120")), 2) << s(texto);
+  EXPECT_FALSE(texto.contains(QStringLiteral("ISENTO"))) << s(texto);
+
+  c.destinatario.inscricaoEstadual = QStringLiteral("ISENTO");
+  EXPECT_EQ(ler(c).count(QStringLiteral("ISENTO")), 1);
+}
+
 }  // namespace cte_transmissao_teste

@@ -34,6 +34,26 @@ QString ouIsento(const std::optional<QString>& ie) {
   return ie && !ie->trimmed().isEmpty() ? ie->trimmed() : QStringLiteral("ISENTO");
 }
 
+// A party without an IE is not a contributor: nothing is printed rather than a false "ISENTO".
+QString ieImpressa(const std::optional<QString>& ie) { return ie ? ie->trimmed() : QString(); }
+
+QString cepImpresso(const std::optional<QString>& cep) {
+  const QString d = DocumentNormalizer::normalizeDigits(cep.value_or(QString()));
+  return d.size() == 8 ? d.left(5) + QLatin1Char('-') + d.mid(5) : d;
+}
+
+QString enderecoImpresso(const CteParticipanteModel& p) {
+  const auto presente = [](const std::optional<QString>& v) { return v ? v->trimmed() : QString(); };
+  QStringList partes;
+  if (const QString l = presente(p.logradouro); !l.isEmpty()) {
+    const QString n = presente(p.numero);
+    partes << l + QStringLiteral(", ") + (n.isEmpty() ? QStringLiteral("S/N") : n);
+  }
+  for (const auto& v : {p.complemento, p.bairro})
+    if (const QString t = presente(v); !t.isEmpty()) partes << t;
+  return partes.join(QStringLiteral(" - "));
+}
+
 Ptr secao(const QString& t) { return texto(t, Fonte{7.5, true, Qt::black}); }
 
 Celula campo(const QString& rotulo, const QString& valor, double peso = 1) {
@@ -175,17 +195,25 @@ std::vector<Bloco> blocos(const CteModel& c, const EmpresaModel& e, const QStrin
     return p.razaoSocial + QStringLiteral("  (") + CteDacteService::formatarCpfCnpj(p.cnpjCpf) + QLatin1Char(')');
   };
   const auto municipio = [](const CteParticipanteModel& p) { return p.municipioNome + QStringLiteral(" - ") + p.uf; };
+  const auto endereco = [](const CteParticipanteModel& p) {
+    return linha({campo(QStringLiteral("ENDEREÇO"), enderecoImpresso(p), 9),
+                  campo(QStringLiteral("CEP"), cepImpresso(p.cep), 3)});
+  };
   const CteParticipanteModel& toma = c.tomador();
-  bloco(moldura(coluna({linha({campo(QStringLiteral("REMETENTE"), parte(c.remetente), 6),
-                               campo(QStringLiteral("IE REMETENTE"), ouIsento(c.remetente.inscricaoEstadual), 3),
-                               campo(QStringLiteral("MUNICÍPIO / UF"), municipio(c.remetente), 3)}),
-                        linha({campo(QStringLiteral("DESTINATÁRIO"), parte(c.destinatario), 6),
-                               campo(QStringLiteral("IE DESTINATÁRIO"), ouIsento(c.destinatario.inscricaoEstadual), 3),
-                               campo(QStringLiteral("MUNICÍPIO / UF"), municipio(c.destinatario), 3)}),
-                        linha({campo(QStringLiteral("TOMADOR DO SERVIÇO"), parte(toma), 6),
-                               campo(QStringLiteral("TIPO TOMADOR"), nomeTomador(c.tomadorTipo), 3),
-                               campo(QStringLiteral("MUNICÍPIO / UF"), municipio(toma), 3)})}),
-                false));
+  bloco(
+      moldura(coluna({linha({campo(QStringLiteral("REMETENTE"), parte(c.remetente), 6),
+                             campo(QStringLiteral("IE REMETENTE"), ieImpressa(c.remetente.inscricaoEstadual), 3),
+                             campo(QStringLiteral("MUNICÍPIO / UF"), municipio(c.remetente), 3)}),
+                      endereco(c.remetente),
+                      linha({campo(QStringLiteral("DESTINATÁRIO"), parte(c.destinatario), 6),
+                             campo(QStringLiteral("IE DESTINATÁRIO"), ieImpressa(c.destinatario.inscricaoEstadual), 3),
+                             campo(QStringLiteral("MUNICÍPIO / UF"), municipio(c.destinatario), 3)}),
+                      endereco(c.destinatario),
+                      linha({campo(QStringLiteral("TOMADOR DO SERVIÇO"), parte(toma), 6),
+                             campo(QStringLiteral("TIPO TOMADOR"), nomeTomador(c.tomadorTipo), 3),
+                             campo(QStringLiteral("MUNICÍPIO / UF"), municipio(toma), 3)}),
+                      endereco(toma)}),
+              false));
 
   std::vector<Celula> valores;
   for (int i = 0; i < c.componentes.size() && i < 4; ++i)
