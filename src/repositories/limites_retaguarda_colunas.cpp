@@ -20,7 +20,7 @@ ajuste_estoque_itens quantidade=quantidade previous_balance=calculado± new_bala
 ajustes_estoque valor_total_custo_centavos=dinheiro
 armazem_estoque_saldos quantidade=calculado±
 armazens is_padrao=marca ativo=marca
-caixas valor_abertura_centavos=dinheiro total_dinheiro_centavos=dinheiro total_pix_centavos=dinheiro total_debito_centavos=dinheiro total_credito_centavos=dinheiro total_outros_centavos=dinheiro sangrias_centavos=dinheiro suprimentos_centavos=dinheiro devolucoes_centavos=dinheiro valor_esperado_centavos=dinheiro± valor_fechamento_informado_centavos=dinheiro diferenca_centavos=dinheiro± version=numero horario_estendido=marca extensao_autorizada=marca extensao_minutos=contagem
+caixas aberto=marca numero=numero saldo_inicial_centavos=dinheiro± saldo_fechamento_centavos=dinheiro± saldo_final_dinheiro_centavos=dinheiro± total_vendas_centavos=dinheiro total_entradas_centavos=dinheiro total_saidas_centavos=dinheiro valor_abertura_centavos=dinheiro total_dinheiro_centavos=dinheiro total_pix_centavos=dinheiro total_debito_centavos=dinheiro total_credito_centavos=dinheiro total_outros_centavos=dinheiro sangrias_centavos=dinheiro suprimentos_centavos=dinheiro devolucoes_centavos=dinheiro valor_esperado_centavos=dinheiro± valor_fechamento_informado_centavos=dinheiro diferenca_centavos=dinheiro± version=numero horario_estendido=marca extensao_autorizada=marca extensao_minutos=contagem
 categorias ativo=marca version=numero
 clientes is_padrao=marca cidade_id=numero limite_credito_centavos=dinheiro saldo_devedor_centavos=dinheiro± ativo=marca version=numero municipio_id=numero estado_id=numero
 cobranca_integracoes ativo=marca provedor_padrao_boleto=marca provedor_padrao_pix=marca provedor_padrao_cartao=marca provedor_padrao_link=marca provedor_padrao_recorrencia=marca
@@ -28,7 +28,8 @@ compra_configuracoes cobertura_dias_padrao=contagem prazo_entrega_padrao_dias=co
 contas_pagar valor_centavos=dinheiro valor_pago_centavos=dinheiro desconto_centavos=dinheiro juros_multa_centavos=dinheiro version=numero conciliado=marca saldo_centavos=dinheiro± recorrente=marca
 contas_receber valor_centavos=dinheiro valor_recebido_centavos=dinheiro desconto_centavos=dinheiro juros_multa_centavos=dinheiro version=numero conciliado=marca numero_parcela=contagem total_parcelas=contagem taxa_operadora_centavos=dinheiro valor_liquido_centavos=dinheiro
 despesas_recorrentes valor_centavos=dinheiro dia_vencimento=contagem
-empresa ativo=marca estado_id=numero municipio_id=numero regime_tributario_id=numero
+empresa ativo=marca version=numero estado_id=numero municipio_id=numero regime_tributario_id=numero
+empresa_certificado_digital ativo=marca
 empresa_fiscal_config distribuicao_dfe_ativa=marca manifesto_habilitado=marca permite_ciencia=marca permite_confirmacao=marca permite_desconhecimento=marca permite_nao_realizada=marca emitir_nfe=marca emitir_nfce=marca emite_cte=marca emite_nfse=marca proximo_numero_dps=numero regime_especial_tributacao_nfse=numero incentivo_fiscal_nfse=marca enviar_automatico=marca imprimir_danfe=marca enviar_email_xml=marca timeout_conexao=contagem timeout_resposta=contagem tentativas_falha=contagem usar_contingencia_nfce=marca acionar_contingencia_sem_internet=marca acionar_contingencia_sefaz_indisponivel=marca enviar_pendencias_automaticamente=marca reenviar_ao_reconectar=marca intervalo_retentativa_segundos=contagem limite_tentativas=contagem imprimir_contingencia=marca
 filiais is_matriz=marca ativo=marca
 formas_pagamento permite_troco=marca exige_cliente=marca taxa_percentual=percentual usar_venda=marca usar_compra=marca ordem=contagem ativo=marca version=numero meio_pagamento_sefaz_id=numero acrescimo_ativo=marca acrescimo_valor=medida taxa_operadora_ativa=marca taxa_operadora_valor=medida dias_recebimento=contagem
@@ -37,17 +38,17 @@ livro_caixa valor_centavos=dinheiro version=numero conciliado=marca
 locais_conta saldo_inicial_centavos=dinheiro± saldo_atual_centavos=dinheiro± ativo=marca version=numero
 motoristas ativo=marca version=numero
 movimentacoes_caixa valor_centavos=dinheiro version=numero
-movimentacoes_estoque quantidade=quantidade version=numero saldo_anterior=calculado±
+movimentacoes_estoque quantidade=quantidade version=numero saldo_anterior=calculado± saldo_posterior=calculado± custo_unitario_centavos=dinheiro
 ordem_servico_itens quantidade=quantidade valor_unitario_centavos=dinheiro valor_desconto_centavos=dinheiro valor_total_centavos=dinheiro
 ordens_servico numero=numero valor_total_centavos=dinheiro valor_desconto_centavos=dinheiro valor_liquido_centavos=dinheiro version=numero
-pedido_compra_itens quantidade_pedida=quantidade quantidade_recebida=quantidade preco_custo_unitario_centavos=dinheiro total_item_centavos=dinheiro multiplo_embalagem=medida
+pedido_compra_itens quantidade=quantidade preco_custo_centavos=dinheiro total_centavos=dinheiro quantidade_pedida=quantidade quantidade_recebida=quantidade preco_custo_unitario_centavos=dinheiro total_item_centavos=dinheiro multiplo_embalagem=medida
 pedido_compra_recebimento_itens quantidade_recebida=quantidade preco_custo_aplicado_centavos=dinheiro atualizar_custo_produto=marca
 pedido_compra_recebimentos valor_total_nota_centavos=dinheiro
-pedidos_compra total_itens_centavos=dinheiro frete_centavos=dinheiro desconto_centavos=dinheiro outras_despesas_centavos=dinheiro total_pedido_centavos=dinheiro
+pedidos_compra version=numero valor_total_centavos=dinheiro total_itens_centavos=dinheiro frete_centavos=dinheiro desconto_centavos=dinheiro outras_despesas_centavos=dinheiro total_pedido_centavos=dinheiro
 plano_contas ativo=marca version=numero nivel=contagem permite_lancamento=marca permite_subcontas=marca padrao_sistema=marca
 produto_embalagens fator_conversao=medida preco_venda_centavos=dinheiro ativo=marca version=numero
 produto_fornecedor preco_custo_centavos=dinheiro prazo_entrega_dias=contagem multiplo_embalagem=medida quantidade_minima_compra=quantidade preferencial=marca
-produtos preco_custo_centavos=dinheiro preco_venda_centavos=dinheiro preco_atacado_centavos=dinheiro quantidade_atacado=quantidade preco_promocional_centavos=dinheiro estoque=quantidade estoque_minimo=quantidade tem_grade=marca ativo=marca version=numero tempo_preparo_minutos=contagem permite_complementos=marca disponivel_cardapio=marca aliquota_icms=percentual aliquota_pis=percentual aliquota_cofins=percentual aliquota_ipi=percentual fator_conversao_tributavel=medida ncm_id=numero cest_id=numero origem_mercadoria_id=numero cfop_id=numero tributacao_icms_id=numero cst_pis_id=numero cst_cofins_id=numero unidade_id=numero unidade_tributavel_id=numero usar_regra_especifica=marca
+produtos preco_custo_centavos=dinheiro preco_venda_centavos=dinheiro preco_atacado_centavos=dinheiro quantidade_atacado=quantidade quantidade_minima_atacado=quantidade preco_promocional_centavos=dinheiro estoque=quantidade estoque_minimo=quantidade tem_grade=marca ativo=marca version=numero tempo_preparo_minutos=contagem permite_complementos=marca disponivel_cardapio=marca aliquota_icms=percentual aliquota_pis=percentual aliquota_cofins=percentual aliquota_ipi=percentual fator_conversao_tributavel=medida ncm_id=numero cest_id=numero origem_mercadoria_id=numero cfop_id=numero tributacao_icms_id=numero cst_pis_id=numero cst_cofins_id=numero unidade_id=numero unidade_tributavel_id=numero usar_regra_especifica=marca
 promocao_itens preco_promocional_centavos=dinheiro percentual_desconto=percentual quantidade_minima=quantidade quantidade_maxima=quantidade version=numero
 promocoes prioridade=contagem ativo=marca aplica_todas_filiais=marca version=numero
 restaurante_comandas total_centavos=dinheiro
@@ -525,6 +526,21 @@ const QHash<QString, QString>& lrcRotulos() {
       {QStringLiteral("estornado_em"), QStringLiteral("A data do estorno")},
       {QStringLiteral("estornado_por"), QStringLiteral("Quem estornou")},
       {QStringLiteral("ultimo_acesso"), QStringLiteral("O último acesso")},
+      {QStringLiteral("perfil"), QStringLiteral("O perfil")},
+      {QStringLiteral("senha_hash"), QStringLiteral("A senha")},
+      {QStringLiteral("aberto"), QStringLiteral("A situação de aberto")},
+      {QStringLiteral("data_hora_abertura"), QStringLiteral("A data e hora de abertura")},
+      {QStringLiteral("data_hora_fechamento"), QStringLiteral("A data e hora de fechamento")},
+      {QStringLiteral("saldo_fechamento_centavos"), QStringLiteral("O saldo de fechamento")},
+      {QStringLiteral("saldo_final_dinheiro_centavos"), QStringLiteral("O saldo final em dinheiro")},
+      {QStringLiteral("total_entradas_centavos"), QStringLiteral("O total de entradas")},
+      {QStringLiteral("total_saidas_centavos"), QStringLiteral("O total de saídas")},
+      {QStringLiteral("total_vendas_centavos"), QStringLiteral("O total de vendas")},
+      {QStringLiteral("saldo_posterior"), QStringLiteral("O saldo posterior")},
+      {QStringLiteral("data_previsao_entrega"), QStringLiteral("A previsão de entrega")},
+      {QStringLiteral("inicio_promocao"), QStringLiteral("O início da promoção")},
+      {QStringLiteral("fim_promocao"), QStringLiteral("O fim da promoção")},
+      {QStringLiteral("quantidade_minima_atacado"), QStringLiteral("A quantidade mínima de atacado")},
       {QStringLiteral("created_at"), QStringLiteral("A data de criação")},
       {QStringLiteral("updated_at"), QStringLiteral("A data de alteração")},
       {QStringLiteral("requested_by"), QStringLiteral("Quem solicitou")},
@@ -611,6 +627,7 @@ const QHash<QString, QHash<QString, QString>>& lrcRotulosDaTabela() {
       {QStringLiteral("armazem_estoque_saldos"),
        {{QStringLiteral("quantidade"), QStringLiteral("O saldo em estoque")}}},
       {QStringLiteral("ordens_servico"), {{QStringLiteral("numero"), QStringLiteral("O número da ordem de serviço")}}},
+      {QStringLiteral("caixas"), {{QStringLiteral("numero"), QStringLiteral("O número da sessão")}}},
   };
   return rotulos;
 }

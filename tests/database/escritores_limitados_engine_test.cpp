@@ -1489,9 +1489,11 @@ TEST_P(EscritoresLimitadosTest, EveryColumnOfTheWritersTablesHasItsKindAndLabel)
       }
       if (!LimitesRetaguarda::rotuloDeclarado(t, coluna)) semRotulo << onde;
     }
-    // a kind declared for a column the table lacks is a mistake of the table
-    for (const QString& c : LimitesRetaguarda::colunasComTipos(t))
-      if (!nomes.contains(c)) foraDoEsquema << t + QLatin1Char('.') + c;
+    // a kind declared for a column the table lacks is a mistake of the table; the servers keep
+    // the columns of older versions the file never had, so theirs is the whole schema
+    if (servidor && !nomes.isEmpty())
+      for (const QString& c : LimitesRetaguarda::colunasComTipos(t))
+        if (!nomes.contains(c)) foraDoEsquema << t + QLatin1Char('.') + c;
   }
   EXPECT_GT(numericas, 250);
   EXPECT_GT(textos, 400);
