@@ -1142,9 +1142,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {}};
   }
   {  // the drawer: opening, a withdrawal and a supply, the closing count
+    // sessions of a store of its own: a session another test left open elsewhere is not this one's
+    const QString loja = pre_ + QStringLiteral("filial");
     CaixaRepository caixas(d, fila);
     const QString sessao = caixas
-                               .abrirCaixa(100000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u-lim"),
+                               .abrirCaixa(100000, std::nullopt, loja, std::nullopt, QStringLiteral("u-lim"),
                                            pre_ + QStringLiteral("terminal"))
                                .id;
     const QVariantMap mov{{QStringLiteral("valor_centavos"), 100},
@@ -1180,8 +1182,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   kComoVeio,
                   [=, this, &fila](const QVariantMap& m) {
                     return CaixaRepository(d, fila)
-                        .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt,
-                                    std::nullopt, std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
+                        .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt, loja,
+                                    std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
                         .id;
                   },
                   {},
