@@ -225,6 +225,7 @@ struct Escritor {
   QStringList tocadas;
   QHash<QString, QString> rotulos;  // where the writer names the field its own way
   QStringList proprias;             // columns the writer sets itself, whatever the row held
+  QHash<QString, int> larguras;     // texts bounded by the column they become elsewhere
 };
 
 template <class M>
@@ -497,7 +498,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("descricao"), QStringLiteral("observacao")},
                   {},
                   {QStringLiteral("despesas_recorrentes")},
-                  {}};
+                  {},
+                  {},
+                  // each month's payable takes the description and its reference " (Ref. MM/AAAA)"
+                  {{QStringLiteral("descricao"), 240}}};
   }
   {  // the cash book and the accounts
     LivroCaixaModel l;
@@ -1334,7 +1338,7 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
         casos.append({it.key(), h});
     for (const QString& t : w.textos) {
       // 10.000 characters: past the width a column declares, else (TEXT on both servers) stored whole
-      const int l = largura(w.tabela, t);
+      const int l = w.larguras.value(t, largura(w.tabela, t));
       if (l > 0) casos.append({t, Hostil{QString(l + 1, QLatin1Char('x'))}});
       casos.append({t, Hostil{QString(10000, QLatin1Char('x')), l <= 0 || l >= 10000}});
     }
