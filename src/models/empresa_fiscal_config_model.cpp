@@ -1,5 +1,8 @@
 #include "models/empresa_fiscal_config_model.h"
 
+#include <cmath>
+#include <limits>
+
 #include "core/app_exception.h"
 #include "core/utils/uuid_util.h"
 #include "models/empresa_model.h"
@@ -43,7 +46,12 @@ bool flagSoUmFiscal(const QVariantMap& row, const char* coluna) { return numeroF
 bool flagSalvoZeroFiscal(const QVariantMap& row, const char* coluna) { return numeroFiscal(row, coluna) != 0.0; }
 int inteiroFiscal(const QVariantMap& row, const char* coluna, int padrao) {
   const auto n = numeroFiscal(row, coluna);
-  return n ? static_cast<int>(*n) : padrao;
+  if (!n) return padrao;
+  // a figure no int holds (NaN, an infinity, past its range) is not converted blindly
+  if (!std::isfinite(*n) || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+    throw AppException(
+        QStringLiteral("Configuração fiscal com valor inválido na coluna %1.").arg(QString::fromLatin1(coluna)));
+  return static_cast<int>(*n);
 }
 
 QDateTime dataHoraFiscal(const QVariantMap& row, const char* coluna) {

@@ -1,7 +1,9 @@
 #include "repositories/despesa_recorrente_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/log.h"
 #include "repositories/limites_retaguarda.h"
@@ -71,6 +73,19 @@ void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const 
                                    {QStringLiteral("valor_centavos"), d.valorCentavos},
                                    {QStringLiteral("forma_pagamento_prevista"), drrNulo(d.formaPagamentoPrevista)},
                                    {QStringLiteral("observacao"), drrNulo(d.observacao)}});
+  // each month's payable takes the description with its reference " (Ref. MM/AAAA)" and the
+  // supplier's name: a rule whose payable cannot be written on a server is refused here
+  const int larguraDescricao =
+      LargurasTextoServidor::largura(QStringLiteral("contas_pagar"), QStringLiteral("descricao")) - 15;
+  if (larguraDescricao > 0 && LargurasTextoServidor::caracteres(d.descricao) > larguraDescricao)
+    throw AppException(QStringLiteral("A descrição tem %1 caracteres; cabem até %2, pois cada conta a pagar gerada "
+                                      "leva também o mês de referência.")
+                           .arg(LargurasTextoServidor::caracteres(d.descricao))
+                           .arg(larguraDescricao));
+  if (d.fornecedorNome)
+    LimitesRetaguarda::validarTextos(*db(), QStringLiteral("contas_pagar"),
+                                     {{QStringLiteral("fornecedor_nome"), *d.fornecedorNome,
+                                       LimitesRetaguarda::rotuloDaColuna(QStringLiteral("fornecedor_nome"))}});
   const bool existe =
       !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id}).isEmpty();
   const QString periodicidade = Periodicidade::nome(d.periodicidade);

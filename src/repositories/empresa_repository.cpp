@@ -16,6 +16,8 @@ namespace {
 // at the same moment (its id, or its document) updates that row. Anything else is refused in
 // Portuguese.
 void gravarEmpresa(DatabaseExecutor& db, QVariantMap row, const QString& id) {
+  // the row rebuilt from the settings is bounded as the form's: nothing written past the step
+  LimitesRetaguarda::validarLinha(db, QStringLiteral("empresa"), row);
   const auto atualizar = [&](const QString& alvo) {
     row.insert(QStringLiteral("id"), alvo);
     return db.update(QStringLiteral("empresa"), row, QStringLiteral("id = ?"), {alvo}) > 0;
@@ -182,6 +184,7 @@ void copiarParaMatriz(DatabaseExecutor& db, const EmpresaModel& e, const QVarian
   // only the columns this file's store table has
   const QSet<QString> colunas = DatabaseMigrations::_getTableColumns(db, QStringLiteral("filiais"));
   for (auto it = v.begin(); it != v.end();) it = colunas.contains(it.key()) ? std::next(it) : v.erase(it);
+  LimitesRetaguarda::validarLinha(db, QStringLiteral("filiais"), v);
   db.update(QStringLiteral("filiais"), v, QStringLiteral("id = ?"), {rows.first().value(QStringLiteral("id"))});
 }
 

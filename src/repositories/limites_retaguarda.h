@@ -3,9 +3,11 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cmath>
+#include <optional>
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
@@ -80,29 +82,44 @@ void validarSegredo(DatabaseExecutor& db, const QString& tabela, const QString& 
                     const QString& guardado);
 
 // The shared step every repository writer takes with the row it is about to write: each value
-// checked by its kind, known by its column's name, and refused with a Portuguese message naming
-// the field before anything is written:
-// - money (`*_centavos`): whole centavos from 0 up to R$ 9.999.999,99 (balances and differences,
-//   `saldo_*` and `*diferenca*`, either way);
-// - quantities (`quantidade*`): a number within 99.999 with at most 3 decimals, not below zero
-//   (a count's difference either way);
-// - percentages (`*percentual*`, `*_pct`, `aliquota*`): from 0 to 100;
+// checked by its column's kind, as the table of kinds declares it for every numeric column of the
+// writers' tables (elsewhere known by the column's name), and refused with a Portuguese message
+// naming the field as its form labels it, before anything is written:
+// - money: whole centavos from 0 up to R$ 9.999.999,99 (a balance or a difference either way);
+// - quantities: within 99.999 with at most 3 decimals, not below zero (a count either way);
+// - measures (a route's kilometres, a vehicle's weights, a factor): from 0 up to 99.999;
+// - percentages: from 0 to 100;
+// - counts (days, minutes, attempts, positions): whole, from 0 up to 99.999;
+// - options: 0 or 1;
+// - references, official codes and the program's numbering: whole, from 0 up to 15 digits;
+// - figures the program derives: only finite;
 // - access keys of fiscal documents (`chave_nfe`, `chave_acesso*`): empty or 44 digits;
-// - measures (a route's kilometres, a vehicle's weights): from 0 up to 99.999;
 // - any number: neither NaN nor infinite, whatever its column;
 // - texts: validarTextos, and no NUL character (one engine would cut the text there).
 // Nulls pass. A writer's own rules (above zero, within the open balance) come on top.
 void validarLinha(DatabaseExecutor& db, const QString& tabela, const QVariantMap& linha);
 
-// What validarLinha takes a column for: by the table's declared kinds (a measure, a quantity the
-// name does not tell), else by its name.
-enum class TipoColuna { outro, dinheiro, quantidade, percentual, chave, medida };
+enum class TipoColuna { outro, dinheiro, quantidade, percentual, chave, medida, contagem, marca, numero, calculado };
+struct TipoDeclarado {
+  TipoColuna tipo;
+  bool comSinal;  // may be below zero
+};
+// The kind the table of kinds declares for a numeric column; none for a column it does not list.
+std::optional<TipoDeclarado> tipoDeclarado(const QString& tabela, const QString& coluna);
+// The tables whose numeric columns the table of kinds declares, and a table's declared columns.
+QStringList tabelasComTipos();
+QStringList colunasComTipos(const QString& tabela);
+// What validarLinha takes a column for: its declared kind, else by its name alone.
 TipoColuna tipoDaColuna(const QString& coluna);
 TipoColuna tipoDaColuna(const QString& tabela, const QString& coluna);
 // Balances and differences may be below zero; amounts and quantities may not.
 bool colunaComSinal(const QString& coluna);
-// How a refusal names the column ("O valor", "A quantidade pedida").
+bool colunaComSinal(const QString& tabela, const QString& coluna);
+// How a refusal names the column, as its form labels it ("O limite de crédito"); the declared
+// label, none for a column the labels do not list.
+std::optional<QString> rotuloDeclarado(const QString& tabela, const QString& coluna);
 QString rotuloDaColuna(const QString& coluna);
+QString rotuloDaColuna(const QString& tabela, const QString& coluna);
 
 // Moves a money account's stored balance by `efeito` centavos in the caller's transaction; a
 // balance that would pass R$ 9.999.999,99 either way is refused in Portuguese and the caller's

@@ -224,6 +224,8 @@ struct Escritor {
   QStringList naoZero;
   QStringList tocadas;
   QHash<QString, QString> rotulos;  // where the writer names the field its own way
+  QStringList proprias;             // columns the writer sets itself, whatever the row held
+  QHash<QString, int> larguras;     // texts bounded by the column they become elsewhere
 };
 
 template <class M>
@@ -496,7 +498,10 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("descricao"), QStringLiteral("observacao")},
                   {},
                   {QStringLiteral("despesas_recorrentes")},
-                  {}};
+                  {},
+                  {},
+                  // each month's payable takes the description and its reference " (Ref. MM/AAAA)"
+                  {{QStringLiteral("descricao"), 240}}};
   }
   {  // the cash book and the accounts
     LivroCaixaModel l;
@@ -767,6 +772,28 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     {},
                     {QStringLiteral("empresa")},
                     {}};
+    // the same row rebuilt from the company's settings, as the settings screen saves them
+    if (!principal.isEmpty()) {
+      const DbRow& atual = principal.first();
+      QVariantMap configs;
+      for (const char* c : {"razao_social", "nome_fantasia", "logradouro", "bairro", "complemento", "email"}) {
+        const QString v = atual.value(QString::fromLatin1(c)).toString();
+        configs.insert(QString::fromLatin1(c), v.isEmpty() ? QStringLiteral("Mercado Limites") : v);
+      }
+      configs.insert(QStringLiteral("uf"), atual.value(QStringLiteral("uf")).toString());
+      e << Escritor{
+          QStringLiteral("empresa.sincronizarDeConfiguracoes"),
+          QStringLiteral("src/repositories/empresa_repository.cpp"),
+          QStringLiteral("empresa"),
+          configs,
+          kComoVeio,
+          [=](const QVariantMap& m) { return EmpresaRepository(d).sincronizarDeConfiguracoes(m, d.get()).id; },
+          {QStringLiteral("complemento"), QStringLiteral("razao_social"), QStringLiteral("nome_fantasia"),
+           QStringLiteral("logradouro"), QStringLiteral("bairro"), QStringLiteral("email")},
+          {},
+          {QStringLiteral("empresa"), QStringLiteral("filiais")},
+          {}};
+    }
     CargoModel r;
     r.nome = QStringLiteral("Conferente");
     r.descricao = QStringLiteral("confere as entregas");
@@ -933,6 +960,7 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     OrdemServicoModel x = o;
                     x.id = novoId("os");
                     OrdemServicoItemModel i = item;
+                    i.id = novoId("osi");
                     i.descricao = m.value(QStringLiteral("descricao")).toString();
                     i.quantidade = m.value(QStringLiteral("quantidade")).toDouble();
                     i.valorUnitarioCentavos = m.value(QStringLiteral("valor_unitario_centavos")).toLongLong();
@@ -1118,9 +1146,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {}};
   }
   {  // the drawer: opening, a withdrawal and a supply, the closing count
+    // sessions of a store of its own: a session another test left open elsewhere is not this one's
+    const QString loja = pre_ + QStringLiteral("filial");
     CaixaRepository caixas(d, fila);
     const QString sessao = caixas
-                               .abrirCaixa(100000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u-lim"),
+                               .abrirCaixa(100000, std::nullopt, loja, std::nullopt, QStringLiteral("u-lim"),
                                            pre_ + QStringLiteral("terminal"))
                                .id;
     const QVariantMap mov{{QStringLiteral("valor_centavos"), 100},
@@ -1156,8 +1186,8 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   kComoVeio,
                   [=, this, &fila](const QVariantMap& m) {
                     return CaixaRepository(d, fila)
-                        .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt,
-                                    std::nullopt, std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
+                        .abrirCaixa(m.value(QStringLiteral("valor_abertura_centavos")).toLongLong(), std::nullopt, loja,
+                                    std::nullopt, QStringLiteral("u-lim"), novoId("terminal"))
                         .id;
                   },
                   {},
@@ -1213,42 +1243,82 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
   return e;
 }
 
-// The values no shop handles, by the kind of the column.
-// The values no shop handles for one column of a writer's row, by the column's kind; any number
-// also as NaN and both infinities, any typed text also with a NUL character inside.
-QList<QVariant> hostis(const QString& tabela, const QString& coluna, const QVariant& valido, bool naoZero) {
+// A hostile value for a column, and whether its kind takes it (then it is stored exactly).
+struct Hostil {
+  QVariant valor;
+  bool cabe = false;
+};
+
+bool numerico(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The values no shop handles for one column of a writer's row: any number also below zero, as
+// 1e15 and INT64_MAX, a real one as NaN and both infinities (only a balance takes a negative, only a figure the
+// program derives takes them all), more by the column's kind; any typed text also with a NUL
+// character inside.
+QList<Hostil> hostis(const QString& tabela, const QString& coluna, const QVariant& valido, bool naoZero) {
   using T = LimitesRetaguarda::TipoColuna;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const bool comSinal = LimitesRetaguarda::colunaComSinal(coluna);
-  QList<QVariant> v;
-  switch (LimitesRetaguarda::tipoDaColuna(tabela, coluna)) {
+  const T tipo = LimitesRetaguarda::tipoDaColuna(tabela, coluna);
+  const bool comSinal = LimitesRetaguarda::colunaComSinal(tabela, coluna);
+  const bool inteiro = valido.typeId() != QMetaType::Double;
+  QList<Hostil> v;
+  if (numerico(valido)) {
+    // an integer field cannot carry NaN: its model never hands one to the writer
+    if (!inteiro) v << Hostil{nan} << Hostil{inf} << Hostil{-inf};
+    // a column no kind judges (none of the writers' tables has one) is only kept finite
+    if (tipo != T::outro) {
+      const bool tudo = tipo == T::calculado;
+      v << Hostil{inteiro ? QVariant(qint64(-5)) : QVariant(-5.0), comSinal};
+      // nor can a 32-bit one carry these
+      if (valido.typeId() != QMetaType::Int && valido.typeId() != QMetaType::UInt)
+        v << Hostil{inteiro ? QVariant(qint64(1000000000000000)) : QVariant(1e15), tudo}
+          << Hostil{QVariant(std::numeric_limits<qint64>::max()), tudo};
+    }
+  }
+  switch (tipo) {
     case T::dinheiro:
-      v << QVariant(qint64(1000000000)) << QVariant(std::numeric_limits<qint64>::max());
-      if (!comSinal) v << QVariant(qint64(-100));
-      if (naoZero) v << QVariant(qint64(0));
+      v << Hostil{QVariant(qint64(1000000000))};
+      if (naoZero) v << Hostil{QVariant(qint64(0))};
       break;
     case T::quantidade:
-      v << QVariant(nan) << QVariant(1e15) << QVariant(0.0001) << QVariant(100000.0);
-      if (!comSinal) v << QVariant(-2.0);
-      if (naoZero) v << QVariant(0.0);
+      v << Hostil{QVariant(0.0001)} << Hostil{QVariant(100000.0)};
+      if (naoZero) v << Hostil{QVariant(0.0)};
       break;
     case T::percentual:
-      v << QVariant(101.0) << QVariant(-1.0) << QVariant(nan);
+      v << Hostil{QVariant(101.0)} << Hostil{QVariant(-1.0)};
+      break;
+    case T::contagem:
+      v << Hostil{QVariant(qint64(100000))};
+      break;
+    case T::marca:
+      v << Hostil{QVariant(qint64(2))};
       break;
     case T::chave:
-      v << QVariant(QString(10000, QLatin1Char('3')));
+      v << Hostil{QVariant(QString(10000, QLatin1Char('3')))};
       break;
     case T::medida:
-      v << QVariant(-5.0) << QVariant(1e15);
+      v << Hostil{QVariant(100000.0)};
       break;
+    case T::numero:
+    case T::calculado:
     case T::outro:
       break;
   }
-  if (valido.typeId() == QMetaType::Double) v << QVariant(nan) << QVariant(inf) << QVariant(-inf);
   const bool referencia = coluna == QLatin1String("id") || coluna.endsWith(QLatin1String("_id"));
   if (valido.typeId() == QMetaType::QString && !referencia)
-    v << QVariant(QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("depois"));
+    v << Hostil{QVariant(QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("depois"))};
   return v;
 }
 
@@ -1262,15 +1332,18 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
     EXPECT_TRUE(kArquivosDosEscritores.contains(w.arquivo)) << w.arquivo.toStdString();
     // the valid row passes
     ASSERT_NO_THROW(w.escrever(w.linha));
-    QList<QPair<QString, QVariant>> casos;
+    QList<QPair<QString, Hostil>> casos;
     for (auto it = w.linha.cbegin(); it != w.linha.cend(); ++it)
-      for (const QVariant& h : hostis(w.tabela, it.key(), it.value(), w.naoZero.contains(it.key())))
+      for (const Hostil& h : hostis(w.tabela, it.key(), it.value(), w.naoZero.contains(it.key())))
         casos.append({it.key(), h});
     for (const QString& t : w.textos) {
-      // an unbounded text (TEXT on both servers) has no length to pass
-      if (const int l = largura(w.tabela, t); l > 0) casos.append({t, QString(l + 1, QLatin1Char('x'))});
+      // 10.000 characters: past the width a column declares, else (TEXT on both servers) stored whole
+      const int l = w.larguras.value(t, largura(w.tabela, t));
+      if (l > 0) casos.append({t, Hostil{QString(l + 1, QLatin1Char('x'))}});
+      casos.append({t, Hostil{QString(10000, QLatin1Char('x')), l <= 0 || l >= 10000}});
     }
-    for (const auto& [coluna, valor] : casos) {
+    for (const auto& [coluna, hostil] : casos) {
+      const QVariant& valor = hostil.valor;
       QVariantMap m = w.linha;
       m.insert(coluna, valor);
       // a value its model cannot hold cannot reach the writer
@@ -1283,13 +1356,26 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
       if (!carrega) continue;
       const std::string rastro = (coluna + QLatin1Char('=') + valor.toString().left(24)).toStdString();
       const QString antes = estado(w.tocadas);
+      if (hostil.cabe) {
+        // its kind takes it: stored as given, where the writer answers the row it wrote
+        QString id;
+        EXPECT_NO_THROW(id = w.escrever(m)) << rastro;
+        if (!id.isEmpty() && !w.proprias.contains(coluna)) {
+          const QVariant lido =
+              db_->rawQuery(QStringLiteral("SELECT %1 AS v FROM %2 WHERE id = ?").arg(coluna, w.tabela), {id})
+                  .value(0)
+                  .value(QStringLiteral("v"));
+          EXPECT_TRUE(mesmoValor(lido, valor)) << rastro << ": " << lido.toString().left(24).toStdString();
+        }
+        continue;
+      }
       try {
         w.escrever(m);
         ADD_FAILURE() << "aceito: " << rastro;
       } catch (const AppException& e) {
         ++recusas;
         const QString texto = e.mensagem();
-        const QString rotulo = w.rotulos.value(coluna, LimitesRetaguarda::rotuloDaColuna(coluna));
+        const QString rotulo = w.rotulos.value(coluna, LimitesRetaguarda::rotuloDaColuna(w.tabela, coluna));
         EXPECT_TRUE(texto.contains(rotulo, Qt::CaseInsensitive)) << rastro << ": " << texto.toStdString();
         // the field as its form names it, never the column
         EXPECT_FALSE(texto.contains(QLatin1Char('"') + coluna + QLatin1Char('"')))
@@ -1323,39 +1409,112 @@ TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWr
   EXPECT_GT(recusas, 200);
 }
 
+// The tables the bounded writers write: the ones the table above drives, the ones any source
+// hands to the shared step, and the ones the table of kinds declares.
+QSet<QString> tabelasDosEscritores(const QList<Escritor>& escritores) {
+  QSet<QString> tabelas;
+  for (const Escritor& w : escritores)
+    for (const QString& t : w.tocadas) tabelas.insert(t);
+  for (const QString& t : LimitesRetaguarda::tabelasComTipos()) tabelas.insert(t);
+  const QRegularExpression constante(QStringLiteral(R"re((k\w+)\s*(?:=|\()\s*QStringLiteral\("(\w+)"\))re"));
+  const QRegularExpression passo(QStringLiteral(
+      R"re(LimitesRetaguarda::validar(?:Linha|Textos)\(\s*[^,]+,\s*(?:QStringLiteral\("(\w+)"\)|(k\w+)))re"));
+  const QString raiz = QStringLiteral(BALCORA_SOURCE_DIR) + QLatin1Char('/');
+  for (const char* pasta : {"src/repositories", "src/services"}) {
+    QDirIterator it(raiz + QString::fromLatin1(pasta), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QString fonte = QString::fromUtf8(f.readAll());
+      QHash<QString, QString> nomes;
+      for (auto m = constante.globalMatch(fonte); m.hasNext();) {
+        const auto r = m.next();
+        nomes.insert(r.captured(1), r.captured(2));
+      }
+      for (auto m = passo.globalMatch(fonte); m.hasNext();) {
+        const auto r = m.next();
+        const QString t = r.captured(1).isEmpty() ? nomes.value(r.captured(2)) : r.captured(1);
+        if (!t.isEmpty()) tabelas.insert(t);
+      }
+    }
+  }
+  return tabelas;
+}
+
+// Every numeric column of every table the bounded writers write, read from this engine's schema,
+// has its kind in the table of kinds, and every such column and every text one (identifiers
+// aside) has the label its form shows: a new column cannot pass anything, nor be named by its
+// bare name. Every kind declared names a column the schema has.
+TEST_P(EscritoresLimitadosTest, EveryColumnOfTheWritersTablesHasItsKindAndLabel) {
+  const QSet<QString> tabelas = tabelasDosEscritores(escritores());
+  ASSERT_GT(tabelas.size(), 45);
+  // the lazily made tables of the writers the table drives exist by now; these are made where
+  // their screens first open
+  DespesaRecorrenteRepository(db_).garantirTabela();
+  const auto servidor = GetParam().tipo != DatabaseType::sqlite;
+  const QString esquema =
+      GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
+  QStringList semTipo, semRotulo, foraDoEsquema;
+  int numericas = 0, textos = 0;
+  for (const QString& t : tabelas) {
+    // name and type, lower case
+    QList<QPair<QString, QString>> colunas;
+    if (servidor) {
+      for (const DbRow& c : db_->rawQuery(QStringLiteral("SELECT column_name AS n, data_type AS t FROM "
+                                                         "information_schema.columns WHERE table_schema = %1 AND "
+                                                         "table_name = ?")
+                                              .arg(esquema),
+                                          {t}))
+        colunas.append(
+            {c.value(QStringLiteral("n")).toString().toLower(), c.value(QStringLiteral("t")).toString().toLower()});
+    } else {
+      for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t)))
+        colunas.append({c.value(QStringLiteral("name")).toString().toLower(),
+                        c.value(QStringLiteral("type")).toString().toLower()});
+    }
+    QSet<QString> nomes;
+    for (const auto& [coluna, tipo] : colunas) {
+      nomes.insert(coluna);
+      const QString onde = t + QLatin1Char('.') + coluna;
+      const bool texto = tipo.contains(QLatin1String("char")) || tipo.contains(QLatin1String("text"));
+      const bool numero =
+          !texto && (tipo.contains(QLatin1String("int")) || tipo.contains(QLatin1String("real")) ||
+                     tipo.contains(QLatin1String("double")) || tipo.contains(QLatin1String("numeric")) ||
+                     tipo.contains(QLatin1String("decimal")) || tipo.contains(QLatin1String("float")) ||
+                     tipo.contains(QLatin1String("bool")));
+      if (coluna == QLatin1String("id") || coluna == QLatin1String("sync_id")) continue;
+      if (numero) {
+        ++numericas;
+        const auto d = LimitesRetaguarda::tipoDeclarado(t, coluna);
+        if (!d || d->tipo == LimitesRetaguarda::TipoColuna::outro) semTipo << onde;
+      } else if (texto && !coluna.endsWith(QLatin1String("_id"))) {
+        ++textos;
+      } else {
+        continue;
+      }
+      if (!LimitesRetaguarda::rotuloDeclarado(t, coluna)) semRotulo << onde;
+    }
+    // a kind declared for a column the table lacks is a mistake of the table; the servers keep
+    // the columns of older versions the file never had, so theirs is the whole schema
+    if (servidor && !nomes.isEmpty())
+      for (const QString& c : LimitesRetaguarda::colunasComTipos(t))
+        if (!nomes.contains(c)) foraDoEsquema << t + QLatin1Char('.') + c;
+  }
+  EXPECT_GT(numericas, 250);
+  EXPECT_GT(textos, 400);
+  semTipo.sort();
+  semRotulo.sort();
+  EXPECT_TRUE(semTipo.isEmpty()) << "numeric columns without a kind: "
+                                 << semTipo.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(semRotulo.isEmpty()) << "columns without a label: " << semRotulo.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(foraDoEsquema.isEmpty()) << "kinds of columns the schema lacks: "
+                                       << foraDoEsquema.join(QStringLiteral(", ")).toStdString();
+}
+
 // A gateway's secret is stored sealed: what fits its column is the sealed text, so the typed
 // secret is bounded by what fits once sealed (142 single-byte characters in 255), counted in
 // bytes; one past it is refused naming the field, nothing written; one at the bound reads back.
-// Every real-number column of every table a driven writer touches, read from the schema, has its
-// kind for the bounds step (money, quantity, measure, percentage), or is named here with why it
-// has none: a new column cannot pass anything.
-TEST_P(EscritoresLimitadosTest, EveryRealColumnOfTheWritersTablesHasItsKind) {
-  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "one schema: read once, from the file";
-  const QHash<QString, QString> semTipo{
-      {QStringLiteral("sugestao_compra_itens"),
-       QStringLiteral("the suggestion's figures, computed by the program from the stock and the sales")},
-      {QStringLiteral("movimentacoes_estoque.saldo_anterior"),
-       QStringLiteral("the ledger's own, read from the balance")},
-  };
-  QSet<QString> tabelas;
-  for (const Escritor& w : escritores())
-    for (const QString& t : w.tocadas) tabelas.insert(t);
-  QStringList faltam;
-  int vistas = 0;
-  for (const QString& t : tabelas)
-    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(t))) {
-      const QString coluna = c.value(QStringLiteral("name")).toString();
-      if (c.value(QStringLiteral("type")).toString().toUpper() != QLatin1String("REAL")) continue;
-      ++vistas;
-      if (semTipo.contains(t) || semTipo.contains(t + QLatin1Char('.') + coluna)) continue;
-      if (LimitesRetaguarda::tipoDaColuna(t, coluna) == LimitesRetaguarda::TipoColuna::outro)
-        faltam << t + QLatin1Char('.') + coluna;
-    }
-  EXPECT_GT(vistas, 20);
-  faltam.sort();
-  EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QStringLiteral(", ")).toStdString();
-}
-
 TEST_P(EscritoresLimitadosTest, AGatewaySecretIsBoundedByItsSealedFormInItsColumn) {
   ASSERT_EQ(largura(QStringLiteral("cobranca_integracoes"), QStringLiteral("client_secret")), 255);
   const QString c = QString::fromUtf8("\xC3\xA7");  // two bytes
@@ -1483,6 +1642,72 @@ INSTANTIATE_TEST_SUITE_P(Motores, EscritoresLimitadosTest,
                                            Motor{"postgresql", DatabaseType::postgresql},
                                            Motor{"mariadb", DatabaseType::mysql}),
                          [](const auto& info) { return info.param.nome; });
+
+// Each kind takes its range to its last value and not one past it, named by its field's label;
+// a column no table declares is judged by its name.
+TEST(LimitesRetaguardaPasso, EachKindTakesItsWholeRangeAndNothingPastIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  BancoModelo::usarCopia(dir.filePath("pdv.db"));
+  auto db = DatabaseHelper::instance().database();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Caso {
+    const char* tabela;
+    const char* coluna;
+    QVariant valor;
+    bool passa;
+  };
+  const Caso casos[] = {
+      {"produtos", "preco_venda_centavos", qint64(999999999), true},
+      {"produtos", "preco_venda_centavos", qint64(1000000000), false},
+      {"produtos", "preco_venda_centavos", qint64(-1), false},
+      {"locais_conta", "saldo_atual_centavos", qint64(-999999999), true},
+      {"locais_conta", "saldo_atual_centavos", qint64(-1000000000), false},
+      {"produtos", "estoque", 99999.0, true},
+      {"produtos", "estoque", 1.234, true},
+      {"produtos", "estoque", 1.2345, false},
+      {"produtos", "estoque", 99999.001, false},
+      {"produtos", "estoque", -1.0, false},
+      {"ajuste_estoque_itens", "new_balance", -3.5, true},
+      {"rotas", "distancia_km", 99999.0, true},
+      {"rotas", "distancia_km", 99999.5, false},
+      {"rotas", "distancia_km", -0.5, false},
+      {"formas_pagamento", "taxa_percentual", 100.0, true},
+      {"formas_pagamento", "taxa_percentual", 100.01, false},
+      {"compra_configuracoes", "cobertura_dias_padrao", 99999, true},
+      {"compra_configuracoes", "cobertura_dias_padrao", 100000, false},
+      {"compra_configuracoes", "cobertura_dias_padrao", 1.5, false},
+      {"compra_configuracoes", "cobertura_dias_padrao", -1, false},
+      {"produtos", "ativo", true, true},
+      {"produtos", "ativo", 1, true},
+      {"produtos", "ativo", 2, false},
+      {"produtos", "ativo", -1, false},
+      {"empresa_fiscal_config", "proximo_numero_dps", qint64(999999999999999), true},
+      {"empresa_fiscal_config", "proximo_numero_dps", qint64(1000000000000000), false},
+      {"produtos", "version", -1, false},
+      {"sugestao_compra_itens", "previsao_dias_cobertura", 1e15, true},
+      {"sugestao_compra_itens", "previsao_dias_cobertura", -1e15, true},
+      {"sugestao_compra_itens", "previsao_dias_cobertura", nan, false},
+      // no table declares it: its name makes it a quantity
+      {"venda_itens", "quantidade", 100000.0, false},
+      {"venda_itens", "quantidade", 5.0, true},
+  };
+  for (const Caso& c : casos) {
+    const QString tabela = QString::fromLatin1(c.tabela), coluna = QString::fromLatin1(c.coluna);
+    const std::string rastro = std::string(c.tabela) + "." + c.coluna + "=" + c.valor.toString().toStdString();
+    try {
+      LimitesRetaguarda::validarLinha(*db, tabela, {{coluna, c.valor}});
+      EXPECT_TRUE(c.passa) << "aceito: " << rastro;
+    } catch (const AppException& e) {
+      EXPECT_FALSE(c.passa) << rastro << ": " << e.mensagem().toStdString();
+      EXPECT_TRUE(e.mensagem().startsWith(LimitesRetaguarda::rotuloDaColuna(tabela, coluna)))
+          << rastro << ": " << e.mensagem().toStdString();
+    }
+  }
+  EXPECT_EQ(LimitesRetaguarda::rotuloDaColuna(QStringLiteral("clientes"), QStringLiteral("limite_credito_centavos")),
+            QStringLiteral("O limite de crédito"));
+  DatabaseHelper::instance().close();
+}
 
 // A text column a writer may be handed typed text for: not an identifier or a time stamp.
 bool textoDigitado(const QString& coluna, const QString& tipo) {
