@@ -661,6 +661,32 @@ TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
   EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
 }
 
+// The waiter taps another table while the send is still writing: the lines kept for the first
+// table are the ones sent, never pending again (a second send would write them twice).
+TEST_F(MapaMesasTela, LinesSentWhileTheWaiterMovesOnAreNotKeptAsPending) {
+  abrir();
+  const RestauranteMesaModel primeira = *tela_->mesaSelecionada();
+  std::optional<RestauranteMesaModel> outra;
+  for (const auto& m : tela_->mesas())
+    if (m.id != primeira.id) outra = m;
+  ASSERT_TRUE(outra);
+  botaoAdicionar("p-pudim")->click();
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->enviarPedidoParaCozinha();
+  tela_->selecionarMesa(*outra);  // before the write answers
+  ASSERT_TRUE(enviado.wait(5000));
+  EXPECT_EQ(enviado.first().first().toInt(), 1);
+  EXPECT_EQ(tela_->pendentesNaoEnviados(), 0);
+  EXPECT_FALSE(tela_->wouldLoseWork());
+  QTRY_VERIFY(comanda.count() > 0);
+  tela_->selecionarMesa(primeira);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);  // once, as sent
+  EXPECT_TRUE(tela_->itens().first().jaSalvoNoBanco);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE produto_id = 'p-pudim'")), 1);
+}
+
 // Leaving the screen with lines not sent, on the table shown and on one served before, asks:
 // sending writes each table's lines as its own order, discarding drops them, cancelling stays;
 // a send the file refuses keeps the lines and stays.

@@ -963,11 +963,31 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
   QPointer<MapaMesasScreen> self(this);
   gravarPedido(pendentes, destino, [self, ids, depois](std::optional<QString> falha) {
     if (!self) return;
-    if (!falha)
-      for (auto& i : self->itens_)
-        if (ids.contains(i.id)) i.jaSalvoNoBanco = true;
+    if (!falha) self->marcarEnviados(ids);
     depois(falha);
   });
+}
+
+void MapaMesasScreen::marcarEnviados(const QStringList& ids) {
+  for (auto& i : itens_)
+    if (ids.contains(i.id)) i.jaSalvoNoBanco = true;
+  // the waiter may have served another table while the write ran: the copy kept for this one
+  // is sent too, never written again
+  for (auto it = guardados_.begin(); it != guardados_.end();) {
+    // a table reads its sent lines from its orders; a loose account keeps them as sent
+    const bool mesa = it->destino.modalidade == ModalidadeAtendimento::mesas;
+    for (qsizetype k = it->itens.size() - 1; k >= 0; --k) {
+      if (!ids.contains(it->itens.at(k).id)) continue;
+      if (mesa)
+        it->itens.removeAt(k);
+      else
+        it->itens[k].jaSalvoNoBanco = true;
+    }
+    if (it->itens.isEmpty() && !it->comanda)
+      it = guardados_.erase(it);
+    else
+      ++it;
+  }
 }
 
 void MapaMesasScreen::gravarPedido(const QList<ItemComandaView>& pendentes, const DestinoPedido& destino,
@@ -1054,25 +1074,13 @@ void MapaMesasScreen::enviarTodosPendentes(std::function<void(std::optional<QStr
       if (pendentes.isEmpty()) continue;
       QStringList ids;
       for (const auto& l : pendentes) ids << l.id;
-      self->gravarPedido(pendentes, g.destino, [self, chave, ids, proximo, terminar](std::optional<QString> falha) {
+      self->gravarPedido(pendentes, g.destino, [self, ids, proximo, terminar](std::optional<QString> falha) {
         if (!self) return;
         if (falha) {
           terminar(falha);
           return;
         }
-        auto it = self->guardados_.find(chave);
-        if (it != self->guardados_.end()) {
-          // a table reads its sent lines from its orders; a loose account keeps them as sent
-          const bool mesa = it->destino.modalidade == ModalidadeAtendimento::mesas;
-          for (qsizetype k = it->itens.size() - 1; k >= 0; --k) {
-            if (!ids.contains(it->itens.at(k).id)) continue;
-            if (mesa)
-              it->itens.removeAt(k);
-            else
-              it->itens[k].jaSalvoNoBanco = true;
-          }
-          if (it->itens.isEmpty() && !it->comanda) self->guardados_.erase(it);
-        }
+        self->marcarEnviados(ids);
         (*proximo)();
       });
       return;

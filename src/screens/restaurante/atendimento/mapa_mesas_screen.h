@@ -146,6 +146,8 @@ class MapaMesasScreen : public QWidget, public AppLeaveGuard {
   // every pending line, of the comanda shown and of those kept, written as the send would
   void enviarTodosPendentes(std::function<void(std::optional<QString>)> depois);
   void descartarPendentes();
+  // written lines are sent wherever they are, on the comanda shown or kept for their table
+  void marcarEnviados(const QStringList& ids);
   void cancelarEnviado(int indice, double quantidade);
   void recarregarComanda();
   void prosseguirRecebimento();
