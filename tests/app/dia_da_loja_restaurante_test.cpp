@@ -1,8 +1,9 @@
 // The shop day's restaurant, by the demonstration store's staff through the real windows: the cash
-// opened at the counter, a table served with coffees and a soda sent to the kitchen, the soda
-// cancelled on the kitchen display with its reason, the comanda's service fee switched off, the
-// bill paid by debit card at the closing; the sale, its lines and payment and the drawer read back
-// after each step.
+// opened at the counter, a table served with coffees and a soda sent to the kitchen, another
+// table's coffee sent at the question that leaving the screen with it asks, the soda cancelled on
+// the kitchen display with its reason, the comanda's service fee switched off, the bill paid by
+// debit card at the closing; the sale, its lines and payment and the drawer read back after each
+// step.
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
 #include "dia_da_loja_apoio.h"
@@ -211,6 +212,32 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
       << dlTextosVisiveis().toStdString();
   const QString itemRefri = itemDe(refriId);
   EXPECT_EQ(dlTexto("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaId}), QStringLiteral("OCUPADA"));
+  dlFecharAvisos();
+
+  // ---- table 2's coffee, not sent when the kitchen is opened from the menu: the question comes,
+  // and sending it puts it in the kitchen before the screen goes
+  ASSERT_TRUE(tocarMesa(2));
+  const QString mesa2 = mapa->mesaSelecionada()->id;
+  // (table 4's demonstration lines, pending, stay with it too)
+  const int pendentesAntes = mapa->pendentesNaoEnviados();
+  QTest::mouseClick(botaoMais(cafeId), Qt::LeftButton);
+  ASSERT_EQ(mapa->pendentesNaoEnviados(), pendentesAntes + 1);
+  ASSERT_TRUE(abrirModulo({"navGrupo_rest_cozinha"}));
+  QWidget* pergunta = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    pergunta = QApplication::activeModalWidget();
+    return pergunta && pergunta->objectName() == QLatin1String("dialogoSaidaComPendentes") &&
+           dlProntoParaTeclas(pergunta);
+  })) << dlTextosVisiveis().toStdString();
+  dlPressionar(pergunta->findChild<AppButton*>(QStringLiteral("saidaEnviar")));
+  ASSERT_TRUE(waitUntil([&] {
+    return dlValor(
+               "SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = i.pedido_id "
+               "WHERE p.mesa_id = ? AND i.produto_id = ?",
+               {mesa2, cafeId}) == 1;
+  })) << dlTextosVisiveis().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return qobject_cast<KdsScreen*>(layout->telaAtual()) != nullptr; }));
+  EXPECT_EQ(mapa->pendentesNaoEnviados(), 0);
   dlFecharAvisos();
 
   // ---- the kitchen cancels the soda, with its reason

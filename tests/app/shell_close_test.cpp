@@ -1,8 +1,14 @@
+#include "core/navigation/app_navigator.h"
 #include "engine_window.h"
 #include "screens/shell/pdv_app.h"
 #include "shell_test_support.h"
+#include "widgets/button/app_button.h"
+#include "widgets/page/app_form_page.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
 
 namespace {
 
@@ -61,4 +67,46 @@ TEST(ShellClose, AFailingInstallCheckClosesNormally) {
   window.close();
   ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
   EXPECT_FALSE(window.preventClose());
+}
+
+// A form with a value typed and not saved: the close asks as the menu does; "Continuar
+// Editando" keeps the window (a second close asks again), "Descartar e Sair" closes it.
+TEST(ShellClose, AFormWithUnsavedChangesAsksBeforeTheWindowCloses) {
+  CloseFixture f(false);
+  auto* campo = new QLineEdit;
+  AppFormPage::Options o;
+  o.children = {new AppFormSection(QStringLiteral("Dados principais"), campo)};
+  auto* pagina = new AppFormPage(o);
+  f.app->navigator()->push(pagina, QStringLiteral("/formulario"));
+  ASSERT_TRUE(waitUntil([&] { return pagina->isVisible(); }));
+  campo->setFocus();
+  QTest::keyClicks(campo, QStringLiteral("Bebidas"));
+  ASSERT_TRUE(pagina->hasUnsavedChanges());
+  const auto responder = [](const char* botao) {
+    AppButton* b = nullptr;
+    if (!waitUntil(
+            [&] {
+              for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("formDescartarAlteracoes") && w->isVisible())
+                  b = w->findChild<AppButton*>(QString::fromLatin1(botao));
+              return b != nullptr;
+            },
+            5000))
+      return false;
+    QTest::qWait(AppButton::kGuardMs + 30);
+    b->click();
+    return true;
+  };
+
+  f.window.close();
+  ASSERT_TRUE(responder("formContinuarEditando"));
+  QTest::qWait(100);
+  EXPECT_TRUE(f.window.isVisible());
+  EXPECT_EQ(f.installerHookCalls, 0);
+  EXPECT_EQ(campo->text(), QStringLiteral("Bebidas"));
+
+  f.window.close();
+  ASSERT_TRUE(responder("formDescartarESair"));
+  ASSERT_TRUE(waitUntil([&] { return !f.window.isVisible(); }));
+  EXPECT_EQ(f.installerHookCalls, 1);
 }

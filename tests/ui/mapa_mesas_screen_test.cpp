@@ -661,6 +661,109 @@ TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
   EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
 }
 
+// The waiter taps another table while the send is still writing: the lines kept for the first
+// table are the ones sent, never pending again (a second send would write them twice).
+TEST_F(MapaMesasTela, LinesSentWhileTheWaiterMovesOnAreNotKeptAsPending) {
+  abrir();
+  const RestauranteMesaModel primeira = *tela_->mesaSelecionada();
+  std::optional<RestauranteMesaModel> outra;
+  for (const auto& m : tela_->mesas())
+    if (m.id != primeira.id) outra = m;
+  ASSERT_TRUE(outra);
+  botaoAdicionar("p-pudim")->click();
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->enviarPedidoParaCozinha();
+  tela_->selecionarMesa(*outra);  // before the write answers
+  ASSERT_TRUE(enviado.wait(5000));
+  EXPECT_EQ(enviado.first().first().toInt(), 1);
+  EXPECT_EQ(tela_->pendentesNaoEnviados(), 0);
+  EXPECT_FALSE(tela_->wouldLoseWork());
+  QTRY_VERIFY(comanda.count() > 0);
+  tela_->selecionarMesa(primeira);
+  ASSERT_TRUE(comanda.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);  // once, as sent
+  EXPECT_TRUE(tela_->itens().first().jaSalvoNoBanco);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE produto_id = 'p-pudim'")), 1);
+}
+
+// Leaving the screen with lines not sent, on the table shown and on one served before, asks:
+// sending writes each table's lines as its own order, discarding drops them, cancelling stays;
+// a send the file refuses keeps the lines and stays.
+TEST_F(MapaMesasTela, LeavingWithLinesNotSentAsksToSendOrDiscardThem) {
+  struct Caso {
+    const char* botao;
+    bool quantidadeRecusada;
+    bool sai;
+    int pedidos;    // orders written by the answer
+    int pendentes;  // lines still pending after it
+  };
+  const Caso casos[] = {{"saidaCancelar", false, false, 0, 2},
+                        {"saidaDescartar", false, true, 0, 0},
+                        {"saidaEnviar", false, true, 2, 0},
+                        // the line the file refuses stays; the one it took is in the kitchen
+                        {"saidaEnviar", true, false, 1, 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.botao) + (c.quantidadeRecusada ? " (recusado)" : ""));
+    const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos"));
+    abrir();
+    const RestauranteMesaModel primeira = *tela_->mesaSelecionada();
+    std::optional<RestauranteMesaModel> outra;
+    for (const auto& m : tela_->mesas())
+      if (m.id != primeira.id) outra = m;
+    ASSERT_TRUE(outra);
+    botaoAdicionar("p-pudim")->click();
+    // past the box: the write refuses it
+    if (c.quantidadeRecusada) tela_->definirQuantidade(static_cast<int>(tela_->itens().size()) - 1, 1.2345);
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    tela_->selecionarMesa(*outra);
+    ASSERT_TRUE(comanda.wait(5000));
+    botaoAdicionar("p-torta")->click();
+    ASSERT_EQ(tela_->pendentesNaoEnviados(), 2);
+    ASSERT_TRUE(tela_->wouldLoseWork());
+
+    int saiu = 0;
+    int ficou = 0;
+    tela_->askBeforeLeaving([&] { ++saiu; }, [&] { ++ficou; });
+    QDialog* pergunta = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("dialogoSaidaComPendentes") && w->isVisible())
+        pergunta = qobject_cast<QDialog*>(w);
+    ASSERT_NE(pergunta, nullptr);
+    QString textos;
+    for (QLabel* l : pergunta->findChildren<QLabel*>()) textos += l->text() + QLatin1Char('\n');
+    EXPECT_TRUE(textos.contains(QStringLiteral("Mesa %1").arg(primeira.numero))) << textos.toStdString();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Mesa %1").arg(outra->numero))) << textos.toStdString();
+    auto* botao = pergunta->findChild<AppButton*>(QString::fromLatin1(c.botao));
+    ASSERT_NE(botao, nullptr);
+    botao->click();
+    QTRY_VERIFY(saiu + ficou > 0);
+    QTest::qWait(30);
+    EXPECT_EQ(saiu, c.sai ? 1 : 0);
+    EXPECT_EQ(ficou, c.sai ? 0 : 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos")) - antes, c.pedidos);
+    EXPECT_EQ(tela_->pendentesNaoEnviados(), c.pendentes);
+    EXPECT_EQ(tela_->wouldLoseWork(), c.pendentes > 0);
+    if (c.quantidadeRecusada) EXPECT_TRUE(mmtAvisoAberto().contains(QStringLiteral("não foram enviados")));
+    if (c.sai && c.pedidos > 0) {
+      // each table's lines under its own order
+      for (const auto& [mesa, produto] : {std::pair{primeira.id, "p-pudim"}, std::pair{outra->id, "p-torta"}})
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p "
+                                        "ON p.id = i.pedido_id WHERE p.mesa_id = ? AND i.produto_id = ?"),
+                         {mesa, QString::fromLatin1(produto)}),
+                  1)
+            << produto;
+      // back at the first table, its line is there as sent
+      tela_->selecionarMesa(primeira);
+      ASSERT_TRUE(comanda.wait(5000));
+      ASSERT_EQ(tela_->itens().size(), 1);
+      EXPECT_TRUE(tela_->itens().first().jaSalvoNoBanco);
+    }
+    tela_.reset();
+    QCoreApplication::processEvents();
+  }
+}
+
 // What the banner holds stays when it is drawn again: the delivery address goes on the courier's
 // paper and with the order; the pick-up's name and forecast likewise.
 TEST_F(MapaMesasTela, WhatTheBannerHoldsStaysAndGoesWithTheOrder) {

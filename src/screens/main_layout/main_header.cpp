@@ -424,15 +424,18 @@ void MainHeader::trocarEmpresa() {
                      "empresa continuam salvos neste computador."),
       QStringLiteral("Continuar"), [lay](bool sim) {
         if (!sim || !lay) return;
-        try {
-          SessionManagerService::instance().encerrarSessao(QStringLiteral("Troca de empresa"));
-        } catch (...) {
-          // the switch goes on
-        }
-        if (!lay) return;
-        lay->access().logout();
-        if (auto* lojas = lay->registry() ? lay->registry()->as<LojasDisponiveis>(HolderId::filial) : nullptr)
-          lojas->limpar();
-        if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, true, nav));
+        lay->confirmarSaida([lay] {
+          if (!lay) return;
+          try {
+            SessionManagerService::instance().encerrarSessao(QStringLiteral("Troca de empresa"));
+          } catch (...) {
+            // the switch goes on
+          }
+          if (!lay) return;
+          lay->access().logout();
+          if (auto* lojas = lay->registry() ? lay->registry()->as<LojasDisponiveis>(HolderId::filial) : nullptr)
+            lojas->limpar();
+          if (auto* nav = AppNavigator::currentState()) nav->pushAndRemoveAll(new LoginScreen(false, true, nav));
+        });
       });
 }

@@ -241,6 +241,8 @@ void MainLayout::removerCallbacksSessao() {
 
 bool MainLayout::operacaoCritica() {
   try {
+    // a requested logout waits for lines not sent, as for a sale under way
+    if (saidaPerderiaAlgo()) return true;
     auto* pdv = dynamic_cast<CarrinhoPdv*>(holder(static_cast<int>(HolderId::pdv)));
     if (!pdv) return false;
     if (!pdv->carrinhoVazio()) return true;

@@ -94,6 +94,11 @@ class MainLayout : public QWidget {
   void abrirPopoverNotificacoes(QWidget* sino);
   const std::optional<NotificacaoModel>& notificacaoEscolhida() const { return notificacaoEscolhida_; }
   void mostrarTrocaUsuario();
+  // Before the layout's screens go (a logout, a change of user or company, the window's
+  // close): each screen that would lose work asks; `sair` runs once all let go, `ficar` when
+  // one holds.
+  void confirmarSaida(std::function<void()> sair, std::function<void()> ficar = {});
+  bool saidaPerderiaAlgo() const;
   void dispensarBannerAtualizacao();
   QColor corPrimaria() const;
   bool restauranteModo() const;

@@ -6,6 +6,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_leave_guard.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -34,7 +35,6 @@
 #include "services/update/system_update_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
-#include "widgets/page/app_form_page.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -102,17 +102,23 @@ bool resetaAoSairDoPdv(const QString& id) {
 // ---------------------------------------------------------------- navigation
 
 void MainLayout::navegarPara(const QString& id) {
-  // a form the user changed is not left (nor built afresh) without a question
+  // what the screen holds unsaved is not left (nor built afresh) without a question
   QWidget* atual = modoPdvAtivo_ ? nullptr : telaAtual();
-  if (atual && AppFormPage::withUnsavedChanges(atual)) {
-    QPointer<MainLayout> self(this);
-    AppFormPage::confirmLeaving(atual, [self, id] {
-      if (self) self->navegarAgora(id);
-    });
+  if (!atual) {
+    navegarAgora(id);
     return;
   }
-  navegarAgora(id);
+  QPointer<MainLayout> self(this);
+  AppLeaveGuard::confirmAll(atual, [self, id] {
+    if (self) self->navegarAgora(id);
+  });
 }
+
+void MainLayout::confirmarSaida(std::function<void()> sair, std::function<void()> ficar) {
+  AppLeaveGuard::confirmAll(this, std::move(sair), std::move(ficar));
+}
+
+bool MainLayout::saidaPerderiaAlgo() const { return AppLeaveGuard::anyLosesWork(const_cast<MainLayout*>(this)); }
 
 void MainLayout::navegarAgora(const QString& pedido) {
   // a copy: the id may live in the menu row that the rebuild below deletes
@@ -611,7 +617,13 @@ void MainLayout::abrirModalBuscaRapida() {
   });
 }
 
-void MainLayout::mostrarTrocaUsuario() { mostrarModalTrocarUsuario(this, access_); }
+void MainLayout::mostrarTrocaUsuario() {
+  // the switch may end with the login screen: nothing pending is lost on the way
+  QPointer<MainLayout> self(this);
+  confirmarSaida([self] {
+    if (self) mostrarModalTrocarUsuario(self, self->access_);
+  });
+}
 
 // ---------------------------------------------------------------- point of sale
 

@@ -2,6 +2,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
+#include "core/navigation/app_leave_guard.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_theme.h"
@@ -131,7 +132,24 @@ void PDVApp::aplicarTema() {
 }
 
 void PDVApp::onWindowClose() {
-  if (fechando_) return;  // one answer per close
+  if (fechando_ || perguntando_) return;  // one answer per close
+  // what the open screens would lose is asked about first; staying keeps the window
+  perguntando_ = true;
+  QPointer<PDVApp> self(this);
+  AppLeaveGuard::confirmAll(
+      navigator_,
+      [self] {
+        if (!self) return;
+        self->perguntando_ = false;
+        self->fechar();
+      },
+      [self] {
+        if (self) self->perguntando_ = false;
+      });
+}
+
+void PDVApp::fechar() {
+  if (fechando_) return;
   fechando_ = true;
   DatabaseHelper::instance().otimizarEstatisticas();
   QPointer<PDVApp> self(this);

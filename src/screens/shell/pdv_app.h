@@ -48,16 +48,19 @@ class PDVApp : public QObject {
   AppStateRegistry& registry() { return *registry_; }
   AppNavigatorView* navigator() const;
 
-  // Closing the main window while closing is intercepted.
+  // Closing the main window while closing is intercepted: the open screens that would lose
+  // work ask first.
   void onWindowClose();
 
  private:
   void aplicarTema();
   void mostrarLogin();
+  void fechar();
 
   HostBridge* host_;
   Options options_;
   AppStateRegistry* registry_ = nullptr;
   QPointer<AppNavigatorView> navigator_;
   bool fechando_ = false;
+  bool perguntando_ = false;
 };

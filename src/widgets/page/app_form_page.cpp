@@ -424,7 +424,7 @@ AppFormPage* AppFormPage::withUnsavedChanges(QWidget* widget) {
   return nullptr;
 }
 
-void AppFormPage::confirmLeaving(QWidget* widget, std::function<void()> leave) {
+void AppFormPage::confirmLeaving(QWidget* widget, std::function<void()> leave, std::function<void()> stay) {
   AppFormPage* page = withUnsavedChanges(widget);
   if (!page) {
     if (leave) leave();
@@ -449,6 +449,7 @@ void AppFormPage::confirmLeaving(QWidget* widget, std::function<void()> leave) {
     if (p) p->markSaved();
     if (leave) leave();
   });
+  if (stay) connect(dialog, &QDialog::rejected, dialog, [stay] { stay(); });
   dialog->openOver();
 }
 

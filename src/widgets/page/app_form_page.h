@@ -10,6 +10,7 @@
 
 #include "core/navigation/app_action.h"
 #include "core/navigation/app_action_debouncer.h"
+#include "core/navigation/app_leave_guard.h"
 
 class AppButton;
 class AppPageHeader;
@@ -105,7 +106,7 @@ class FieldLabel : public QLabel {
 // focus on opening. Leaving
 // (Escape, the header's back, the footer's cancel, the menu) after the user changed a value
 // asks first.
-class AppFormPage : public QWidget {
+class AppFormPage : public QWidget, public AppLeaveGuard {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppFormPage)
 
@@ -134,8 +135,13 @@ class AppFormPage : public QWidget {
   void continueFrom(const AppFormPage* previous);
   // The visible form of `widget` (it, one above it or one inside it) with unsaved changes.
   static AppFormPage* withUnsavedChanges(QWidget* widget);
-  // Runs `leave` at once, or after "Descartar e Sair" when such a form would be left.
-  static void confirmLeaving(QWidget* widget, std::function<void()> leave);
+  // Runs `leave` at once, or after "Descartar e Sair" when such a form would be left; `stay`
+  // when the user keeps editing.
+  static void confirmLeaving(QWidget* widget, std::function<void()> leave, std::function<void()> stay = {});
+  bool wouldLoseWork() const override { return isVisible() && hasUnsavedChanges(); }
+  void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override {
+    confirmLeaving(this, std::move(leave), std::move(stay));
+  }
   static inline const QString kDiscardTitle = QStringLiteral("Descartar alterações?");
   bool hasSaveBinding() const { return static_cast<bool>(saveAction()); }
   bool hasEscapeBinding() const { return static_cast<bool>(leaveAction()); }

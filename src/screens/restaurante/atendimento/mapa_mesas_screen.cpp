@@ -474,6 +474,11 @@ void MapaMesasScreen::guardarComanda() {
   for (const auto& i : itens_)
     if (!mesa || !i.jaSalvoNoBanco) g.itens << i;
   if (!mesa) g.comanda = comandaAvulsa_;
+  g.destino.mesaId = mesa && mesaSelecionada_ ? std::optional<QString>(mesaSelecionada_->id) : std::nullopt;
+  g.destino.modalidade = modalidade_;
+  g.destino.garcomNome = garcomNome_;
+  g.rotulo = mesa && mesaSelecionada_ ? QStringLiteral("Mesa ") + QString::number(mesaSelecionada_->numero)
+                                      : rotuloModo(modalidade_);
   if (g.itens.isEmpty() && !g.comanda)
     guardados_.remove(chave);
   else
@@ -948,16 +953,53 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
     depois(std::nullopt);
     return;
   }
+  DestinoPedido destino;
+  destino.mesaId = mesaSelecionada_ ? std::optional<QString>(mesaSelecionada_->id) : std::nullopt;
+  destino.modalidade = modalidade_;
+  destino.garcomNome = garcomNome_;
+  destino.observacao = observacao_->text().trimmed();
+  QStringList ids;
+  for (const auto& l : pendentes) ids << l.id;
+  QPointer<MapaMesasScreen> self(this);
+  gravarPedido(pendentes, destino, [self, ids, depois](std::optional<QString> falha) {
+    if (!self) return;
+    if (!falha) self->marcarEnviados(ids);
+    depois(falha);
+  });
+}
+
+void MapaMesasScreen::marcarEnviados(const QStringList& ids) {
+  for (auto& i : itens_)
+    if (ids.contains(i.id)) i.jaSalvoNoBanco = true;
+  // the waiter may have served another table while the write ran: the copy kept for this one
+  // is sent too, never written again
+  for (auto it = guardados_.begin(); it != guardados_.end();) {
+    // a table reads its sent lines from its orders; a loose account keeps them as sent
+    const bool mesa = it->destino.modalidade == ModalidadeAtendimento::mesas;
+    for (qsizetype k = it->itens.size() - 1; k >= 0; --k) {
+      if (!ids.contains(it->itens.at(k).id)) continue;
+      if (mesa)
+        it->itens.removeAt(k);
+      else
+        it->itens[k].jaSalvoNoBanco = true;
+    }
+    if (it->itens.isEmpty() && !it->comanda)
+      it = guardados_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void MapaMesasScreen::gravarPedido(const QList<ItemComandaView>& pendentes, const DestinoPedido& destino,
+                                   std::function<void(std::optional<QString>)> depois) {
   MmEnvio e;
   e.pedido.id = UuidUtil::v7();
-  e.pedido.mesaId = mesaSelecionada_ ? std::optional<QString>(mesaSelecionada_->id) : std::nullopt;
-  e.pedido.canal = mmCanalDoEnvio(modalidade_);
-  e.pedido.garcomNome = garcomNome_;
+  e.pedido.mesaId = destino.mesaId;
+  e.pedido.canal = mmCanalDoEnvio(destino.modalidade);
+  e.pedido.garcomNome = destino.garcomNome;
   e.pedido.status = StatusPedido::EM_PREPARO;
-  const QString obs = observacao_->text().trimmed();
-  if (!obs.isEmpty()) e.pedido.observacao = obs;
+  if (!destino.observacao.isEmpty()) e.pedido.observacao = destino.observacao;
   qint64 soma = 0;
-  QStringList ids;
   for (const auto& l : pendentes) {
     RestaurantePedidoItemModel i;
     i.id = l.id;
@@ -971,7 +1013,6 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
     i.observacoes = l.observacao;
     soma += i.totalCentavos;
     e.itens << i;
-    ids << l.id;
   }
   e.pedido.subtotalCentavos = e.pedido.totalCentavos = soma;
   QPointer<MapaMesasScreen> self(this);
@@ -983,17 +1024,174 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
         RestauranteProducaoService(*repo).despacharPedidoParaProducao(e.itens, e.pedido);
         return true;
       },
-      [self, ids, depois](bool, std::exception_ptr erro) {
+      [self, depois](bool, std::exception_ptr erro) {
         if (!self) return;
         if (!erro) {
-          for (auto& i : self->itens_)
-            if (ids.contains(i.id)) i.jaSalvoNoBanco = true;
           depois(std::nullopt);
           return;
         }
         Log::warn(QStringLiteral("Erro ao salvar pendentes: %1").arg(describeException(erro)));
         depois(describeException(erro));
       });
+}
+
+// ---- leaving the screen ----
+
+int MapaMesasScreen::pendentesNaoEnviados() const {
+  int n = 0;
+  for (const auto& i : itens_) n += i.jaSalvoNoBanco ? 0 : 1;
+  for (const Guardado& g : guardados_)
+    for (const auto& i : g.itens) n += i.jaSalvoNoBanco ? 0 : 1;
+  return n;
+}
+
+void MapaMesasScreen::enviarTodosPendentes(std::function<void(std::optional<QString>)> depois) {
+  enviando_ = true;
+  construirComanda();
+  QPointer<MapaMesasScreen> self(this);
+  auto terminar = [self, depois](std::optional<QString> falha) {
+    if (!self) return;
+    self->enviando_ = false;
+    self->construirComanda();
+    if (!falha && self->modalidade_ == ModalidadeAtendimento::mesas) self->recarregarMesas();
+    depois(falha);
+  };
+  // the kept comandas one after the other, each as the order its table or mode would send
+  auto chaves = std::make_shared<QStringList>(guardados_.keys());
+  auto proximo = std::make_shared<std::function<void()>>();
+  // held by the write under way, not by itself
+  std::weak_ptr<std::function<void()>> fraco = proximo;
+  *proximo = [self, chaves, fraco, terminar] {
+    if (!self) return;
+    auto proximo = fraco.lock();
+    if (!proximo) return;
+    while (!chaves->isEmpty()) {
+      const QString chave = chaves->takeFirst();
+      const Guardado g = self->guardados_.value(chave);
+      QList<ItemComandaView> pendentes;
+      for (const auto& i : g.itens)
+        if (!i.jaSalvoNoBanco) pendentes << i;
+      if (pendentes.isEmpty()) continue;
+      QStringList ids;
+      for (const auto& l : pendentes) ids << l.id;
+      self->gravarPedido(pendentes, g.destino, [self, ids, proximo, terminar](std::optional<QString> falha) {
+        if (!self) return;
+        if (falha) {
+          terminar(falha);
+          return;
+        }
+        self->marcarEnviados(ids);
+        (*proximo)();
+      });
+      return;
+    }
+    terminar(std::nullopt);
+  };
+  salvarPendentes([self, proximo, terminar](std::optional<QString> falha) {
+    if (!self) return;
+    if (falha) {
+      terminar(falha);
+      return;
+    }
+    (*proximo)();
+  });
+}
+
+void MapaMesasScreen::descartarPendentes() {
+  const auto soEnviados = [](QList<ItemComandaView>& itens) {
+    itens.removeIf([](const ItemComandaView& i) { return !i.jaSalvoNoBanco; });
+  };
+  soEnviados(itens_);
+  for (auto it = guardados_.begin(); it != guardados_.end();) {
+    soEnviados(it->itens);
+    if (it->itens.isEmpty() && !it->comanda)
+      it = guardados_.erase(it);
+    else
+      ++it;
+  }
+  construirComanda();
+}
+
+void MapaMesasScreen::askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) {
+  const auto ficar = [stay] {
+    if (stay) stay();
+  };
+  if (enviando_ || recebendo_) {
+    // lines being written now would be written twice, or lost under the closing
+    AppToast::warning(this, QStringLiteral("Aguarde o envio para a cozinha ou o recebimento terminar antes de sair."));
+    ficar();
+    return;
+  }
+  QStringList onde;
+  bool atualPendente = false;
+  for (const auto& i : itens_) atualPendente = atualPendente || !i.jaSalvoNoBanco;
+  if (atualPendente) {
+    onde << (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_
+                 ? QStringLiteral("Mesa ") + QString::number(mesaSelecionada_->numero)
+                 : rotuloModo(modalidade_));
+  }
+  for (const Guardado& g : guardados_)
+    for (const auto& i : g.itens)
+      if (!i.jaSalvoNoBanco) {
+        if (!onde.contains(g.rotulo)) onde << g.rotulo;
+        break;
+      }
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  cancelar->setObjectName(QStringLiteral("saidaCancelar"));
+  auto* descartar = AppButton::danger(QStringLiteral("Descartar"), {});
+  descartar->setObjectName(QStringLiteral("saidaDescartar"));
+  auto* enviar = AppButton::primary(QStringLiteral("Enviar para Cozinha"), {});
+  enviar->setObjectName(QStringLiteral("saidaEnviar"));
+  auto* dialog = new AppConfirmDialog(
+      this, QStringLiteral("Itens não enviados"),
+      QStringLiteral("%1 ite(ns) ainda não enviado(s) para a cozinha (%2).")
+          .arg(pendentesNaoEnviados())
+          .arg(onde.join(QStringLiteral(", "))),
+      QStringLiteral("Envie os itens antes de sair, ou descarte-os: descartados, eles saem da comanda."),
+      AppDialogVariant::warning, {cancelar, descartar, enviar}, 540);
+  dialog->setObjectName(QStringLiteral("dialogoSaidaComPendentes"));
+  QPointer<AppConfirmDialog> d(dialog);
+  auto escolha = std::make_shared<int>(0);
+  cancelar->setOnPressed([d] {
+    if (d) d->reject();
+  });
+  descartar->setOnPressed([d, escolha] {
+    *escolha = 1;
+    if (d) d->accept();
+  });
+  enviar->setOnPressed([d, escolha] {
+    *escolha = 2;
+    if (d) d->accept();
+  });
+  QPointer<MapaMesasScreen> self(this);
+  connect(dialog, &QDialog::finished, dialog, [self, escolha, leave, ficar](int) {
+    if (!self) {
+      // the screen went with its lines: nothing left to keep
+      if (leave) leave();
+      return;
+    }
+    if (*escolha == 1) {
+      self->descartarPendentes();
+      if (leave) leave();
+      return;
+    }
+    if (*escolha != 2) {
+      ficar();
+      return;
+    }
+    self->enviarTodosPendentes([self, leave, ficar](std::optional<QString> falha) {
+      if (!self) return;
+      if (falha) {
+        // the screen stays with the lines pending, and says why
+        AppToast::warning(self, QStringLiteral("Os itens não foram enviados para a cozinha: ") + *falha +
+                                    QStringLiteral(" Eles continuam pendentes na comanda."));
+        ficar();
+        return;
+      }
+      if (leave) leave();
+    });
+  });
+  dialog->openOver();
 }
 
 void MapaMesasScreen::enviarPedidoParaCozinha() {

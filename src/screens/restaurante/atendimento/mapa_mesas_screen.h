@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/navigation/app_leave_guard.h"
 #include "models/restaurante/restaurante_config_model.h"
 #include "models/restaurante/restaurante_models.h"
 
@@ -44,8 +45,9 @@ struct ItemComandaView {
 // The restaurant's service screen: the table strip (or the banner of the counter, delivery
 // and pick-up modes), the comanda being served and the catalogue of dishes; sends the
 // pending lines to the kitchen as one order and receives the account through the closing
-// dialog.
-class MapaMesasScreen : public QWidget {
+// dialog. Lines not sent are not lost when the screen goes: leaving it asks to send or
+// discard them.
+class MapaMesasScreen : public QWidget, public AppLeaveGuard {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(MapaMesasScreen)
 
@@ -104,6 +106,11 @@ class MapaMesasScreen : public QWidget {
   // The catalogue read again: a closed table's sale lowered its stock.
   void recarregarProdutos();
 
+  // lines not sent to the kitchen, on the comanda shown and on those kept for other tables and modes
+  int pendentesNaoEnviados() const;
+  bool wouldLoseWork() const override { return pendentesNaoEnviados() > 0; }
+  void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override;
+
   static QString textoConferencia(const QString& cabecalho, const QList<ItemComandaView>& itens, qint64 subtotal,
                                   std::optional<qint64> taxaServico, const QString& percentual, qint64 taxaEntrega,
                                   qint64 total);
@@ -127,6 +134,20 @@ class MapaMesasScreen : public QWidget {
   void aplicarInicio(const Inicio& r);
   // `depois` gets the failure's message, none once every pending line is written
   void salvarPendentes(std::function<void(std::optional<QString>)> depois);
+  // where an order goes: its table (none without one), the mode's channel, the waiter, the note
+  struct DestinoPedido {
+    std::optional<QString> mesaId;
+    ModalidadeAtendimento modalidade = ModalidadeAtendimento::mesas;
+    std::optional<QString> garcomNome;
+    QString observacao;
+  };
+  void gravarPedido(const QList<ItemComandaView>& pendentes, const DestinoPedido& destino,
+                    std::function<void(std::optional<QString>)> depois);
+  // every pending line, of the comanda shown and of those kept, written as the send would
+  void enviarTodosPendentes(std::function<void(std::optional<QString>)> depois);
+  void descartarPendentes();
+  // written lines are sent wherever they are, on the comanda shown or kept for their table
+  void marcarEnviados(const QStringList& ids);
   void cancelarEnviado(int indice, double quantidade);
   void recarregarComanda();
   void prosseguirRecebimento();
@@ -181,6 +202,8 @@ class MapaMesasScreen : public QWidget {
   struct Guardado {
     QList<ItemComandaView> itens;
     std::optional<RestauranteComandaModel> comanda;
+    DestinoPedido destino;  // where its pending lines go when sent from elsewhere
+    QString rotulo;         // "Mesa 4", "BALCÃO"
   };
   QHash<QString, Guardado> guardados_;
 
