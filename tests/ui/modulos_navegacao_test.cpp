@@ -22,21 +22,11 @@
 #include "screens/main_layout/modulos_das_pastas.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/telas_da_navegacao.h"
 
 namespace {
 
-// the ids the menu opens a screen for: leaf groups, items and the children under an item
-QStringList idsComTela() {
-  QStringList ids;
-  for (const NavGroup& g : ModuleRegistry::navGroups()) {
-    if (!g.hasSubItems()) ids << g.id;
-    for (const NavSubItem& it : g.subItems) {
-      ids << it.id;
-      for (const NavSubItem& ch : it.children) ids << ch.id;
-    }
-  }
-  return ids;
-}
+using telas_da_navegacao::idsComTela;
 
 // what a screen left running on the database ends before the next one is built
 void esperarTrabalhosDaTela() {

@@ -37,29 +37,14 @@
 #include "screens/main_layout/module_search_modal.h"
 #include "support/banco_modelo.h"
 #include "support/numeros_com_ponto.h"
+#include "support/telas_da_navegacao.h"
 #include "widgets/page/app_form_page.h"
 
 namespace {
 
-QStringList idsComTela() {
-  QStringList ids;
-  for (const NavGroup& g : ModuleRegistry::navGroups()) {
-    if (!g.hasSubItems()) ids << g.id;
-    for (const NavSubItem& it : g.subItems) {
-      ids << it.id;
-      for (const NavSubItem& ch : it.children) ids << ch.id;
-    }
-  }
-  return ids;
-}
+using telas_da_navegacao::idsComTela;
 
-void esperarTrabalhos() {
-  for (int i = 0; i < 2; ++i) {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-  }
-}
+using telas_da_navegacao::esperarTrabalhos;
 
 QString descrever(const QWidget* w) {
   if (!w) return QStringLiteral("nada");
