@@ -219,7 +219,7 @@ TEST_F(ImportarProdutosDialogTest, PastedRowsWithErrorsListFiveAndCountTheRest) 
   filho(dlg, "processarTexto")->click();
   QTRY_COMPARE(dlg->etapa(), 2);
   ASSERT_EQ(dlg->itens().size(), 8);
-  EXPECT_EQ(ModalImportarProdutosDialog::textoEstoque(1.5, QStringLiteral("KG")), QStringLiteral("1.50 KG"));
+  EXPECT_EQ(ModalImportarProdutosDialog::textoEstoque(1.5, QStringLiteral("KG")), QStringLiteral("1,5 KG"));
   EXPECT_EQ(ModalImportarProdutosDialog::textoEstoque(3, QStringLiteral("UN")), QStringLiteral("3 UN"));
   filho(dlg, "iniciarImportacao")->click();
   QTRY_COMPARE(dlg->etapa(), 4);
