@@ -18,6 +18,10 @@ inline constexpr auto kTabela = "numeracao_documentos";
 // The series' counter: 0 when it never gave a number.
 qint64 ultimo(DatabaseExecutor& ex, const QString& serie);
 
+// Holds the series' row to the caller's commit (made first when missing): what the caller
+// reads and writes after it, another save of the same series does in turn.
+void segurar(DatabaseExecutor& tx, const QString& serie);
+
 // The number a new document of `serie` keeps, inside the caller's transaction: `proposto`
 // when above zero and not `emUso`, else the next after the greatest of the counter and
 // `maiorGuardado()` (the greatest stored, which counts copies pulled from other terminals). The

@@ -13,6 +13,7 @@
 #include "repositories/historico_preco_repository.h"
 #include "repositories/ibscbs_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/numeracao_documentos.h"
 #include "repositories/outbox_port.h"
 
 #include <QSet>
@@ -82,6 +83,8 @@ void filtrosListagem(DatabaseExecutor& db, const std::optional<QString>& categor
 
 // Duplicate codes among products not soft-deleted; `id` excludes the product itself.
 void verificarDuplicados(DatabaseExecutor& db, const ProdutoModel& p, const std::optional<QString>& id) {
+  // two saves of one code at once on a server look in turn: the second sees the first's row
+  NumeracaoDocumentos::segurar(db, QStringLiteral("codigos_de_produto"));
   const bool edicao = id.has_value();
   const QString outro = edicao ? QStringLiteral(" AND id != ?") : QString();
   auto existe = [&](const QString& coluna, const QString& valor) {

@@ -8,6 +8,8 @@
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_payload_codec.h"
+#include "dois_terminais.h"
+#include "doubles/outbox_teste.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
@@ -20,6 +22,8 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <mutex>
 
 namespace {
 
@@ -56,6 +60,7 @@ void criarTabelasDoCatalogo(Database& db) {
   for (const char* nome : {"categorias", "fornecedores", "produtos", "produto_embalagens", "sync_outbox"})
     db.execute(BaseSchemaDdl::currentCreate(*BaseSchemaDdl::find(QString::fromLatin1(nome))));
   for (const char* sql : kTabelasExtras) db.execute(QString::fromUtf8(sql));
+  DatabaseMigrations::garantirEstruturaNumeracaoDocumentos(db);
 }
 
 QString nomeDoBanco() {
@@ -308,6 +313,36 @@ TEST_P(CatalogoEngineTest, InsertWithAStoreWritesTheProductItsAuditOutboxAndOpen
   const ProdutoModel r = produto("102", "Água");
   repo->insert(r, QStringLiteral("loja-sem-armazem"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE id = ?", {r.id}), 1);
+}
+
+// Two terminals saving one code at the same moment: the code is stored once, the other save is
+// refused with the duplicate's message.
+TEST_P(CatalogoEngineTest, OneCodeSavedOnTwoTerminalsAtOnceIsStoredOnce) {
+  std::shared_ptr<Database> outro = GetParam().name == "sqlite" ? sqliteProprio() : bancoDoServidor->open();
+  ASSERT_TRUE(outro);
+  constexpr int kRodadas = 12;
+  std::mutex m;
+  QStringList recusas;
+  guarda_.semVigiar([&] {
+    for (int r = 0; r < kRodadas; ++r) {
+      const QString codigo = QStringLiteral("77%1").arg(r);
+      emDoisTerminais(db, outro, [&](const std::shared_ptr<Database>& d, int t) {
+        OutboxDeTeste o;
+        ProdutoModel p = produto(codigo, QStringLiteral("Produto %1").arg(t));
+        try {
+          ProdutoRepository(d, o).insert(p);
+        } catch (const AppException& e) {
+          std::lock_guard lock(m);
+          recusas << e.mensagem();
+        }
+      });
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM produtos WHERE codigo_interno = ?", {codigo}), 1) << codigo.toStdString();
+    }
+  });
+  ASSERT_EQ(recusas.size(), kRodadas);
+  for (const QString& r : std::as_const(recusas))
+    EXPECT_TRUE(r.contains(QStringLiteral("já está cadastrado"))) << r.toStdString();
+  outro->close();
 }
 
 TEST_P(CatalogoEngineTest, DuplicateCodesAreRefusedWithTheirExactMessages) {
