@@ -2,6 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "shell_test_support.h"
 #include "widgets/button/app_button.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -214,4 +216,36 @@ bool dlAbrirCaixaPorF11(const QString& valor) {
   dlDigitar(valor);
   dlTeclar(Qt::Key_Return);
   return waitUntil([] { return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 1; });
+}
+
+MainLayout* dlEntrarNaRetaguardaDaDemonstracao(QWidget& janela) {
+  QPushButton* demo = nullptr;
+  if (!waitUntil([&] { return (demo = janela.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); },
+                 15000)) {
+    ADD_FAILURE() << "a demonstração não foi oferecida; " << dlTextosVisiveis().toStdString();
+    return nullptr;
+  }
+  demo->click();
+  if (!waitUntil(
+          [&] {
+            auto* senha = janela.findChild<QLineEdit*>("loginSenha");
+            return senha && senha->isVisible() && !senha->text().isEmpty();
+          },
+          60000)) {
+    ADD_FAILURE() << "o login da demonstração não foi preenchido; " << dlTextosVisiveis().toStdString();
+    return nullptr;
+  }
+  dlPressionar(janela.findChild<QPushButton*>("loginEntrar"));
+  MainLayout* layout = nullptr;
+  if (!waitUntil(
+          [&] {
+            layout = janela.findChild<MainLayout*>();
+            return layout && layout->isVisible() && !layout->modoPdvAtivo();
+          },
+          30000)) {
+    ADD_FAILURE() << "a retaguarda não abriu; " << dlTextosVisiveis().toStdString();
+    return nullptr;
+  }
+  dlFecharAvisos();
+  return layout;
 }

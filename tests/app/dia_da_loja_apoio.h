@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AppButton;
+class MainLayout;
 class QLineEdit;
 
 // The main window: the one a window manager activates when the last dialog closes.
@@ -53,6 +54,10 @@ QWidget* dlVisivel(QWidget* raiz, const char* nome);
 // At the counter, with its code field focused: F11 opens the cash, `valor` typed and Enter; true once
 // the database holds the open session.
 bool dlAbrirCaixaPorF11(const QString& valor);
+// From the first screen of a fresh folder into the demonstration's back office: the one-click
+// demonstration, the login it fills, Enter; the notices of the first start closed. None (with
+// the failure said) when a step never comes.
+MainLayout* dlEntrarNaRetaguardaDaDemonstracao(QWidget& janela);
 
 template <typename T>
 T* dlModal() {

@@ -52,27 +52,8 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
 
   // ---- the demonstration, into the back office
-  QPushButton* demo = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (demo = host.window.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); }, 15000));
-  demo->click();
-  QLineEdit* senha = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        senha = host.window.findChild<QLineEdit*>("loginSenha");
-        return senha && senha->isVisible() && !senha->text().isEmpty();
-      },
-      60000));
-  dlPressionar(host.window.findChild<QPushButton*>("loginEntrar"));
-  MainLayout* layout = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        layout = host.window.findChild<MainLayout*>();
-        return layout && layout->isVisible() && !layout->modoPdvAtivo();
-      },
-      30000))
-      << dlTextosVisiveis().toStdString();
-  dlFecharAvisos();
+  MainLayout* layout = dlEntrarNaRetaguardaDaDemonstracao(host.window);
+  ASSERT_NE(layout, nullptr);
   auto db = DatabaseHelper::instance().database();
   GuardaDoTeste guarda;
   guarda.armar(db);

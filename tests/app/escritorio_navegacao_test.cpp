@@ -31,6 +31,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
+#include "support/telas_da_navegacao.h"
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -72,18 +73,7 @@ QWidget* visivel(QWidget* raiz, const QString& nome) {
   return nullptr;
 }
 
-// Every screen the menu leads to, in menu order.
-QStringList idsDoMenu() {
-  QStringList ids;
-  for (const NavGroup& g : ModuleRegistry::navGroups()) {
-    if (!g.hasSubItems()) ids << g.id;
-    for (const NavSubItem& it : g.subItems) {
-      if (!it.hasChildren()) ids << it.id;
-      for (const NavSubItem& ch : it.children) ids << ch.id;
-    }
-  }
-  return ids;
-}
+using telas_da_navegacao::folhasDoMenu;
 
 void fecharJanelasAbertas() {
   for (int i = 0; i < 5; ++i) {
@@ -452,7 +442,7 @@ TEST_F(EscritorioNavegacao, EachScreensFunctionKeysWorkAfterAClickInTheMenu) {
                                               {QStringLiteral("estoque_inventario"), Qt::Key_F8},
                                               {QStringLiteral("estoque_posicao"), Qt::Key_F8}};
   int testadas = 0;
-  for (const QString& id : idsDoMenu()) {
+  for (const QString& id : folhasDoMenu()) {
     if (id == QLatin1String("vendas_pdv")) continue;  // the counter fills the window, its keys are its own
     SCOPED_TRACE(id.toStdString());
     if (!proprias.contains(id)) continue;
@@ -542,7 +532,7 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
           {QString::fromLatin1(id) + QStringLiteral("-i"), QString::fromLatin1(id)});
     }
   });
-  QStringList ids = idsDoMenu();
+  QStringList ids = folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
   // a new window every few screens: the window keeps alive every screen it opened, and each layout
   // pass measures all of them: with eighty alive a screen took several times as long as with a few
@@ -553,20 +543,9 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
     // the window as a 1366 x 768 screen holds it: its content may not widen it
     f.window.setFixedSize(1366, 768);
     for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
-      f.layout->navegarPara(id);
-      QWidget* tela = nullptr;
-      if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
-      // the screens that load do it at their first turns; the layout settles with them
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      QTest::qWait(0);
       // the lists that load on a worker show their rows, and with them their column captions
-      (void)QTest::qWaitFor(
-          [&] {
-            for (AppDataTable* t : tela->findChildren<AppDataTable*>())
-              if (t->isVisible() && t->isLoading()) return false;
-            return true;
-          },
-          1500);
+      QWidget* tela = telas_da_navegacao::abrirTelaDoMenu(*f.layout, id);
+      if (!tela) continue;
       if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
         f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral(".png")));
       cortesEm(tela, id, aceitos, cortes);
@@ -614,24 +593,14 @@ TEST_F(EscritorioNavegacao, StoredTextsAreShownAsTextOnEveryScreen) {
                 {kTextoComMarcacao, kTextoComMarcacao});
   });
   QStringList achados;
-  QStringList ids = idsDoMenu();
+  QStringList ids = folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
   constexpr qsizetype kTelasPorJanela = 12;
   for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
     Shell2Fixture f(1366);
     f.liberarTudo();
     for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
-      f.layout->navegarPara(id);
-      QWidget* tela = nullptr;
-      if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      (void)QTest::qWaitFor(
-          [&] {
-            for (AppDataTable* t : tela->findChildren<AppDataTable*>())
-              if (t->isVisible() && t->isLoading()) return false;
-            return true;
-          },
-          1500);
+      if (!telas_da_navegacao::abrirTelaDoMenu(*f.layout, id)) continue;
       QTest::qWait(50);
       marcacaoEm(&f.window, id, achados);
     }

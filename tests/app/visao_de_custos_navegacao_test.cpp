@@ -14,6 +14,7 @@
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
+#include "support/telas_da_navegacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_elided_label.h"
 
@@ -37,14 +38,7 @@ const QStringList kFiguras{QStringLiteral("7.777,77"), QStringLiteral("23.333,31
                            QStringLiteral("14,9%")};
 
 QStringList idsDoMenu() {
-  QStringList ids;
-  for (const NavGroup& g : ModuleRegistry::navGroups()) {
-    if (!g.hasSubItems()) ids << g.id;
-    for (const NavSubItem& it : g.subItems) {
-      if (!it.hasChildren()) ids << it.id;
-      for (const NavSubItem& ch : it.children) ids << ch.id;
-    }
-  }
+  QStringList ids = telas_da_navegacao::folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));  // the counter has screens of its own
   return ids;
 }
@@ -159,17 +153,7 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
       Shell2Fixture f(1366, false, false, true);
       f.liberarTudo();
       for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
-        f.layout->navegarPara(id);
-        QWidget* tela = nullptr;
-        if (!QTest::qWaitFor([&] { return (tela = f.layout->telaAtual()) && tela->isVisible(); })) continue;
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        (void)QTest::qWaitFor(
-            [&] {
-              for (AppDataTable* t : tela->findChildren<AppDataTable*>())
-                if (t->isVisible() && t->isLoading()) return false;
-              return true;
-            },
-            1500);
+        if (!telas_da_navegacao::abrirTelaDoMenu(*f.layout, id)) continue;
         // the reports and the dashboard compute on a worker: read once the texts settle
         QStringList textos = textosEm(&f.window);
         for (int i = 0, iguais = 0; i < 24 && iguais < 3; ++i) {
