@@ -8,6 +8,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
@@ -68,8 +69,28 @@ QVariantMap ContaReceberRepository::inserir(DatabaseExecutor& tx, OutboxPort& ou
 
 int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                                             const QString& observacao, const QString& agoraIso) {
+  // the sale's titles are taken first, as a settlement takes its title: one settled on another
+  // terminal meanwhile is seen here, and one settled after finds its title cancelled
+  tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE venda_id = ?"), {vendaId});
+  const QString recebido =
+      QStringLiteral("(status IN ('RECEBIDO', 'PARCIALMENTE_RECEBIDO') OR COALESCE(valor_recebido_centavos, 0) > 0)");
+  const DbRows comBaixa = tx.rawQuery(
+      QStringLiteral("SELECT descricao, COALESCE(valor_recebido_centavos, 0) AS recebido FROM contas_receber WHERE "
+                     "venda_id = ? AND status <> 'CANCELADO' AND deletado_em IS NULL AND %1 ORDER BY id LIMIT 1")
+          .arg(recebido),
+      {vendaId});
+  // money received on a title is never dropped with it: its settlement is reversed first
+  if (!comBaixa.isEmpty())
+    throw AppException(
+        QStringLiteral("O título \"%1\" desta venda tem recebimento de R$ %2: estorne a baixa em Contas a Receber "
+                       "antes de cancelar os títulos da venda.")
+            .arg(comBaixa.first().value(QStringLiteral("descricao")).toString(),
+                 CurrencyFormatter::formatCentavos(comBaixa.first().value(QStringLiteral("recebido")).toLongLong(),
+                                                   false)));
   const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
-                                            "atualizado_em = ? WHERE venda_id = ?"),
+                                            "atualizado_em = ? WHERE venda_id = ? AND status <> 'CANCELADO' AND "
+                                            "NOT %1")
+                                 .arg(recebido),
                              {observacao, agoraIso, vendaId});
   if (n == 0) return 0;
   for (const DbRow& r :

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <mutex>
 
 #include "banco_do_programa.h"
@@ -20,6 +21,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
@@ -420,6 +422,146 @@ TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
   // owed instead, nothing leaves the drawer
   servico.processarDevolucao(std::nullopt, caixa_, devolucao(4, 0, produto_, v.itens[0].id), false);
   EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), 2000);
+}
+
+// A return of part of a sale on account and the settlement of its receivable on another terminal,
+// released together, ten rounds: the debt is either reduced by the return (and the settlement of
+// the old figure refused) or settled whole (and the return owed back as paid); never settled and
+// reduced at once, and what the return credits, refunds and owes is always its worth.
+TEST_P(DinheiroVendaEngineTest, AReturnOnAccountAndTheSettlementOfItsReceivableAtOnceCountTheDebtOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString conta = pre_ + QStringLiteral("banco");
+  guarda_.semVigiar([&] {
+    db_->insert("locais_conta", {{"id", conta},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  int liquidadas = 0;
+  int abatidas = 0;
+  for (int rodada = 0; rodada < 10; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const VendaModel v = vender(2, {{"Fiado", 2000}});
+    const QString titulo =
+        db_->rawQuery("SELECT id FROM contas_receber WHERE venda_id = ?", {v.id}).value(0).value("id").toString();
+    ASSERT_FALSE(titulo.isEmpty());
+    std::mutex m;
+    QStringList recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0) {
+          DevolucaoVendaModel dev;
+          dev.vendaId = v.id;
+          dev.usuarioId = operador_.id;
+          dev.motivo = QStringLiteral("Produto com defeito");
+          dev.itens = {linhaDevolvida(v, 1)};
+          ReversaoFinanceiraService(d, &o).processarDevolucao(std::nullopt, caixa_, dev, true);
+        } else {
+          PedidoBaixaTitulo p;
+          p.tituloId = titulo;
+          p.valorCentavos = 2000;
+          p.formaPagamentoNome = QStringLiteral("PIX");
+          p.localContaId = conta;
+          p.dataBaixa = QDateTime::currentDateTimeUtc();
+          ContaReceberRepository(d, o).baixarRecebimento(p);
+        }
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << QStringLiteral("%1: %2").arg(terminal).arg(e.mensagem());
+      }
+    });
+    const DbRow t = db_->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo}).value(0);
+    const qint64 recebido = t.value("valor_recebido_centavos").toLongLong();
+    const DbRow dev =
+        db_->rawQuery(
+               "SELECT COUNT(*) AS n, COALESCE(SUM(valor_total_centavos), 0) AS total, "
+               "COALESCE(SUM(valor_reembolsado_centavos), 0) AS reembolsado, "
+               "COALESCE(SUM(valor_pendente_centavos), 0) AS pendente FROM devolucoes_venda WHERE venda_id = ?",
+               {v.id})
+            .value(0);
+    const qint64 devolvida = dev.value("n").toLongLong();
+    const qint64 devolvidoAoCliente = dev.value("reembolsado").toLongLong() + dev.value("pendente").toLongLong();
+    const std::string porque = recusas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LE(recusas.size(), 1) << porque;
+    if (recebido > 0) {
+      ++liquidadas;
+      // settled whole at the old figure: the title keeps it, the return (if made) goes back as paid
+      EXPECT_EQ(recebido, 2000) << porque;
+      EXPECT_EQ(t.value("valor_centavos").toLongLong(), 2000) << porque;
+      EXPECT_EQ(t.value("status").toString(), "RECEBIDO") << porque;
+      EXPECT_EQ(devolvidoAoCliente, devolvida ? 1000 : 0) << porque;
+    } else {
+      ++abatidas;
+      // the return went first: the debt is 10,00 and nothing was given back
+      EXPECT_EQ(devolvida, 1) << porque;
+      EXPECT_EQ(t.value("valor_centavos").toLongLong(), 1000) << porque;
+      EXPECT_EQ(t.value("status").toString(), "PENDENTE") << porque;
+      EXPECT_EQ(devolvidoAoCliente, 0) << porque;
+      EXPECT_EQ(inteiro("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ?", {titulo}), 0) << porque;
+    }
+    if (devolvida) EXPECT_EQ(dev.value("total").toLongLong(), 1000) << porque;
+  }
+  std::printf("[corrida] %d títulos liquidados antes, %d abatidos antes\n", liquidadas, abatidas);
+
+  // the same with the sale's cancellation, planned before: a title settled meanwhile is never
+  // cancelled with its money; the run ends for reconciliation, or the settlement is refused
+  int recebidosAntes = 0;
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE("cancelamento, rodada " + std::to_string(rodada));
+    const VendaModel v = vender(1, {{"Fiado", 1000}});
+    const QString titulo =
+        db_->rawQuery("SELECT id FROM contas_receber WHERE venda_id = ?", {v.id}).value(0).value("id").toString();
+    const CancellationPlan plano = orquestrador().montarPlanoCancelamento(v.id);
+    std::optional<CancelamentoVendaModel> run;
+    QStringList recusas;
+    std::mutex m;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0) {
+          const CancelamentoVendaModel r = orquestrador().executarCancelamento(
+              caixa_, plano, QStringLiteral("Desistência"), QStringLiteral("Cliente desistiu da compra"), operador_,
+              std::nullopt, {});
+          std::lock_guard lock(m);
+          run = r;
+        } else {
+          PedidoBaixaTitulo p;
+          p.tituloId = titulo;
+          p.valorCentavos = 1000;
+          p.formaPagamentoNome = QStringLiteral("PIX");
+          p.localContaId = conta;
+          p.dataBaixa = QDateTime::currentDateTimeUtc();
+          ContaReceberRepository(d, o).baixarRecebimento(p);
+        }
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << QStringLiteral("%1: %2").arg(terminal).arg(e.mensagem());
+      }
+    });
+    ASSERT_TRUE(run) << recusas.join(QStringLiteral(" | ")).toStdString();
+    const DbRow t = db_->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo}).value(0);
+    const std::string porque = recusas.join(QStringLiteral(" | ")).toStdString();
+    if (t.value("valor_recebido_centavos").toLongLong() > 0) {
+      ++recebidosAntes;
+      EXPECT_EQ(t.value("status").toString(), "RECEBIDO") << porque;
+      EXPECT_NE(run->status, StatusCancelamentoVenda::COMPLETED) << porque;
+      EXPECT_EQ(db_->rawQuery("SELECT status FROM vendas WHERE id = ?", {v.id}).value(0).value("status").toString(),
+                "RECONCILIACAO_NECESSARIA")
+          << porque;
+    } else {
+      EXPECT_EQ(t.value("status").toString(), "CANCELADO") << porque;
+      EXPECT_EQ(run->status, StatusCancelamentoVenda::COMPLETED) << porque;
+      EXPECT_EQ(recusas.size(), 1) << porque;
+    }
+  }
+  std::printf("[corrida] cancelamento: %d títulos recebidos antes\n", recebidosAntes);
+  outro->close();
 }
 
 // A cash sale committed while its session is being closed on another terminal, twelve rounds:

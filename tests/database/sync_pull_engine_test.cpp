@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sync_payload_codec.h"
@@ -233,11 +235,84 @@ TEST_P(SyncPullEngineTest, SalesKeepTheirNumbersAreNeverReopenedAndUpdatesWriteO
   pagina({mudanca("vendas", outra, "INSERT", {{"numero_venda", numero}, {"total_centavos", 10}})});
   EXPECT_EQ(linha("vendas", outra).value("numero_venda").toString(), numero + "_" + outra.left(6));
   EXPECT_EQ(linha("vendas", venda).value("numero_venda").toString(), numero);
+}
 
-  // a payment whose sale is not here is refused until the sale arrives
-  pagina({mudanca("venda_pagamentos", id("pg"), "INSERT", {{"venda_id", id("v-nao")}, {"valor_centavos", 5}})});
-  EXPECT_EQ(inconsistencias(id("pg"), "FK_VIOLATION"), 1);
-  EXPECT_TRUE(linha("venda_pagamentos", id("pg")).isEmpty());
+// A terminal's outbox may send a child before its parent (an edit merged into a pending creation
+// takes the creation's place after the child), and the server's pages keep that order: the child
+// waits for the parent, on a later page, and is then applied as if it had come after it.
+TEST_P(SyncPullEngineTest, AChildOnAPageBeforeItsParentsWaitsForItAndIsAppliedWhenItArrives) {
+  struct Caso {
+    const char* nome;
+    const char* entidade;
+    std::function<QVariantMap(const QString& pai)> filho;
+    std::function<QVariantMap(const QString& pai)> pai;
+    std::function<void(const QString& pai, const QString& filho)> conferir;
+  };
+  const QList<Caso> casos = {
+      {"entrada de estoque antes do produto", "movimentacoes_estoque",
+       [&](const QString& pai) {
+         return mudanca(
+             "movimentacoes_estoque", id("m-cedo"), "INSERT",
+             {{"produto_id", pai}, {"tipo", "ENTRADA"}, {"quantidade", 20.0}, {"motivo", "Estoque inicial"}});
+       },
+       [&](const QString& pai) {
+         QVariantMap p = produtoPayload(pai, id("b-cedo"), 700);
+         p.insert("estoque", 0.0);  // a creation's stock comes from its ledger
+         return mudanca("produtos", pai, "INSERT", p);
+       },
+       [&](const QString& pai, const QString& filho) {
+         EXPECT_DOUBLE_EQ(linha("produtos", pai).value("estoque").toDouble(), 20.0);
+         EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE id = ?", {filho}), 1);
+       }},
+      {"pagamento antes da venda", "venda_pagamentos",
+       [&](const QString& pai) {
+         return mudanca("venda_pagamentos", id("pg-cedo"), "INSERT",
+                        {{"venda_id", pai}, {"forma_pagamento_nome", "Dinheiro"}, {"valor_centavos", 500}});
+       },
+       [&](const QString& pai) {
+         return mudanca("vendas", pai, "INSERT",
+                        {{"numero_venda", id("N-cedo")}, {"status", "FINALIZADA"}, {"total_centavos", 500}});
+       },
+       [&](const QString& pai, const QString& filho) {
+         EXPECT_EQ(linha("venda_pagamentos", filho).value("venda_id").toString(), pai);
+         EXPECT_EQ(linha("venda_pagamentos", filho).value("valor_centavos").toLongLong(), 500);
+       }},
+      {"embalagem antes do produto", "produto_embalagens",
+       [&](const QString& pai) {
+         return mudanca("produto_embalagens", id("em-cedo"), "INSERT",
+                        {{"produto_id", pai},
+                         {"codigo_barras", id("cx12")},
+                         {"tipo_embalagem", "CX"},
+                         {"descricao_embalagem", "Caixa com 12"},
+                         {"fator_conversao", 12.0}});
+       },
+       [&](const QString& pai) { return mudanca("produtos", pai, "INSERT", produtoPayload(pai, id("b-em"), 300)); },
+       [&](const QString& pai, const QString& filho) {
+         EXPECT_EQ(linha("produto_embalagens", filho).value("produto_id").toString(), pai);
+         EXPECT_DOUBLE_EQ(linha("produto_embalagens", filho).value("fator_conversao").toDouble(), 12.0);
+       }},
+  };
+  qint64 cursor = 10;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString pai = id(c.nome).left(8) + UuidUtil::v4().left(8);
+    const QVariantMap filho = c.filho(pai);
+    const QString filhoId = filho.value("entity_id").toString();
+    pagina({filho}, ++cursor);
+    EXPECT_TRUE(linha(c.entidade, filhoId).isEmpty());
+    EXPECT_EQ(inconsistencias(filhoId, "AGUARDANDO_PAI"), 1);
+    pagina({filho}, ++cursor);  // the page again: one listing
+    EXPECT_EQ(inconsistencias(filhoId, "AGUARDANDO_PAI"), 1);
+    pagina({c.pai(pai)}, ++cursor);
+    c.conferir(pai, filhoId);
+    QStringList resto;
+    for (const DbRow& r : db_->rawQuery("SELECT tipo_inconsistencia, detalhes FROM sync_inconsistencias WHERE "
+                                        "entity_sync_id = ? AND resolvido = 0 AND tipo_inconsistencia = "
+                                        "'AGUARDANDO_PAI'",
+                                        {filhoId}))
+      resto << r.value("tipo_inconsistencia").toString() + ": " + r.value("detalhes").toString();
+    EXPECT_TRUE(resto.isEmpty()) << resto.join('\n').toStdString();
+  }
 }
 
 // The counter's draft travels with its own lines, then the closed sale with its lines under new

@@ -213,6 +213,10 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     // holds the sale's row on a server until commit: two returns of one sale are judged
     // one after the other, never both against the same balance
     tx.rawUpdate(QStringLiteral("UPDATE vendas SET version = version WHERE id = ?"), {devolucao.vendaId});
+    // and its receivables, as a settlement takes its title first: one settled on another terminal
+    // is either in before this return reads them or finds what the return wrote
+    tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE venda_id = ?"),
+                 {devolucao.vendaId});
     const ResumoElegibilidadeReversao el = verificarElegibilidade(devolucao.vendaId, tx);
     const QString n = el.numeroVenda;
     if (el.saldoElegivelCentavos <= 0)
@@ -339,26 +343,33 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       for (const DbRow& c : abertas) {
         const QString cid = rfTexto(c.value(QStringLiteral("id")));
         const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+        // each write holds only on the title as it was read: open and of the same value
+        auto gravar = [&](const QString& sets, QVariantList args) {
+          args << cid << v;
+          if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET %1 WHERE id = ? AND status = 'PENDENTE' AND "
+                                          "valor_centavos = ?")
+                               .arg(sets),
+                           args) != 1)
+            throw AppException(
+                QStringLiteral("Um título a receber da Venda #%1 foi alterado durante a devolução (recebido ou "
+                               "cancelado em outro terminal). Nada foi gravado: faça a devolução de novo.")
+                    .arg(n));
+        };
         if (total) {
-          tx.rawUpdate(
-              QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
-                             "motivo_cancelamento = ?, deletado_em = ?, atualizado_em = ? "
-                             "WHERE id = ?"),
-              {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora, cid});
+          gravar(QStringLiteral("status = 'CANCELADO', observacao = ?, motivo_cancelamento = ?, deletado_em = ?, "
+                                "atualizado_em = ?"),
+                 {QStringLiteral("Cancelado por devolução total da Venda #") + n, devolucao.motivo, agora, agora});
           creditoReceber += v;
         } else {
           if (resto < 1) break;
           if (resto < v) {
-            tx.rawUpdate(
-                QStringLiteral("UPDATE contas_receber SET valor_centavos = ?, observacao = ?, "
-                               "atualizado_em = ? WHERE id = ?"),
-                {v - resto, QStringLiteral("Abatido R$ %1 por devolução de item").arg(reais(resto)), agora, cid});
+            gravar(QStringLiteral("valor_centavos = ?, observacao = ?, atualizado_em = ?"),
+                   {v - resto, QStringLiteral("Abatido R$ %1 por devolução de item").arg(reais(resto)), agora});
             creditoReceber += resto;
             resto = 0;
           } else {
-            tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', observacao = ?, "
-                                        "atualizado_em = ? WHERE id = ?"),
-                         {QStringLiteral("Estornado por devolução parcial da Venda #") + n, agora, cid});
+            gravar(QStringLiteral("status = 'CANCELADO', observacao = ?, atualizado_em = ?"),
+                   {QStringLiteral("Estornado por devolução parcial da Venda #") + n, agora});
             creditoReceber += v;
             resto -= v;
           }

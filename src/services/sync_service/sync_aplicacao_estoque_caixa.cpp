@@ -63,7 +63,16 @@ bool SyncService::aplicarMovimentoEstoque(DatabaseTransaction& tx, const Alterac
   const QVariant quando = SyncCampos::ou(p, {"movement_time", "data_hora"}, a.agora);
 
   if (!produto) {
-    // kept in the ledger with the payload's product; no stock of this terminal is touched
+    // a product named but not here yet holds the movement until it arrives: a page may bring the
+    // movement before the product's creation, whose stock starts at 0 and comes only from here
+    const QString nomeado = SyncCampos::id(SyncCampos::primeiro(p, {"product_id", "produto_id"}));
+    const QString nomeadoSync = SyncCampos::texto(SyncCampos::primeiro(p, {"produto_sync_id", "product_sync_id"}));
+    if (!nomeado.isEmpty() || !nomeadoSync.trimmed().isEmpty())
+      throw PaiAusente(QStringLiteral("produtos"), nomeado.isEmpty() ? nomeadoSync.trimmed() : nomeado,
+                       QStringLiteral("Movimentação de estoque %1 aguarda o produto %2, que ainda não chegou a este "
+                                      "terminal.")
+                           .arg(a.entityId, nomeado.isEmpty() ? nomeadoSync.trimmed() : nomeado));
+    // a movement of no product is kept in the ledger; no stock of this terminal is touched
     safeInsert(
         tx, tabela,
         {{QStringLiteral("id"), a.entityId},

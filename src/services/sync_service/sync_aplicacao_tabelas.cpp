@@ -374,9 +374,17 @@ const QList<SyncService::TabelaAplicada>& SyncService::tabelasAplicadas() {
                  p.tx, SyncCampos::primeiro(p.a.payload, {"product_id", "produto_id"}),
                  SyncCampos::primeiro(p.a.payload, {"produto_sync_id", "product_sync_id"}), barras);
              if (!produto) {
-               p.sync.log(
-                   QStringLiteral("[PULL][AVISO] produto_embalagens ignorado: produto não encontrado localmente."));
-               return V::recusar;
+               // held until its product arrives: a later page may bring it
+               const QString nomeado =
+                   SyncCampos::texto(SyncCampos::primeiro(p.a.payload, {"product_id", "produto_id"})).trimmed();
+               if (nomeado.isEmpty()) {
+                 p.sync.log(QStringLiteral("[PULL][AVISO] produto_embalagens ignorado: sem produto."));
+                 return V::recusar;
+               }
+               throw PaiAusente(QStringLiteral("produtos"), nomeado,
+                                QStringLiteral("Embalagem %1 aguarda o produto %2, que ainda não chegou a este "
+                                               "terminal.")
+                                    .arg(p.a.entityId, nomeado));
              }
              p.valores.insert(QStringLiteral("produto_id"), *produto);
              return V::aplicar;

@@ -320,17 +320,14 @@ bool SyncService::aplicarPagamentoVenda(DatabaseTransaction& tx, const Alteracao
   const std::optional<QString> venda = sanitizarVendaId(tx, SyncCampos::primeiro(p, {"sale_id", "venda_id"}),
                                                         SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
   if (!venda) {
-    log(QStringLiteral(
-            "[PULL][INCONSISTENCIA][FK_VIOLATION] venda_pagamentos: venda pai não encontrada para sync_id=") +
-        a.entityId + QStringLiteral(". Inserção bloqueada."));
+    // held until its sale arrives: a later page may bring it, and a payment refused now is lost
     const QVariant vendaPayload = SyncCampos::primeiro(p, {"sale_id", "venda_id"});
-    registrarInconsistencia(
-        tx,
-        QStringLiteral("Pagamento de venda recebido mas venda pai (sale_id=") +
-            (SyncCampos::temValor(vendaPayload) ? SyncCampos::texto(vendaPayload) : QStringLiteral("null")) +
-            QStringLiteral(") não existe localmente."),
-        kVdPagamentos, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("FK_VIOLATION"));
-    return false;
+    const QString nomeada = SyncCampos::temValor(vendaPayload)
+                                ? SyncCampos::texto(vendaPayload)
+                                : SyncCampos::texto(SyncCampos::primeiro(p, {"venda_sync_id", "sale_sync_id"}));
+    throw PaiAusente(QStringLiteral("vendas"), nomeada,
+                     QStringLiteral("Pagamento %1 aguarda a venda %2, que ainda não chegou a este terminal.")
+                         .arg(a.entityId, nomeada.isEmpty() ? QStringLiteral("sem identificação") : nomeada));
   }
   QVariantMap m{
       {QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId},
