@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "auth_test_fixture.h"
+#include "core/app_exception.h"
 #include "models/cargo_model.h"
 #include "repositories/cargo_repository.h"
 #include "services/auth/perfil_acesso_form.h"
@@ -26,17 +27,18 @@ TEST(PerfilAcessoForm, LimitTextsFromStoredParameters) {
     QVariantMap params;
     Limites esperado;
   } casos[] = {
-      {{}, {"5", "5", "500.00", "1000.00", "1000000", "30"}},
-      {{{"max_discount_percent", 8}}, {"8.0", "8.0", "500.00", "1000.00", "1000000", "30"}},
+      {{}, {"5,00", "5,00", "500,00", "1.000,00", "1.000.000,00", "30"}},
+      {{{"max_discount_percent", 8}}, {"8,00", "8,00", "500,00", "1.000,00", "1.000.000,00", "30"}},
       {{{"max_item_discount_percent", 3.0},
         {"max_sale_discount_percent", 7},
         {"max_discount_percent", 8},
         {"max_price_reduction_percent", "doze"},
-        {"max_withdrawal_amount", 250},
+        {"max_withdrawal_amount", 2500},
         {"max_refund_amount", 45.678},
         {"max_credit_days", 12.5}},
-       {"3.0", "7.0", "250.00", "1000.00", "45.68", "12.5"}},
-      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}}, {"5", "5", "500.00", "1000.00", "123", "45"}},
+       {"3,00", "7,00", "2.500,00", "1.000,00", "45,68", "12,5"}},
+      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}},
+       {"5,00", "5,00", "500,00", "1.000,00", "123,00", "45"}},
   };
   for (const auto& c : casos) {
     const Limites l = PerfilAcessoForm::limitesDoPerfil(perfilCom(c.params));
@@ -47,32 +49,42 @@ TEST(PerfilAcessoForm, LimitTextsFromStoredParameters) {
     EXPECT_EQ(obtido, esperado);
   }
   const Limites novo = PerfilAcessoForm::limitesDoPerfil(std::nullopt);
-  EXPECT_EQ(QStringList({novo.descontoItem, novo.tetoEstorno, novo.tetoSuprimento}), QStringList({"5", "500", "1000"}));
+  EXPECT_EQ(QStringList({novo.descontoItem, novo.tetoEstorno, novo.tetoSuprimento}),
+            QStringList({"5,00", "500,00", "1.000,00"}));
 }
 
-TEST(PerfilAcessoForm, StoredParametersFromTheFields) {
+TEST(PerfilAcessoForm, StoredParametersFromTheFieldsAsBraziliansWriteThem) {
   Limites l;
   l.descontoItem = "3";
-  l.descontoVenda = " 7 ";
-  l.tetoEstorno = "45.678";
-  l.prazoFiado = "15.5";
-  l.tetoSangria = "-20";
+  l.descontoVenda = " 7,5 ";
+  l.tetoEstorno = "45,678";
+  l.prazoFiado = "15";
+  l.tetoSangria = "1.500,00";
+  l.tetoSuprimento = "";  // blank: the default
   QVariantMap p = PerfilAcessoForm::parametrosDosLimites(l);
   EXPECT_EQ(p.size(), 8);
   EXPECT_FALSE(p.contains("max_price_reduction_percent"));  // no price is reduced at the counter
-  EXPECT_DOUBLE_EQ(p["max_discount_percent"].toDouble(), 7);
+  EXPECT_DOUBLE_EQ(p["max_item_discount_percent"].toDouble(), 3);
+  EXPECT_DOUBLE_EQ(p["max_discount_percent"].toDouble(), 7.5);
   EXPECT_DOUBLE_EQ(p["max_refund_amount"].toDouble(), 45.678);
   EXPECT_EQ(p["max_refund_cents"].toLongLong(), 4567);
-  EXPECT_EQ(p["max_credit_days"].toLongLong(), 30);
-  EXPECT_DOUBLE_EQ(p["max_withdrawal_amount"].toDouble(), -20);
+  EXPECT_EQ(p["max_credit_days"].toLongLong(), 15);
+  EXPECT_DOUBLE_EQ(p["max_withdrawal_amount"].toDouble(), 1500);
+  EXPECT_DOUBLE_EQ(p["max_supply_amount"].toDouble(), 1000);
 
-  l.descontoItem = "5,5";   // a decimal comma is not a number here
-  l.tetoEstorno = "45.67";  // 45.67 * 100 is 4566.999... in binary
-  l.descontoVenda = "nan";
-  p = PerfilAcessoForm::parametrosDosLimites(l);
-  EXPECT_DOUBLE_EQ(p["max_item_discount_percent"].toDouble(), 5);
-  EXPECT_DOUBLE_EQ(p["max_sale_discount_percent"].toDouble(), 5);
-  EXPECT_EQ(p["max_refund_cents"].toLongLong(), 4567);
+  l.tetoEstorno = "45,67";  // 45.67 * 100 is 4566.999... in binary
+  EXPECT_EQ(PerfilAcessoForm::parametrosDosLimites(l)["max_refund_cents"].toLongLong(), 4567);
+
+  // text that is not such a number is refused by the field's name, never stored as a default
+  const std::pair<QString Limites::*, const char*> ruins[] = {
+      {&Limites::descontoVenda, "nan"},        {&Limites::descontoItem, "5.5"},  {&Limites::tetoSangria, "1,500.00"},
+      {&Limites::tetoSuprimento, "mil reais"}, {&Limites::prazoFiado, "15,5"}, {&Limites::tetoEstorno, "1.50"}};
+  for (const auto& [campo, texto] : ruins) {
+    SCOPED_TRACE(texto);
+    Limites r;
+    r.*campo = QString::fromLatin1(texto);
+    EXPECT_THROW(PerfilAcessoForm::parametrosDosLimites(r), AppException);
+  }
 }
 
 TEST(PerfilAcessoForm, GroupsKeepCatalogueOrderAndSearchNarrowsThem) {

@@ -898,7 +898,8 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
 }
 
 // A pulled movement keeps the user of the terminal that made it; one from a peer that sends no
-// user (an older release) is applied all the same and gets none, not this terminal's operator.
+// user (an older release) is applied all the same and gets none, not this terminal's operator;
+// one naming a product not here yet waits for it.
 TEST_F(SyncRamosTest, APulledMovementKeepsItsWritersUserAndAnOlderPeersRowHasNone) {
   struct AoFim {
     ~AoFim() { AuditContext::clear(); }
@@ -930,12 +931,22 @@ TEST_F(SyncRamosTest, APulledMovementKeepsItsWritersUserAndAnOlderPeersRowHasNon
         db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
     pagina({mudanca("movimentacoes_estoque", id, "INSERT", p)});
     const DbRows r = db_->rawQuery("SELECT usuario_id FROM movimentacoes_estoque WHERE id = ?", {id});
+    if (p.value("produto_id") != produto) {
+      // a product not here yet holds the movement until it arrives
+      EXPECT_TRUE(r.isEmpty());
+      EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias WHERE entity_sync_id = ? AND "
+                                   "tipo_inconsistencia = 'AGUARDANDO_PAI' AND resolvido = 0",
+                                   {id})
+                    .value_or(-1),
+                1);
+      continue;
+    }
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.first().value("usuario_id").toString(), c.usuario.toString());
     EXPECT_EQ(r.first().value("usuario_id").isNull(), c.usuario.isNull());
     const double depois =
         db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble();
-    EXPECT_DOUBLE_EQ(depois - antes, p.value("produto_id") == produto ? 1.0 : 0.0);
+    EXPECT_DOUBLE_EQ(depois - antes, 1.0);
   }
 }
 

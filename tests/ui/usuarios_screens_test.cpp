@@ -353,13 +353,23 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   ASSERT_TRUE(f);
   QStringList textos;
   for (auto* c : f->camposLimite()) textos << c->text();
-  EXPECT_EQ(textos, QStringList({"5", "5", "500.00", "1000.00", "1000000", "30"}));
+  // written as Brazilians write numbers, and read back so
+  EXPECT_EQ(textos, QStringList({"5,00", "5,00", "500,00", "1.000,00", "1.000.000,00", "30"}));
   f->setBusca("estoque");
   f->alternar("PDV_VIEW");
   f->alternarModulo("ESTOQUE");
   const QStringList escolhidas = f->selecionadas();
   EXPECT_GE(escolhidas.size(), 2);
-  f->camposLimite()[4]->setText("45.678");
+  // typed as the user types them: a comma in the discount, the refund ceiling's digits
+  for (const auto& [campo, teclas] : {std::pair{0, "5,5"}, std::pair{4, "4567"}}) {
+    QLineEdit* e = f->camposLimite()[campo]->input();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, QString::fromLatin1(teclas));
+  }
+  EXPECT_EQ(f->camposLimite()[0]->text(), "5,5");
+  EXPECT_EQ(f->camposLimite()[4]->text(), "45,67");
   s.resize(1280, 1700);
   QTest::qWait(150);
   EXPECT_TRUE(s.grab().save(foto("perfil_acesso_form.png")));
@@ -370,6 +380,8 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   EXPECT_TRUE(salvo->isSystem);
   EXPECT_EQ(salvo->permissionCodes, QSet<QString>(escolhidas.begin(), escolhidas.end()));
   EXPECT_EQ(salvo->parametros.value("max_refund_cents").toLongLong(), 4567);
+  EXPECT_DOUBLE_EQ(salvo->parametros.value("max_item_discount_percent").toDouble(), 5.5);
+  EXPECT_DOUBLE_EQ(salvo->parametros.value("max_supply_amount").toDouble(), 1000);
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-2' AND evento = 'perfil.criado'"), 1);
 }
 

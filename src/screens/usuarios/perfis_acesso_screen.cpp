@@ -138,14 +138,18 @@ PerfilAcessoFormPage::PerfilAcessoFormPage(std::optional<CargoModel> perfil, QLi
 
   // limits
   const PerfilAcessoForm::Limites l = PerfilAcessoForm::limitesDoPerfil(perfil_);
+  enum class Tipo { percentual, dinheiro, dias };
   const struct {
     const char* rotulo;
     const char* dica;
     QString valor;
-  } campos[] = {
-      {"Desconto Máx. Item (%)", "ex: 5.0", l.descontoItem}, {"Desconto Máx. Venda (%)", "ex: 5.0", l.descontoVenda},
-      {"Teto Sangria (R$)", "ex: 500.00", l.tetoSangria},    {"Teto Suprimento (R$)", "ex: 1000.00", l.tetoSuprimento},
-      {"Teto Estorno (R$)", "ex: 500.00", l.tetoEstorno},    {"Prazo Máx. Fiado (Dias)", "ex: 30", l.prazoFiado}};
+    Tipo tipo;
+  } campos[] = {{"Desconto Máx. Item (%)", "ex: 5,00", l.descontoItem, Tipo::percentual},
+                {"Desconto Máx. Venda (%)", "ex: 5,00", l.descontoVenda, Tipo::percentual},
+                {"Teto Sangria (R$)", "ex: 500,00", l.tetoSangria, Tipo::dinheiro},
+                {"Teto Suprimento (R$)", "ex: 1.000,00", l.tetoSuprimento, Tipo::dinheiro},
+                {"Teto Estorno (R$)", "ex: 500,00", l.tetoEstorno, Tipo::dinheiro},
+                {"Prazo Máx. Fiado (Dias)", "ex: 30", l.prazoFiado, Tipo::dias}};
   auto* lim = new QWidget;
   auto* limGrid = new QGridLayout(lim);
   limGrid->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +159,14 @@ PerfilAcessoFormPage::PerfilAcessoFormPage(std::optional<CargoModel> perfil, QLi
     o.label = QString::fromUtf8(c.rotulo);
     o.hint = QString::fromUtf8(c.dica);
     o.initialValue = c.valor;
-    auto* f = new AppTextField(o);
-    f->input()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // the kit's number fields: what is typed is shown and read the Brazilian way
+    AppTextField* f = nullptr;
+    if (c.tipo == Tipo::percentual)
+      f = new AppPercentageField(o);
+    else if (c.tipo == Tipo::dinheiro)
+      f = new AppCurrencyField(o);
+    else
+      f = new AppNumberField(o, AppNumberField::NumberOptions{.decimal = false});
     limites_ << f;
     limGrid->addWidget(f, i < 3 ? 0 : 1, i < 3 ? i : i - 3);
     ++i;

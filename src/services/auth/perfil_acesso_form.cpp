@@ -1,7 +1,13 @@
 #include "services/auth/perfil_acesso_form.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
+
+#include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/mask_utils.h"
 
 namespace PerfilAcessoForm {
 
@@ -21,17 +27,31 @@ std::optional<double> numeroDoParametro(const QVariantMap& p, const char* chave)
   }
 }
 
-double lerRealDoPerfil(const QString& texto, double padrao) {
-  bool ok = false;
-  const double v = texto.trimmed().toDouble(&ok);
-  return (ok && std::isfinite(v)) ? v : padrao;
+// A field's text as the form writes it: points group thousands, a comma starts the decimals.
+// Blank takes the default; anything else that is not such a number is refused by its name.
+double lerNumeroDoCampo(const QString& texto, double padrao, const QString& campo) {
+  QString t = texto.trimmed();
+  t.remove(QLatin1Char(' '));
+  if (t.isEmpty()) return padrao;
+  static const QRegularExpression forma(QStringLiteral("^-?(?:[0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,[0-9]+)?$"));
+  bool ok = forma.match(t).hasMatch();
+  const double v = ok ? t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok) : 0.0;
+  if (!ok || !std::isfinite(v))
+    throw AppException(
+        QStringLiteral("%1: \"%2\" não é um número. Use a vírgula para as casas decimais, como em 1.500,00.")
+            .arg(campo, texto.trimmed()));
+  return v;
 }
 
-qint64 lerInteiro(const QString& texto, qint64 padrao) {
-  bool ok = false;
-  const qint64 v = texto.trimmed().toLongLong(&ok);
-  return ok ? v : padrao;
+qint64 lerDiasDoCampo(const QString& texto, qint64 padrao, const QString& campo) {
+  if (texto.trimmed().isEmpty()) return padrao;
+  QString erro;
+  const std::optional<qint64> v = MaskUtils::parseBrInteiro(texto, &erro);
+  if (!v) throw AppException(QStringLiteral("%1: %2").arg(campo, erro));
+  return *v;
 }
+
+QString dinheiro(double reais) { return CurrencyFormatter::formatCentavos(std::llround(reais * 100.0), false); }
 
 }  // namespace
 
@@ -39,8 +59,7 @@ Limites limitesDoPerfil(const std::optional<CargoModel>& perfil) {
   Limites l;
   if (!perfil) return l;
   const QVariantMap& p = perfil->parametros;
-  auto umaCasa = [](double v) { return QString::number(v, 'f', 1); };
-  auto duasCasas = [](double v) { return QString::number(v, 'f', 2); };
+  auto umaCasa = [](double v) { return MaskUtils::formatarPercentual(v); };
   const auto geral = numeroDoParametro(p, "max_discount_percent");
   if (const auto v = numeroDoParametro(p, "max_item_discount_percent"))
     l.descontoItem = umaCasa(*v);
@@ -50,24 +69,27 @@ Limites limitesDoPerfil(const std::optional<CargoModel>& perfil) {
     l.descontoVenda = umaCasa(*v);
   else if (geral)
     l.descontoVenda = umaCasa(*geral);
-  l.tetoSangria = duasCasas(numeroDoParametro(p, "max_withdrawal_amount").value_or(500));
-  l.tetoSuprimento = duasCasas(numeroDoParametro(p, "max_supply_amount").value_or(1000));
+  l.tetoSangria = dinheiro(numeroDoParametro(p, "max_withdrawal_amount").value_or(500));
+  l.tetoSuprimento = dinheiro(numeroDoParametro(p, "max_supply_amount").value_or(1000));
   if (const auto v = numeroDoParametro(p, "max_refund_amount"))
-    l.tetoEstorno = duasCasas(*v);
+    l.tetoEstorno = dinheiro(*v);
   else
-    l.tetoEstorno = QString::number(static_cast<double>(perfil->maxRefundCents()) / 100.0, 'f', 0);
+    l.tetoEstorno = CurrencyFormatter::formatCentavos(perfil->maxRefundCents(), false);
   const QVariant fiado = p.value(QStringLiteral("max_credit_days"));
   if (fiado.typeId() == QMetaType::Double)
-    l.prazoFiado = QString::number(fiado.toDouble(), 'g', 15);
+    l.prazoFiado = CurrencyFormatter::formatQuantity(fiado.toDouble());
   else if (numeroDoParametro(p, "max_credit_days"))
     l.prazoFiado = QString::number(fiado.toLongLong());
   return l;
 }
 
 QVariantMap parametrosDosLimites(const Limites& l) {
-  const double item = lerRealDoPerfil(l.descontoItem, 5);
-  const double venda = lerRealDoPerfil(l.descontoVenda, 5);
-  const double estorno = lerRealDoPerfil(l.tetoEstorno, 500);
+  const double item = lerNumeroDoCampo(l.descontoItem, 5, QStringLiteral("Desconto Máx. Item (%)"));
+  const double venda = lerNumeroDoCampo(l.descontoVenda, 5, QStringLiteral("Desconto Máx. Venda (%)"));
+  const double estorno = lerNumeroDoCampo(l.tetoEstorno, 500, QStringLiteral("Teto Estorno (R$)"));
+  const double sangria = lerNumeroDoCampo(l.tetoSangria, 500, QStringLiteral("Teto Sangria (R$)"));
+  const double suprimento = lerNumeroDoCampo(l.tetoSuprimento, 1000, QStringLiteral("Teto Suprimento (R$)"));
+  const qint64 dias = lerDiasDoCampo(l.prazoFiado, 30, QStringLiteral("Prazo Máx. Fiado (Dias)"));
   // centavos from reais: rounded to a millionth first, so 45.67 gives 4567 and not 4566
   double centavos = std::trunc(std::round(estorno * 100.0 * 1e6) / 1e6);
   constexpr double kMax = static_cast<double>(std::numeric_limits<qint64>::max() / 2);
@@ -75,9 +97,9 @@ QVariantMap parametrosDosLimites(const Limites& l) {
   return {{QStringLiteral("max_item_discount_percent"), item},
           {QStringLiteral("max_sale_discount_percent"), venda},
           {QStringLiteral("max_discount_percent"), std::max(item, venda)},
-          {QStringLiteral("max_withdrawal_amount"), lerRealDoPerfil(l.tetoSangria, 500)},
-          {QStringLiteral("max_supply_amount"), lerRealDoPerfil(l.tetoSuprimento, 1000)},
-          {QStringLiteral("max_credit_days"), lerInteiro(l.prazoFiado, 30)},
+          {QStringLiteral("max_withdrawal_amount"), sangria},
+          {QStringLiteral("max_supply_amount"), suprimento},
+          {QStringLiteral("max_credit_days"), dias},
           {QStringLiteral("max_refund_amount"), estorno},
           {QStringLiteral("max_refund_cents"), static_cast<qint64>(centavos)}};
 }

@@ -12,20 +12,20 @@
 // What the access-profile form shows and stores, apart from its widgets.
 namespace PerfilAcessoForm {
 
-// The six limit fields as texts, in the order of the form.
+// The six limit fields as texts, in the order of the form, written the Brazilian way.
 struct Limites {
-  QString descontoItem = QStringLiteral("5");
-  QString descontoVenda = QStringLiteral("5");
-  QString tetoSangria = QStringLiteral("500");
-  QString tetoSuprimento = QStringLiteral("1000");
-  QString tetoEstorno = QStringLiteral("500");
+  QString descontoItem = QStringLiteral("5,00");
+  QString descontoVenda = QStringLiteral("5,00");
+  QString tetoSangria = QStringLiteral("500,00");
+  QString tetoSuprimento = QStringLiteral("1.000,00");
+  QString tetoEstorno = QStringLiteral("500,00");
   QString prazoFiado = QStringLiteral("30");
 };
 
 // A new profile's defaults, or the texts of a stored profile's parameters.
 Limites limitesDoPerfil(const std::optional<CargoModel>& perfil);
-// The eight parameters stored with a profile; a field that is not a number (point as the
-// decimal separator) takes its default.
+// The eight parameters stored with a profile. A blank field takes its default; one that is not
+// a number as Brazilians write it ("1.500,00", "5,5") is refused with an AppException naming it.
 QVariantMap parametrosDosLimites(const Limites& limites);
 
 struct Grupo {

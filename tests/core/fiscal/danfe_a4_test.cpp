@@ -234,7 +234,7 @@ TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   const QString junto = QString(t).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
   for (const char* s :
        {"R$ 9,50", "1,5", "18%", "0%", "CONSUMIDOR FINAL", "BELÉM - PA", "SEM OCORRÊNCIA DE TRANSPORTE", "9-SEM FRETE",
-        "12.500 kg", "OPTANTE PELO SIMPLES NACIONAL", "Total IBS: R$ 0,00 | Total CBS: R$ 0,90",
+        "12,500 kg", "OPTANTE PELO SIMPLES NACIONAL", "Total IBS: R$ 0,00 | Total CBS: R$ 0,90",
         "Texto fixo da empresa", "Operador: Ana | Terminal: Caixa 02", "palavra final"}) {
     EXPECT_TRUE(junto.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
   }

@@ -167,9 +167,9 @@ TEST(DanfseTermico, LinhasDeRotuloEValorNomeDaEmpresaELinhasCondicionais) {
   EXPECT_TRUE(t.contains(QStringLiteral("<<BOLD_ON>>000000457<<BOLD_OFF>>")));
   EXPECT_TRUE(t.contains(QStringLiteral("<<BOLD_ON>>OFICINA TAPAJÓS<<BOLD_OFF>>")));
   EXPECT_TRUE(t.contains(QStringLiteral("Desconto Incond.:")));
-  EXPECT_TRUE(t.contains(QStringLiteral("- R$ 10.50")));
-  EXPECT_TRUE(t.contains(QStringLiteral("SIM (R$ 28.80)")));
-  EXPECT_TRUE(t.contains(QStringLiteral("2.00%")));
+  EXPECT_TRUE(t.contains(QStringLiteral("- R$ 10,50")));
+  EXPECT_TRUE(t.contains(QStringLiteral("SIM (R$ 28,80)")));
+  EXPECT_TRUE(t.contains(QStringLiteral("2,00%")));
 
   const Sem s = semExtras();
   const QString m = danfse().formatarDanfseTermico(s.d, s.e, false, s.n);
@@ -310,8 +310,8 @@ TEST_F(DanfsePdf, UmaPaginaComQrDaConsultaECodigo128DaChaveInteiraInclusiveComLe
     const QString t = texto(pdf);
     for (const QString& esperado :
          {QStringLiteral("Nº 000000457"), NFSeDanfseService::_formatarChaveNacional(n.chaveAcesso),
-          QStringLiteral("Amb: HOMOLOGAÇÃO"), QStringLiteral("2.00%"), QStringLiteral("R$ 1500.50"),
-          QStringLiteral("R$ 1411.84"), QStringLiteral("CPF/CNPJ: 12.ABC.345/01DE-35"), QStringLiteral("| NBS: 1.2001.10.00"),
+          QStringLiteral("Amb: HOMOLOGAÇÃO"), QStringLiteral("2,00%"), QStringLiteral("R$ 1.500,50"),
+          QStringLiteral("R$ 1.411,84"), QStringLiteral("CPF/CNPJ: 12.ABC.345/01DE-35"), QStringLiteral("| NBS: 1.2001.10.00"),
           QStringLiteral("Competência: 25/03/2026")})
       EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString() << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("NÃO AUTORIZADO")));

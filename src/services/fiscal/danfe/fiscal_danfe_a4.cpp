@@ -384,7 +384,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
           d.modFrete == QStringLiteral("9") ? QStringLiteral("SEM OCORRÊNCIA DE TRANSPORTE") : QStringLiteral("-");
     const std::optional<QString> ufVeiculo = d.transpUfVeiculo ? d.transpUfVeiculo : d.transpUf;
     const auto peso = [](const std::optional<double>& kg) {
-      return kg && *kg > 0 ? QString::number(*kg, 'f', 3) + QStringLiteral(" kg") : QStringLiteral("-");
+      return kg && *kg > 0 ? MaskUtils::formatarQuantidade(*kg, 3) + QStringLiteral(" kg") : QStringLiteral("-");
     };
     const QString cnpjTransp =
         a4Aparado(d.transpCnpjCpf).isEmpty() ? QStringLiteral("-") : MaskUtils::formatarCpfCnpj(*d.transpCnpjCpf);
@@ -434,7 +434,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
           tableCell(a4Moeda(g.baseCentavos), Qt::AlignRight),
           tableCell(a4Moeda(g.icmsCentavos), Qt::AlignRight),
           tableCell(g.baseCentavos > 0 && i.aliquotaIcms > 0
-                        ? QString::number(i.aliquotaIcms, 'f', 0) + QLatin1Char('%')
+                        ? CurrencyFormatter::formatQuantity(i.aliquotaIcms) + QLatin1Char('%')
                         : QStringLiteral("0%")),
       });
     }
@@ -455,7 +455,7 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
                                                   static_cast<double>(x.baseTributos)
                                             : 0.0;
       info.push_back(texto(QStringLiteral("Valor aprox. dos tributos: ") + a4Moeda(x.tributos->totalCentavos) +
-                               QStringLiteral(" (") + QString::number(pct, 'f', 2) + QStringLiteral("%) Fonte: ") +
+                               QStringLiteral(" (") + MaskUtils::formatarPercentual(pct) + QStringLiteral("%) Fonte: ") +
                                x.tributos->fonte + QLatin1Char('.'),
                            f6));
     }

@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 
 #include "core/app_exception.h"
+#include "core/utils/mask_utils.h"
 #include "services/fiscal/danfe/danfe_pdf_layout.h"
 #include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/printing/documento_impressao_apoio.h"
@@ -199,7 +200,7 @@ std::vector<Bloco> blocos(const NfseDpsModel& d, const EmpresaModel& e, const Nf
                      celula(QStringLiteral("DESC. INCONDICIONADO"), moeda(d.valorDescontoIncondicionadoCentavos)),
                      celula(QStringLiteral("DEDUÇÕES LEGAIS"), moeda(d.valorDeducoesCentavos)),
                      celula(QStringLiteral("BASE DE CÁLCULO ISS"), moeda(d.baseCalculoIssCentavos)),
-                     celula(QStringLiteral("ALÍQUOTA ISS"), QString::number(d.aliquotaIss, 'f', 2) + QLatin1Char('%')),
+                     celula(QStringLiteral("ALÍQUOTA ISS"), MaskUtils::formatarPercentual(d.aliquotaIss) + QLatin1Char('%')),
                      celula(QStringLiteral("VALOR DO ISSQN"), moeda(d.valorIssCentavos)),
                      celula(QStringLiteral("ISS RETIDO"), d.issRetido ? QStringLiteral("SIM") : QStringLiteral("NÃO"))}),
               linha({celula(QStringLiteral("RET. PIS"), moeda(d.valorRetPisCentavos)),

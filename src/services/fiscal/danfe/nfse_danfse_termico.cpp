@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "services/fiscal/danfe/danfe_texto_termico.h"
 
 NFSeDanfseService& NFSeDanfseService::instance() {
@@ -48,9 +50,8 @@ QString NFSeDanfseService::_formatarData(const QString& data) {
 }
 
 QString NFSeDanfseService::_valor(qint64 centavos) {
-  const qint64 a = qAbs(centavos);
-  return (centavos < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100) + QLatin1Char('.') +
-         QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+  const QString t = CurrencyFormatter::formatCentavos(qAbs(centavos), false);
+  return centavos < 0 ? QLatin1Char('-') + t : t;
 }
 
 QString NFSeDanfseService::formatarDanfseTermico(const NfseDpsModel& dps, const EmpresaModel& e, bool papelLargo,
@@ -111,7 +112,7 @@ QString NFSeDanfseService::formatarDanfseTermico(const NfseDpsModel& dps, const 
   if (dps.valorDeducoesCentavos > 0)
     t.row(QStringLiteral("Deducoes / Reducoes:"), QStringLiteral("- ") + real(dps.valorDeducoesCentavos));
   t.row(QStringLiteral("Base Calculo ISS:"), real(dps.baseCalculoIssCentavos));
-  t.row(QStringLiteral("Aliquota ISS:"), QString::number(dps.aliquotaIss, 'f', 2) + QLatin1Char('%'));
+  t.row(QStringLiteral("Aliquota ISS:"), MaskUtils::formatarPercentual(dps.aliquotaIss) + QLatin1Char('%'));
   t.row(QStringLiteral("Valor ISS:"), real(dps.valorIssCentavos));
   if (dps.issRetido)
     t.row(QStringLiteral("ISS Retido na Fonte:"),
