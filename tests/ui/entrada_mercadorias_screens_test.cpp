@@ -44,6 +44,7 @@
 #include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
+#include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_product_search_autocomplete.h"
 
@@ -828,6 +829,15 @@ TEST_F(EntradaScreensTest, TheWizardPostsTheEntryAndTheHistoryReopensIt) {
   saveScreenshot(s.get(), QStringLiteral("importar_nfe_etapa3"));
   ASSERT_EQ(s->parcelas().size(), 3);
   EXPECT_EQ(s->parcelas().last().valorCentavos, 334);
+  // each instalment's date is whole in its box, clear button and all
+  for (int i = 0; i < 3; ++i) {
+    auto* campo = s->findChild<CustomDateField*>(QStringLiteral("vencimentoParcela%1").arg(i));
+    ASSERT_TRUE(campo);
+    QLineEdit* e = campo->input();
+    ASSERT_EQ(e->text().size(), 10) << e->text().toStdString();
+    EXPECT_GE(e->contentsRect().width() - 4, e->fontMetrics().horizontalAdvance(e->text()))
+        << "parcela " << i << ": a caixa tem " << e->contentsRect().width() << " px";
+  }
   // the review says, before the button, that the file proves nothing by itself
   auto* situacao = s->findChild<QLabel*>(QStringLiteral("textoSituacaoFiscalEntrada"));
   ASSERT_TRUE(situacao);

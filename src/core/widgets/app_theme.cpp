@@ -33,6 +33,11 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
   selection-background-color: @SEL@; }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus,
 QDateEdit:focus { border: 1.5px solid @P@; }
+/* the drop-down's button inside the box's own border: unstyled it draws a sunken bevel that
+   reads as the box's edge cut off */
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none;
+  background: transparent; }
+QComboBox::down-arrow { image: url(:/tema/seta_lista.png); width: 12px; height: 12px; }
 QLineEdit[error="true"] { border: 1px solid @ERR@; }
 QLineEdit[error="true"]:focus { border: 1.5px solid @ERR@; }
 QMenu { background-color: @CARD@; border: 1px solid #E2E8F0; border-radius: @BR@px; }

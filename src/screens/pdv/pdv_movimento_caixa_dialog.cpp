@@ -152,6 +152,8 @@ PdvMovimentoCaixaDialog::PdvMovimentoCaixaDialog(QWidget* context, CaixaModel ca
   sugeridos->setAutoRaise(true);
   sugeridos->setToolTip(QStringLiteral("Motivos sugeridos"));
   sugeridos->setPopupMode(QToolButton::InstantPopup);
+  // its glyph is the arrow: the style's own menu mark would be a second one
+  sugeridos->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
   auto* menu = new QMenu(sugeridos);
   for (const QString& m : motivosSugeridos(tipo)) menu->addAction(m, this, [this, m] { escolherMotivo(m); });
   sugeridos->setMenu(menu);
