@@ -336,6 +336,50 @@ TEST(AppDataTable, ColumnsMakeRoomForWhatTheirCellsSay) {
   QTRY_VERIFY(!table->cellIsCut(0, 0));
 }
 
+// The payables' list at 1366: fixed columns wider than their captions and figures give up that
+// blank room before a caption is cut ("DESCRIÇÃO DA DESF", "FORNECEDOR" cut while "SALDO" kept 110 px).
+TEST(AppDataTable, AFixedColumnGivesUpItsBlankRoomBeforeACaptionIsCut) {
+  AppliedTheme tema;
+  QWidget window;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn::of(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
+               AppDataColumn::of(QStringLiteral("DESCRIÇÃO DA DESPESA"), 4, {}, Qt::AlignLeft, QStringLiteral("d")),
+               AppDataColumn::of(QStringLiteral("FORNECEDOR / BENEFICIÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("f")),
+               AppDataColumn::of(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("v")),
+               AppDataColumn::of(QStringLiteral("VALOR TOTAL"), 1, 110.0, Qt::AlignRight, QStringLiteral("t")),
+               AppDataColumn::of(QStringLiteral("VALOR PAGO"), 1, 110.0, Qt::AlignRight, QStringLiteral("p")),
+               AppDataColumn::of(QStringLiteral("SALDO"), 1, 110.0, Qt::AlignRight, QStringLiteral("s")),
+               AppDataColumn::of(QStringLiteral("STATUS"), 1, 110.0, Qt::AlignCenter, QStringLiteral("st"))};
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  table->setItems({{{QStringLiteral("doc"), QStringLiteral("PAG-0001")},
+                    {QStringLiteral("d"), QStringLiteral("Compra de mercadorias para revenda do mês")},
+                    {QStringLiteral("f"), QStringLiteral("Distribuidora de Alimentos Serra Verde Ltda")},
+                    {QStringLiteral("v"), QStringLiteral("30/01/2027")},
+                    {QStringLiteral("t"), QStringLiteral("R$ 1.250,50")},
+                    {QStringLiteral("p"), QStringLiteral("R$ 0,00")},
+                    {QStringLiteral("s"), QStringLiteral("R$ 1.250,50")},
+                    {QStringLiteral("st"), QStringLiteral("Em aberto")}}});
+  window.resize(1000, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QHeaderView* header = table->view()->horizontalHeader();
+  QTRY_VERIFY(table->view()->viewport()->width() > 900);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < header->count(); ++i) {
+    const QString caption = header->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_TRUE(header->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty())
+        << caption.toStdString() << " cortada em " << header->sectionSize(i) << " px";
+  }
+  for (int c : {0, 3, 4, 5, 6, 7}) EXPECT_FALSE(table->cellIsCut(0, c)) << "coluna " << c;
+  int soma = 0;
+  for (int i = 0; i < header->count(); ++i) soma += header->sectionSize(i);
+  EXPECT_LE(soma, table->view()->viewport()->width() + 1);
+  // with room for all, the fixed columns keep their widths
+  window.resize(1800, 300);
+  QTRY_COMPARE(header->sectionSize(6), 110);
+}
+
 // Under the program's style sheet the captions are painted with the font they are measured with:
 // a caption that fits is drawn as wide as measured; one that does not is elided and reads whole in
 // its tooltip.
@@ -349,7 +393,7 @@ TEST(AppDataTable, CaptionsPaintWithTheFontTheyAreMeasuredWith) {
   auto* table = new AppDataTable(o, &window);
   (new QVBoxLayout(&window))->addWidget(table);
   table->setItems({{{QStringLiteral("a"), QStringLiteral("x")}}});
-  // too narrow for all the captions: the fixed widths stay and the captions that do not fit are cut
+  // too narrow for all the captions: the captions that do not fit are cut
   window.resize(300, 300);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -467,25 +467,63 @@ void AppDataTable::layoutColumns() {
   const auto& columns = model_->columns();
   if (columns.isEmpty()) return;
   const int available = view_->viewport()->width();
-  int fixed = 0;
-  int flexTotal = 0;
-  for (const auto& c : columns) {
-    if (c.width) {
-      fixed += qRound(*c.width);
-    } else {
-      flexTotal += std::max(1, c.flex);
-    }
-  }
-  const int free = std::max(0, available - fixed);
-  QList<int> widths;
-  for (const auto& c : columns)
-    widths << (c.width ? qRound(*c.width) : (flexTotal > 0 ? free * std::max(1, c.flex) / flexTotal : 0));
-  // Every column keeps room for its caption and, as far as the width goes, for its widest cell; a
-  // fixed column grows past its width only into what the flex columns can spare.
   QHeaderView* header = view_->horizontalHeader();
   header->ensurePolished();
   const QFontMetrics captions = header->fontMetrics();
   medirCelulas();
+  const auto margensDa = [&](int i) {
+    return (i == 0 ? kEdgePadding : kCellPadding) + (i == columns.size() - 1 ? kEdgePadding : kCellPadding);
+  };
+  const auto legendaDa = [&](int i) {
+    return captions.horizontalAdvance(columns.at(i).label.toUpper()) + 2 * kCellPadding + 2;
+  };
+  // A fixed column's width, less what it holds beyond its own caption and cells where not even the
+  // captions of all fit: that is given up first, so that no caption is cut while another column
+  // keeps blank room.
+  QList<int> fixa(columns.size(), 0);
+  {
+    int pisos = 0, folgaTotal = 0;
+    QList<int> folga(columns.size(), 0);
+    for (int i = 0; i < columns.size(); ++i) {
+      const auto& c = columns.at(i);
+      const bool propria = !c.header && !c.isActionCell();
+      if (c.width) {
+        fixa[i] = qRound(*c.width);
+        pisos += fixa.at(i);
+        if (propria) {
+          const int celulas = larguraCelulas_.at(i) > 0 ? larguraCelulas_.at(i) + margensDa(i) + 1 : 0;
+          folga[i] = std::max(0, fixa.at(i) - std::max(legendaDa(i), celulas));
+          folgaTotal += folga.at(i);
+        }
+      } else if (propria) {
+        pisos += legendaDa(i);
+      }
+    }
+    const int excesso = pisos - available;
+    if (excesso > 0 && folgaTotal > 0) {
+      const int tomado = std::min(excesso, folgaTotal);
+      for (int i = 0; i < columns.size(); ++i)
+        if (folga.at(i) > 0)  // rounded up: together they give at least what is missing
+          fixa[i] -= std::min<int>(
+              folga.at(i), static_cast<int>((static_cast<qint64>(folga.at(i)) * tomado + folgaTotal - 1) / folgaTotal));
+    }
+  }
+  int fixed = 0;
+  int flexTotal = 0;
+  for (int i = 0; i < columns.size(); ++i) {
+    if (columns.at(i).width) {
+      fixed += fixa.at(i);
+    } else {
+      flexTotal += std::max(1, columns.at(i).flex);
+    }
+  }
+  const int free = std::max(0, available - fixed);
+  QList<int> widths;
+  for (int i = 0; i < columns.size(); ++i)
+    widths << (columns.at(i).width ? fixa.at(i)
+                                   : (flexTotal > 0 ? free * std::max(1, columns.at(i).flex) / flexTotal : 0));
+  // Every column keeps room for its caption and, as far as the width goes, for its widest cell; a
+  // fixed column grows past its width only into what the flex columns can spare.
   const QList<int> partes = widths;  // the flex shares as given
   // piso: a fixed column's width, a flex column's caption; teto: what its caption and cells ask for
   QList<int> piso(columns.size(), 0), teto(columns.size(), 0);
@@ -495,9 +533,8 @@ void AppDataTable::layoutColumns() {
     if (c.header || c.isActionCell()) {
       piso[i] = teto[i] = widths.at(i);
     } else {
-      const int margens =
-          (i == 0 ? kEdgePadding : kCellPadding) + (i == columns.size() - 1 ? kEdgePadding : kCellPadding);
-      const int legenda = captions.horizontalAdvance(c.label.toUpper()) + 2 * kCellPadding + 2;
+      const int margens = margensDa(i);
+      const int legenda = legendaDa(i);
       piso[i] = c.width ? widths.at(i) : legenda;
       teto[i] = std::max({piso.at(i), legenda, larguraCelulas_.at(i) > 0 ? larguraCelulas_.at(i) + margens + 1 : 0});
     }
