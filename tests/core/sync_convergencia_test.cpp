@@ -956,7 +956,12 @@ class SyncConvergenciaTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir dir_;
+  // BALCORA_CONVERGENCIA_MANTER names a folder that keeps the run (the test program's own
+  // temporary folder is removed with it)
+  QTemporaryDir dir_{qEnvironmentVariableIsEmpty("BALCORA_CONVERGENCIA_MANTER")
+                         ? QDir::tempPath() + QStringLiteral("/convergencia-XXXXXX")
+                         : qEnvironmentVariable("BALCORA_CONVERGENCIA_MANTER") +
+                               QStringLiteral("/convergencia-XXXXXX")};
   std::unique_ptr<CentralServerProcesso> servidor_;
   std::vector<TerminalConv> terminais_;
   QString tenant_;

@@ -192,9 +192,11 @@ Json objeto(const std::string& texto) {
 // same version cannot both win, so the later one is refused and takes the other's by pull.
 // The rest (sales, cash, stock...) queue 1 for every change and are never refused.
 bool entidadeVersionada(const std::string& e) {
-  static const std::set<std::string> v = {"clientes",         "produtos",    "categorias",     "fornecedores",
-                                          "formas_pagamento", "promocoes",   "promocao_itens", "usuarios",
-                                          "transportadoras",  "locais_conta"};
+  // (the titles too: a settlement on one terminal and a title sent on from another's partial view
+  // are told apart by the cursor, as any row two terminals may write)
+  static const std::set<std::string> v = {"clientes",         "produtos",     "categorias",     "fornecedores",
+                                          "formas_pagamento", "promocoes",    "promocao_itens", "usuarios",
+                                          "transportadoras",  "locais_conta", "contas_receber", "contas_pagar"};
   return v.count(e) > 0;
 }
 
