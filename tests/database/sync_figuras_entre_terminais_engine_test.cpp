@@ -98,10 +98,20 @@ class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
     DatabaseHelper::instance().close();
   }
 
+  // a push; a title the other terminal changed since this one last received is refused, and goes
+  // again after the pull that brings the other's change, as the next cycle does
   void empurrar(TerminalNaCentral& t) {
+    auto naoEnviadas = [&t] {
+      return t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1);
+    };
     ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
-    ASSERT_EQ(t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status != 'SYNCED'").value_or(-1), 0)
-        << t.sync->logs().join('\n').toStdString();
+    for (int vez = 0; vez < 2 && naoEnviadas() > 0 &&
+                      t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'").value_or(0) > 0;
+         ++vez) {
+      ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_));
+      ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+    }
+    ASSERT_EQ(naoEnviadas(), 0) << t.sync->logs().join('\n').toStdString();
   }
   void puxar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_)); }
   // the cycles of the two terminals, a before b, until both hold everything
