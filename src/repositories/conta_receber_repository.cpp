@@ -67,11 +67,15 @@ QVariantMap ContaReceberRepository::inserir(DatabaseExecutor& tx, OutboxPort& ou
   return linha;
 }
 
+void ContaReceberRepository::travarDaVenda(DatabaseExecutor& tx, const QString& vendaId) {
+  tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE venda_id = ?"), {vendaId});
+}
+
 int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                                             const QString& observacao, const QString& agoraIso) {
-  // the sale's titles are taken first, as a settlement takes its title: one settled on another
-  // terminal meanwhile is seen here, and one settled after finds its title cancelled
-  tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE venda_id = ?"), {vendaId});
+  // taken first: one settled on another terminal meanwhile is seen here, and one settled after
+  // finds its title cancelled
+  travarDaVenda(tx, vendaId);
   const QString recebido =
       QStringLiteral("(status IN ('RECEBIDO', 'PARCIALMENTE_RECEBIDO') OR COALESCE(valor_recebido_centavos, 0) > 0)");
   const DbRows comBaixa = tx.rawQuery(

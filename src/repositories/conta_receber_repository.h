@@ -53,8 +53,9 @@ class ContaReceberRepository {
   // the row exactly as inserted. Never alters the table: a DDL statement would end the
   // caller's transaction on some engines. Returns the row inserted.
   static QVariantMap inserir(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& row);
-  // Marks every receivable of the sale CANCELADO with the note, whatever its status, and
-  // queues each row as updated. Returns how many rows changed.
+  // Takes the sale's receivables in the caller's transaction, as a settlement takes its title:
+  // one settled on another terminal is in before the caller reads them, or finds what it wrote.
+  static void travarDaVenda(DatabaseExecutor& tx, const QString& vendaId);
   // What the cancellation of a document did to its receivables.
   struct CancelamentoDaOrigem {
     int cancelados = 0;         // open titles marked CANCELADO
@@ -66,6 +67,8 @@ class ContaReceberRepository {
   // open part: the money taken is the operator's to reverse or give back.
   static CancelamentoDaOrigem cancelarDaOrigem(DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo,
                                                const QString& origemId, const QString& motivo, const QString& agoraIso);
+  // Marks the sale's open receivables CANCELADO with the note and queues them; refused while one
+  // holds a receipt (its settlement is reversed first). Returns how many rows changed.
   static int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                              const QString& observacao, const QString& agoraIso);
 

@@ -176,6 +176,25 @@ TEST(MaskUtilsTest, ParseBrInteiro) {
   EXPECT_EQ(MaskUtils::parseBrInteiro(s("1.200,5")), std::nullopt);  // without a place for the reason
 }
 
+TEST(MaskUtilsTest, ParseBrDecimalReadsOnlyWhatABrazilianTypes) {
+  const struct {
+    const char* text;
+    std::optional<double> expected;
+    bool reason;
+  } cases[] = {
+      {"1500", 1500, false},        {"1.500", 1500, false},      {"1.500,75", 1500.75, false},
+      {" 5,5 ", 5.5, false},        {"-2,25", -2.25, false},     {"", std::nullopt, false},
+      {"  ", std::nullopt, false},  {"5.5", std::nullopt, true}, {"1,500.00", std::nullopt, true},
+      {"1.50", std::nullopt, true}, {",5", std::nullopt, true},  {"mil reais", std::nullopt, true},
+      {"nan", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    QString erro = QStringLiteral("antes");
+    EXPECT_EQ(MaskUtils::parseBrDecimal(QString::fromLatin1(c.text), &erro), c.expected) << c.text;
+    EXPECT_EQ(!erro.isEmpty(), c.reason) << c.text << ": " << erro.toStdString();
+  }
+}
+
 TEST(RegistroCodigoHelperTest, DisplayCode) {
   struct Case {
     QString numero;

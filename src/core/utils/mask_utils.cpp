@@ -151,6 +151,21 @@ std::optional<qint64> MaskUtils::parseBrInteiro(const QString& text, QString* er
   return m.captured(1).isEmpty() ? v : -v;
 }
 
+std::optional<double> MaskUtils::parseBrDecimal(const QString& text, QString* erro) {
+  if (erro) erro->clear();
+  QString s = text.trimmed();
+  s.remove(QLatin1Char(' '));
+  if (s.isEmpty()) return std::nullopt;
+  static const QRegularExpression forma(QStringLiteral("^-?(?:[0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,[0-9]+)?$"));
+  bool ok = forma.match(s).hasMatch();
+  const double v = ok ? s.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok) : 0.0;
+  if (ok && std::isfinite(v)) return v;
+  if (erro)
+    *erro = QStringLiteral("\"%1\" não é um número. Use a vírgula para as casas decimais, como em 1.500,00.")
+                .arg(text.trimmed());
+  return std::nullopt;
+}
+
 bool MaskUtils::validarCPF(const QString& value) {
   // a CPF has no letters: one typed by mistake makes the text invalid, it is not skipped
   for (const QChar c : value) {

@@ -36,6 +36,10 @@ class MaskUtils {
   // with decimals ("1.200,5", "1.5") or anything else but digits gives nullopt and the
   // Portuguese reason in `erro`.
   static std::optional<qint64> parseBrInteiro(const QString& text, QString* erro = nullptr);
+  // A number with decimals as a Brazilian types it: "1500", "1.500" or "1.500,75" (points only
+  // between groups of three, a comma before the decimals). Blank text gives nullopt and no reason;
+  // anything else ("1,500.00", "5.5", "abc") gives nullopt and the Portuguese reason in `erro`.
+  static std::optional<double> parseBrDecimal(const QString& text, QString* erro = nullptr);
 
   // Modulo-11 check digits; one repeated digit is invalid. A CPF is read from the digits
   // of the text and refused when it holds a letter. A CNPJ is 12 characters of 0-9A-Z

@@ -1,7 +1,5 @@
 #include "services/auth/perfil_acesso_form.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <limits>
 
@@ -27,20 +25,14 @@ std::optional<double> numeroDoParametro(const QVariantMap& p, const char* chave)
   }
 }
 
-// A field's text as the form writes it: points group thousands, a comma starts the decimals.
-// Blank takes the default; anything else that is not such a number is refused by its name.
+// A field's text as the form writes it; blank takes the default, anything else that does not
+// read is refused by the field's name.
 double lerNumeroDoCampo(const QString& texto, double padrao, const QString& campo) {
-  QString t = texto.trimmed();
-  t.remove(QLatin1Char(' '));
-  if (t.isEmpty()) return padrao;
-  static const QRegularExpression forma(QStringLiteral("^-?(?:[0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,[0-9]+)?$"));
-  bool ok = forma.match(t).hasMatch();
-  const double v = ok ? t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok) : 0.0;
-  if (!ok || !std::isfinite(v))
-    throw AppException(
-        QStringLiteral("%1: \"%2\" não é um número. Use a vírgula para as casas decimais, como em 1.500,00.")
-            .arg(campo, texto.trimmed()));
-  return v;
+  if (texto.trimmed().isEmpty()) return padrao;
+  QString erro;
+  const std::optional<double> v = MaskUtils::parseBrDecimal(texto, &erro);
+  if (!v) throw AppException(QStringLiteral("%1: %2").arg(campo, erro));
+  return *v;
 }
 
 qint64 lerDiasDoCampo(const QString& texto, qint64 padrao, const QString& campo) {

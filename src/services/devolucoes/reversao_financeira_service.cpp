@@ -21,6 +21,7 @@
 #include "repositories/caixa_do_terminal.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -213,10 +214,8 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     // holds the sale's row on a server until commit: two returns of one sale are judged
     // one after the other, never both against the same balance
     tx.rawUpdate(QStringLiteral("UPDATE vendas SET version = version WHERE id = ?"), {devolucao.vendaId});
-    // and its receivables, as a settlement takes its title first: one settled on another terminal
-    // is either in before this return reads them or finds what the return wrote
-    tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE venda_id = ?"),
-                 {devolucao.vendaId});
+    // and its receivables, before they are read
+    ContaReceberRepository::travarDaVenda(tx, devolucao.vendaId);
     const ResumoElegibilidadeReversao el = verificarElegibilidade(devolucao.vendaId, tx);
     const QString n = el.numeroVenda;
     if (el.saldoElegivelCentavos <= 0)
