@@ -36,9 +36,6 @@ class UsuariosDoTerminal {
   virtual QList<UsuarioDoTerminal> usuariosCarregados() const = 0;
   // Whether that user may perform an action code ("abrir_gaveta", "cancelar_venda"...).
   virtual bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const = 0;
-  // The typed password against the user's stored password (hash or legacy value). The
-  // check is slow by design, so it answers later, on the caller's thread.
-  virtual void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const = 0;
   // Makes that user the logged-in one with a new login session when the password matches;
   // answers whether the switch was made.
   virtual void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) = 0;

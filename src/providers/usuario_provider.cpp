@@ -277,23 +277,6 @@ bool UsuarioProvider::temPermissaoAcao(const QString& usuarioId, const QString& 
   return m && m->temPermissaoAcao(acao);
 }
 
-void UsuarioProvider::conferirSenha(const QString& usuarioId, const QString& senha,
-                                    std::function<void(bool)> done) const {
-  const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);
-  if (!m) {
-    if (done) done(false);
-    return;
-  }
-  const QString armazenada = !m->passwordHash.isEmpty() ? m->passwordHash : m->senha;
-  // the watcher lives under this holder, so nothing is delivered once it is gone
-  runInBackground<bool>(
-      const_cast<UsuarioProvider*>(this),
-      [senha, armazenada] { return PasswordSecurityService::instance().verifyPassword(senha, armazenada); },
-      [done](bool ok, std::exception_ptr erro) {
-        if (done) done(ok && !erro);
-      });
-}
-
 void UsuarioProvider::trocarParaUsuario(const QString& usuarioId, const QString& senha,
                                         std::function<void(bool)> done) {
   const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);

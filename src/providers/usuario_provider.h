@@ -52,7 +52,6 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   std::optional<UsuarioDoTerminal> usuarioDoTerminal() const override;
   QList<UsuarioDoTerminal> usuariosCarregados() const override;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const override;
-  void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const override;
   void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) override;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                             std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override;

@@ -38,9 +38,6 @@ class UsuariosShell2 : public AppStateHolder, public SessaoDeUsuario, public Usu
   bool temPermissaoAcao(const QString& id, const QString& acao) const override {
     return acoes.contains(id + QLatin1Char('|') + acao);
   }
-  void conferirSenha(const QString& id, const QString& senha, std::function<void(bool)> done) const override {
-    done(senhas.value(id) == senha);
-  }
   void trocarParaUsuario(const QString& id, const QString& senha, std::function<void(bool)> done) override {
     ++trocas;
     if (senhas.value(id) != senha) return done(false);

@@ -179,39 +179,15 @@ TEST(CheckoutEstadoTest, TheSaleNoteLeavesOutARepeatedCustomer) {
   EXPECT_FALSE(e.observacaoVenda("  ", std::nullopt).has_value());
 }
 
-TEST(LiberacaoFiadoTest, SupervisorNeedsMatchingCredentialsActiveAndEntitled) {
+// the supervisor's credentials go through the door of every password: tests/core/login_portas_test.cpp
+TEST(LiberacaoFiadoTest, TheOperatorReleasesAloneOnlyWhenEntitled) {
   auto usuario = [](const char* login, const char* cargo, bool admin, bool ativo) {
     UsuarioModel u(QString::fromLatin1(login), QString::fromLatin1(login).toUpper(), QString::fromLatin1(login),
                    QStringLiteral("senha-%1").arg(QString::fromLatin1(login)), QString::fromLatin1(cargo), admin);
     u.ativo = ativo;
     return u;
   };
-  const QList<UsuarioModel> usuarios = {usuario("caixa", "Operador", false, true),
-                                        usuario("inativo", "Gerente", true, false),
-                                        usuario("gerente", "Gerente de Loja", false, true)};
-  const auto confere = [](const QString& digitada, const QString& guardada) {
-    return guardada == QStringLiteral("senha-") + digitada.section('|', 0, 0);
-  };
-  struct Caso {
-    const char* login;
-    const char* senha;
-    const char* esperado;
-  };
-  const Caso casos[] = {{"GERENTE", "gerente", "GERENTE"},  // login in another case
-                        {"gerente", "errada", nullptr},
-                        {"inativo", "inativo", nullptr},
-                        {"caixa", "caixa", nullptr},
-                        {"", "gerente", nullptr}};
-  for (const Caso& c : casos) {
-    const auto r = LiberacaoFiado::validarSupervisor(usuarios, QString::fromLatin1(c.login),
-                                                     QString::fromLatin1(c.senha), confere);
-    if (c.esperado) {
-      ASSERT_TRUE(r.has_value()) << c.login;
-      EXPECT_EQ(r->nome, QString::fromLatin1(c.esperado));
-    } else {
-      EXPECT_FALSE(r.has_value()) << c.login << '/' << c.senha;
-    }
-  }
+  EXPECT_TRUE(LiberacaoFiado::operadorPodeLiberar(usuario("ger", "Gerente de Loja", false, true)));
   EXPECT_TRUE(LiberacaoFiado::operadorPodeLiberar(usuario("adm", "Administrador", false, true)));
   EXPECT_FALSE(LiberacaoFiado::operadorPodeLiberar(usuario("op", "Operador", false, true)));
   EXPECT_FALSE(LiberacaoFiado::operadorPodeLiberar(std::nullopt));

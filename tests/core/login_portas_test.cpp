@@ -15,6 +15,7 @@
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/login_flow_service.h"
 #include "services/auth/porta_de_senha.h"
+#include "services/checkout/liberacao_fiado.h"
 
 namespace {
 
@@ -82,6 +83,11 @@ class PortasTest : public AuthDbTest {
     EXPECT_TRUE(fim);
     return ok ? QString() : usuarios.ultimaRecusaTroca();
   }
+  QString peloFiado(const QString& login, const QString& senha) {
+    const auto r = LiberacaoFiado::conferirSupervisor(login, senha, operador.empresaId, operador.filialId());
+    EXPECT_EQ(r.usuario.has_value(), r.mensagem.isEmpty());
+    return r.usuario ? QString() : r.mensagem;
+  }
 
  protected:
   void TearDown() override {
@@ -106,6 +112,7 @@ TEST_F(PortasTest, FailuresAtAnyDoorLockTheLoginAtEveryDoor) {
       {"login", &PortasTest::peloLogin},
       {"supervisor", &PortasTest::peloSupervisor},
       {"troca de usuário", &PortasTest::pelaTroca},
+      {"fiado acima do limite", &PortasTest::peloFiado},
   };
   for (const auto& falha : portas) {
     db()->execute("DROP TABLE IF EXISTS login_tentativas");  // a fresh count, as the door creates it
@@ -132,6 +139,32 @@ TEST_F(PortasTest, AnUnknownLoginReadsAsAWrongPassword) {
     EXPECT_EQ((this->*p.porta)("ninguem", "errada"), (this->*p.porta)("chefe", "errada")) << p.nome;
     EXPECT_EQ((this->*p.porta)("chefe", "errada"), PortaDeSenha::kMsgIncorretos) << p.nome;
   }
+  // the on-account release keeps its own words, the same for both
+  db()->execute("DROP TABLE IF EXISTS login_tentativas");
+  EXPECT_EQ(peloFiado("ninguem", "errada"), QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao));
+  EXPECT_EQ(peloFiado("chefe", "errada"), QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao));
+}
+
+// The on-account release is judged on the user as stored now: a job title or a grant of the
+// release, active, of this company.
+TEST_F(PortasTest, TheOnAccountReleaseJudgesTheUserAsStored) {
+  role("role-crediario", "Crediário", {"PDV_OVERRIDE_CREDIT_LIMIT"});
+  UsuarioModel cred({}, "Rita", "rita", "", "Caixa", false);
+  cred.empresaId = empresa;
+  cred.passwordHash = PasswordSecurityService::instance().hashPassword("rita-senha1");
+  cred.roles = {CargoModel::fromMap({{"id", "role-crediario"}})};
+  UsuarioRepository().insert(cred);
+  novo("fora", "Chefe de Fora", "emp-2", "fora-senha1");
+  const QString semLiberacao = QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao);
+  EXPECT_EQ(peloFiado("chefe", "chefe-senha1"), QString());   // "Gerente" by job title
+  EXPECT_EQ(peloFiado("RITA", "rita-senha1"), QString());     // granted the release
+  EXPECT_EQ(peloFiado("cida", "cida-senha1"), semLiberacao);  // right password, no release
+  EXPECT_EQ(peloFiado("fora", "fora-senha1"), semLiberacao);  // another company's
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  EXPECT_EQ(peloFiado("chefe", "chefe-senha1"), QString::fromUtf8("Este usuário está inativo no sistema."));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED' AND motivo LIKE ?",
+                  {QStringLiteral("Liberação de fiado%")}),
+            1);
 }
 
 TEST_F(PortasTest, ASupervisorOfAnotherCompanyReleasesNothingHere) {

@@ -60,7 +60,6 @@ class OperadorSemSincronizacao : public AppStateHolder, public UsuariosDoTermina
   bool podeAcessar(const QString&) const override { return false; }
   QList<UsuarioDoTerminal> usuariosCarregados() const override { return {}; }
   bool temPermissaoAcao(const QString&, const QString&) const override { return false; }
-  void conferirSenha(const QString&, const QString&, std::function<void(bool)> done) const override { done(false); }
   void trocarParaUsuario(const QString&, const QString&, std::function<void(bool)> done) override { done(false); }
   void liberarPorSupervisor(const QString&, const QString&, const std::optional<QString>&,
                             std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override {

@@ -66,12 +66,6 @@ bool ModuleAccess::temPermissaoAcao(const QString& usuarioId, const QString& aca
   }
 }
 
-void ModuleAccess::conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const {
-  auto* u = usuarios_();
-  if (!u) return done(false);
-  u->conferirSenha(usuarioId, senha, std::move(done));
-}
-
 void ModuleAccess::liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                                         std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const {
   auto* u = usuarios_();

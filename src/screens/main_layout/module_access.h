@@ -29,8 +29,7 @@ class ModuleAccess {
 
   QList<UsuarioDoTerminal> usuarios() const;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const;
-  // Both answer later through `done` (never with a holder missing: then false at once).
-  void conferirSenha(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
+  // These answer later through `done` (never with a holder missing: then false at once).
   void trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                             std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const;

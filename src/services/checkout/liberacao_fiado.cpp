@@ -2,6 +2,8 @@
 
 #include "core/audit/audit_service.h"
 #include "core/utils/log.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/porta_de_senha.h"
 
 namespace {
 
@@ -31,18 +33,30 @@ bool supervisorPodeLiberar(const UsuarioModel& u) {
          u.cargo.toLower().contains(QStringLiteral("gerente"));
 }
 
-std::optional<UsuarioModel> validarSupervisor(const QList<UsuarioModel>& usuarios, const QString& login,
-                                              const QString& senha,
-                                              const std::function<bool(const QString&, const QString&)>& confere) {
-  const QString l = login.trimmed();
-  const QString s = senha.trimmed();
-  if (l.isEmpty() || s.isEmpty()) return std::nullopt;
-  for (const UsuarioModel& u : usuarios) {
-    if (u.login.compare(l, Qt::CaseInsensitive) != 0) continue;
-    if (!supervisorPodeLiberar(u)) continue;
-    if (confere(s, u.senha)) return u;
+ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const QString& empresaId,
+                                         const QString& filialId) {
+  ConferenciaSupervisor r;
+  r.mensagem = QString::fromUtf8(kMsgSemLiberacao);
+  if (login.trimmed().isEmpty() || senha.trimmed().isEmpty()) return r;
+  PortaDeSenha::Pedido porta;
+  porta.login = login.trimmed();
+  porta.senha = senha.trimmed();
+  porta.empresaId = empresaId;
+  porta.filialId = filialId;
+  porta.porta = QStringLiteral("Liberação de fiado acima do limite");
+  const PortaDeSenha::Resultado conferido = PortaDeSenha::conferir(porta);
+  if (!conferido.usuario) {
+    // a lock, an inactive user or another store says so; a wrong password reads as the release's refusal
+    if (conferido.mensagem != PortaDeSenha::kMsgIncorretos) r.mensagem = conferido.mensagem;
+    return r;
   }
-  return std::nullopt;
+  std::optional<UsuarioModel> sup = conferido.usuario;
+  if (!sup->effectivePermissions)
+    if (auto relido = UsuarioRepository().getById(sup->id)) sup = relido;
+  if (!supervisorPodeLiberar(*sup)) return r;
+  r.usuario = sup;
+  r.mensagem.clear();
+  return r;
 }
 
 void registrarAuditoria(const DadosLiberacaoFiado& d, const QString& autorizadoPor, bool propria,

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "models/usuario_model.h"
@@ -33,11 +32,17 @@ bool operadorPodeLiberar(const std::optional<UsuarioModel>& usuario);
 // A supervisor who typed their credentials: active, and administrator, one of the release
 // actions or "gerente", or a job title with "gerente".
 bool supervisorPodeLiberar(const UsuarioModel& usuario);
-// The first user whose login (any case) and password match and who may release; the
-// password check is the caller's (it costs a key derivation: run this off the UI thread).
-std::optional<UsuarioModel> validarSupervisor(
-    const QList<UsuarioModel>& usuarios, const QString& login, const QString& senha,
-    const std::function<bool(const QString& digitada, const QString& guardada)>& confere);
+// A supervisor's login and password through the door every password passes (the login's
+// attempt count, this company's users, its audit rows), then the release rule above on the
+// user as stored. Blocking (the key derivation): run it off the UI thread.
+struct ConferenciaSupervisor {
+  std::optional<UsuarioModel> usuario;  // set only when the release is given
+  QString mensagem;                     // the refusal, for the operator
+};
+inline constexpr const char* kMsgSemLiberacao =
+    "Credenciais inválidas ou usuário sem permissão para autorizar fiado acima do limite.";
+ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const QString& empresaId,
+                                         const QString& filialId);
 
 struct ContextoAuditoria {
   std::optional<QString> empresaId;

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "core/security/password_security_service.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/run_in_background.h"
@@ -297,9 +296,12 @@ void ConfirmacaoLimiteFiadoDialog::responder(bool sim) {
 // ---- supervisor release ----
 
 LiberacaoSupervisorFiadoDialog::LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& d,
-                                                               QList<UsuarioModel> usuarios,
+                                                               QString empresaId, QString filialId,
                                                                std::function<void(std::optional<QString>)> onResultado)
-    : AppOverlayDialog(context, 0.45, false), usuarios_(std::move(usuarios)), onResultado_(std::move(onResultado)) {
+    : AppOverlayDialog(context, 0.45, false),
+      empresaId_(std::move(empresaId)),
+      filialId_(std::move(filialId)),
+      onResultado_(std::move(onResultado)) {
   setCardMaxWidth(420);
   card()->setStyleSheet(kCardBranco);
   auto* v = new QVBoxLayout(card());
@@ -358,25 +360,22 @@ void LiberacaoSupervisorFiadoDialog::autorizar() {
   validando_ = true;
   autorizar_->setEnabled(false);
   QPointer<LiberacaoSupervisorFiadoDialog> self(this);
-  const QList<UsuarioModel> usuarios = usuarios_;
-  runInBackground<std::optional<UsuarioModel>>(
+  runInBackground<LiberacaoFiado::ConferenciaSupervisor>(
       this,
-      [usuarios, login, senha]() {
-        return LiberacaoFiado::validarSupervisor(usuarios, login, senha, [](const QString& a, const QString& b) {
-          return PasswordSecurityService::instance().verifyPassword(a, b);
-        });
+      [login, senha, empresa = empresaId_, filial = filialId_]() {
+        return LiberacaoFiado::conferirSupervisor(login, senha, empresa, filial);
       },
-      [self](std::optional<UsuarioModel> u, std::exception_ptr) {
+      [self](LiberacaoFiado::ConferenciaSupervisor r, std::exception_ptr erro) {
         if (!self) return;
         self->validando_ = false;
         self->autorizar_->setEnabled(true);
-        if (!u) {
-          self->erro_->setText(
-              QStringLiteral("Credenciais inválidas ou usuário sem permissão para autorizar fiado acima do limite."));
+        if (erro || !r.usuario) {
+          self->erro_->setText(erro ? QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao) : r.mensagem);
           self->erro_->show();
+          self->senha_->input()->setFocus();
           return;
         }
-        self->responder(u->nome);
+        self->responder(r.usuario->nome);
       });
 }
 

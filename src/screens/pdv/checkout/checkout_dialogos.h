@@ -89,15 +89,16 @@ class ConfirmacaoLimiteFiadoDialog : public AppOverlayDialog {
   bool respondido_ = false;
 };
 
-// "AUTORIZAÇÃO NECESSÁRIA": a supervisor's login and password, checked off the UI thread
-// against the loaded users; answers the supervisor's name, or none on cancel.
+// "AUTORIZAÇÃO NECESSÁRIA": a supervisor's login and password, checked off the UI thread at
+// the door of every password, among the users of the operator's company and store; answers
+// the supervisor's name, or none on cancel.
 class LiberacaoSupervisorFiadoDialog : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(LiberacaoSupervisorFiadoDialog)
 
  public:
-  LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados, QList<UsuarioModel> usuarios,
-                                 std::function<void(std::optional<QString>)> onResultado);
+  LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados, QString empresaId,
+                                 QString filialId, std::function<void(std::optional<QString>)> onResultado);
   AppTextField* campoUsuario() const { return usuario_; }
   AppTextField* campoSenha() const;
   QString erro() const;
@@ -109,7 +110,8 @@ class LiberacaoSupervisorFiadoDialog : public AppOverlayDialog {
 
  private:
   void responder(std::optional<QString> nome);
-  QList<UsuarioModel> usuarios_;
+  QString empresaId_;
+  QString filialId_;
   std::function<void(std::optional<QString>)> onResultado_;
   AppTextField* usuario_ = nullptr;
   AppPasswordField* senha_ = nullptr;

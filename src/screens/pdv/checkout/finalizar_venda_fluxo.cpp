@@ -306,8 +306,9 @@ void FinalizarVendaDialog::liberarFiado(const DadosLiberacaoFiado& dados,
     ctx_.liberacaoSupervisor(dados, aoResponder);
     return;
   }
-  auto* d = new LiberacaoSupervisorFiadoDialog(
-      this, dados, ctx_.usuarios ? ctx_.usuarios->usuarios() : QList<UsuarioModel>(), aoResponder);
+  // the supervisor is looked up among the users of the operator's company and store
+  auto* d = new LiberacaoSupervisorFiadoDialog(this, dados, atual ? atual->empresaId : QString(),
+                                               atual ? atual->filialId() : QString(), aoResponder);
   d->openOver();
 }
 
