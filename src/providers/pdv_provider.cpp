@@ -32,6 +32,7 @@
 #include "repositories/venda_repository.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/auth/pdv_autorizacao_service.h"
+#include "services/checkout/liberacao_fiado.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/venda_fiscal_service.h"
@@ -975,6 +976,14 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     VendaRepository::validarVenda(venda);
     // the discount the operator gave (the payment methods' own discounts are the owner's)
     abaixoDoCustoLiberado = conferirDireitoDeVender(venda, descontoVendaCentavos_, subtotal);
+    // the release above the customer's limit as it stands now, its grant spent on this sale: the
+    // recording refuses the excess without it
+    venda.fiadoLiberadoCentavos = LiberacaoFiado::liberadoNaEscrita(
+        args.fiadoLiberadoCentavos, args.fiadoLiberacaoId,
+        GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db())
+            .usuario,
+        venda.id, db());
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -1018,7 +1027,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   naFila<Saida>(
       this, fila_,
       [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
-       liberacao, abaixoDoCustoLiberado]() mutable -> Saida {
+       liberacao, abaixoDoCustoLiberado, fiadoLiberacaoId = args.fiadoLiberacaoId,
+       idConferido = venda.id]() mutable -> Saida {
         {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
@@ -1056,6 +1066,16 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[PDV] Autorização do desconto não vinculada à venda: ") +
                       QString::fromUtf8(e.what()));
+          }
+        }
+        if (!fiadoLiberacaoId.isEmpty() && s.venda) {
+          try {
+            // the grant was spent on the sale as built; the stored draft may have lent its id
+            database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET documento_id = ? WHERE id = ? AND "
+                                               "consumida = 1 AND documento_id = ?"),
+                                {s.venda->id, fiadoLiberacaoId, idConferido});
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[PDV] Liberação do fiado não vinculada à venda: ") + QString::fromUtf8(e.what()));
           }
         }
         if (abaixoDoCustoLiberado && s.venda) {

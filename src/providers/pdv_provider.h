@@ -46,6 +46,7 @@ struct FinalizacaoVendaPdv {
   bool permitirEstoqueNegativo = true;
   qint64 valorRecebidoCentavos = 0;
   qint64 fiadoLiberadoCentavos = 0;  // released above the customer's limit (0: none)
+  QString fiadoLiberacaoId;          // the supervisor's grant behind it; judged again at the write
 };
 
 // Who the NFC-e of a finished sale is made out to.

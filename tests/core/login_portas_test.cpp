@@ -84,8 +84,13 @@ class PortasTest : public AuthDbTest {
     return ok ? QString() : usuarios.ultimaRecusaTroca();
   }
   QString peloFiado(const QString& login, const QString& senha) {
-    const auto r = LiberacaoFiado::conferirSupervisor(login, senha, operador.empresaId, operador.filialId());
+    DadosLiberacaoFiado dados;
+    dados.clienteNome = QStringLiteral("Cliente Um");
+    dados.novoFiadoCentavos = 50000;
+    dados.excedenteCentavos = 20000;
+    const auto r = LiberacaoFiado::conferirSupervisor(login, senha, operador, dados);
     EXPECT_EQ(r.usuario.has_value(), r.mensagem.isEmpty());
+    EXPECT_EQ(r.usuario.has_value(), !r.liberacaoId.isEmpty());
     return r.usuario ? QString() : r.mensagem;
   }
 

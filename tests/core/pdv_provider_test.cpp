@@ -17,6 +17,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_supervisor_service.h"
+#include "services/checkout/liberacao_fiado.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_xml_builder.h"
@@ -1033,4 +1034,98 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
   EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
   EXPECT_EQ(finalizadas(), 3);
+}
+
+// A release above the customer's limit reaches the sale's write as a figure; it counts there
+// only when the seller may release alone, or with the grant a supervisor gave them, unspent and
+// spent once, the supervisor still allowed.
+TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithItsGrant) {
+  produto(QStringLiteral("p1"), 100);
+  db()->insert(
+      "clientes",
+      {{"id", "ana"}, {"nome", "Ana"}, {"limite_credito_centavos", 100}, {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  db()->insert("roles", {{"id", "r-caixa"},
+                         {"nome", "r-caixa"},
+                         {"ativo", 1},
+                         {"parametros_json", "{}"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", "PDV_FINALIZE_SALE"}, {"allowed", 1}});
+  const auto usuario = [&](const QString& login, const QString& cargo) {
+    UsuarioModel u({}, login, login, {}, cargo, false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
+    u.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
+    UsuarioRepository(db()).insert(u);
+    return *UsuarioRepository(db()).getById(u.id);
+  };
+  const UsuarioModel cida = usuario("cida", QStringLiteral("Caixa"));
+  const UsuarioModel chefe = usuario("chefe", QStringLiteral("Gerente"));
+  const UsuarioModel gerda = usuario("gerda", QStringLiteral("Gerente de Loja"));
+  const UsuarioModel dora = usuario("dora", QStringLiteral("Caixa"));
+  const auto entrar = [](const UsuarioModel& u) { AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome); };
+  auto pdv = novo();
+  std::optional<QString> vendaId;
+  QString recusa;
+  const auto vender = [&](const QString& liberacaoId) {
+    pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.clienteId = QStringLiteral("ana");
+    args.formaPagamento = QStringLiteral("Fiado / Crédito Loja");
+    args.pagamentos = {pagamento(QStringLiteral("Fiado / Crédito Loja"), pdv->totalCentavos())};
+    args.fiadoLiberadoCentavos = pdv->totalCentavos();
+    args.fiadoLiberacaoId = liberacaoId;
+    std::optional<std::optional<VendaModel>> feita;
+    pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    QTRY_VERIFY(feita.has_value());
+    vendaId = *feita ? std::optional((*feita)->id) : std::nullopt;
+    recusa = pdv->mensagemErro().value_or(QString());
+    if (!*feita) pdv->limparCarrinho();
+    return feita->has_value();
+  };
+  const auto conceder = [&](const QString& login) {
+    DadosLiberacaoFiado d;
+    d.clienteId = QStringLiteral("ana");
+    d.clienteNome = QStringLiteral("Ana");
+    d.novoFiadoCentavos = 1000;
+    const auto r = LiberacaoFiado::conferirSupervisor(login, login + "-senha1", cida, d);
+    EXPECT_FALSE(r.liberacaoId.isEmpty()) << r.mensagem.toStdString();
+    return r.liberacaoId;
+  };
+  const auto finalizadas = [&] { return contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"); };
+
+  entrar(cida);
+  EXPECT_FALSE(vender(QString()));  // the checkout's word alone
+  EXPECT_TRUE(recusa.contains("acima do limite")) << recusa.toStdString();
+  EXPECT_FALSE(vender(QStringLiteral("grant-inventado")));
+  EXPECT_EQ(finalizadas(), 0);
+
+  const QString dada = conceder(QStringLiteral("chefe"));
+  ASSERT_TRUE(vender(dada)) << recusa.toStdString();
+  const DbRows g = db()->rawQuery(
+      "SELECT consumida, documento_id, autorizador_id, solicitante_id FROM "
+      "supervisor_authorizations WHERE id = ?",
+      {dada});
+  ASSERT_EQ(g.size(), 1);
+  EXPECT_EQ(g.first().value("consumida").toInt(), 1);
+  EXPECT_EQ(g.first().value("documento_id").toString(), vendaId.value_or(""));
+  EXPECT_EQ(g.first().value("autorizador_id").toString(), chefe.id);
+  EXPECT_EQ(g.first().value("solicitante_id").toString(), cida.id);
+  EXPECT_FALSE(vender(dada));  // spent
+  EXPECT_EQ(finalizadas(), 1);
+
+  // a grant is the seller's own: another one cannot spend it
+  const QString outra = conceder(QStringLiteral("chefe"));
+  entrar(dora);
+  EXPECT_FALSE(vender(outra));
+  // and a supervisor deactivated since the release releases nothing any more
+  entrar(cida);
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  EXPECT_FALSE(vender(outra));
+  EXPECT_EQ(finalizadas(), 1);
+
+  // a seller who releases alone needs no grant
+  entrar(gerda);
+  EXPECT_TRUE(vender(QString())) << recusa.toStdString();
+  EXPECT_EQ(finalizadas(), 2);
 }

@@ -133,8 +133,9 @@ class CheckoutDialogTest : public ::testing::Test {
       confirmacoes_ << d;
       cb(true);
     };
-    c.liberacaoSupervisor = [this](const DadosLiberacaoFiado&, std::function<void(std::optional<QString>)> cb) {
-      cb(supervisor_);
+    c.liberacaoSupervisor = [this](const DadosLiberacaoFiado&,
+                                   std::function<void(std::optional<LiberacaoFiado::Concedida>)> cb) {
+      cb(supervisor_ ? std::optional(LiberacaoFiado::Concedida{*supervisor_, QStringLiteral("lib-1")}) : std::nullopt);
     };
     return c;
   }
@@ -324,6 +325,7 @@ TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRele
   EXPECT_EQ(venda_.pedidos.first().clienteId, "cli-1");
   // the release goes down with the sale, where the recording checks the limit again
   EXPECT_EQ(venda_.pedidos.first().fiadoLiberadoCentavos, 50000);
+  EXPECT_EQ(venda_.pedidos.first().fiadoLiberacaoId, "lib-1");  // the grant goes down for the write to judge
 }
 
 // On a 1366 x 768 screen the customer's credit summary keeps every row at its height: the

@@ -51,6 +51,7 @@ struct AutorizacaoFiadoInfo {
   QString clienteId;
   qint64 novoFiadoCentavos = 0;
   QString autorizadoPor;
+  QString liberacaoId;  // a supervisor's stored grant; none: the operator released it
 };
 
 // The key of one payment method in the checkout.

@@ -47,6 +47,7 @@ struct PedidoFinalizacaoVenda {
   qint64 trocoCentavos = 0;
   // the on-account total released above the customer's limit (0: none)
   qint64 fiadoLiberadoCentavos = 0;
+  QString fiadoLiberacaoId;  // the supervisor's grant behind it (none: the operator's own)
 };
 
 // The counter's cart as the checkout sees it (the POS holder answers it).

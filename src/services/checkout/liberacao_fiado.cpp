@@ -1,7 +1,13 @@
 #include "services/checkout/liberacao_fiado.h"
 
 #include "core/audit/audit_service.h"
+#include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/uuid_util.h"
+#include "models/autorizacao_supervisor_model.h"
+#include "repositories/autorizacao_supervisor_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/porta_de_senha.h"
 
@@ -33,16 +39,16 @@ bool supervisorPodeLiberar(const UsuarioModel& u) {
          u.cargo.toLower().contains(QStringLiteral("gerente"));
 }
 
-ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const QString& empresaId,
-                                         const QString& filialId) {
+ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const UsuarioModel& solicitante,
+                                         const DadosLiberacaoFiado& dados) {
   ConferenciaSupervisor r;
   r.mensagem = QString::fromUtf8(kMsgSemLiberacao);
   if (login.trimmed().isEmpty() || senha.trimmed().isEmpty()) return r;
   PortaDeSenha::Pedido porta;
   porta.login = login.trimmed();
   porta.senha = senha.trimmed();
-  porta.empresaId = empresaId;
-  porta.filialId = filialId;
+  porta.empresaId = solicitante.empresaId;
+  porta.filialId = solicitante.filialId();
   porta.porta = QStringLiteral("Liberação de fiado acima do limite");
   const PortaDeSenha::Resultado conferido = PortaDeSenha::conferir(porta);
   if (!conferido.usuario) {
@@ -54,9 +60,53 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
   if (!sup->effectivePermissions)
     if (auto relido = UsuarioRepository().getById(sup->id)) sup = relido;
   if (!supervisorPodeLiberar(*sup)) return r;
+  AutorizacaoSupervisorModel a;
+  a.id = UuidUtil::v7();
+  a.solicitanteId = solicitante.id;
+  a.solicitanteNome = solicitante.nome;
+  a.autorizadorId = sup->id;
+  a.autorizadorNome = sup->nome;
+  a.permissaoCodigo = QString::fromLatin1(kPermissao);
+  a.operacao = QStringLiteral("Fiado acima do limite");
+  a.motivo = QStringLiteral("%1: %2 no fiado, excedente de %3")
+                 .arg(dados.clienteNome, CurrencyFormatter::formatCentavos(dados.novoFiadoCentavos),
+                      CurrencyFormatter::formatCentavos(dados.excedenteCentavos));
+  a.criadoEm = QDateTime::currentDateTimeUtc();
+  a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
+  AutorizacaoSupervisorRepository().insert(a);
   r.usuario = sup;
+  r.liberacaoId = a.id;
   r.mensagem.clear();
   return r;
+}
+
+qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
+                         const std::optional<UsuarioModel>& vendedor, const QString& vendaId,
+                         const std::shared_ptr<Database>& database) {
+  if (liberadoCentavos <= 0 || !vendedor) return liberadoCentavos;  // nothing released, or the program's own work
+  if (operadorPodeLiberar(vendedor)) return liberadoCentavos;
+  if (liberacaoId.isEmpty()) return 0;
+  const DbRows r = database->rawQuery(
+      QStringLiteral("SELECT autorizador_id, solicitante_id, permissao_codigo, consumida, expira_em FROM "
+                     "supervisor_authorizations WHERE id = ?"),
+      {liberacaoId});
+  if (r.isEmpty()) return 0;
+  const DbRow& g = r.first();
+  const QDateTime expira = DateFormatter::parseIsoString(g.value(QStringLiteral("expira_em")).toString());
+  if (g.value(QStringLiteral("solicitante_id")).toString() != vendedor->id ||
+      g.value(QStringLiteral("permissao_codigo")).toString() != QLatin1String(kPermissao) ||
+      g.value(QStringLiteral("consumida")).toInt() != 0 || !expira.isValid() ||
+      expira < QDateTime::currentDateTimeUtc())
+    return 0;
+  const std::optional<UsuarioModel> sup =
+      UsuarioRepository(database).getById(g.value(QStringLiteral("autorizador_id")).toString());
+  if (!sup || !supervisorPodeLiberar(*sup)) return 0;
+  // spent once: of two sales holding one grant, one gets it
+  const int n =
+      database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                                         "WHERE id = ? AND consumida = 0"),
+                          {vendaId, liberacaoId});
+  return n == 1 ? liberadoCentavos : 0;
 }
 
 void registrarAuditoria(const DadosLiberacaoFiado& d, const QString& autorizadoPor, bool propria,

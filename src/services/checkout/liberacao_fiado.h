@@ -4,9 +4,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "models/usuario_model.h"
+
+class Database;
 
 // An on-account sale over the customer's available credit, as the release dialogs show it.
 struct DadosLiberacaoFiado {
@@ -33,16 +36,33 @@ bool operadorPodeLiberar(const std::optional<UsuarioModel>& usuario);
 // actions or "gerente", or a job title with "gerente".
 bool supervisorPodeLiberar(const UsuarioModel& usuario);
 // A supervisor's login and password through the door every password passes (the login's
-// attempt count, this company's users, its audit rows), then the release rule above on the
-// user as stored. Blocking (the key derivation): run it off the UI thread.
+// attempt count, the requester's company and store, its audit rows), then the release rule
+// above on the user as stored. A release is stored as the supervisor's grant to the
+// requester, which the sale spends once. Blocking (the key derivation): run it off the UI
+// thread.
 struct ConferenciaSupervisor {
   std::optional<UsuarioModel> usuario;  // set only when the release is given
+  QString liberacaoId;                  // its stored grant
   QString mensagem;                     // the refusal, for the operator
 };
+// A release as the checkout keeps it: who gave it, and the grant a supervisor's release stored
+// (none for the operator's own).
+struct Concedida {
+  QString autorizadoPor;
+  QString liberacaoId;
+};
+inline constexpr const char* kPermissao = "PDV_OVERRIDE_CREDIT_LIMIT";
 inline constexpr const char* kMsgSemLiberacao =
     "Credenciais inválidas ou usuário sem permissão para autorizar fiado acima do limite.";
-ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const QString& empresaId,
-                                         const QString& filialId);
+ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& senha, const UsuarioModel& solicitante,
+                                         const DadosLiberacaoFiado& dados);
+
+// What the sale writer takes of a release the checkout hands it, judged as stored now: the
+// whole amount when the seller releases alone, or when `liberacaoId` is an unspent, unexpired
+// grant to the seller of a supervisor who may still release (spent here on `vendaId`); else 0.
+qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
+                         const std::optional<UsuarioModel>& vendedor, const QString& vendaId,
+                         const std::shared_ptr<Database>& database);
 
 struct ContextoAuditoria {
   std::optional<QString> empresaId;

@@ -295,12 +295,12 @@ void ConfirmacaoLimiteFiadoDialog::responder(bool sim) {
 
 // ---- supervisor release ----
 
-LiberacaoSupervisorFiadoDialog::LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& d,
-                                                               QString empresaId, QString filialId,
-                                                               std::function<void(std::optional<QString>)> onResultado)
+LiberacaoSupervisorFiadoDialog::LiberacaoSupervisorFiadoDialog(
+    QWidget* context, const DadosLiberacaoFiado& d, UsuarioModel solicitante,
+    std::function<void(std::optional<LiberacaoFiado::Concedida>)> onResultado)
     : AppOverlayDialog(context, 0.45, false),
-      empresaId_(std::move(empresaId)),
-      filialId_(std::move(filialId)),
+      dados_(d),
+      solicitante_(std::move(solicitante)),
       onResultado_(std::move(onResultado)) {
   setCardMaxWidth(420);
   card()->setStyleSheet(kCardBranco);
@@ -362,8 +362,8 @@ void LiberacaoSupervisorFiadoDialog::autorizar() {
   QPointer<LiberacaoSupervisorFiadoDialog> self(this);
   runInBackground<LiberacaoFiado::ConferenciaSupervisor>(
       this,
-      [login, senha, empresa = empresaId_, filial = filialId_]() {
-        return LiberacaoFiado::conferirSupervisor(login, senha, empresa, filial);
+      [login, senha, solicitante = solicitante_, dados = dados_]() {
+        return LiberacaoFiado::conferirSupervisor(login, senha, solicitante, dados);
       },
       [self](LiberacaoFiado::ConferenciaSupervisor r, std::exception_ptr erro) {
         if (!self) return;
@@ -375,16 +375,16 @@ void LiberacaoSupervisorFiadoDialog::autorizar() {
           self->senha_->input()->setFocus();
           return;
         }
-        self->responder(r.usuario->nome);
+        self->responder(LiberacaoFiado::Concedida{r.usuario->nome, r.liberacaoId});
       });
 }
 
-void LiberacaoSupervisorFiadoDialog::responder(std::optional<QString> nome) {
+void LiberacaoSupervisorFiadoDialog::responder(std::optional<LiberacaoFiado::Concedida> r) {
   if (respondido_) return;
   respondido_ = true;
   auto cb = std::move(onResultado_);
-  done(nome ? QDialog::Accepted : QDialog::Rejected);
-  if (cb) cb(nome);
+  done(r ? QDialog::Accepted : QDialog::Rejected);
+  if (cb) cb(std::move(r));
 }
 
 // ---- CPF on the receipt ----

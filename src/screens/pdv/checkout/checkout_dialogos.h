@@ -91,14 +91,14 @@ class ConfirmacaoLimiteFiadoDialog : public AppOverlayDialog {
 
 // "AUTORIZAÇÃO NECESSÁRIA": a supervisor's login and password, checked off the UI thread at
 // the door of every password, among the users of the operator's company and store; answers
-// the supervisor's name, or none on cancel.
+// the supervisor's name and the grant stored for the operator, or none on cancel.
 class LiberacaoSupervisorFiadoDialog : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(LiberacaoSupervisorFiadoDialog)
 
  public:
-  LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados, QString empresaId,
-                                 QString filialId, std::function<void(std::optional<QString>)> onResultado);
+  LiberacaoSupervisorFiadoDialog(QWidget* context, const DadosLiberacaoFiado& dados, UsuarioModel solicitante,
+                                 std::function<void(std::optional<LiberacaoFiado::Concedida>)> onResultado);
   AppTextField* campoUsuario() const { return usuario_; }
   AppTextField* campoSenha() const;
   QString erro() const;
@@ -109,10 +109,10 @@ class LiberacaoSupervisorFiadoDialog : public AppOverlayDialog {
   void reject() override;
 
  private:
-  void responder(std::optional<QString> nome);
-  QString empresaId_;
-  QString filialId_;
-  std::function<void(std::optional<QString>)> onResultado_;
+  void responder(std::optional<LiberacaoFiado::Concedida> r);
+  DadosLiberacaoFiado dados_;
+  UsuarioModel solicitante_;
+  std::function<void(std::optional<LiberacaoFiado::Concedida>)> onResultado_;
   AppTextField* usuario_ = nullptr;
   AppPasswordField* senha_ = nullptr;
   QLabel* erro_ = nullptr;

@@ -86,6 +86,7 @@ void CheckoutPdvAdapter::finalizarVenda(const PedidoFinalizacaoVenda& pedido,
   for (const PagamentoItem& i : pedido.pagamentos) args.pagamentos.append(paraVendaPagamento(i));
   args.permitirEstoqueNegativo = pedido.permitirEstoqueNegativo;
   args.fiadoLiberadoCentavos = pedido.fiadoLiberadoCentavos;
+  args.fiadoLiberacaoId = pedido.fiadoLiberacaoId;
   args.valorRecebidoCentavos = pedido.valorRecebidoCentavos;
   QPointer<PDVProvider> pdv = pdv_;
   pdv_->finalizarVenda(args, [pdv, pronto](std::optional<VendaModel> venda) {

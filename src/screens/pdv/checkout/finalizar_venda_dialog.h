@@ -46,7 +46,8 @@ struct CheckoutContexto {
   std::function<void(const PosVendaPedido&)> posVenda;
   std::function<void(qint64 valor, std::function<void(bool)>)> confirmarPixManual;
   std::function<void(const DadosLiberacaoFiado&, std::function<void(bool)>)> confirmarLimite;
-  std::function<void(const DadosLiberacaoFiado&, std::function<void(std::optional<QString>)>)> liberacaoSupervisor;
+  std::function<void(const DadosLiberacaoFiado&, std::function<void(std::optional<LiberacaoFiado::Concedida>)>)>
+      liberacaoSupervisor;
   std::function<void(std::function<void(std::optional<ClienteModel>)>)> selecionarCliente;
   std::function<void(const QString& atual, std::function<void(std::optional<QString>)>)> solicitarCpf;
   std::function<bool(const QString& empresaId)> pixIntegradoDisponivel;

@@ -273,7 +273,7 @@ void FinalizarVendaDialog::liberarFiado(const DadosLiberacaoFiado& dados,
   const std::optional<UsuarioModel> atual = ctx_.usuarios ? ctx_.usuarios->usuarioLogado() : std::nullopt;
   const QString operador = atual && !atual->nome.isEmpty() ? atual->nome : QStringLiteral("Operador");
   QPointer<FinalizarVendaDialog> self(this);
-  auto registrar = [self, dados, atual, operador, cb](const QString& por, bool propria) {
+  auto registrar = [self, dados, atual, operador, cb](const QString& por, bool propria, const QString& liberacaoId) {
     if (!self) return;
     LiberacaoFiado::ContextoAuditoria c;
     try {
@@ -288,27 +288,26 @@ void FinalizarVendaDialog::liberarFiado(const DadosLiberacaoFiado& dados,
     c.operadorNome = operador;
     if (atual) c.usuarioId = atual->id;
     LiberacaoFiado::registrarAuditoria(dados, por, propria, c, QDateTime::currentDateTime());
-    cb(AutorizacaoFiadoInfo{dados.clienteId, dados.novoFiadoCentavos, por});
+    cb(AutorizacaoFiadoInfo{dados.clienteId, dados.novoFiadoCentavos, por, liberacaoId});
   };
   if (LiberacaoFiado::operadorPodeLiberar(atual)) {
-    registrar(operador, true);
+    registrar(operador, true, QString());
     return;
   }
-  auto aoResponder = [self, registrar, cb](std::optional<QString> nome) {
+  auto aoResponder = [self, registrar, cb](std::optional<LiberacaoFiado::Concedida> r) {
     if (!self || self->fechado_) return;
-    if (!nome) {
+    if (!r) {
       cb(std::nullopt);
       return;
     }
-    registrar(*nome, false);
+    registrar(r->autorizadoPor, false, r->liberacaoId);
   };
   if (ctx_.liberacaoSupervisor) {
     ctx_.liberacaoSupervisor(dados, aoResponder);
     return;
   }
   // the supervisor is looked up among the users of the operator's company and store
-  auto* d = new LiberacaoSupervisorFiadoDialog(this, dados, atual ? atual->empresaId : QString(),
-                                               atual ? atual->filialId() : QString(), aoResponder);
+  auto* d = new LiberacaoSupervisorFiadoDialog(this, dados, atual.value_or(UsuarioModel()), aoResponder);
   d->openOver();
 }
 
@@ -849,8 +848,10 @@ void FinalizarVendaDialog::executarConclusao(std::optional<QString> notaLiberaca
   pedido.valorRecebidoCentavos = estado_.totalRecebidoCentavos();
   pedido.trocoCentavos = estado_.trocoTotalCentavos();
   // the release given in this checkout goes down with the sale: the recording checks the limit again
-  if (estado_.autorizacaoFiado && estado_.cliente && estado_.autorizacaoFiado->clienteId == estado_.cliente->id)
+  if (estado_.autorizacaoFiado && estado_.cliente && estado_.autorizacaoFiado->clienteId == estado_.cliente->id) {
     pedido.fiadoLiberadoCentavos = estado_.autorizacaoFiado->novoFiadoCentavos;
+    pedido.fiadoLiberacaoId = estado_.autorizacaoFiado->liberacaoId;
+  }
 
   QPointer<FinalizarVendaDialog> self(this);
   QTimer::singleShot(0, this, [self, pedido, fiado] {
