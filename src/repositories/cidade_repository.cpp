@@ -70,6 +70,14 @@ std::optional<CidadeModel> CidadeRepository::encontrarPorNomeEUf(const QString& 
   return cidadeEmbutidaExata(chaveNome, chaveUf);
 }
 
+std::optional<QString> CidadeRepository::codigoIbgeDaCidade(const std::optional<QString>& cidade, const QString& uf,
+                                                            const std::optional<QString>& atual) const {
+  if (!cidade || cidade->trimmed().isEmpty()) return atual;
+  const std::optional<CidadeModel> c = encontrarPorNomeEUf(*cidade, uf);
+  if (!c || !c->codigoIbge) return atual;
+  return QString::number(*c->codigoIbge);
+}
+
 QList<CidadeModel> CidadeRepository::buscarCidades(const QString& texto,
                                                    const std::optional<QString>& estadoSigla) const {
   const QString t = texto.trimmed();

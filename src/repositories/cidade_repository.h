@@ -24,6 +24,10 @@ class CidadeRepository {
   // rows from the tables, the whole built-in answer otherwise.
   QList<CidadeModel> buscarCidades(const QString& texto, const std::optional<QString>& estadoSigla = {}) const;
   QList<CidadeModel> getCidadesPorEstado(const QString& uf) const;
+  // The IBGE code of the municipality named in that state, else `atual`: a stored code follows
+  // the city and state it sits beside, never an earlier choice's.
+  std::optional<QString> codigoIbgeDaCidade(const std::optional<QString>& cidade, const QString& uf,
+                                            const std::optional<QString>& atual) const;
   QList<EstadoModel> getEstados() const;
 
   // Lower case without accents, for comparing names.

@@ -7,6 +7,7 @@
 #include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "repositories/cidade_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/limites_retaguarda.h"
 
@@ -355,6 +356,7 @@ void EmpresaRepository::salvar(DatabaseExecutor& d, const EmpresaModel& empresa)
   const DatabaseMigrations::TravaDaEstrutura trava(d);
   garantirTabelaEmpresa(d);
   EmpresaModel e = empresa;
+  e.codigoMunicipioIbge = CidadeRepository().codigoIbgeDaCidade(e.cidade, e.uf, e.codigoMunicipioIbge);
   const DbRows existentes = d.rawQuery(QStringLiteral("SELECT cnpj FROM empresa ORDER BY criado_em LIMIT 1"));
   if (!existentes.isEmpty()) {
     const QString guardado = documentoDaEmpresa(existentes.first().value(QStringLiteral("cnpj")));

@@ -6,6 +6,7 @@
 #include "core/database/migrations/filiais_do_banco.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/cidade_repository.h"
 #include "repositories/limites_retaguarda.h"
 
 namespace {
@@ -87,8 +88,11 @@ void exigirCnpjValidoFilial(const FilialModel& filial) {
 }
 }  // namespace
 
-void FilialRepository::insert(const FilialModel& filial) const {
-  exigirCnpjValidoFilial(filial);
+void FilialRepository::insert(const FilialModel& loja) const {
+  exigirCnpjValidoFilial(loja);
+  FilialModel filial = loja;
+  filial.codigoMunicipioIbge = CidadeRepository(db()).codigoIbgeDaCidade(filial.cidade, filial.uf.value_or(QString()),
+                                                                         filial.codigoMunicipioIbge);
   db()->transaction([&](DatabaseTransaction& tx) {
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("filiais"), filial.toMap());
     // in place: a replace would delete the row its warehouses and computers point at
@@ -115,6 +119,8 @@ int FilialRepository::update(const FilialModel& filial) const {
   exigirCnpjValidoFilial(filial);
   FilialModel copia = filial;
   copia.atualizadoEm = QDateTime::currentDateTime();
+  copia.codigoMunicipioIbge =
+      CidadeRepository(db()).codigoIbgeDaCidade(copia.cidade, copia.uf.value_or(QString()), copia.codigoMunicipioIbge);
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("filiais"), copia.toMap());
   return db()->update(QStringLiteral("filiais"), copia.toMap(), QStringLiteral("id = ?"), {filial.id});
 }

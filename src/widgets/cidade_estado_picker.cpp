@@ -1,10 +1,13 @@
 #include "widgets/cidade_estado_picker.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
@@ -28,13 +31,18 @@ QString rotuloEstado(const EstadoModel& e) { return e.sigla + QStringLiteral(" -
 // A result row of the search dialog.
 class LinhaCidade : public QFrame {
  public:
-  LinhaCidade(const CidadeModel& c, bool atual, std::function<void()> onClick) : onClick_(std::move(onClick)) {
+  LinhaCidade(const CidadeModel& c, bool atual, bool marcada, std::function<void()> onClick)
+      : onClick_(std::move(onClick)) {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("linhaCidade"));
-    setStyleSheet(
-        atual ? QStringLiteral("#linhaCidade{background:%1; border-radius:8px;}")
-                    .arg(AppColors::palette().primary8.name(QColor::HexArgb))
-              : QStringLiteral("#linhaCidade{background:transparent;} #linhaCidade:hover{background:#F8FAFC;}"));
+    // the row the arrows marked, which Enter chooses
+    const QString borda = marcada ? QStringLiteral("border:2px solid %1;").arg(AppColors::primary().name())
+                                  : QStringLiteral("border:2px solid transparent;");
+    setStyleSheet(atual ? QStringLiteral("#linhaCidade{background:%1; border-radius:8px; %2}")
+                              .arg(AppColors::palette().primary8.name(QColor::HexArgb), borda)
+                        : QStringLiteral("#linhaCidade{background:transparent; border-radius:8px; %1} "
+                                         "#linhaCidade:hover{background:#F8FAFC;}")
+                              .arg(borda));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(12);
@@ -142,7 +150,9 @@ BuscaCidadeDialog::BuscaCidadeDialog(QWidget* context, const QString& uf, const 
     texto_ = t;
     carregar();
   };
+  so.onSubmitted = [this](const QString&) { escolher(marcada_); };
   busca_ = new AppSearchField(so);
+  busca_->input()->installEventFilter(this);
   topo->addWidget(busca_, 3);
   QList<AppFilterEntry> entradas{{QVariant(), QStringLiteral("Todos Estados")}};
   for (const EstadoModel& e : BrasilLocalidades::estados()) entradas.append({e.sigla, rotuloEstado(e)});
@@ -179,7 +189,25 @@ void BuscaCidadeDialog::definirFiltro(const std::optional<QString>& uf) {
 
 void BuscaCidadeDialog::carregar() {
   resultados_ = buscar_ ? buscar_(texto_.trimmed(), filtroUf_) : QList<CidadeModel>{};
+  marcada_ = 0;
   mostrar();
+}
+
+void BuscaCidadeDialog::marcar(int delta) {
+  if (resultados_.isEmpty()) return;
+  marcada_ = std::clamp(marcada_ + delta, 0, static_cast<int>(resultados_.size()) - 1);
+  mostrar();
+}
+
+bool BuscaCidadeDialog::eventFilter(QObject* alvo, QEvent* evento) {
+  if (alvo == busca_->input() && evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Down || tecla == Qt::Key_Up) {
+      marcar(tecla == Qt::Key_Down ? 1 : -1);
+      return true;
+    }
+  }
+  return AppDialog::eventFilter(alvo, evento);
 }
 
 bool BuscaCidadeDialog::eAtual(const CidadeModel& c) const {
@@ -224,7 +252,8 @@ void BuscaCidadeDialog::mostrar() {
       linha->setStyleSheet(QStringLiteral("background:#F1F5F9;"));
       lista_->addWidget(linha);
     }
-    lista_->addWidget(new LinhaCidade(resultados_.at(i), eAtual(resultados_.at(i)), [this, i] { escolher(i); }));
+    lista_->addWidget(
+        new LinhaCidade(resultados_.at(i), eAtual(resultados_.at(i)), i == marcada_, [this, i] { escolher(i); }));
   }
   lista_->addStretch(1);
 }
@@ -238,11 +267,14 @@ CidadeSelectField::CidadeSelectField(const QString& nome, const QString& uf, Bus
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
   v->addWidget(new FieldLabel(QStringLiteral("Cidade / Município")));
+  // reached by Tab like the fields around it; Enter, Space or Down opens the search
+  setFocusPolicy(Qt::StrongFocus);
   auto* caixa = new QFrame;
+  caixa_ = caixa;
   caixa->setObjectName(QStringLiteral("caixaCidade"));
   caixa->setFixedHeight(48);
   caixa->setCursor(Qt::PointingHandCursor);
-  caixa->setStyleSheet(QStringLiteral("#caixaCidade{background:white; border:1px solid #CBD5E1; border-radius:8px;}"));
+  pintarCaixa(false);
   auto* h = new QHBoxLayout(caixa);
   h->setContentsMargins(12, 0, 8, 0);
   h->setSpacing(8);
@@ -287,6 +319,36 @@ BuscaCidadeDialog* CidadeSelectField::abrirBusca() {
 
 void CidadeSelectField::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) abrirBusca();
+}
+
+void CidadeSelectField::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Down:
+    case Qt::Key_F4:
+      abrirBusca();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void CidadeSelectField::focusInEvent(QFocusEvent* event) {
+  pintarCaixa(true);
+  QWidget::focusInEvent(event);
+}
+
+void CidadeSelectField::focusOutEvent(QFocusEvent* event) {
+  pintarCaixa(false);
+  QWidget::focusOutEvent(event);
+}
+
+void CidadeSelectField::pintarCaixa(bool focada) {
+  caixa_->setStyleSheet(QStringLiteral("#caixaCidade{background:white; border:%1 solid %2; border-radius:8px;}")
+                            .arg(focada ? QStringLiteral("2px") : QStringLiteral("1px"),
+                                 focada ? AppColors::primary().name() : QStringLiteral("#CBD5E1")));
 }
 
 // ---- CidadeEstadoRow ---------------------------------------------------------------

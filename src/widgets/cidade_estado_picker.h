@@ -14,6 +14,7 @@
 class AppDropdown;
 class AppFilterDropdown;
 class AppSearchField;
+class QFrame;
 class QLabel;
 class QBoxLayout;
 class QVBoxLayout;
@@ -54,8 +55,14 @@ class BuscaCidadeDialog : public AppDialog {
   bool eAtual(const CidadeModel& c) const;
   void escolher(int indice);
   void definirFiltro(const std::optional<QString>& uf);
+  // The row Enter chooses; the arrows in the search field move it.
+  int marcada() const { return marcada_; }
+
+ protected:
+  bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
+  void marcar(int delta);
   void carregar();
   void mostrar();
   QBoxLayout* lista_ = nullptr;
@@ -69,6 +76,7 @@ class BuscaCidadeDialog : public AppDialog {
   BuscaCidades buscar_;
   std::function<void(const CidadeModel&)> onEscolha_;
   QList<CidadeModel> resultados_;
+  int marcada_ = 0;
 };
 
 // The chosen municipality in a clickable box that opens the search.
@@ -86,8 +94,13 @@ class CidadeSelectField : public QWidget {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void pintarCaixa(bool focada);
+  QFrame* caixa_ = nullptr;
   QLabel* texto_;
   QString nome_;
   QString uf_;

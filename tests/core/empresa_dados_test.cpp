@@ -12,6 +12,7 @@
 #include "core/security/protecao_segredos.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "services/empresa/empresa_dados_service.h"
 #include "services/empresa/frase_protecao_service.h"
@@ -153,6 +154,53 @@ TEST_F(EmpresaDados, SaoPauloWithoutMunicipalityCodeIsStoredWithItsStateCodeAndS
 
   EXPECT_EQ(servico(true).salvar(pedido(formSaoPaulo())).mensagem(),
             QStringLiteral("Alterações da empresa e filiais salvas e sincronizadas com sucesso!"));
+}
+
+// A company or store moved to another city keeps no earlier city's IBGE code: the code saved is
+// the register's for the city and state saved (a name the register lacks keeps the one given).
+TEST_F(EmpresaDados, TheMunicipalityCodeFollowsTheCityAndStateSaved) {
+  struct Caso {
+    const char* cidade;
+    const char* codigoDado;
+    const char* codigoGuardado;
+  };
+  const Caso casos[] = {
+      {"São Paulo", "1501402", "3550308"},  // Belém's code left from before the move
+      {"sao paulo", "", "3550308"},         // typed without accents, no code yet
+      {"Vila Que Nao Existe", "3599999", "3599999"},
+  };
+  for (const Caso& c : casos) {
+    EmpresaDadosFormulario f = formSaoPaulo();
+    f.cidade = QString::fromUtf8(c.cidade);
+    f.codigoMunicipioIbge = QString::fromUtf8(c.codigoDado);
+    servico(true).salvar(pedido(f));
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT codigo_municipio_ibge FROM empresa")).first().first().toString(),
+              QString::fromUtf8(c.codigoGuardado))
+        << c.cidade;
+    EXPECT_EQ(config(QStringLiteral("codigo_municipio_ibge")), QString::fromUtf8(c.codigoGuardado)) << c.cidade;
+    EXPECT_EQ(EmpresaRepository(db()).getEmpresaPrincipal()->codigoMunicipioIbge.value_or(QString()),
+              QString::fromUtf8(c.codigoGuardado))
+        << c.cidade;
+  }
+
+  // the stores' writer, both ways in
+  FilialRepository lojas(db());
+  const std::optional<FilialModel> matriz = lojas.getMatriz();
+  ASSERT_TRUE(matriz.has_value());
+  FilialModel loja = *matriz;
+  loja.uf = QStringLiteral("SP");
+  loja.cidade = QStringLiteral("Campinas");
+  loja.codigoMunicipioIbge = QStringLiteral("1501402");
+  lojas.update(loja);
+  EXPECT_EQ(lojas.getById(loja.id)->codigoMunicipioIbge.value_or(QString()), QStringLiteral("3509502"));
+  FilialModel nova = loja;
+  nova.id = QStringLiteral("filial-campinas-2");
+  nova.codigo = QStringLiteral("02");
+  nova.isMatriz = false;
+  nova.cnpj.reset();
+  nova.cidade = QStringLiteral("Santos");
+  lojas.insert(nova);
+  EXPECT_EQ(lojas.getById(nova.id)->codigoMunicipioIbge.value_or(QString()), QStringLiteral("3548500"));
 }
 
 TEST_F(EmpresaDados, FailedFiscalWriteLeavesCompanyAndSettingsUnchanged) {

@@ -141,6 +141,7 @@ struct SefazTestServer::Impl {
   CertificadoServidor certificado;
   mutable std::mutex mutex;
   QMap<QString, Handler> handlers;
+  Handler demais;
   QList<Pedido> pedidos;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
@@ -239,7 +240,11 @@ void SefazTestServer::start() {
     {
       std::lock_guard lock(d->mutex);
       d->pedidos.append(p);
-      if (d->handlers.contains(p.path)) handler = d->handlers.value(p.path);
+      if (d->handlers.contains(p.path)) {
+        handler = d->handlers.value(p.path);
+      } else if (d->demais) {
+        handler = d->demais;
+      }
     }
     Resposta r;
     if (!p.contentType.startsWith("application/soap+xml") || p.soapAction.isEmpty()) {
@@ -304,6 +309,11 @@ void SefazTestServer::responder(const QString& path, Handler handler) {
 void SefazTestServer::clearScript(const QString& path) {
   std::lock_guard lock(d_->mutex);
   d_->handlers.remove(path);
+}
+
+void SefazTestServer::responderDemais(Handler handler) {
+  std::lock_guard lock(d_->mutex);
+  d_->demais = std::move(handler);
 }
 
 QList<SefazTestServer::Pedido> SefazTestServer::pedidos() const {

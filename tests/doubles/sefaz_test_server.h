@@ -65,6 +65,8 @@ class SefazTestServer {
   void script(const QString& path, const Resposta& resposta);
   void responder(const QString& path, Handler handler);
   void clearScript(const QString& path);
+  // The answer of every path without one of its own (a program playing every service at once).
+  void responderDemais(Handler handler);
 
   QList<Pedido> pedidos() const;
   // The time this server spent on the requests it answered, from reading one to answering it

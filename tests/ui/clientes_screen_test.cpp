@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -554,6 +555,49 @@ TEST_F(ClientesScreenTest, StateAndMunicipalityRowStaysConsistent) {
   const QString primeiro = d->resultados().first().nome;
   d->escolher(0);
   EXPECT_EQ(cidade.value_or(""), primeiro);
+}
+
+// The municipality is chosen by keyboard like the fields beside it: Tab reaches the box, Enter
+// opens the search, the arrows mark a row and Enter takes it.
+TEST_F(ClientesScreenTest, MunicipalityChosenByKeyboard) {
+  std::optional<QString> cidade;
+  std::optional<qint64> codigo;
+  CidadeEstadoRow::Options o;
+  o.uf = QStringLiteral("SP");
+  o.onChanged = [&](const std::optional<QString>&, const std::optional<QString>& c) { cidade = c; };
+  o.onCidadeEscolhida = [&](const CidadeModel& c) { codigo = c.codigoIbge; };
+  QWidget janela;
+  janela.resize(900, 700);
+  auto* v = new QVBoxLayout(&janela);
+  auto* antes = new QLineEdit(&janela);
+  v->addWidget(antes);
+  auto* row = new CidadeEstadoRow(o, &janela);
+  v->addWidget(row);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  antes->setFocus();
+  for (int i = 0; i < 4 && QApplication::focusWidget() != row->cidade(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), row->cidade());
+  QTest::keyClick(row->cidade(), Qt::Key_Return);
+  auto* d = janela.findChild<BuscaCidadeDialog*>();
+  ASSERT_NE(d, nullptr);
+  QTest::keyClicks(d->campoBusca()->input(), QStringLiteral("paulo"));
+  ASSERT_GE(d->resultados().size(), 2);
+  int alvo = -1;
+  for (int i = 0; i < d->resultados().size(); ++i)
+    if (d->resultados().at(i).nome == QStringLiteral("São Paulo")) alvo = i;
+  ASSERT_GE(alvo, 0);
+  EXPECT_EQ(d->marcada(), 0);
+  QTest::keyClick(d->campoBusca()->input(), Qt::Key_Up);  // stays on the first
+  EXPECT_EQ(d->marcada(), 0);
+  for (int i = 0; i < alvo; ++i) QTest::keyClick(d->campoBusca()->input(), Qt::Key_Down);
+  EXPECT_EQ(d->marcada(), alvo);
+  QTest::keyClick(d->campoBusca()->input(), Qt::Key_Return);
+  EXPECT_EQ(cidade.value_or(QString()), QStringLiteral("São Paulo"));
+  EXPECT_EQ(codigo.value_or(0), 3550308);
+  EXPECT_EQ(row->cidade()->textoMostrado(), QStringLiteral("São Paulo"));
 }
 
 }  // namespace

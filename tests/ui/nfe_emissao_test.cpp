@@ -583,6 +583,12 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND status_fiscal = 'AUTORIZADO'"), 1);
   ok->reject();
 
+  // the next outcomes on a new page with the same note (the authorised page issues no other)
+  p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  p->estado().itens << novo;
   servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& ped) {
     return SR::protocoloDoPedido(ped, QStringLiteral("539"), QStringLiteral("Rejeição: Duplicidade de NF-e"));
   });
@@ -641,7 +647,7 @@ TEST_F(NfeEmissaoPaginaTest, DescontoContadoUmaVezEIcmsIgualAosItens) {
   } casos[] = {{"desconto do item", 0.50, 0}, {"desconto da venda", 0, 50}, {"os dois", 0.30, 20}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
-    p->estado().itens.clear();
+    p = abrir();  // one note per page
     preencherDestinatario(p);
     for (const auto& prod : p->estado().produtos)
       if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
@@ -714,6 +720,18 @@ TEST_F(NfeEmissaoPaginaTest, RejeitadaECorrigidaSobOMesmoNumero) {
                    {primeira.first().value("id")}),
             1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = '55'"), 1);
+
+  // the page left open after the authorisation: another press issues nothing
+  ok->reject();
+  const qsizetype enviados = servidor_->pedidos().size();
+  p->emitirNfe();
+  QTest::qWait(50);
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND numero > 0"), 1);
+  const auto refusal = p->estado().montarEmissao(NfeEmissaoLeituras{}, [](const QString&) { return true; });
+  ASSERT_TRUE(std::holds_alternative<QString>(refusal));
+  EXPECT_TRUE(std::get<QString>(refusal).contains(QStringLiteral("já foi autorizada")))
+      << std::get<QString>(refusal).toStdString();
 }
 
 TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
@@ -755,7 +773,11 @@ TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
 // The manual item opens its form; saving writes the typed values, unparsable rates keep theirs.
 TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   auto* p = abrir();
-  p->adicionarItemManualmente();
+  // F4, the key the button names, with the focus nowhere on the page yet (as it opens)
+  p->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  QTest::keyClick(p->window(), Qt::Key_F4);
   ASSERT_EQ(p->estado().itens.size(), 1);
   QDialog* form = dialogo("formularioItemNfe");
   ASSERT_NE(form, nullptr);

@@ -577,6 +577,11 @@ QWidget* EmpresaFiliaisScreen::cartaoDadosCadastrais() {
     e_.form.cidade = cidade.value_or(QString());
     marcarAlteracao();
   };
+  // the code shown and saved is the chosen city's
+  oce.onCidadeEscolhida = [this](const CidadeModel& c) {
+    e_.form.codigoMunicipioIbge = c.codigoIbge ? QString::number(*c.codigoIbge) : QString();
+    if (AppTextField* campoIbge = campo(QStringLiteral("ibge"))) campoIbge->setText(e_.form.codigoMunicipioIbge);
+  };
   cidadeEstado_ = new CidadeEstadoRow(oce);
   AppTextField::Options oibge;
   oibge.label = QStringLiteral("Código do Município no IBGE (Preenchimento Automático)");

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/operation/operation_progress_controller.h"
 #include "core/theme/app_style.h"
 #include "core/utils/currency_formatter.h"
@@ -161,6 +162,10 @@ NfeEmissaoDialog::NfeEmissaoDialog(Parametros parametros, std::function<void()> 
   raiz_ = new QVBoxLayout(this);
   raiz_->setContentsMargins(0, 0, 0, 0);
   raiz_->setSpacing(0);
+  // the key the item button names, wherever the focus is on the page
+  AppScreenShortcutActions teclas;
+  teclas.onFilters = AppAction([this] { adicionarItemManualmente(); });
+  new AppScreenShortcuts(this, teclas);
   redesenhar();
   carregarDadosIniciais();
 }

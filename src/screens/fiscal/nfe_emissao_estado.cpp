@@ -465,6 +465,10 @@ void NfeEmissaoEstado::setUf(const QString& texto) {
 
 std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
     const NfeEmissaoLeituras& l, const std::function<bool(const QString&)>& produtoExiste) {
+  if (numeroAutorizado)
+    return (*numeroAutorizado > 0 ? QStringLiteral("A NF-e nº %1 desta tela").arg(*numeroAutorizado)
+                                  : QStringLiteral("A NF-e desta tela")) +
+           QStringLiteral(" já foi autorizada. Para emitir outra nota, abra uma nova NF-e.");
   if (itens.isEmpty()) return QStringLiteral("Adicione ao menos 1 item na nota fiscal.");
   const std::optional<QString> documento = nfeDocumentoDestinatario(cpfCnpj);
   if (!documento)
@@ -712,6 +716,7 @@ QList<FiscalDocumentoItemModel> NfeEmissaoEstado::itensDocumento() const {
 
 void NfeEmissaoEstado::registrarDesfecho(const ResultadoEmissaoDocumentoFiscal& r) {
   documentoEmCorrecaoId.reset();
+  if (r.autorizado) numeroAutorizado = r.documento && r.documento->numero > 0 ? r.documento->numero : 0;
   if (r.autorizado || !r.documento || r.documento->id.isEmpty() || r.documento->numero <= 0) return;
   const FiscalDocumentoModel& d = *r.documento;
   using S = StatusDocumentoFiscal;

@@ -156,6 +156,8 @@ class NfeEmissaoEstado {
   // The numbered note this page sent and the authority did not authorise: the next press mends
   // it from the page and sends it again under its number instead of issuing another.
   std::optional<QString> documentoEmCorrecaoId;
+  // The number this page had authorised: the same operation is not issued a second time.
+  std::optional<qint64> numeroAutorizado;
 
   // Recipient. The state code comes from the company or the customer, never a fixed one.
   QString cpfCnpj, nome, ie, indicadorIe = QStringLiteral("9"), endereco, municipio, ufDestinatario, uf, cep, email,

@@ -5,6 +5,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
+#include "repositories/cidade_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
@@ -132,7 +133,13 @@ EmpresaDadosPedido EmpresaDadosService::montar(const EmpresaDadosFormulario& f,
   return p;
 }
 
-EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedido) {
+EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedidoDaTela) {
+  // the municipality's code is the one of the city and state saved, in the row and its settings copy
+  EmpresaDadosPedido pedido = pedidoDaTela;
+  pedido.empresa.codigoMunicipioIbge = CidadeRepository(db()).codigoIbgeDaCidade(
+      pedido.empresa.cidade, pedido.empresa.uf, pedido.empresa.codigoMunicipioIbge);
+  pedido.configuracoes.insert(QStringLiteral("codigo_municipio_ibge"),
+                              pedido.empresa.codigoMunicipioIbge.value_or(QString()));
   EmpresaDadosResultado r;
   r.empresa = pedido.empresa;
   r.fiscal = pedido.fiscal;
