@@ -194,19 +194,26 @@ void PDVProvider::conferirDescontoLiberado() {
   liberacaoDesconto_.reset();
 }
 
-QList<VendaItemModel> PDVProvider::itensAbaixoDoCusto(const QList<VendaItemModel>& itens) {
+QList<VendaItemModel> PDVProvider::itensAbaixoDoCusto(const QList<VendaItemModel>& itens, qint64 descontoDaVenda) {
+  // the sale's discount falls on each line in proportion to its total, as a line's own would
+  qint64 soma = 0;
+  for (const VendaItemModel& i : itens) soma += std::max<qint64>(i.totalCentavos, 0);
   QList<VendaItemModel> r;
   // a product with no cost recorded is never below it
-  for (const VendaItemModel& i : itens)
+  for (const VendaItemModel& i : itens) {
+    const qint64 parte =
+        descontoDaVenda > 0 && soma > 0 ? descontoDaVenda * std::max<qint64>(i.totalCentavos, 0) / soma : 0;
     if (i.precoCustoCentavos > 0 &&
-        i.totalCentavos < DinheiroExato::multiplicarPorQuantidade(i.precoCustoCentavos, i.quantidade))
+        i.totalCentavos - parte < DinheiroExato::multiplicarPorQuantidade(i.precoCustoCentavos, i.quantidade))
       r << i;
+  }
   return r;
 }
 
-std::optional<QString> PDVProvider::liberacaoQueCobre(const QList<VendaItemModel>& itens) const {
+std::optional<QString> PDVProvider::liberacaoQueCobre(const QList<VendaItemModel>& itens,
+                                                      qint64 descontoDaVenda) const {
   if (!liberacaoAbaixoDoCusto_) return std::nullopt;
-  for (const VendaItemModel& i : itensAbaixoDoCusto(itens))
+  for (const VendaItemModel& i : itensAbaixoDoCusto(itens, descontoDaVenda))
     if (!liberacaoAbaixoDoCusto_->produtos.contains(i.produtoId)) return std::nullopt;
   return liberacaoAbaixoDoCusto_->id;
 }
@@ -229,8 +236,8 @@ QString recusaDosItens(const QList<VendaItemModel>& abaixo, const QString& recus
 std::optional<QString> PDVProvider::recusaAbaixoDoCusto() const {
   QList<VendaItemModel> itens;
   itensVenda_.forEach([&itens](const VendaItemModel& i) { itens << i; });
-  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(itens);
-  if (abaixo.isEmpty() || liberacaoQueCobre(itens)) return std::nullopt;
+  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(itens, descontoVendaCentavos_);
+  if (abaixo.isEmpty() || liberacaoQueCobre(itens, descontoVendaCentavos_)) return std::nullopt;
   const std::optional<QString> recusa = GuardaDeAcesso::recusa(pedidoAbaixoDoCusto(), db());
   if (!recusa) return std::nullopt;
   return recusaDosItens(abaixo, *recusa);
@@ -238,9 +245,9 @@ std::optional<QString> PDVProvider::recusaAbaixoDoCusto() const {
 
 void PDVProvider::liberarAbaixoDoCusto(const QString& autorizacaoId, const QString& autorizadorNome) {
   LiberacaoAbaixoDoCusto l{autorizacaoId, autorizadorNome, {}};
-  itensVenda_.forEach([&l](const VendaItemModel& i) {
-    if (!itensAbaixoDoCusto({i}).isEmpty()) l.produtos.insert(i.produtoId);
-  });
+  QList<VendaItemModel> itens;
+  itensVenda_.forEach([&itens](const VendaItemModel& i) { itens << i; });
+  for (const VendaItemModel& i : itensAbaixoDoCusto(itens, descontoVendaCentavos_)) l.produtos.insert(i.produtoId);
   liberacaoAbaixoDoCusto_ = l;
 }
 
@@ -254,10 +261,10 @@ std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoD
   // a line that does not pay its cost: the right, or the release given for these lines, spent
   // here, last, so no other refusal wastes it
   std::optional<LiberacaoAbaixoDoCusto> gasta;
-  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(venda.itens);
+  const QList<VendaItemModel> abaixo = itensAbaixoDoCusto(venda.itens, desconto);
   if (!abaixo.isEmpty()) {
     GuardaDeAcesso::Pedido p = pedidoAbaixoDoCusto();
-    p.liberacaoId = liberacaoQueCobre(venda.itens);
+    p.liberacaoId = liberacaoQueCobre(venda.itens, desconto);
     p.documentoId = venda.id;
     try {
       if (GuardaDeAcesso::exigir(p, db()).liberacao) gasta = liberacaoAbaixoDoCusto_;
@@ -1023,11 +1030,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   const bool permitirNegativo = args.permitirEstoqueNegativo;
   const std::optional<LiberacaoDesconto> liberacao = liberacaoDesconto_;
   if (abaixoDoCustoLiberado) liberacaoAbaixoDoCusto_.reset();  // spent
+  const qint64 descontoDoOperador = descontoVendaCentavos_;
   QPointer<PDVProvider> self(this);
   naFila<Saida>(
       this, fila_,
       [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
-       liberacao, abaixoDoCustoLiberado, fiadoLiberacaoId = args.fiadoLiberacaoId,
+       liberacao, abaixoDoCustoLiberado, descontoDoOperador, fiadoLiberacaoId = args.fiadoLiberacaoId,
        idConferido = venda.id]() mutable -> Saida {
         {
           std::lock_guard lock(fila->mutex);
@@ -1052,6 +1060,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
             AuditLogEventOptions o;
             o.entidadeTipo = QStringLiteral("venda");
             o.entidadeId = s.venda->id;
+            o.usuarioId = s.venda->usuarioId;  // who asked: the seller, as the sale names them
+            o.usuarioNome = s.venda->usuarioNome;
             o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), s.venda->numeroVenda},
                                       {QStringLiteral("desconto_centavos"), s.venda->descontoCentavos},
                                       {QStringLiteral("subtotal_centavos"), s.venda->subtotalCentavos},
@@ -1084,10 +1094,13 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
             database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET documento_id = ? WHERE id = ?"),
                                 {s.venda->id, abaixoDoCustoLiberado->id});
             QStringList itens;
-            for (const VendaItemModel& i : itensAbaixoDoCusto(s.venda->itens)) itens << i.descricaoProduto;
+            for (const VendaItemModel& i : itensAbaixoDoCusto(s.venda->itens, descontoDoOperador))
+              itens << i.descricaoProduto;
             AuditLogEventOptions o;
             o.entidadeTipo = QStringLiteral("venda");
             o.entidadeId = s.venda->id;
+            o.usuarioId = s.venda->usuarioId;
+            o.usuarioNome = s.venda->usuarioNome;
             o.detalhes = AuditDetails{{QStringLiteral("numero_venda"), s.venda->numeroVenda},
                                       {QStringLiteral("itens_abaixo_do_custo"), itens.join(QStringLiteral(", "))},
                                       {QStringLiteral("autorizacao_id"), abaixoDoCustoLiberado->id},

@@ -130,12 +130,13 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   // again), and the sale spends the release, linked to it and audited with the approver.
   void liberarDescontoVenda(const QString& autorizacaoId, const QString& autorizadorNome, double percentual);
 
-  // Lines whose own total does not pay their cost need PDV_SELL_BELOW_COST or a supervisor's
-  // release; the sale refuses them otherwise. The release covers the products below cost when
-  // it was given: another one below cost asks again. None: nothing to ask.
+  // Lines whose total, less their share of the sale's discount, does not pay their cost need
+  // PDV_SELL_BELOW_COST or a supervisor's release; the sale refuses them otherwise. The release
+  // covers the products below cost when it was given: another one below cost asks again.
+  // None: nothing to ask.
   std::optional<QString> recusaAbaixoDoCusto() const;
   void liberarAbaixoDoCusto(const QString& autorizacaoId, const QString& autorizadorNome);
-  static QList<VendaItemModel> itensAbaixoDoCusto(const QList<VendaItemModel>& itens);
+  static QList<VendaItemModel> itensAbaixoDoCusto(const QList<VendaItemModel>& itens, qint64 descontoDaVenda = 0);
 
   // --- customer ---
   void definirCliente(const std::optional<ClienteModel>& cliente);
@@ -229,7 +230,7 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   };
   std::optional<LiberacaoAbaixoDoCusto> liberacaoAbaixoDoCusto_;
   // the release, when it covers every line of `itens` below cost
-  std::optional<QString> liberacaoQueCobre(const QList<VendaItemModel>& itens) const;
+  std::optional<QString> liberacaoQueCobre(const QList<VendaItemModel>& itens, qint64 descontoDaVenda) const;
   void conferirDescontoLiberado();
   // Throws when the logged seller may not close this sale with this discount or these lines.
   // Answers the below-cost release it spent, if any.

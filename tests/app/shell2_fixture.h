@@ -101,9 +101,15 @@ class CarrinhoShell2 : public AppStateHolder, public CarrinhoPdv {
 class CaixaShell2 : public AppStateHolder, public EstadoDoCaixa, public CarregaCaixaAberto {
  public:
   bool isCaixaAberto() const override { return aberto; }
-  void carregarCaixaAberto() override { ++leituras; }
+  // announces the read as the real one does; the bound keeps a loop of reads finite in a test
+  void carregarCaixaAberto() override {
+    ++leituras;
+    if (++profundidade < 20) emit changed();
+    --profundidade;
+  }
   bool aberto = false;
   int leituras = 0;
+  int profundidade = 0;
 };
 
 class NotificacoesShell2 : public AppStateHolder, public ContadorDeNotificacoes {

@@ -25,8 +25,9 @@ TEST(ShellTrocaUsuario, AChangeOfUserClosesTheScreensTheNewUserMayNotOpen) {
   const int leiturasDoCaixa = f.caixa->leituras;
   f.usuarios->trocarParaUsuario(QStringLiteral("u-op"), QStringLiteral("123"), [&](bool ok) { trocou = ok; });
   ASSERT_TRUE(trocou);
-  // the cash session shown is the new operator's, read again at the change
-  EXPECT_GT(f.caixa->leituras, leiturasDoCaixa);
+  // the cash session shown is the new operator's, read again once at the change: the frame
+  // rebuilt by that read must not read it again
+  EXPECT_EQ(f.caixa->leituras, leiturasDoCaixa + 1);
 
   EXPECT_FALSE(f.layout->telasAbertas().contains(QStringLiteral("conf_usuarios")));
   EXPECT_FALSE(f.layout->historicoNavegacao().contains(QStringLiteral("conf_usuarios")));

@@ -933,6 +933,11 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
   pdv->liberarDescontoVenda(QStringLiteral("nova"), QStringLiteral("Gerente Um"), 10.0);
   EXPECT_TRUE(vender(200)) << pdv->mensagemErro().value_or("").toStdString();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+  // the trail's row of the release names who asked and who released in its own columns
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'VENDA_DESCONTO_AUTORIZADO' AND usuario_id = ? "
+                   "AND usuario_nome = 'Cida' AND autorizador_nome = 'Gerente Um'",
+                   {cida.id}),
+            1);
 
   // deactivated while logged in: the next sale is refused
   db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id});
@@ -1128,4 +1133,58 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   entrar(gerda);
   EXPECT_TRUE(vender(QString())) << recusa.toStdString();
   EXPECT_EQ(finalizadas(), 2);
+}
+
+// The sale's discount falls on its lines in proportion to their totals: a line it takes below
+// its cost needs the same right as a line priced below it.
+TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo) {
+  produto(QStringLiteral("p1"), 100);  // sold at R$ 10,00
+  produto(QStringLiteral("p3"), 100);  // no cost recorded
+  db()->execute("UPDATE produtos SET preco_custo_centavos = 800 WHERE id = 'p1'");
+  db()->insert("roles", {{"id", "r-caixa"},
+                         {"nome", "Caixa"},
+                         {"ativo", 1},
+                         {"parametros_json", R"({"max_discount_percent": 50, "max_sale_discount_percent": 50})"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  for (const char* c : {"PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+    db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", c}, {"allowed", 1}});
+  UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
+  cida.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
+  UsuarioRepository(db()).insert(cida);
+  AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
+  auto pdv = novo();
+  const auto vender = [&] {
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = QStringLiteral("DINHEIRO");
+    args.descontoCentavos = pdv->descontoVendaCentavos();
+    args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), pdv->totalCentavos())};
+    args.valorRecebidoCentavos = pdv->totalCentavos();
+    std::optional<std::optional<VendaModel>> feita;
+    pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    QTRY_VERIFY(feita.has_value());
+    return feita && feita->has_value();
+  };
+
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  struct Caso {
+    bool comP3;
+    qint64 desconto;
+    bool abaixo;
+  };
+  // alone, p1 takes the whole discount; beside p3 (as much again) it takes half
+  for (const Caso& c : {Caso{false, 200, false}, Caso{false, 201, true}, Caso{false, 450, true}, Caso{true, 400, false},
+                        Caso{true, 402, true}}) {
+    if (c.comP3 && pdv->cart().size() == 1) pdv->adicionarProduto(lido(QStringLiteral("p3")), std::nullopt, 1);
+    pdv->aplicarDescontoVendaCentavos(c.desconto);
+    ASSERT_EQ(pdv->descontoVendaCentavos(), c.desconto);
+    EXPECT_EQ(pdv->recusaAbaixoDoCusto().has_value(), c.abaixo) << c.desconto;
+  }
+  // the writer refuses it whatever the counter asked
+  EXPECT_FALSE(vender());
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("abaixo do custo"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 0);
+  pdv->aplicarDescontoVendaCentavos(400);
+  EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
 }

@@ -402,9 +402,9 @@ TEST_F(CancelamentoDialogTest, ASupervisorIsAskedOnlyWithoutTheRights) {
     }
     if (c.pergunta && c.teto) {
       EXPECT_EQ(pedidosSupervisor.value(0),
-                QStringLiteral("o cancelamento da Venda #000123, que devolve %1 (%2)|Autorização de "
-                               "Cancelamento|cancelar_venda")
-                    .arg(CurrencyFormatter::formatCentavos(plano.valorDevolvidoCentavos()), *c.teto))
+                QStringLiteral("o cancelamento da Venda #000123, que devolve %1 (o valor (25,00) passa do limite do "
+                               "seu perfil (20,00) para cancelar vendas)|Autorização de Cancelamento|cancelar_venda")
+                    .arg(CurrencyFormatter::formatCentavos(plano.valorDevolvidoCentavos())))
           << c.nome;
     }
     ASSERT_EQ(pedidos.size(), c.roda ? 1 : 0) << c.nome;

@@ -228,6 +228,13 @@ void AuditLogRepository::logEvent(const QString& evento, const QString& texto, c
     f.entidadeTipo = options.entidadeTipo;
     f.usuarioId = options.usuarioId;
     f.usuarioNome = options.usuarioNome;
+    // a release named in the details is the row's approver: the trail's columns show who released
+    const auto doDetalhe = [&f](const char* chave) -> std::optional<QString> {
+      const QString v = f.detalhes.value(QString::fromLatin1(chave)).toString().trimmed();
+      return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    };
+    f.autorizadorId = doDetalhe("autorizador_id");
+    f.autorizadorNome = doDetalhe("autorizador_nome");
     return AuditLogModel(std::move(f));
   };
   if (options.executor) {

@@ -467,13 +467,15 @@ void MainLayout::reconstruir() {
   // the screens of the frame are the user's of now: after a change of user nothing of the
   // last one's stays open that this one may not open
   if (u && u->id != usuarioDasTelas_) {
-    if (!usuarioDasTelas_.isEmpty()) {
+    // taken before the reads below: each one announces a change that rebuilds the frame again
+    const bool troca = !usuarioDasTelas_.isEmpty();
+    usuarioDasTelas_ = u->id;
+    if (troca) {
       fecharTelasProibidas();
       // a cash session is its operator's: the new one is read, not the last user's kept on screen
       if (auto* caixa = dynamic_cast<CarregaCaixaAberto*>(holder(static_cast<int>(HolderId::caixa))))
         caixa->carregarCaixaAberto();
     }
-    usuarioDasTelas_ = u->id;
   }
   // a supervisor-approved exit belongs to the user it was given to
   if (!u || u->id != saidaPdvAutorizadaPara_) saidaPdvAutorizadaPara_.clear();

@@ -4,6 +4,7 @@
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sound/pdv_sound_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -224,10 +225,7 @@ void PdvMovimentoCaixaDialog::confirmar() {
   // past the right or the profile's ceiling, a supervisor whose own ceiling covers it releases it
   if (ctx_.caixa && !autorizadorId_) {
     if (const auto recusa = ctx_.caixa->recusaDoMovimento(sup, valor)) {
-      // the refusal sits inside the dialog's own sentence: no capital, no full stop of its own
-      QString motivo = recusa->trimmed();
-      if (motivo.endsWith(QLatin1Char('.'))) motivo.chop(1);
-      if (!motivo.isEmpty()) motivo[0] = motivo.at(0).toLower();
+      const QString motivo = GuardaDeAcesso::comoOracao(*recusa);
       MainLayout* layout = nullptr;
       for (QWidget* w = contexto_; w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
       QPointer<PdvMovimentoCaixaDialog> self(this);

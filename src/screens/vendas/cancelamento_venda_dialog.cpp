@@ -33,6 +33,7 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/main_layout/module_access.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/printing/impressao_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -323,7 +324,8 @@ void ModalCancelamentoVendaDialog::confirmar() {
       return;
     }
     pedido = QStringLiteral("o cancelamento da Venda #%1, que devolve %2 (%3)")
-                 .arg(venda_.numeroVenda, CurrencyFormatter::formatCentavos(plano_->valorDevolvidoCentavos()), *recusa);
+                 .arg(venda_.numeroVenda, CurrencyFormatter::formatCentavos(plano_->valorDevolvidoCentavos()),
+                      GuardaDeAcesso::comoOracao(*recusa));
   }
   QPointer<ModalCancelamentoVendaDialog> self(this);
   deps_.pedirSupervisor(this, pedido, QStringLiteral("Autorização de Cancelamento"), QStringLiteral("cancelar_venda"),

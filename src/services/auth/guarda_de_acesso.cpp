@@ -88,6 +88,13 @@ std::optional<QString> GuardaDeAcesso::recusa(const Pedido& p, std::shared_ptr<D
   return avaliar(p, database).recusa;
 }
 
+QString GuardaDeAcesso::comoOracao(const QString& recusa) {
+  QString oracao = recusa.trimmed();
+  while (oracao.endsWith(QLatin1Char('.'))) oracao.chop(1);
+  if (!oracao.isEmpty()) oracao[0] = oracao.at(0).toLower();
+  return oracao;
+}
+
 bool GuardaDeAcesso::podeVer(const QString& codigo, std::shared_ptr<Database> database) {
   return !avaliar(Pedido{codigo, {}, {}, {}, {}, {}, {}}, database).recusa;
 }

@@ -38,6 +38,8 @@ class GuardaDeAcesso {
   static Resultado exigir(const Pedido& pedido, std::shared_ptr<Database> database = {});
   // The same question without spending anything nor throwing: the refusal's words, or none.
   static std::optional<QString> recusa(const Pedido& pedido, std::shared_ptr<Database> database = {});
+  // A refusal set inside another sentence, as "(...)": no capital, no full stop of its own.
+  static QString comoOracao(const QString& recusa);
 
   // What the user logged in now may see of the figures that tell cost and profit; every screen,
   // report and export that computes one asks here, once per load. Nobody logged in: everything.
