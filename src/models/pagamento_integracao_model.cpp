@@ -152,8 +152,26 @@ PagamentoIntegracaoModel PagamentoIntegracaoModel::copyWith(const Alteracoes& a)
   return c;
 }
 
+// The settings name what the integration takes (DEBITO, CREDITO_VISTA, VOUCHER...); a sale asks with
+// its payment method's type (CARTAO_CREDITO, VALE...). A charge goes in one instalment: credit is "à vista".
 bool PagamentoIntegracaoModel::suportaForma(const QString& forma) const {
-  return formasHabilitadas.contains(forma.trimmed().toUpper());
+  const QString f = forma.trimmed().toUpper();
+  if (formasHabilitadas.contains(f)) return true;
+  auto algum = [](const QString& t, std::initializer_list<const char*> nomes) {
+    for (const char* n : nomes)
+      if (t == QLatin1String(n)) return true;
+    return false;
+  };
+  auto habilitada = [this, &algum](std::initializer_list<const char*> nomes) {
+    for (const QString& h : formasHabilitadas)
+      if (algum(h, nomes)) return true;
+    return false;
+  };
+  if (algum(f, {"CARTAO_DEBITO", "DEBITO", "DEBIT_CARD", "DEBIT"})) return habilitada({"DEBITO"});
+  if (algum(f, {"CARTAO_CREDITO", "CREDITO", "CREDIT_CARD", "CREDIT"})) return habilitada({"CREDITO", "CREDITO_VISTA"});
+  if (algum(f, {"VALE", "VOUCHER", "VALE_ALIMENTACAO", "VALE_REFEICAO", "ALIMENTACAO", "REFEICAO"}))
+    return habilitada({"VOUCHER", "VALE", "ALIMENTACAO"});
+  return false;
 }
 
 bool PagamentoIntegracaoModel::isPixAtivo() const {

@@ -148,6 +148,8 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("raw_response_json", dados.rawResponseJson);
   opcional("error_message", dados.errorMessage);
   opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
+  opcional("provider_payment_id", dados.providerPaymentId);
+  opcional("provider_transaction_id", dados.providerTransactionId);
   db()->transaction([&](DatabaseTransaction& tx) { ptrGravarAlteracao(tx, fila, id, valores, evento); });
 }
 

@@ -35,6 +35,9 @@ class PagamentoTransacaoRepository {
     std::optional<QString> rawResponseJson;
     std::optional<QString> errorMessage;
     std::optional<QString> tefStatusConfirmacao;
+    // the provider's ids a refund is asked with, known once the charge is paid
+    std::optional<QString> providerPaymentId;
+    std::optional<QString> providerTransactionId;
   };
   struct Evento {
     QString tipo;

@@ -217,6 +217,30 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
   EXPECT_FALSE(acomp->acompanhando(aprovada.id));
 }
 
+// A charge the machine approves after it was sent: the status read brings the provider's ids,
+// and the stored attempt keeps them, for the refund is asked by them.
+TEST_F(PagamentoHubTest, AnApprovalReadLaterKeepsTheIdsItsRefundNeeds) {
+  integrar(P::STONE);
+  const auto m = maquina("m-stone", P::STONE, "Balcão 1");
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-7","status":"WAITING_PAYMENT"})"));
+  provedor.enfileirar("GET", "/v1/pos/orders/ord-7",
+                      json(200, R"({"order_id":"ord-7","status":"PAID","amount":1250,"transaction_id":"stx-7",)"
+                                R"("payment_id":"pay-7","nsu":"n-7"})"));
+  const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-7"), m, QStringLiteral("emp-1"));
+  ASSERT_EQ(espera.status, EstadoTeste::WAITING_TERMINAL);
+  EXPECT_EQ(hub->atualizarStatusTransacao(lida(espera.id)).status, EstadoTeste::APPROVED);
+  const auto paga = lida(espera.id);
+  EXPECT_EQ(paga.status, EstadoTeste::APPROVED);
+  EXPECT_EQ(paga.providerTransactionId.value_or(""), "stx-7");
+  EXPECT_EQ(paga.providerPaymentId.value_or(""), "pay-7");
+
+  provedor.enfileirar("POST", "/v1/pos/transactions/stx-7/refund",
+                      json(200, R"({"status":"REFUNDED","transaction_id":"stx-7","amount":1250})"));
+  EXPECT_EQ(hub->estornarTransacao(paga).status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(provedor.pedidos("POST", "/v1/pos/transactions/stx-7/refund").size(), 1);
+  EXPECT_EQ(lida(espera.id).status, EstadoTeste::REFUNDED);
+}
+
 TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
   integrar(P::STONE);
   const auto estornada = tentativa("t-est", P::STONE, EstadoTeste::REFUNDED);
@@ -652,6 +676,44 @@ TEST_F(PagamentoHubTest, AnEmptyRegisterIsFilledFromTheProvidersWithCredentials)
   EXPECT_TRUE(
       hub->listarTerminaisCompativeis(QStringLiteral("emp-1"), "PIX").isEmpty());  // not enabled in the settings
   EXPECT_EQ(provedor.pedidos().size(), 1);
+}
+
+// The settings screen stores what an integration takes in its own words (DEBITO, CREDITO_VISTA,
+// VOUCHER...); the counter asks with the type of the store's payment method (CARTAO_CREDITO...).
+TEST_F(PagamentoHubTest, TheStoresPaymentMethodsReachTheMachinesTheSettingsEnabled) {
+  maquina("s1", P::STONE, "Balcão");
+  const struct {
+    QStringList formas;
+    const char* tipo;
+    bool aceita;
+  } casos[] = {
+      {{"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO"}, "CARTAO_CREDITO", true},
+      {{"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO"}, "CARTAO_DEBITO", true},
+      {{"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO"}, "PIX", false},
+      {{"DEBITO", "CREDITO_VISTA", "CREDITO_PARCELADO"}, "VALE", false},
+      {{"DEBITO"}, "CARTAO_CREDITO", false},
+      // a charge is sent in one instalment: only "à vista" takes it
+      {{"CREDITO_PARCELADO"}, "CARTAO_CREDITO", false},
+      {{"CREDITO_VISTA"}, "CARTAO_DEBITO", false},
+      {{"VOUCHER"}, "VALE", true},
+      {{"VOUCHER"}, "VALE_ALIMENTACAO", true},
+      {{"VOUCHER"}, "CARTAO_CREDITO", false},
+  };
+  for (const auto& c : casos) {
+    integrar(P::STONE, true, c.formas);
+    SCOPED_TRACE(std::string(c.tipo) + " / " + c.formas.join(',').toStdString());
+    EXPECT_EQ(hub->idsTerminaisCompativeisRegistrados(QStringLiteral("emp-1"), c.tipo),
+              c.aceita ? QStringList{"s1"} : QStringList{});
+  }
+  integrar(P::STONE, true, {"DEBITO", "CREDITO_VISTA"});
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-1","status":"WAITING_PAYMENT"})"));
+  const auto m = PagamentoTerminalRepository(db(), &fila).getById(QStringLiteral("s1"));
+  ASSERT_TRUE(m);
+  const auto t = hub->iniciarCobranca(2150, {}, "CARTAO_CREDITO", QStringLiteral("venda-1"), *m, "emp-1");
+  EXPECT_EQ(t.status, EstadoTeste::WAITING_TERMINAL);
+  const auto enviados = provedor.pedidos("POST", "/v1/pos/orders");
+  ASSERT_EQ(enviados.size(), 1);
+  EXPECT_TRUE(enviados[0].body.contains(R"("payment_method":"credit_card")")) << enviados[0].body.toStdString();
 }
 
 // Two companies on one database, each with its Stone account and machine: a sale sees and

@@ -27,7 +27,7 @@ QString ppChave(const QByteArray& method, const QString& path) {
 ProvedorPagamentoStandIn::ProvedorPagamentoStandIn() : d_(std::make_unique<Impl>()) {}
 ProvedorPagamentoStandIn::~ProvedorPagamentoStandIn() { stop(); }
 
-void ProvedorPagamentoStandIn::start() {
+void ProvedorPagamentoStandIn::start(int porta) {
   d_->server = std::make_unique<httplib::Server>();
   Impl* d = d_.get();
   auto handler = [d](const httplib::Request& req, httplib::Response& res) {
@@ -78,7 +78,15 @@ void ProvedorPagamentoStandIn::start() {
   d_->server->Put(".*", handler);
   d_->server->Patch(".*", handler);
   d_->server->Delete(".*", handler);
-  d_->port = d_->server->bind_to_any_port("127.0.0.1");
+  if (porta > 0)
+    d_->port = d_->server->bind_to_port("127.0.0.1", porta) ? porta : 0;
+  else
+    d_->port = d_->server->bind_to_any_port("127.0.0.1");
+  if (d_->port <= 0) {
+    d_->port = 0;
+    d_->server.reset();
+    return;
+  }
   httplib::Server* srv = d_->server.get();
   d_->thread = std::thread([srv] { srv->listen_after_bind(); });
   while (!srv->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -90,6 +98,8 @@ void ProvedorPagamentoStandIn::stop() {
   if (d_->thread.joinable()) d_->thread.join();
   d_->server.reset();
 }
+
+int ProvedorPagamentoStandIn::porta() const { return d_->port; }
 
 QString ProvedorPagamentoStandIn::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d_->port); }
 

@@ -37,8 +37,10 @@ class ProvedorPagamentoStandIn {
   ProvedorPagamentoStandIn();
   ~ProvedorPagamentoStandIn();
 
-  void start();
+  // On the given port, or any free one; porta() is 0 when it could not listen.
+  void start(int porta = 0);
   void stop();
+  int porta() const;
   QString baseUrl() const;  // "http://127.0.0.1:<port>"
 
   // The next answer of METHOD path (consumed in order).

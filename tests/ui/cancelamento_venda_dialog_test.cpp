@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -141,7 +142,9 @@ class CancelamentoDialogTest : public ::testing::Test {
         ouvinte({r, r.steps[i], logs, false});
         if (i == pausa)
           while (!liberar) QThread::msleep(10);
-        r.steps[i] = r.steps[i].copyWith({.status = St::SUCCESS});
+        const auto desfecho = desfechos.value(i, QPair<St, QString>(St::SUCCESS, QString()));
+        r.steps[i] = r.steps[i].copyWith({.status = desfecho.first});
+        if (!desfecho.second.isEmpty()) r.steps[i].errorMessage = desfecho.second;
         logs << CancellationLogEntry{QDateTime::currentDateTime(), QStringLiteral("✓ ") + r.steps[i].description, false,
                                      true};
         ouvinte({r, r.steps[i], logs, false});
@@ -183,6 +186,7 @@ class CancelamentoDialogTest : public ::testing::Test {
   int pausa = -1;
   std::atomic<bool> liberar{false};
   StatusCancelamentoVenda final = StatusCancelamentoVenda::COMPLETED;
+  QMap<int, QPair<St, QString>> desfechos;  // by step index: how it ends, and what it saw
   UsuarioDoTerminal usuario;
   std::optional<UsuarioDoTerminal> logado = usuario;
   QStringList permissoes{QStringLiteral("cancelar_venda")};
@@ -256,6 +260,54 @@ TEST_F(CancelamentoDialogTest, RefundsAreListedApartFromChargesToCancel) {
   EXPECT_EQ(textos(d, QStringLiteral("cancelamentoTituloCobrancas")).size(), 1);
   d->fechar();
   QTRY_VERIFY(!d);
+}
+
+// A run that did not end in full says so, in words, whatever its status: never "cancelled" or
+// "concluded", never the status's code; a refund with no answer names the steps it held back.
+TEST_F(CancelamentoDialogTest, ARunNotCompletedIsNeverShownAsConcluded) {
+  int estorno = -1, estoque = -1;
+  for (int i = 0; i < plano.etapas.size(); ++i) {
+    if (estorno < 0 && plano.etapas[i].type == TipoEtapaCancelamentoVenda::PAYMENT_REFUND) estorno = i;
+    if (plano.etapas[i].type == TipoEtapaCancelamentoVenda::STOCK_REVERSAL) estoque = i;
+  }
+  ASSERT_GE(estorno, 0);
+  ASSERT_GE(estoque, 0);
+  const struct {
+    StatusCancelamentoVenda status;
+    const char* titulo;
+  } casos[] = {
+      {StatusCancelamentoVenda::RECONCILIATION_REQUIRED, "Cancelamento pendente: estorno não confirmado"},
+      {StatusCancelamentoVenda::PARTIALLY_REVERSED, "Cancelamento incompleto"},
+      {StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION, "Cancelamento com pendência fiscal"},
+  };
+  for (const auto& c : casos) {
+    final = c.status;
+    desfechos.clear();
+    if (c.status == StatusCancelamentoVenda::RECONCILIATION_REQUIRED) {
+      desfechos[estorno] = {St::TIMEOUT_UNKNOWN, QStringLiteral("Timeout na solicitação de estorno Stone.")};
+      desfechos[estoque] = {St::SKIPPED, QStringLiteral("Aguardando confirmação financeira.")};
+    }
+    auto d = abrir();
+    d->confirmar();
+    QTRY_VERIFY(d->etapa() == ModalCancelamentoEtapa::concluido);
+    const QString titulo = d->findChild<QLabel*>("cancelamentoResultadoTitulo")->text();
+    const QString texto = d->findChild<QLabel*>("cancelamentoResultadoTexto")->text();
+    EXPECT_EQ(titulo, QString::fromUtf8(c.titulo));
+    for (const QString& t : {titulo, texto}) {
+      EXPECT_FALSE(t.contains(CancelamentoVendaTexto::nome(c.status))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("concluído"))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("com sucesso"))) << t.toStdString();
+    }
+    if (c.status == StatusCancelamentoVenda::RECONCILIATION_REQUIRED) {
+      EXPECT_TRUE(texto.contains(QStringLiteral("Reconciliar / Retentar"))) << texto.toStdString();
+      saveScreenshot(d, QStringLiteral("cancelamento_venda_estorno_incerto"));
+      EXPECT_EQ(textos(d, QStringLiteral("cancelamentoResultadoEtapa")),
+                (QStringList{plano.etapas[estorno].description + ": Timeout na solicitação de estorno Stone.",
+                             plano.etapas[estoque].description + ": Aguardando confirmação financeira."}));
+    }
+    d->fechar();
+    QTRY_VERIFY(!d);
+  }
 }
 
 TEST_F(CancelamentoDialogTest, TheProgressViewFollowsTheRun) {
@@ -436,8 +488,7 @@ TEST_F(CancelamentoDialogTest, ABlockedPlanOrAFailedLoadEndsWithoutChanges) {
   auto d = abrir();
   d->confirmar();
   QTRY_VERIFY(d->etapa() == ModalCancelamentoEtapa::concluido);
-  EXPECT_EQ(d->findChild<QLabel*>("cancelamentoResultadoTitulo")->text(),
-            QStringLiteral("Cancelamento concluído com pendências (FAILED)"));
+  EXPECT_EQ(d->findChild<QLabel*>("cancelamentoResultadoTitulo")->text(), QStringLiteral("Cancelamento não concluído"));
   d->fechar();
   QTRY_VERIFY(!d);
 

@@ -847,10 +847,30 @@ QWidget* ModalCancelamentoVendaDialog::vistaResultado() {
     titulo = QStringLiteral("Venda #") + venda_.numeroVenda + QStringLiteral(" cancelada com sucesso!");
     texto = QStringLiteral("Todos os pagamentos foram estornados, fiscal cancelado e o estoque retornou.");
   } else if (registro_) {
+    // never "concluded": the sale is not cancelled in full, and the card's money may not be back
     v->addWidget(cvdIcone(QStringLiteral("warning"), 56, QStringLiteral("#D97706")), 0, Qt::AlignCenter);
-    titulo = QStringLiteral("Cancelamento concluído com pendências (") +
-             CancelamentoVendaTexto::nome(registro_->status) + QLatin1Char(')');
-    texto = QStringLiteral("Algumas operações requerem conciliação ou cancelamento fiscal posterior.");
+    switch (registro_->status) {
+      case StatusCancelamentoVenda::RECONCILIATION_REQUIRED:
+        titulo = QStringLiteral("Cancelamento pendente: estorno não confirmado");
+        texto = QStringLiteral(
+            "A adquirente não confirmou a devolução do dinheiro ao cliente. O estoque e o caixa só voltam depois da "
+            "confirmação: use \"Reconciliar / Retentar\" no detalhe da venda.");
+        break;
+      case StatusCancelamentoVenda::PARTIALLY_REVERSED:
+        titulo = QStringLiteral("Cancelamento incompleto");
+        texto = QStringLiteral(
+            "Uma etapa foi recusada ou falhou e a venda não foi cancelada por inteiro. Use \"Reconciliar / "
+            "Retentar\" no detalhe da venda.");
+        break;
+      case StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION:
+        titulo = QStringLiteral("Cancelamento com pendência fiscal");
+        texto = QStringLiteral("O documento fiscal ainda precisa ser cancelado.");
+        break;
+      default:
+        titulo = QStringLiteral("Cancelamento não concluído");
+        texto = QStringLiteral("A venda não foi cancelada.");
+        break;
+    }
   } else {
     // failed before anything was stored (another run of the sale going on, a database failure)
     v->addWidget(cvdIcone(QStringLiteral("error"), 56, QStringLiteral("#DC2626")), 0, Qt::AlignCenter);
@@ -866,6 +886,20 @@ QWidget* ModalCancelamentoVendaDialog::vistaResultado() {
   d->setObjectName(QStringLiteral("cancelamentoResultadoTexto"));
   d->setAlignment(Qt::AlignCenter);
   v->addWidget(d);
+  // what each step that did not go through saw
+  if (!completo && registro_)
+    for (const CancelamentoVendaEtapaModel& e : registro_->steps) {
+      using StE = StatusEtapaCancelamentoVenda;
+      const bool falhou = e.status == StE::FAILED || e.status == StE::TIMEOUT_UNKNOWN;
+      const bool retida = e.status == StE::SKIPPED && e.errorMessage && !e.errorMessage->isEmpty();
+      if (!falhou && !retida) continue;
+      auto* l = cvdRotulo(e.description + QStringLiteral(": ") + e.errorMessage.value_or(QStringLiteral("falhou")),
+                          QStringLiteral("font-size:12px;color:%1;")
+                              .arg(falhou ? QStringLiteral("#B91C1C") : QStringLiteral("#475569")));
+      l->setObjectName(QStringLiteral("cancelamentoResultadoEtapa"));
+      l->setAlignment(Qt::AlignCenter);
+      v->addWidget(l);
+    }
   auto* botoes = new QHBoxLayout;
   botoes->addStretch(1);
   QPointer<ModalCancelamentoVendaDialog> self(this);

@@ -40,7 +40,14 @@ bool hubEmAndamento(EstadoHub s) {
 bool hubIncerto(EstadoHub s) { return s == EstadoHub::UNKNOWN || s == EstadoHub::RECONCILIATION_REQUIRED; }
 
 PagamentoTransacaoRepository::DadosStatus hubDadosDe(const PagamentoTransacaoModel& r) {
-  return {r.authorizationCode, r.nsu, r.cardBrand, r.cardLastFour, r.rawResponseJson, r.errorMessage};
+  return {.authorizationCode = r.authorizationCode,
+          .nsu = r.nsu,
+          .cardBrand = r.cardBrand,
+          .cardLastFour = r.cardLastFour,
+          .rawResponseJson = r.rawResponseJson,
+          .errorMessage = r.errorMessage,
+          .providerPaymentId = r.providerPaymentId,
+          .providerTransactionId = r.providerTransactionId};
 }
 
 }  // namespace
@@ -448,7 +455,9 @@ PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const Pagam
                     {.authorizationCode = r.authorizationCode,
                      .nsu = r.nsu,
                      .rawResponseJson = r.rawResponseJson,
-                     .errorMessage = r.errorMessage});
+                     .errorMessage = r.errorMessage,
+                     .providerPaymentId = r.providerPaymentId,
+                     .providerTransactionId = r.providerTransactionId});
   repo.registrarEvento(t.id, QStringLiteral("STATUS_PIX_ATUALIZADO"),
                        QStringLiteral("Status do PIX alterado de ") + hubNomeStatus(t.status) +
                            QStringLiteral(" para ") + hubNomeStatus(r.status));
