@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QVariantMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -101,6 +101,7 @@ class TelaDescansoService {
 
   // The time source of every "now" here (tests set one).
   void usarRelogio(const Clock* relogio) { relogio_ = relogio; }
+  const Clock* relogio() const { return relogio_; }
   QDateTime agora() const;
 
   // The campaign's own time on screen, kept to 3..120 s.

@@ -435,6 +435,11 @@ void PropagandasScreen::selecionarFilial(const QString& id, bool marcada) {
   aplicando_ = antes;
 }
 
+PropagandasScreen::~PropagandasScreen() {
+  TelaDescansoService& s = TelaDescansoService::instance();
+  if (deps_.relogio && s.relogio() == deps_.relogio) s.usarRelogio(nullptr);
+}
+
 void PropagandasScreen::carregar() {
   if (!deps_.database) deps_.database = DatabaseHelper::instance().database();
   carregando_ = true;

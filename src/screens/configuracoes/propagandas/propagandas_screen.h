@@ -43,6 +43,8 @@ class PropagandasScreen : public QWidget {
   };
 
   explicit PropagandasScreen(Deps deps, QWidget* parent = nullptr);
+  // The shared service's clock goes back to the system's when it was this screen's.
+  ~PropagandasScreen() override;
 
   void carregar();
   void salvar();
