@@ -8,6 +8,7 @@
 #include "services/hardware/balanca/balanca_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +220,51 @@ TEST_F(ConfigurarBalancaTelaTest, TheWheelScrollsThePagePastThePortDropDownAndLe
     EXPECT_TRUE(passouSobre) << "the drop-down never came under the pointer";
     EXPECT_EQ(tela_->porta(), escolhida);
   }
+}
+
+// Every choice builds the page again: the keyboard stays on the drop-down that made it (so Tab
+// goes on from there, not from the page's "Voltar"), and the page is not back at its top.
+TEST_F(ConfigurarBalancaTelaTest, AChoiceByKeyboardKeepsTheFocusOnItsDropDown) {
+  abrir();
+  tela_->resize(1366, 768);
+  tela_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tela_.get()));
+  const auto comboDoModelo = [&]() -> QComboBox* {
+    for (AppDropdown* d : tela_->findChildren<AppDropdown*>(QStringLiteral("dropModelo")))
+      if (d->isVisible()) return d->combo();
+    return nullptr;
+  };
+  QTRY_VERIFY(comboDoModelo());
+  QPointer<QComboBox> antes = comboDoModelo();
+  ASSERT_GE(antes->count(), 2);
+  antes->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(antes->hasFocus());
+  const QString modelo = tela_->modeloId().value_or(QString());
+  QTest::keyClick(antes, antes->currentIndex() + 1 < antes->count() ? Qt::Key_Down : Qt::Key_Up);
+  QTRY_VERIFY(tela_->modeloId().value_or(QString()) != modelo);
+  QTRY_VERIFY(!antes || !antes->isVisible());
+  QTRY_VERIFY(comboDoModelo() && QApplication::focusWidget() == comboDoModelo());
+
+  // lower down, below the fold of a shorter window: the port, chosen the same way, keeps the
+  // focus and the page scrolls to it
+  tela_->resize(1366, 560);
+  tela_->definirPorta(QStringLiteral("/dev/ttyUSB9"));  // not listed: the drop-down offers it and the others
+  QCoreApplication::processEvents();
+  QComboBox* porta = nullptr;
+  for (QComboBox* c : tela_->findChildren<QComboBox*>())
+    if (c->isVisible() && c->currentData().toString() == tela_->porta()) porta = c;
+  ASSERT_NE(porta, nullptr);
+  ASSERT_GE(porta->count(), 2);
+  porta->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(porta->hasFocus());
+  const QString portaAntes = tela_->porta();
+  QTest::keyClick(porta, porta->currentIndex() + 1 < porta->count() ? Qt::Key_Down : Qt::Key_Up);
+  QTRY_VERIFY(tela_->porta() != portaAntes);
+  QTRY_VERIFY(qobject_cast<QComboBox*>(QApplication::focusWidget()) &&
+              static_cast<QComboBox*>(QApplication::focusWidget())->currentData().toString() == tela_->porta());
+  QScrollArea* rol = nullptr;
+  for (QScrollArea* a : tela_->findChildren<QScrollArea*>())
+    if (a->isVisible()) rol = a;
+  ASSERT_NE(rol, nullptr);
+  QTRY_VERIFY(rol->verticalScrollBar()->value() > 0);
 }

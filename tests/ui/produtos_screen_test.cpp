@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -398,6 +400,47 @@ TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   EXPECT_EQ(r.value("tipo_pesagem").toString(), QStringLiteral("PESAR_NO_PDV"));
   EXPECT_EQ(r.value("unidade").toString(), QStringLiteral("KG"));
   EXPECT_TRUE(r.value("codigo_balanca").isNull());
+}
+
+// The weighing choice by keyboard alone: Tab from the last fiscal field reaches the first
+// card, Space takes it, the rebuilt card keeps the focus and Tab goes on to the other one.
+TEST_F(ProdutosScreenTest, TheWeighingChoiceIsReachedAndTakenByKeyboard) {
+  abrir();
+  screen_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+  screen_->abrirNovo();
+  QTRY_VERIFY(form() && form()->carregado());
+  AppTextField* gtin = form()->campo(QStringLiteral("gtinTributavel"));
+  ASSERT_TRUE(gtin);
+  gtin->input()->setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), gtin->input());
+  const auto cartaoComFoco = []() -> QString {
+    QWidget* w = QApplication::focusWidget();
+    return w && w->objectName() == QLatin1String("cartaoPesagem") ? w->accessibleName() : QString();
+  };
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(cartaoComFoco(), QStringLiteral("PESAR_NO_PDV"))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  QScrollBar* barra = nullptr;
+  for (QScrollArea* a : form()->findChildren<QScrollArea*>(QStringLiteral("formScroll")))
+    if (a->isVisible()) barra = a->verticalScrollBar();
+  ASSERT_NE(barra, nullptr);
+  QTest::qWait(300);  // the scroll to the card settles
+  const int lugar = barra->value();
+  ASSERT_GT(lugar, 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTRY_COMPARE(form()->estado().tipoPesagem, QStringLiteral("PESAR_NO_PDV"));
+  QTRY_COMPARE(cartaoComFoco(), QStringLiteral("PESAR_NO_PDV"));
+  QTest::qWait(300);
+  EXPECT_NEAR(barra->value(), lugar, 40) << "the page stays at the card";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(cartaoComFoco(), QStringLiteral("ETIQUETA_BALANCA"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_COMPARE(form()->estado().tipoPesagem, QStringLiteral("ETIQUETA_BALANCA"));
+  QTRY_VERIFY(form()->campo(QStringLiteral("codigoBalanca")));
+  QTRY_COMPARE(cartaoComFoco(), QStringLiteral("ETIQUETA_BALANCA"));
 }
 
 TEST_F(ProdutosScreenTest, AProductWithSalesOffersOnlyInactivation) {

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -644,4 +645,55 @@ TEST_F(TerminaisTelaTest, TheFormStartsOnAFieldAndTheScaleSwitchKeepsThePlace) {
     return nova && nova->verticalScrollBar()->value() > 0;
   })) << "the rebuilt form went back to its top";
   EXPECT_NEAR(nova->verticalScrollBar()->value(), antes, 4);
+}
+
+// Each scale port on the form's one-line entries is named once: its description is already in
+// the port's name and is not said again after it.
+TEST_F(TerminaisTelaTest, EachScalePortIsNamedOnceOnTheForm) {
+  auto f = form(*terminalService_->computadorAtual());
+  f->estadoEditavel().balancaHabilitada = true;
+  f->estadoEditavel().balancaPorta = QStringLiteral("SIMULADOR");
+  f->reconstruir();
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  QList<AppButton*> entradas;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entradas.clear();
+    for (AppButton* b : f->findChildren<AppButton*>())
+      if (b->isVisible() && b->objectName().startsWith(QLatin1String("portaBalanca_"))) entradas << b;
+    return !entradas.isEmpty();
+  }));
+  bool simulador = false;
+  for (AppButton* b : entradas) {
+    const QStringList partes = b->label().split(QStringLiteral(" — "));
+    EXPECT_EQ(partes.size(), QSet<QString>(partes.begin(), partes.end()).size()) << b->label().toStdString();
+    simulador |= b->label().startsWith(QStringLiteral("SIMULADOR — Simulador Integrado"));
+  }
+  EXPECT_TRUE(simulador);
+}
+
+// The scale's switch taken by keyboard rebuilds the form: the focus is on the new switch, so
+// the next Tab goes into the scale block instead of to the application's menu.
+TEST_F(TerminaisTelaTest, TheScaleSwitchTakenByKeyboardKeepsTheFocus) {
+  auto f = form(*terminalService_->computadorAtual());
+  f->resize(1366 - 240, 700);
+  f->show();
+  f->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  const auto chaveDaBalanca = [&]() -> AppSwitch* {
+    for (AppSwitch* s : f->findChildren<AppSwitch*>())
+      if (s->isVisible() && s->accessibleName() == QStringLiteral("Balança de Pesagem")) return s;
+    return nullptr;
+  };
+  QPointer<AppSwitch> antes;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (antes = chaveDaBalanca()) != nullptr; }));
+  antes->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(antes->hasFocus());
+  QTest::keyClick(antes, Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().balancaHabilitada && chaveDaBalanca() != antes; }));
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() == chaveDaBalanca());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  auto* assistente = f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca"));
+  ASSERT_NE(assistente, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), assistente);
 }

@@ -1,6 +1,7 @@
 #include "core/navigation/app_keyboard_navigation.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEasingCurve>
 #include <QHash>
@@ -80,8 +81,9 @@ void collectWidget(QWidget* w, const QHash<QWidget*, int>& chainPos, QList<QWidg
 
 }  // namespace
 
-void orderFocusByLayout(QWidget* scope) {
-  if (!scope) return;
+namespace {
+
+QList<QWidget*> controlsByLayout(QWidget* scope) {
   QHash<QWidget*, int> chainPos;
   QWidget* w = scope;
   for (int i = 0; i < 20000; ++i) {
@@ -96,6 +98,55 @@ void orderFocusByLayout(QWidget* scope) {
     for (QObject* o : scope->children())
       if (o->isWidgetType()) collectWidget(static_cast<QWidget*>(o), chainPos, order);
   }
+  return order;
+}
+
+QList<QWidget*> shownControls(QWidget* scope) {
+  QList<QWidget*> shown;
+  for (QWidget* w : controlsByLayout(scope))
+    if (w->isVisibleTo(scope)) shown << w;
+  return shown;
+}
+
+void focusAtRankLater(QPointer<QWidget> scope, int rank, bool scroll, int rounds) {
+  if (!scope) return;
+  // the rebuilt controls are shown by the event loop: look for them after it
+  QTimer::singleShot(0, scope, [scope, rank, scroll, rounds] {
+    if (!scope) return;
+    if (!scope->isVisible()) {
+      if (rounds > 0) focusAtRankLater(scope, rank, scroll, rounds - 1);
+      return;
+    }
+    const QList<QWidget*> shown = shownControls(scope);
+    if (rank >= shown.size() || !shown[rank]->isEnabled()) return;
+    shown[rank]->setFocus(Qt::OtherFocusReason);
+    if (scroll) ensureVisible(shown[rank]);
+  });
+}
+
+}  // namespace
+
+int focusRank(QWidget* scope, QWidget* focus) {
+  if (!focus) focus = QApplication::focusWidget();
+  if (!scope || !focus || !scope->isAncestorOf(focus)) return -1;
+  const QList<QWidget*> shown = shownControls(scope);
+  // the control itself, else the innermost one holding it (a field whose editor has the focus)
+  int holder = -1;
+  for (int i = 0; i < shown.size(); ++i) {
+    if (shown[i] == focus) return i;
+    if (shown[i]->isAncestorOf(focus)) holder = i;
+  }
+  return holder;
+}
+
+void focusAtRank(QWidget* scope, int rank, bool scroll) {
+  if (!scope || rank < 0) return;
+  focusAtRankLater(scope, rank, scroll, 3);
+}
+
+void orderFocusByLayout(QWidget* scope) {
+  if (!scope) return;
+  const QList<QWidget*> order = controlsByLayout(scope);
   for (int i = 1; i < order.size(); ++i)
     if (order[i - 1]->window() == order[i]->window()) QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -26,6 +26,13 @@ void orderFocusByLayout(QWidget* scope);
 // orderFocusByLayout over the nearest scope above `w` that carries kTabPeloLayoutProperty.
 void orderFocusAround(QWidget* w);
 
+// A screen built again after a choice keeps the keyboard's place: focusRank answers the rank
+// of `focus` (the focused control when none is given) among the shown controls under `scope`
+// in layout order (-1 when it is elsewhere); focusAtRank, once the rebuilt controls are shown,
+// gives the focus to the control of that rank (and scrolls it into view when asked).
+int focusRank(QWidget* scope, QWidget* focus = nullptr);
+void focusAtRank(QWidget* scope, int rank, bool scroll = true);
+
 // A dialog whose Enter runs its main action carries this dynamic property (true).
 inline constexpr const char* kEnterConfirmaProperty = "appEnterConfirma";
 // Whether Enter in `field` confirms its dialog instead of moving on: the dialog runs a main

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <cmath>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -81,10 +83,13 @@ class CartaoPesagemProduto : public QFrame {
     setObjectName(QStringLiteral("cartaoPesagem"));
     setProperty("selecionado", selecionado);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(selecionado ? QStringLiteral("#cartaoPesagem{background:#EFF6FF; border:2px solid #2563EB; "
-                                               "border-radius:10px;}")
-                              : QStringLiteral("#cartaoPesagem{background:#FFFFFF; border:1px solid #E2E8F0; "
-                                               "border-radius:10px;}"));
+    // a choice the keyboard reaches with Tab and takes with Space or Enter
+    setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet((selecionado ? QStringLiteral("#cartaoPesagem{background:#EFF6FF; border:2px solid #2563EB; "
+                                                "border-radius:10px;}")
+                               : QStringLiteral("#cartaoPesagem{background:#FFFFFF; border:1px solid #E2E8F0; "
+                                                "border-radius:10px;}")) +
+                  QStringLiteral("#cartaoPesagem:focus{border:2px solid #1D4ED8;}"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 12, 14, 12);
     auto* radio = new QLabel(MaterialIcons::glyph(selecionado ? QStringLiteral("radio_button_checked")
@@ -111,14 +116,25 @@ class CartaoPesagemProduto : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent* ev) override {
     QFrame::mouseReleaseEvent(ev);
-    if (ev->button() == Qt::LeftButton && rect().contains(ev->position().toPoint()) && aoTocar_) {
-      auto f = aoTocar_;
-      // the form rebuilds this card: run after the event is done with it
-      QTimer::singleShot(0, [f] { f(); });
+    if (ev->button() == Qt::LeftButton && rect().contains(ev->position().toPoint())) tocar();
+  }
+  void keyPressEvent(QKeyEvent* ev) override {
+    if (ev->key() == Qt::Key_Space || ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter) {
+      ev->accept();
+      tocar();
+      return;
     }
+    QFrame::keyPressEvent(ev);
   }
 
  private:
+  void tocar() {
+    if (!aoTocar_) return;
+    auto f = aoTocar_;
+    // the form rebuilds this card: run after the event is done with it
+    QTimer::singleShot(0, [f] { f(); });
+  }
+
   std::function<void()> aoTocar_;
 };
 
@@ -1129,6 +1145,11 @@ void ProdutoFormPage::refazerPesagem() {
   if (!pesagemBox_) return;
   if (AppTextField* f = campos_.value(QStringLiteral("codigoBalanca"))) e_.codigoBalanca = f->text();
   campos_.remove(QStringLiteral("codigoBalanca"));
+  // the card the keyboard was on gets the focus back once it is rebuilt; meanwhile the box
+  // holds it, or hiding the card would hand it (and the scroll) to a field elsewhere
+  QWidget* caixa = pesagemBox_->parentWidget();
+  const int lugar = AppKeyboardNavigation::focusRank(caixa);
+  if (lugar >= 0) caixa->setFocus(Qt::OtherFocusReason);
   limparCaixa(pesagemBox_);
   QPointer<ProdutoFormPage> self(this);
   auto* pesar =
@@ -1147,6 +1168,7 @@ void ProdutoFormPage::refazerPesagem() {
       });
   etiqueta->setAccessibleName(QStringLiteral("ETIQUETA_BALANCA"));
   pesagemBox_->addWidget(linhaDoProduto({{pesar, 1}, {etiqueta, 1}}));
+  AppKeyboardNavigation::focusAtRank(caixa, lugar, false);
   if (e_.tipoPesagem == QLatin1String("PESAR_NO_PDV"))
     pesagemBox_->addWidget(avisoDoProduto(
         QStringLiteral("avisoBalancaTerminal"), QStringLiteral("scale"), {},

@@ -317,6 +317,9 @@ AppFormPage::AppFormPage(Options options, QWidget* parent) : QWidget(parent), op
 
   shortcuts_ = new AppScreenShortcuts(this, {});
   qApp->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && isAncestorOf(now)) lastFocus_ = now;
+  });
 }
 
 AppFormPage::~AppFormPage() {
@@ -385,6 +388,9 @@ void AppFormPage::continueFrom(const AppFormPage* previous) {
   if (!previous || previous == this) return;
   baseline_ = previous->baseline_;
   focusedOnce_ = focusedOnce_ || previous->focusedOnce_;
+  if (previous->lastFocus_)
+    AppKeyboardNavigation::focusAtRank(
+        this, AppKeyboardNavigation::focusRank(const_cast<AppFormPage*>(previous), previous->lastFocus_), false);
   auto* before = previous->findChild<QScrollArea*>(QStringLiteral("formScroll"));
   auto* now = findChild<QScrollArea*>(QStringLiteral("formScroll"));
   if (!before || !now) return;

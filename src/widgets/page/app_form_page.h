@@ -130,8 +130,8 @@ class AppFormPage : public QWidget, public AppLeaveGuard {
   // What is on screen now counts as kept (a save, a discard).
   void markSaved();
   // A screen that builds its form again after a change (a switch that shows more fields) hands
-  // the new page what the old one had: the scroll position, the unsaved-changes start, and no
-  // second first focus.
+  // the new page what the old one had: the scroll position, the unsaved-changes start, the
+  // keyboard's place (the control of the same rank) and no second first focus.
   void continueFrom(const AppFormPage* previous);
   // The visible form of `widget` (it, one above it or one inside it) with unsaved changes.
   static AppFormPage* withUnsavedChanges(QWidget* widget);
@@ -163,6 +163,8 @@ class AppFormPage : public QWidget, public AppLeaveGuard {
   QWidget* content_ = nullptr;
   AppScreenShortcuts* shortcuts_ = nullptr;
   bool focusedOnce_ = false;
+  // the control the keyboard was last on inside the page, for a page built again after it
+  QPointer<QWidget> lastFocus_;
   // the controls' values when the user first pressed a key or a button in the form
   std::optional<QStringList> baseline_;
 };

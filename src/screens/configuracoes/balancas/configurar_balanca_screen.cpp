@@ -3,6 +3,7 @@
 #include "screens/ajuda/ajuda_telas.h"
 
 #include "core/constants/app_colors.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -475,6 +476,8 @@ void ConfigurarBalancaScreen::abrirDialogNaoSeiQualE() {
 }
 
 void ConfigurarBalancaScreen::construir() {
+  // every choice rebuilds the page: the keyboard stays on the control it was on
+  const int lugar = AppKeyboardNavigation::focusRank(this);
   limparCb(raiz_);
   if (carregando_) {
     auto* w = new QWidget;
@@ -507,6 +510,7 @@ void ConfigurarBalancaScreen::construir() {
   rol->setWidget(corpo);
   raiz_->addWidget(rol, 1);
   raiz_->addWidget(rodape());
+  AppKeyboardNavigation::focusAtRank(this, lugar);
 }
 
 QWidget* ConfigurarBalancaScreen::topo() {

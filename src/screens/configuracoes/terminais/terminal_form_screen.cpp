@@ -1118,14 +1118,15 @@ QWidget* TerminalFormScreen::secaoBalanca() {
       const PortaSerialInfo& p = portasSeriais_.at(i);
       const bool selecionada = p.portaNome == portaAtual ||
                                (!portaAtual.startsWith(QLatin1Char('/')) && p.portaNome == portaAtual.toUpper());
-      // No port is called recommended or answering until a real test said so.
-      QString segunda = p.nomeAmigavel.value_or(QStringLiteral("Porta serial disponível"));
+      // No port is called recommended or answering until a real test said so. The description
+      // is already in the port's name: on one line it is not said twice.
+      QString texto = p.nomeExibicao();
       if (progressoTesteBalanca_ && progressoTesteBalanca_->isSucesso() && selecionada) {
-        segunda = QStringLiteral("Resposta válida recebida no último teste");
+        texto += QStringLiteral(" — Resposta válida recebida no último teste");
       }
       auto* entrada =
           AppButton::ghost(selecionada ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
-                           p.nomeExibicao() + QStringLiteral(" — ") + segunda, [self, nome = p.portaNome, queue] {
+                           texto, [self, nome = p.portaNome, queue] {
                              if (!self) return;
                              self->e_.balancaPorta = nome;
                              queue();
