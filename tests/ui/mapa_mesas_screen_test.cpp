@@ -617,7 +617,7 @@ TEST_F(MapaMesasTela, AFailedSendSaysSoAndKeepsTheLinePending) {
     dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QString::fromLatin1(digitado));
     QTest::qWait(AppButton::kGuardMs + 50);  // a press right after the last one is taken as a double press
     dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
-    EXPECT_TRUE(dialogo->isVisible()) << digitado;
+    ASSERT_TRUE(dialogo->isVisible()) << digitado;
     EXPECT_TRUE(erro->text().contains(QString::fromUtf8(dito))) << digitado << ": " << erro->text().toStdString();
     EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 1) << digitado;
   }
@@ -732,7 +732,9 @@ TEST_F(MapaMesasTela, TheStripGoesBothWaysByItsChevrons) {
   ASSERT_GT(barra->maximum(), 0) << "the fixture's tables must not all fit";
   const auto apertar = [&](const char* nome, int ate) {
     for (int i = 0; i < 40 && barra->value() != ate; ++i) {
-      tela_->findChild<QToolButton*>(QString::fromLatin1(nome))->click();
+      auto* chevron = tela_->findChild<QToolButton*>(QString::fromLatin1(nome));
+      ASSERT_NE(chevron, nullptr) << nome;
+      chevron->click();
       QTest::qWait(300);
     }
     EXPECT_EQ(barra->value(), ate) << nome;
