@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -694,7 +697,7 @@ TEST_F(MapaMesasTela, TheKeyboardStaysOnTheScreenWhenThePressedPartIsDrawnAnew) 
   ASSERT_NE(busca, nullptr);
   const auto f8Busca = [&](const char* depois) {
     QWidget* foco = QApplication::focusWidget();
-    ASSERT_TRUE(foco && tela_->isAncestorOf(foco)) << depois;
+    ASSERT_TRUE(foco && (foco == tela_.get() || tela_->isAncestorOf(foco))) << depois;
     QTest::keyClick(foco, Qt::Key_F8);
     EXPECT_TRUE(busca->input()->hasFocus()) << depois;
   };
@@ -711,6 +714,12 @@ TEST_F(MapaMesasTela, TheKeyboardStaysOnTheScreenWhenThePressedPartIsDrawnAnew) 
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tocar(numero)));
   }
   f8Busca("a table picked");
+  // Tab walks the strip from its left chevron card by card, to its right chevron
+  auto* antes = tela_->findChild<QToolButton*>(QStringLiteral("mesasAnteriores"));
+  ASSERT_NE(antes, nullptr);
+  antes->setFocus();
+  QTest::keyClick(antes, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tocar(tela_->mesas().first().numero)));
 
   for (const char* nome : {"modo_ENTREGA", "categoria_BEBIDAS"}) {
     auto* b = tela_->findChild<AppButton*>(QString::fromLatin1(nome));
@@ -721,6 +730,38 @@ TEST_F(MapaMesasTela, TheKeyboardStaysOnTheScreenWhenThePressedPartIsDrawnAnew) 
     f8Busca(nome);
   }
   EXPECT_EQ(tela_->modalidade(), ModalidadeAtendimento::entrega);
+
+  // the quantity dialog confirmed by keyboard: the line it came from is drawn anew under it, and
+  // the window's chain starts out of the screen, at its menu, as in the program
+  QWidget janela;
+  auto* lj = new QVBoxLayout(&janela);
+  lj->addWidget(new QPushButton(QStringLiteral("Menu")));
+  tela_->setParent(&janela);
+  lj->addWidget(tela_.get());
+  const auto soltar = qScopeGuard([this] { tela_->setParent(nullptr); });
+  janela.resize(1366, 860);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  tela_->selecionarCategoria(QStringLiteral("TODOS"));
+  ASSERT_NE(botaoAdicionar("p-pudim"), nullptr);
+  botaoAdicionar("p-pudim")->click();
+  auto* qtd = tela_->findChild<QToolButton*>(QStringLiteral("quantidadeLinha"));
+  ASSERT_NE(qtd, nullptr);
+  qtd->setFocus();
+  QTest::keyClick(qtd, Qt::Key_Space);
+  auto* dialogo = janela.findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
+  ASSERT_NE(dialogo, nullptr);
+  auto* campo = dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"));
+  campo->setFocus();
+  campo->setText(QStringLiteral("2"));
+  QTest::qWait(AppButton::kGuardMs + 50);
+  dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
+  QTRY_VERIFY(!dialogo->isVisible());
+  janela.activateWindow();  // as the window manager does when the dialog goes
+  QTest::qWait(50);
+  EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 2);
+  f8Busca("the quantity dialog closed");
 }
 
 // The strip has no scroll bar: one chevron takes it to its last tables, the other back to the first.

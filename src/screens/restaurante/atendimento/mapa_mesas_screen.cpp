@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -125,6 +126,18 @@ bool mmLimparItens(QLayout* l, const QWidget* foco) {
 // keys (F5, F8, F9) would go nowhere until something is clicked.
 void mmLimpar(QLayout* l, QWidget* tela) {
   if (mmLimparItens(l, QApplication::focusWidget()) && tela) tela->setFocus(Qt::OtherFocusReason);
+}
+
+// A dialog of the screen closes over widgets drawn anew meanwhile: the focus it hands back would
+// go to one that is gone, or out of the screen, and the keys (F5, F8, F9) with it.
+void mmFocoAoFechar(QDialog* d, QWidget* tela) {
+  QPointer<QWidget> t(tela);
+  QObject::connect(d, &QDialog::finished, tela, [t] {
+    QTimer::singleShot(0, t, [t] {
+      QWidget* f = QApplication::focusWidget();
+      if (t && t->isVisible() && !(f == t || t->isAncestorOf(f))) t->setFocus(Qt::OtherFocusReason);
+    });
+  });
 }
 
 QLabel* mmRotulo(const QString& texto, const QString& estilo, const QString& nome = {}) {
@@ -778,6 +791,7 @@ void MapaMesasScreen::cancelarEnviado(int indice, double quantidade) {
     aoResponder(m);
   });
   dlg->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(dlg, this);
   dlg->openOver();
 }
 
@@ -920,6 +934,7 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
     dp->accept();
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -949,6 +964,7 @@ void MapaMesasScreen::abrirModalCliente() {
     dp->accept();
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -1328,7 +1344,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
     e.empresaId = self->repo_->empresaId();
     e.percentualTaxaServico = self->config_.taxaServicoPercentual;
     e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
-    FechamentoMesaDialog::abrir(self, e, {}, fim);
+    mmFocoAoFechar(FechamentoMesaDialog::abrir(self, e, {}, fim), self);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
     abrir(mesaSelecionada_, std::nullopt);
@@ -1506,6 +1522,7 @@ void MapaMesasScreen::imprimirConferencia() {
     AppToast::success(self, QStringLiteral("Conferência enviada para a impressora!"));
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -1630,6 +1647,7 @@ void MapaMesasScreen::construirFaixa() {
     rolagemMesas_->setWidgetResizable(true);
     rolagemMesas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagemMesas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the chevron scrolls
+    rolagemMesas_->setFocusPolicy(Qt::NoFocus);                           // Tab goes from card to card
     rolagemMesas_->setFixedHeight(96);
     auto* area = new QWidget;
     auto* h = new QHBoxLayout(area);
