@@ -554,6 +554,27 @@ TEST_F(FechamentoMesaTela, TheClosingStartsFromTheSwitchAndNamesTheRate) {
             QStringLiteral("Taxa 12,5%: R$ 9,38"));
 }
 
+// On a 1366x768 screen the form scrolls, but the closing's buttons stay in sight under it.
+TEST_F(FechamentoMesaTela, TheClosingsButtonsStayInSightOnAShortScreen) {
+  abrirCaixa();
+  for (const int altura : {768, 600}) {
+    host_.resize(1366, altura);
+    QCoreApplication::processEvents();
+    QPointer<FechamentoMesaDialog> d = abrir(portas());
+    QTest::qWait(50);
+    const int baseDaTela = host_.mapToGlobal(QPoint(0, host_.height())).y();
+    for (const char* nome : {"concluirVenda", "cancelarVenda"}) {
+      auto* b = d->findChild<AppButton*>(QString::fromLatin1(nome));
+      ASSERT_NE(b, nullptr) << nome;
+      EXPECT_TRUE(b->isVisible()) << nome;
+      EXPECT_LE(b->mapToGlobal(QPoint(0, b->height())).y(), baseDaTela) << nome << " at " << altura;
+      EXPECT_LE(b->mapToGlobal(QPoint(0, b->height())).y(), d->mapToGlobal(QPoint(0, d->height())).y()) << nome;
+    }
+    static_cast<QDialog*>(d.data())->reject();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(FechamentoMesaTela, TheConsumerDocumentReachesTheNfceWithACnpjsLetters) {
   abrirCaixa();
   autorizacaoResponde("100", "Autorizado o uso da NF-e");

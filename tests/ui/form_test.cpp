@@ -173,6 +173,17 @@ TEST(ChoiceFields, DropdownShowsHintForUnknownValueAndSwitchAsksForOpposite) {
   QTest::keyPress(&sw, Qt::Key_Return, Qt::NoModifier);  // a second press is a new press
   EXPECT_EQ(asked, (QList<bool>{false, false}));
   EXPECT_TRUE(sw.value()) << "the switch waits for the screen";
+  // one made for a screen that only keeps the value shows each press itself
+  asked.clear();
+  std::unique_ptr<AppSwitch> proprio(AppSwitch::showingPresses(
+      true, [&](bool v) { asked << v; }, {}, QStringLiteral("Ativa"), QStringLiteral("Inativa")));
+  proprio->show();
+  proprio->setFocus();
+  QTest::keyPress(proprio.get(), Qt::Key_Space);
+  EXPECT_FALSE(proprio->value());
+  QTest::keyPress(proprio.get(), Qt::Key_Space, Qt::NoModifier);
+  EXPECT_TRUE(proprio->value());
+  EXPECT_EQ(asked, (QList<bool>{false, true}));
 
   QList<QVariant> picked;
   AppRadio radio(QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("Opção A"), {},

@@ -24,6 +24,7 @@
 #include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
 #include "screens/restaurante/producao/kds_screen.h"
 #include "screenshot.h"
+#include "services/restaurante/restaurante_producao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
@@ -282,6 +283,51 @@ TEST_F(KdsTela, ThePanelReadsItselfAgainAndTheMinutesMoveOn) {
   QTRY_COMPARE(cartaoDe(tela.get(), "Feijoada")->findChild<QLabel*>(QStringLiteral("tempoKds"))->text(),
                QStringLiteral("⏱ 16m"));
   EXPECT_EQ(cartaoDe(tela.get(), "Feijoada")->property("corAlerta").toString(), QColor(0xF5, 0x9E, 0x0B).name());
+}
+
+// The panel re-reads itself every few seconds: the keyboard stays on the chip or the card's button
+// it stood on, and a card gone leaves it on the screen.
+TEST_F(KdsTela, TheKeyboardKeepsItsPlaceThroughTheReReads) {
+  pedido({{QStringLiteral("Feijoada"), SetorProducao::COZINHA, 60, QString()},
+          {QStringLiteral("Caipirinha"), SetorProducao::BAR, 30, QString()}});
+  auto tela = abrir();
+  tela->activateWindow();
+  const auto botaoDe = [&](const char* descricao, const char* nome) -> QWidget* {
+    QFrame* c = cartaoDe(tela.get(), QString::fromUtf8(descricao));
+    return c ? c->findChild<QWidget*>(QString::fromLatin1(nome)) : nullptr;
+  };
+  const auto reler = [&] {
+    tela->recarregar();
+    esperar(*tela);
+  };
+
+  QWidget* antes = botaoDe("Caipirinha", "cancelarItemKds");
+  ASSERT_NE(antes, nullptr);
+  antes->setFocus();
+  reler();
+  EXPECT_NE(botaoDe("Caipirinha", "cancelarItemKds"), antes) << "the card is drawn anew";
+  QTRY_COMPARE(QApplication::focusWidget(), botaoDe("Caipirinha", "cancelarItemKds"));
+
+  // Enter on "Iniciar" moves the item on and the keyboard stays on that card's next step
+  botaoDe("Feijoada", "avancarKds")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_COMPARE(qobject_cast<AppButton*>(botaoDe("Feijoada", "avancarKds"))->label(), QStringLiteral("Pronto"));
+  QTRY_COMPARE(QApplication::focusWidget(), botaoDe("Feijoada", "avancarKds"));
+
+  auto* chip = tela->findChild<QWidget*>(QStringLiteral("chip_Bar"));
+  ASSERT_NE(chip, nullptr);
+  chip->setFocus();
+  reler();
+  QTRY_COMPARE(QApplication::focusWidget(), tela->findChild<QWidget*>(QStringLiteral("chip_Bar")));
+
+  // the card under the keyboard cancelled elsewhere: the keys stay on the display
+  botaoDe("Caipirinha", "avancarKds")->setFocus();
+  RestauranteProducaoService(*repo_).cancelarItem(cartaoDe(tela.get(), "Caipirinha")->property("itemId").toString(),
+                                                  QStringLiteral("Cliente desistiu"), StatusProducaoItem::RECEBIDO);
+  reler();
+  EXPECT_EQ(cartaoDe(tela.get(), "Caipirinha"), nullptr);
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tela.get()));
 }
 
 TEST_F(KdsTela, TheRegistryOpensTheRestaurantScreens) {

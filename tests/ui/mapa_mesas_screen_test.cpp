@@ -8,11 +8,16 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -605,14 +610,31 @@ TEST_F(MapaMesasTela, AFailedSendSaysSoAndKeepsTheLinePending) {
   qtd->click();
   auto* dialogo = tela_->findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
   ASSERT_NE(dialogo, nullptr);
-  dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QStringLiteral("1.2345"));
-  dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
-  EXPECT_TRUE(dialogo->isVisible());
   auto* erro = dialogo->findChild<QLabel*>(QStringLiteral("erroQuantidade"));
   ASSERT_NE(erro, nullptr);
-  EXPECT_TRUE(erro->text().contains(QStringLiteral("3 casas decimais"))) << erro->text().toStdString();
-  EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 1);
+  // typed with a point or with a Brazilian comma, and a text that is no number: said, never taken as 1
+  for (const auto& [digitado, dito] : {std::pair{"1.2345", "3 casas decimais"},
+                                       {"1,2345", "3 casas decimais"},
+                                       {"1,5x", "não é uma quantidade"},
+                                       {" ", "Informe a quantidade"}}) {
+    dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QString::fromLatin1(digitado));
+    QTest::qWait(AppButton::kGuardMs + 50);  // a press right after the last one is taken as a double press
+    dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
+    ASSERT_TRUE(dialogo->isVisible()) << digitado;
+    EXPECT_TRUE(erro->text().contains(QString::fromUtf8(dito))) << digitado << ": " << erro->text().toStdString();
+    EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 1) << digitado;
+  }
   static_cast<QDialog*>(dialogo)->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const auto& [digitado, lida] : {std::pair{"2,5", 2.5}, {"1.5", 1.5}}) {
+    tela_->findChild<QToolButton*>(QStringLiteral("quantidadeLinha"))->click();
+    auto* outro = tela_->findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
+    ASSERT_NE(outro, nullptr);
+    outro->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QString::fromLatin1(digitado));
+    outro->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
+    EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, lida) << digitado;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   tela_->definirQuantidade(0, 1.2345);  // past the box
   QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
@@ -659,6 +681,107 @@ TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
   tela_->alterarModalidade(ModalidadeAtendimento::entrega);
   ASSERT_EQ(tela_->itens().size(), 1);
   EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
+}
+
+// Whatever the keyboard presses on the strip, the modes or the pills is drawn anew: the focus
+// stays on the screen (on the picked table's new card), so Tab goes on and F8 still searches.
+TEST_F(MapaMesasTela, TheKeyboardStaysOnTheScreenWhenThePressedPartIsDrawnAnew) {
+  abrir();
+  tela_->activateWindow();
+  QCoreApplication::processEvents();
+  const auto tocar = [&](int numero) -> QToolButton* {
+    QWidget* c = cartao(numero);
+    return c ? c->findChild<QToolButton*>(QStringLiteral("tocarMesa")) : nullptr;
+  };
+  auto* busca = tela_->findChild<AppTextField*>(QStringLiteral("buscaProduto"));
+  ASSERT_NE(busca, nullptr);
+  const auto f8Busca = [&](const char* depois) {
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_TRUE(foco && (foco == tela_.get() || tela_->isAncestorOf(foco))) << depois;
+    QTest::keyClick(foco, Qt::Key_F8);
+    EXPECT_TRUE(busca->input()->hasFocus()) << depois;
+  };
+
+  f8Busca("the screen opened");
+  for (const int numero : {2, 3}) {
+    QToolButton* alvo = tocar(numero);
+    ASSERT_NE(alvo, nullptr);
+    alvo->setFocus();
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    QTest::keyClick(alvo, Qt::Key_Space);
+    ASSERT_TRUE(comanda.wait(5000));
+    EXPECT_EQ(tela_->mesaSelecionada()->numero, numero);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tocar(numero)));
+  }
+  f8Busca("a table picked");
+  // Tab walks the strip from its left chevron card by card, to its right chevron
+  auto* antes = tela_->findChild<QToolButton*>(QStringLiteral("mesasAnteriores"));
+  ASSERT_NE(antes, nullptr);
+  antes->setFocus();
+  QTest::keyClick(antes, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tocar(tela_->mesas().first().numero)));
+
+  for (const char* nome : {"modo_ENTREGA", "categoria_BEBIDAS"}) {
+    auto* b = tela_->findChild<AppButton*>(QString::fromLatin1(nome));
+    ASSERT_NE(b, nullptr) << nome;
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    f8Busca(nome);
+  }
+  EXPECT_EQ(tela_->modalidade(), ModalidadeAtendimento::entrega);
+
+  // the quantity dialog confirmed by keyboard: the line it came from is drawn anew under it, and
+  // the window's chain starts out of the screen, at its menu, as in the program
+  QWidget janela;
+  auto* lj = new QVBoxLayout(&janela);
+  lj->addWidget(new QPushButton(QStringLiteral("Menu")));
+  tela_->setParent(&janela);
+  lj->addWidget(tela_.get());
+  const auto soltar = qScopeGuard([this] { tela_->setParent(nullptr); });
+  janela.resize(1366, 860);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  tela_->selecionarCategoria(QStringLiteral("TODOS"));
+  ASSERT_NE(botaoAdicionar("p-pudim"), nullptr);
+  botaoAdicionar("p-pudim")->click();
+  auto* qtd = tela_->findChild<QToolButton*>(QStringLiteral("quantidadeLinha"));
+  ASSERT_NE(qtd, nullptr);
+  qtd->setFocus();
+  QTest::keyClick(qtd, Qt::Key_Space);
+  auto* dialogo = janela.findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
+  ASSERT_NE(dialogo, nullptr);
+  auto* campo = dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"));
+  campo->setFocus();
+  campo->setText(QStringLiteral("2"));
+  QTest::qWait(AppButton::kGuardMs + 50);
+  dialogo->findChild<AppButton*>(QStringLiteral("confirmarQuantidade"))->click();
+  QTRY_VERIFY(!dialogo->isVisible());
+  janela.activateWindow();  // as the window manager does when the dialog goes
+  QTest::qWait(50);
+  EXPECT_DOUBLE_EQ(tela_->itens().first().quantidade, 2);
+  f8Busca("the quantity dialog closed");
+}
+
+// The strip has no scroll bar: one chevron takes it to its last tables, the other back to the first.
+TEST_F(MapaMesasTela, TheStripGoesBothWaysByItsChevrons) {
+  abrir();
+  auto* rolagem = tela_->findChild<QScrollArea*>(QStringLiteral("rolagemMesas"));
+  ASSERT_NE(rolagem, nullptr);
+  QScrollBar* barra = rolagem->horizontalScrollBar();
+  ASSERT_GT(barra->maximum(), 0) << "the fixture's tables must not all fit";
+  const auto apertar = [&](const char* nome, int ate) {
+    for (int i = 0; i < 40 && barra->value() != ate; ++i) {
+      auto* chevron = tela_->findChild<QToolButton*>(QString::fromLatin1(nome));
+      ASSERT_NE(chevron, nullptr) << nome;
+      chevron->click();
+      QTest::qWait(300);
+    }
+    EXPECT_EQ(barra->value(), ate) << nome;
+  };
+  apertar("maisMesas", barra->maximum());
+  apertar("mesasAnteriores", 0);
 }
 
 // The waiter taps another table while the send is still writing: the lines kept for the first

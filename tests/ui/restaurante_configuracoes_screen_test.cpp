@@ -114,6 +114,38 @@ TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighte
   EXPECT_EQ(campo(outra.get(), "Percentual da Taxa (%)")->text(), QStringLiteral("12,5"));
 }
 
+// A switch shows each press at once, and a second press turns it back: by keyboard, the
+// screen's state and what the switch shows never part.
+TEST_F(RestauranteConfiguracoesTela, EachPressOnASwitchShowsAndASecondPressTurnsItBack) {
+  struct Caso {
+    const char* chave;
+    const char* guardada;
+  };
+  const Caso casos[] = {{"Utilizar Taxa de Serviço (Gorjeta / 10%)", "rest_taxa_servico_ativa"},
+                        {"Utilizar Garçons", "rest_utilizar_garcons"},
+                        {"Separar Cozinha e Bar", "rest_separar_cozinha_bar"}};
+  auto tela = abrir();
+  for (const Caso& c : casos) {
+    auto* chave = tela->findChild<AppSwitch*>(QString::fromUtf8(c.chave));
+    ASSERT_NE(chave, nullptr) << c.chave;
+    const bool antes = chave->value();
+    chave->setFocus();
+    QTest::keyClick(chave, Qt::Key_Space);
+    EXPECT_EQ(chave->value(), !antes) << c.chave;
+    QTest::keyClick(chave, Qt::Key_Space);
+    EXPECT_EQ(chave->value(), antes) << c.chave;
+    QTest::keyClick(chave, Qt::Key_Space);
+  }
+  ASSERT_TRUE(salvar(*tela));
+  for (const Caso& c : casos)
+    EXPECT_EQ(valor(QString::fromLatin1(c.guardada)), tela->findChild<AppSwitch*>(QString::fromUtf8(c.chave))->value()
+                                                          ? QStringLiteral("1")
+                                                          : QStringLiteral("0"))
+        << c.chave;
+  // the fee switched the other way from its default shows or hides its percent
+  EXPECT_FALSE(campo(tela.get(), "Percentual da Taxa (%)")->isVisibleTo(tela.get()));
+}
+
 TEST_F(RestauranteConfiguracoesTela, AFailedSaveWritesNothingAndSaysSo) {
   auto tela = abrir();
   db_->execute(QStringLiteral("DROP TABLE configuracoes"));

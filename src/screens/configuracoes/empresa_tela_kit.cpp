@@ -110,8 +110,8 @@ QWidget* linhaSwitch(const QString& titulo, const QString& explicacao, bool valo
   v->addWidget(t);
   v->addWidget(e);
   h->addWidget(textos, 1);
-  auto* sw =
-      new AppSwitch(valor, std::move(onChanged), {}, QStringLiteral("Ativado"), QStringLiteral("Desativado"), linha);
+  auto* sw = AppSwitch::showingPresses(valor, std::move(onChanged), {}, QStringLiteral("Ativado"),
+                                       QStringLiteral("Desativado"), linha);
   sw->setAccessibleName(titulo);
   h->addWidget(sw, 0, Qt::AlignVCenter);
   if (out) *out = sw;

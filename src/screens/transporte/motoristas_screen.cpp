@@ -74,7 +74,7 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
   dv->addWidget(ct::linha({{cnh, 2}, {categoria, 1}, {validade, 2}}));
   secoes << new AppFormSection(QStringLiteral("DADOS DO MOTORISTA / CONDUTOR"), dados,
                                QStringLiteral("Cadastro de condutor de carga para emissão de MDF-e, CT-e e manifesto"));
-  auto* ativo = new AppSwitch(
+  auto* ativo = AppSwitch::showingPresses(
       ativo_,
       [self](bool v) {
         if (self) self->ativo_ = v;

@@ -148,7 +148,7 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
   auto* donoBox = new QWidget;
   auto* dv = new QVBoxLayout(donoBox);
   dv->setContentsMargins(0, 0, 0, 0);
-  dv->addWidget(new AppSwitch(
+  dv->addWidget(AppSwitch::showingPresses(
       terceiro_,
       [self](bool t) {
         if (self) self->setTerceiro(t);
@@ -162,7 +162,7 @@ VeiculoFormPage::VeiculoFormPage(std::optional<VeiculoModel> v, VeiculosDependen
       QStringLiteral("Indique se o veículo pertence à frota própria ou a transportador autônomo / agregado"));
   secoes << new AppFormSection(
       QStringLiteral("STATUS DO VEÍCULO"),
-      new AppSwitch(
+      AppSwitch::showingPresses(
           ativo_,
           [self](bool a) {
             if (self) self->ativo_ = a;

@@ -259,6 +259,16 @@ AppSwitch::AppSwitch(bool value, std::function<void(bool)> onChanged, const QStr
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+AppSwitch* AppSwitch::showingPresses(bool value, std::function<void(bool)> onChanged, const QString& label,
+                                     const QString& activeText, const QString& inactiveText, QWidget* parent) {
+  auto* s = new AppSwitch(value, {}, label, activeText, inactiveText, parent);
+  s->onChanged_ = [s, onChanged = std::move(onChanged)](bool v) {
+    s->setValue(v);
+    if (onChanged) onChanged(v);
+  };
+  return s;
+}
+
 void AppSwitch::setValue(bool value) {
   value_ = value;
   update();

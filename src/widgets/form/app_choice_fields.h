@@ -95,6 +95,9 @@ class AppSwitch : public QWidget {
  public:
   AppSwitch(bool value, std::function<void(bool)> onChanged, const QString& label, const QString& activeText,
             const QString& inactiveText, QWidget* parent = nullptr);
+  // For a screen that only keeps the value: the switch shows each press itself, then tells.
+  static AppSwitch* showingPresses(bool value, std::function<void(bool)> onChanged, const QString& label,
+                                   const QString& activeText, const QString& inactiveText, QWidget* parent = nullptr);
 
   void setValue(bool value);
   bool value() const { return value_; }

@@ -134,14 +134,15 @@ QWidget* coluna(const QList<QWidget*>& filhos) {
 AppDialog* fabricante(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> repo,
                       const std::optional<BalancaFabricanteModel>& existente, Salvo salvo) {
   auto estado = std::make_shared<BalancaFabricanteModel>(existente.value_or(BalancaFabricanteModel{}));
-  auto* nome = texto(QStringLiteral("Nome do Fabricante *"), QStringLiteral("Ex: Toledo, Filizola, Urano, Elgin"),
-                     estado->nome);
+  auto* nome =
+      texto(QStringLiteral("Nome do Fabricante *"), QStringLiteral("Ex: Toledo, Filizola, Urano, Elgin"), estado->nome);
   nome->setObjectName(QStringLiteral("nome"));
   auto* descricao = texto(QStringLiteral("Descrição / Informações"), {}, estado->descricao.value_or(QString()));
   auto* site = texto(QStringLiteral("Site de Suporte / Documentação"), QStringLiteral("https://..."),
                      estado->siteSuporte.value_or(QString()));
-  auto* ativo = new AppSwitch(estado->ativo, [estado](bool v) { estado->ativo = v; }, QStringLiteral("Fabricante Ativo"),
-                              QStringLiteral("Sim"), QStringLiteral("Não"));
+  auto* ativo = AppSwitch::showingPresses(
+      estado->ativo, [estado](bool v) { estado->ativo = v; }, QStringLiteral("Fabricante Ativo"), QStringLiteral("Sim"),
+      QStringLiteral("Não"));
   const bool novo = !existente.has_value();
   auto gravar = [=] {
     BalancaFabricanteModel f = *estado;
@@ -159,10 +160,11 @@ AppDialog* fabricante(QWidget* context, std::shared_ptr<BalancaCatalogoRepositor
     repo->salvarFabricante(f);
     return f.id;
   };
-  return abrirDialogo(context, novo ? QStringLiteral("Novo Fabricante de Balança") : QStringLiteral("Editar Fabricante"),
+  return abrirDialogo(context,
+                      novo ? QStringLiteral("Novo Fabricante de Balança") : QStringLiteral("Editar Fabricante"),
                       coluna({nome, descricao, site, ativo}), nome, QStringLiteral("Informe o nome do fabricante."),
-                      QStringLiteral("Fabricante salvo com sucesso!"), repo, BalancaCatalogoRepository::Tabela::fabricantes,
-                      gravar, std::move(salvo));
+                      QStringLiteral("Fabricante salvo com sucesso!"), repo,
+                      BalancaCatalogoRepository::Tabela::fabricantes, gravar, std::move(salvo));
 }
 
 AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> repo,
@@ -178,10 +180,11 @@ AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   for (const auto& f : fabricantes) fabs << AppDropdownItem{f.id, f.nome, {}};
   auto* fab = escolha(QStringLiteral("Fabricante *"), estado->fabricanteId, fabs,
                       [estado](const QVariant& v) { estado->fabricanteId = v.toString(); });
-  auto* nome = texto(QStringLiteral("Nome do Modelo *"), QStringLiteral("Ex: Prix 3, CS-15, DP-30"), estado->nomeModelo);
+  auto* nome =
+      texto(QStringLiteral("Nome do Modelo *"), QStringLiteral("Ex: Prix 3, CS-15, DP-30"), estado->nomeModelo);
   nome->setObjectName(QStringLiteral("nome"));
-  auto* variante =
-      texto(QStringLiteral("Variante / Família"), QStringLiteral("Ex: Fit, Platina, Light"), estado->variante.value_or(QString()));
+  auto* variante = texto(QStringLiteral("Variante / Família"), QStringLiteral("Ex: Fit, Platina, Light"),
+                         estado->variante.value_or(QString()));
   QList<AppDropdownItem> status;
   for (const auto& [v, n] : {std::pair{StatusCompatibilidadeBalanca::cadastrado, "cadastrado"},
                              std::pair{StatusCompatibilidadeBalanca::protocoloImplementado, "protocoloImplementado"},
@@ -189,12 +192,13 @@ AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
                              std::pair{StatusCompatibilidadeBalanca::testadoFisicamente, "testadoFisicamente"},
                              std::pair{StatusCompatibilidadeBalanca::inativo, "inativo"}})
     status << AppDropdownItem{statusCompatibilidadeBalancaTexto(v), QString::fromLatin1(n), {}};
-  auto* statusCampo = escolha(QStringLiteral("Status de Compatibilidade"),
-                              statusCompatibilidadeBalancaTexto(estado->statusCompatibilidade), status,
-                              [estado](const QVariant& v) {
-                                estado->statusCompatibilidade = statusCompatibilidadeBalancaFromString(v.toString());
-                              });
-  auto* tipo = texto(QStringLiteral("Tipo de Equipamento"), QStringLiteral("CHECKOUT / PESADORA"), estado->tipoEquipamento);
+  auto* statusCampo =
+      escolha(QStringLiteral("Status de Compatibilidade"),
+              statusCompatibilidadeBalancaTexto(estado->statusCompatibilidade), status, [estado](const QVariant& v) {
+                estado->statusCompatibilidade = statusCompatibilidadeBalancaFromString(v.toString());
+              });
+  auto* tipo =
+      texto(QStringLiteral("Tipo de Equipamento"), QStringLiteral("CHECKOUT / PESADORA"), estado->tipoEquipamento);
   AppTextArea::Options io;
   io.label = QStringLiteral("Instruções de Configuração (Manual do Cliente)");
   io.hint = QStringLiteral("Orientações sobre dip switches, comandos do teclado da balança ou jumpers...");
@@ -202,12 +206,14 @@ AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   io.minLines = 3;
   auto* instrucoes = new AppTextArea(io);
   auto* obs = texto(QStringLiteral("Observações Técnicas Internas"), {}, estado->observacoes.value_or(QString()));
-  auto* captura = new AppSwitch(estado->possuiCapturaDireta, [estado](bool v) { estado->possuiCapturaDireta = v; },
-                                QStringLiteral("Possui Captura Direta no PDV"),
-                                QStringLiteral("Balança capaz de transmitir peso para software de automação comercial."),
-                                QStringLiteral("Balança capaz de transmitir peso para software de automação comercial."));
-  auto* ativo = new AppSwitch(estado->ativo, [estado](bool v) { estado->ativo = v; },
-                              QStringLiteral("Modelo Ativo no Catálogo"), QStringLiteral("Sim"), QStringLiteral("Não"));
+  auto* captura = AppSwitch::showingPresses(
+      estado->possuiCapturaDireta, [estado](bool v) { estado->possuiCapturaDireta = v; },
+      QStringLiteral("Possui Captura Direta no PDV"),
+      QStringLiteral("Balança capaz de transmitir peso para software de automação comercial."),
+      QStringLiteral("Balança capaz de transmitir peso para software de automação comercial."));
+  auto* ativo = AppSwitch::showingPresses(
+      estado->ativo, [estado](bool v) { estado->ativo = v; }, QStringLiteral("Modelo Ativo no Catálogo"),
+      QStringLiteral("Sim"), QStringLiteral("Não"));
   const bool novo = !existente.has_value();
   auto gravar = [=] {
     BalancaModeloModel m = *estado;
@@ -229,9 +235,9 @@ AppDialog* modelo(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
     return m.id;
   };
   return abrirDialogo(context, novo ? QStringLiteral("Novo Modelo de Balança") : QStringLiteral("Editar Modelo"),
-                      coluna({fab, lado(nome, variante), lado(statusCampo, tipo), instrucoes, obs, captura, ativo}), nome,
-                      QStringLiteral("Informe o nome do modelo."), QStringLiteral("Modelo salvo com sucesso!"), repo,
-                      BalancaCatalogoRepository::Tabela::modelos, gravar, std::move(salvo));
+                      coluna({fab, lado(nome, variante), lado(statusCampo, tipo), instrucoes, obs, captura, ativo}),
+                      nome, QStringLiteral("Informe o nome do modelo."), QStringLiteral("Modelo salvo com sucesso!"),
+                      repo, BalancaCatalogoRepository::Tabela::modelos, gravar, std::move(salvo));
 }
 
 AppDialog* perfil(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> repo,
@@ -294,13 +300,15 @@ AppDialog* perfil(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
   auto* obs = texto(QStringLiteral("Observações Técnicas / Fonte da Documentação"),
                     QStringLiteral("Ex: Manual de Programação Toledo Prix 3 versão 2.4 - Item 5.1"),
                     estado->observacoesTecnicas.value_or(QString()));
-  auto* padrao = new AppSwitch(estado->perfilPadrao, [estado](bool v) { estado->perfilPadrao = v; },
-                               QStringLiteral("Definir como Perfil Padrão do Modelo"),
-                               QStringLiteral("Será sugerido e selecionado automaticamente no terminal do cliente."),
-                               QStringLiteral("Será sugerido e selecionado automaticamente no terminal do cliente."));
+  auto* padrao = AppSwitch::showingPresses(
+      estado->perfilPadrao, [estado](bool v) { estado->perfilPadrao = v; },
+      QStringLiteral("Definir como Perfil Padrão do Modelo"),
+      QStringLiteral("Será sugerido e selecionado automaticamente no terminal do cliente."),
+      QStringLiteral("Será sugerido e selecionado automaticamente no terminal do cliente."));
   padrao->setObjectName(QStringLiteral("perfilPadrao"));
-  auto* ativo = new AppSwitch(estado->ativo, [estado](bool v) { estado->ativo = v; }, QStringLiteral("Perfil Ativo"),
-                              QStringLiteral("Sim"), QStringLiteral("Não"));
+  auto* ativo = AppSwitch::showingPresses(
+      estado->ativo, [estado](bool v) { estado->ativo = v; }, QStringLiteral("Perfil Ativo"), QStringLiteral("Sim"),
+      QStringLiteral("Não"));
   const bool novo = !existente.has_value();
   auto gravar = [=] {
     BalancaPerfilModel p = *estado;
@@ -319,12 +327,12 @@ AppDialog* perfil(QWidget* context, std::shared_ptr<BalancaCatalogoRepository> r
     repo->salvarPerfil(p);
     return p.id;
   };
-  return abrirDialogo(context, novo ? QStringLiteral("Novo Perfil de Comunicação") : QStringLiteral("Editar Perfil de Comunicação"),
-                      coluna({modelo, nome, lado(conexao, protocolo), lado(baud, dados), lado(paridade, parada),
-                              lado(modo, timeout), obs, padrao, ativo}),
-                      nome, QStringLiteral("Informe o nome do perfil."),
-                      QStringLiteral("Perfil de comunicação salvo com sucesso!"), repo,
-                      BalancaCatalogoRepository::Tabela::perfis, gravar, std::move(salvo));
+  return abrirDialogo(
+      context, novo ? QStringLiteral("Novo Perfil de Comunicação") : QStringLiteral("Editar Perfil de Comunicação"),
+      coluna({modelo, nome, lado(conexao, protocolo), lado(baud, dados), lado(paridade, parada), lado(modo, timeout),
+              obs, padrao, ativo}),
+      nome, QStringLiteral("Informe o nome do perfil."), QStringLiteral("Perfil de comunicação salvo com sucesso!"),
+      repo, BalancaCatalogoRepository::Tabela::perfis, gravar, std::move(salvo));
 }
 
 }  // namespace CatalogoBalancasForms

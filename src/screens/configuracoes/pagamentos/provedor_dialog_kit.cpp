@@ -45,7 +45,7 @@ void cabecalho(QWidget* card, QVBoxLayout* raiz, const QString& subtitulo, bool*
   tit->addWidget(rotulo(subtitulo, "dialogSubtitulo", card));
   cab->addLayout(tit, 1);
   cab->addWidget(rotulo(QStringLiteral("Integração ativa"), "dialogAtivoRotulo", card, false));
-  auto* sw = new AppSwitch(
+  auto* sw = AppSwitch::showingPresses(
       *ativo, [ativo](bool v) { *ativo = v; }, {}, {}, {}, card);
   sw->setObjectName(QLatin1String(nomeSwitch));
   cab->addWidget(sw);
@@ -81,7 +81,7 @@ QWidget* linhaSwitch(QWidget* pai, const char* nome, const QString& tit, const Q
   l->addLayout(textos, 1);
   auto* estado =
       rotulo(*valor ? QStringLiteral("Habilitado") : QStringLiteral("Desabilitado"), "linhaSwitchEstado", w, false);
-  auto* sw = new AppSwitch(
+  auto* sw = AppSwitch::showingPresses(
       *valor,
       [valor, estado](bool v) {
         *valor = v;

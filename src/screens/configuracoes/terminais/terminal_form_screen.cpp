@@ -664,7 +664,7 @@ QWidget* TerminalFormScreen::secaoImpressoras() {
                                           if (self && v.isValid()) self->e_.avancoPapel = v.toInt();
                                         }),
                        1}});
-  c << linhaTerminal({{new AppSwitch(
+  c << linhaTerminal({{AppSwitch::showingPresses(
                            e_.cortarPapel,
                            [self](bool v) {
                              if (self) self->e_.cortarPapel = v;
@@ -672,7 +672,7 @@ QWidget* TerminalFormScreen::secaoImpressoras() {
                            QStringLiteral("Corte Automático de Papel (Guilhotina)"), QStringLiteral("Ativado"),
                            QStringLiteral("Desativado")),
                        1},
-                      {new AppSwitch(
+                      {AppSwitch::showingPresses(
                            e_.imprimirAutomatico,
                            [self](bool v) {
                              if (self) self->e_.imprimirAutomatico = v;
@@ -1226,7 +1226,7 @@ QWidget* TerminalFormScreen::secaoBalanca() {
                              2);
   }
   c << linhaTerminal(linhaGaveta);
-  c << new AppSwitch(
+  c << AppSwitch::showingPresses(
       e_.leitorHabilitado,
       [self](bool v) {
         if (self) self->e_.leitorHabilitado = v;

@@ -130,11 +130,19 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
   rolagem->setWidget(area);
   auto* v = new QVBoxLayout(card());
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(rolagem);
+  v->setSpacing(0);
+  v->addWidget(rolagem, 1);
+  // the closing's buttons stay under the form, never scrolled out of a short screen
+  rodape_ = new QWidget;
+  rodape_->setObjectName(QStringLiteral("rodapeFechamento"));
+  auto* rl = new QHBoxLayout(rodape_);
+  rl->setContentsMargins(20, 10, 20, 14);
+  v->addWidget(rodape_);
   const int altura = context && context->window() ? context->window()->height() : 800;
+  constexpr int kRodape = 64;
   // the screen's height, within limits; the form scrolls inside
   rolagem->setMinimumHeight(
-      std::min(std::clamp(static_cast<int>(altura * 0.96), 540, 920), std::max(400, altura - 48)));
+      std::min(std::clamp(static_cast<int>(altura * 0.96) - kRodape, 480, 860), std::max(340, altura - 48 - kRodape)));
   setFocusPolicy(Qt::StrongFocus);
   redesenhar();
   QTimer::singleShot(0, this, [this] { inicializar(); });
@@ -941,6 +949,15 @@ void FechamentoMesaDialog::redesenhar() {
     pagina_->deleteLater();
   }
   valor_ = nullptr;
+  auto* rl = static_cast<QHBoxLayout*>(rodape_->layout());
+  while (QLayoutItem* it = rl->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete it;
+  }
   QWidget* p = nullptr;
   if (carregando_) {
     p = new QWidget;
@@ -954,6 +971,7 @@ void FechamentoMesaDialog::redesenhar() {
   }
   pagina_ = p;
   raiz_->addWidget(p);
+  rodape_->setVisible(rl->count() > 0);
 }
 
 QWidget* FechamentoMesaDialog::emissao() {
@@ -1242,10 +1260,11 @@ QWidget* FechamentoMesaDialog::formulario() {
     v->addWidget(banner);
   }
 
-  auto* rodape = new QHBoxLayout;
+  auto* rodape = static_cast<QHBoxLayout*>(rodape_->layout());
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar Venda (F12)"), [self] {
     if (self) self->reject();
   });
+  cancelar->setObjectName(QStringLiteral("cancelarVenda"));
   rodape->addWidget(cancelar);
   rodape->addStretch(1);
   auto* concluir = AppButton::primary(QStringLiteral("Concluir Venda (F5 / Enter)"), [self] {
@@ -1254,6 +1273,5 @@ QWidget* FechamentoMesaDialog::formulario() {
   concluir->setObjectName(QStringLiteral("concluirVenda"));
   concluir->setBackgroundColor(QColor(0x16, 0xA3, 0x4A));
   rodape->addWidget(concluir);
-  v->addLayout(rodape);
   return w;
 }

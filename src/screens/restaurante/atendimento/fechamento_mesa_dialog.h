@@ -177,5 +177,6 @@ class FechamentoMesaDialog : public AppOverlayDialog {
 
   QVBoxLayout* raiz_ = nullptr;
   QPointer<QWidget> pagina_;
+  QWidget* rodape_ = nullptr;
   AppCurrencyField* valor_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,13 +11,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPropertyAnimation>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_exception.h"
@@ -25,6 +26,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -104,17 +106,38 @@ const MmPill kMmPills[] = {{"TODOS", "Todos", "grid_view"},      {"ENTRADAS", "E
                            {"CARNES", "Carnes", "kebab_dining"}, {"MASSAS", "Massas", "ramen_dining"},
                            {"BEBIDAS", "Bebidas", "local_bar"},  {"SOBREMESAS", "Sobremesas", "cake"}};
 
-void mmLimpar(QLayout* l) {
+bool mmLimparItens(QLayout* l, const QWidget* foco) {
+  bool levouFoco = false;
   while (QLayoutItem* it = l->takeAt(0)) {
     // out of the tree at once (a redraw may come from the widget's own click), deleted later
     if (QWidget* w = it->widget()) {
+      levouFoco = levouFoco || w == foco || w->isAncestorOf(foco);
       w->hide();
       w->setParent(nullptr);
       w->deleteLater();
     }
-    if (QLayout* filho = it->layout()) mmLimpar(filho);
+    if (QLayout* filho = it->layout()) levouFoco = mmLimparItens(filho, foco) || levouFoco;
     delete it;
   }
+  return levouFoco;
+}
+
+// A part drawn anew must not take the focus out of the screen with the widget that held it: the
+// keys (F5, F8, F9) would go nowhere until something is clicked.
+void mmLimpar(QLayout* l, QWidget* tela) {
+  if (mmLimparItens(l, QApplication::focusWidget()) && tela) tela->setFocus(Qt::OtherFocusReason);
+}
+
+// A dialog of the screen closes over widgets drawn anew meanwhile: the focus it hands back would
+// go to one that is gone, or out of the screen, and the keys (F5, F8, F9) with it.
+void mmFocoAoFechar(QDialog* d, QWidget* tela) {
+  QPointer<QWidget> t(tela);
+  QObject::connect(d, &QDialog::finished, tela, [t] {
+    QTimer::singleShot(0, t, [t] {
+      QWidget* f = QApplication::focusWidget();
+      if (t && t->isVisible() && !(f == t || t->isAncestorOf(f))) t->setFocus(Qt::OtherFocusReason);
+    });
+  });
 }
 
 QLabel* mmRotulo(const QString& texto, const QString& estilo, const QString& nome = {}) {
@@ -454,6 +477,8 @@ void MapaMesasScreen::aplicarInicio(const Inicio& r) {
         if (m.status == StatusMesa::OCUPADA && !escolha) escolha = m;
     selecionarMesa(escolha.value_or(mesas_.first()));
   }
+  // opened from the menu or Ctrl+K, the keys (F5, F8, F9) work at once
+  if (isVisible() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
   emit iniciado();
 }
 
@@ -766,6 +791,7 @@ void MapaMesasScreen::cancelarEnviado(int indice, double quantidade) {
     aoResponder(m);
   });
   dlg->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(dlg, this);
   dlg->openOver();
 }
 
@@ -822,11 +848,15 @@ void MapaMesasScreen::alternarTaxaServico() {
 
 namespace {
 
-double mmLerQuantidade(const QString& t) {
+// A fraction with a point, or with the comma a Brazilian types; nothing when it reads as neither.
+std::optional<double> mmQuantidadeDigitada(const QString& t) {
   bool ok = false;
   const double v = t.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 1.0;
+  if (ok && std::isfinite(v)) return v;
+  return MaskUtils::parseBrDecimal(t);
 }
+
+double mmLerQuantidade(const QString& t) { return mmQuantidadeDigitada(t).value_or(1.0); }
 
 }  // namespace
 
@@ -873,7 +903,18 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   });
   confirmar->setOnPressed([self, dp, campo, id, erro] {
     if (!dp) return;
-    const double v = mmLerQuantidade(campo->text());
+    // a text that reads as no number is said, never taken as 1
+    const std::optional<double> lida = mmQuantidadeDigitada(campo->text());
+    if (!lida) {
+      const QString t = campo->text().trimmed();
+      erro->setText(t.isEmpty() ? QStringLiteral("Informe a quantidade.")
+                                : QStringLiteral("\"%1\" não é uma quantidade. Use a vírgula para as casas decimais, "
+                                                 "como em 1,5.")
+                                      .arg(t));
+      erro->show();
+      return;
+    }
+    const double v = *lida;
     // what the order's write would refuse is refused here, with the same words
     if (v > 0) {
       try {
@@ -893,6 +934,7 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
     dp->accept();
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -922,6 +964,7 @@ void MapaMesasScreen::abrirModalCliente() {
     dp->accept();
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -1301,7 +1344,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
     e.empresaId = self->repo_->empresaId();
     e.percentualTaxaServico = self->config_.taxaServicoPercentual;
     e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
-    FechamentoMesaDialog::abrir(self, e, {}, fim);
+    mmFocoAoFechar(FechamentoMesaDialog::abrir(self, e, {}, fim), self);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
     abrir(mesaSelecionada_, std::nullopt);
@@ -1479,6 +1522,7 @@ void MapaMesasScreen::imprimirConferencia() {
     AppToast::success(self, QStringLiteral("Conferência enviada para a impressora!"));
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  mmFocoAoFechar(d, this);
   d->openOver();
 }
 
@@ -1509,7 +1553,7 @@ void MapaMesasScreen::redesenhar() {
 }
 
 void MapaMesasScreen::construirCabecalho() {
-  mmLimpar(modos_->layout());
+  mmLimpar(modos_->layout(), this);
   QPointer<MapaMesasScreen> self(this);
   for (const MmInfoModo& i : kMmModos) {
     if (!mmModoOferecido(i.modo, config_)) continue;
@@ -1571,7 +1615,12 @@ QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   // a click anywhere on the card picks its table
   auto* alvo = new QToolButton(c);
   alvo->setObjectName(QStringLiteral("tocarMesa"));
-  alvo->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+  alvo->setProperty("mesaId", mesa.id);
+  alvo->setAccessibleName(QStringLiteral("Mesa ") + QString::number(mesa.numero));
+  // the card under the keyboard shows it, or Tab walks the strip blind
+  alvo->setStyleSheet(
+      QStringLiteral("QToolButton{background:transparent;border:none;border-radius:10px;}"
+                     "QToolButton:focus{border:3px solid #F59E0B;}"));
   alvo->setGeometry(0, 0, 86, 78);
   QPointer<MapaMesasScreen> self(this);
   const RestauranteMesaModel copia = mesa;
@@ -1585,7 +1634,10 @@ void MapaMesasScreen::construirFaixa() {
   auto* l = static_cast<QVBoxLayout*>(faixa_->layout());
   int rolagem = rolagemMesas_ ? rolagemMesas_->horizontalScrollBar()->value() : 0;
   rolagemMesas_ = nullptr;
-  mmLimpar(l);
+  // the table that had the focus keeps it on its new card: the keyboard goes on from where it was
+  const QWidget* foco = QApplication::focusWidget();
+  const QString mesaComFoco = faixa_->isAncestorOf(foco) ? foco->property("mesaId").toString() : QString();
+  mmLimpar(l, this);
   QPointer<MapaMesasScreen> self(this);
   if (modalidade_ == ModalidadeAtendimento::mesas && config_.utilizarMesas) {
     auto* linha = new QHBoxLayout;
@@ -1595,6 +1647,7 @@ void MapaMesasScreen::construirFaixa() {
     rolagemMesas_->setWidgetResizable(true);
     rolagemMesas_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagemMesas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the chevron scrolls
+    rolagemMesas_->setFocusPolicy(Qt::NoFocus);                           // Tab goes from card to card
     rolagemMesas_->setFixedHeight(96);
     auto* area = new QWidget;
     auto* h = new QHBoxLayout(area);
@@ -1603,19 +1656,34 @@ void MapaMesasScreen::construirFaixa() {
     for (const auto& m : mesas_) h->addWidget(cartaoMesa(m));
     h->addStretch(1);
     rolagemMesas_->setWidget(area);
+    if (!mesaComFoco.isEmpty())
+      for (auto* alvo : area->findChildren<QToolButton*>(QStringLiteral("tocarMesa")))
+        if (alvo->property("mesaId").toString() == mesaComFoco)
+          // once shown: a widget still hidden takes no focus
+          QTimer::singleShot(0, alvo, [alvo, self] {
+            QWidget* agora = QApplication::focusWidget();
+            if (self && (agora == self || self->isAncestorOf(agora))) alvo->setFocus(Qt::OtherFocusReason);
+          });
     linha->addWidget(rolagemMesas_, 1);
-    auto* mais = mmBotaoIcone(QStringLiteral("chevron_right"), QStringLiteral("Mais mesas"), 24);
     QPointer<QScrollArea> sa(rolagemMesas_);
-    connect(mais, &QToolButton::clicked, this, [sa] {
+    // the strip has no scroll bar: a chevron each way, or the first tables are out of reach
+    const auto rolar = [sa](int passo) {
       if (!sa) return;
       auto* barra = sa->horizontalScrollBar();
       auto* anim = new QPropertyAnimation(barra, "value", barra);
       anim->setDuration(250);
       anim->setEasingCurve(QEasingCurve::OutCubic);
       anim->setStartValue(barra->value());
-      anim->setEndValue(std::min(barra->maximum(), barra->value() + 220));
+      anim->setEndValue(std::clamp(barra->value() + passo, 0, barra->maximum()));
       anim->start(QAbstractAnimation::DeleteWhenStopped);
-    });
+    };
+    auto* antes = mmBotaoIcone(QStringLiteral("chevron_left"), QStringLiteral("Mesas anteriores"), 24);
+    antes->setObjectName(QStringLiteral("mesasAnteriores"));
+    connect(antes, &QToolButton::clicked, this, [rolar] { rolar(-220); });
+    auto* mais = mmBotaoIcone(QStringLiteral("chevron_right"), QStringLiteral("Mais mesas"), 24);
+    mais->setObjectName(QStringLiteral("maisMesas"));
+    connect(mais, &QToolButton::clicked, this, [rolar] { rolar(220); });
+    linha->insertWidget(0, antes);
     linha->addWidget(mais);
     l->addLayout(linha);
     auto* legenda = new QHBoxLayout;
@@ -1713,7 +1781,8 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
   qtd->setText(mmInteiro(item.quantidade));
   qtd->setFixedSize(34, 30);
   qtd->setStyleSheet(
-      QStringLiteral("QToolButton{background:#F3F4F6;border:1px solid #E5E7EB;border-radius:6px;font-weight:700;}"));
+      QStringLiteral("QToolButton{background:#F3F4F6;border:1px solid #E5E7EB;border-radius:6px;font-weight:700;}"
+                     "QToolButton:focus{border:2px solid #2563EB;}"));
   connect(qtd, &QToolButton::clicked, this, [self, indice] {
     if (self) self->abrirAjusteQuantidade(indice);
   });
@@ -1768,12 +1837,6 @@ QWidget* MapaMesasScreen::linhaComanda(int indice, const ItemComandaView& item) 
 
 void MapaMesasScreen::construirComanda() {
   if (carregando_) return;
-  // the panel's buttons are drawn anew: a press on one of them must leave the keys (F5, F9) here,
-  // not wherever the focus chain drops them when the pressed button goes
-  const bool focoNaComanda = comanda_ && comanda_->isAncestorOf(QApplication::focusWidget());
-  const auto manterFoco = qScopeGuard([this, focoNaComanda] {
-    if (focoNaComanda && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
-  });
   QString titulo = QStringLiteral("COMANDA / ");
   if (modalidade_ == ModalidadeAtendimento::mesas)
     titulo +=
@@ -1783,7 +1846,7 @@ void MapaMesasScreen::construirComanda() {
   tituloComanda_->setText(titulo);
   chipCliente_->setLabel(clienteNome_ && !clienteNome_->isEmpty() ? *clienteNome_ : QStringLiteral("+ Cliente"));
 
-  mmLimpar(listaComanda_);
+  mmLimpar(listaComanda_, this);
   if (itens_.isEmpty()) {
     auto* vazio = new QWidget;
     vazio->setObjectName(QStringLiteral("comandaVazia"));
@@ -1805,7 +1868,7 @@ void MapaMesasScreen::construirComanda() {
   listaComanda_->addStretch(1);
 
   auto* tl = static_cast<QVBoxLayout*>(totais_->layout());
-  mmLimpar(tl);
+  mmLimpar(tl, this);
   QPointer<MapaMesasScreen> self(this);
   auto linha = [tl](const QString& a, const QString& b, const QString& nome, const QString& estilo = {}) {
     auto* h = new QHBoxLayout;
@@ -1956,7 +2019,7 @@ QWidget* MapaMesasScreen::linhaProduto(const QVariantMap& p) {
 
 void MapaMesasScreen::construirCatalogo() {
   if (carregando_) return;
-  mmLimpar(pills_->layout());
+  mmLimpar(pills_->layout(), this);
   QPointer<MapaMesasScreen> self(this);
   for (const MmPill& p : kMmPills) {
     const QString chave = QString::fromLatin1(p.chave);
@@ -1971,7 +2034,7 @@ void MapaMesasScreen::construirCatalogo() {
     pills_->layout()->addWidget(b);
   }
   static_cast<QHBoxLayout*>(pills_->layout())->addStretch(1);
-  mmLimpar(listaProdutos_);
+  mmLimpar(listaProdutos_, this);
   if (filtrados_.isEmpty()) {
     auto* vazio = new QWidget;
     vazio->setObjectName(QStringLiteral("catalogoVazio"));

@@ -169,7 +169,7 @@ QWidget* RestauranteConfiguracoesScreen::linhaChave(const QString& titulo, const
   x->setStyleSheet(QStringLiteral("color:#6B7280; font-size:12px;"));
   l->addWidget(rcsColuna({t, x}, 2), 1);
   QPointer<RestauranteConfiguracoesScreen> self(this);
-  auto* chave = new AppSwitch(
+  auto* chave = AppSwitch::showingPresses(
       *valor,
       [self, valor, depois](bool v) {
         if (!self) return;

@@ -1,10 +1,12 @@
 #include "screens/restaurante/producao/kds_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -161,7 +163,50 @@ void KdsScreen::recarregar() {
       });
 }
 
+namespace {
+
+// What the keyboard stood on, by names the redraw gives again: a chip, or a card's button.
+struct KdsFoco {
+  QString chip;
+  QString itemId;
+  QString botao;
+};
+
+std::optional<KdsFoco> kdsFocoEm(QWidget* tela, QWidget* chips) {
+  QWidget* foco = QApplication::focusWidget();
+  if (!foco || !tela->isAncestorOf(foco)) return std::nullopt;
+  for (QWidget* w = foco; w && w != tela; w = w->parentWidget()) {
+    if (chips->isAncestorOf(w) && w->objectName().startsWith(QLatin1String("chip_"))) return KdsFoco{w->objectName()};
+    if (w->objectName() == QLatin1String("cancelarItemKds") || w->objectName() == QLatin1String("avancarKds"))
+      for (QWidget* c = w->parentWidget(); c && c != tela; c = c->parentWidget())
+        if (c->objectName() == QLatin1String("cartaoKds"))
+          return KdsFoco{QString(), c->property("itemId").toString(), w->objectName()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void KdsScreen::construirCartoes() {
+  // the panel is drawn anew every few seconds: the key under the cook's hand must stay on the
+  // same chip or the same card's button, or the keyboard is thrown out of the screen
+  const std::optional<KdsFoco> foco = kdsFocoEm(this, chips_);
+  const auto devolverFoco = qScopeGuard([this, &foco] {
+    if (!foco) return;
+    QWidget* alvo = nullptr;
+    if (!foco->chip.isEmpty()) alvo = chips_->findChild<QWidget*>(foco->chip);
+    if (!alvo && conteudo_)
+      for (QFrame* c : conteudo_->findChildren<QFrame*>(QStringLiteral("cartaoKds")))
+        if (c->property("itemId").toString() == foco->itemId) alvo = c->findChild<QWidget*>(foco->botao);
+    // its card gone (delivered, cancelled): the screen keeps the keys
+    setFocus(Qt::OtherFocusReason);
+    // the new one once shown: a widget still hidden takes no focus
+    if (alvo)
+      QTimer::singleShot(0, alvo, [alvo, self = QPointer<KdsScreen>(this)] {
+        QWidget* agora = QApplication::focusWidget();
+        if (self && (agora == self || self->isAncestorOf(agora))) alvo->setFocus(Qt::OtherFocusReason);
+      });
+  });
   titulo_->setText(setor_ ? QStringLiteral("Painel de Produção — ") + kdsNomeSetor(*setor_).toUpper()
                           : QStringLiteral("Painel Geral de Produção (KDS)"));
   // the chips
