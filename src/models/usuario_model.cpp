@@ -282,7 +282,7 @@ const QHash<QString, QStringList>& UsuarioModel::modulePermissionMap() {
     put({"transporte"}, {"FISCAL_CTE_EMIT", "FISCAL_MDFE_EMIT"});
     put({"relatorios"}, {"REPORT_SALES", "REPORT_STOCK", "REPORT_FINANCIAL", "REPORT_FISCAL", "REPORT_EXPORT"});
     put({"configuracoes"}, {"COMPANY_MANAGE", "BRANCH_MANAGE", "USER_MANAGE", "ROLE_MANAGE"});
-    put({"usuarios"}, {"USER_VIEW", "USER_CREATE", "USER_EDIT", "USER_MANAGE", "ROLE_MANAGE"});
+    put({"usuarios"}, {"USER_VIEW", "USER_CREATE", "USER_EDIT", "USER_MANAGE", "ROLE_MANAGE", "ROLE_VIEW"});
     put({"auditoria"}, {"AUDIT_VIEW", "REPORT_AUDIT"});
     put({"sincronizacao"}, {"sync:execute", "sincronizacao", "COMPANY_MANAGE"});
     put({"backup"}, {"COMPANY_MANAGE"});

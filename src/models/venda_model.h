@@ -28,6 +28,10 @@ QString nome(StatusVenda s);
 StatusVenda deTexto(const QString& texto);
 }  // namespace StatusVendaTexto
 
+// Days until the on-account part of a counter sale falls due; a seller's profile bounds it
+// ("max_credit_days").
+inline constexpr int kPrazoFiadoDias = 30;
+
 // A sale (`vendas`) with its lines, payments and returns. Money in centavos.
 struct VendaModel {
   QString id = UuidUtil::v7();

@@ -147,9 +147,18 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
   return true;
 }
 
+namespace {
+
+// closed sessions and days, with their counted and expected amounts
+bool podeVerHistorico(const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::podeVer(QStringLiteral("CASH_HISTORY_VIEW"), d);
+}
+
+}  // namespace
+
 void CaixaProvider::carregarHistoricoCaixas() {
   try {
-    historicoCaixas_ = repo_.getHistoricoCaixas();
+    historicoCaixas_ = podeVerHistorico(database_) ? repo_.getHistoricoCaixas() : QList<CaixaModel>{};
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Erro ao carregar histórico de caixas: ") + QString::fromUtf8(e.what()));
     return;
@@ -159,7 +168,10 @@ void CaixaProvider::carregarHistoricoCaixas() {
 
 void CaixaProvider::carregarHistoricoDias() {
   try {
-    historicoDias_ = repo_.dias().getHistoricoDias();
+    if (podeVerHistorico(database_))
+      historicoDias_ = repo_.dias().getHistoricoDias();
+    else
+      historicoDias_.clear();
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("Erro ao carregar histórico de dias operacionais: ") + QString::fromUtf8(e.what()));
     return;
@@ -184,6 +196,8 @@ bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QStr
   if (!caixaAtual_) return false;
   iniciar();
   try {
+    GuardaDeAcesso::exigir({.codigo = QStringLiteral("CASH_CLOSE"), .descricao = QStringLiteral("fechar o caixa")},
+                           database_);
     // the expected cash is the one recomputed inside the closing transaction
     ultimoFechamento_ = repo_.fecharCaixa(caixaAtual_->id, contadoCentavos, observacao);
     caixaAtual_.reset();

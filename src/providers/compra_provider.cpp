@@ -1,10 +1,12 @@
 #include "providers/compra_provider.h"
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -93,7 +95,15 @@ bool CompraProvider::cancelarPedido(const QString& id, const std::optional<QStri
 bool CompraProvider::atualizarStatus(const QString& id, const QString& status,
                                      const std::optional<QString>& motivoCancelamento) {
   const QString prefixo = QStringLiteral("Erro ao atualizar status do pedido ") + id + QStringLiteral(": ");
+  recusaStatus_.reset();
   try {
+    // sending the order to the supplier is its approval
+    if (status == StatusPedidoCompra::kEnviado)
+      GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_APPROVE"),
+                              .descricao = QStringLiteral("aprovar pedidos de compra")});
+    else if (status == StatusPedidoCompra::kCancelado)
+      GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CANCEL"),
+                              .descricao = QStringLiteral("cancelar pedidos de compra")});
     if (status == StatusPedidoCompra::kCancelado && deps_.recusaCancelamento) {
       if (const auto recusa = deps_.recusaCancelamento(id)) {
         logCompra(prefixo + *recusa);
@@ -101,6 +111,10 @@ bool CompraProvider::atualizarStatus(const QString& id, const QString& status,
       }
     }
     if (!deps_.pedidos->atualizarStatus(id, status, motivoCancelamento)) return false;
+  } catch (const AppException& e) {
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) recusaStatus_ = e.mensagem();
+    logCompra(prefixo + e.mensagem());
+    return false;
   } catch (const std::exception& e) {
     logCompra(prefixo + falhaDeCompra(e));
     return false;
@@ -133,6 +147,8 @@ bool CompraProvider::registrarRecebimento(const QList<PedidoCompraRecebimentoIte
                                           const PedidoCompraRecebimentoModel& recebimento) {
   recusaRecebimento_.reset();
   try {
+    GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PURCHASE_RECEIVE"), .descricao = QStringLiteral("receber mercadorias")});
     const std::optional<QString> filial = deps_.filialAtual ? deps_.filialAtual() : std::nullopt;
     if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial)) return false;
   } catch (const std::exception& e) {

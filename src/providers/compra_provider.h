@@ -47,6 +47,8 @@ class CompraProvider : public AppStateHolder {
   const std::optional<QString>& erro() const { return erro_; }
   // Why the last receipt was refused (none after one that went through).
   const std::optional<QString>& recusaRecebimento() const { return recusaRecebimento_; }
+  // Why the last change of an order's status was refused for want of a right.
+  const std::optional<QString>& recusaStatus() const { return recusaStatus_; }
   const QString& filtroStatus() const { return filtroStatus_; }
   const std::optional<QString>& filtroFornecedorId() const { return filtroFornecedorId_; }
   const std::optional<QDateTime>& dataInicio() const { return dataInicio_; }
@@ -99,6 +101,7 @@ class CompraProvider : public AppStateHolder {
   bool isLoading_ = false;
   std::optional<QString> erro_;
   std::optional<QString> recusaRecebimento_;
+  std::optional<QString> recusaStatus_;
   QString filtroStatus_ = StatusPedidoCompra::kTodos;
   std::optional<QString> filtroFornecedorId_;
   std::optional<QDateTime> dataInicio_;

@@ -5,6 +5,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/dispositivo_local.h"
 
 namespace {
@@ -238,6 +239,16 @@ bool FinanceiroProvider::baixarContaReceber(const PedidoBaixaTitulo& p) {
   });
 }
 
+namespace {
+
+void exigirEstorno(const std::shared_ptr<Database>& d) {
+  GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"),
+                          .descricao = QStringLiteral("estornar baixas de títulos")},
+                         d);
+}
+
+}  // namespace
+
 TituloBaixaEscrita::LocalEstorno FinanceiroProvider::localEstorno() const {
   TituloBaixaEscrita::LocalEstorno l;
   l.operadorId = AuditContext::current().usuarioId();
@@ -252,6 +263,7 @@ TituloBaixaEscrita::LocalEstorno FinanceiroProvider::localEstorno() const {
 
 bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar pagamento: "), [&] {
+    exigirEstorno(database_);
     const bool ok = pagarRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasPagar();
@@ -263,6 +275,7 @@ bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QStri
 
 bool FinanceiroProvider::estornarBaixaReceber(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar recebimento: "), [&] {
+    exigirEstorno(database_);
     const bool ok = receberRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasReceber();

@@ -25,6 +25,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
+#include "models/tipo_forma_pagamento.h"
 #include "platform/computador_local.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
@@ -231,6 +232,22 @@ QString recusaDosItens(const QList<VendaItemModel>& abaixo, const QString& recus
   return QStringLiteral("Vendido abaixo do custo: %1. %2").arg(nomes.join(QStringLiteral(", ")), recusa);
 }
 
+// Whether part of the sale goes on the customer's account: by the payment method's stored
+// kind, as the sale's write reads it, else by its name.
+bool vendeNoFiado(Database& db, const VendaModel& venda) {
+  for (const VendaPagamentoModel& p : venda.pagamentos) {
+    QString tipo;
+    if (p.formaPagamentoId && !p.formaPagamentoId->isEmpty()) {
+      const DbRows r =
+          db.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ?"), {*p.formaPagamentoId});
+      if (!r.isEmpty()) tipo = r.first().value(QStringLiteral("tipo")).toString();
+    }
+    if (TipoFormaPagamento::isCrediarioOuFiado(tipo) || TipoFormaPagamento::isCrediarioOuFiado(p.formaPagamentoNome))
+      return true;
+  }
+  return TipoFormaPagamento::isCrediarioOuFiado(venda.formaPagamento);
+}
+
 }  // namespace
 
 std::optional<QString> PDVProvider::recusaAbaixoDoCusto() const {
@@ -258,6 +275,14 @@ std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoD
   const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
   conferirDescontoDoVendedor(quem, desconto, subtotal);
+  // on account: the right, and a profile whose term covers the receivable's
+  if (vendeNoFiado(*db(), venda))
+    GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_USE_CREDIT"),
+                            .descricao = QStringLiteral("vender a prazo (fiado)"),
+                            .parametroLimite = QStringLiteral("max_credit_days"),
+                            .valor = kPrazoFiadoDias,
+                            .emDias = true},
+                           db());
   // a line that does not pay its cost: the right, or the release given for these lines, spent
   // here, last, so no other refusal wastes it
   std::optional<LiberacaoAbaixoDoCusto> gasta;
@@ -694,6 +719,12 @@ bool PDVProvider::carregarUltimaVendaEmAberto(const std::optional<QString>& caix
 bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optional<ClienteModel>& cliente,
                                       const std::optional<QString>& identificador,
                                       const std::optional<QString>& observacao) {
+  return suspender(caixaId, cliente, identificador, observacao, true);
+}
+
+bool PDVProvider::suspender(const QString& caixaId, const std::optional<ClienteModel>& cliente,
+                            const std::optional<QString>& identificador, const std::optional<QString>& observacao,
+                            bool peloOperador) {
   if (cart_.isEmpty()) {
     mensagemErro_ = QStringLiteral("Não há itens no carrinho para colocar em espera.");
     emit changed();
@@ -713,6 +744,10 @@ bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optiona
       textoNaoVazioPdv(observacao) ? textoNaoVazioPdv(observacao) : textoNaoVazioPdv(identificador);
   std::optional<QString> rascunho;
   try {
+    if (peloOperador)
+      GuardaDeAcesso::exigir(
+          {.codigo = QStringLiteral("PDV_SALE_SUSPEND"), .descricao = QStringLiteral("colocar vendas em espera")},
+          db());
     aguardarGravacoes();
     {
       std::lock_guard lock(fila_->mutex);
@@ -751,13 +786,16 @@ bool PDVProvider::suspenderVendaAtual(const QString& caixaId, const std::optiona
 
 void PDVProvider::suspenderVendaAtual(const QString& caixaId, const QString& identificador,
                                       std::function<void(bool ok)> done) {
-  const bool ok = suspenderVendaAtual(caixaId, std::nullopt, identificador, std::nullopt);
+  // the session ends under the operator (revoked, deactivated): the cart is kept whatever their rights
+  const bool ok = suspender(caixaId, std::nullopt, identificador, std::nullopt, false);
   if (done) done(ok);
 }
 
 bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoRepository& produtos,
                                          const std::optional<QString>& caixaId) {
   try {
+    GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PDV_SALE_RESUME"), .descricao = QStringLiteral("retomar vendas em espera")}, db());
     aguardarGravacoes();
     QList<PDVItemCart> linhas;
     for (const VendaItemModel& item : venda.itens) {

@@ -190,6 +190,10 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
 
  private:
   std::shared_ptr<Database> db() const;
+  // `peloOperador`: the operator's hold, which needs its right; else the program keeps the cart.
+  bool suspender(const QString& caixaId, const std::optional<ClienteModel>& cliente,
+                 const std::optional<QString>& identificador, const std::optional<QString>& observacao,
+                 bool peloOperador);
   // The sale of the cart; without `comItens` only the header (the lines go as itensVenda_).
   VendaModel montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
                          bool comItens = true) const;

@@ -27,6 +27,7 @@
 #include "support/guarda_outbox.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
+#include "support/usuario_do_teste.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
     textosObrigatoriosDoProduto(p);
     db_->insert("produtos", p);
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+    // the buyer as the entry's writer reads them at the action
+    gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
+                                      pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
+                         {QStringLiteral("ENTRY_CONFIRM")}, db_);
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }

@@ -32,6 +32,7 @@
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/test_env.h"
+#include "support/usuario_do_teste.h"
 #include "terminais_na_central.h"
 
 namespace {
@@ -478,6 +479,9 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   // the notes are addressed to this store
   a_.db->execute("UPDATE filiais SET cnpj = '98765432000198' WHERE id = ?", {loja});
   AuditContext::setUsuario(std::nullopt, loja, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+  gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
+                                    pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
+                       {QStringLiteral("ENTRY_CONFIRM")}, a_.db);
   PreEntradaService servico(a_.db, *a_.fila);
   QString cnpj;
   for (QChar c : pre_.toUpper())

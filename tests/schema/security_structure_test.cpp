@@ -1,5 +1,7 @@
 #include "schema_fixture.h"
 
+#include "core/database/migrations/security_catalog.h"
+
 namespace {
 
 using SecurityStructureTest = SchemaTest;
@@ -13,26 +15,26 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   auto db = openAsNewProcess();
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 111);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 48);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 45);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
   // order: module base plus position
   for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_STOCK_VIEW", 38},
                                                               {"SALE_VIEW", 20},
-                                                              {"ENTRY_RETURN", 44},
+                                                              {"ENTRY_CANCEL", 43},
                                                               {"AUDIT_VIEW", 140},
                                                               {"REPORT_EXPORT", 126}}) {
     EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = ?"), {code}), ordem)
         << code.toStdString();
   }
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 285);
-  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 111},
-                                                               {"role-supervisor", 76},
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 107},
+                                                               {"role-supervisor", 74},
                                                                {"role-operador-caixa", 32},
-                                                               {"role-financeiro", 13},
+                                                               {"role-financeiro", 12},
                                                                {"role-fiscal", 13},
                                                                {"role-compras", 12},
                                                                {"role-estoque", 7},
@@ -50,9 +52,9 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   // the seeded admin is linked; a link is never doubled
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 285);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 111);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
   expectHealthy(*db);
 }
 
@@ -60,41 +62,51 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
 // exceptions at its next open, and no later run writes it again; the codes after it keep
 // their place in the order.
 TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
+  QStringList retirados;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
+    if (p.retirado) retirados << QString::fromUtf8(p.code);
+  ASSERT_EQ(retirados.size(), 5);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'")), 0);
+    for (const QString& c : retirados)
+      EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = ?"), {c}), 0)
+          << c.toStdString();
     EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_CUSTOMER_CHANGE'")), 17);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_STOCK_VIEW'")), 38);
     db->close();
   }
   {
+    // as an earlier build left them: offered, granted and given as exceptions
     auto raw = SqliteDatabase::open(path());
-    raw->execute(
-        QStringLiteral("INSERT INTO permissions (id, code, modulo, nome, is_critical, ordem) VALUES "
-                       "('perm-PDV_PRICE_OVERRIDE', 'PDV_PRICE_OVERRIDE', 'PDV', 'Alterar Preço no PDV', 1, 16)"));
-    for (const char* role : {"role-admin", "role-supervisor", "role-operador-caixa"})
-      raw->execute(QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, "
-                                  "'PDV_PRICE_OVERRIDE', 1)"),
-                   {QString::fromLatin1(role)});
     const QString admin =
         raw->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE login = 'admin'")).value(0).value("id").toString();
-    raw->execute(QStringLiteral("INSERT INTO user_permission_overrides (user_id, permission_code, effect, "
-                                "concedido_em) VALUES (?, 'PDV_PRICE_OVERRIDE', 'GRANT', '2024-01-01T00:00:00Z')"),
-                 {admin});
+    for (const QString& c : retirados) {
+      raw->execute(QStringLiteral("INSERT INTO permissions (id, code, modulo, nome, is_critical, ordem) VALUES "
+                                  "(?, ?, 'PDV', 'Antiga', 1, 16)"),
+                   {QStringLiteral("perm-") + c, c});
+      for (const char* role : {"role-admin", "role-supervisor", "role-financeiro"})
+        raw->execute(
+            QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, ?, 1)"),
+            {QString::fromLatin1(role), c});
+      raw->execute(QStringLiteral("INSERT INTO user_permission_overrides (user_id, permission_code, effect, "
+                                  "concedido_em) VALUES (?, ?, 'GRANT', '2024-01-01T00:00:00Z')"),
+                   {admin, c});
+    }
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
     raw->close();
   }
   auto db = openAsNewProcess();
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
-  for (const char* sql :
-       {"SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'",
-        "SELECT COUNT(*) FROM role_permissions WHERE permission_code = 'PDV_PRICE_OVERRIDE'",
-        "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = 'PDV_PRICE_OVERRIDE'"})
-    EXPECT_EQ(count(*db, QString::fromLatin1(sql)), 0) << sql;
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 76);
+  for (const QString& c : retirados)
+    for (const char* sql : {"SELECT COUNT(*) FROM permissions WHERE code = ?",
+                            "SELECT COUNT(*) FROM role_permissions WHERE permission_code = ?",
+                            "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = ?"})
+      EXPECT_EQ(count(*db, QString::fromLatin1(sql), {c}), 0) << sql << " " << c.toStdString();
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 74);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = 'PDV_PRICE_OVERRIDE'")), 0);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 107);
   expectHealthy(*db);
 }
 

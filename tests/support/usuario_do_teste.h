@@ -10,9 +10,10 @@
 #include "repositories/usuario_repository.h"
 
 // The user a screen test logs in, stored as the guarded writers read it at the action: a profile
-// holding `codigos` (an administrator needs none). Call it with the model handed to the provider.
-inline void gravarUsuarioDoTeste(UsuarioModel u, const QSet<QString>& codigos) {
-  auto db = DatabaseHelper::instance().database();
+// holding `codigos` (an administrator needs none). Call it with the model handed to the provider,
+// and the database the writers under test read when it is not the process-wide one.
+inline void gravarUsuarioDoTeste(UsuarioModel u, const QSet<QString>& codigos,
+                                 std::shared_ptr<Database> db = DatabaseHelper::instance().database()) {
   const QString roleId = QStringLiteral("role-teste-") + u.id;
   db->insert(QStringLiteral("roles"),
              {{QStringLiteral("id"), roleId},
@@ -24,9 +25,10 @@ inline void gravarUsuarioDoTeste(UsuarioModel u, const QSet<QString>& codigos) {
              ConflictAlgorithm::Upsert);
   db->execute(QStringLiteral("DELETE FROM role_permissions WHERE role_id = ?"), {roleId});
   for (const QString& c : codigos)
-    db->insert(QStringLiteral("role_permissions"),
-               {{QStringLiteral("role_id"), roleId}, {QStringLiteral("permission_code"), c}, {QStringLiteral("allowed"), 1}});
+    db->insert(
+        QStringLiteral("role_permissions"),
+        {{QStringLiteral("role_id"), roleId}, {QStringLiteral("permission_code"), c}, {QStringLiteral("allowed"), 1}});
   u.roles = {CargoModel::fromMap({{QStringLiteral("id"), roleId}})};
-  if (UsuarioRepository().getById(u.id)) return;
-  UsuarioRepository().insert(u);
+  if (UsuarioRepository(db).getById(u.id)) return;
+  UsuarioRepository(db).insert(u);
 }

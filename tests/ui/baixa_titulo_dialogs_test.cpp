@@ -21,6 +21,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
+#include "support/usuario_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -35,6 +36,10 @@ class BaixaTituloDialogsTest : public ::testing::Test {
     // what the screens write from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+    // the clerk as the reversal's writer reads them at the action
+    gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"),
+                                      QStringLiteral("fatima"), {}, QStringLiteral("Financeiro"), false),
+                         {QStringLiteral("FINANCIAL_SETTLEMENT"), QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE")});
     db()->insert("locais_conta", {{"id", "banco"},
                                   {"nome", "Banco do Bairro"},
                                   {"tipo", "CONTA_CORRENTE"},

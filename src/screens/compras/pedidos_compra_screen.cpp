@@ -441,7 +441,10 @@ QWidget* PedidosCompraScreen::confirmarAlterarStatus(const PedidoCompraModel& p)
   });
   confirmar->setOnPressed([ref, self, id] {
     if (ref) ref->accept();
-    if (self && self->deps_.compras) self->deps_.compras->atualizarStatus(id, StatusPedidoCompra::kEnviado);
+    if (!self || !self->deps_.compras) return;
+    if (!self->deps_.compras->atualizarStatus(id, StatusPedidoCompra::kEnviado))
+      if (const auto recusa = self->deps_.compras->recusaStatus())
+        showBlurredPopup(self, *recusa, QStringLiteral("Não foi possível enviar"), PopupType::error);
   });
   d->openOver();
   return d;
@@ -485,8 +488,9 @@ QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) 
     try {
       if (!self->deps_.compras->cancelarPedido(id, razao) && self)
         showBlurredPopup(self,
-                         QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos de "
-                                        "mercadorias associados."),
+                         self->deps_.compras->recusaStatus().value_or(
+                             QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos de "
+                                            "mercadorias associados.")),
                          QStringLiteral("Não foi possível cancelar"), PopupType::error);
     } catch (const std::exception&) {
       if (!self) return;

@@ -58,6 +58,9 @@ AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContex
   if (efetivas && (efetivas->can(efetivo) || efetivas->can(code)))
     return AuthorizationDecision::allow(std::nullopt, efetivas->parameters);
   if (u.acoesPermitidas.contains(efetivo) || u.acoesPermitidas.contains(code)) return AuthorizationDecision::allow();
+  // an older record names the action ("vender_fiado") rather than its code
+  for (const QString& a : u.acoesPermitidas)
+    if (UsuarioModel::legacyAcaoToCode().value(a) == efetivo) return AuthorizationDecision::allow();
   return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão \"") + efetivo +
                                      QStringLiteral("\" para realizar esta operação."));
 }

@@ -29,8 +29,14 @@ std::optional<QString> recusaDoUsuario(const UsuarioModel& u, const GuardaDeAces
   if (p.valor && !p.parametroLimite.isEmpty()) {
     const std::optional<double> limite = GuardaDeAcesso::limiteDoPerfil(u, p.parametroLimite);
     if (limite && *p.valor - *limite > 0.001) {
+      const QString oQue = p.descricao.isEmpty() ? p.codigo : p.descricao;
+      if (p.emDias)
+        return QStringLiteral("O prazo de %1 dias passa do limite de %2 dias do seu perfil para %3.")
+            .arg(std::llround(*p.valor))
+            .arg(std::llround(*limite))
+            .arg(oQue);
       return QStringLiteral("O valor de %1 passa do limite de %2 do seu perfil para %3.")
-          .arg(numero(*p.valor), numero(*limite), p.descricao.isEmpty() ? p.codigo : p.descricao);
+          .arg(numero(*p.valor), numero(*limite), oQue);
     }
   }
   return std::nullopt;

@@ -28,6 +28,7 @@ class GuardaDeAcesso {
     QString documentoId;                 // what the release is spent on
     QString parametroLimite;             // a limit of the profile bounding `valor`
     std::optional<double> valor;
+    bool emDias = false;  // `valor` and the limit count days, not reais
   };
   struct Resultado {
     std::optional<UsuarioModel> usuario;  // none: nobody is logged in

@@ -27,6 +27,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/retentativa_transacao.h"
 #include "repositories/titulo_baixa_escrita.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -171,6 +172,8 @@ SituacaoParaEntrada PreEntradaService::situacaoParaEntrada(const QString& status
 
 bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& o) const {
   auto d = db();
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CONFIRM"), .descricao = QStringLiteral("confirmar entradas de mercadoria")}, d);
   PreEntradaRepository repo(d, outbox_);
   const auto lido = repo.obterPorIdComItens(preEntradaId);
   if (!lido) throw AppException(QStringLiteral("Pré-entrada não localizada."));

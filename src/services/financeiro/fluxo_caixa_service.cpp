@@ -8,6 +8,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/financeiro/dre_service.h"
 
 namespace {
@@ -45,6 +46,8 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
                                                              const std::optional<QString>& localContaId,
                                                              const QDateTime& agora) const {
   auto d = db();
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_CASHFLOW_VIEW"), .descricao = QStringLiteral("ver o fluxo de caixa")}, d);
   const bool filtro = localContaId && !localContaId->trimmed().isEmpty();
   const QString conta = filtro ? localContaId->trimmed() : QString();
   // transfers move money between accounts: they count for one account, and cancel out for all

@@ -470,5 +470,8 @@ std::optional<VendaModel> DocumentoFiscalAcoes::obterVenda(const QString& vendaI
 }
 
 QList<AuditoriaFiscalModel> DocumentoFiscalAcoes::historico(const FiscalDocumentoModel& documento) const {
+  GuardaDeAcesso::exigir({.codigo = QStringLiteral("FISCAL_LOG_VIEW"),
+                          .descricao = QStringLiteral("ver o histórico de comunicação com a SEFAZ")},
+                         d_.database);
   return FiscalAuditService::instance().listarHistoricoDoDocumento(documento.id, documento.empresaId);
 }

@@ -20,6 +20,7 @@
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/nfse/national_nfse_api_client.h"
@@ -173,6 +174,9 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
   std::optional<QString> empresaId;
   try {
     auto db = database();
+    if (const auto recusa = GuardaDeAcesso::recusa(
+            {.codigo = QStringLiteral("FISCAL_NFSE_EMIT"), .descricao = QStringLiteral("emitir NFS-e")}, db))
+      return NFSeEmissaoResultadoGeral::erro(*recusa);
     const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
     if (!empresa) {
       Log::warn(kTagServicoNfse + QStringLiteral("[ERRO] Empresa principal não cadastrada."));

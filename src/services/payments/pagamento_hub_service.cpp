@@ -18,6 +18,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/infinite_pay_payment_service.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
@@ -121,6 +122,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus, const QString& tipoForma,
     const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId) {
   const QString nome = hubExibicao(terminal.provider);
+  if (terminal.provider == PaymentProviderType::STONE)
+    GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PAYMENT_STONE_USE"), .descricao = QStringLiteral("cobrar na maquininha Stone")},
+        deps_.contexto.database);
+  else if (terminal.provider == PaymentProviderType::MERCADO_PAGO)
+    GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"), .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
+        deps_.contexto.database);
   if (!daEmpresa(terminal, empresaId))
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" não pertence à empresa desta venda. Escolha uma maquininha da empresa."));
@@ -429,6 +438,9 @@ PagamentoTransacaoModel PagamentoHubService::iniciarPixMercadoPago(qint64 amount
                                                                    const QString& empresaId,
                                                                    const QString& idempotencyKey,
                                                                    const std::optional<QString>& saleId) {
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"), .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
+      deps_.contexto.database);
   const auto cfg = integracao(empresaId, PaymentProviderType::MERCADO_PAGO);
   if (!cfg || !cfg->ativo || !cfg->isPixAtivo() || cfg->mpAccessToken.isEmpty())
     throw AppException(QStringLiteral("A cobrança PIX via Mercado Pago está desativada ou não configurada."));

@@ -18,6 +18,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -269,6 +270,8 @@ QList<PagamentoIntegracaoLogModel> PagamentoLoggerService::listarLogs(int limite
     where << QStringLiteral("operacao = ?");
     args << operacao.trimmed().toUpper();
   }
+  // the raw requests and answers are for who holds the right; others see none
+  if (!GuardaDeAcesso::podeVer(QStringLiteral("PAYMENT_TECH_LOG_VIEW"), db())) return {};
   QString sql = QStringLiteral("SELECT * FROM integration_logs");
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
   // two requests in one millisecond share criado_em; the time-ordered id keeps the newest first

@@ -1,0 +1,596 @@
+// Every right the catalogue offers is asked somewhere: at the writer or reader it guards, or by
+// the navigation's route of the screens it opens. Walked over the catalogue as stored.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/security/password_security_service.h"
+#include "models/pedido_compra_model.h"
+#include "providers/caixa_provider.h"
+#include "providers/compra_provider.h"
+#include "providers/financeiro_provider.h"
+#include "providers/pdv_provider.h"
+#include "providers/produto_provider.h"
+#include "providers/usuario_provider.h"
+#include "providers/venda_provider.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
+#include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/auth/guarda_de_acesso.h"
+#include "services/auth/pdv_autorizacao_service.h"
+#include "services/cancelamento/cancellation_orchestrator.h"
+#include "services/checkout/liberacao_fiado.h"
+#include "services/clientes/cliente_padrao_service.h"
+#include "services/compras/pre_entrada_service.h"
+#include "services/financeiro/dre_service.h"
+#include "services/financeiro/fluxo_caixa_service.h"
+#include "services/fiscal/documento_fiscal_acoes.h"
+#include "services/nfse/nfse_service.h"
+#include "services/payments/pagamento_hub_service.h"
+#include "services/payments/pagamento_logger_service.h"
+#include "services/policy/operation_policy_service.h"
+#include "services/sync_service/sync_outbox_port.h"
+#include "services/usuarios/perfis_acesso_service.h"
+#include "support/qtry_gtest.h"
+#include "venda_fixture.h"
+
+namespace {
+
+using Recusa = std::optional<QString>;
+
+// The guard's refusal thrown by `f`, or none (it went through, or failed for another reason).
+Recusa recusaDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppException& e) {
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) return e.mensagem();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+Recusa texto(const std::optional<QString>& t) { return t && !t->isEmpty() ? t : std::nullopt; }
+
+class CatalogoDeDireitosTest : public VendaFixture {
+ protected:
+  void SetUp() override {
+    VendaFixture::SetUp();
+    AutorizacaoService::instance().setDatabase(nullptr);
+    AutorizacaoService::instance().invalidateCache();
+    produtos = std::make_unique<ProdutoRepository>(db(), SyncOutboxPort::padrao());
+    caixa = abrirCaixa();
+    produto(QStringLiteral("p1"), 10);
+  }
+  void TearDown() override { AuditContext::clear(); }
+
+  // A user whose one profile holds `codigos` and nothing else: no job title or profile name a
+  // rule could read as a manager's.
+  QString usuario(const QString& login, const QStringList& codigos) {
+    const QString roleId = QStringLiteral("r-") + login;
+    db()->insert("roles", {{"id", roleId},
+                           {"nome", QStringLiteral("Perfil ") + login},
+                           {"ativo", 1},
+                           {"parametros_json", "{}"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    // nobody logs in with these: one hash serves them all (the key derivation is slow)
+    static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
+    u.passwordHash = hash;
+    u.roles = {CargoModel::fromMap({{"id", roleId}})};
+    UsuarioRepository(db()).insert(u);
+    return u.id;
+  }
+  UsuarioModel entrar(const QString& id) {
+    AutorizacaoService::instance().invalidateCache();
+    const auto u = UsuarioRepository(db()).getById(id);
+    EXPECT_TRUE(u);
+    AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
+    return *u;
+  }
+  UsuarioModel atual() { return *UsuarioRepository(db()).getById(*AuditContext::current().usuarioId()); }
+
+  std::unique_ptr<PDVProvider> pdv() {
+    PDVProvider::Dependencias d;
+    d.database = db();
+    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
+    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
+    d.emitirNfce = [](const VendaModel&, const DestinatarioNfcePdv&, const ProgressoEmissaoFiscal&) {
+      return ResultadoEmissaoDocumentoFiscal{};
+    };
+    d.notificarSync = [] {};
+    d.verificarComandos = [] {};
+    d.carregarAoCriar = false;
+    auto p = std::make_unique<PDVProvider>(d);
+    p->definirCaixaId(caixa);
+    p->adicionarProduto(*produtos->getById(QStringLiteral("p1")), std::nullopt, 1);
+    return p;
+  }
+  // One line of R$ 10,00 paid with `forma`: the finalisation's refusal, if any.
+  Recusa vender(const QString& forma) {
+    auto p = pdv();
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = forma;
+    args.pagamentos = {pagamento(forma, p->totalCentavos())};
+    args.valorRecebidoCentavos = p->totalCentavos();
+    std::optional<std::optional<VendaModel>> feita;
+    p->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+    for (int i = 0; i < 500 && !feita; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
+    }
+    EXPECT_TRUE(feita.has_value());
+    return feita && !feita->has_value() ? texto(p->mensagemErro()) : std::nullopt;
+  }
+  Recusa politica(EntityType tipo, OriginContext contexto, const QString& codigo) {
+    const OperationPolicyDecision d =
+        OperationPolicyService::instance().evaluate(*db(), QStringLiteral("x"), tipo, contexto, atual());
+    return d.requiredPermission.value_or(QString()) == codigo ? Recusa(codigo + ": " + d.message) : std::nullopt;
+  }
+  static Recusa negado(const AuthorizationDecision& d) { return d.allowed ? std::nullopt : Recusa(d.message); }
+
+  std::unique_ptr<ProdutoRepository> produtos;
+  QString caixa;
+};
+
+}  // namespace
+
+// Each code of the catalogue (as the structure pass stored it) has its check: the table below
+// names the writer or reader that asks it, called by a user holding everything it needs but that
+// code (refused, naming it) and by one holding it too (not refused for it); any other code opens
+// a route of the navigation for its holder alone and for nobody without it. A code in neither
+// fails: it is checked where it applies, or it leaves the catalogue.
+TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
+  UsuarioProvider usuarios(std::make_shared<UsuarioRepository>());
+  VendaProvider vendas({.registrarDevolucao = [](const DevolucaoVendaModel&) {}, .sincronizar = [] {}});
+  ProdutoProvider produtosProvider(std::make_shared<ProdutoRepository>(db(), SyncOutboxPort::padrao()));
+  FinanceiroProvider financeiro(db(), outbox);
+  auto pedidos = std::make_shared<PedidoCompraRepository>(db(), outbox);
+  auto recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(db(), outbox);
+  CompraProvider compras({.pedidos = pedidos, .recebimentos = recebimentos});
+  abrirCaixa(QStringLiteral("FECHADO"));
+  const QString outroId = usuario(QStringLiteral("outro"), {});
+  // the fixture's open drawer, loaded as the program's own work (nobody logged in)
+  CaixaProvider gaveta(db(), &outbox);
+  const auto reabrir = [&] {
+    const std::optional<QString> quem = AuditContext::current().usuarioId();
+    AuditContext::clear();
+    db()->execute("UPDATE caixas SET status = 'ABERTO' WHERE id = ?", {caixa});
+    gaveta.carregarCaixaAberto();
+    ASSERT_TRUE(gaveta.caixaAtual()) << gaveta.erro().value_or("").toStdString();
+    if (quem) entrar(*quem);
+  };
+  reabrir();
+
+  struct Entrada {
+    const char* codigo;
+    QStringList tambem;  // what the writer asks before reaching this code
+    std::function<Recusa()> recusa;
+  };
+  const auto salvarOutro = [&](const std::function<void(UsuarioModel&)>& muda) {
+    UsuarioModel u = *UsuarioRepository(db()).getById(outroId);
+    muda(u);
+    return recusaDe([&] { usuarios.salvarUsuario(u); });
+  };
+  const QList<Entrada> escritores = {
+      // users and profiles
+      {"USER_CREATE",
+       {},
+       [&] {
+         return recusaDe([&] { usuarios.salvarUsuario(UsuarioModel({}, "X", "x1", "", "C", false), "xis-12345"); });
+       }},
+      {"USER_EDIT", {}, [&] { return salvarOutro([](UsuarioModel& u) { u.nome = "Outro Nome"; }); }},
+      {"USER_DISABLE", {"USER_EDIT"}, [&] { return salvarOutro([](UsuarioModel& u) { u.ativo = false; }); }},
+      {"ROLE_ASSIGN",
+       {"USER_EDIT"},
+       [&] {
+         return salvarOutro([](UsuarioModel& u) {
+           u.roles = {CargoModel::fromMap({{"id", "r-outro"}}), CargoModel::fromMap({{"id", "role-consulta"}})};
+         });
+       }},
+      {"PERMISSION_OVERRIDE",
+       {"USER_EDIT"},
+       [&] {
+         return salvarOutro([](UsuarioModel& u) {
+           UsuarioPermissaoExcecaoModel e;
+           e.permissionCode = "SALE_VIEW";
+           e.effect = OverrideEffect::GRANT;
+           u.overrides = {e};
+         });
+       }},
+      {"ROLE_CREATE",
+       {},
+       [&] {
+         CargoModel c;
+         c.nome = "Novo Perfil";
+         return recusaDe([&] { PerfisAcessoService::salvar(c, QSet<QString>{}); });
+       }},
+      {"ROLE_EDIT",
+       {},
+       [&] {
+         CargoModel c = CargoModel::fromMap({{"id", "role-consulta"}, {"nome", "Consulta"}, {"ativo", 1}});
+         return recusaDe([&] { PerfisAcessoService::salvar(c, QSet<QString>{"SALE_VIEW"}); });
+       }},
+      {"ROLE_DISABLE",
+       {"ROLE_EDIT"},
+       [&] {
+         CargoModel c = CargoModel::fromMap({{"id", "role-consulta"}, {"nome", "Consulta"}, {"ativo", 0}});
+         return recusaDe([&] { PerfisAcessoService::salvar(c, QSet<QString>{"SALE_VIEW"}); });
+       }},
+      // the cash drawer
+      {"CASH_OPEN",
+       {},
+       [&] {
+         CaixaProvider c(db(), &outbox);
+         return c.abrirCaixa(100, std::nullopt, std::nullopt) ? std::nullopt : texto(c.erro());
+       }},
+      {"CASH_SANGRIA",
+       {},
+       [&] { return gaveta.realizarSangria(100, "Cofre", atual().id) ? std::nullopt : texto(gaveta.erro()); }},
+      {"CASH_SUPRIMENTO",
+       {},
+       [&] { return gaveta.realizarSuprimento(100, "Troco", atual().id) ? std::nullopt : texto(gaveta.erro()); }},
+      {"CASH_CLOSE",
+       {},
+       [&] {
+         if (!gaveta.fecharCaixa(0, std::nullopt)) return texto(gaveta.erro());
+         reabrir();
+         return Recusa();
+       }},
+      {"CASH_HISTORY_VIEW",
+       {},
+       [&] {
+         CaixaProvider c(db(), &outbox);
+         c.carregarHistoricoCaixas();
+         return c.historicoCaixas().isEmpty() ? Recusa("CASH_HISTORY_VIEW: nada listado") : std::nullopt;
+       }},
+      {"CASH_MOVEMENT_REVERSE",
+       {},
+       [&] { return politica(EntityType::CASH_MOVEMENT, OriginContext::SALE_DETAILS, "CASH_MOVEMENT_REVERSE"); }},
+      // the counter
+      {"PDV_FINALIZE_SALE", {}, [&] { return vender("Dinheiro"); }},
+      {"PDV_USE_CREDIT", {"PDV_FINALIZE_SALE"}, [&] { return vender("Fiado"); }},
+      {"PDV_SELL_BELOW_COST",
+       {"PDV_FINALIZE_SALE"},
+       [&] {
+         db()->execute("UPDATE produtos SET preco_custo_centavos = 1500 WHERE id = 'p1'");
+         const Recusa r = vender("Dinheiro");
+         db()->execute("UPDATE produtos SET preco_custo_centavos = 0 WHERE id = 'p1'");
+         return r;
+       }},
+      {"PDV_SALE_SUSPEND",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Mesa"), std::nullopt)
+                    ? std::nullopt
+                    : texto(p->mensagemErro());
+       }},
+      {"PDV_SALE_RESUME",
+       {},
+       [&] {
+         auto p = pdv();
+         VendaModel v;
+         v.id = QStringLiteral("nao-existe");
+         return p->recuperarVendaSuspensa(v, *produtos, caixa) ? std::nullopt : texto(p->mensagemErro());
+       }},
+      {"PDV_DELETE_SUSPENDED_SALE",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->descartarVendaSuspensa(QStringLiteral("nao-existe"), caixa, {}) ? std::nullopt
+                                                                                   : texto(p->mensagemErro());
+       }},
+      {"PDV_SALE_DISCOUNT",
+       {},
+       [&] { return negado(PdvAutorizacaoService::instance().evaluateDiscount(atual(), 1, 1)); }},
+      {"PDV_REMOVE_ITEM", {}, [&] { return negado(PdvAutorizacaoService::instance().evaluateRemoveItem(atual())); }},
+      {"PDV_SALE_CANCEL_CURRENT",
+       {},
+       [&] { return negado(PdvAutorizacaoService::instance().evaluateCancelCurrentSale(false, false, atual())); }},
+      {"PDV_OVERRIDE_CREDIT_LIMIT",
+       {},
+       [&] {
+         return LiberacaoFiado::operadorPodeLiberar(atual()) ? std::nullopt : Recusa("PDV_OVERRIDE_CREDIT_LIMIT");
+       }},
+      {"PDV_DRAWER_OPEN", {}, [&] { return atual().podeAbrirGaveta() ? std::nullopt : Recusa("PDV_DRAWER_OPEN"); }},
+      {"PDV_DISCOUNT_APPLY",
+       {},
+       [&] { return atual().temPermissaoAcao("desconto_pdv") ? std::nullopt : Recusa("PDV_DISCOUNT_APPLY"); }},
+      // sales
+      {"SALE_CANCEL",
+       {},
+       [&] {
+         CancellationPlan plano;
+         plano.venda.id = "v-1";
+         const UsuarioModel u = atual();
+         return recusaDe([&] {
+           CancellationOrchestrator().executarCancelamento(std::nullopt, plano, "x", "x", u, std::nullopt,
+                                                           [](const CancellationProgressEvent&) { return true; });
+         });
+       }},
+      {"SALE_RETURN",
+       {},
+       [&] {
+         DevolucaoVendaModel d;
+         d.vendaId = "v-1";
+         d.valorTotalCentavos = 100;
+         return vendas.processarDevolucao(d) ? std::nullopt : texto(vendas.erro());
+       }},
+      {"SALE_PROFIT_VIEW",
+       {},
+       [&] { return GuardaDeAcesso::visao(db()).lucroDaVenda ? std::nullopt : Recusa("SALE_PROFIT_VIEW"); }},
+      {"SALE_COST_VIEW",
+       {},
+       [&] { return GuardaDeAcesso::visao(db()).custoDaVenda ? std::nullopt : Recusa("SALE_COST_VIEW"); }},
+      {"STOCK_COST_VIEW",
+       {},
+       [&] { return GuardaDeAcesso::visao(db()).custoDoEstoque ? std::nullopt : Recusa("STOCK_COST_VIEW"); }},
+      {"REPORT_PROFIT",
+       {},
+       [&] {
+         return recusaDe([&] {
+           DreService(db()).calcularDre(QDateTime::currentDateTime(), QDateTime::currentDateTime(), "COMPETENCIA");
+         });
+       }},
+      // products, purchasing and entries
+      {"PRODUCT_MANAGE",
+       {},
+       [&] {
+         ProdutoModel p("P9", "Arroz 5kg", 0, 2500);
+         return produtosProvider.salvarProduto(p, false) ? std::nullopt : texto(produtosProvider.errorMessage());
+       }},
+      {"PURCHASE_ORDER_APPROVE",
+       {},
+       [&] {
+         compras.atualizarStatus(QStringLiteral("nao-existe"), StatusPedidoCompra::kEnviado);
+         return compras.recusaStatus();
+       }},
+      {"PURCHASE_ORDER_CANCEL",
+       {},
+       [&] {
+         compras.cancelarPedido(QStringLiteral("nao-existe"), QStringLiteral("motivo"));
+         return compras.recusaStatus();
+       }},
+      {"PURCHASE_RECEIVE",
+       {},
+       [&] {
+         PedidoCompraModel p;
+         p.id = QStringLiteral("nao-existe");
+         compras.registrarRecebimento({}, p, PedidoCompraRecebimentoModel{});
+         return compras.recusaRecebimento();
+       }},
+      {"ENTRY_CONFIRM",
+       {},
+       [&] { return recusaDe([&] { PreEntradaService::instance().finalizarEntradaDireta("nao-existe", {}); }); }},
+      {"ENTRY_CANCEL",
+       {},
+       [&] { return politica(EntityType::PURCHASE_ENTRY, OriginContext::PURCHASE_ENTRY_DETAILS, "ENTRY_CANCEL"); }},
+      {"STOCK_MANUAL_REVERSE",
+       {},
+       [&] { return politica(EntityType::STOCK_MOVEMENT, OriginContext::SALE_DETAILS, "STOCK_MANUAL_REVERSE"); }},
+      // finance
+      {"FINANCIAL_SETTLEMENT_REVERSE",
+       {},
+       [&] {
+         return financeiro.estornarBaixaPagar("nao-existe", "nao-existe", "motivo") ? std::nullopt
+                                                                                    : texto(financeiro.erro());
+       }},
+      {"FINANCIAL_MANUAL_CANCEL",
+       {},
+       [&] { return politica(EntityType::PAYABLE, OriginContext::SALE_DETAILS, "FINANCIAL_MANUAL_CANCEL"); }},
+      {"FINANCIAL_CASHFLOW_VIEW",
+       {},
+       [&] {
+         return recusaDe([&] {
+           FluxoCaixaService(db()).calcularFluxoCaixa(QDate::currentDate(), QDate::currentDate(), std::nullopt);
+         });
+       }},
+      // fiscal
+      {"FISCAL_CANCEL",
+       {},
+       [&] { return DocumentoFiscalAcoes().cancelar({}, FiscalDocumentoModel{}, "justificativa longa").recusa; }},
+      {"FISCAL_NFE_EMIT",
+       {},
+       [&] {
+         return DocumentoFiscalAcoes().emitirCartaCorrecao({}, FiscalDocumentoModel{}, "correção do endereço").recusa;
+       }},
+      {"FISCAL_INUTILIZE", {}, [&] { return DocumentoFiscalAcoes().inutilizar({}, PedidoInutilizacaoFaixa{}).recusa; }},
+      {"FISCAL_LOG_VIEW",
+       {},
+       [&] { return recusaDe([&] { DocumentoFiscalAcoes().historico(FiscalDocumentoModel{}); }); }},
+      {"FISCAL_NFSE_EMIT",
+       {},
+       [&] {
+         const NFSeEmissaoResultadoGeral r = NFSeService({.database = db()}).emitirNfse(NfseDpsModel{});
+         return r.sucesso ? std::nullopt : Recusa(r.mensagem);
+       }},
+      // payments
+      {"PAYMENT_STONE_USE",
+       {},
+       [&] {
+         const PagamentoTerminalModel t("empresa-principal", PaymentProviderType::STONE, "t-1");
+         return recusaDe(
+             [&] { PagamentoHubService().iniciarCobranca(100, {}, "CARTAO_CREDITO", std::nullopt, t, "outra"); });
+       }},
+      {"PAYMENT_MERCADO_PAGO_USE",
+       {},
+       [&] {
+         const PagamentoTerminalModel t("empresa-principal", PaymentProviderType::MERCADO_PAGO, "t-1");
+         return recusaDe(
+             [&] { PagamentoHubService().iniciarCobranca(100, {}, "CARTAO_CREDITO", std::nullopt, t, "outra"); });
+       }},
+      {"PAYMENT_TECH_LOG_VIEW",
+       {},
+       [&] {
+         db()->execute(
+             "INSERT INTO integration_logs (id, provider, operacao, request_id, started_at, http_method, "
+             "endpoint, status, criado_em) VALUES ('l1', 'STONE', 'TESTE', 'r1', '2026-01-01T00:00:00.000Z', "
+             "'GET', '/x', 'OK', '2026-01-01T00:00:00.000Z')");
+         const bool viu = !PagamentoLoggerService::instance().listarLogs(5).isEmpty();
+         db()->execute("DELETE FROM integration_logs WHERE id = 'l1'");
+         return viu ? std::nullopt : Recusa("PAYMENT_TECH_LOG_VIEW: nada listado");
+       }},
+  };
+
+  // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
+  const QSet<QString> pendentes = {
+      "PDV_ITEM_DISCOUNT",
+      "PDV_CUSTOMER_CHANGE",
+      "PDV_REMOVE_CUSTOMER",
+      "PDV_SEARCH_PRODUCT",
+      "PDV_ADD_PRODUCT",
+      "PDV_CHANGE_QUANTITY",
+      "PDV_CANCEL_COMPLETED_SALE",
+      "PDV_APPLY_SURCHARGE",
+      "PDV_REPRINT_RECEIPT",
+      "PDV_VIEW_SALE_DETAILS",
+      "PDV_STOCK_VIEW",
+      "SALE_EDIT_DRAFT",
+      "SALE_REPRINT",
+      "STOCK_BALANCE_EDIT",
+      "FINANCIAL_EDIT_MANUAL",
+      "PAYMENT_TERMINAL_CHANGE",
+      "PAYMENT_CANCEL_PENDING",
+      "PAYMENT_REFUND",
+      "PAYMENT_PARTIAL_REFUND",
+      "PAYMENT_RECONCILE",
+      "FISCAL_DANFE_REPRINT",
+      // offered by the structures of stores and warehouses, notifications, stock adjustments,
+      // shifts and the audit trail
+      "NOTIF_VIEW_FISCAL",
+      "NOTIF_VIEW_FINANCEIRO",
+      "NOTIF_VIEW_ESTOQUE",
+      "WAREHOUSE_VIEW",
+      "WAREHOUSE_CREATE",
+      "WAREHOUSE_EDIT",
+      "WAREHOUSE_DISABLE",
+      "WAREHOUSE_SET_DEFAULT",
+      "WAREHOUSE_TRANSFER",
+      "WAREHOUSE_STOCK_VIEW",
+      "STOCK_WAREHOUSE_CHANGE",
+      "STOCK_ADJUSTMENT_VIEW",
+      "STOCK_ADJUSTMENT_CREATE",
+      "STOCK_ADJUSTMENT_CONFIRM",
+      "STOCK_LOSS_CREATE",
+      "STOCK_LOSS_APPROVE",
+      "STOCK_ADJUSTMENT_CANCEL",
+      "STOCK_ADJUSTMENT_REVERSE",
+      "STOCK_ADJUSTMENT_FISCAL_VIEW",
+      "STOCK_ADJUSTMENT_FISCAL_PROCESS",
+      "AUDIT_TECHNICAL_VIEW",
+      "AUDIT_EXPORT",
+      "CASH_TURNO_MANAGE",
+      "CASH_TURNO_EXTEND",
+      "CASH_TURNO_VIEW",
+  };
+
+  QStringList catalogo;
+  for (const DbRow& r : db()->rawQuery("SELECT code FROM permissions ORDER BY ordem"))
+    catalogo << r.value("code").toString();
+  ASSERT_GT(catalogo.size(), 100);
+
+  QHash<QString, const Entrada*> porCodigo;
+  for (const Entrada& e : escritores) porCodigo.insert(QString::fromLatin1(e.codigo), &e);
+  // no row for a code the catalogue does not offer (a retired one)
+  for (const QString& c : porCodigo.keys()) EXPECT_TRUE(catalogo.contains(c)) << c.toStdString();
+  for (const QString& c : pendentes) {
+    EXPECT_TRUE(catalogo.contains(c)) << c.toStdString();
+    EXPECT_FALSE(porCodigo.contains(c)) << c.toStdString() << " is checked: take it off the pending list";
+  }
+
+  int n = 0;
+  for (const QString& codigo : catalogo) {
+    SCOPED_TRACE(codigo.toStdString());
+    const std::string c = codigo.toStdString();
+    const QString login = QStringLiteral("u%1").arg(++n);
+    if (const Entrada* e = porCodigo.value(codigo)) {
+      entrar(usuario(login + "s", e->tambem));
+      const Recusa sem = e->recusa();
+      EXPECT_TRUE(sem && sem->contains(codigo)) << c << " without it: " << sem.value_or("went through").toStdString();
+      QStringList com = e->tambem;
+      com << codigo;
+      entrar(usuario(login + "c", com));
+      const Recusa comDireito = e->recusa();
+      EXPECT_FALSE(comDireito && comDireito->contains(codigo))
+          << c << " with it: " << comDireito.value_or("").toStdString();
+      continue;
+    }
+    if (pendentes.contains(codigo)) continue;
+    QStringList rotas;
+    const auto& mapa = UsuarioModel::modulePermissionMap();
+    for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)
+      if (it->contains(codigo)) rotas << it.key();
+    if (rotas.isEmpty()) {
+      ADD_FAILURE() << c << " is offered and checked nowhere";
+      continue;
+    }
+    const UsuarioModel com = *UsuarioRepository(db()).getById(usuario(login + "c", {codigo}));
+    const UsuarioModel sem = *UsuarioRepository(db()).getById(usuario(login + "s", {}));
+    for (const QString& r : rotas) {
+      EXPECT_TRUE(com.temPermissaoModulo(r)) << c << " opens " << r.toStdString();
+      EXPECT_FALSE(sem.temPermissaoModulo(r)) << r.toStdString() << " opens without " << c;
+    }
+  }
+  AuditContext::clear();
+}
+
+// The on-account sale: the right, and a profile whose term covers the receivable's 30 days
+// (its due date is that term, as the counter writes it).
+TEST_F(CatalogoDeDireitosTest, AnOnAccountSaleNeedsTheRightAndATermThatCoversIt) {
+  const auto perfil = [&](const QString& id, const QStringList& codigos, const QString& parametros) {
+    db()->insert("roles",
+                 {{"id", id},
+                  {"nome", id},
+                  {"ativo", 1},
+                  {"parametros_json", parametros},
+                  {"criado_em", "2024-01-01T00:00:00.000Z"}},
+                 ConflictAlgorithm::Upsert);
+    db()->execute("DELETE FROM role_permissions WHERE role_id = ?", {id});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+    AutorizacaoService::instance().invalidateCache();
+  };
+  const QString cidaId = usuario(QStringLiteral("cida"), {});
+  const auto fiado = [&] {
+    const Recusa r = vender("Fiado");
+    return r.value_or("vendida");
+  };
+  struct Caso {
+    QStringList codigos;
+    const char* parametros;
+    const char* espera;  // in the refusal; "vendida" when it goes through the rights
+  } casos[] = {
+      {{"PDV_FINALIZE_SALE"}, R"({"max_credit_days": 60})", "PDV_USE_CREDIT"},
+      {{"PDV_FINALIZE_SALE", "PDV_USE_CREDIT"},
+       R"({"max_credit_days": 10})",
+       "O prazo de 30 dias passa do limite de 10 dias do seu perfil para vender a prazo (fiado)."},
+      {{"PDV_FINALIZE_SALE", "PDV_USE_CREDIT"}, R"({"max_credit_days": 30})", "vendida"},
+      {{"PDV_FINALIZE_SALE", "PDV_USE_CREDIT"}, "{}", "vendida"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.parametros);
+    perfil("r-cida", c.codigos, QString::fromLatin1(c.parametros));
+    entrar(cidaId);
+    const QString r = fiado();
+    if (QLatin1String(c.espera) == QLatin1String("vendida"))
+      EXPECT_FALSE(r.contains("PDV_USE_CREDIT") || r.contains("prazo de")) << r.toStdString();
+    else
+      EXPECT_TRUE(r.contains(QString::fromUtf8(c.espera))) << r.toStdString();
+  }
+  // cash needs neither
+  perfil("r-cida", {"PDV_FINALIZE_SALE"}, R"({"max_credit_days": 0})");
+  entrar(cidaId);
+  EXPECT_FALSE(vender("Dinheiro"));
+}
