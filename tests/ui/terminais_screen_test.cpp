@@ -569,6 +569,12 @@ TEST_F(TerminaisTelaTest, TheScaleSetUpScreenAndTheFormAgreeOnOneScale) {
   TerminalConfiguracaoService().salvar({c, std::nullopt, c.serieNfce});
   auto f = form(c);
   f->show();
+  // what the user chose on the form before the set-up stays chosen after it, also where the
+  // company does not emit yet and the stored row has no series
+  db()->execute("UPDATE empresa_fiscal_config SET emitir_nfce = 0");
+  db()->execute("UPDATE loja_computadores SET serie_nfce = NULL, emitir_nfce = 0 WHERE id = ?", {c.id});
+  f->estadoEditavel().emitirNfce = true;
+  f->estadoEditavel().serieNfce = QStringLiteral("9");
   QTRY_VERIFY(f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca")));
   f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca"))->click();
   ConfigurarBalancaScreen* assistente = nullptr;
@@ -600,6 +606,8 @@ TEST_F(TerminaisTelaTest, TheScaleSetUpScreenAndTheFormAgreeOnOneScale) {
   EXPECT_EQ(r.value("balanca_modelo_id").toString(), "mod-toledo-prix3");
   EXPECT_EQ(r.value("balanca_modelo").toString(), nome);
   EXPECT_EQ(r.value("balanca_porta").toString(), "/dev/ttyS0");
+  EXPECT_EQ(r.value("emitir_nfce").toInt(), 1);
+  EXPECT_FALSE(r.value("serie_nfce").toString().isEmpty());
   const DbRow b = db()->rawQuery("SELECT * FROM terminal_balanca_configuracao WHERE terminal_id = ?", {c.id}).value(0);
   EXPECT_EQ(b.value("modelo_id").toString(), "mod-toledo-prix3");
   EXPECT_EQ(b.value("porta_com").toString(), "/dev/ttyS0");

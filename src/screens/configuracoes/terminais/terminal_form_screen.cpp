@@ -170,8 +170,12 @@ void TerminalFormScreen::carregarDadosIniciais() {
                                                                                : QStringLiteral("HOMOLOGACAO");
     const bool empresaNfce = config && config->emitirNfce;
     const bool empresaNfe = config && config->emitirNfe;
-    if (!empresaNfce && computador_.serieNfce.value_or(QString()).isEmpty()) e_.emitirNfce = false;
-    if (!empresaNfe && computador_.serieNfe.value_or(QString()).isEmpty()) e_.emitirNfe = false;
+    // the opening's defaults only: a reload (after the scale set-up) keeps what the user chose since
+    if (!padroesFiscaisAplicados_) {
+      if (!empresaNfce && computador_.serieNfce.value_or(QString()).isEmpty()) e_.emitirNfce = false;
+      if (!empresaNfe && computador_.serieNfe.value_or(QString()).isEmpty()) e_.emitirNfe = false;
+      padroesFiscaisAplicados_ = true;
+    }
     pendenciasFiscais_ = deps_.sequencias->obterPendenciasPorTerminal(computador_.id);
     recarregarSequencias();
     carregarPortasSeriais();

@@ -143,6 +143,7 @@ class TerminalFormScreen : public QWidget {
   Dependencias deps_;
   TerminalFormEstado e_;
   bool isEsteComputador_ = false;
+  bool padroesFiscaisAplicados_ = false;
   bool carregando_ = true;
   bool salvando_ = false;
   bool carregandoImpressoras_ = false;
