@@ -1054,7 +1054,8 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
                          {"ativo", 1},
                          {"parametros_json", "{}"},
                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", "PDV_FINALIZE_SALE"}, {"allowed", 1}});
+  for (const char* codigo : {"PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
+    db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", codigo}, {"allowed", 1}});
   const auto usuario = [&](const QString& login, const QString& cargo) {
     UsuarioModel u({}, login, login, {}, cargo, false);
     u.empresaId = QStringLiteral("empresa-principal");

@@ -179,6 +179,8 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/repositories/pagamento_terminal_repository.cpp"), QStringLiteral("no declared width")},
     {QStringLiteral("src/repositories/autorizacao_supervisor_repository.cpp"),
      QStringLiteral("a supervisor's authorisation, written by the program")},
+    {QStringLiteral("src/services/checkout/liberacao_fiado.cpp"),
+     QStringLiteral("spends an on-account grant: its flag and the sale's id, written by the program")},
     {QStringLiteral("src/repositories/configuracao_repository.cpp"),
      QStringLiteral("settings keys are the program's; values have no declared width")},
     {QStringLiteral("src/services/empresa/frase_protecao_service.cpp"),
