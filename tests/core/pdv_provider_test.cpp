@@ -1117,6 +1117,11 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   EXPECT_EQ(g.first().value("documento_id").toString(), vendaId.value_or(""));
   EXPECT_EQ(g.first().value("autorizador_id").toString(), chefe.id);
   EXPECT_EQ(g.first().value("solicitante_id").toString(), cida.id);
+  // the grant is traced like every other release
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = '%1' AND "
+                                  "evento = 'SUPERVISOR_AUTHORIZATION'")
+                       .arg(dada)),
+            1);
   EXPECT_FALSE(vender(dada));  // spent
   EXPECT_EQ(finalizadas(), 1);
 

@@ -133,15 +133,24 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
     }
   }
 
+  const QString motivo =
+      p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
+  return {true, QString(), conceder(solicitante, *sup, p.permissaoCodigo, p.operacao, motivo)};
+}
+
+AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioModel& solicitante,
+                                                                  const UsuarioModel& supervisor,
+                                                                  const QString& permissaoCodigo,
+                                                                  const QString& operacao, const QString& motivo) {
   AutorizacaoSupervisorModel a;
   a.id = UuidUtil::v7();
   a.solicitanteId = solicitante.id;
   a.solicitanteNome = solicitante.nome;
-  a.autorizadorId = sup->id;
-  a.autorizadorNome = sup->nome;
-  a.permissaoCodigo = p.permissaoCodigo;
-  a.operacao = p.operacao;
-  a.motivo = p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
+  a.autorizadorId = supervisor.id;
+  a.autorizadorNome = supervisor.nome;
+  a.permissaoCodigo = permissaoCodigo;
+  a.operacao = operacao;
+  a.motivo = motivo;
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
   // The grant and its audit row are one write: a grant nobody can trace is not stored.
@@ -158,5 +167,5 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
                      {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
         QStringLiteral("AUTHORIZATION"), a.id, &tx);
   });
-  return {true, QString(), a};
+  return a;
 }

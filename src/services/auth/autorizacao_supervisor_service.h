@@ -32,6 +32,11 @@ class AutorizacaoSupervisorService {
     std::optional<double> valorSolicitado;
   };
   SupervisorAuthorizationResult autorizar(const Pedido& pedido, const UsuarioModel& solicitante) const;
+  // Stores the release of a supervisor already checked, with its audit row in the same write: a
+  // grant nobody can trace is not stored. Every door that releases passes here.
+  static AutorizacaoSupervisorModel conceder(const UsuarioModel& solicitante, const UsuarioModel& supervisor,
+                                             const QString& permissaoCodigo, const QString& operacao,
+                                             const QString& motivo);
 
   // Short, common passwords people try as universal master passwords.
   static const QStringList& senhasMestras();

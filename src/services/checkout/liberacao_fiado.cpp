@@ -5,10 +5,9 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "core/utils/uuid_util.h"
 #include "models/autorizacao_supervisor_model.h"
-#include "repositories/autorizacao_supervisor_repository.h"
 #include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/porta_de_senha.h"
 
 namespace {
@@ -60,20 +59,11 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
   if (!sup->effectivePermissions)
     if (auto relido = UsuarioRepository().getById(sup->id)) sup = relido;
   if (!supervisorPodeLiberar(*sup)) return r;
-  AutorizacaoSupervisorModel a;
-  a.id = UuidUtil::v7();
-  a.solicitanteId = solicitante.id;
-  a.solicitanteNome = solicitante.nome;
-  a.autorizadorId = sup->id;
-  a.autorizadorNome = sup->nome;
-  a.permissaoCodigo = QString::fromLatin1(kPermissao);
-  a.operacao = QStringLiteral("Fiado acima do limite");
-  a.motivo = QStringLiteral("%1: %2 no fiado, excedente de %3")
-                 .arg(dados.clienteNome, CurrencyFormatter::formatCentavos(dados.novoFiadoCentavos),
-                      CurrencyFormatter::formatCentavos(dados.excedenteCentavos));
-  a.criadoEm = QDateTime::currentDateTimeUtc();
-  a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
-  AutorizacaoSupervisorRepository().insert(a);
+  const AutorizacaoSupervisorModel a = AutorizacaoSupervisorService::conceder(
+      solicitante, *sup, QString::fromLatin1(kPermissao), QStringLiteral("Fiado acima do limite"),
+      QStringLiteral("%1: %2 no fiado, excedente de %3")
+          .arg(dados.clienteNome, CurrencyFormatter::formatCentavos(dados.novoFiadoCentavos),
+               CurrencyFormatter::formatCentavos(dados.excedenteCentavos)));
   r.usuario = sup;
   r.liberacaoId = a.id;
   r.mensagem.clear();
