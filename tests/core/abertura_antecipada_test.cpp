@@ -2,6 +2,7 @@
 // and its join hands back what the open did: the file opened for every caller, or its refusal.
 #include "core/database/abertura_antecipada.h"
 #include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/database/local_database_check.h"
 #include "support/banco_modelo.h"
 
@@ -77,4 +78,43 @@ TEST(AberturaAntecipada, ARefusedFileIsAnsweredByEveryJoinAndByTheHelperWithoutT
   // the refusal the worker met is the helper's answer on this thread too
   ASSERT_TRUE(DatabaseHelper::instance().openFailure().has_value());
   EXPECT_THROW(DatabaseHelper::instance().database(), LocalDatabaseUnavailable);
+}
+
+// A transaction on one thread that asks the helper for the connection (a repository made inside
+// it), while another thread asks too: both go on. Holding the helper's lock while waiting for the
+// connection's lock hung the program (the fiscal settings' save beside the background timers).
+TEST(AberturaAntecipada, AskingForTheConnectionInsideATransactionWhileAnotherThreadAsksGoesOn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  HelperRestaurado restaurar;
+  BancoModelo::usarCopia(dir.filePath(QStringLiteral("pdv.db")));
+  auto db = DatabaseHelper::instance().database();
+
+  auto dentro = std::make_shared<std::promise<void>>();
+  auto fimTransacao = std::make_shared<std::promise<void>>();
+  auto fimOutro = std::make_shared<std::promise<void>>();
+  std::future<void> estaDentro = dentro->get_future();
+  std::future<void> transacao = fimTransacao->get_future();
+  std::future<void> outro = fimOutro->get_future();
+  std::thread([db, dentro, fimTransacao] {
+    db->transaction([&](DatabaseTransaction&) {
+      dentro->set_value();
+      // the other thread is asking meanwhile
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      (void)DatabaseHelper::instance().database();
+    });
+    fimTransacao->set_value();
+  }).detach();
+  ASSERT_EQ(estaDentro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::thread([fimOutro] {
+    (void)DatabaseHelper::instance().database();
+    fimOutro->set_value();
+  }).detach();
+  const bool terminaram = transacao.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                          outro.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!terminaram) {
+    ADD_FAILURE() << "the two threads wait for each other";
+    std::_Exit(1);  // they can be neither joined nor ended
+  }
+  DatabaseHelper::instance().close();
 }

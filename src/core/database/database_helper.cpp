@@ -216,8 +216,16 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
 }
 
 std::shared_ptr<Database> DatabaseHelper::database() {
+  // The connection's own lock is never taken under this one: a transaction running on another
+  // thread holds it, and may be asking here itself (a repository made inside the transaction).
+  std::shared_ptr<Database> atual;
+  {
+    std::lock_guard lock(mutex_);
+    atual = database_;
+  }
+  if (atual && atual->isOpen()) return atual;
   std::lock_guard lock(mutex_);  // single flight: callers arriving meanwhile wait for this open
-  if (database_ && database_->isOpen()) return database_;
+  if (database_ && database_ != atual) return database_;  // opened by another caller meanwhile
 
   if (pathOverride_.isEmpty() && ServerDatabaseOpener::activeEngine() != DatabaseType::sqlite) {
     try {
