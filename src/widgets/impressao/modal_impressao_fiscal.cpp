@@ -177,6 +177,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirDocumentoFiscal(
 
 void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const FiscalDocumentoModel& documento,
                                                         const EmpresaModel& empresa,
+                                                        std::optional<Reimpressao> reimpressao,
                                                         const std::optional<EmpresaFiscalConfigModel>& fiscalConfig,
                                                         std::optional<TipoOpcaoImpressao> opcaoInicial) {
   if (!tela) return;
@@ -191,7 +192,8 @@ void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const Fis
     operador = QStringLiteral("Administrador");
   runInBackground<DocumentoImpressao>(
       tela,
-      [documento, empresa, fiscalConfig, opcaoInicial, config, operador] {
+      [documento, empresa, reimpressao, fiscalConfig, opcaoInicial, config, operador] {
+        if (reimpressao) Reimpressoes::exigir(*reimpressao);
         std::optional<EmpresaFiscalConfigModel> fiscal = fiscalConfig;
         if (!fiscal) {
           try {
@@ -208,6 +210,7 @@ void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const Fis
       [tela = QPointer<QWidget>(tela)](DocumentoImpressao d, std::exception_ptr erro) {
         if (!tela || !tela->isVisible()) return;
         if (erro) {
+          if (ModalImpressaoExportacao::mostrarRecusa(tela, erro)) return;
           const QString msg = describeException(erro);
           AppToast::error(tela, QStringLiteral("Não foi possível preparar o DANFE: ") + msg, msg);
           return;
@@ -243,11 +246,10 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
   if (dps.tomadorEmail && !dps.tomadorEmail->trimmed().isEmpty()) d.emailDestinatario = dps.tomadorEmail->trimmed();
   d.colunas = {QStringLiteral("Código Trib. Nacional"), QStringLiteral("Discriminação do Serviço"),
                QStringLiteral("Valor")};
-  d.linhas << QStringList{dps.codigoTributacaoNacional, dps.discriminacaoServico,
-                          moedaDanfe(dps.valorServicoCentavos)};
+  d.linhas << QStringList{dps.codigoTributacaoNacional, dps.discriminacaoServico, moedaDanfe(dps.valorServicoCentavos)};
   d.resumoTotais = {{QStringLiteral("Documento"), QStringLiteral("NFS-e nº ") + numero},
-                    {QStringLiteral("DPS"), QStringLiteral("Série ") + dps.serie + QStringLiteral(" - Nº ") +
-                                                QString::number(dps.numero)},
+                    {QStringLiteral("DPS"),
+                     QStringLiteral("Série ") + dps.serie + QStringLiteral(" - Nº ") + QString::number(dps.numero)},
                     {QStringLiteral("Chave de Acesso"), nfse.chaveAcesso},
                     {QStringLiteral("Data de Emissão"), DateFormatter::formatDateTime(nfse.dataEmissao)},
                     {QStringLiteral("Status"), nfse.status},
@@ -256,8 +258,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
   d.resumoTotais.append({QStringLiteral("Valor dos Serviços"), moedaDanfe(dps.valorServicoCentavos)});
   d.resumoTotais.append({QStringLiteral("Base de Cálculo ISS"), moedaDanfe(dps.baseCalculoIssCentavos)});
   d.resumoTotais.append({QStringLiteral("Valor ISS"), moedaDanfe(dps.valorIssCentavos)});
-  if (dps.issRetido)
-    d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
+  if (dps.issRetido) d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
   d.resumoTotais.append({QStringLiteral("VALOR LÍQUIDO"), moedaDanfe(dps.valorLiquidoCentavos)});
   if (nfse.isCancelada()) {
     d.aviso = QStringLiteral("NFS-e CANCELADA — SEM VALOR FISCAL");
