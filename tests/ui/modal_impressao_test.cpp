@@ -487,7 +487,8 @@ TEST_F(ModalImpressaoTest, APrintAgainOpensOnlyForAUserWithItsRight) {
   AutorizacaoService::instance().setDatabase(nullptr);
   static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
   int n = 0;
-  const auto entrar = [&](const QStringList& codigos) {
+  // users made before the guard re-arms: the test's own rows, not the program's writes
+  const auto usuario = [&](const QStringList& codigos) {
     const QString role = QStringLiteral("r-imp%1").arg(++n);
     d->insert("roles", {{"id", role},
                         {"nome", role},
@@ -501,6 +502,9 @@ TEST_F(ModalImpressaoTest, APrintAgainOpensOnlyForAUserWithItsRight) {
     u.passwordHash = hash;
     u.roles = {CargoModel::fromMap({{"id", role}})};
     UsuarioRepository(d).insert(u);
+    return u;
+  };
+  const auto entrar = [&](const UsuarioModel& u) {
     AutorizacaoService::instance().invalidateCache();
     AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
   };
@@ -533,20 +537,26 @@ TEST_F(ModalImpressaoTest, APrintAgainOpensOnlyForAUserWithItsRight) {
     for (auto* o : host_.findChildren<AppOverlayDialog*>()) abertos << o;
     for (const auto& o : abertos) delete o.data();
   };
+  const UsuarioModel semNada = usuario({});
+  QHash<QString, UsuarioModel> comCodigo;
+  for (const Caso& c : casos)
+    if (!comCodigo.contains(QLatin1String(c.codigo)))
+      comCodigo.insert(QLatin1String(c.codigo), usuario({QString::fromLatin1(c.codigo)}));
+  guarda_.armar(d);
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.codigo);
-    entrar({});
+    entrar(semNada);
     c.abre();
     QTRY_VERIFY(popups().join(u'\n').contains(QLatin1String(c.codigo)));
     EXPECT_EQ(dialogo(), nullptr);
     fechar();
-    entrar({QString::fromLatin1(c.codigo)});
+    entrar(comCodigo.value(QLatin1String(c.codigo)));
     c.abre();
     QTRY_VERIFY(dialogo() != nullptr);
     EXPECT_FALSE(popups().join(u'\n').contains(QLatin1String(c.codigo)));
     fechar();
   }
-  entrar({});
+  entrar(semNada);
   ModalImpressaoExportacao::abrirParaDocumentoFiscal(&host_, nfce, e, std::nullopt, std::nullopt);
   QTRY_VERIFY(dialogo() != nullptr);
   AuditContext::clear();
