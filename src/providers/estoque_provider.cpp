@@ -62,8 +62,7 @@ void EstoqueProvider::atualizarFilial(const std::optional<QString>& filialId) {
   if (filialId == filialId_) return;
   filialId_ = filialId;
   if (movimentacoes_.isEmpty() && totalMovimentacoes_ <= 0) return;
-  QMetaObject::invokeMethod(
-      this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
 }
 
 template <typename F>

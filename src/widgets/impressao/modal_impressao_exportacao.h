@@ -99,7 +99,8 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
 
   // The DANFSe of an NFS-e: A4 first, thermal, PDF and e-mail; the stored PDF when there is
   // one, else one made for the run (not stored).
-  static void abrirParaNfse(QWidget* tela, const NfseDpsModel& dps, const EmpresaModel& empresa, const NfseModel& nfse);
+  static void abrirParaNfse(QWidget* tela, const NfseDpsModel& dps, const EmpresaModel& empresa,
+                            const NfseModel& nfse);
 
   // ---- the document builders behind the openers (no database, no widgets), for tests
   struct Construcao {
@@ -129,7 +130,8 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
 
   // The DANFSe's document with the settings already read.
   static DocumentoImpressao construirNfse(const NfseDpsModel& dps, const EmpresaModel& empresa, const NfseModel& nfse,
-                                          const ConfiguracaoImpressao& config, const ConfiguracaoDanfse& configDanfse);
+                                          const ConfiguracaoImpressao& config,
+                                          const ConfiguracaoDanfse& configDanfse);
 
   // The thermal text as the preview shows it (markup removed) and the QR content it shows.
   static QString textoPrevia(const QString& textoTermico);

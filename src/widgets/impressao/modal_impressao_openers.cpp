@@ -332,19 +332,17 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirLivroCai
     return v && !v->trimmed().isEmpty() ? *v : padrao;
   };
   d.colunas = {QStringLiteral("Campo"), QStringLiteral("Informação")};
-  d.linhas = {
-      {QStringLiteral("Descrição / Histórico"), l.descricao},
-      {QStringLiteral("Tipo de Movimentação"), l.tipoFormatado()},
-      {QStringLiteral("Valor do Lançamento"), sinal + moeda(l.valorCentavos)},
-      {QStringLiteral("Data do Movimento"), dataHora(l.dataMovimento)},
-      {QStringLiteral("Origem do Registro"), l.origemFormatada()},
-      {QStringLiteral("Conta Bancária / Caixa"), ou(l.localContaNome, QStringLiteral("Caixa Principal / Loja"))},
-      {QStringLiteral("Forma de Pagamento"), ou(l.formaPagamentoNome, QStringLiteral("Não informada"))},
-      {QStringLiteral("Nº Documento / Recibo"), ou(l.documentoNumero, QStringLiteral("—"))}};
+  d.linhas = {{QStringLiteral("Descrição / Histórico"), l.descricao},
+              {QStringLiteral("Tipo de Movimentação"), l.tipoFormatado()},
+              {QStringLiteral("Valor do Lançamento"), sinal + moeda(l.valorCentavos)},
+              {QStringLiteral("Data do Movimento"), dataHora(l.dataMovimento)},
+              {QStringLiteral("Origem do Registro"), l.origemFormatada()},
+              {QStringLiteral("Conta Bancária / Caixa"), ou(l.localContaNome, QStringLiteral("Caixa Principal / Loja"))},
+              {QStringLiteral("Forma de Pagamento"), ou(l.formaPagamentoNome, QStringLiteral("Não informada"))},
+              {QStringLiteral("Nº Documento / Recibo"), ou(l.documentoNumero, QStringLiteral("—"))}};
   if (l.planoContaNome)
-    d.linhas.append(
-        {QStringLiteral("Categoria / Plano de Contas"),
-         (l.planoContaCodigo ? *l.planoContaCodigo + QStringLiteral(" - ") : QString()) + *l.planoContaNome});
+    d.linhas.append({QStringLiteral("Categoria / Plano de Contas"),
+                     (l.planoContaCodigo ? *l.planoContaCodigo + QStringLiteral(" - ") : QString()) + *l.planoContaNome});
   if (l.usuarioNome && !l.usuarioNome->isEmpty()) d.linhas.append({QStringLiteral("Registrado por"), *l.usuarioNome});
   if (l.observacao && !l.observacao->trimmed().isEmpty())
     d.linhas.append({QStringLiteral("Observações Adicionais"), *l.observacao});
@@ -357,8 +355,8 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirLivroCai
   d.titulo = c.tituloContexto;
   d.subtitulo = *c.opcoesContexto.subtitulo;
   d.nomeArquivo = c.nomeArquivoContexto;
-  d.opcoesDisponiveis =
-      QList<TipoOpcaoImpressao>{TipoOpcaoImpressao::a4, TipoOpcaoImpressao::pdf, TipoOpcaoImpressao::email};
+  d.opcoesDisponiveis = QList<TipoOpcaoImpressao>{TipoOpcaoImpressao::a4, TipoOpcaoImpressao::pdf,
+                                                  TipoOpcaoImpressao::email};
   d.opcaoInicial = TipoOpcaoImpressao::a4;
   return c;
 }
