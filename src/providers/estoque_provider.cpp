@@ -4,6 +4,7 @@
 
 #include "core/utils/log.h"
 #include "repositories/estoque_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 EstoqueProvider::EstoqueProvider(std::shared_ptr<EstoqueRepository> repository, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repository)) {}
@@ -67,12 +68,14 @@ void EstoqueProvider::atualizarFilial(const std::optional<QString>& filialId) {
 template <typename F>
 bool EstoqueProvider::operar(F&& operacao) {
   isLoading_ = true;
+  erro_.reset();
   emit changed();
   bool ok = false;
   try {
     ok = operacao();
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[ESTOQUE] Operação de estoque recusada: ") + QString::fromUtf8(e.what()));
+    erro_ = QString::fromUtf8(e.what());
+    Log::warn(QStringLiteral("[ESTOQUE] Operação de estoque recusada: ") + *erro_);
     ok = false;
   }
   if (ok) {
@@ -84,9 +87,24 @@ bool EstoqueProvider::operar(F&& operacao) {
   return false;
 }
 
+namespace {
+
+// An adjustment sets the balance to the figure given, whatever the moves before it: the right of
+// a direct edit of the balance, not the manual move's.
+void exigirEdicaoDeSaldo(const EstoqueRepository& repo) {
+  GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_BALANCE_EDIT"),
+                          .descricao = QStringLiteral("alterar diretamente o saldo de estoque")},
+                         repo.db());
+}
+
+}  // namespace
+
 bool EstoqueProvider::lancarMovimentacaoManual(const QString& motivo, const QString& produtoId,
                                                TipoMovimentacaoEstoque tipo, double quantidade) {
-  return operar([&] { return repo_->registrarMovimentacaoManual(produtoId, tipo, quantidade, motivo, filialId_); });
+  return operar([&] {
+    if (tipo == TipoMovimentacaoEstoque::AJUSTE) exigirEdicaoDeSaldo(*repo_);
+    return repo_->registrarMovimentacaoManual(produtoId, tipo, quantidade, motivo, filialId_);
+  });
 }
 
 bool EstoqueProvider::realizarAcertoInventario(const QString& motivo, const QString& produtoId,
@@ -94,6 +112,7 @@ bool EstoqueProvider::realizarAcertoInventario(const QString& motivo, const QStr
   const QString texto = motivo.trimmed().isEmpty() ? EstoqueRepository::kMotivoInventario : motivo;
   ultimaContagem_.reset();
   return operar([&] {
+    exigirEdicaoDeSaldo(*repo_);
     ultimaContagem_ = repo_->registrarContagem(produtoId, quantidadeContada, texto, filialId_);
     return true;
   });

@@ -13,7 +13,7 @@
 
 // The movement history of the current store (pages of 50 with their filters) and the
 // manual movements, inventory counts and reversals. Operations never throw to a screen:
-// they answer false and the list reloads after a success.
+// they answer false (with `erro`) and the list reloads after a success.
 class EstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(EstoqueProvider)
@@ -45,6 +45,8 @@ class EstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   // The last count this holder saved, as stored (none before one, or after a refusal).
   const std::optional<EstoqueRepository::ContagemGravada>& ultimaContagem() const { return ultimaContagem_; }
   bool estornarMovimentacao(const QString& movimentacaoId);
+  // Why the last operation answered false (a refusal of the user's right among them); none after a success.
+  const std::optional<QString>& erro() const { return erro_; }
 
  private:
   template <typename F>
@@ -60,4 +62,5 @@ class EstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   QString searchQuery_;
   std::optional<QString> filialId_;
   std::optional<EstoqueRepository::ContagemGravada> ultimaContagem_;
+  std::optional<QString> erro_;
 };

@@ -155,8 +155,20 @@ bool FinanceiroProvider::ocupado(const QString& prefixo, F&& operacao) {
   return resposta;
 }
 
+namespace {
+
+// Saving a title that is already stored edits it (the writers allow that only on manual ones).
+void exigirEdicao(const std::shared_ptr<Database>& d) {
+  GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_EDIT_MANUAL"),
+                          .descricao = QStringLiteral("alterar títulos lançados manualmente")},
+                         d);
+}
+
+}  // namespace
+
 bool FinanceiroProvider::salvarContaPagar(const ContaPagarModel& conta) {
   return ocupado(QStringLiteral("Erro ao salvar conta a pagar: "), [&] {
+    if (pagarRepo_.guardado(conta.id)) exigirEdicao(database_);
     if (pagarRepo_.update(conta) == 0) pagarRepo_.insert(conta);
     carregarContasPagar();
     return true;
@@ -165,6 +177,7 @@ bool FinanceiroProvider::salvarContaPagar(const ContaPagarModel& conta) {
 
 bool FinanceiroProvider::salvarContaReceber(const ContaReceberModel& conta) {
   return ocupado(QStringLiteral("Erro ao salvar conta a receber: "), [&] {
+    if (receberRepo_.guardado(conta.id)) exigirEdicao(database_);
     if (receberRepo_.update(conta) == 0) receberRepo_.insert(conta);
     carregarContasReceber();
     return true;

@@ -95,6 +95,11 @@ void ContaPagarRepository::insert(const ContaPagarModel& conta) const {
   db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
 }
 
+bool ContaPagarRepository::guardado(const QString& id) const {
+  return !id.isEmpty() &&
+         !db()->rawQuery(QStringLiteral("SELECT id FROM contas_pagar WHERE id = ? LIMIT 1"), {id}).isEmpty();
+}
+
 int ContaPagarRepository::update(const ContaPagarModel& conta) const {
   LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_pagar"), conta.toMap());

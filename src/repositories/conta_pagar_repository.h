@@ -34,6 +34,8 @@ class ContaPagarRepository {
   void insert(const ContaPagarModel& conta) const;
   // Refuses a title of external origin; rows changed (0 for a deleted or missing one).
   int update(const ContaPagarModel& conta) const;
+  // Whether a title of this id is stored (deleted ones too): saving it is an edit.
+  bool guardado(const QString& id) const;
   // Refuses while a settlement is in force.
   bool cancelarConta(const QString& id, const QString& motivo) const;
   // Soft delete; refuses while a settlement is in force.

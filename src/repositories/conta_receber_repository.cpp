@@ -179,6 +179,11 @@ void ContaReceberRepository::insert(const ContaReceberModel& conta) const {
   db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
 }
 
+bool ContaReceberRepository::guardado(const QString& id) const {
+  return !id.isEmpty() &&
+         !db()->rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE id = ? LIMIT 1"), {id}).isEmpty();
+}
+
 int ContaReceberRepository::update(const ContaReceberModel& conta) const {
   LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_receber"), conta.toMap());

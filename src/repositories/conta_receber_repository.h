@@ -32,6 +32,8 @@ class ContaReceberRepository {
   void insert(const ContaReceberModel& conta) const;
   // Refuses a title of external origin (a sale's included) with OperationPolicyViolationException.
   int update(const ContaReceberModel& conta) const;
+  // Whether a title of this id is stored (deleted ones too): saving it is an edit.
+  bool guardado(const QString& id) const;
   bool cancelarConta(const QString& id, const QString& motivo) const;
   // Soft delete; refuses a sale's title, one with a settlement in force and one with a live
   // online charge. `quem` names who deletes ("Sistema" when absent).

@@ -50,10 +50,12 @@ class EstoqueRepository {
   int countHistoricoGeral(const std::optional<QString>& filialId, const QString& busca,
                           const QString& filtroTipo) const;
 
+  // The database it writes (the process-wide one when none was given).
+  std::shared_ptr<Database> db() const;
+
  private:
   QString gravarManual(const QString& produtoId, TipoMovimentacaoEstoque tipo, double quantidade, const QString& motivo,
                        const std::optional<QString>& filialId) const;
-  std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;
 };

@@ -13,11 +13,14 @@
 #include "models/pedido_compra_model.h"
 #include "providers/caixa_provider.h"
 #include "providers/compra_provider.h"
+#include "providers/estoque_provider.h"
 #include "providers/financeiro_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/estoque_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_repository.h"
@@ -36,6 +39,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/policy/operation_policy_service.h"
+#include "services/printing/reimpressao.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/qtry_gtest.h"
@@ -139,6 +143,26 @@ class CatalogoDeDireitosTest : public VendaFixture {
     return d.requiredPermission.value_or(QString()) == codigo ? Recusa(codigo + ": " + d.message) : std::nullopt;
   }
   static Recusa negado(const AuthorizationDecision& d) { return d.allowed ? std::nullopt : Recusa(d.message); }
+  Recusa reimprimir(Reimpressao de) {
+    return recusaDe([&] { Reimpressoes::exigir(de, db()); });
+  }
+  // A manual payable as the form saves it (stored once, by the program's own work, when `guardar`).
+  ContaPagarModel contaManual(const QString& id, bool guardar) {
+    ContaPagarModel c;
+    c.id = id;
+    c.descricao = QStringLiteral("Aluguel");
+    c.valorCentavos = 150000;
+    c.dataVencimento = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
+    c.status = QStringLiteral("PENDENTE");
+    c.origemTipo = QStringLiteral("MANUAL");
+    if (guardar) {
+      const auto quem = AuditContext::current();
+      AuditContext::clear();
+      ContaPagarRepository(db(), outbox).insert(c);
+      if (quem.usuarioId()) entrar(*quem.usuarioId());
+    }
+    return c;
+  }
 
   std::unique_ptr<ProdutoRepository> produtos;
   QString caixa;
@@ -442,6 +466,25 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          db()->execute("DELETE FROM integration_logs WHERE id = 'l1'");
          return viu ? std::nullopt : Recusa("PAYMENT_TECH_LOG_VIEW: nada listado");
        }},
+      // reprints, drafts and direct edits
+      {"PDV_REPRINT_RECEIPT", {}, [&] { return reimprimir(Reimpressao::balcao); }},
+      {"SALE_REPRINT", {}, [&] { return reimprimir(Reimpressao::venda); }},
+      {"FISCAL_DANFE_REPRINT", {}, [&] { return reimprimir(Reimpressao::danfe); }},
+      {"STOCK_BALANCE_EDIT",
+       {},
+       [&] {
+         EstoqueProvider estoque(std::make_shared<EstoqueRepository>(db(), outbox));
+         return estoque.realizarAcertoInventario(QString(), QStringLiteral("p1"), 7) ? std::nullopt
+                                                                                     : texto(estoque.erro());
+       }},
+      {"FINANCIAL_EDIT_MANUAL",
+       {},
+       [&] {
+         ContaPagarModel c = contaManual(QStringLiteral("cp-manual"), false);
+         if (!ContaPagarRepository(db(), outbox).guardado(c.id)) c = contaManual(c.id, true);
+         c.descricao = QStringLiteral("Aluguel de março");
+         return financeiro.salvarContaPagar(c) ? std::nullopt : texto(financeiro.erro());
+       }},
   };
 
   // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
@@ -452,21 +495,14 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       "PDV_SEARCH_PRODUCT",
       "PDV_ADD_PRODUCT",
       "PDV_CHANGE_QUANTITY",
-      "PDV_CANCEL_COMPLETED_SALE",
       "PDV_APPLY_SURCHARGE",
-      "PDV_REPRINT_RECEIPT",
       "PDV_VIEW_SALE_DETAILS",
       "PDV_STOCK_VIEW",
-      "SALE_EDIT_DRAFT",
-      "SALE_REPRINT",
-      "STOCK_BALANCE_EDIT",
-      "FINANCIAL_EDIT_MANUAL",
       "PAYMENT_TERMINAL_CHANGE",
       "PAYMENT_CANCEL_PENDING",
       "PAYMENT_REFUND",
       "PAYMENT_PARTIAL_REFUND",
       "PAYMENT_RECONCILE",
-      "FISCAL_DANFE_REPRINT",
       // offered by the structures of stores and warehouses, notifications, stock adjustments,
       // shifts and the audit trail
       "NOTIF_VIEW_FISCAL",

@@ -19,10 +19,13 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/security/password_security_service.h"
 #include "doubles/impressora_fake.h"
 #include "doubles/smtp_test_server.h"
+#include "repositories/usuario_repository.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/printing/documento_impressao_apoio.h"
 #include "services/printing/export_service.h"
 #include "services/printing/impressao_service.h"
@@ -474,6 +477,89 @@ TEST_F(ModalImpressaoTest, SaleDetailReprintOpensTheDialogWithTheSale) {
   EXPECT_EQ(dialogo()->opcaoSelecionada(), T::termica);
   ASSERT_TRUE(dialogo()->documento().contexto);
   EXPECT_EQ(dialogo()->documento().contexto->nomeArquivo, QStringLiteral("venda_000777"));
+}
+
+// A print again asks the right of where it is asked from, off the UI thread: refused, the refusal
+// (naming the code) shows instead of the dialog; with the right the dialog opens. The emission's
+// own preview of its DANFE asks nothing.
+TEST_F(ModalImpressaoTest, APrintAgainOpensOnlyForAUserWithItsRight) {
+  auto d = DatabaseHelper::instance().database();
+  AutorizacaoService::instance().setDatabase(nullptr);
+  static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
+  int n = 0;
+  // users made before the guard re-arms: the test's own rows, not the program's writes
+  const auto usuario = [&](const QStringList& codigos) {
+    const QString role = QStringLiteral("r-imp%1").arg(++n);
+    d->insert("roles", {{"id", role},
+                        {"nome", role},
+                        {"ativo", 1},
+                        {"parametros_json", "{}"},
+                        {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    for (const QString& c : codigos)
+      d->insert("role_permissions", {{"role_id", role}, {"permission_code", c}, {"allowed", 1}});
+    UsuarioModel u({}, role, role, {}, QStringLiteral("Operador"), false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    u.passwordHash = hash;
+    u.roles = {CargoModel::fromMap({{"id", role}})};
+    UsuarioRepository(d).insert(u);
+    return u;
+  };
+  const auto entrar = [&](const UsuarioModel& u) {
+    AutorizacaoService::instance().invalidateCache();
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+  };
+  VendaModel v;
+  v.id = QStringLiteral("v-1");
+  v.numeroVenda = QStringLiteral("000777");
+  v.totalCentavos = v.subtotalCentavos = 700;
+  v.status = StatusVenda::FINALIZADA;
+  EmpresaModel e;
+  e.razaoSocial = QStringLiteral("Loja");
+  e.uf = QStringLiteral("SP");
+  FiscalDocumentoModel nfce;
+  nfce.modelo = QStringLiteral("65");
+  nfce.numero = 42;
+  nfce.statusFiscal = StatusDocumentoFiscal::autorizado;
+  struct Caso {
+    const char* codigo;
+    std::function<void()> abre;
+  };
+  const QList<Caso> casos = {
+      {"SALE_REPRINT", [&] { ModalImpressaoExportacao::abrirParaVenda(&host_, v, Reimpressao::venda); }},
+      {"SALE_REPRINT",
+       [&] { ModalImpressaoExportacao::abrirParaComprovanteFiado(&host_, {}, {}, v, Reimpressao::venda); }},
+      {"PDV_REPRINT_RECEIPT", [&] { ModalImpressaoExportacao::abrirParaVenda(&host_, v, Reimpressao::balcao); }},
+      {"FISCAL_DANFE_REPRINT",
+       [&] { ModalImpressaoExportacao::abrirParaDocumentoFiscal(&host_, nfce, e, Reimpressao::danfe, std::nullopt); }},
+  };
+  const auto fechar = [&] {
+    QList<QPointer<AppOverlayDialog>> abertos;
+    for (auto* o : host_.findChildren<AppOverlayDialog*>()) abertos << o;
+    for (const auto& o : abertos) delete o.data();
+  };
+  const UsuarioModel semNada = usuario({});
+  QHash<QString, UsuarioModel> comCodigo;
+  for (const Caso& c : casos)
+    if (!comCodigo.contains(QLatin1String(c.codigo)))
+      comCodigo.insert(QLatin1String(c.codigo), usuario({QString::fromLatin1(c.codigo)}));
+  guarda_.armar(d);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    entrar(semNada);
+    c.abre();
+    QTRY_VERIFY(popups().join(u'\n').contains(QLatin1String(c.codigo)));
+    EXPECT_EQ(dialogo(), nullptr);
+    fechar();
+    entrar(comCodigo.value(QLatin1String(c.codigo)));
+    c.abre();
+    QTRY_VERIFY(dialogo() != nullptr);
+    EXPECT_FALSE(popups().join(u'\n').contains(QLatin1String(c.codigo)));
+    fechar();
+  }
+  entrar(semNada);
+  ModalImpressaoExportacao::abrirParaDocumentoFiscal(&host_, nfce, e, std::nullopt, std::nullopt);
+  QTRY_VERIFY(dialogo() != nullptr);
+  AuditContext::clear();
 }
 
 }  // namespace

@@ -892,9 +892,11 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
                        QStringLiteral("Motivo Obrigatório"), PopupType::warning);
       return;
     }
-    if (!self->deps_.estoque ||
-        !self->deps_.estoque->lancarMovimentacaoManual(motivo->text().trimmed(), estado->produto.id, estado->tipo, q))
+    if (!self->deps_.estoque) return;
+    if (!self->deps_.estoque->lancarMovimentacaoManual(motivo->text().trimmed(), estado->produto.id, estado->tipo, q)) {
+      self->avisarRecusa(c);
       return;
+    }
     if (self->deps_.produtos) self->deps_.produtos->carregarProdutos();
     if (dp) dp->close();
     showBlurredPopup(self, QStringLiteral("A movimentação foi gravada com sucesso e o saldo foi recalculado."),
@@ -907,6 +909,12 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
 
 // The count: the system's figure is the own balance of the warehouse the count sets (the
 // store's default), so the divergence and the recorded balance speak of the same stock.
+void EstoqueScreen::avisarRecusa(QWidget* dialogo) {
+  if (!deps_.estoque || !deps_.estoque->erro()) return;
+  showBlurredPopup(dialogo ? dialogo : this, *deps_.estoque->erro(), QStringLiteral("Movimentação Não Gravada"),
+                   PopupType::error);
+}
+
 AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel>& preSelecionado) {
   const QList<ProdutoModel> produtos = deps_.produtos ? deps_.produtos->produtos() : QList<ProdutoModel>{};
   if (produtos.isEmpty()) {
@@ -1020,7 +1028,10 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   connect(contagem, &QLineEdit::textChanged, c, [redesenhar] { redesenhar(); });
   gravar->setOnPressed([=] {
     if (!self || !self->deps_.estoque) return;
-    if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado())) return;
+    if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado())) {
+      self->avisarRecusa(c);
+      return;
+    }
     // the divergence is the one against the balance when the count was saved (another till may
     // have sold since the dialog opened), as stored with it
     const auto gravada = self->deps_.estoque->ultimaContagem();

@@ -88,6 +88,8 @@ class EstoqueScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Why a stock write answered false (the user's right refused among them), over its dialog.
+  void avisarRecusa(QWidget* dialogo);
   void resolver();
   void construir();
   void atualizar();

@@ -273,5 +273,6 @@ void ContasReceberScreen::imprimirViaFiado(const ContaReceberModel& c) {
                      QStringLiteral("Venda Não Encontrada"), PopupType::error, o);
     return;
   }
-  ModalImpressaoExportacao::abrirParaComprovanteFiado(this, venda->itens, venda->pagamentos, *venda);
+  // the receivable's own copy, which the finance desk collects signed: its screen's right covers it
+  ModalImpressaoExportacao::abrirParaComprovanteFiado(this, venda->itens, venda->pagamentos, *venda, std::nullopt);
 }

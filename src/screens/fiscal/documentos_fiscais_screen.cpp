@@ -1283,7 +1283,7 @@ void DocumentosFiscaisScreen::imprimirDanfe(const FiscalDocumentoModel& document
     return;
   }
   ModalImpressaoExportacao::abrirParaDocumentoFiscal(
-      this, documento, *contexto_.empresa, contexto_.config,
+      this, documento, *contexto_.empresa, Reimpressao::danfe, contexto_.config,
       email ? TipoOpcaoImpressao::email
             : (documento.modelo == QLatin1String("55") ? TipoOpcaoImpressao::a4 : TipoOpcaoImpressao::termica));
 }

@@ -1363,7 +1363,7 @@ void NfeEmissaoDialog::visualizarDanfe(const std::optional<FiscalDocumentoModel>
     return;
   }
   const FiscalDocumentoModel alvo = doc ? *doc : estado_.documentoPreVisualizacao();
-  ModalImpressaoExportacao::abrirParaDocumentoFiscal(this, alvo, *estado_.empresa, estado_.fiscalConfig,
+  ModalImpressaoExportacao::abrirParaDocumentoFiscal(this, alvo, *estado_.empresa, std::nullopt, estado_.fiscalConfig,
                                                      TipoOpcaoImpressao::a4);
 }
 

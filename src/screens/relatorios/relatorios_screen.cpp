@@ -253,7 +253,9 @@ void RelatoriosScreen::iniciar() {
   iniciado_ = true;
   if (!deps_.exportar) deps_.exportar = &ExportService::exportarListagem;
   if (!deps_.imprimirVenda)
-    deps_.imprimirVenda = [](QWidget* tela, const VendaModel& v) { ModalImpressaoExportacao::abrirParaVenda(tela, v); };
+    deps_.imprimirVenda = [](QWidget* tela, const VendaModel& v) {
+      ModalImpressaoExportacao::abrirParaVenda(tela, v, Reimpressao::venda);
+    };
   for (QWidget* b : voltarBotoes_) b->setVisible(static_cast<bool>(deps_.voltar));
   connect(deps_.relatorios, &AppStateHolder::changed, this, [this] { redesenhar(); });
   for (QObject* o : {static_cast<QObject*>(deps_.usuarios.data()), static_cast<QObject*>(deps_.clientes.data()),

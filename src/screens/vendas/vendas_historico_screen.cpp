@@ -466,7 +466,9 @@ VendaDetailPage::VendaDetailPage(VendasHistoricoDeps deps, const VendaModel& ven
   carregarDetalhes();
 }
 
-void VendaDetailPage::reimprimir() { ModalImpressaoExportacao::abrirParaVenda(this, venda_, venda_.usuarioNome); }
+void VendaDetailPage::reimprimir() {
+  ModalImpressaoExportacao::abrirParaVenda(this, venda_, Reimpressao::venda, venda_.usuarioNome);
+}
 
 void VendaDetailPage::carregarDetalhes() {
   QPointer<VendaDetailPage> self(this);
@@ -604,7 +606,7 @@ void VendaDetailPage::visualizarDocumento(const std::optional<FiscalDocumentoMod
                       QStringLiteral("Cadastre a empresa principal para visualizar ou imprimir documentos fiscais."));
     return;
   }
-  ModalImpressaoExportacao::abrirParaDocumentoFiscal(this, *documento, *empresa_);
+  ModalImpressaoExportacao::abrirParaDocumentoFiscal(this, *documento, *empresa_, Reimpressao::danfe);
 }
 
 void VendaDetailPage::redesenhar() {
@@ -726,7 +728,7 @@ QWidget* VendaDetailPage::barraTopo() {
   if (VH::possuiFiado(venda_))
     botoes << AppButton::secondary(QStringLiteral("Via de Assinatura (Fiado)"), acao([](VendaDetailPage* p) {
                                      ModalImpressaoExportacao::abrirParaComprovanteFiado(
-                                         p, p->venda().itens, p->venda().pagamentos, p->venda());
+                                         p, p->venda().itens, p->venda().pagamentos, p->venda(), Reimpressao::venda);
                                    }));
   auto* imprimir =
       AppButton::secondary(rascunho ? QStringLiteral("Imprimir Rascunho") : QStringLiteral("Reimprimir Cupom"),

@@ -227,7 +227,8 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
     if (const auto v = selecaoMostrada()) excluirVenda(*v);
   });
   atalho(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
-    if (const auto v = selecaoMostrada()) ModalImpressaoExportacao::abrirParaVenda(this, *v, v->usuarioNome);
+    if (const auto v = selecaoMostrada())
+      ModalImpressaoExportacao::abrirParaVenda(this, *v, Reimpressao::balcao, v->usuarioNome);
   });
   redesenhar();
 }
@@ -520,7 +521,7 @@ QWidget* VendasSuspensasScreen::painel() {
                            QStringLiteral("font-weight:800;color:#2563EB;font-size:15px;")),
                   1);
   auto* imprimir = AppButton::secondary(QStringLiteral("Imprimir"), [self, venda] {
-    if (self) ModalImpressaoExportacao::abrirParaVenda(self, venda, venda.usuarioNome);
+    if (self) ModalImpressaoExportacao::abrirParaVenda(self, venda, Reimpressao::balcao, venda.usuarioNome);
   });
   imprimir->setShortcutLabel(QStringLiteral("Ctrl+P"));
   auto* retomarB = AppButton::primary(QStringLiteral("Retomar"), [self, venda] {

@@ -22,6 +22,7 @@
 #include "services/fiscal/danfe/nfse_danfse_service.h"
 #include "services/printing/configuracao_impressao.h"
 #include "services/printing/print_layout_service.h"
+#include "services/printing/reimpressao.h"
 
 class AppButton;
 class QComboBox;
@@ -72,11 +73,15 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
   static ModalImpressaoExportacao* abrir(QWidget* tela, DocumentoImpressao documento);
 
   // ---- openers: they read what the record needs off the UI thread, then open the dialog
-  // unless the calling screen has gone meanwhile.
-  static void abrirParaVenda(QWidget* tela, const VendaModel& venda,
+  // unless the calling screen has gone meanwhile. A print again (`reimpressao`) first asks
+  // the user's right for it there; a refusal is shown instead of the dialog.
+  // The guard's refusal in `erro`, shown over `tela`: false when `erro` is another failure.
+  static bool mostrarRecusa(QWidget* tela, const std::exception_ptr& erro);
+  static void abrirParaVenda(QWidget* tela, const VendaModel& venda, Reimpressao reimpressao,
                              const std::optional<QString>& nomeOperador = std::nullopt);
   static void abrirParaComprovanteFiado(QWidget* tela, const QList<VendaItemModel>& itens,
-                                        const QList<VendaPagamentoModel>& pagamentos, const VendaModel& venda);
+                                        const QList<VendaPagamentoModel>& pagamentos, const VendaModel& venda,
+                                        std::optional<Reimpressao> reimpressao);
   static void abrirParaDevolucao(QWidget* tela, const DevolucaoVendaModel& devolucao,
                                  const std::optional<QString>& clienteNome = std::nullopt,
                                  const std::optional<QString>& operadorNome = std::nullopt);
@@ -88,7 +93,7 @@ class ModalImpressaoExportacao : public AppOverlayDialog {
                                 const QString& nomeArquivo, const ResumoTotais& totais, const QString& titulo);
   // The DANFE of an NF-e or NFC-e; without an initial option: A4 for an NF-e, thermal for an NFC-e.
   static void abrirParaDocumentoFiscal(QWidget* tela, const FiscalDocumentoModel& documento,
-                                       const EmpresaModel& empresa,
+                                       const EmpresaModel& empresa, std::optional<Reimpressao> reimpressao,
                                        const std::optional<EmpresaFiscalConfigModel>& fiscalConfig = std::nullopt,
                                        std::optional<TipoOpcaoImpressao> opcaoInicial = std::nullopt);
 

@@ -177,6 +177,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirDocumentoFiscal(
 
 void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const FiscalDocumentoModel& documento,
                                                         const EmpresaModel& empresa,
+                                                        std::optional<Reimpressao> reimpressao,
                                                         const std::optional<EmpresaFiscalConfigModel>& fiscalConfig,
                                                         std::optional<TipoOpcaoImpressao> opcaoInicial) {
   if (!tela) return;
@@ -191,7 +192,8 @@ void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const Fis
     operador = QStringLiteral("Administrador");
   runInBackground<DocumentoImpressao>(
       tela,
-      [documento, empresa, fiscalConfig, opcaoInicial, config, operador] {
+      [documento, empresa, reimpressao, fiscalConfig, opcaoInicial, config, operador] {
+        if (reimpressao) Reimpressoes::exigir(*reimpressao);
         std::optional<EmpresaFiscalConfigModel> fiscal = fiscalConfig;
         if (!fiscal) {
           try {
@@ -208,6 +210,7 @@ void ModalImpressaoExportacao::abrirParaDocumentoFiscal(QWidget* tela, const Fis
       [tela = QPointer<QWidget>(tela)](DocumentoImpressao d, std::exception_ptr erro) {
         if (!tela || !tela->isVisible()) return;
         if (erro) {
+          if (ModalImpressaoExportacao::mostrarRecusa(tela, erro)) return;
           const QString msg = describeException(erro);
           AppToast::error(tela, QStringLiteral("Não foi possível preparar o DANFE: ") + msg, msg);
           return;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "core/app_exception.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -49,12 +50,14 @@ const QStringList kColunasVenda{QStringLiteral("Código"), QStringLiteral("Descr
                                 QStringLiteral("Unitário"), QStringLiteral("Total")};
 
 // Resolves the heading (and the suggested e-mail) off the UI thread, then opens the dialog
-// unless the calling screen has gone or is no longer shown.
-void abrirDepois(QWidget* tela, ModalImpressaoExportacao::Construcao c, std::function<std::optional<QString>()> email) {
+// unless the calling screen has gone or is no longer shown. A print again asks its right first.
+void abrirDepois(QWidget* tela, ModalImpressaoExportacao::Construcao c, std::function<std::optional<QString>()> email,
+                 std::optional<Reimpressao> reimpressao = std::nullopt) {
   if (!tela) return;
   runInBackground<DocumentoImpressao>(
       tela,
-      [c, email] {
+      [c, email, reimpressao] {
+        if (reimpressao) Reimpressoes::exigir(*reimpressao);
         DocumentoImpressao d = c.documento;
         if (email) d.emailDestinatario = email();
         d.contexto = PrintContextResolver::resolverContexto(c.nomeArquivoContexto, c.tituloContexto, c.opcoesContexto);
@@ -63,6 +66,7 @@ void abrirDepois(QWidget* tela, ModalImpressaoExportacao::Construcao c, std::fun
       [tela = QPointer<QWidget>(tela)](DocumentoImpressao d, std::exception_ptr erro) {
         if (!tela || !tela->isVisible()) return;
         if (erro) {
+          if (ModalImpressaoExportacao::mostrarRecusa(tela, erro)) return;
           const QString msg = describeException(erro);
           Log::warn(QStringLiteral("[MODAL_IMPRESSAO] Documento não preparado: ") + msg);
           AppToast::error(tela, QStringLiteral("Não foi possível preparar o documento para impressão: ") + msg, msg);
@@ -73,6 +77,18 @@ void abrirDepois(QWidget* tela, ModalImpressaoExportacao::Construcao c, std::fun
 }
 
 }  // namespace
+
+bool ModalImpressaoExportacao::mostrarRecusa(QWidget* tela, const std::exception_ptr& erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const AppException& e) {
+    if (e.codigo() != GuardaDeAcesso::kCodigoRecusa) return false;
+    showBlurredPopup(tela, e.mensagem(), QStringLiteral("Acesso Negado"), PopupType::error);
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirVenda(
     const VendaModel& venda, const std::optional<QString>& nomeOperador, const ConfiguracaoImpressao& config) {
@@ -140,13 +156,13 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirVenda(
   return c;
 }
 
-void ModalImpressaoExportacao::abrirParaVenda(QWidget* tela, const VendaModel& venda,
+void ModalImpressaoExportacao::abrirParaVenda(QWidget* tela, const VendaModel& venda, Reimpressao reimpressao,
                                               const std::optional<QString>& nomeOperador) {
   Construcao c = construirVenda(venda, nomeOperador, ImpressaoService::instance().configuracaoAtual());
   std::function<std::optional<QString>()> email;
   if (venda.clienteId && !venda.clienteId->isEmpty())
     email = [id = *venda.clienteId] { return DocumentoImpressaoApoio::emailDoCliente(id); };
-  abrirDepois(tela, std::move(c), email);
+  abrirDepois(tela, std::move(c), email, reimpressao);
 }
 
 ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirComprovanteFiado(
@@ -191,11 +207,12 @@ ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirComprova
 
 void ModalImpressaoExportacao::abrirParaComprovanteFiado(QWidget* tela, const QList<VendaItemModel>& itens,
                                                          const QList<VendaPagamentoModel>& pagamentos,
-                                                         const VendaModel& venda) {
+                                                         const VendaModel& venda,
+                                                         std::optional<Reimpressao> reimpressao) {
   abrirDepois(tela,
               construirComprovanteFiado(itens, pagamentos, venda, ImpressaoService::instance().configuracaoAtual(),
                                         QDateTime::currentDateTime()),
-              {});
+              {}, reimpressao);
 }
 
 ModalImpressaoExportacao::Construcao ModalImpressaoExportacao::construirDevolucao(
