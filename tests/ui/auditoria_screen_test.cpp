@@ -12,6 +12,7 @@
 #include "models/usuario_model.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/main_layout/module_registry.h"
 #include "test_paths.h"
 #include "widgets/form/app_search_field.h"
@@ -64,6 +65,15 @@ class AuditoriaScreenTest : public ::testing::Test {
                    QStringLiteral("Gerente"), admin);
     u.empresaId = QStringLiteral("emp-a");
     u.acoesPermitidas = std::move(acoes);
+    u.passwordHash = QStringLiteral("sem-uso");
+    // stored, as the reader and the exports judge the user as stored now
+    UsuarioRepository usuarios;
+    if (const auto antes = usuarios.getById(u.id)) {
+      u.version = antes->version;
+      usuarios.update(u);
+    } else {
+      usuarios.insert(u);
+    }
     usuarios_->selecionarUsuarioDireto(u);
     // only the rows each test writes
     if (limparTrilha) db()->execute("DELETE FROM audit_logs");
